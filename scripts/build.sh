@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds into build/<flavour> (release by default; "asan" adds
+# AddressSanitizer and UndefinedBehaviorSanitizer, "tsan" ThreadSanitizer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-release}
+case "$flavour" in
+  release) flags=() ;;
+  asan) flags=(-DPHPQ_SANITIZE=ON -DPHPQ_BENCH=OFF) ;;
+  tsan) flags=(-DPHPQ_TSAN=ON -DPHPQ_BENCH=OFF) ;;
+  *) echo "unknown build flavour: $flavour" >&2; exit 2 ;;
+esac
+cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "build/$flavour" -j"$(nproc)"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lexer/list_view.h"
+
+namespace phpq::lexer {
+
+// Source range of a token or node. Offsets count bytes of the file text, the
+// end offset is exclusive; lines count from 1.
+struct Position {
+  int32_t StartLine = 0;
+  int32_t EndLine = 0;
+  int32_t StartPos = 0;
+  int32_t EndPos = 0;
+
+  bool operator==(const Position&) const = default;
+};
+
+// Token kind: a single-character kind is the character's code, 0 is the end
+// of input, the named kinds are kFirstNamedKind and up.
+using ID = int32_t;
+
+inline constexpr ID kFirstNamedKind = 57346;
+
+enum TokenKind : ID {
+  // Never produced; the first named kind follows it.
+  kBeforeFirstNamedKind = kFirstNamedKind - 1,
+#define PHPQ_TOKEN_KIND(name) name,
+#include "lexer/token_kinds.def"
+#undef PHPQ_TOKEN_KIND
+  kLastNamedKindPlusOne
+};
+
+inline constexpr ID kLastNamedKind = kLastNamedKindPlusOne - 1;
+
+struct Token;
+using TokenList = ListView<Token*>;
+
+// One lexical token. Records live in the blocks of a TokenPool; Value is a
+// view into the caller's text, never a copy.
+struct Token {
+  ::phpq::lexer::ID ID = 0;
+  std::string_view Value;
+  ::phpq::lexer::Position* Position = nullptr;
+  ::phpq::lexer::Position Pos;
+  // Comments, doc comments and open tags that stood before this token.
+  TokenList FreeFloating;
+
+  ::phpq::lexer::Position* GetPosition() const { return Position; }
+};
+
+// The kind's name for named kinds, "ID(<decimal>)" for every other value.
+std::string IdString(ID id);
+
+}  // namespace phpq::lexer
