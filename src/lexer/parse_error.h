@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,5 +21,8 @@ struct ParseError {
     return Message + " on line " + std::to_string(Position->StartLine);
   }
 };
+
+// Receives each error as it is found; may be empty.
+using ErrorCallback = std::function<void(const ParseError&)>;
 
 }  // namespace phpq::lexer
