@@ -18,7 +18,8 @@ enum class NodeType : uint16_t;
 // Common head of every syntax-tree node and parser intermediate record. Node
 // records are trivially destructible and live in the blocks of a NodeArena.
 struct Node {
-  NodeType Type;
+  // Named so that it cannot clash with a node field (several nodes have a `Type`).
+  NodeType node_type;
   ::phpq::ast::Position Position;
 
   // Null when the node has no position (all four numbers 0).
