@@ -1,0 +1,3 @@
+#pragma once
+
+// Helpers called by the grammar actions for declarations.
