@@ -1,0 +1,553 @@
+#include "parser/actions_declarations.h"
+
+#include "ast/arena.h"
+#include "ast/local_pools.h"
+#include "ast/nodes.h"
+#include "parser/parser.h"
+#include "parser/position_builder.h"
+
+namespace phpq::parser::decl {
+namespace {
+
+using PB = PositionBuilder;
+using lexer::Position;
+using lexer::TokenList;
+
+// The position of a declaration that may begin with a modifier list: the
+// first modifier when there is one, else the keyword.
+PB::Point ModifiersOrTokenStart(const NodeList& modifiers, const Token* keyword) {
+  return modifiers.empty() ? PB::TokenStart(keyword) : PB::ListStart(modifiers);
+}
+
+ast::ExprVariable* Variable(Parser* p, Token* variable) {
+  auto* v = p->arena().NewExprVariable();
+  v->Position = PB::TokenPosition(variable);
+  v->Name = Ident(p, variable);
+  return v;
+}
+
+// The parameter list and the return type of functions and methods always
+// arrive as these records (possibly empty); a missing one leaves the fields
+// empty rather than failing.
+struct Signature {
+  NodeList parameters;
+  TokenList separators;
+  Token* colon = nullptr;
+  Node* return_type = nullptr;
+};
+
+Signature UnpackSignature(Node* params, Node* return_type) {
+  Signature s;
+  if (auto* list = ast::As<ast::SeparatedList>(params)) {
+    s.parameters = list->Items;
+    s.separators = list->SeparatorTokens;
+  }
+  if (auto* ret = ast::As<ast::TokenNode>(return_type)) {
+    s.colon = ret->Token;
+    s.return_type = ret->Node;
+  }
+  return s;
+}
+
+// Appends right to left when left is already a chain of the same operator,
+// otherwise starts a new two-member chain.
+template <typename T>
+Node* ExtendCombination(Parser* p, Node* left, Token* separator, Node* right, bool allow_extend) {
+  auto& a = p->arena();
+  if (auto* chain = allow_extend ? ast::As<T>(left) : nullptr) {
+    chain->Types = a.AppendNode(chain->Types, right);
+    chain->SeparatorTokens = a.AppendToken(chain->SeparatorTokens, separator);
+    chain->Position = PB::NodeNodePosition(chain, right);
+    return chain;
+  }
+  T* n;
+  if constexpr (std::is_same_v<T, ast::UnionType>) {
+    n = a.NewUnionType();
+  } else {
+    n = a.NewIntersectionType();
+  }
+  n->Position = PB::NodeNodePosition(left, right);
+  n->Types = a.NewNodeList2(left, right);
+  n->SeparatorTokens = a.NewTokenList1(separator);
+  return n;
+}
+
+}  // namespace
+
+Node* Ident(Parser* p, Token* t) {
+  auto* n = p->arena().NewIdentifier();
+  n->Position = PB::TokenPosition(t);
+  n->IdentifierToken = t;
+  if (t != nullptr) n->Value = t->Value;
+  return n;
+}
+
+NodeList List1(Parser* p, Node* n) { return p->arena().NewNodeList1(n); }
+
+NodeList Append(Parser* p, NodeList list, Node* n) { return p->arena().AppendNode(list, n); }
+
+Node* NewSeparatedList(Parser* p, Node* item) {
+  return p->local().NewSeparatedList(Position{}, List1(p, item), TokenList{});
+}
+
+Node* EmptySeparatedList(Parser* p) {
+  return p->local().NewSeparatedList(Position{}, NodeList{}, TokenList{});
+}
+
+Node* AppendSeparated(Parser* p, Node* list, Token* separator, Node* item) {
+  auto* l = ast::Cast<ast::SeparatedList>(list);
+  l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
+  l->Items = Append(p, l->Items, item);
+  return l;
+}
+
+Node* Nop(Parser* p, Token* semicolon) {
+  auto* n = p->arena().NewStmtNop();
+  n->Position = PB::TokenPosition(semicolon);
+  n->SemicolonToken = semicolon;
+  return n;
+}
+
+Node* StmtList(Parser* p, Token* open, NodeList statements, Token* close) {
+  auto* n = p->arena().NewStmtStmtList();
+  n->Position = PB::TokensPosition(open, close);
+  n->OpenBraceToken = open;
+  n->Statements = statements;
+  n->CloseBraceToken = close;
+  return n;
+}
+
+Node* EnclosedList(Parser* p, Token* open, NodeList items, Token* close) {
+  return p->local().NewEnclosedList(PB::TokensPosition(open, close), open, items, close);
+}
+
+Node* Function(Parser* p, Token* function, Token* ampersand, Token* name, Token* open_paren,
+               Node* params, Token* close_paren, Node* return_type, Token* open_brace,
+               NodeList statements, Token* close_brace) {
+  Signature s = UnpackSignature(params, return_type);
+  auto* n = p->arena().NewStmtFunction();
+  n->Position = PB::TokensPosition(function, close_brace);
+  n->FunctionToken = function;
+  n->AmpersandToken = ampersand;
+  n->Name = Ident(p, name);
+  n->OpenParenToken = open_paren;
+  n->Parameters = s.parameters;
+  n->SeparatorTokens = s.separators;
+  n->CloseParenToken = close_paren;
+  n->ColonToken = s.colon;
+  n->ReturnType = s.return_type;
+  n->OpenBraceToken = open_brace;
+  n->Statements = statements;
+  n->CloseBraceToken = close_brace;
+  return n;
+}
+
+Node* Class(Parser* p, NodeList modifiers, Token* class_token, Token* name, Node* extends,
+            Node* implements, Token* open_brace, NodeList members, Token* close_brace) {
+  auto* n = p->arena().NewStmtClass();
+  n->Position = PB::Span(ModifiersOrTokenStart(modifiers, class_token), PB::TokenEnd(close_brace));
+  n->Modifiers = modifiers;
+  n->ClassToken = class_token;
+  n->Name = Ident(p, name);
+  if (auto* e = ast::As<ast::StmtClass>(extends)) {
+    n->ExtendsToken = e->ExtendsToken;
+    n->Extends = e->Extends;
+  }
+  if (auto* i = ast::As<ast::StmtClass>(implements)) {
+    n->ImplementsToken = i->ImplementsToken;
+    n->Implements = i->Implements;
+    n->ImplementsSeparatorTokens = i->ImplementsSeparatorTokens;
+  }
+  n->OpenBraceToken = open_brace;
+  n->Statements = members;
+  n->CloseBraceToken = close_brace;
+  return n;
+}
+
+Node* Trait(Parser* p, Token* trait, Token* name, Token* open_brace, NodeList members,
+            Token* close_brace) {
+  auto* n = p->arena().NewStmtTrait();
+  n->Position = PB::TokensPosition(trait, close_brace);
+  n->TraitToken = trait;
+  n->Name = Ident(p, name);
+  n->OpenBraceToken = open_brace;
+  n->Statements = members;
+  n->CloseBraceToken = close_brace;
+  return n;
+}
+
+Node* Interface(Parser* p, Token* interface, Token* name, Node* extends, Token* open_brace,
+                NodeList members, Token* close_brace) {
+  auto* n = p->arena().NewStmtInterface();
+  n->Position = PB::TokensPosition(interface, close_brace);
+  n->InterfaceToken = interface;
+  n->Name = Ident(p, name);
+  if (auto* e = ast::As<ast::StmtInterface>(extends)) {
+    n->ExtendsToken = e->ExtendsToken;
+    n->Extends = e->Extends;
+    n->ExtendsSeparatorTokens = e->ExtendsSeparatorTokens;
+  }
+  n->OpenBraceToken = open_brace;
+  n->Statements = members;
+  n->CloseBraceToken = close_brace;
+  return n;
+}
+
+Node* Enum(Parser* p, Token* enum_token, Token* name, Node* backing, Node* implements,
+           Token* open_brace, NodeList members, Token* close_brace) {
+  auto* n = p->arena().NewStmtEnum();
+  n->Position = PB::TokensPosition(enum_token, close_brace);
+  n->EnumToken = enum_token;
+  n->Name = Ident(p, name);
+  if (auto* b = ast::As<ast::StmtEnum>(backing)) {
+    n->ColonToken = b->ColonToken;
+    n->BackingType = b->BackingType;
+  }
+  if (auto* i = ast::As<ast::StmtEnum>(implements)) {
+    n->ImplementsToken = i->ImplementsToken;
+    n->Implements = i->Implements;
+  }
+  n->OpenBraceToken = open_brace;
+  n->Statements = members;
+  n->CloseBraceToken = close_brace;
+  return n;
+}
+
+Node* EnumBackingType(Parser* p, Token* colon, Token* type) {
+  auto* n = p->arena().NewStmtEnum();
+  n->ColonToken = colon;
+  n->BackingType = Ident(p, type);
+  return n;
+}
+
+Node* EnumImplements(Parser* p, Token* implements, Node* names) {
+  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* n = p->arena().NewStmtEnum();
+  n->Position = PB::TokenListPosition(implements, list->Items);
+  n->ImplementsToken = implements;
+  n->Implements = list->Items;
+  return n;
+}
+
+Node* EnumCase(Parser* p, Token* case_token, Token* name, Token* assign, Node* expr,
+               Token* semicolon) {
+  auto* n = p->arena().NewStmtEnumCase();
+  n->Position = PB::TokensPosition(case_token, semicolon);
+  n->CaseToken = case_token;
+  n->Name = Ident(p, name);
+  n->AssignToken = assign;
+  n->Expr = expr;
+  n->SemicolonToken = semicolon;
+  return n;
+}
+
+Node* ClassExtends(Parser* p, Token* extends, Node* name) {
+  auto* n = p->arena().NewStmtClass();
+  n->Position = PB::TokenNodePosition(extends, name);
+  n->ExtendsToken = extends;
+  n->Extends = name;
+  return n;
+}
+
+Node* InterfaceExtends(Parser* p, Token* extends, Node* names) {
+  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* n = p->arena().NewStmtInterface();
+  n->Position = PB::TokenListPosition(extends, list->Items);
+  n->ExtendsToken = extends;
+  n->Extends = list->Items;
+  n->ExtendsSeparatorTokens = list->SeparatorTokens;
+  return n;
+}
+
+Node* ClassImplements(Parser* p, Token* implements, Node* names) {
+  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* n = p->arena().NewStmtClass();
+  n->Position = PB::TokenListPosition(implements, list->Items);
+  n->ImplementsToken = implements;
+  n->Implements = list->Items;
+  n->ImplementsSeparatorTokens = list->SeparatorTokens;
+  return n;
+}
+
+Node* WithAttributeGroups(Parser* p, NodeList groups, Node* member) {
+  auto join = [&](NodeList& field) { field = p->ConcatNodes(groups, field); };
+  if (auto* m = ast::As<ast::StmtClassConstList>(member)) {
+    join(m->AttributeGroups);
+  } else if (auto* m = ast::As<ast::StmtClassMethod>(member)) {
+    join(m->AttributeGroups);
+  } else if (auto* m = ast::As<ast::StmtPropertyList>(member)) {
+    join(m->AttributeGroups);
+  } else if (auto* m = ast::As<ast::StmtEnumCase>(member)) {
+    join(m->AttributeGroups);
+  }
+  return member;
+}
+
+Node* AppendTrailingComma(Parser* p, Node* list, Token* comma) {
+  auto* l = ast::Cast<ast::SeparatedList>(list);
+  if (comma != nullptr) l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, comma);
+  return l;
+}
+
+Node* WithParameterAttributeGroups(Parser* /*p*/, NodeList groups, Node* param) {
+  if (auto* n = ast::As<ast::Parameter>(param)) {
+    n->AttributeGroups = groups;
+    PB::Point start = PB::ListStart(groups);
+    n->Position.StartLine = start.line;
+    n->Position.StartPos = start.pos;
+  }
+  return param;
+}
+
+Node* Parameter(Parser* p, Token* visibility, Token* set_visibility, Token* readonly, Node* type,
+                Token* ampersand, Token* ellipsis, Token* variable, Token* assign,
+                Node* default_value) {
+  PB::Point start = visibility != nullptr ? PB::TokenStart(visibility)
+                    : type != nullptr     ? PB::NodeStart(type)
+                    : ampersand != nullptr ? PB::TokenStart(ampersand)
+                    : ellipsis != nullptr  ? PB::TokenStart(ellipsis)
+                                           : PB::TokenStart(variable);
+  PB::Point end = assign != nullptr ? PB::NodeEnd(default_value) : PB::TokenEnd(variable);
+  auto* n = p->arena().NewParameter();
+  n->Position = PB::Span(start, end);
+  n->VisibilityToken = visibility;
+  n->SetVisibilityToken = set_visibility;
+  n->ReadonlyToken = readonly;
+  n->Type = type;
+  n->AmpersandToken = ampersand;
+  n->EllipsisToken = ellipsis;
+  n->Var = Variable(p, variable);
+  n->AssignToken = assign;
+  n->DefaultValue = default_value;
+  return n;
+}
+
+Node* Nullable(Parser* p, Token* question, Node* type) {
+  auto* n = p->arena().NewNullable();
+  n->Position = PB::TokenNodePosition(question, type);
+  n->QuestionToken = question;
+  n->Expr = type;
+  return n;
+}
+
+Node* ExtendUnion(Parser* p, Node* left, Token* separator, Node* right) {
+  return ExtendCombination<ast::UnionType>(p, left, separator, right, true);
+}
+
+Node* NewIntersection(Parser* p, Node* left, Token* separator, Node* right) {
+  return ExtendCombination<ast::IntersectionType>(p, left, separator, right, false);
+}
+
+Node* ExtendIntersection(Parser* p, Node* left, Token* separator, Node* right) {
+  return ExtendCombination<ast::IntersectionType>(p, left, separator, right, true);
+}
+
+Node* ReturnType(Parser* p, Token* colon, Node* type) {
+  return p->local().NewTokenNode(Position{}, colon, type);
+}
+
+Node* EmptyArgumentList(Parser* p, Token* open, Token* close) {
+  return p->local().NewEnclosedSeparatedList(PB::TokensPosition(open, close), open, NodeList{},
+                                             TokenList{}, close);
+}
+
+Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_comma,
+                        Token* close) {
+  auto* l = ast::Cast<ast::EnclosedSeparatedList>(items);
+  l->Position = PB::TokensPosition(open, close);
+  l->OpenToken = open;
+  l->CloseToken = close;
+  if (trailing_comma != nullptr) {
+    l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, trailing_comma);
+  }
+  return l;
+}
+
+Node* NewArgumentItems(Parser* p, Node* argument) {
+  return p->local().NewEnclosedSeparatedList(Position{}, nullptr, List1(p, argument), TokenList{},
+                                             nullptr);
+}
+
+Node* AppendArgument(Parser* p, Node* items, Token* separator, Node* argument) {
+  auto* l = ast::Cast<ast::EnclosedSeparatedList>(items);
+  l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
+  l->Items = Append(p, l->Items, argument);
+  return l;
+}
+
+Node* Argument(Parser* p, Token* name, Token* colon, Token* ellipsis, Node* expr) {
+  auto* n = p->arena().NewArgument();
+  n->Position = name != nullptr       ? PB::TokenNodePosition(name, expr)
+                : ellipsis != nullptr ? PB::TokenNodePosition(ellipsis, expr)
+                                      : PB::NodePosition(expr);
+  n->ParameterNameToken = name;
+  n->ColonToken = colon;
+  n->EllipsisToken = ellipsis;
+  n->Expr = expr;
+  return n;
+}
+
+Node* PropertyList(Parser* p, NodeList modifiers, Token* set_visibility, Token* readonly,
+                   Node* type, Node* properties, Token* semicolon) {
+  auto* list = ast::Cast<ast::SeparatedList>(properties);
+  for (Node* item : list->Items) {
+    if (auto* prop = ast::As<ast::StmtProperty>(item)) {
+      if (set_visibility != nullptr) prop->SetVisibilityToken = set_visibility;
+      if (readonly != nullptr) prop->ReadonlyToken = readonly;
+    }
+  }
+  // «readonly» after a set-visibility token is not in the modifier list
+  // the grammar collected; it joins it at the end.
+  if (readonly != nullptr) modifiers = Append(p, modifiers, Ident(p, readonly));
+  auto* n = p->arena().NewStmtPropertyList();
+  n->Position = PB::ListTokenPosition(modifiers, semicolon);
+  n->Modifiers = modifiers;
+  n->Type = type;
+  n->Properties = list->Items;
+  n->SeparatorTokens = list->SeparatorTokens;
+  n->SemicolonToken = semicolon;
+  return n;
+}
+
+Node* HookedProperty(Parser* p, NodeList modifiers, Token* set_visibility, Token* readonly,
+                     Node* type, Token* variable, NodeList hooks, Token* close_brace) {
+  auto* prop = p->arena().NewStmtProperty();
+  prop->Position = PB::TokenPosition(variable);
+  prop->Var = Variable(p, variable);
+  prop->SetVisibilityToken = set_visibility;
+  prop->ReadonlyToken = readonly;
+  prop->Hooks = hooks;
+  if (readonly != nullptr) modifiers = Append(p, modifiers, Ident(p, readonly));
+  auto* n = p->arena().NewStmtPropertyList();
+  n->Position = PB::ListTokenPosition(modifiers, close_brace);
+  n->Modifiers = modifiers;
+  n->Type = type;
+  n->Properties = List1(p, prop);
+  return n;
+}
+
+Node* Property(Parser* p, Token* variable, Token* assign, Node* expr) {
+  auto* n = p->arena().NewStmtProperty();
+  n->Position =
+      assign != nullptr ? PB::TokenNodePosition(variable, expr) : PB::TokenPosition(variable);
+  n->Var = Variable(p, variable);
+  n->AssignToken = assign;
+  n->Expr = expr;
+  return n;
+}
+
+Node* PropertyHook(Parser* p, Node* modifier, Token* name, Token* body_semicolon, Node* body,
+                   Token* last) {
+  auto* n = p->arena().NewStmtPropertyHook();
+  n->Position = modifier != nullptr ? PB::NodeTokenPosition(modifier, last)
+                                    : PB::TokensPosition(name, last);
+  if (modifier != nullptr) n->Modifiers = List1(p, modifier);
+  n->NameToken = name;
+  n->BodySemicolonToken = body_semicolon;
+  n->Body = body;
+  return n;
+}
+
+Node* ClassConstList(Parser* p, NodeList modifiers, Token* const_token, Node* consts,
+                     Token* semicolon) {
+  auto* list = ast::Cast<ast::SeparatedList>(consts);
+  auto* n = p->arena().NewStmtClassConstList();
+  n->Position = PB::Span(ModifiersOrTokenStart(modifiers, const_token), PB::TokenEnd(semicolon));
+  n->Modifiers = modifiers;
+  n->ConstToken = const_token;
+  n->Consts = list->Items;
+  n->SeparatorTokens = list->SeparatorTokens;
+  n->SemicolonToken = semicolon;
+  return n;
+}
+
+Node* ClassConst(Parser* p, Node* type, Token* name, Token* assign, Node* expr) {
+  auto* n = p->arena().NewStmtConstant();
+  n->Position = PB::TokenNodePosition(name, expr);
+  n->Type = type;
+  n->Name = Ident(p, name);
+  n->AssignToken = assign;
+  n->Expr = expr;
+  return n;
+}
+
+Node* Method(Parser* p, NodeList modifiers, Token* function, Token* ampersand, Token* name,
+             Token* open_paren, Node* params, Token* close_paren, Node* return_type,
+             Node* body) {
+  Signature s = UnpackSignature(params, return_type);
+  auto* n = p->arena().NewStmtClassMethod();
+  n->Position = PB::Span(ModifiersOrTokenStart(modifiers, function), PB::NodeEnd(body));
+  n->Modifiers = modifiers;
+  n->FunctionToken = function;
+  n->AmpersandToken = ampersand;
+  n->Name = Ident(p, name);
+  n->OpenParenToken = open_paren;
+  n->Parameters = s.parameters;
+  n->SeparatorTokens = s.separators;
+  n->CloseParenToken = close_paren;
+  n->ColonToken = s.colon;
+  n->ReturnType = s.return_type;
+  n->Stmt = body;
+  return n;
+}
+
+Node* TraitUse(Parser* p, Token* use, Node* names, Node* body) {
+  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* n = p->arena().NewStmtTraitUse();
+  n->Position = PB::TokenNodePosition(use, body);
+  n->UseToken = use;
+  n->Traits = list->Items;
+  n->SeparatorTokens = list->SeparatorTokens;
+  if (auto* nop = ast::As<ast::StmtNop>(body)) {
+    n->SemicolonToken = nop->SemicolonToken;
+  } else if (auto* braces = ast::As<ast::EnclosedList>(body)) {
+    n->OpenBraceToken = braces->OpenToken;
+    n->Adaptations = braces->Items;
+    n->CloseBraceToken = braces->CloseToken;
+  }
+  return n;
+}
+
+Node* EndAdaptation(Node* adaptation, Token* semicolon) {
+  if (auto* a = ast::As<ast::StmtTraitUsePrecedence>(adaptation)) {
+    a->SemicolonToken = semicolon;
+  } else if (auto* a = ast::As<ast::StmtTraitUseAlias>(adaptation)) {
+    a->SemicolonToken = semicolon;
+  }
+  return adaptation;
+}
+
+Node* Precedence(Parser* p, Node* method_ref, Token* insteadof, Node* names) {
+  auto* ref = ast::Cast<ast::NodeTokenNode>(method_ref);
+  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* n = p->arena().NewStmtTraitUsePrecedence();
+  n->Position = PB::NodeListPosition(ref, list->Items);
+  n->Trait = ref->First;
+  n->DoubleColonToken = ref->Token;
+  n->Method = ref->Second;
+  n->InsteadofToken = insteadof;
+  n->Insteadof = list->Items;
+  n->SeparatorTokens = list->SeparatorTokens;
+  return n;
+}
+
+Node* Alias(Parser* p, Node* method_ref, Token* as, Node* modifier, Token* alias) {
+  auto* ref = ast::Cast<ast::NodeTokenNode>(method_ref);
+  auto* n = p->arena().NewStmtTraitUseAlias();
+  n->Position = alias != nullptr ? PB::Span(PB::NodeStart(ref), PB::TokenEnd(alias))
+                                 : PB::NodeNodePosition(ref, modifier);
+  n->Trait = ref->First;
+  n->DoubleColonToken = ref->Token;
+  n->Method = ref->Second;
+  n->AsToken = as;
+  n->Modifier = modifier;
+  if (alias != nullptr) n->Alias = Ident(p, alias);
+  return n;
+}
+
+Node* MethodRef(Parser* p, Node* trait, Token* double_colon, Token* method) {
+  Position pos = trait != nullptr ? PB::NodeTokenPosition(trait, method) : PB::TokenPosition(method);
+  return p->local().NewNodeTokenNode(pos, trait, double_colon, Ident(p, method));
+}
+
+}  // namespace phpq::parser::decl
