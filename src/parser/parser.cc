@@ -1,0 +1,371 @@
+#include "parser/parser.h"
+
+#include <atomic>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "parser/position_builder.h"
+
+namespace phpq::parser {
+
+namespace {
+
+using lexer::Position;
+using lexer::Token;
+using lexer::TokenList;
+
+// Shared by all parsers; every Reset sets it to the same value.
+std::atomic<bool> verbose_errors{false};
+
+constexpr std::string_view kPlainError = "syntax error";
+constexpr std::string_view kUnexpected = "syntax error: unexpected ";
+constexpr std::string_view kExpecting = ", expecting ";
+constexpr std::string_view kOr = " or ";
+constexpr std::string_view kNoToken = "nothing";
+// A word the lexer gives as an identifier where it is often the real cause.
+constexpr std::string_view kErrorKeyword = "enum";
+constexpr std::string_view kKindPrefix = "T_";
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+  return out;
+}
+
+// Length of the valid UTF-8 sequence at s[i], 0 when there is none.
+size_t Utf8Length(std::string_view s, size_t i) {
+  const unsigned char c = s[i];
+  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+// The text in double quotes, with escapes for quotes, backslashes and
+// characters that do not print.
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = s[i];
+    if (c >= 0x80) {
+      if (size_t n = Utf8Length(s, i)) {
+        out.append(s.substr(i, n));
+        i += n;
+      } else {
+        out += fmt::format("\\x{:02x}", c);
+        ++i;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+        else out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  out += '"';
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+Parser::Parser() = default;
+Parser::~Parser() = default;
+
+void Parser::Reset(lexer::Lexer* lexer, lexer::ErrorCallback on_error, bool fresh) {
+  verbose_errors.store(true, std::memory_order_relaxed);
+  lexer_ = lexer;
+  prev_token_ = last_token_ = nullptr;
+  root_ = nullptr;
+  on_error_ = std::move(on_error);
+  arena_.SetFreshMode(fresh);
+  arena_.Reset();
+  local_.SetFreshMode(fresh);
+  local_.Reset();
+}
+
+int Parser::Parse() {
+  prev_token_ = last_token_ = nullptr;
+  root_ = nullptr;
+  int result = 1;
+  try {
+    if (lexer_ != nullptr) result = RunGrammar(this) == 0 ? 0 : 1;
+  } catch (...) {
+    // A failure inside the parse ends it without a result; nothing escapes.
+    result = 1;
+  }
+  if (root_ == nullptr) {
+    try {
+      root_ = arena_.NewRoot(Position{}, ast::NodeList{}, nullptr);
+    } catch (...) {
+      result = 1;
+    }
+  }
+  return result;
+}
+
+int Parser::Lex(Value* value) {
+  Token* t = lexer_->Lex();
+  prev_token_ = last_token_;
+  last_token_ = t;
+  value->token = t;
+  const lexer::ID kind = t != nullptr ? t->ID : 0;
+  if (kind <= 0) return 0;
+  // 256 and 257 are the generated parser's own error and undefined codes;
+  // no PHP token has them, so both stand for an unknown token.
+  if (kind == 256) return 257;
+  return kind;
+}
+
+Token* Parser::ErrorToken() const {
+  if (prev_token_ == nullptr) return last_token_;
+  if (last_token_ != nullptr && last_token_->ID == lexer::T_STRING &&
+      EqualsIgnoreCase(prev_token_->Value, kErrorKeyword))
+    return prev_token_;
+  return last_token_;
+}
+
+void Parser::ReportSyntaxError(std::string_view unexpected, const std::string_view* expected,
+                               int count) {
+  if (!on_error_) return;
+  if (!verbose_errors.load(std::memory_order_relaxed)) {
+    Error(kPlainError);
+    return;
+  }
+  std::string text(kUnexpected);
+  text += unexpected;
+  for (int i = 0; i < count; ++i) {
+    text += i == 0 ? kExpecting : kOr;
+    text += expected[i];
+  }
+  Error(text);
+}
+
+void Parser::Error(std::string_view text) {
+  if (!on_error_) return;
+  Token* t = ErrorToken();
+  std::string message = SyntaxErrorMessage(text, t);
+  if (message == kPlainError && t != nullptr)
+    message = fmt::format("{}{}", kUnexpected, DescribeToken(t));
+  lexer::ParseError error;
+  error.Message = std::move(message);
+  Token* at = t != nullptr ? t : last_token_;
+  if (at != nullptr && at->Position != nullptr) error.Position = *at->Position;
+  on_error_(error);
+}
+
+Token* Parser::NewToken(lexer::ID kind, std::string_view bytes, const Position* position,
+                        TokenList free_floating) {
+  Token* t = lexer_->Tokens().Get();
+  t->ID = kind;
+  t->Value = bytes;
+  t->FreeFloating = free_floating;
+  t->Pos = position != nullptr ? *position : Position{};
+  t->Position = &t->Pos;
+  return t;
+}
+
+ast::NodeList Parser::AppendNamePart(ast::NodeList parts, const Position& position,
+                                     std::string_view bytes, TokenList free_floating) {
+  Token* t = NewToken(lexer::T_STRING, bytes, &position, free_floating);
+  return arena_.AppendNode(parts, arena_.NewNameNamePart(position, t, bytes));
+}
+
+TokenList Parser::AppendNameSeparator(TokenList separators, const Position& position,
+                                      std::string_view bytes) {
+  Token* t = NewToken(lexer::T_NS_SEPARATOR, bytes, &position, TokenList{});
+  return arena_.AppendToken(separators, t);
+}
+
+void Parser::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenList* separators) {
+  const Position p = *t->Position;
+  const std::string_view text = t->Value;
+  TokenList free_floating = t->FreeFloating;
+  t->FreeFloating = TokenList{};
+  auto at = [&](size_t begin, size_t end) {
+    return Position{p.StartLine, p.EndLine, p.StartPos + static_cast<int32_t>(begin),
+                    p.StartPos + static_cast<int32_t>(end)};
+  };
+  size_t segment = from;
+  for (size_t i = from; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] != '\\') continue;
+    *parts = AppendNamePart(*parts, at(segment, i), text.substr(segment, i - segment),
+                            free_floating);
+    free_floating = TokenList{};
+    if (i < text.size()) *separators = AppendNameSeparator(*separators, at(i, i + 1), text.substr(i, 1));
+    segment = i + 1;
+  }
+}
+
+ast::NameName* Parser::SplitQualifiedName(Token* t) {
+  auto* name = arena_.NewNameName();
+  name->Position = *t->Position;
+  SplitParts(t, 0, &name->Parts, &name->SeparatorTokens);
+  return name;
+}
+
+ast::NameFullyQualified* Parser::SplitFullyQualifiedName(Token* t) {
+  if (t->Value.size() < 2 || t->Value[0] != '\\')
+    throw std::runtime_error("malformed fully qualified name");
+  const Position p = *t->Position;
+  auto* name = arena_.NewNameFullyQualified();
+  name->Position = p;
+  const Position sep{p.StartLine, p.EndLine, p.StartPos, p.StartPos + 1};
+  name->NsSeparatorToken = NewToken(lexer::T_NS_SEPARATOR, t->Value.substr(0, 1), &sep, TokenList{});
+  SplitParts(t, 1, &name->Parts, &name->SeparatorTokens);
+  return name;
+}
+
+ast::NameRelative* Parser::SplitRelativeName(Token* t) {
+  if (t->Value.size() < 11 || t->Value[9] != '\\')
+    throw std::runtime_error("malformed relative name");
+  const Position p = *t->Position;
+  auto* name = arena_.NewNameRelative();
+  name->Position = p;
+  const Position keyword{p.StartLine, p.EndLine, p.StartPos, p.StartPos + 9};
+  const Position sep{p.StartLine, p.EndLine, p.StartPos + 9, p.StartPos + 10};
+  name->NamespaceToken = NewToken(lexer::T_NAMESPACE, t->Value.substr(0, 9), &keyword, TokenList{});
+  name->NsSeparatorToken = NewToken(lexer::T_NS_SEPARATOR, t->Value.substr(9, 1), &sep, TokenList{});
+  SplitParts(t, 10, &name->Parts, &name->SeparatorTokens);
+  return name;
+}
+
+ast::NodeList Parser::ConcatNodes(ast::NodeList first, ast::NodeList second) {
+  if (first.empty()) return second;
+  if (second.empty()) return first;
+  ast::NodeList out = arena_.CopyNodeList(first);
+  for (ast::Node* n : second) out = arena_.AppendNode(out, n);
+  return out;
+}
+
+std::string SyntaxErrorMessage(std::string_view text, const Token* token) {
+  if (!text.starts_with(kUnexpected)) return std::string(text);
+  std::string out(kUnexpected);
+  out += token != nullptr ? DescribeToken(token) : std::string(kNoToken);
+  const std::string_view rest = text.substr(kUnexpected.size());
+  const size_t at = rest.find(kExpecting);
+  if (at == std::string_view::npos) return out;
+  out += kExpecting;
+  out += ExpectedTokensText(rest.substr(at + kExpecting.size()));
+  return out;
+}
+
+std::string ExpectedTokensText(std::string_view list) {
+  std::string out;
+  bool first = true;
+  while (true) {
+    const size_t at = list.find(kOr);
+    if (!first) out += kOr;
+    first = false;
+    out += TokenDisplayName(Trim(list.substr(0, at)));
+    if (at == std::string_view::npos) break;
+    list.remove_prefix(at + kOr.size());
+  }
+  return out;
+}
+
+std::string TokenDisplayName(std::string_view name) {
+  struct Entry {
+    std::string_view name, text;
+  };
+  static constexpr Entry kTable[] = {
+      {"$end", "end of file"},
+      {"T_ENUM", "keyword \"enum\""},
+      {"T_MATCH", "keyword \"match\""},
+      {"T_TRAIT", "keyword \"trait\""},
+      {"T_CLASS", "keyword \"class\""},
+      {"T_CONST", "keyword \"const\""},
+      {"T_PUBLIC", "keyword \"public\""},
+      {"T_PRIVATE", "keyword \"private\""},
+      {"T_PROTECTED", "keyword \"protected\""},
+      {"T_FUNCTION", "keyword \"function\""},
+      {"T_READONLY", "keyword \"readonly\""},
+      {"T_INTERFACE", "keyword \"interface\""},
+      {"T_STRING", "identifier"},
+      {"T_LNUMBER", "number"},
+      {"T_DNUMBER", "number"},
+      {"T_VARIABLE", "variable"},
+      {"T_NAME_RELATIVE", "qualified name"},
+      {"T_NAME_QUALIFIED", "qualified name"},
+      {"T_NAME_FULLY_QUALIFIED", "fully qualified name"},
+  };
+  for (const Entry& e : kTable)
+    if (e.name == name) return std::string(e.text);
+  if (!name.starts_with(kKindPrefix)) return std::string(name);
+  std::string out = Lower(name.substr(kKindPrefix.size()));
+  for (char& c : out)
+    if (c == '_') c = ' ';
+  return out;
+}
+
+std::string DescribeToken(const Token* token) {
+  if (token == nullptr) return std::string(kNoToken);
+  const std::string_view s = token->Value;
+  const lexer::ID kind = token->ID;
+  if (kind <= 0) return "end of file";
+  switch (kind) {
+    case lexer::T_LNUMBER:
+    case lexer::T_DNUMBER:
+      return s.empty() ? "number" : "number " + Quote(s);
+    case lexer::T_STRING: {
+      if (s.empty()) return "identifier";
+      const std::string lower = Lower(s);
+      const bool keyword = lower == "fn" || lower == "enum" || lower == "match" || lower == "readonly";
+      return (keyword ? "keyword " : "identifier ") + Quote(s);
+    }
+    case lexer::T_VARIABLE:
+      return s.empty() ? "variable" : "variable " + Quote(s);
+    case lexer::T_FUNCTION:
+    case lexer::T_CONST:
+    case lexer::T_CLASS:
+    case lexer::T_TRAIT:
+    case lexer::T_INTERFACE:
+    case lexer::T_PRIVATE:
+    case lexer::T_PROTECTED:
+    case lexer::T_PUBLIC:
+    case lexer::T_MATCH:
+    case lexer::T_READONLY:
+    case lexer::T_ENUM:
+      if (s.empty()) {
+        std::string name = lexer::IdString(kind);
+        return "keyword " + Quote(Lower(std::string_view(name).substr(kKindPrefix.size())));
+      }
+      return "keyword " + Quote(s);
+    default:
+      break;
+  }
+  if (kind >= 256) {
+    const std::string display = TokenDisplayName(lexer::IdString(kind));
+    return s.empty() ? display : display + " " + Quote(s);
+  }
+  if (s.empty()) return TokenDisplayName(lexer::IdString(kind));
+  return Quote(s);
+}
+
+}  // namespace phpq::parser
