@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "lexer/list_view.h"
 #include "lexer/token.h"
@@ -34,5 +35,35 @@ struct Node {
 };
 
 using NodeList = lexer::ListView<Node*>;
+
+// The type's name ("StmtWhile"); "?" for a value outside the enum.
+std::string_view NodeTypeName(NodeType t);
+
+namespace internal {
+[[noreturn]] void BadCast(NodeType want, NodeType have);
+}  // namespace internal
+
+// The node as a T, or null when it is null or of another type.
+template <class T>
+T* As(Node* n) {
+  return n != nullptr && n->node_type == T::kType ? static_cast<T*>(n) : nullptr;
+}
+template <class T>
+const T* As(const Node* n) {
+  return n != nullptr && n->node_type == T::kType ? static_cast<const T*>(n) : nullptr;
+}
+
+// The node as a T for a caller that knows its type: aborts with a message
+// when the node is of another type. Null stays null.
+template <class T>
+T* Cast(Node* n) {
+  if (n != nullptr && n->node_type != T::kType) internal::BadCast(T::kType, n->node_type);
+  return static_cast<T*>(n);
+}
+template <class T>
+const T* Cast(const Node* n) {
+  if (n != nullptr && n->node_type != T::kType) internal::BadCast(T::kType, n->node_type);
+  return static_cast<const T*>(n);
+}
 
 }  // namespace phpq::ast

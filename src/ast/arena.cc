@@ -1,0 +1,59 @@
+#include "ast/arena.h"
+
+#include <algorithm>
+
+namespace phpq::ast {
+
+NodeArena::NodeArena() : fresh_(std::make_unique<FreshArea>()) {
+  NodeLists.UseArea(fresh_.get());
+  TokenLists.UseArea(fresh_.get());
+  ForEachPool([this](auto& pool) { pool.UseArea(fresh_.get()); });
+}
+
+void NodeArena::SetFreshMode(bool fresh) {
+  NodeLists.SetFreshMode(fresh);
+  TokenLists.SetFreshMode(fresh);
+  ForEachPool([fresh](auto& pool) { pool.SetFreshMode(fresh); });
+}
+
+void NodeArena::Reset() {
+  NodeLists.Reset();
+  TokenLists.Reset();
+  ForEachPool([](auto& pool) { pool.Reset(); });
+  fresh_->Drop();
+  bytes_.reset();
+}
+
+NodeList NodeArena::CopyNodeList(NodeList list) {
+  if (list.empty()) return {};
+  NodeList copy = NodeLists.Make(list.len, list.len);
+  std::copy_n(list.data, list.len, copy.data);
+  return copy;
+}
+
+NodeList NodeArena::NewNodeList1(::phpq::ast::Node* n) {
+  NodeList l = NodeLists.Make(1, 1);
+  l.data[0] = n;
+  return l;
+}
+
+NodeList NodeArena::NewNodeList2(::phpq::ast::Node* a, ::phpq::ast::Node* b) {
+  NodeList l = NodeLists.Make(2, 2);
+  l.data[0] = a;
+  l.data[1] = b;
+  return l;
+}
+
+TokenList NodeArena::NewTokenList1(::phpq::ast::Token* t) {
+  TokenList l = TokenLists.Make(1, 1);
+  l.data[0] = t;
+  return l;
+}
+
+std::string_view NodeArena::NewBytes(std::string_view a, std::string_view b) {
+  if (FreshMode()) return fresh_->CopyBytes(a, b);
+  if (!bytes_) bytes_ = std::make_unique<TreeStorage>();
+  return bytes_->CopyBytes(a, b);
+}
+
+}  // namespace phpq::ast

@@ -1,0 +1,45 @@
+#include "ast/tree_storage.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace phpq::ast {
+
+void* TreeStorage::Allocate(size_t bytes, size_t align) {
+  if (bytes == 0) bytes = 1;
+  auto pad = [&] {
+    auto addr = reinterpret_cast<uintptr_t>(cur_);
+    return static_cast<size_t>((align - addr % align) % align);
+  };
+  if (cur_ == nullptr || left_ < pad() + bytes) {
+    // Large requests get a chunk of their own so that the current chunk's
+    // rest is not wasted.
+    size_t size = bytes + align > kChunkBytes / 4 ? bytes + align : kChunkBytes;
+    chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]()));
+    reserved_ += size;
+    if (size == kChunkBytes || cur_ == nullptr) {
+      cur_ = chunks_.back().get();
+      left_ = size;
+    } else {
+      std::byte* own = chunks_.back().get();
+      auto addr = reinterpret_cast<uintptr_t>(own);
+      return own + (align - addr % align) % align;
+    }
+  }
+  size_t p = pad();
+  std::byte* result = cur_ + p;
+  cur_ += p + bytes;
+  left_ -= p + bytes;
+  return result;
+}
+
+std::string_view TreeStorage::CopyBytes(std::string_view a, std::string_view b) {
+  size_t n = a.size() + b.size();
+  if (n == 0) return {};
+  auto* p = static_cast<char*>(Allocate(n, 1));
+  if (!a.empty()) std::memcpy(p, a.data(), a.size());
+  if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
+  return std::string_view(p, n);
+}
+
+}  // namespace phpq::ast

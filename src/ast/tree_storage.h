@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace phpq::ast {
+
+// Memory of records, lists and byte strings allocated in fresh mode. Nothing
+// in it is freed one by one or reused: it all lives until the storage itself
+// is destroyed, so whoever holds the storage keeps the tree valid.
+class TreeStorage {
+ public:
+  TreeStorage() = default;
+  TreeStorage(const TreeStorage&) = delete;
+  TreeStorage& operator=(const TreeStorage&) = delete;
+
+  // Zeroed memory of `bytes` bytes aligned to `align` (at most
+  // alignof(std::max_align_t)).
+  void* Allocate(size_t bytes, size_t align);
+
+  // A copy of a followed by b.
+  std::string_view CopyBytes(std::string_view a, std::string_view b);
+
+  // Bytes taken from the system so far.
+  size_t ReservedBytes() const { return reserved_; }
+
+ private:
+  static constexpr size_t kChunkBytes = 64 * 1024;
+
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::byte* cur_ = nullptr;
+  size_t left_ = 0;
+  size_t reserved_ = 0;
+};
+
+// The storage that fresh-mode allocations of one cycle go to. It is created
+// on first use; Drop lets go of it, so the next allocation starts a new one
+// while earlier holders keep theirs.
+class FreshArea {
+ public:
+  void* Allocate(size_t bytes, size_t align) { return Storage().Allocate(bytes, align); }
+  std::string_view CopyBytes(std::string_view a, std::string_view b) {
+    return Storage().CopyBytes(a, b);
+  }
+
+  // The storage of the current cycle (created when there is none yet).
+  std::shared_ptr<TreeStorage> Share() {
+    Storage();
+    return current_;
+  }
+
+  void Drop() { current_.reset(); }
+  bool HasStorage() const { return current_ != nullptr; }
+
+ private:
+  TreeStorage& Storage() {
+    if (!current_) current_ = std::make_shared<TreeStorage>();
+    return *current_;
+  }
+
+  std::shared_ptr<TreeStorage> current_;
+};
+
+}  // namespace phpq::ast
