@@ -1,0 +1,129 @@
+#include "types/type.h"
+
+#include <array>
+
+namespace phpq::types {
+namespace {
+
+constexpr std::array<std::string_view, kTypeKindCount> kKindNames = {
+    "SimpleType",       "ClassType",    "ArrayType",    "UnionType",
+    "IntersectionType", "NullableType", "CallableType", "UnknownType",
+    "TemplateType",     "GenericType",  "ShapeType",
+};
+
+// Predeclared values are never destroyed, so references to them stay valid
+// during static destruction too.
+const Type& Predeclared(const char* name) {
+  return *new Type(std::make_shared<const SimpleType>(name));
+}
+
+}  // namespace
+
+std::string_view KindName(TypeKind kind) { return kKindNames[static_cast<size_t>(kind)]; }
+
+std::optional<TypeKind> KindFromName(std::string_view name) {
+  for (size_t i = 0; i < kKindNames.size(); ++i)
+    if (kKindNames[i] == name) return static_cast<TypeKind>(i);
+  return std::nullopt;
+}
+
+TypeKind Type::Kind() const { return record_->kind; }
+
+Type MakeSimpleType(std::string name) {
+  return Type(std::make_shared<const SimpleType>(std::move(name)));
+}
+Type MakeClassType(std::string fqcn) {
+  return Type(std::make_shared<const ClassType>(std::move(fqcn)));
+}
+Type MakeArrayType(Type elem) { return Type(std::make_shared<const ArrayType>(std::move(elem))); }
+Type MakeUnionType(std::vector<Type> types) {
+  return Type(std::make_shared<const UnionType>(std::move(types)));
+}
+Type MakeIntersectionType(std::vector<Type> types) {
+  return Type(std::make_shared<const IntersectionType>(std::move(types)));
+}
+Type MakeNullableType(Type inner) {
+  return Type(std::make_shared<const NullableType>(std::move(inner)));
+}
+Type MakeCallableType(std::vector<Type> params, Type ret) {
+  return Type(std::make_shared<const CallableType>(std::move(params), std::move(ret)));
+}
+Type MakeTemplateType(std::string name) {
+  return Type(std::make_shared<const TemplateType>(std::move(name)));
+}
+Type MakeGenericType(Type base, std::vector<Type> args) {
+  const uint64_t hash = GenericHash(base, args);
+  return MakeGenericTypeRaw(std::move(base), std::move(args), std::string(), hash);
+}
+Type MakeGenericTypeRaw(Type base, std::vector<Type> args, std::string cached_text,
+                        uint64_t cached_hash) {
+  return Type(std::make_shared<const GenericType>(std::move(base), std::move(args),
+                                                  std::move(cached_text), cached_hash));
+}
+Type MakeShapeType(std::vector<ShapeField> fields, bool unsealed) {
+  return Type(std::make_shared<const ShapeType>(std::move(fields), unsealed));
+}
+
+const Type& IntType() {
+  static const Type& t = Predeclared("int");
+  return t;
+}
+const Type& FloatType() {
+  static const Type& t = Predeclared("float");
+  return t;
+}
+const Type& StringType() {
+  static const Type& t = Predeclared("string");
+  return t;
+}
+const Type& BoolType() {
+  static const Type& t = Predeclared("bool");
+  return t;
+}
+const Type& NullType() {
+  static const Type& t = Predeclared("null");
+  return t;
+}
+const Type& TrueType() {
+  static const Type& t = Predeclared("true");
+  return t;
+}
+const Type& FalseType() {
+  static const Type& t = Predeclared("false");
+  return t;
+}
+const Type& VoidType() {
+  static const Type& t = Predeclared("void");
+  return t;
+}
+const Type& NeverType() {
+  static const Type& t = Predeclared("never");
+  return t;
+}
+const Type& MixedType() {
+  static const Type& t = Predeclared("mixed");
+  return t;
+}
+const Type& IterableType() {
+  static const Type& t = Predeclared("iterable");
+  return t;
+}
+const Type& NumericStringType() {
+  static const Type& t = Predeclared("numeric-string");
+  return t;
+}
+const Type& UnknownValue() {
+  static const Type& t = *new Type(std::make_shared<const UnknownType>());
+  return t;
+}
+const Type& UntypedArray() {
+  static const Type& t = *new Type(std::make_shared<const ArrayType>(Type()));
+  return t;
+}
+
+bool IsSimple(const Type& t, std::string_view name) {
+  const auto* s = t.As<SimpleType>();
+  return s != nullptr && s->name == name;
+}
+
+}  // namespace phpq::types
