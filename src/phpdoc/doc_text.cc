@@ -1,0 +1,229 @@
+#include "phpdoc/doc_text.h"
+
+namespace phpq::phpdoc {
+namespace {
+
+// Depths of "()", "<>", "[]", "{}" and the quoted part, as type texts are
+// scanned everywhere in this module.
+class TypeScanner {
+ public:
+  // Feeds one byte; returns true when the byte stands outside quotes (the
+  // quote characters themselves count as inside).
+  bool Step(char c) {
+    if (quote_ != 0) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == quote_) {
+        quote_ = 0;
+      }
+      return false;
+    }
+    switch (c) {
+      case '\'':
+      case '"':
+        quote_ = c;
+        return false;
+      case '(': ++depth_[0]; break;
+      case ')': Lower(0); break;
+      case '<': ++depth_[1]; break;
+      case '>': Lower(1); break;
+      case '[': ++depth_[2]; break;
+      case ']': Lower(2); break;
+      case '{': ++depth_[3]; break;
+      case '}': Lower(3); break;
+      default: break;
+    }
+    return true;
+  }
+  bool AtTop() const {
+    return quote_ == 0 && depth_[0] == 0 && depth_[1] == 0 && depth_[2] == 0 && depth_[3] == 0;
+  }
+
+ private:
+  void Lower(int i) {
+    if (depth_[i] > 0) --depth_[i];
+  }
+  long depth_[4] = {0, 0, 0, 0};
+  char quote_ = 0;
+  bool escaped_ = false;
+};
+
+bool IsIdentifierByte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
+         u >= 0x80;
+}
+
+}  // namespace
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string_view TrimWhiteSpace(std::string_view text) {
+  size_t b = 0;
+  while (b < text.size() && IsWhiteSpace(text[b])) ++b;
+  size_t e = text.size();
+  while (e > b && IsWhiteSpace(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+std::string_view CommentBody(std::string_view comment) {
+  size_t open = comment.find(kCommentOpener);
+  std::string_view body = open == std::string_view::npos ? comment : comment.substr(open + 2);
+  // A doc comment ends at its first closer; without this cut the closer of a
+  // one-line comment ("/** @deprecated */") would become part of the tag.
+  size_t close = body.find(kCommentCloser);
+  if (close != std::string_view::npos) body = body.substr(0, close);
+  return body;
+}
+
+std::string_view TrimDocLine(std::string_view line) {
+  size_t b = 0;
+  while (b < line.size() &&
+         (line[b] == '\t' || line[b] == '\r' || line[b] == ' ' || line[b] == '*')) {
+    ++b;
+  }
+  size_t e = line.size();
+  while (e > b && (line[e - 1] == '\t' || line[e - 1] == '\r' || line[e - 1] == ' ')) --e;
+  return line.substr(b, e - b);
+}
+
+void BracketBalance::Feed(std::string_view text) {
+  for (char c : text) {
+    if (quote_ != 0) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == quote_) {
+        quote_ = 0;
+      }
+      continue;
+    }
+    switch (c) {
+      case '\'':
+      case '"':
+        quote_ = c;
+        break;
+      case '(':
+      case '<':
+      case '[':
+      case '{':
+        ++depth_;
+        break;
+      case ')':
+      case '>':
+      case ']':
+      case '}':
+        if (depth_ > 0) --depth_;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// A blank at the top level ends the type unless it stands inside a union or
+// intersection written with blanks ("A | B", "A& B") or after a colon
+// ("callable(): int", shape entries), so those stay whole.
+std::string_view TypeHead(std::string_view text) {
+  text = TrimWhiteSpace(text);
+  TypeScanner scan;
+  char last_non_blank = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (IsBlank(c) && scan.AtTop()) {
+      size_t j = i;
+      while (j < text.size() && IsBlank(text[j])) ++j;
+      bool joins = (j < text.size() && (text[j] == '&' || text[j] == '|')) ||
+                   last_non_blank == '&' || last_non_blank == ':' || last_non_blank == '|';
+      if (!joins) return TrimWhiteSpace(text.substr(0, i));
+      i = j - 1;  // the whole run of blanks is decided at once
+      continue;
+    }
+    scan.Step(c);
+    if (!IsBlank(c)) last_non_blank = c;
+  }
+  return text;
+}
+
+std::string_view StripVariableMarks(std::string_view type) {
+  while (true) {
+    size_t before = type.size();
+    while (!type.empty() && IsWhiteSpace(type.back())) type.remove_suffix(1);
+    if (!type.empty() && type.back() == '&') type.remove_suffix(1);
+    if (type.ends_with(kVariadicMarker)) type.remove_suffix(kVariadicMarker.size());
+    if (type.size() == before) return type;
+  }
+}
+
+std::optional<TypeAndVariable> SplitTypeAndVariable(std::string_view text) {
+  TypeScanner scan;
+  size_t dollar = std::string_view::npos;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && scan.AtTop()) {
+      dollar = i;
+      break;
+    }
+    scan.Step(text[i]);
+  }
+  if (dollar == std::string_view::npos) return std::nullopt;
+  std::string_view name = IdentifierRun(text.substr(dollar + 1));
+  if (name.empty()) return std::nullopt;
+  std::string_view type = StripVariableMarks(TrimWhiteSpace(text.substr(0, dollar)));
+  type = TrimWhiteSpace(type);
+  if (type.empty()) return std::nullopt;
+  return TypeAndVariable{std::string(type), std::string(name)};
+}
+
+std::string_view IdentifierRun(std::string_view text) {
+  size_t n = 0;
+  while (n < text.size() && IsIdentifierByte(text[n])) ++n;
+  return text.substr(0, n);
+}
+
+std::string_view VariableName(std::string_view text) {
+  text = TrimWhiteSpace(text);
+  if (text.starts_with(kVariadicMarker)) text = TrimWhiteSpace(text.substr(kVariadicMarker.size()));
+  if (text.starts_with('&')) text = TrimWhiteSpace(text.substr(1));
+  if (text.starts_with('$')) text.remove_prefix(1);
+  return IdentifierRun(text);
+}
+
+std::vector<std::string_view> SplitAtAngleDepthZero(std::string_view text, char sep) {
+  std::vector<std::string_view> pieces;
+  long depth = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '<') {
+      ++depth;
+    } else if (c == '>') {
+      if (depth > 0) --depth;
+    } else if (c == sep && depth == 0) {
+      pieces.push_back(TrimWhiteSpace(text.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  pieces.push_back(TrimWhiteSpace(text.substr(start)));
+  return pieces;
+}
+
+std::vector<std::string_view> Fields(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsWhiteSpace(text[i])) ++i;
+    size_t b = i;
+    while (i < text.size() && !IsWhiteSpace(text[i])) ++i;
+    if (i > b) out.push_back(text.substr(b, i - b));
+  }
+  return out;
+}
+
+}  // namespace phpq::phpdoc

@@ -1,0 +1,82 @@
+#include "symbols/symbol.h"
+
+#include <fmt/format.h>
+
+#include "symbols/names.h"
+#include "types/intern.h"
+
+namespace phpq::symbols {
+namespace {
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string_view Trim(std::string_view s, bool (*drop)(char)) {
+  while (!s.empty() && drop(s.front())) s.remove_prefix(1);
+  while (!s.empty() && drop(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view TrimWhiteSpace(std::string_view s) { return Trim(s, IsWhiteSpace); }
+
+bool IsBackslash(char c) { return c == '\\'; }
+
+bool IsZero(const lexer::Position& p) {
+  return p.StartLine == 0 && p.EndLine == 0 && p.StartPos == 0 && p.EndPos == 0;
+}
+
+}  // namespace
+
+std::string_view FqcnKey(std::string_view fqcn) {
+  size_t p = fqcn.find(kPropertySeparator);
+  if (p == std::string_view::npos) return types::InternLower(fqcn, false);
+  std::string key(types::InternLower(fqcn.substr(0, p + 2), false));
+  key.append(fqcn.substr(p + 2));
+  return types::InternBytes(key);
+}
+
+void Symbol::NormalizeKeys() {
+  // A range of four zeros means "no position" and is kept as absent, so the
+  // identity key is the same before and after a trip through the cache.
+  if (pos && IsZero(*pos)) pos.reset();
+  fqcn_key = FqcnKey(fqcn);
+  namespace_lower = types::InternLower(namespace_name, false);
+  name_lower = types::InternLower(name, false);
+  if (!owner_fqcn.empty()) owner_fqcn_lower = types::InternLower(owner_fqcn, false);
+  identity_key.clear();
+  identity_key = IdentityKey();
+}
+
+std::string Symbol::IdentityKey() const {
+  if (!identity_key.empty()) return identity_key;
+  std::string key;
+  key.reserve(file.size() + fqcn.size() + 48);
+  key.append(file).append("|").append(fqcn).append("|").append(String(kind));
+  if (pos) {
+    fmt::format_to(std::back_inserter(key), "|{}:{}:{}:{}", pos->StartLine, pos->EndLine,
+                   pos->StartPos, pos->EndPos);
+  }
+  return key;
+}
+
+std::string IdentityKey(const Symbol* symbol) {
+  return symbol == nullptr ? std::string() : symbol->IdentityKey();
+}
+
+std::string TypeAliasFqcn(std::string_view scope, std::string_view namespace_name,
+                          std::string_view alias) {
+  alias = TrimWhiteSpace(alias);
+  if (alias.empty()) return {};
+  std::string out;
+  if (!scope.empty()) {
+    out.append(scope).append(kScopeSeparator);
+  } else {
+    std::string_view ns = Trim(TrimWhiteSpace(namespace_name), IsBackslash);
+    if (!ns.empty()) out.append(ns).append("\\");
+  }
+  out.append(kTypeAliasMarker).append(alias);
+  return out;
+}
+
+}  // namespace phpq::symbols

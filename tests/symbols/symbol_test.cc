@@ -1,0 +1,182 @@
+#include "symbols/symbol.h"
+
+#include <gtest/gtest.h>
+
+#include "symbols/names.h"
+#include "symbols/versions.h"
+
+namespace phpq::symbols {
+namespace {
+
+TEST(SymbolKindTest, Texts) {
+  const char* want[] = {"unknown",   "namespace", "class",       "interface", "trait",
+                        "enum",      "enum-case", "function",    "method",    "property",
+                        "class-const", "const",   "use",         "var",       "unknown",
+                        "type-alias", "class-alias", "unknown"};
+  for (int v = 0; v < 18; ++v) EXPECT_EQ(String(static_cast<SymbolKind>(v)), want[v]) << v;
+  EXPECT_EQ(String(Visibility::kProtected), "protected");
+  EXPECT_EQ(String(Visibility::kPrivate), "private");
+  EXPECT_EQ(String(static_cast<Visibility>(7)), "public");
+}
+
+TEST(SymbolTest, NormalizeKeys) {
+  struct Case {
+    std::string fqcn, key;
+  } cases[] = {
+      {"App\\Http\\MakeUser", "app\\http\\makeuser"},
+      {"App\\User::$firstName", "app\\user::$firstName"},
+      {"App\\User::SaveAll", "app\\user::saveall"},
+      {"ÉCOLE\\Été", "école\\été"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    Symbol s;
+    s.fqcn = c.fqcn;
+    s.NormalizeKeys();
+    EXPECT_EQ(s.fqcn_key, c.key) << c.fqcn;
+    EXPECT_EQ(FqcnKey(c.fqcn), c.key) << c.fqcn;
+  }
+  Symbol s;
+  s.kind = SymbolKind::kMethod;
+  s.name = "SaveAll";
+  s.namespace_name = "App\\Models";
+  s.owner_fqcn = "App\\Models\\User";
+  s.NormalizeKeys();
+  EXPECT_EQ(s.name_lower, "saveall");
+  EXPECT_EQ(s.namespace_lower, "app\\models");
+  EXPECT_EQ(s.owner_fqcn_lower, "app\\models\\user");
+  // Equal keys share storage.
+  Symbol t = s;
+  t.NormalizeKeys();
+  EXPECT_EQ(t.name_lower.data(), s.name_lower.data());
+
+  Symbol top;
+  top.owner_fqcn_lower = "kept";
+  top.NormalizeKeys();
+  EXPECT_EQ(top.owner_fqcn_lower, "kept");
+}
+
+TEST(SymbolTest, IdentityKey) {
+  Symbol s;
+  s.kind = SymbolKind::kFunction;
+  s.file = "/p/a.php";
+  s.fqcn = "App\\f";
+  EXPECT_EQ(s.IdentityKey(), "/p/a.php|App\\f|function");
+  s.pos = lexer::Position{1, 3, 10, 42};
+  EXPECT_EQ(s.IdentityKey(), "/p/a.php|App\\f|function|1:3:10:42");
+  s.NormalizeKeys();
+  EXPECT_EQ(s.identity_key, "/p/a.php|App\\f|function|1:3:10:42");
+
+  Symbol used;
+  used.kind = SymbolKind::kUsedTrait;
+  used.file = "f";
+  used.fqcn = "T";
+  used.pos = lexer::Position{};  // four zeros: no position
+  used.NormalizeKeys();
+  EXPECT_FALSE(used.pos.has_value());
+  EXPECT_EQ(used.IdentityKey(), std::string("f|T|") + std::string(kUnknownKindText));
+  EXPECT_EQ(IdentityKey(nullptr), "");
+  EXPECT_EQ(IdentityKey(&used), used.identity_key);
+}
+
+TEST(SymbolTest, TypeAliasFqcn) {
+  EXPECT_EQ(TypeAliasFqcn("", "\\App\\Types\\", "UserId"), "App\\Types\\@typealias:UserId");
+  EXPECT_EQ(TypeAliasFqcn("", "", " UserId "), "@typealias:UserId");
+  EXPECT_EQ(TypeAliasFqcn("", " \\ ", "X"), "@typealias:X");
+  EXPECT_EQ(TypeAliasFqcn("App\\Repo", "App", "Row"), "App\\Repo::@typealias:Row");
+  EXPECT_EQ(TypeAliasFqcn("App\\Repo", "App", "  "), "");
+}
+
+TEST(VersionsTest, CompareVersions) {
+  struct Case {
+    std::string_view a, b;
+    int want;
+  } cases[] = {
+      {"8.1", "8.10", -1}, {" 7.4", "7.4.33", 0}, {"", "0", 0},   {"8", "8.0", 0},
+      {"8.1.5", "8.1.0", 0}, {"8.2", "8.1", 1},  {"10", "9.9", 1}, {"7.x", "7", 0},
+      {"99999999999999999999999", "1", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CompareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(CompareVersions(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(VersionsTest, AvailableInVersion) {
+  struct Case {
+    std::string since, removed, version;
+    bool want;
+  } cases[] = {
+      {"8.0", "", "7.4", false}, {"8.0", "", "8.0", true}, {"", "8.0", "8.0", false},
+      {"", "8.0", "7.4", true},  {"", "", "5.6", true},    {"7.0", "8.0", "7.4", true},
+  };
+  for (const auto& c : cases) {
+    Symbol s;
+    s.since = c.since;
+    s.removed_in = c.removed;
+    EXPECT_EQ(AvailableInVersion(&s, c.version), c.want) << c.since << "/" << c.removed;
+  }
+  EXPECT_FALSE(AvailableInVersion(nullptr, "8.0"));
+}
+
+TEST(VersionsTest, StubPaths) {
+  for (auto p : {"@stubs", "@stubs/standard/basic.php", "@STUBS/Core/Core.php",
+                 "/home/u/.cache/phpquenrix/@stubs/core.php", "/usr/share/phpquenrix/stubs/a.php",
+                 "/usr/share/x/../phpquenrix/stubs/a.php", "./@stubs//a.php"}) {
+    EXPECT_TRUE(IsStubPath(p)) << p;
+  }
+  for (auto p : {"", "/p/src/stubs/a.php", "/p/@stubs.php", "/p/@stubs/a.php",
+                 "/usr/share/phpquenrix/stubs/../x.php"}) {
+    EXPECT_FALSE(IsStubPath(p)) << p;
+  }
+  EXPECT_EQ(CleanPath("a//b/./c/../d/"), "a/b/d");
+  EXPECT_EQ(CleanPath("/../a"), "/a");
+  EXPECT_EQ(CleanPath("../../a"), "../../a");
+  EXPECT_EQ(CleanPath("a/.."), ".");
+}
+
+TEST(VersionsTest, DeprecationText) {
+  struct Case {
+    std::string in, detail, file;
+    std::string text;
+    bool from_stubs;
+  } cases[] = {
+      {"8.1", "", "/p/a.php", "8.1", false},
+      {"8.1", "use bar() instead", "@stubs/x.php", "8.1: use bar() instead", true},
+      {"8.1", "8.1", "/p/a.php", "8.1", false},
+      {"8.1", "-", "/p/a.php", "8.1", false},
+      {"8.1", "Since 8.1 it is gone", "/p/a.php", "8.1", false},
+      {"-", "", "/p/a.php", "", false},
+      {"-", "  use bar()  ", "@stubs/x.php", "use bar()", false},
+      {"-", "deprecated forever", "/p/a.php", "", false},
+      {"", "text", "/p/a.php", "", false},
+  };
+  for (const auto& c : cases) {
+    Symbol s;
+    s.deprecated_in = c.in;
+    s.deprecated_detail = c.detail;
+    s.file = c.file;
+    Deprecation d = DeprecationText(&s);
+    EXPECT_EQ(d.text, c.text) << c.in << "/" << c.detail;
+    EXPECT_EQ(d.from_stubs, c.from_stubs) << c.in << "/" << c.detail;
+  }
+  EXPECT_EQ(DeprecationText(nullptr).text, "");
+}
+
+TEST(VersionsTest, DeprecatedInVersion) {
+  Symbol stub;
+  stub.file = "@stubs/core.php";
+  stub.deprecated_in = "8.1";
+  EXPECT_FALSE(DeprecatedInVersion(&stub, "8.0"));
+  EXPECT_TRUE(DeprecatedInVersion(&stub, "8.1"));
+  EXPECT_TRUE(DeprecatedInVersion(&stub, ""));
+  Symbol user = stub;
+  user.file = "/p/a.php";
+  EXPECT_TRUE(DeprecatedInVersion(&user, "7.0"));
+  user.deprecated_in.clear();
+  EXPECT_FALSE(DeprecatedInVersion(&user, "8.1"));
+  EXPECT_FALSE(DeprecatedInVersion(nullptr, "8.1"));
+}
+
+}  // namespace
+}  // namespace phpq::symbols
