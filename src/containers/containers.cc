@@ -1,0 +1,63 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "containers/fold_map.h"
+#include "containers/pools.h"
+#include "types/unicode.h"
+
+namespace phpq::containers {
+
+void Fatal(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  std::abort();
+}
+
+namespace {
+
+// Next folded code point of text from *i; ASCII without decoding.
+char32_t NextFolded(std::string_view text, size_t* i) {
+  const unsigned char b = static_cast<unsigned char>(text[*i]);
+  if (b < 0x80) {
+    ++*i;
+    return (b >= 'A' && b <= 'Z') ? b + 32 : b;
+  }
+  size_t len;
+  const char32_t cp = types::DecodeRune(text.substr(*i), &len);
+  *i += len;
+  return types::FoldRune(cp);
+}
+
+}  // namespace
+
+uint64_t FoldHash(std::string_view key) {
+  uint64_t h = kKeySeed;
+  for (size_t i = 0; i < key.size();) h = (h ^ NextFolded(key, &i)) * kKeyPrime;
+  return h;
+}
+
+bool FoldEqual(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (NextFolded(a, &i) != NextFolded(b, &j)) return false;
+  }
+  return i == a.size() && j == b.size();
+}
+
+MapPool<std::string_view, Empty>& SmallStringSets() {
+  static auto* pool = new MapPool<std::string_view, Empty>(16);
+  return *pool;
+}
+MapPool<std::string_view, Empty>& LargeStringSets() {
+  static auto* pool = new MapPool<std::string_view, Empty>(128);
+  return *pool;
+}
+MapPool<std::string_view, int64_t>& StringCounters() {
+  static auto* pool = new MapPool<std::string_view, int64_t>(8);
+  return *pool;
+}
+FoldMapPool<Empty, std::string_view>& FoldStringSets() {
+  static auto* pool = new FoldMapPool<Empty, std::string_view>(8);
+  return *pool;
+}
+
+}  // namespace phpq::containers

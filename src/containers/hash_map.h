@@ -1,0 +1,227 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "containers/key_hasher.h"
+
+namespace phpq::containers {
+
+// An open-addressing hash map with linear probing and backward-shift
+// deletion. The table length is a power of two and the load stays at or
+// below one half. Iteration visits used slots in slot order, which follows
+// from the fixed key hash, so it is the same in every run. Not safe for
+// concurrent use. A default-constructed map is "absent": reads answer as an
+// empty map does, writes stop the program.
+template <typename K, typename V>
+class HashMap {
+ public:
+  struct Slot {
+    K key{};
+    V value{};
+    bool used = false;
+  };
+
+  HashMap() = default;
+  // Table length: the smallest power of two at least 2 * max(capacity, 1).
+  explicit HashMap(int64_t capacity)
+      : table_(CeilPow2(2 * static_cast<uint64_t>(std::max<int64_t>(capacity, 1)))),
+        mask_(table_.size() - 1),
+        hasher_(HasherFor<K>()) {}
+
+  bool IsAbsent() const { return table_.empty(); }
+  int64_t Len() const { return count_; }
+  size_t TableLength() const { return table_.size(); }
+
+  // The value stored for key, or nullptr.
+  const V* Get(const K& key) const {
+    const Slot* s = Find(key);
+    return s ? &s->value : nullptr;
+  }
+  V* GetMutable(const K& key) {
+    const Slot* s = Find(key);
+    return s ? const_cast<V*>(&s->value) : nullptr;
+  }
+  V ValueOf(const K& key) const {
+    const V* v = Get(key);
+    return v ? *v : V{};
+  }
+  bool Contains(const K& key) const { return Find(key) != nullptr; }
+
+  // True when the key was new and stored; an existing key keeps its value
+  // unless overwrite is set (and still gives false).
+  bool Set(K key, V value, bool overwrite) {
+    Slot& s = SlotForWrite(key);
+    if (s.used) {
+      if (overwrite) s.value = std::move(value);
+      return false;
+    }
+    Fill(s, std::move(key), std::move(value));
+    return true;
+  }
+
+  // Stores fn(old value, true) for an existing key, else fn(V{}, false).
+  template <typename Fn>
+  void Update(K key, Fn fn) {
+    Slot& s = SlotForWrite(key);
+    if (s.used) {
+      s.value = fn(std::move(s.value), true);
+      return;
+    }
+    Fill(s, std::move(key), fn(V{}, false));
+  }
+
+  // The removed value, or nullopt when the key was missing.
+  std::optional<V> Delete(const K& key) {
+    if (IsAbsent()) return std::nullopt;
+    size_t i = hasher_->Hash(key) & mask_;
+    while (true) {
+      Slot& s = table_[i];
+      if (!s.used) return std::nullopt;
+      if (hasher_->Equal(s.key, key)) break;
+      i = (i + 1) & mask_;
+    }
+    std::optional<V> old(std::move(table_[i].value));
+    table_[i] = Slot{};
+    --count_;
+    // Close the gap: pull back every entry of the run whose home slot does
+    // not lie cyclically after the hole up to its own slot.
+    size_t hole = i;
+    for (size_t j = (i + 1) & mask_; table_[j].used; j = (j + 1) & mask_) {
+      const size_t home = hasher_->Hash(table_[j].key) & mask_;
+      const bool reachable = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+      if (reachable) continue;
+      table_[hole] = std::move(table_[j]);
+      table_[j] = Slot{};
+      hole = j;
+    }
+    return old;
+  }
+
+  // Empties every slot; the table keeps its length.
+  void Reset() {
+    std::fill(table_.begin(), table_.end(), Slot{});
+    count_ = 0;
+  }
+
+  HashMap Clone() const { return *this; }
+
+  // Makes dst hold exactly this map's entries.
+  void CopyInto(HashMap* dst) const {
+    if (dst == nullptr || dst == this || IsAbsent() || dst->IsAbsent()) return;
+    if (count_ == 0) {
+      dst->Reset();
+      return;
+    }
+    if (dst->count_ == 0 && dst->table_.size() == table_.size()) {
+      dst->table_ = table_;
+      dst->mask_ = mask_;
+      dst->count_ = count_;
+      dst->hasher_ = hasher_;
+      return;
+    }
+    if (dst->table_.size() < table_.size()) {
+      dst->table_.assign(std::max<uint64_t>(8, CeilPow2(2 * static_cast<uint64_t>(count_))),
+                         Slot{});
+      dst->mask_ = dst->table_.size() - 1;
+    } else {
+      dst->Reset();
+    }
+    dst->count_ = 0;
+    for (const Slot& s : table_)
+      if (s.used) dst->Set(s.key, s.value, true);
+  }
+
+  // Visits used slots in slot order.
+  template <typename Fn>
+  void ForEach(Fn fn) const {
+    for (const Slot& s : table_)
+      if (s.used) fn(s.key, s.value);
+  }
+
+  class Iterator {
+   public:
+    Iterator(const Slot* p, const Slot* end) : p_(p), end_(end) { Skip(); }
+    const Slot& operator*() const { return *p_; }
+    const Slot* operator->() const { return p_; }
+    Iterator& operator++() {
+      ++p_;
+      Skip();
+      return *this;
+    }
+    bool operator==(const Iterator& o) const { return p_ == o.p_; }
+
+   private:
+    void Skip() {
+      while (p_ != end_ && !p_->used) ++p_;
+    }
+    const Slot* p_;
+    const Slot* end_;
+  };
+  Iterator begin() const { return {table_.data(), table_.data() + table_.size()}; }
+  Iterator end() const {
+    return {table_.data() + table_.size(), table_.data() + table_.size()};
+  }
+
+ private:
+  const Slot* Find(const K& key) const {
+    if (IsAbsent()) return nullptr;
+    size_t i = hasher_->Hash(key) & mask_;
+    while (true) {
+      const Slot& s = table_[i];
+      if (!s.used) return nullptr;
+      if (hasher_->Equal(s.key, key)) return &s;
+      i = (i + 1) & mask_;
+    }
+  }
+
+  // Grows first (so writing an existing key can grow too), then finds the
+  // key's slot or the empty slot that would take it.
+  Slot& SlotForWrite(const K& key) {
+    if (IsAbsent()) Fatal("containers: write into a HashMap made by no constructor");
+    if (static_cast<uint64_t>(count_) * 2 >= table_.size()) Grow();
+    size_t i = hasher_->Hash(key) & mask_;
+    while (table_[i].used && !hasher_->Equal(table_[i].key, key)) i = (i + 1) & mask_;
+    return table_[i];
+  }
+
+  void Fill(Slot& s, K key, V value) {
+    s.key = std::move(key);
+    s.value = std::move(value);
+    s.used = true;
+    ++count_;
+  }
+
+  void Grow() {
+    std::vector<Slot> old(table_.size() * 2);
+    old.swap(table_);
+    mask_ = table_.size() - 1;
+    count_ = 0;
+    for (Slot& s : old) {
+      if (!s.used) continue;
+      size_t i = hasher_->Hash(s.key) & mask_;
+      while (table_[i].used) i = (i + 1) & mask_;
+      Fill(table_[i], std::move(s.key), std::move(s.value));
+    }
+  }
+
+  std::vector<Slot> table_;
+  size_t mask_ = 0;
+  int64_t count_ = 0;
+  const KeyHasher<K>* hasher_ = nullptr;
+};
+
+template <typename K, typename V>
+HashMap<K, V> NewHashMap(int64_t capacity) {
+  return HashMap<K, V>(capacity);
+}
+
+// The value type of sets.
+struct Empty {
+  bool operator==(const Empty&) const = default;
+};
+
+}  // namespace phpq::containers

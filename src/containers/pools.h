@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "containers/fold_map.h"
+#include "containers/hash_map.h"
+#include "containers/pointer_set.h"
+
+namespace phpq::containers {
+
+namespace internal {
+
+// A locked free list of containers with a factory.
+template <typename C>
+class FreeList {
+ public:
+  explicit FreeList(int64_t capacity) : capacity_(capacity) {}
+
+  std::unique_ptr<C> Get() {
+    {
+      std::lock_guard lock(mu_);
+      if (!free_.empty()) {
+        auto c = std::move(free_.back());
+        free_.pop_back();
+        return c;
+      }
+    }
+    return std::make_unique<C>(capacity_);
+  }
+
+  void Keep(std::unique_ptr<C> c) {
+    c->Reset();
+    std::lock_guard lock(mu_);
+    free_.push_back(std::move(c));
+  }
+
+ private:
+  const int64_t capacity_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<C>> free_;
+};
+
+}  // namespace internal
+
+// Hands out cleared maps for reuse. A map whose table grew past
+// maxTableLength is dropped on Put, so one huge file does not pin large
+// tables; capacity 0 means no limit. Safe from any thread; a map belongs to
+// its taker until Put and must not be touched afterwards.
+template <typename K, typename V>
+class MapPool {
+ public:
+  explicit MapPool(int64_t capacity)
+      : list_(capacity),
+        max_table_length_(capacity == 0 ? 0
+                                        : 4 * static_cast<int64_t>(CeilPow2(
+                                                  2 * static_cast<uint64_t>(capacity)))) {}
+
+  std::unique_ptr<HashMap<K, V>> Get() { return list_.Get(); }
+  void Put(std::unique_ptr<HashMap<K, V>> m) {
+    if (m == nullptr || m->IsAbsent()) return;
+    if (max_table_length_ > 0 && static_cast<int64_t>(m->TableLength()) > max_table_length_)
+      return;
+    list_.Keep(std::move(m));
+  }
+  int64_t MaxTableLength() const { return max_table_length_; }
+
+ private:
+  internal::FreeList<HashMap<K, V>> list_;
+  const int64_t max_table_length_;
+};
+
+template <typename V, typename Key = std::string>
+class FoldMapPool {
+ public:
+  explicit FoldMapPool(int64_t capacity) : list_(capacity) {}
+  std::unique_ptr<FoldMap<V, Key>> Get() { return list_.Get(); }
+  void Put(std::unique_ptr<FoldMap<V, Key>> m) {
+    if (m != nullptr && !m->IsAbsent()) list_.Keep(std::move(m));
+  }
+
+ private:
+  internal::FreeList<FoldMap<V, Key>> list_;
+};
+
+template <typename T>
+class PointerSetPool {
+ public:
+  explicit PointerSetPool(int64_t capacity) : list_(capacity) {}
+  std::unique_ptr<PointerSet<T>> Get() { return list_.Get(); }
+  void Put(std::unique_ptr<PointerSet<T>> s) {
+    if (s != nullptr && !s->IsAbsent()) list_.Keep(std::move(s));
+  }
+
+ private:
+  internal::FreeList<PointerSet<T>> list_;
+};
+
+// The shared pools. String keys are views: the taker keeps their bytes alive
+// while they are in the map.
+using StringSet = HashMap<std::string_view, Empty>;
+using StringCounter = HashMap<std::string_view, int64_t>;
+using FoldSet = FoldMap<Empty, std::string_view>;
+
+MapPool<std::string_view, Empty>& SmallStringSets();     // capacity 16, kept up to 128 slots
+MapPool<std::string_view, Empty>& LargeStringSets();     // capacity 128, kept up to 1024
+MapPool<std::string_view, int64_t>& StringCounters();    // capacity 8, kept up to 64
+FoldMapPool<Empty, std::string_view>& FoldStringSets();  // capacity 8, no limit
+
+}  // namespace phpq::containers
