@@ -1,0 +1,87 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <unistd.h>
+
+#include "parsecache/parse_cache.h"
+
+namespace phpq::parsecache::testing {
+
+// Stands in for the real parser: records how often it ran, and a result
+// carries the parsed text in its one error message so tests can tell which
+// text a result came from.
+class FakeParser {
+ public:
+  ParseFunctions Functions() {
+    return ParseFunctions{Make("fresh"), Make("pooled")};
+  }
+  ParseFn Make(std::string kind) {
+    return [this, kind](std::shared_ptr<const std::string> text, int, bool sot) {
+      return Run(kind, *text, sot);
+    };
+  }
+
+  // While set, a parse runs the hook first (to block it or look at the cache).
+  std::function<void(const std::string& text)> hook;
+  std::atomic<int> calls{0};
+  std::atomic<int> fresh_calls{0};
+
+  static const std::string& TextOf(const ParseResultPtr& r) { return r->Errors.at(0).Message; }
+  static const std::string& KindOf(const ParseResultPtr& r) { return r->Errors.at(1).Message; }
+
+ private:
+  ParseResultPtr Run(const std::string& kind, const std::string& text, bool sot) {
+    ++calls;
+    if (kind == "fresh") ++fresh_calls;
+    if (hook) hook(text);
+    static const ast::Node root{};
+    auto r = std::make_shared<ParseResult>();
+    r->Root = &root;
+    r->Errors.push_back(SyntaxError{text, std::nullopt});
+    r->Errors.push_back(SyntaxError{kind + (sot ? "+short" : ""), std::nullopt});
+    return r;
+  }
+};
+
+// A latch that parses can wait on until the test opens it.
+class Gate {
+ public:
+  void Open() {
+    {
+      std::lock_guard l(mu_);
+      open_ = true;
+    }
+    cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock l(mu_);
+    cv_.wait(l, [this] { return open_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
+inline std::filesystem::path TempDir(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() /
+             ("phpq-parsecache-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+
+}  // namespace phpq::parsecache::testing
