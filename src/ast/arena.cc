@@ -21,7 +21,7 @@ void NodeArena::Reset() {
   TokenLists.Reset();
   ForEachPool([](auto& pool) { pool.Reset(); });
   fresh_->Drop();
-  bytes_.reset();
+  if (bytes_) bytes_->Rewind();
 }
 
 NodeList NodeArena::CopyNodeList(NodeList list) {

@@ -62,7 +62,7 @@ class NodeArena {
  private:
   // On the heap so that the pools' pointers to it survive a move.
   std::unique_ptr<FreshArea> fresh_;
-  // Byte strings of reuse mode, dropped at Reset.
+  // Byte strings of reuse mode, rewound at Reset.
   std::unique_ptr<TreeStorage> bytes_;
 };
 

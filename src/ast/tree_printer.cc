@@ -62,6 +62,8 @@ void AppendToken(std::string& out, const Token* t) {
   }
 }
 
+constexpr int kMaxIndent = 64;
+
 struct Item {
   const Node* node;
   std::string_view field;  // empty for the top node
@@ -79,7 +81,14 @@ std::string DumpTree(const Node* root) {
   while (!stack.empty()) {
     Item it = stack.back();
     stack.pop_back();
-    out.append(static_cast<size_t>(it.depth) * 2, ' ');
+    if (it.depth <= kMaxIndent) {
+      out.append(static_cast<size_t>(it.depth) * 2, ' ');
+    } else {
+      out.append(static_cast<size_t>(kMaxIndent) * 2, ' ');
+      out += '(';
+      out += std::to_string(it.depth);
+      out += ") ";
+    }
     if (!it.field.empty()) {
       out += it.field;
       if (it.index >= 0) {

@@ -23,7 +23,9 @@ namespace phpq::ast {
 // deeper. Null children, null tokens and empty lists are left out; a null
 // list element prints as `null` so its place shows. Bytes are quoted with \",
 // \\, \n, \r, \t and \xHH for other control bytes. A null tree prints as
-// "null\n". The walk keeps its own stack, so any depth prints.
+// "null\n". The walk keeps its own stack, so any depth prints; lines deeper
+// than 64 levels are indented as level 64 and start with `(depth) ` so that
+// a very deep chain does not print gigabytes of blanks.
 std::string DumpTree(const Node* root);
 
 }  // namespace phpq::ast

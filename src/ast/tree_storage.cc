@@ -16,6 +16,7 @@ void* TreeStorage::Allocate(size_t bytes, size_t align) {
     // rest is not wasted.
     size_t size = bytes + align > kChunkBytes / 4 ? bytes + align : kChunkBytes;
     chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]()));
+    if (chunks_.size() == 1) first_is_standard_ = size == kChunkBytes;
     reserved_ += size;
     if (size == kChunkBytes || cur_ == nullptr) {
       cur_ = chunks_.back().get();
@@ -31,6 +32,24 @@ void* TreeStorage::Allocate(size_t bytes, size_t align) {
   cur_ += p + bytes;
   left_ -= p + bytes;
   return result;
+}
+
+void TreeStorage::Rewind() {
+  if (chunks_.empty()) return;
+  bool keep = first_is_standard_;
+  // With one chunk in use only its used front needs clearing.
+  size_t used = chunks_.size() == 1 ? kChunkBytes - left_ : kChunkBytes;
+  std::unique_ptr<std::byte[]> first = std::move(chunks_.front());
+  chunks_.clear();
+  cur_ = nullptr;
+  left_ = 0;
+  reserved_ = 0;
+  if (!keep) return;
+  std::memset(first.get(), 0, used);
+  cur_ = first.get();
+  left_ = kChunkBytes;
+  reserved_ = kChunkBytes;
+  chunks_.push_back(std::move(first));
 }
 
 std::string_view TreeStorage::CopyBytes(std::string_view a, std::string_view b) {

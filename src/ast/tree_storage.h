@@ -23,6 +23,10 @@ class TreeStorage {
   // A copy of a followed by b.
   std::string_view CopyBytes(std::string_view a, std::string_view b);
 
+  // Lets go of everything handed out but keeps the first chunk for reuse,
+  // so a storage that is rewound every cycle stops allocating.
+  void Rewind();
+
   // Bytes taken from the system so far.
   size_t ReservedBytes() const { return reserved_; }
 
@@ -33,6 +37,7 @@ class TreeStorage {
   std::byte* cur_ = nullptr;
   size_t left_ = 0;
   size_t reserved_ = 0;
+  bool first_is_standard_ = false;
 };
 
 // The storage that fresh-mode allocations of one cycle go to. It is created
