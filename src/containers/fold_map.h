@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,8 @@ class FoldMap {
   bool IsAbsent() const { return table_.empty(); }
   int64_t Len() const { return count_; }
   size_t TableLength() const { return table_.size(); }
+  // Every slot, used or not, in slot order.
+  std::span<const Slot> Slots() const { return table_; }
 
   const V* Get(std::string_view key) const {
     const Slot* s = Find(key);

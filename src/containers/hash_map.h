@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,8 @@ class HashMap {
   bool IsAbsent() const { return table_.empty(); }
   int64_t Len() const { return count_; }
   size_t TableLength() const { return table_.size(); }
+  // Every slot, used or not, in slot order.
+  std::span<const Slot> Slots() const { return table_; }
 
   // The value stored for key, or nullptr.
   const V* Get(const K& key) const {
@@ -162,9 +165,7 @@ class HashMap {
     const Slot* end_;
   };
   Iterator begin() const { return {table_.data(), table_.data() + table_.size()}; }
-  Iterator end() const {
-    return {table_.data() + table_.size(), table_.data() + table_.size()};
-  }
+  Iterator end() const { return {table_.data() + table_.size(), table_.data() + table_.size()}; }
 
  private:
   const Slot* Find(const K& key) const {

@@ -36,7 +36,9 @@ inline constexpr uintptr_t kTypeDescriptorWord = 1;
 // uint8_t>), object pointers and PolyRef. Any other key type must be one of
 // these itself.
 template <typename K>
-concept RecordKey = requires { K::KeyFields(); };
+concept RecordKey = requires {
+  K::KeyFields();
+};
 
 inline constexpr uint64_t kKeySeed = 0x14650fb0739d0383ULL;
 inline constexpr uint64_t kKeyPrime = 0x100000001b3ULL;
@@ -56,7 +58,8 @@ inline constexpr bool kIsByteList =
     std::is_same_v<T, std::vector<uint8_t>> || std::is_same_v<T, std::span<const uint8_t>>;
 
 template <typename T>
-inline constexpr bool kIsText = std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+inline constexpr bool kIsText =
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
 
 template <typename T>
 uint64_t MixField(uint64_t h, const T& v) {

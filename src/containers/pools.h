@@ -57,14 +57,13 @@ class MapPool {
   explicit MapPool(int64_t capacity)
       : list_(capacity),
         max_table_length_(capacity == 0 ? 0
-                                        : 4 * static_cast<int64_t>(CeilPow2(
-                                                  2 * static_cast<uint64_t>(capacity)))) {}
+                                        : 4 * static_cast<int64_t>(
+                                                  CeilPow2(2 * static_cast<uint64_t>(capacity)))) {}
 
   std::unique_ptr<HashMap<K, V>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<HashMap<K, V>> m) {
     if (m == nullptr || m->IsAbsent()) return;
-    if (max_table_length_ > 0 && static_cast<int64_t>(m->TableLength()) > max_table_length_)
-      return;
+    if (max_table_length_ > 0 && static_cast<int64_t>(m->TableLength()) > max_table_length_) return;
     list_.Keep(std::move(m));
   }
   int64_t MaxTableLength() const { return max_table_length_; }

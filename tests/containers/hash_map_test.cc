@@ -20,6 +20,20 @@ std::vector<int64_t> KeysWithHome(size_t table_length, size_t home, int n) {
   return keys;
 }
 
+// Linear probing's invariant: every slot from an entry's home up to the entry
+// itself is in use, so a lookup never stops early.
+template <typename Map>
+bool NoGapBeforeAnyEntry(const Map& m) {
+  const auto slots = m.Slots();
+  const size_t mask = slots.size() - 1;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (!slots[i].used) continue;
+    for (size_t j = HasherFor<int64_t>()->Hash(slots[i].key) & mask; j != i; j = (j + 1) & mask)
+      if (!slots[j].used) return false;
+  }
+  return true;
+}
+
 TEST(HashMapTest, TableLengthsAndGrowthPoints) {
   const struct {
     int64_t capacity;
@@ -82,13 +96,7 @@ TEST(HashMapTest, DeleteInsideCollisionRunsKeepsEveryKeyReachable) {
       for (int64_t k : run) EXPECT_EQ(m.Contains(k), k != run[victim]) << home << " " << k;
       for (int64_t k : next) EXPECT_TRUE(m.Contains(k)) << home << " " << k;
       EXPECT_EQ(m.Len(), 5);
-      // Every entry sits no further from its home than the run allows.
-      for (const auto& s : m) {
-        const size_t h = HasherFor<int64_t>()->Hash(s.key) & 15;
-        size_t slot = &s - &*m.begin();
-        (void)slot;
-        EXPECT_TRUE(m.Contains(s.key)) << h;
-      }
+      EXPECT_TRUE(NoGapBeforeAnyEntry(m)) << home << " victim " << victim;
     }
   }
 }
@@ -185,31 +193,19 @@ TEST(HashMapTest, IterationFollowsSlotOrder) {
   HashMap<std::string_view, int> m(16);
   const char* names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta"};
   for (const char* n : names) m.Set(n, 0, false);
-  size_t last = 0;
-  int seen = 0;
-  for (const auto& s : m) {
-    const size_t slot = static_cast<size_t>(&s - &*m.begin()) + (&*m.begin() - &*m.begin());
-    (void)slot;
-    const size_t home = HasherFor<std::string_view>()->Hash(s.key) & (m.TableLength() - 1);
-    EXPECT_GE(home + m.TableLength(), last);  // homes never run backwards past a wrap
-    last = home;
-    ++seen;
-  }
-  EXPECT_EQ(seen, 7);
-  // The order is a function of the keys alone: a second map agrees.
-  HashMap<std::string_view, int> again(16);
-  for (int i = 6; i >= 0; --i) again.Set(names[i], 0, false);
-  std::vector<std::string_view> a, b;
-  m.ForEach([&](std::string_view k, int) { a.push_back(k); });
-  again.ForEach([&](std::string_view k, int) { b.push_back(k); });
-  // Without collisions the two orders are the same; with them they may
-  // differ only inside a run, so compare as home-slot sequences.
-  auto homes = [&](const std::vector<std::string_view>& keys) {
-    std::vector<size_t> out;
-    for (auto k : keys) out.push_back(HasherFor<std::string_view>()->Hash(k) & 31);
-    return out;
-  };
-  EXPECT_EQ(homes(a), homes(b));
+  std::vector<std::string_view> by_slot, iterated, visited;
+  for (const auto& slot : m.Slots())
+    if (slot.used) by_slot.push_back(slot.key);
+  for (const auto& s : m) iterated.push_back(s.key);
+  m.ForEach([&](std::string_view k, int) { visited.push_back(k); });
+  EXPECT_EQ(by_slot.size(), 7u);
+  EXPECT_EQ(iterated, by_slot);
+  EXPECT_EQ(visited, by_slot);
+  // The home slots follow from the fixed hash alone, so the order is the
+  // same in every run.
+  const std::vector<std::string_view> pinned = {"delta", "alpha",   "gamma", "eta",
+                                                "zeta",  "epsilon", "beta"};
+  EXPECT_EQ(by_slot, pinned);
 }
 
 TEST(PointerSetTest, AddAndGrow) {

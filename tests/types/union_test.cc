@@ -57,7 +57,8 @@ TEST(NewUnionTest, ConfirmsEqualHashesStructurally) {
 TEST(NewUnionTest, LargeUnionsDeduplicate) {
   std::vector<Type> in;
   for (int round = 0; round < 2; ++round)
-    for (int i = 0; i < 200; ++i) in.push_back(MakeClassType("C" + std::to_string(i)));
+    for (int i = 0; i < 200; ++i)
+      in.push_back(MakeClassType(std::string("C").append(std::to_string(i))));
   const Type u = NewUnion(in);
   ASSERT_TRUE(u.Is(TypeKind::kUnion));
   EXPECT_EQ(u.As<UnionType>()->types.size(), 200u);
@@ -102,8 +103,8 @@ TEST(TypeEqualTest, Table) {
 TEST(TypeEqualTest, ManyMembersUseTheLargeTakenArea) {
   std::vector<Type> a, b;
   for (int i = 0; i < 40; ++i) {
-    a.push_back(MakeClassType("C" + std::to_string(i)));
-    b.insert(b.begin(), MakeClassType("C" + std::to_string(i)));
+    a.push_back(MakeClassType(std::string("C").append(std::to_string(i))));
+    b.insert(b.begin(), MakeClassType(std::string("C").append(std::to_string(i))));
   }
   EXPECT_TRUE(TypeEqual(MakeUnionType(a), MakeUnionType(b)));
   b[0] = MakeClassType("other");
