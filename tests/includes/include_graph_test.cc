@@ -1,0 +1,218 @@
+#include "includes/include_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace phpq::includes {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+IncludeInfo Info(std::string path, Paths includes, ConstantMap exports = {}) {
+  IncludeInfo info;
+  info.path = std::move(path);
+  info.static_includes = std::move(includes);
+  info.exported_constants = std::move(exports);
+  return info;
+}
+
+TEST(IncludeGraphTest, UpdateReplacesTheOldEdgesOfAFile) {
+  IncludeGraph g;
+  g.Update(Info("/a.php", {"/lib.php", "/util.php"}));
+  EXPECT_EQ(g.IncludersOf("/lib.php"), Paths{"/a.php"});
+
+  g.Update(Info("/a.php", {"/util.php"}));
+  EXPECT_TRUE(g.IncludersOf("/lib.php").empty());
+  EXPECT_EQ(g.IncludersOf("/util.php"), Paths{"/a.php"});
+  EXPECT_EQ(g.TransitiveIncludes("/a.php"), Paths{"/util.php"});
+}
+
+TEST(IncludeGraphTest, RecordsWithoutAPathAreIgnored) {
+  IncludeGraph g;
+  g.Update(Info("", {"/lib.php"}));
+  EXPECT_FALSE(g.Has(""));
+  EXPECT_TRUE(g.IncludersOf("/lib.php").empty());
+}
+
+TEST(IncludeGraphTest, IncludersAreSortedByByteOrder) {
+  IncludeGraph g;
+  g.Update(Info("/b.php", {"/lib.php"}));
+  g.Update(Info("/a.php", {"/lib.php"}));
+  g.Update(Info("/B.php", {"/lib.php"}));
+  EXPECT_EQ(g.IncludersOf("/lib.php"), (Paths{"/B.php", "/a.php", "/b.php"}));
+  EXPECT_TRUE(g.IncludersOf("/nobody.php").empty());
+}
+
+TEST(IncludeGraphTest, TransitiveIncludesFollowRecordsOnlyAndSkipTheStart) {
+  IncludeGraph g;
+  g.Update(Info("/a.php", {"/b.php"}));
+  g.Update(Info("/b.php", {"/a.php", "/d.php", "/c.php"}));
+  g.Update(Info("/c.php", {"/b.php", "/e.php"}));
+  // /d.php has no record: listed, not followed.
+  EXPECT_EQ(g.TransitiveIncludes("/a.php"), (Paths{"/b.php", "/c.php", "/d.php", "/e.php"}));
+  EXPECT_EQ(g.TransitiveIncludes("/d.php"), Paths{});
+  EXPECT_EQ(g.TransitiveIncludes("/unknown.php"), Paths{});
+}
+
+TEST(IncludeGraphTest, TransitiveIncludesOfACycleListTheOtherFileOnly) {
+  IncludeGraph g;
+  g.Update(Info("/a.php", {"/b.php"}));
+  g.Update(Info("/b.php", {"/a.php"}));
+  EXPECT_EQ(g.TransitiveIncludes("/a.php"), Paths{"/b.php"});
+  g.Update(Info("/self.php", {"/self.php"}));
+  EXPECT_EQ(g.TransitiveIncludes("/self.php"), Paths{});
+}
+
+TEST(IncludeGraphTest, LongIncludeChainsDoNotExhaustTheStack) {
+  IncludeGraph g;
+  constexpr int kLength = 200000;
+  for (int i = 0; i < kLength; ++i) {
+    g.Update(Info("/f" + std::to_string(i), {"/f" + std::to_string(i + 1)}));
+  }
+  EXPECT_EQ(g.TransitiveIncludes("/f0").size(), static_cast<size_t>(kLength));
+}
+
+TEST(IncludeGraphTest, RemoveForgetsTheFileAndItsIncluderSet) {
+  IncludeGraph g;
+  g.Update(Info("/a.php", {"/lib.php"}));
+  g.Update(Info("/lib.php", {"/util.php"}, {{"root", "/srv"}}));
+  g.Remove("/lib.php");
+  EXPECT_FALSE(g.Has("/lib.php"));
+  EXPECT_FALSE(g.ExportedConstants("/lib.php"));
+  EXPECT_TRUE(g.IncludersOf("/util.php").empty());
+  // The includer still lists it, but is not listed until it is updated again.
+  EXPECT_EQ(g.Get("/a.php")->static_includes, Paths{"/lib.php"});
+  EXPECT_TRUE(g.IncludersOf("/lib.php").empty());
+  int exporters = 0;
+  g.ForEachAbsoluteExporter([&](const std::string&, const IncludeInfo&) { return ++exporters, true; });
+  EXPECT_EQ(exporters, 0);
+
+  g.Update(Info("/a.php", {"/lib.php"}));
+  EXPECT_EQ(g.IncludersOf("/lib.php"), Paths{"/a.php"});
+  g.Remove("/missing.php");  // nothing happens
+  EXPECT_TRUE(g.Has("/a.php"));
+}
+
+TEST(IncludeGraphTest, ReplaceAllStartsFromAnEmptyGraph) {
+  IncludeGraph g;
+  g.Update(Info("/old.php", {"/lib.php"}, {{"root", "/x"}}));
+  g.ReplaceAll({{"/a.php", Info("/a.php", {"/lib.php"})}, {"/b.php", Info("/b.php", {})}});
+  EXPECT_FALSE(g.Has("/old.php"));
+  EXPECT_EQ(g.IncludersOf("/lib.php"), Paths{"/a.php"});
+  std::vector<std::string> seen;
+  g.ForEach([&](const std::string& path, const IncludeInfo&) { return seen.push_back(path), true; });
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (Paths{"/a.php", "/b.php"}));
+  g.ForEachAbsoluteExporter([](const std::string& path, const IncludeInfo&) {
+    ADD_FAILURE() << path;
+    return true;
+  });
+}
+
+TEST(IncludeGraphTest, GetAndExportedConstantsHandOutCopies) {
+  IncludeGraph g;
+  IncludeInfo info = Info("/a.php", {"/lib.php"}, {{"app_root", "/srv/app"}});
+  info.include_entry_constants["/lib.php"] = {{"root", "/srv"}};
+  info.dynamic.push_back({lexer::Position{3, 3, 20, 40}});
+  g.Update(info);
+
+  std::optional<IncludeInfo> copy = g.Get("/a.php");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(*copy, info);
+  copy->static_includes.clear();
+  copy->exported_constants.clear();
+  EXPECT_EQ(g.Get("/a.php"), info);
+  EXPECT_EQ(g.ExportedConstants("/a.php"), (ConstantMap{{"app_root", "/srv/app"}}));
+  EXPECT_FALSE(g.Get("/b.php"));
+
+  g.Update(Info("/b.php", {}));
+  EXPECT_TRUE(g.Has("/b.php"));
+  EXPECT_FALSE(g.ExportedConstants("/b.php"));  // no exports: none
+}
+
+TEST(IncludeGraphTest, AbsoluteExportersFollowTheCurrentRecords) {
+  IncludeGraph g;
+  g.Update(Info("/abs.php", {}, {{"root", "/srv"}, {"name", "app"}}));
+  g.Update(Info("/rel.php", {}, {{"dir", "lib"}}));
+  std::vector<std::string> seen;
+  auto collect = [&](const std::string& path, const IncludeInfo&) {
+    seen.push_back(path);
+    return true;
+  };
+  g.ForEachAbsoluteExporter(collect);
+  EXPECT_EQ(seen, Paths{"/abs.php"});
+
+  g.Update(Info("/abs.php", {}, {{"root", "srv"}}));
+  seen.clear();
+  g.ForEachAbsoluteExporter(collect);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST(IncludeGraphTest, VisitsStopWhenTheCallbackSaysSo) {
+  IncludeGraph g;
+  for (const char* p : {"/a", "/b", "/c"}) g.Update(Info(p, {}, {{"root", "/x"}}));
+  int calls = 0;
+  g.ForEach([&](const std::string&, const IncludeInfo&) { return ++calls < 2; });
+  EXPECT_EQ(calls, 2);
+  calls = 0;
+  g.ForEachAbsoluteExporter([&](const std::string&, const IncludeInfo&) { return ++calls < 1; });
+  EXPECT_EQ(calls, 1);
+}
+
+// Includers of /lib.php that passed the given entry constants (none: no map).
+void AddIncluders(IncludeGraph& g, const std::vector<std::optional<ConstantMap>>& passed) {
+  for (size_t i = 0; i < passed.size(); ++i) {
+    IncludeInfo info = Info("/inc" + std::to_string(i) + ".php", {"/lib.php"});
+    if (passed[i]) info.include_entry_constants["/lib.php"] = *passed[i];
+    g.Update(info);
+  }
+}
+
+TEST(IncludeGraphTest, EntryConstantsAreWhatEveryContributingIncluderAgreesOn) {
+  struct Case {
+    const char* name;
+    std::vector<std::optional<ConstantMap>> passed;
+    ConstantMap want;
+    bool contributed;
+    bool has_includers;
+  };
+  const Case cases[] = {
+      {"no includers", {}, {}, false, false},
+      {"one includer", {ConstantMap{{"root", "/x"}}}, {{"root", "/x"}}, true, true},
+      {"conflicting values",
+       {ConstantMap{{"root", "/x"}}, ConstantMap{{"root", "/y"}}},
+       {},
+       true,
+       true},
+      {"common part kept",
+       {ConstantMap{{"root", "/x"}, {"lib", "/x/lib"}}, ConstantMap{{"root", "/x"}},
+        ConstantMap{{"root", "/x"}, {"app", "a"}}},
+       {{"root", "/x"}},
+       true,
+       true},
+      {"includers without constants do not narrow",
+       {std::nullopt, ConstantMap{}, ConstantMap{{"root", "/x"}}},
+       {{"root", "/x"}},
+       true,
+       true},
+      {"nobody passed constants", {std::nullopt, ConstantMap{}}, {}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IncludeGraph g;
+    AddIncluders(g, c.passed);
+    IncludeGraph::EntryConstants got = g.EntryConstantsFor("/lib.php");
+    EXPECT_EQ(got.constants, c.want);
+    EXPECT_EQ(got.contributed, c.contributed);
+    EXPECT_EQ(got.has_includers, c.has_includers);
+  }
+  IncludeGraph::EntryConstants empty = IncludeGraph().EntryConstantsFor("");
+  EXPECT_FALSE(empty.has_includers);
+}
+
+}  // namespace
+}  // namespace phpq::includes
