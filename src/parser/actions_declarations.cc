@@ -1,5 +1,7 @@
 #include "parser/actions_declarations.h"
 
+#include <type_traits>
+
 #include "ast/arena.h"
 #include "ast/local_pools.h"
 #include "ast/nodes.h"

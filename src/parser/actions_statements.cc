@@ -99,7 +99,7 @@ ast::StmtStmtList* AltBody(Parser* p, ast::NodeList statements) {
   return n;
 }
 
-ast::Node* Foreach(Parser* p, Token* foreach, Token* open, ast::Node* expr, Token* as,
+ast::Node* Foreach(Parser* /*p*/, Token* foreach, Token* open, ast::Node* expr, Token* as,
                    ast::Node* key, Token* double_arrow, ast::Node* var, Token* close,
                    ast::Node* body) {
   auto* n = ast::Cast<ast::StmtForeach>(body);

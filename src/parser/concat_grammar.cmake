@@ -1,6 +1,7 @@
 # Joins the grammar fragments into one Bison input: head, declarations, the
-# rules separator, rules, tail. Called with -DOUT=... -DFRAGMENTS=a;b;...
+# rules separator, rules, tail. Called with -DOUT=... -DFRAGMENTS=a|b|...
 # where an entry "%%" stands for the separator line.
+string(REPLACE "|" ";" FRAGMENTS "${FRAGMENTS}")
 file(WRITE ${OUT}.tmp "")
 foreach(f IN LISTS FRAGMENTS)
   if(f STREQUAL "%%")

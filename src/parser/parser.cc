@@ -130,6 +130,16 @@ int Parser::Parse() {
   return result;
 }
 
+KeptTree Parser::KeepTree() {
+  KeptTree kept;
+  kept.root = root_;
+  if (arena_.FreshMode()) {
+    kept.nodes = arena_.FreshStorage();
+    if (lexer_ != nullptr) kept.tokens = std::make_shared<lexer::TokenStorage>(lexer_->TakeStorage());
+  }
+  return kept;
+}
+
 int Parser::Lex(Value* value) {
   Token* t = lexer_->Lex();
   prev_token_ = last_token_;

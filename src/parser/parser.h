@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -17,6 +18,14 @@
 #include "parser/value.h"
 
 namespace phpq::parser {
+
+// The tree of a fresh-mode parse with the storage of its nodes and tokens:
+// valid for as long as this is held (the caller keeps the text alive).
+struct KeptTree {
+  ast::Node* root = nullptr;
+  std::shared_ptr<ast::TreeStorage> nodes;
+  std::shared_ptr<lexer::TokenStorage> tokens;
+};
 
 // Turns the tokens of one Lexer into one syntax tree. One Parser serves any
 // number of parses, one at a time: Reset, Parse, then read Root. In reuse
@@ -40,6 +49,11 @@ class Parser {
 
   // The Root node of the last parse; an empty Root when the parse made none.
   ast::Node* Root() const { return root_; }
+
+  // Fresh mode: hands the last tree and its storage to the caller, so it
+  // outlives the next Reset of this parser and its lexer. In reuse mode the
+  // tree is only lent (no storage) and dies at the next Reset.
+  KeptTree KeepTree();
 
   ast::NodeArena& arena() { return arena_; }
   ast::LocalNodePools& local() { return local_; }

@@ -194,4 +194,14 @@ static void phpq_yyerror(phpq::parser::Parser* p, const char* text) { p->Error(t
 
 %token <token> ';' ':' ',' '.' '[' ']' '(' ')' '|' '^' '&' '+' '-' '/' '*' '=' '%' '!' '~' '$' '<' '>' '?' '@' '{' '}' '"' '`'
 
+/* Conflicts the grammar keeps on purpose (shift/reduce; the shift is the
+   intended reading in each):
+   - `public static ...`: T_STATIC after modifiers is one more modifier, not
+     the type `static`;
+   - `{ error }` in a function and a method body: `error` shifts into the
+     body's own error alternative (two states).
+   Bison allows no reduce/reduce conflict next to %expect; the last one (in
+   the expression rules) goes before %expect is switched on. */
+/* %expect 3 */
+
 %start start

@@ -275,9 +275,13 @@ unprefixed_use_item:
     }
 ;
 
+/* A name without a leading backslash is an unprefixed use item; spelling
+   that out keeps `use A;` and `use A as B;` to one reading each. */
 use_item:
-    use_prefix_name { $$ = stmt::UseItem(p, $1, nullptr, nullptr); }
-  | use_prefix_name T_AS T_STRING { $$ = stmt::UseItem(p, $1, $2, $3); }
+    T_NAME_FULLY_QUALIFIED { $$ = stmt::UseItem(p, p->SplitFullyQualifiedName($1), nullptr, nullptr); }
+  | T_NAME_FULLY_QUALIFIED T_AS T_STRING {
+      $$ = stmt::UseItem(p, p->SplitFullyQualifiedName($1), $2, $3);
+    }
   | unprefixed_use_item
   | T_NS_SEPARATOR unprefixed_use_item {
       auto* n = ast::Cast<ast::StmtUseDeclaration>($2);
@@ -759,7 +763,7 @@ if_without_else:
 ;
 
 if_statement:
-    if_without_else
+    if_without_else %prec PREC_NO_ELSE
   | if_without_else T_ELSE statement {
       auto* e = p->arena().NewStmtElse();
       e->Position = PB::TokenNodePosition($2, $3);

@@ -15,6 +15,6 @@ namespace decl = ::phpq::parser::decl;
 %type <node> parameter_list_opt parameter_list attributed_parameter parameter
 %type <node> type_opt type union_type type_atom intersection_type return_type_opt
 %type <node> argument_list argument_list_items argument
-%type <node> class_member name_list trait_use_body trait_adaptation trait_precedence trait_alias
+%type <node> class_member member plain_enum_member alias_modifier name_list trait_use_body trait_adaptation trait_precedence trait_alias
 %type <node> trait_method_ref absolute_trait_method_ref method_body member_modifier
 %type <node> property_list property_element property_hook class_const_list class_const_element

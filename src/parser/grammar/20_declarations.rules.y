@@ -72,11 +72,17 @@ enum_member_list:
   | enum_member_list enum_member  { $$ = decl::Append(p, $1, $2); }
 ;
 
+/* Attribute groups are taken as one list in front of a member, so a run of
+   groups has one reading only. */
 enum_member:
+    plain_enum_member                   { $$ = $1; }
+  | attribute_groups plain_enum_member  { $$ = decl::WithAttributeGroups(p, $1, $2); }
+;
+
+plain_enum_member:
     T_CASE identifier '=' expr ';'  { $$ = decl::EnumCase(p, $1, $2, $3, $4, $5); }
   | T_CASE identifier ';'           { $$ = decl::EnumCase(p, $1, $2, nullptr, nullptr, $3); }
-  | attribute_groups enum_member    { $$ = decl::WithAttributeGroups(p, $1, $2); }
-  | class_member                    { $$ = $1; }
+  | member                          { $$ = $1; }
 ;
 
 /* 208 */
@@ -204,8 +210,13 @@ class_member_list:
   | %empty                          { $$ = {}; }
 ;
 
-/* 294 */
 class_member:
+    member                   { $$ = $1; }
+  | attribute_groups member  { $$ = decl::WithAttributeGroups(p, $1, $2); }
+;
+
+/* 294 */
+member:
     property_modifiers type_opt property_list ';'
       { $$ = decl::PropertyList(p, $1, nullptr, nullptr, $2, $3, $4); }
   | property_modifiers set_visibility type_opt property_list ';'
@@ -224,8 +235,6 @@ class_member:
       { $$ = decl::TraitUse(p, $1, $2, $3); }
   | method_modifiers_opt T_FUNCTION returns_ref_opt identifier marker '(' parameter_list_opt ')' return_type_opt method_body
       { $$ = decl::Method(p, $1, $2, $3, $4, $6, $7, $8, $9, $10); }
-  | attribute_groups class_member
-      { $$ = decl::WithAttributeGroups(p, $1, $2); }
   | error ';'
       { $$ = nullptr; }
 ;
@@ -262,7 +271,18 @@ trait_alias:
     trait_method_ref T_AS T_STRING                    { $$ = decl::Alias(p, $1, $2, nullptr, $3); }
   | trait_method_ref T_AS reserved_keyword            { $$ = decl::Alias(p, $1, $2, nullptr, $3); }
   | trait_method_ref T_AS member_modifier identifier  { $$ = decl::Alias(p, $1, $2, $3, $4); }
-  | trait_method_ref T_AS member_modifier             { $$ = decl::Alias(p, $1, $2, $3, nullptr); }
+  | trait_method_ref T_AS alias_modifier              { $$ = decl::Alias(p, $1, $2, $3, nullptr); }
+;
+
+/* A modifier standing alone after `as`; `as readonly;` names a method
+   `readonly` instead (reserved_keyword above). */
+alias_modifier:
+    T_PUBLIC     { $$ = decl::Ident(p, $1); }
+  | T_PROTECTED  { $$ = decl::Ident(p, $1); }
+  | T_PRIVATE    { $$ = decl::Ident(p, $1); }
+  | T_STATIC     { $$ = decl::Ident(p, $1); }
+  | T_ABSTRACT   { $$ = decl::Ident(p, $1); }
+  | T_FINAL      { $$ = decl::Ident(p, $1); }
 ;
 
 /* 319 */
