@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/fold_map.h"
 #include "types/type.h"
 
 namespace phpq::phpdoc {
@@ -24,5 +25,22 @@ bool IsClassLikeName(std::string_view name, const SkipNames& skip = {});
 // duplicates stay.
 void CollectClassNames(std::vector<std::string>& names, const types::Type& type,
                        const SkipNames& skip = {});
+
+// The same with the names to skip held in a case-insensitive map (template
+// parameters, type aliases); none skips nothing.
+template <typename V, typename K>
+SkipNames SkipIn(const containers::FoldMap<V, K>* names) {
+  if (names == nullptr) return {};
+  return [names](std::string_view n) { return names->Contains(n); };
+}
+template <typename V, typename K>
+bool IsClassLikeName(std::string_view name, const containers::FoldMap<V, K>* skip) {
+  return IsClassLikeName(name, SkipIn(skip));
+}
+template <typename V, typename K>
+void CollectClassNames(std::vector<std::string>& names, const types::Type& type,
+                       const containers::FoldMap<V, K>* skip) {
+  CollectClassNames(names, type, SkipIn(skip));
+}
 
 }  // namespace phpq::phpdoc

@@ -144,12 +144,11 @@ void ParseGlobalTag(std::string_view tag, DocBlock& doc) {
 
 std::vector<ParamTag> ParseMethodParams(std::string_view text) {
   std::vector<ParamTag> params;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = text.find(',', start);
-    std::string_view part = TrimWhiteSpace(
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    start = comma == std::string_view::npos ? text.size() + 1 : comma + 1;
+  // Only commas outside brackets and quotes separate parameters, so
+  // "array<int, string> $map" stays one.
+  std::vector<std::string_view> parts = types::SplitTopLevel(text, ',');
+  if (parts.empty()) parts.push_back(TrimWhiteSpace(text));
+  for (std::string_view part : parts) {
     // A default value ("int $a = 5") is no part of the type or the name.
     part = TrimWhiteSpace(part.substr(0, part.find('=')));
     if (part.empty()) continue;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "containers/hash_map.h"
 #include "types/type_text.h"
 
 namespace phpq::phpdoc {
@@ -21,6 +22,17 @@ TEST(ClassNamesTest, IsClassLikeName) {
                  "1_000", "1.5", "2e10", "1_0.5E-3"}) {
     EXPECT_FALSE(IsClassLikeName(n, skip)) << n;
   }
+}
+
+TEST(ClassNamesTest, SkipNamesFromAFoldMap) {
+  auto skip = containers::NewFoldMap<containers::Empty>(8);
+  skip.Set("TModel", {}, true);
+  EXPECT_FALSE(IsClassLikeName("tmodel", &skip));
+  EXPECT_TRUE(IsClassLikeName("Model", &skip));
+  EXPECT_TRUE(IsClassLikeName("TModel", static_cast<decltype(skip)*>(nullptr)));
+  std::vector<std::string> names;
+  CollectClassNames(names, types::ParseTypeText("Box<TMODEL>"), &skip);
+  EXPECT_EQ(names, (std::vector<std::string>{"Box"}));
 }
 
 TEST(ClassNamesTest, CollectClassNamesWalksInOrder) {

@@ -108,8 +108,9 @@ TEST(ParseDocCommentTest, MethodTags) {
    * @method int count()
    * @method void fill(array $rows = [], int ...$ids)
    * @method broken
+   * @method void map(array<int, string> $map, array{a: int, b: int} $shape = [])
    */)");
-  ASSERT_EQ(doc.methods.size(), 3u);
+  ASSERT_EQ(doc.methods.size(), 4u);
   const MethodTag& where = doc.methods[0];
   EXPECT_TRUE(where.is_static);
   EXPECT_EQ(where.name, "where");
@@ -129,6 +130,14 @@ TEST(ParseDocCommentTest, MethodTags) {
   EXPECT_EQ(Str(doc.methods[2].params[0].type), "array");
   EXPECT_EQ(doc.methods[2].params[1].name, "ids");
   EXPECT_EQ(Str(doc.methods[2].params[1].type), "int");
+
+  // Commas inside a parameter's type separate nothing.
+  const MethodTag& map = doc.methods[3];
+  ASSERT_EQ(map.params.size(), 2u);
+  EXPECT_EQ(map.params[0].name, "map");
+  EXPECT_EQ(Str(map.params[0].type), Str(types::ParseTypeText("array<int, string>")));
+  EXPECT_EQ(map.params[1].name, "shape");
+  EXPECT_EQ(Str(map.params[1].type), Str(types::ParseTypeText("array{a: int, b: int}")));
 }
 
 TEST(ParseDocCommentTest, TemplatesAndGenericReferences) {
