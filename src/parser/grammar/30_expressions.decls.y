@@ -1,6 +1,10 @@
 /* Expression grammar: value members of its nonterminals and the operator
    precedence of the whole grammar (lowest first). */
 
+%code {
+namespace expr = ::phpq::parser::expr;
+}
+
 %type <token> returns_ref_opt
 %type <list> match_arm_list_opt match_arm_list backticks_content encaps_list
 %type <node> anonymous_class new_expr expr_without_variable inline_function
