@@ -60,6 +60,11 @@ std::string Symbol::IdentityKey() const {
   return key;
 }
 
+SymbolPtr Share(Symbol symbol) {
+  symbol.NormalizeKeys();
+  return std::make_shared<const Symbol>(std::move(symbol));
+}
+
 std::string IdentityKey(const Symbol* symbol) {
   return symbol == nullptr ? std::string() : symbol->IdentityKey();
 }

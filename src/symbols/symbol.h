@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -244,6 +245,13 @@ struct Symbol {
   X(namespace_lower, "namespace_lower")                           \
   X(name_lower, "name_lower")                                     \
   X(owner_fqcn_lower, "owner_fqcn_lower")
+
+// How a Symbol is shared once filled: read-only, by every task.
+using SymbolPtr = std::shared_ptr<const Symbol>;
+
+// Computes the derived keys and the identity key, then hands the Symbol out
+// read-only, so no shared Symbol is ever written.
+SymbolPtr Share(Symbol symbol);
 
 // The identity key of a Symbol; empty for none.
 std::string IdentityKey(const Symbol* symbol);

@@ -79,6 +79,22 @@ TEST(SymbolTest, IdentityKey) {
   EXPECT_EQ(IdentityKey(&used), used.identity_key);
 }
 
+TEST(SymbolTest, ShareComputesEveryKeyBeforeHandingOut) {
+  Symbol s;
+  s.kind = SymbolKind::kProperty;
+  s.name = "$Email";
+  s.fqcn = "App\\User::$Email";
+  s.owner_fqcn = "App\\User";
+  s.file = "/p/User.php";
+  s.pos = lexer::Position{4, 4, 30, 45};
+  SymbolPtr shared = Share(s);
+  EXPECT_EQ(shared->fqcn_key, "app\\user::$Email");
+  EXPECT_EQ(shared->name_lower, "$email");
+  EXPECT_EQ(shared->owner_fqcn_lower, "app\\user");
+  EXPECT_EQ(shared->identity_key, "/p/User.php|App\\User::$Email|property|4:4:30:45");
+  EXPECT_EQ(shared->IdentityKey(), shared->identity_key);
+}
+
 TEST(SymbolTest, TypeAliasFqcn) {
   EXPECT_EQ(TypeAliasFqcn("", "\\App\\Types\\", "UserId"), "App\\Types\\@typealias:UserId");
   EXPECT_EQ(TypeAliasFqcn("", "", " UserId "), "@typealias:UserId");

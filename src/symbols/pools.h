@@ -1,0 +1,43 @@
+#pragma once
+
+// Pools of the short-lived containers that lookups over Symbols fill: lists
+// of Symbol pointers and maps from parameter name to ParamInfo. Safe from
+// any thread; a container belongs to its taker until it is put back.
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "containers/pools.h"
+#include "symbols/symbol.h"
+
+namespace phpq::symbols {
+
+using SymbolList = std::vector<SymbolPtr>;
+
+class SymbolListPool {
+ public:
+  explicit SymbolListPool(size_t capacity) : capacity_(capacity) {}
+
+  // An empty list with room for at least the pool's capacity.
+  std::unique_ptr<SymbolList> Get();
+  // Empties the list (so the pool pins no Symbol) and keeps it.
+  void Put(std::unique_ptr<SymbolList> list);
+
+ private:
+  const size_t capacity_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<SymbolList>> free_;
+};
+
+SymbolListPool& SmallSymbolLists();  // capacity 16
+SymbolListPool& LargeSymbolLists();  // capacity 8192
+
+using ParamMap = containers::HashMap<std::string, ParamInfo>;
+// Capacity 16; a map is taken back only while its table has at most 128
+// slots.
+containers::MapPool<std::string, ParamInfo>& ParamMaps();
+
+}  // namespace phpq::symbols
