@@ -62,6 +62,27 @@ TEST_F(ParseCacheConcurrencyTest, SixteenThreadsShareOneParsePerFile) {
   }
 }
 
+TEST_F(ParseCacheConcurrencyTest, TouchedFileIsNotParsedAgainByAnyThread) {
+  constexpr int kThreads = 16;
+  std::string path = File("t.php", "same bytes");
+  ParseResultPtr first = *cache_.GetParse(path, 0);
+  std::filesystem::last_write_time(path,
+                                   std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  std::vector<ParseResultPtr> got(kThreads);
+  std::barrier start(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        start.arrive_and_wait();
+        got[t] = *cache_.GetParse(path, 0);
+      });
+    }
+  }
+  EXPECT_EQ(fake_.calls, 1);
+  for (const ParseResultPtr& r : got) EXPECT_EQ(r, first);
+}
+
 TEST_F(ParseCacheConcurrencyTest, NewTextDuringParseDiscardsTheStaleResult) {
   Gate entered, release;
   fake_.hook = [&](const std::string& text) {
