@@ -98,11 +98,15 @@ bool MembersEqual(const std::vector<Type>& a, const std::vector<Type>& b) {
   std::vector<bool> big;
   const bool use_fixed = b.size() <= 32;
   if (!use_fixed) big.assign(b.size(), false);
+  // Members before first_free are all taken; lists in the same order thus
+  // match in linear time.
+  size_t first_free = 0;
+  auto taken_at = [&](size_t j) { return use_fixed ? fixed[j] : static_cast<bool>(big[j]); };
   for (const Type& m : a) {
+    while (first_free < b.size() && taken_at(first_free)) ++first_free;
     bool found = false;
-    for (size_t j = 0; j < b.size(); ++j) {
-      const bool taken = use_fixed ? fixed[j] : big[j];
-      if (taken || !TypeEqual(m, b[j])) continue;
+    for (size_t j = first_free; j < b.size(); ++j) {
+      if (taken_at(j) || !TypeEqual(m, b[j])) continue;
       if (use_fixed) {
         fixed[j] = true;
       } else {
