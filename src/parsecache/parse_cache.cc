@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,18 +15,41 @@ namespace phpq::parsecache {
 
 namespace {
 
-std::expected<std::string, std::error_code> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+struct ReadError {
+  std::error_code Cause;
+  std::string Text;
+};
+
+// Reads a regular file whole. Anything else (a FIFO would block, a device
+// may never end) is refused.
+std::expected<std::string, ReadError> ReadWholeFile(const std::string& path) {
+  auto fail = [](int err) {
+    std::error_code ec(err, std::generic_category());
+    return std::unexpected(ReadError{ec, ec.message()});
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(err);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    std::error_code ec(S_ISDIR(st.st_mode) ? EISDIR : EINVAL, std::generic_category());
+    return std::unexpected(ReadError{ec, "not a regular file"});
+  }
   std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
   char buf[1 << 16];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      std::error_code ec(errno, std::generic_category());
+      int err = errno;
       ::close(fd);
-      return std::unexpected(ec);
+      return fail(err);
     }
     if (n == 0) break;
     out.append(buf, static_cast<size_t>(n));
@@ -250,6 +274,17 @@ std::expected<ParseResultPtr, CacheError> ParseCache::GetParseUsing(const std::s
 std::expected<ParseResultPtr, CacheError> ParseCache::GetParseImpl(const std::string& path,
                                                                    int version,
                                                                    const ParseFn* disk_parse) {
+  try {
+    return GetParseLoop(path, version, disk_parse);
+  } catch (const std::exception& e) {
+    // A parse that failed (out of memory) has already handed its entry back.
+    return std::unexpected(CacheError{fmt::format("parsing {}: {}", path, e.what()), {}});
+  }
+}
+
+std::expected<ParseResultPtr, CacheError> ParseCache::GetParseLoop(const std::string& path,
+                                                                   int version,
+                                                                   const ParseFn* disk_parse) {
   ParseKey key{path, version};
   for (;;) {
     if (ParseResultPtr r = ParseInMemory(key)) return r;
@@ -292,7 +327,7 @@ std::expected<ParseResultPtr, CacheError> ParseCache::GetParseImpl(const std::st
       auto read = ReadWholeFile(path);
       if (!read) {
         return std::unexpected(CacheError{
-            fmt::format("reading file {}: {}", path, read.error().message()), read.error()});
+            fmt::format("reading file {}: {}", path, read.error().Text), read.error().Cause});
       }
       bytes = std::make_shared<const std::string>(std::move(*read));
       std::unique_lock lock(mu_);

@@ -25,7 +25,8 @@ using Sha256 = std::array<uint8_t, 32>;
 
 Sha256 Sha256Of(std::string_view bytes);
 
-// A failed status query or read of a file that has no editor text.
+// A failed status query or read of a file that has no editor text, or a
+// parse that failed (the cause is then empty).
 struct CacheError {
   std::string Message;
   std::error_code Cause;
@@ -52,6 +53,7 @@ class ParseCache {
  public:
   static constexpr size_t kCapacity = 1024;
 
+  // Parses with the given functions (tests give fakes).
   explicit ParseCache(ParseFunctions parse);
 
   void MarkOpen(const std::string& path);
@@ -71,7 +73,6 @@ class ParseCache {
   // `disk_parse` whatever its open state.
   std::expected<ParseResultPtr, CacheError> GetParseUsing(const std::string& path, int version,
                                                           const ParseFn& disk_parse);
-
   // Never parses; waits for a parse in flight.
   std::optional<ParseResultPtr> Peek(const std::string& path, int version);
   // The bytes last read from disk for the key, without a freshness check.
@@ -101,6 +102,8 @@ class ParseCache {
   };
 
   std::expected<ParseResultPtr, CacheError> GetParseImpl(const std::string& path, int version,
+                                                         const ParseFn* disk_parse);
+  std::expected<ParseResultPtr, CacheError> GetParseLoop(const std::string& path, int version,
                                                          const ParseFn* disk_parse);
   // Serves a key that has editor text; null when it has none.
   ParseResultPtr ParseInMemory(const ParseKey& key);

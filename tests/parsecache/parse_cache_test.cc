@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "fake_parse.h"
@@ -44,11 +46,19 @@ TEST_F(ParseCacheTest, MissingFileFailsButEditorTextAlwaysParses) {
 }
 
 TEST_F(ParseCacheTest, ReadFailureHasItsOwnMessage) {
-  // A directory passes the status query but cannot be read.
-  auto r = cache_.GetParse(dir_.string(), 0);
-  ASSERT_FALSE(r.has_value());
-  EXPECT_NE(r.error().Message.find("reading"), std::string::npos);
+  // These pass the status query but are no files to read; a FIFO must not
+  // block the reader.
+  std::string fifo = (dir_ / "fifo.php").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {dir_.string(), fifo}) {
+    SCOPED_TRACE(path);
+    auto r = cache_.GetParse(path, 0);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().Message.find("reading file " + path), std::string::npos);
+    EXPECT_FALSE(r.error().NotFound());
+  }
   EXPECT_EQ(cache_.Len(), 0u);
+  EXPECT_EQ(fake_.calls, 0);
 }
 
 TEST_F(ParseCacheTest, EditorTextParsesOncePerText) {
@@ -201,7 +211,9 @@ TEST_F(ParseCacheTest, ThrowingParseLeavesNoStuckEntry) {
     if (fail) throw std::runtime_error("boom");
   };
   cache_.SetText("/x.php", 0, "x");
-  EXPECT_THROW((void)cache_.GetParse("/x.php", 0), std::runtime_error);
+  auto r = cache_.GetParse("/x.php", 0);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().Message.find("boom"), std::string::npos);
   EXPECT_EQ(cache_.Peek("/x.php", 0), std::nullopt);
   fail = false;
   EXPECT_EQ(FakeParser::TextOf(*cache_.GetParse("/x.php", 0)), "x");
