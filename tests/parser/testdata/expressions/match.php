@@ -1,0 +1,4 @@
+<?php
+match ($x) {};
+match ($x) { 1, 2 => 'a', default => 'b', };
+match (true) { $a > 1 => f(), };
