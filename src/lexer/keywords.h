@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string_view>
+
+#include "lexer/token.h"
+
+namespace phpq::lexer {
+
+// The kind of a keyword (matched in any letter case), or T_STRING.
+ID KeywordKind(std::string_view name);
+
+}  // namespace phpq::lexer

@@ -1,0 +1,276 @@
+#include "lexer/lexer.h"
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+
+#include "lexer/bad_byte_messages.h"
+#include "lexer/char_class.h"
+
+namespace phpq::lexer {
+namespace {
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ToLower(static_cast<uint8_t>(a[i])) != static_cast<uint8_t>(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TokenPool& Lexer::Tokens() {
+  if (!tokens_) {
+    tokens_ = std::make_unique<TokenPool>();
+    tokens_->BlockSize = 4096;
+  }
+  return *tokens_;
+}
+
+void Lexer::Reset(std::string_view text, int version, bool fresh, bool short_open_tags,
+                  ErrorCallback on_error) {
+  data_ = text;
+  php_version_ = version == 0 ? 85 : version;
+  short_open_tags_ = short_open_tags;
+  on_error_ = std::move(on_error);
+  pos_ = 0;
+  // Offsets are 32-bit; a longer text is cut rather than misread.
+  end_ = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX - 8));
+  token_start_ = token_end_ = 0;
+  call_depth_ = 0;
+  heredoc_label_ = {};
+  pending_ = nullptr;
+  carry_ = {};
+  call_stack_.clear();
+
+  TokenPool& pool = Tokens();
+  if (fresh != pool.Fresh) {
+    pool.Fresh = fresh;
+    pool.DropStorage();
+  }
+  pool.Reset();
+  list_alloc_.Reset(fresh);
+
+  lines_.Clear();
+  lines_scanned_ = 0;
+  no_comment_close_from_ = INT32_MAX;
+  unterminated_quote_at_ = -1;
+  state_ = kStateStart;
+}
+
+TokenStorage Lexer::TakeStorage() {
+  TokenStorage storage;
+  Tokens().MoveBlocksTo(storage);
+  list_alloc_.MoveChunksTo(storage);
+  return storage;
+}
+
+int32_t Lexer::LineOf(int32_t offset) {
+  if (offset < 0) return 1;
+  // Line breaks are recorded lazily, up to the offsets asked for.
+  int32_t upto = std::min(offset + 1, end_);
+  for (int32_t i = lines_scanned_; i < upto; ++i) {
+    char c = data_[i];
+    if (c == '\n') {
+      lines_.Append(i + 1);
+    } else if (c == '\r' && At(i + 1) != '\n') {
+      lines_.Append(i + 1);
+    }
+  }
+  if (upto > lines_scanned_) lines_scanned_ = upto;
+  return lines_.LineOf(offset);
+}
+
+void Lexer::SetTokenPosition(Token* t) {
+  t->Pos.StartLine = LineOf(token_start_);
+  t->Pos.EndLine = LineOf(token_end_ - 1);
+  t->Pos.StartPos = token_start_;
+  t->Pos.EndPos = token_end_;
+}
+
+void Lexer::AddFreeFloating(Token* t, ID kind, int32_t from, int32_t to) {
+  if (kind == T_WHITESPACE) return;
+  token_start_ = from;
+  token_end_ = to;
+  Token* ff = Tokens().Get();
+  ff->ID = kind;
+  ff->Value = data_.substr(from, to - from);
+  SetTokenPosition(ff);
+  if (t->FreeFloating.data == nullptr) t->FreeFloating = list_alloc_.Make(0, 2);
+  t->FreeFloating = list_alloc_.Append(t->FreeFloating, ff);
+}
+
+void Lexer::ReportError(const std::string& message) {
+  if (!on_error_) return;
+  ParseError e;
+  e.Message = message;
+  e.Position = ::phpq::lexer::Position{LineOf(token_start_), LineOf(token_end_ - 1), token_start_,
+                                        token_end_};
+  on_error_(e);
+}
+
+void Lexer::ReportBadByte(uint8_t byte) { ReportError(BadByteMessage(byte)); }
+
+void Lexer::Call(int return_state, int target_state) {
+  if (static_cast<int>(call_stack_.size()) == call_depth_) call_stack_.push_back(0);
+  call_stack_[call_depth_++] = return_state;
+  state_ = target_state;
+}
+
+void Lexer::Return(int n) {
+  // A '}' without an open frame stays in PHP code: a stale entry below the
+  // stack would otherwise throw the rest of the file into a string state.
+  if (call_depth_ == 0) {
+    state_ = kStatePhp;
+    return;
+  }
+  call_depth_ = std::max(0, call_depth_ - n);
+  state_ = call_stack_[call_depth_];
+}
+
+void Lexer::SkipLineComment(Token* t) {
+  while (pos_ < end_) {
+    uint8_t c = At(pos_);
+    if (IsLineBreak(c) || (c == '?' && At(pos_ + 1) == '>')) break;
+    ++pos_;
+  }
+  token_end_ = pos_;
+  t->Value = data_.substr(token_start_, token_end_ - token_start_);
+  t->Pos.EndLine = LineOf(std::max(token_start_, token_end_ - 1));
+  t->Pos.EndPos = token_end_;
+  pending_ = nullptr;
+}
+
+void Lexer::RefineToken(Token* t) {
+  switch (t->ID) {
+    case '&': {
+      // A reference '&' is followed by a variable or "..."; anything else
+      // makes it the ampersand of an intersection type.
+      int32_t p = pos_;
+      for (;;) {
+        while (p < end_ && IsWhiteSpace(At(p)) && At(p) != '\v' && At(p) != '\f') ++p;
+        if (At(p) == '/' && At(p + 1) == '*') {
+          int32_t close = FindCommentClose(p + 2);
+          if (close < 0) break;
+          p = close + 2;
+          continue;
+        }
+        if ((At(p) == '#' && At(p + 1) != '[') || (At(p) == '/' && At(p + 1) == '/')) {
+          while (p < end_ && !IsLineBreak(At(p)) && !(At(p) == '?' && At(p + 1) == '>')) ++p;
+          if (At(p) == '?') break;
+          continue;
+        }
+        break;
+      }
+      bool ref = At(p) == '$' || (At(p) == '.' && At(p + 1) == '.' && At(p + 2) == '.');
+      if (!ref) t->ID = T_AMPERSAND_TYPE;
+      return;
+    }
+    case '|':
+      if (At(pos_) == '>') {
+        t->ID = T_PIPE;
+        t->Value = data_.substr(token_start_, token_end_ + 1 - token_start_);
+        ++t->Pos.EndPos;
+        ++pos_;
+        ++token_end_;
+      }
+      return;
+    case T_STRING:
+      if (php_version_ > 80 && !in_string_ && EqualsIgnoreCase(t->Value, "readonly")) {
+        t->ID = T_READONLY;
+      }
+      return;
+    case T_FN:
+      if (php_version_ < 74) t->ID = T_STRING;
+      return;
+    case T_MATCH:
+      if (php_version_ < 80) t->ID = T_STRING;
+      return;
+    case T_ATTRIBUTE:
+      if (php_version_ < 80) {
+        t->ID = T_COMMENT;
+        SkipLineComment(t);
+      }
+      return;
+    case T_NULLSAFE_OBJECT_OPERATOR:
+      if (php_version_ < 80) {
+        Token* arrow = Tokens().Get();
+        arrow->ID = T_OBJECT_OPERATOR;
+        arrow->Value = t->Value.substr(1);
+        arrow->Pos = t->Pos;
+        arrow->Pos.StartPos = t->Pos.StartPos + 1;
+        t->ID = '?';
+        t->Value = t->Value.substr(0, 1);
+        t->Pos.EndPos = t->Pos.StartPos + 1;
+        pending_ = arrow;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+Token* Lexer::Lex() {
+  if (pending_ != nullptr) {
+    Token* t = pending_;
+    pending_ = nullptr;
+    return t;
+  }
+  try {
+    for (;;) {
+      int32_t pos = pos_;
+      int state = state_;
+      in_string_ = false;
+      Token* t = ScanNext();
+      RefineToken(t);
+      if (t->ID == 0) {
+        // Callers that read the line table after the scan see every line.
+        if (end_ > 0) LineOf(end_ - 1);
+        return t;
+      }
+      if (!Progressed(pos, state)) {
+        if (pos_ < end_) {
+          t->ID = T_INLINE_HTML;
+          t->Value = data_.substr(pos_, 1);
+          t->FreeFloating = {};
+          t->Pos.StartLine = t->Pos.EndLine = LineOf(pos_);
+          t->Pos.StartPos = pos_;
+          t->Pos.EndPos = pos_ + 1;
+          ++pos_;
+        } else {
+          t->ID = 0;
+          t->FreeFloating = {};
+          SetTokenPosition(t);
+        }
+        return t;
+      }
+      if (t->ID == T_COMMENT) {
+        // "#[" read as a line comment on old versions: the token is dropped,
+        // but the comments before it and the comment itself move on to the
+        // next token, so a doc comment above an attribute line is kept.
+        for (Token* ff : t->FreeFloating) carry_ = list_alloc_.Append(carry_, ff);
+        t->FreeFloating = {};
+        carry_ = list_alloc_.Append(carry_, t);
+        continue;
+      }
+      return t;
+    }
+  } catch (const std::exception&) {
+    state_ = kStateFailed;
+    pending_ = nullptr;
+    Token* t = &failure_token_;
+    try {
+      t = Tokens().Get();
+    } catch (const std::exception&) {
+      failure_token_ = Token{};
+      failure_token_.Position = &failure_token_.Pos;
+    }
+    t->ID = 0;
+    t->FreeFloating = {};
+    SetTokenPosition(t);
+    return t;
+  }
+}
+
+}  // namespace phpq::lexer

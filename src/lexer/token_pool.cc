@@ -1,0 +1,80 @@
+#include "lexer/token_pool.h"
+
+#include <algorithm>
+
+namespace phpq::lexer {
+namespace {
+
+constexpr size_t kDefaultBlockSize = 4096;
+constexpr size_t kFreshBlockSize = 32;
+
+}  // namespace
+
+void TokenPool::NewBlock(size_t n) {
+  blocks_.push_back(std::make_unique<Token[]>(n));
+  Block = std::span<Token>(blocks_.back().get(), n);
+  Next = 0;
+}
+
+Token* TokenPool::Get() {
+  if (Fresh) {
+    if (Next >= Block.size()) NewBlock(kFreshBlockSize);
+  } else {
+    if (Block.empty()) {
+      size_t n = BlockSize < 1 ? kDefaultBlockSize : static_cast<size_t>(BlockSize);
+      NewBlock(std::max(n, HighWater));
+    } else if (Next == Block.size()) {
+      NewBlock(Block.size() * 2);
+    }
+    ++Used;
+  }
+  Token* t = &Block[Next++];
+  t->Position = &t->Pos;
+  return t;
+}
+
+void TokenPool::TakeBack() {
+  if (Next == 0) return;
+  --Next;
+  if (!Fresh && Used > 0) --Used;
+  Block[Next] = Token{};
+}
+
+void TokenPool::DropStorage() {
+  blocks_.clear();
+  Block = {};
+  Next = 0;
+  Used = 0;
+}
+
+void TokenPool::MoveBlocksTo(TokenStorage& storage) {
+  for (auto& b : blocks_) storage.token_blocks.push_back(std::move(b));
+  blocks_.clear();
+  Block = {};
+  Next = 0;
+}
+
+void TokenPool::Reset() {
+  if (Fresh) {
+    DropStorage();
+    return;
+  }
+  if (Used == 0) return;
+  HighWater = std::max(HighWater, Used);
+  Used = 0;
+  if (Block.size() < HighWater) {
+    blocks_.clear();
+    NewBlock(HighWater);
+  } else {
+    // Only the current block survives: older ones were smaller and are freed.
+    if (blocks_.size() > 1) {
+      auto keep = std::move(blocks_.back());
+      blocks_.clear();
+      blocks_.push_back(std::move(keep));
+    }
+    std::fill_n(Block.begin(), Next, Token{});
+  }
+  Next = 0;
+}
+
+}  // namespace phpq::lexer

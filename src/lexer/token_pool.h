@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "lexer/token.h"
+
+namespace phpq::lexer {
+
+// Storage of token records and token lists taken over from a lexer, so that
+// tokens of a parse in fresh mode outlive the next reset of that lexer.
+struct TokenStorage {
+  std::vector<std::unique_ptr<Token[]>> token_blocks;
+  std::vector<std::unique_ptr<Token*[]>> list_chunks;
+};
+
+// Hands out token records from blocks. In reuse mode a reset rewinds and
+// clears the storage and learns the size one block needs; in fresh mode a
+// record is never handed out twice. Usable zero-initialised.
+struct TokenPool {
+  std::span<Token> Block;
+  size_t Next = 0;
+  size_t Used = 0;
+  size_t HighWater = 0;
+  int BlockSize = 0;
+  bool Fresh = false;
+
+  Token* Get();
+  void Reset();
+
+  // Takes back the record handed out last, cleared; nothing when the current
+  // block has handed out nothing.
+  void TakeBack();
+
+  // Drops all storage, as a change of mode needs.
+  void DropStorage();
+
+  // Moves the blocks handed out since the last reset to the caller; the pool
+  // starts a new block on its next Get.
+  void MoveBlocksTo(TokenStorage& storage);
+
+  // Number of blocks the pool owns now (for tests of the block policy).
+  size_t OwnedBlocks() const { return blocks_.size(); }
+
+ private:
+  void NewBlock(size_t n);
+
+  std::vector<std::unique_ptr<Token[]>> blocks_;
+};
+
+}  // namespace phpq::lexer
