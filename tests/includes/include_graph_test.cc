@@ -88,7 +88,8 @@ TEST(IncludeGraphTest, RemoveForgetsTheFileAndItsIncluderSet) {
   EXPECT_EQ(g.Get("/a.php")->static_includes, Paths{"/lib.php"});
   EXPECT_TRUE(g.IncludersOf("/lib.php").empty());
   int exporters = 0;
-  g.ForEachAbsoluteExporter([&](const std::string&, const IncludeInfo&) { return ++exporters, true; });
+  g.ForEachAbsoluteExporter(
+      [&](const std::string&, const IncludeInfo&) { return ++exporters, true; });
   EXPECT_EQ(exporters, 0);
 
   g.Update(Info("/a.php", {"/lib.php"}));
@@ -104,7 +105,8 @@ TEST(IncludeGraphTest, ReplaceAllStartsFromAnEmptyGraph) {
   EXPECT_FALSE(g.Has("/old.php"));
   EXPECT_EQ(g.IncludersOf("/lib.php"), Paths{"/a.php"});
   std::vector<std::string> seen;
-  g.ForEach([&](const std::string& path, const IncludeInfo&) { return seen.push_back(path), true; });
+  g.ForEach(
+      [&](const std::string& path, const IncludeInfo&) { return seen.push_back(path), true; });
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (Paths{"/a.php", "/b.php"}));
   g.ForEachAbsoluteExporter([](const std::string& path, const IncludeInfo&) {

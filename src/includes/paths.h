@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace phpq::includes {
+
+// Lexical path operations on "/"-separated paths; the file system is never
+// consulted.
+
+// Collapses "//", "." and ".." segments; ".." above the root is dropped, a
+// trailing "/" too. "" gives ".".
+std::string CleanPath(std::string_view path);
+
+// The directory part as PHP's dirname gives it: "/p/src/x.php" → "/p/src",
+// "x.php" → ".", "/" → "/".
+std::string DirName(std::string_view path);
+
+// An include target: absolute values are cleaned, others are taken relative
+// to `dir` (the including file's directory).
+std::string ResolveAgainst(std::string_view dir, std::string_view value);
+
+// Equal texts, or two absolute paths that are equal once cleaned (a
+// trailing "/" counts).
+bool SamePath(std::string_view a, std::string_view b);
+
+}  // namespace phpq::includes
