@@ -5,6 +5,7 @@
 #include "ast/arena.h"
 #include "ast/local_pools.h"
 #include "ast/nodes.h"
+#include "parser/carrier.h"
 #include "parser/parser.h"
 #include "parser/position_builder.h"
 
@@ -97,7 +98,7 @@ Node* EmptySeparatedList(Parser* p) {
 }
 
 Node* AppendSeparated(Parser* p, Node* list, Token* separator, Node* item) {
-  auto* l = ast::Cast<ast::SeparatedList>(list);
+  auto* l = Carrier<ast::SeparatedList>(list);
   l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
   l->Items = Append(p, l->Items, item);
   return l;
@@ -223,7 +224,7 @@ Node* EnumBackingType(Parser* p, Token* colon, Token* type) {
 }
 
 Node* EnumImplements(Parser* p, Token* implements, Node* names) {
-  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtEnum();
   n->Position = PB::TokenListPosition(implements, list->Items);
   n->ImplementsToken = implements;
@@ -252,7 +253,7 @@ Node* ClassExtends(Parser* p, Token* extends, Node* name) {
 }
 
 Node* InterfaceExtends(Parser* p, Token* extends, Node* names) {
-  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtInterface();
   n->Position = PB::TokenListPosition(extends, list->Items);
   n->ExtendsToken = extends;
@@ -262,7 +263,7 @@ Node* InterfaceExtends(Parser* p, Token* extends, Node* names) {
 }
 
 Node* ClassImplements(Parser* p, Token* implements, Node* names) {
-  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtClass();
   n->Position = PB::TokenListPosition(implements, list->Items);
   n->ImplementsToken = implements;
@@ -286,7 +287,7 @@ Node* WithAttributeGroups(Parser* p, NodeList groups, Node* member) {
 }
 
 Node* AppendTrailingComma(Parser* p, Node* list, Token* comma) {
-  auto* l = ast::Cast<ast::SeparatedList>(list);
+  auto* l = Carrier<ast::SeparatedList>(list);
   if (comma != nullptr) l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, comma);
   return l;
 }
@@ -355,7 +356,7 @@ Node* EmptyArgumentList(Parser* p, Token* open, Token* close) {
 
 Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_comma,
                         Token* close) {
-  auto* l = ast::Cast<ast::EnclosedSeparatedList>(items);
+  auto* l = Carrier<ast::EnclosedSeparatedList>(items);
   l->Position = PB::TokensPosition(open, close);
   l->OpenToken = open;
   l->CloseToken = close;
@@ -371,7 +372,7 @@ Node* NewArgumentItems(Parser* p, Node* argument) {
 }
 
 Node* AppendArgument(Parser* p, Node* items, Token* separator, Node* argument) {
-  auto* l = ast::Cast<ast::EnclosedSeparatedList>(items);
+  auto* l = Carrier<ast::EnclosedSeparatedList>(items);
   l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
   l->Items = Append(p, l->Items, argument);
   return l;
@@ -391,7 +392,7 @@ Node* Argument(Parser* p, Token* name, Token* colon, Token* ellipsis, Node* expr
 
 Node* PropertyList(Parser* p, NodeList modifiers, Token* set_visibility, Token* readonly,
                    Node* type, Node* properties, Token* semicolon) {
-  auto* list = ast::Cast<ast::SeparatedList>(properties);
+  auto* list = Carrier<ast::SeparatedList>(properties);
   for (Node* item : list->Items) {
     if (auto* prop = ast::As<ast::StmtProperty>(item)) {
       if (set_visibility != nullptr) prop->SetVisibilityToken = set_visibility;
@@ -452,7 +453,7 @@ Node* PropertyHook(Parser* p, Node* modifier, Token* name, Token* body_semicolon
 
 Node* ClassConstList(Parser* p, NodeList modifiers, Token* const_token, Node* consts,
                      Token* semicolon) {
-  auto* list = ast::Cast<ast::SeparatedList>(consts);
+  auto* list = Carrier<ast::SeparatedList>(consts);
   auto* n = p->arena().NewStmtClassConstList();
   n->Position = PB::Span(ModifiersOrTokenStart(modifiers, const_token), PB::TokenEnd(semicolon));
   n->Modifiers = modifiers;
@@ -494,7 +495,7 @@ Node* Method(Parser* p, NodeList modifiers, Token* function, Token* ampersand, T
 }
 
 Node* TraitUse(Parser* p, Token* use, Node* names, Node* body) {
-  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtTraitUse();
   n->Position = PB::TokenNodePosition(use, body);
   n->UseToken = use;
@@ -520,8 +521,8 @@ Node* EndAdaptation(Node* adaptation, Token* semicolon) {
 }
 
 Node* Precedence(Parser* p, Node* method_ref, Token* insteadof, Node* names) {
-  auto* ref = ast::Cast<ast::NodeTokenNode>(method_ref);
-  auto* list = ast::Cast<ast::SeparatedList>(names);
+  auto* ref = Carrier<ast::NodeTokenNode>(method_ref);
+  auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtTraitUsePrecedence();
   n->Position = PB::NodeListPosition(ref, list->Items);
   n->Trait = ref->First;
@@ -534,7 +535,7 @@ Node* Precedence(Parser* p, Node* method_ref, Token* insteadof, Node* names) {
 }
 
 Node* Alias(Parser* p, Node* method_ref, Token* as, Node* modifier, Token* alias) {
-  auto* ref = ast::Cast<ast::NodeTokenNode>(method_ref);
+  auto* ref = Carrier<ast::NodeTokenNode>(method_ref);
   auto* n = p->arena().NewStmtTraitUseAlias();
   n->Position = alias != nullptr ? PB::Span(PB::NodeStart(ref), PB::TokenEnd(alias))
                                  : PB::NodeNodePosition(ref, modifier);

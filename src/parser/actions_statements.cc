@@ -1,6 +1,7 @@
 #include "parser/actions_statements.h"
 
 #include "ast/arena.h"
+#include "parser/carrier.h"
 #include "parser/parser.h"
 #include "parser/position_builder.h"
 
@@ -36,7 +37,7 @@ ast::SeparatedList* List1(Parser* p, ast::Node* item) {
 }
 
 ast::Node* Append(Parser* p, ast::Node* list, Token* separator, ast::Node* item) {
-  auto* l = ast::Cast<ast::SeparatedList>(list);
+  auto* l = Carrier<ast::SeparatedList>(list);
   l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
   l->Items = p->arena().AppendNode(l->Items, item);
   return l;
@@ -60,7 +61,7 @@ ast::Node* UnqualifyUseName(Parser* p, ast::Node* name, Token** backslash) {
 
 ast::StmtGroupUse* GroupUse(Parser* p, ast::Node* prefix, Token* ns_separator, Token* open,
                             ast::Node* items, Token* comma, Token* close) {
-  auto* l = ast::Cast<ast::SeparatedList>(items);
+  auto* l = Carrier<ast::SeparatedList>(items);
   auto* n = p->arena().NewStmtGroupUse();
   n->Position = PB::NodeTokenPosition(prefix, close);
   n->Prefix = UnqualifyUseName(p, prefix, &n->LeadingNsSeparatorToken);
@@ -102,7 +103,7 @@ ast::StmtStmtList* AltBody(Parser* p, ast::NodeList statements) {
 ast::Node* Foreach(Parser* /*p*/, Token* foreach, Token* open, ast::Node* expr, Token* as,
                    ast::Node* key, Token* double_arrow, ast::Node* var, Token* close,
                    ast::Node* body) {
-  auto* n = ast::Cast<ast::StmtForeach>(body);
+  auto* n = Carrier<ast::StmtForeach>(body);
   n->Position = PB::TokenNodePosition(foreach, body);
   n->ForeachToken = foreach;
   n->OpenParenToken = open;
@@ -122,7 +123,7 @@ ast::Node* Foreach(Parser* /*p*/, Token* foreach, Token* open, ast::Node* expr, 
 
 ast::Node* Catch(Parser* p, Token* catch_token, Token* open, ast::Node* types, Token* variable,
                  Token* close, Token* open_brace, ast::NodeList statements, Token* close_brace) {
-  auto* n = ast::Cast<ast::StmtCatch>(types);
+  auto* n = Carrier<ast::StmtCatch>(types);
   n->Position = PB::TokensPosition(catch_token, close_brace);
   n->CatchToken = catch_token;
   n->OpenParenToken = open;

@@ -93,7 +93,21 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// The end-of-input token has no range of its own; a report at it points at
+// the end of the last bytes read (its trailing comments, else the token
+// before it) rather than at the start of the file.
+Position EndOfTextAfter(const Token* last) {
+  if (last == nullptr || last->Position == nullptr) return Position{};
+  const Position& p = *last->Position;
+  return Position{p.EndLine, p.EndLine, p.EndPos, p.EndPos};
+}
+
 }  // namespace
+
+Position Parser::EndOfText(const Token* eof) const {
+  if (!eof->FreeFloating.empty()) return EndOfTextAfter(eof->FreeFloating.back());
+  return EndOfTextAfter(prev_token_ != eof ? prev_token_ : nullptr);
+}
 
 Parser::Parser() = default;
 Parser::~Parser() = default;
@@ -187,6 +201,7 @@ void Parser::Error(std::string_view text) {
   error.Message = std::move(message);
   Token* at = t != nullptr ? t : last_token_;
   if (at != nullptr && at->Position != nullptr) error.Position = *at->Position;
+  if (at != nullptr && at->ID == 0 && error.Position == Position{}) error.Position = EndOfText(at);
   on_error_(error);
 }
 
@@ -375,7 +390,7 @@ std::string DescribeToken(const Token* token) {
     return s.empty() ? display : display + " " + Quote(s);
   }
   if (s.empty()) return TokenDisplayName(lexer::IdString(kind));
-  return Quote(s);
+  return "token " + Quote(s);
 }
 
 }  // namespace phpq::parser

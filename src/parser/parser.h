@@ -87,6 +87,8 @@ class Parser {
   ast::NodeList ConcatNodes(ast::NodeList first, ast::NodeList second);
 
  private:
+  // Where a report at the end-of-input token points.
+  lexer::Position EndOfText(const lexer::Token* eof) const;
   // Cuts t's bytes from `from` on into parts and separators.
   void SplitParts(lexer::Token* t, size_t from, ast::NodeList* parts,
                   lexer::TokenList* separators);

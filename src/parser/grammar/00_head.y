@@ -15,10 +15,12 @@ namespace phpq::parser { class Parser; }
 #include "parser/actions_declarations.h"
 #include "parser/actions_expressions.h"
 #include "parser/actions_statements.h"
+#include "parser/carrier.h"
 #include "parser/parser.h"
 #include "parser/position_builder.h"
 
 using PB = ::phpq::parser::PositionBuilder;
+using ::phpq::parser::Carrier;
 namespace ast = ::phpq::ast;
 namespace lexer = ::phpq::lexer;
 
@@ -200,8 +202,7 @@ static void phpq_yyerror(phpq::parser::Parser* p, const char* text) { p->Error(t
      the type `static`;
    - `{ error }` in a function and a method body: `error` shifts into the
      body's own error alternative (two states).
-   Bison allows no reduce/reduce conflict next to %expect; the last one (in
-   the expression rules) goes before %expect is switched on. */
-/* %expect 3 */
+   There is no reduce/reduce conflict (Bison allows none next to %expect). */
+%expect 3
 
 %start start

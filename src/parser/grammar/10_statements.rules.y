@@ -68,7 +68,7 @@ attribute:
       $$ = n;
     }
   | class_name argument_list {
-      auto* args = ast::Cast<ast::EnclosedSeparatedList>($2);
+      auto* args = Carrier<ast::EnclosedSeparatedList>($2);
       auto* n = p->arena().NewAttribute();
       n->Position = PB::NodeNodePosition($1, $2);
       n->Name = $1;
@@ -87,7 +87,7 @@ attribute_list:
 
 attribute_group:
     T_ATTRIBUTE attribute_list trailing_comma_opt ']' {
-      auto* l = ast::Cast<ast::SeparatedList>($2);
+      auto* l = Carrier<ast::SeparatedList>($2);
       l->SeparatorTokens = stmt::WithTrailingComma(p, l->SeparatorTokens, $3);
       auto* n = p->arena().NewAttributeGroup();
       n->Position = PB::TokensPosition($1, $4);
@@ -127,7 +127,7 @@ top_statement:
       $$ = n;
     }
   | T_NAMESPACE namespace_declaration_name ';' {
-      auto* l = ast::Cast<ast::SeparatedList>($2);
+      auto* l = Carrier<ast::SeparatedList>($2);
       auto* name = p->arena().NewNameName();
       name->Position = PB::ListPosition(l->Items);
       name->Parts = l->Items;
@@ -140,7 +140,7 @@ top_statement:
       $$ = n;
     }
   | T_NAMESPACE namespace_declaration_name '{' top_statement_list '}' {
-      auto* l = ast::Cast<ast::SeparatedList>($2);
+      auto* l = Carrier<ast::SeparatedList>($2);
       auto* name = p->arena().NewNameName();
       name->Position = PB::ListPosition(l->Items);
       name->Parts = l->Items;
@@ -164,14 +164,14 @@ top_statement:
       $$ = n;
     }
   | T_USE mixed_group_use ';' {
-      auto* n = ast::Cast<ast::StmtGroupUse>($2);
+      auto* n = Carrier<ast::StmtGroupUse>($2);
       n->Position = PB::TokensPosition($1, $3);
       n->UseToken = $1;
       n->SemicolonToken = $3;
       $$ = n;
     }
   | T_USE use_kind typed_group_use ';' {
-      auto* n = ast::Cast<ast::StmtGroupUse>($3);
+      auto* n = Carrier<ast::StmtGroupUse>($3);
       n->Position = PB::TokensPosition($1, $4);
       n->UseToken = $1;
       n->Type = $2;
@@ -179,7 +179,7 @@ top_statement:
       $$ = n;
     }
   | T_USE use_items ';' {
-      auto* l = ast::Cast<ast::SeparatedList>($2);
+      auto* l = Carrier<ast::SeparatedList>($2);
       auto* n = p->arena().NewStmtUse();
       n->Position = PB::TokensPosition($1, $3);
       n->UseToken = $1;
@@ -189,7 +189,7 @@ top_statement:
       $$ = n;
     }
   | T_USE use_kind use_items ';' {
-      auto* l = ast::Cast<ast::SeparatedList>($3);
+      auto* l = Carrier<ast::SeparatedList>($3);
       auto* n = p->arena().NewStmtUse();
       n->Position = PB::TokensPosition($1, $4);
       n->UseToken = $1;
@@ -200,7 +200,7 @@ top_statement:
       $$ = n;
     }
   | T_CONST const_list ';' {
-      auto* l = ast::Cast<ast::SeparatedList>($2);
+      auto* l = Carrier<ast::SeparatedList>($2);
       auto* n = p->arena().NewStmtConstList();
       n->Position = PB::TokensPosition($1, $3);
       n->ConstToken = $1;
@@ -251,7 +251,7 @@ use_items:
 mixed_group_use_item:
     unprefixed_use_item
   | use_kind unprefixed_use_item {
-      auto* n = ast::Cast<ast::StmtUseDeclaration>($2);
+      auto* n = Carrier<ast::StmtUseDeclaration>($2);
       n->Type = $1;
       n->Position = PB::NodeNodePosition($1, $2);
       $$ = n;
@@ -284,7 +284,7 @@ use_item:
     }
   | unprefixed_use_item
   | T_NS_SEPARATOR unprefixed_use_item {
-      auto* n = ast::Cast<ast::StmtUseDeclaration>($2);
+      auto* n = Carrier<ast::StmtUseDeclaration>($2);
       n->NsSeparatorToken = $1;
       n->Position = PB::TokenNodePosition($1, $2);
       $$ = n;
@@ -329,7 +329,7 @@ statement:
   | if_statement
   | alt_if_statement
   | T_WHILE '(' expr ')' while_body {
-      auto* n = ast::Cast<ast::StmtWhile>($5);
+      auto* n = Carrier<ast::StmtWhile>($5);
       n->WhileToken = $1;
       n->OpenParenToken = $2;
       n->Cond = $3;
@@ -350,10 +350,10 @@ statement:
       $$ = n;
     }
   | T_FOR '(' for_exprs_opt ';' for_exprs_opt ';' for_exprs_opt ')' for_body {
-      auto* init = ast::Cast<ast::SeparatedList>($3);
-      auto* cond = ast::Cast<ast::SeparatedList>($5);
-      auto* loop = ast::Cast<ast::SeparatedList>($7);
-      auto* n = ast::Cast<ast::StmtFor>($9);
+      auto* init = Carrier<ast::SeparatedList>($3);
+      auto* cond = Carrier<ast::SeparatedList>($5);
+      auto* loop = Carrier<ast::SeparatedList>($7);
+      auto* n = Carrier<ast::StmtFor>($9);
       n->ForToken = $1;
       n->OpenParenToken = $2;
       n->Init = init->Items;
@@ -369,7 +369,7 @@ statement:
       $$ = n;
     }
   | T_SWITCH '(' expr ')' switch_body {
-      auto* n = ast::Cast<ast::StmtSwitch>($5);
+      auto* n = Carrier<ast::StmtSwitch>($5);
       n->SwitchToken = $1;
       n->OpenParenToken = $2;
       n->Cond = $3;
@@ -402,21 +402,21 @@ statement:
       $$ = n;
     }
   | T_GLOBAL global_var_list ';' {
-      auto* n = ast::Cast<ast::StmtGlobal>($2);
+      auto* n = Carrier<ast::StmtGlobal>($2);
       n->GlobalToken = $1;
       n->SemicolonToken = $3;
       n->Position = PB::TokensPosition($1, $3);
       $$ = n;
     }
   | T_STATIC static_var_list ';' {
-      auto* n = ast::Cast<ast::StmtStatic>($2);
+      auto* n = Carrier<ast::StmtStatic>($2);
       n->StaticToken = $1;
       n->SemicolonToken = $3;
       n->Position = PB::TokensPosition($1, $3);
       $$ = n;
     }
   | T_ECHO echo_expr_list ';' {
-      auto* n = ast::Cast<ast::StmtEcho>($2);
+      auto* n = Carrier<ast::StmtEcho>($2);
       n->EchoToken = $1;
       n->SemicolonToken = $3;
       n->Position = PB::TokensPosition($1, $3);
@@ -437,7 +437,7 @@ statement:
       $$ = n;
     }
   | T_UNSET '(' unset_variable_list trailing_comma_opt ')' ';' {
-      auto* n = ast::Cast<ast::StmtUnset>($3);
+      auto* n = Carrier<ast::StmtUnset>($3);
       n->SeparatorTokens = stmt::WithTrailingComma(p, n->SeparatorTokens, $4);
       n->UnsetToken = $1;
       n->OpenParenToken = $2;
@@ -453,8 +453,8 @@ statement:
       $$ = stmt::Foreach(p, $1, $2, $3, $4, $5, $6, $7, $8, $9);
     }
   | T_DECLARE '(' const_list ')' declare_body {
-      auto* l = ast::Cast<ast::SeparatedList>($3);
-      auto* n = ast::Cast<ast::StmtDeclare>($5);
+      auto* l = Carrier<ast::SeparatedList>($3);
+      auto* n = Carrier<ast::StmtDeclare>($5);
       n->DeclareToken = $1;
       n->OpenParenToken = $2;
       n->Consts = l->Items;
@@ -522,7 +522,7 @@ catch_type_list:
       $$ = n;
     }
   | catch_type_list '|' name {
-      auto* n = ast::Cast<ast::StmtCatch>($1);
+      auto* n = Carrier<ast::StmtCatch>($1);
       n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, $2);
       n->Types = p->arena().AppendNode(n->Types, $3);
       $$ = n;
@@ -549,7 +549,7 @@ unset_variable_list:
       $$ = n;
     }
   | unset_variable_list ',' unset_variable {
-      auto* n = ast::Cast<ast::StmtUnset>($1);
+      auto* n = Carrier<ast::StmtUnset>($1);
       n->Vars = p->arena().AppendNode(n->Vars, $3);
       n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, $2);
       $$ = n;
@@ -578,7 +578,7 @@ foreach_variable:
       $$ = n;
     }
   | T_LIST '(' array_pair_list ')' {
-      auto* l = ast::Cast<ast::SeparatedList>($3);
+      auto* l = Carrier<ast::SeparatedList>($3);
       auto* n = p->arena().NewExprList();
       n->Position = PB::TokensPosition($1, $4);
       n->ListToken = $1;
@@ -589,7 +589,7 @@ foreach_variable:
       $$ = n;
     }
   | '[' array_pair_list ']' {
-      auto* l = ast::Cast<ast::SeparatedList>($2);
+      auto* l = Carrier<ast::SeparatedList>($2);
       auto* n = p->arena().NewExprList();
       n->Position = PB::TokensPosition($1, $3);
       n->OpenBracketToken = $1;
@@ -755,7 +755,7 @@ if_without_else:
       e->Cond = $4;
       e->CloseParenToken = $5;
       e->Stmt = $6;
-      auto* n = ast::Cast<ast::StmtIf>($1);
+      auto* n = Carrier<ast::StmtIf>($1);
       n->ElseIfs = p->arena().AppendNode(n->ElseIfs, e);
       n->Position = PB::NodeNodePosition($1, $6);
       $$ = n;
@@ -769,7 +769,7 @@ if_statement:
       e->Position = PB::TokenNodePosition($2, $3);
       e->ElseToken = $2;
       e->Stmt = $3;
-      auto* n = ast::Cast<ast::StmtIf>($1);
+      auto* n = Carrier<ast::StmtIf>($1);
       n->Else = e;
       n->Position = PB::NodeNodePosition($1, $3);
       $$ = n;
@@ -797,7 +797,7 @@ alt_if_without_else:
       e->CloseParenToken = $5;
       e->ColonToken = $6;
       e->Stmt = stmt::AltBody(p, $7);
-      auto* n = ast::Cast<ast::StmtIf>($1);
+      auto* n = Carrier<ast::StmtIf>($1);
       n->ElseIfs = p->arena().AppendNode(n->ElseIfs, e);
       $$ = n;
     }
@@ -805,7 +805,7 @@ alt_if_without_else:
 
 alt_if_statement:
     alt_if_without_else T_ENDIF ';' {
-      auto* n = ast::Cast<ast::StmtIf>($1);
+      auto* n = Carrier<ast::StmtIf>($1);
       n->EndIfToken = $2;
       n->SemicolonToken = $3;
       n->Position = PB::NodeTokenPosition($1, $3);
@@ -817,7 +817,7 @@ alt_if_statement:
       e->ElseToken = $2;
       e->ColonToken = $3;
       e->Stmt = stmt::AltBody(p, $4);
-      auto* n = ast::Cast<ast::StmtIf>($1);
+      auto* n = Carrier<ast::StmtIf>($1);
       n->Else = e;
       n->EndIfToken = $5;
       n->SemicolonToken = $6;
@@ -829,7 +829,7 @@ alt_if_statement:
 /* 285 */
 global_var_list:
     global_var_list ',' global_var {
-      auto* n = ast::Cast<ast::StmtGlobal>($1);
+      auto* n = Carrier<ast::StmtGlobal>($1);
       n->Vars = p->arena().AppendNode(n->Vars, $3);
       n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, $2);
       $$ = n;
@@ -847,7 +847,7 @@ global_var:
 
 static_var_list:
     static_var_list ',' static_var {
-      auto* n = ast::Cast<ast::StmtStatic>($1);
+      auto* n = Carrier<ast::StmtStatic>($1);
       n->Vars = p->arena().AppendNode(n->Vars, $3);
       n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, $2);
       $$ = n;
@@ -878,7 +878,7 @@ const_element:
 
 echo_expr_list:
     echo_expr_list ',' echo_expr {
-      auto* n = ast::Cast<ast::StmtEcho>($1);
+      auto* n = Carrier<ast::StmtEcho>($1);
       n->Exprs = p->arena().AppendNode(n->Exprs, $3);
       n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, $2);
       $$ = n;
