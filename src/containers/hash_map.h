@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,6 +29,10 @@ class HashMap {
     bool used = false;
   };
 
+  // What reads take: an owned string key is looked up by a view, so a read
+  // never builds a string.
+  using Probe = std::conditional_t<std::is_same_v<K, std::string>, std::string_view, K>;
+
   HashMap() = default;
   // Table length: the smallest power of two at least 2 * max(capacity, 1).
   explicit HashMap(int64_t capacity)
@@ -40,19 +47,19 @@ class HashMap {
   std::span<const Slot> Slots() const { return table_; }
 
   // The value stored for key, or nullptr.
-  const V* Get(const K& key) const {
+  const V* Get(const Probe& key) const {
     const Slot* s = Find(key);
     return s ? &s->value : nullptr;
   }
-  V* GetMutable(const K& key) {
+  V* GetMutable(const Probe& key) {
     const Slot* s = Find(key);
     return s ? const_cast<V*>(&s->value) : nullptr;
   }
-  V ValueOf(const K& key) const {
+  V ValueOf(const Probe& key) const {
     const V* v = Get(key);
     return v ? *v : V{};
   }
-  bool Contains(const K& key) const { return Find(key) != nullptr; }
+  bool Contains(const Probe& key) const { return Find(key) != nullptr; }
 
   // True when the key was new and stored; an existing key keeps its value
   // unless overwrite is set (and still gives false).
@@ -78,13 +85,13 @@ class HashMap {
   }
 
   // The removed value, or nullopt when the key was missing.
-  std::optional<V> Delete(const K& key) {
+  std::optional<V> Delete(const Probe& key) {
     if (IsAbsent()) return std::nullopt;
-    size_t i = hasher_->Hash(key) & mask_;
+    size_t i = HashOf(key) & mask_;
     while (true) {
       Slot& s = table_[i];
       if (!s.used) return std::nullopt;
-      if (hasher_->Equal(s.key, key)) break;
+      if (Matches(s.key, key)) break;
       i = (i + 1) & mask_;
     }
     std::optional<V> old(std::move(table_[i].value));
@@ -168,13 +175,29 @@ class HashMap {
   Iterator end() const { return {table_.data() + table_.size(), table_.data() + table_.size()}; }
 
  private:
-  const Slot* Find(const K& key) const {
+  // A string and its view hash alike (both mix their bytes).
+  uint64_t HashOf(const Probe& key) const {
+    if constexpr (std::is_same_v<Probe, K>) {
+      return hasher_->Hash(key);
+    } else {
+      return HasherFor<Probe>()->Hash(key);
+    }
+  }
+  bool Matches(const K& stored, const Probe& key) const {
+    if constexpr (std::is_same_v<Probe, K>) {
+      return hasher_->Equal(stored, key);
+    } else {
+      return std::string_view(stored) == key;
+    }
+  }
+
+  const Slot* Find(const Probe& key) const {
     if (IsAbsent()) return nullptr;
-    size_t i = hasher_->Hash(key) & mask_;
+    size_t i = HashOf(key) & mask_;
     while (true) {
       const Slot& s = table_[i];
       if (!s.used) return nullptr;
-      if (hasher_->Equal(s.key, key)) return &s;
+      if (Matches(s.key, key)) return &s;
       i = (i + 1) & mask_;
     }
   }

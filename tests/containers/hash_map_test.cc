@@ -64,6 +64,9 @@ TEST(HashMapTest, SetGetUpdateDelete) {
   EXPECT_EQ(*m.Get("b"), -1);
   EXPECT_EQ(m.Get("c"), nullptr);
   EXPECT_EQ(m.ValueOf("c"), 0);
+  // Owned string keys are read through views, hashing alike.
+  EXPECT_EQ(HasherFor<std::string>()->Hash("key"), HasherFor<std::string_view>()->Hash("key"));
+  EXPECT_TRUE(m.Contains(std::string_view("ab").substr(0, 1)));
   EXPECT_EQ(m.Delete("a"), std::optional<int>(13));
   EXPECT_EQ(m.Delete("a"), std::nullopt);
   EXPECT_EQ(m.Len(), 1);

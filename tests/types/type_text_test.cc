@@ -122,6 +122,17 @@ TEST(ParseTypeTextTest, StructureOfCompoundResults) {
   EXPECT_EQ(ParseTypeText("A&A").As<IntersectionType>()->types.size(), 2u);
 }
 
+TEST(ParseTypeTextTest, GenericFromTheCacheMatchesTheReader) {
+  // The cache reader builds generics with no cached text and hash 0.
+  const Type read = ParseTypeText("Map<int, Foo|null>");
+  const auto* g = read.As<GenericType>();
+  ASSERT_NE(g, nullptr);
+  const Type stored = MakeGenericTypeRaw(g->base, g->args, "", 0);
+  EXPECT_EQ(stored.Hash(), read.Hash());
+  EXPECT_EQ(stored.TypeString(), read.TypeString());
+  EXPECT_TRUE(TypeEqual(stored, read));
+}
+
 TEST(ParseTypeTextTest, CachedAndShared) {
   const Type a = ParseTypeText("Some\\Cached<Type>");
   EXPECT_TRUE(a.SameRecord(ParseTypeText("  Some\\Cached<Type>\n")));
