@@ -21,7 +21,7 @@ std::string KindsAndValues(std::string_view text, int version = 0);
 
 // All tokens of `text`, up to and including the kind 0 token, lexed in reuse
 // mode on the given lexer.
-std::vector<Token*> LexAll(Lexer& lx, std::string_view text, int version = 0,
-                           bool fresh = false, std::vector<ParseError>* errors = nullptr);
+std::vector<Token*> LexAll(Lexer& lx, std::string_view text, int version = 0, bool fresh = false,
+                           std::vector<ParseError>* errors = nullptr);
 
 }  // namespace phpq::lexer::testing

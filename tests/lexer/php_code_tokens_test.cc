@@ -112,8 +112,9 @@ TEST(PhpCodeTokensTest, KeywordsAndNames) {
       // enum is a keyword only before a name that is not extends/implements.
       {"<?php class Enum {}", "T_CLASS(class) T_STRING(Enum) {({) }(})"},
       {"<?php new Enum;", "T_NEW(new) T_STRING(Enum) ;(;)"},
-      {"<?php Enum::from(1)", "T_STRING(Enum) T_PAAMAYIM_NEKUDOTAYIM(::) T_STRING(from) ((() "
-                              "T_LNUMBER(1) )())"},
+      {"<?php Enum::from(1)",
+       "T_STRING(Enum) T_PAAMAYIM_NEKUDOTAYIM(::) T_STRING(from) ((() "
+       "T_LNUMBER(1) )())"},
       {"<?php enum extends", "T_STRING(enum) T_EXTENDS(extends)"},
       {"<?php enum implements", "T_STRING(enum) T_IMPLEMENTS(implements)"},
       // As in PHP the words are matched as a prefix, and only white space may
@@ -131,7 +132,8 @@ TEST(PhpCodeTokensTest, KeywordsAndNames) {
       {"<?php yield\nfrom $g", "T_YIELD_FROM(yield\nfrom) T_VARIABLE($g)"},
       {"<?php yield fromage", "T_YIELD(yield) T_STRING(fromage)"},
       {"<?php yield", "T_YIELD(yield)"},
-      {"<?php public(set) PUBLIC ( set )", "T_PUBLIC_SET(public(set)) T_PUBLIC_SET(PUBLIC ( set ))"},
+      {"<?php public(set) PUBLIC ( set )",
+       "T_PUBLIC_SET(public(set)) T_PUBLIC_SET(PUBLIC ( set ))"},
       {"<?php private(set) protected(set)",
        "T_PRIVATE_SET(private(set)) T_PROTECTED_SET(protected(set))"},
       {"<?php public(get)", "T_PUBLIC(public) ((() T_STRING(get) )())"},
@@ -161,15 +163,16 @@ TEST(PhpCodeTokensTest, Operators) {
        "T_BOOLEAN_AND(&&) T_AND_EQUAL(&=) T_POW_EQUAL(**=) T_POW(**) T_MUL_EQUAL(*=) T_INC(++) "
        "T_PLUS_EQUAL(+=) T_DEC(--) T_MINUS_EQUAL(-=) T_ELLIPSIS(...) T_CONCAT_EQUAL(.=) "
        "T_DIV_EQUAL(/=) T_PAAMAYIM_NEKUDOTAYIM(::)"},
-      {"<?php <<= << <=> <= === == => >= >>= >> ??= ?? ^= |= ||",
+      {"<?php <<= << <=> <= === == => >= >>= >> ?\?= ?\? ^= |= ||",
        "T_SL_EQUAL(<<=) T_SL(<<) T_SPACESHIP(<=>) T_IS_SMALLER_OR_EQUAL(<=) T_IS_IDENTICAL(===) "
        "T_IS_EQUAL(==) T_DOUBLE_ARROW(=>) T_IS_GREATER_OR_EQUAL(>=) T_SR_EQUAL(>>=) T_SR(>>) "
-       "T_COALESCE_EQUAL(??=) T_COALESCE(??) T_XOR_EQUAL(^=) T_OR_EQUAL(|=) T_BOOLEAN_OR(||)"},
+       "T_COALESCE_EQUAL(?\?=) T_COALESCE(?\?) T_XOR_EQUAL(^=) T_OR_EQUAL(|=) T_BOOLEAN_OR(||)"},
       {"<?php ! % ( ) * + , - . / : ; < = > ? [ ] ^ { | } ~ @",
        "!(!) %(%) ((() )()) *(*) +(+) ,(,) -(-) .(.) /(/) :(:) ;(;) <(<) =(=) >(>) ?(?) [([) ](]) "
        "^(^) {({) |(|) }(}) ~(~) @(@)"},
-      {"<?php $a->b->c", "T_VARIABLE($a) T_OBJECT_OPERATOR(->) T_STRING(b) T_OBJECT_OPERATOR(->) "
-                         "T_STRING(c)"},
+      {"<?php $a->b->c",
+       "T_VARIABLE($a) T_OBJECT_OPERATOR(->) T_STRING(b) T_OBJECT_OPERATOR(->) "
+       "T_STRING(c)"},
       {"<?php $a->class $a?->list",
        "T_VARIABLE($a) T_OBJECT_OPERATOR(->) T_STRING(class) T_VARIABLE($a) "
        "T_NULLSAFE_OBJECT_OPERATOR(?->) T_STRING(list)"},
@@ -217,8 +220,8 @@ TEST(PhpCodeTokensTest, CommentsAndDocComments) {
   const struct {
     ID kind;
     const char* value;
-  } want[] = {{T_OPEN_TAG, "<?php"},       {T_COMMENT, "/**/"},  {T_DOC_COMMENT, "/** x */"},
-              {T_DOC_COMMENT, "/***/"},    {T_COMMENT, "# h\n"}, {T_COMMENT, "// s\r\n"}};
+  } want[] = {{T_OPEN_TAG, "<?php"},    {T_COMMENT, "/**/"},  {T_DOC_COMMENT, "/** x */"},
+              {T_DOC_COMMENT, "/***/"}, {T_COMMENT, "# h\n"}, {T_COMMENT, "// s\r\n"}};
   for (size_t i = 0; i < std::size(want); ++i) {
     EXPECT_EQ(ff[i]->ID, want[i].kind) << i;
     EXPECT_EQ(ff[i]->Value, want[i].value) << i;
@@ -234,8 +237,9 @@ TEST(PhpCodeTokensTest, CommentsAndDocComments) {
 
 TEST(PhpCodeTokensTest, QuotedStrings) {
   const Case cases[] = {
-      {"<?php 'a\\'b' \"c\\\"d\"", "T_CONSTANT_ENCAPSED_STRING('a\\'b') "
-                                   "T_CONSTANT_ENCAPSED_STRING(\"c\\\"d\")"},
+      {"<?php 'a\\'b' \"c\\\"d\"",
+       "T_CONSTANT_ENCAPSED_STRING('a\\'b') "
+       "T_CONSTANT_ENCAPSED_STRING(\"c\\\"d\")"},
       {"<?php \"a \\$b\" \"a {b}\" \"$\" \"{ $\"",
        "T_CONSTANT_ENCAPSED_STRING(\"a \\$b\") T_CONSTANT_ENCAPSED_STRING(\"a {b}\") "
        "T_CONSTANT_ENCAPSED_STRING(\"$\") T_CONSTANT_ENCAPSED_STRING(\"{ $\")"},
@@ -268,7 +272,8 @@ TEST(PhpCodeTokensTest, HaltCompiler) {
 
 TEST(PhpCodeTokensTest, VersionTable) {
   const Case cases[] = {
-      {"<?php readonly fn #[A]", "T_READONLY(readonly) T_FN(fn) T_ATTRIBUTE(#[) T_STRING(A) ](])", 0},
+      {"<?php readonly fn #[A]", "T_READONLY(readonly) T_FN(fn) T_ATTRIBUTE(#[) T_STRING(A) ](])",
+       0},
       {"<?php readonly", "T_STRING(readonly)", 80},
       {"<?php readonly READONLY ReadOnly",
        "T_READONLY(readonly) T_READONLY(READONLY) T_READONLY(ReadOnly)", 81},
@@ -277,8 +282,7 @@ TEST(PhpCodeTokensTest, VersionTable) {
       {"<?php fn", "T_STRING(fn)", 73},
       {"<?php match", "T_MATCH(match)", 80},
       {"<?php match", "T_STRING(match)", 79},
-      {"<?php $a?->b",
-       "T_VARIABLE($a) ?(?) T_OBJECT_OPERATOR(->) T_STRING(b)", 74},
+      {"<?php $a?->b", "T_VARIABLE($a) ?(?) T_OBJECT_OPERATOR(->) T_STRING(b)", 74},
       {"<?php $a?->b", "T_VARIABLE($a) T_NULLSAFE_OBJECT_OPERATOR(?->) T_STRING(b)", 80},
       {"<?php #[Attr]\n$x", "T_VARIABLE($x)", 74},
       {"<?php #[Attr] ?>x", ";(?>) T_INLINE_HTML(x)", 74},

@@ -27,7 +27,8 @@ TEST(StringTokensTest, Interpolation) {
       {"<?php \"a {$x->y} b\"",
        "\"(\") T_ENCAPSED_AND_WHITESPACE(a ) T_CURLY_OPEN({) T_VARIABLE($x) "
        "T_OBJECT_OPERATOR(->) T_STRING(y) }(}) T_ENCAPSED_AND_WHITESPACE( b) \"(\")"},
-      {"<?php \"${name}\"", "\"(\") T_DOLLAR_OPEN_CURLY_BRACES(${) T_STRING_VARNAME(name) }(}) \"(\")"},
+      {"<?php \"${name}\"",
+       "\"(\") T_DOLLAR_OPEN_CURLY_BRACES(${) T_STRING_VARNAME(name) }(}) \"(\")"},
       {"<?php \"${name[1]}\"",
        "\"(\") T_DOLLAR_OPEN_CURLY_BRACES(${) T_STRING_VARNAME(name) [([) T_LNUMBER(1) ](]) }(}) "
        "\"(\")"},
@@ -48,7 +49,8 @@ TEST(StringTokensTest, Interpolation) {
        "\"(\") T_VARIABLE($a) T_OBJECT_OPERATOR(->) T_STRING(b) T_ENCAPSED_AND_WHITESPACE(->c) "
        "\"(\")"},
       {"<?php \"$a->\"", "\"(\") T_VARIABLE($a) T_ENCAPSED_AND_WHITESPACE(->) \"(\")"},
-      {"<?php \"$a?->b\"", "\"(\") T_VARIABLE($a) T_NULLSAFE_OBJECT_OPERATOR(?->) T_STRING(b) \"(\")"},
+      {"<?php \"$a?->b\"",
+       "\"(\") T_VARIABLE($a) T_NULLSAFE_OBJECT_OPERATOR(?->) T_STRING(b) \"(\")"},
       {"<?php \"$a?->b\"", "\"(\") T_VARIABLE($a) T_ENCAPSED_AND_WHITESPACE(?->b) \"(\")", 74},
       {"<?php \"$a $b\"",
        "\"(\") T_VARIABLE($a) T_ENCAPSED_AND_WHITESPACE( ) T_VARIABLE($b) \"(\")"},
@@ -72,8 +74,7 @@ TEST(StringTokensTest, ReadonlyInStringsStaysAName) {
   const Case cases[] = {
       {"<?php \"$o->readonly\"",
        "\"(\") T_VARIABLE($o) T_OBJECT_OPERATOR(->) T_STRING(readonly) \"(\")"},
-      {"<?php \"$a[readonly]\"",
-       "\"(\") T_VARIABLE($a) [([) T_STRING(readonly) ](]) \"(\")"},
+      {"<?php \"$a[readonly]\"", "\"(\") T_VARIABLE($a) [([) T_STRING(readonly) ](]) \"(\")"},
       {"<?php \"${readonly}\"",
        "\"(\") T_DOLLAR_OPEN_CURLY_BRACES(${) T_STRING_VARNAME(readonly) }(}) \"(\")"},
       // Inside "{$...}" it is PHP code again.
@@ -114,11 +115,15 @@ TEST(StringTokensTest, HeredocAndNowdoc) {
        "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(EOTX\n) T_END_HEREDOC(EOT)", 72},
       {"<?php <<<EOT\nEOT;x\nEOT;\n",
        "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(EOT;x\n) T_END_HEREDOC(EOT) ;(;)", 72},
-      {"<?php <<<EOT\na\nEOT;", "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(a\n) "
-                               "T_END_HEREDOC(EOT) ;(;)", 72},
+      {"<?php <<<EOT\na\nEOT;",
+       "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(a\n) "
+       "T_END_HEREDOC(EOT) ;(;)",
+       72},
       // 7.3 and later close at the label wherever no name byte follows it.
-      {"<?php <<<EOT\na\nEOT, 1", "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(a\n) "
-                                 "T_END_HEREDOC(EOT) ,(,) T_LNUMBER(1)", 73},
+      {"<?php <<<EOT\na\nEOT, 1",
+       "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(a\n) "
+       "T_END_HEREDOC(EOT) ,(,) T_LNUMBER(1)",
+       73},
       {"<?php <<<EOT\nEOT;", "T_START_HEREDOC(<<<EOT\n) T_END_HEREDOC(EOT) ;(;)", 72},
       {"<?php <<<EOT\nEOT;", "T_START_HEREDOC(<<<EOT\n) T_END_HEREDOC(EOT) ;(;)", 82},
       {"<?php <<<EOT\n   EOT;", "T_START_HEREDOC(<<<EOT\n) T_END_HEREDOC(EOT) ;(;)", 82},
@@ -128,8 +133,9 @@ TEST(StringTokensTest, HeredocAndNowdoc) {
        "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(a ) T_CURLY_OPEN({) T_VARIABLE($b) "
        "}(}) T_ENCAPSED_AND_WHITESPACE( ) T_DOLLAR_OPEN_CURLY_BRACES(${) T_STRING_VARNAME(c) }(}) "
        "T_ENCAPSED_AND_WHITESPACE(\n) T_END_HEREDOC(EOT) ;(;)"},
-      {"<?php <<<EOT\n$a\nEOT;", "T_START_HEREDOC(<<<EOT\n) T_VARIABLE($a) "
-                                "T_ENCAPSED_AND_WHITESPACE(\n) T_END_HEREDOC(EOT) ;(;)"},
+      {"<?php <<<EOT\n$a\nEOT;",
+       "T_START_HEREDOC(<<<EOT\n) T_VARIABLE($a) "
+       "T_ENCAPSED_AND_WHITESPACE(\n) T_END_HEREDOC(EOT) ;(;)"},
       {"<?php <<<EOT\n\"quoted\" `back`\nEOT;",
        "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(\"quoted\" `back`\n) "
        "T_END_HEREDOC(EOT) ;(;)"},
@@ -137,8 +143,9 @@ TEST(StringTokensTest, HeredocAndNowdoc) {
       {"<?php <<<EOT", "T_SL(<<) <(<) T_STRING(EOT)"},
       {"<?php <<<'EOT\n", "T_SL(<<) <(<) T_STRING(EOT)"},
       // Unterminated bodies end at the end of the text.
-      {"<?php <<<EOT\nabc $x", "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(abc ) "
-                              "T_VARIABLE($x)"},
+      {"<?php <<<EOT\nabc $x",
+       "T_START_HEREDOC(<<<EOT\n) T_ENCAPSED_AND_WHITESPACE(abc ) "
+       "T_VARIABLE($x)"},
       {"<?php <<<'EOT'\nabc", "T_START_HEREDOC(<<<'EOT'\n) T_ENCAPSED_AND_WHITESPACE(abc)"},
   };
   RunTable(cases, std::size(cases));

@@ -10,9 +10,9 @@ TEST(IdStringTest, NamesNamedKindsAndNumbersTheRest) {
     ID id;
     const char* want;
   } cases[] = {
-      {57346, "T_INCLUDE"},    {57352, "T_STRING"},     {57354, "T_VARIABLE"},
-      {57422, "T_NAMESPACE"},  {57425, "T_NS_SEPARATOR"}, {57497, "T_LAZY"},
-      {57345, "ID(57345)"},    {57498, "ID(57498)"},    {59, "ID(59)"},
+      {57346, "T_INCLUDE"},   {57352, "T_STRING"},       {57354, "T_VARIABLE"},
+      {57422, "T_NAMESPACE"}, {57425, "T_NS_SEPARATOR"}, {57497, "T_LAZY"},
+      {57345, "ID(57345)"},   {57498, "ID(57498)"},      {59, "ID(59)"},
       {0, "ID(0)"},
   };
   for (const auto& c : cases) EXPECT_EQ(IdString(c.id), c.want) << c.id;
