@@ -11,6 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "parsecache/parse_source.h"
+#include "parsecache/reusable_parser.h"
+
 namespace phpq::parsecache {
 
 namespace {
@@ -66,6 +69,8 @@ Sha256 Sha256Of(std::string_view bytes) {
   EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha256(), nullptr);
   return out;
 }
+
+ParseCache::ParseCache() : ParseCache(OneShotParseFunctions()) {}
 
 ParseCache::ParseCache(ParseFunctions parse) : parse_(std::move(parse)) {}
 
@@ -269,6 +274,16 @@ std::expected<ParseResultPtr, CacheError> ParseCache::GetParseUsing(const std::s
                                                                     int version,
                                                                     const ParseFn& disk_parse) {
   return GetParseImpl(path, version, &disk_parse);
+}
+
+std::expected<ParseResultPtr, CacheError> ParseCache::GetParseWith(const std::string& path,
+                                                                   int version,
+                                                                   ReusableParser& parser) {
+  if (!parser.Detached()) return GetParse(path, version);
+  ParseFn own = [&parser](std::shared_ptr<const std::string> text, int v, bool short_open_tag) {
+    return ParseToResult(parser, std::move(text), v, short_open_tag);
+  };
+  return GetParseImpl(path, version, &own);
 }
 
 std::expected<ParseResultPtr, CacheError> ParseCache::GetParseImpl(const std::string& path,

@@ -19,6 +19,10 @@
 #include "parsecache/signal.h"
 
 namespace phpq::parsecache {
+class ReusableParser;
+}
+
+namespace phpq::parsecache {
 
 using ModTime = std::filesystem::file_time_type;
 using Sha256 = std::array<uint8_t, 32>;
@@ -53,6 +57,9 @@ class ParseCache {
  public:
   static constexpr size_t kCapacity = 1024;
 
+  // Parses with the one-shot parses (detached for open files, pooled for
+  // the rest).
+  ParseCache();
   // Parses with the given functions (tests give fakes).
   explicit ParseCache(ParseFunctions parse);
 
@@ -73,6 +80,12 @@ class ParseCache {
   // `disk_parse` whatever its open state.
   std::expected<ParseResultPtr, CacheError> GetParseUsing(const std::string& path, int version,
                                                           const ParseFn& disk_parse);
+  // GetParseUsing with the caller's parser. Only a detached parser's tree
+  // outlives its next parse, so a parser that is not detached is not used
+  // for what the cache stores (GetParse parses instead).
+  std::expected<ParseResultPtr, CacheError> GetParseWith(const std::string& path, int version,
+                                                         ReusableParser& parser);
+
   // Never parses; waits for a parse in flight.
   std::optional<ParseResultPtr> Peek(const std::string& path, int version);
   // The bytes last read from disk for the key, without a freshness check.
