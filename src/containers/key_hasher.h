@@ -131,8 +131,11 @@ const KeyHasher<K>* HasherFor() {
 // no constructor, a null pointer key).
 [[noreturn]] void Fatal(const char* message);
 
-// Smallest power of two that is at least n (and at least 1).
+// Smallest power of two that is at least n (and at least 1); 2^63 for
+// anything above it, so that the doubling cannot wrap to zero and loop.
 inline uint64_t CeilPow2(uint64_t n) {
+  constexpr uint64_t kTop = uint64_t{1} << 63;
+  if (n >= kTop) return kTop;
   uint64_t p = 1;
   while (p < n) p <<= 1;
   return p;

@@ -54,11 +54,7 @@ class FreeList {
 template <typename K, typename V>
 class MapPool {
  public:
-  explicit MapPool(int64_t capacity)
-      : list_(capacity),
-        max_table_length_(capacity == 0 ? 0
-                                        : 4 * static_cast<int64_t>(
-                                                  CeilPow2(2 * static_cast<uint64_t>(capacity)))) {}
+  explicit MapPool(int64_t capacity) : list_(capacity), max_table_length_(LimitFor(capacity)) {}
 
   std::unique_ptr<HashMap<K, V>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<HashMap<K, V>> m) {
@@ -69,6 +65,14 @@ class MapPool {
   int64_t MaxTableLength() const { return max_table_length_; }
 
  private:
+  // 4 x the smallest power of two at least 2 x capacity; 0 (no limit) for a
+  // capacity of 0 or below.
+  static int64_t LimitFor(int64_t capacity) {
+    if (capacity <= 0) return 0;
+    const uint64_t table = CeilPow2(2 * static_cast<uint64_t>(capacity));
+    return table >= (uint64_t{1} << 61) ? INT64_MAX : static_cast<int64_t>(4 * table);
+  }
+
   internal::FreeList<HashMap<K, V>> list_;
   const int64_t max_table_length_;
 };

@@ -40,6 +40,9 @@ TEST(HashMapTest, TableLengthsAndGrowthPoints) {
     size_t want;
   } cases[] = {{0, 2}, {1, 2}, {-3, 2}, {2, 4}, {5, 16}, {8, 16}, {9, 32}};
   for (const auto& c : cases) EXPECT_EQ(IntMap(c.capacity).TableLength(), c.want) << c.capacity;
+  EXPECT_EQ(CeilPow2(0), 1u);
+  EXPECT_EQ(CeilPow2(17), 32u);
+  EXPECT_EQ(CeilPow2(UINT64_MAX), uint64_t{1} << 63);  // saturates instead of looping
 
   IntMap m(8);
   for (int i = 0; i < 8; ++i) m.Set(i, i, false);

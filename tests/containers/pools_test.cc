@@ -36,6 +36,9 @@ TEST(MapPoolTest, ReusesClearedMapsAndDropsOversizeOnes) {
 TEST(MapPoolTest, CapacityZeroKeepsMapsOfAnySize) {
   MapPool<int64_t, int> pool(0);
   EXPECT_EQ(pool.MaxTableLength(), 0);
+  EXPECT_EQ((MapPool<int64_t, int>(-5).MaxTableLength()), 0);
+  EXPECT_EQ((MapPool<int64_t, int>(16).MaxTableLength()), 128);
+  EXPECT_EQ((MapPool<int64_t, int>(INT64_MAX).MaxTableLength()), INT64_MAX);
   auto m = pool.Get();
   EXPECT_EQ(m->TableLength(), 2u);
   for (int i = 0; i < 1000; ++i) m->Set(i, i, false);
