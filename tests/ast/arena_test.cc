@@ -11,6 +11,7 @@
 #include "ast/nodes.h"
 #include "ast/pools.h"
 #include "ast/tree_printer.h"
+#include "ast/walk.h"
 
 namespace phpq::ast {
 namespace {
@@ -28,6 +29,22 @@ bool IsZero(const void* p, size_t n) {
     if (b[i] != 0) return false;
   }
   return true;
+}
+
+size_t FieldSize(FieldKind k) {
+  switch (k) {
+    case FieldKind::kNode:
+      return sizeof(Node*);
+    case FieldKind::kNodeList:
+      return sizeof(NodeList);
+    case FieldKind::kToken:
+      return sizeof(Token*);
+    case FieldKind::kTokenList:
+      return sizeof(TokenList);
+    case FieldKind::kBytes:
+      return sizeof(std::string_view);
+  }
+  return 0;
 }
 
 TEST(NodePoolTest, FirstBlockHoldsAtMost256RecordsAndAbout16KiB) {
@@ -228,7 +245,12 @@ TEST(NodeArenaTest, EveryPoolHandsOutItsOwnTaggedZeroRecords) {
     using T = std::remove_pointer_t<decltype(r)>;
     EXPECT_EQ(r->node_type, T::kType);
     EXPECT_EQ(static_cast<int>(r->node_type), pools);
-    EXPECT_TRUE(IsZero(reinterpret_cast<const char*>(r) + sizeof(Node), sizeof(T) - sizeof(Node)));
+    EXPECT_EQ(r->GetPosition(), nullptr);
+    // Every field zero (padding between the head and the fields is not state).
+    for (const FieldInfo& f : NodeFields(T::kType)) {
+      EXPECT_TRUE(IsZero(reinterpret_cast<const char*>(r) + f.Offset, FieldSize(f.Kind)))
+          << NodeTypeName(T::kType) << "." << f.Name;
+    }
     EXPECT_EQ(&a.Pool<T>(), &pool);
     ++pools;
   });
