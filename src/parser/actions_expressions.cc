@@ -417,6 +417,12 @@ Node* AppendMatchCondition(Parser* p, Node* arm, Token* comma, Node* condition) 
   return n;
 }
 
+Node* AppendMatchSeparator(Parser* p, Node* arm, Token* comma) {
+  auto* n = ast::Cast<ast::ExprMatchArm>(arm);
+  n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, comma);
+  return n;
+}
+
 Node* CompleteMatchArm(Parser* /*p*/, Node* arm, Token* double_arrow, Node* result) {
   auto* n = ast::Cast<ast::ExprMatchArm>(arm);
   n->Position = PB::NodeNodePosition(n, result);

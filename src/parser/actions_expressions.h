@@ -119,6 +119,8 @@ Node* Match(Parser* p, Token* match, Token* open_paren, Node* subject, Token* cl
             Token* open_brace, NodeList arms, Token* close_brace);
 Node* MatchConditions(Parser* p, Node* first);
 Node* AppendMatchCondition(Parser* p, Node* arm, Token* comma, Node* condition);
+// A trailing ',' after the last condition.
+Node* AppendMatchSeparator(Parser* p, Node* arm, Token* comma);
 Node* CompleteMatchArm(Parser* p, Node* arm, Token* double_arrow, Node* result);
 Node* DefaultMatchArm(Parser* p, Token* default_token, Token* double_arrow, Node* result);
 

@@ -8,6 +8,9 @@ anonymous_class:
 new_expr:
     T_NEW class_name_reference ctor_arguments_opt /* 366 */ { $$ = expr::New(p, $1, $2, $3); }
   | T_NEW anonymous_class /* 367 */ { $$ = expr::NewAnonymous(p, $1, $2); }
+  /* PHP 8.0: attributes on an anonymous class. */
+  | T_NEW attribute_groups anonymous_class
+      { $$ = expr::NewAnonymous(p, $1, stmt::SetAttributeGroups($3, $2)); }
 ;
 
 expr_without_variable:
@@ -116,6 +119,9 @@ match_arm_list:
 
 match_arm:
     match_arm_conditions T_DOUBLE_ARROW expr /* 459 */ { $$ = expr::CompleteMatchArm(p, $1, $2, $3); }
+  /* PHP 8.0: a trailing comma after the last condition, kept as a separator. */
+  | match_arm_conditions ',' T_DOUBLE_ARROW expr
+      { $$ = expr::CompleteMatchArm(p, expr::AppendMatchSeparator(p, $1, $2), $3, $4); }
   | T_DEFAULT T_DOUBLE_ARROW expr /* 460 */ { $$ = expr::DefaultMatchArm(p, $1, $2, $3); }
 ;
 
@@ -170,6 +176,8 @@ class_name:
 class_name_reference:
     class_name %prec PREC_CLASS_NAME_REFERENCE /* 482 */ { $$ = $1; }
   | new_variable %prec PREC_CLASS_NAME_REFERENCE /* 483 */ { $$ = $1; }
+  /* PHP 8.0: any expression in parentheses after new and instanceof. */
+  | '(' expr ')' { $$ = expr::Brackets(p, $1, $2, $3); }
 ;
 
 exit_args_opt:

@@ -29,3 +29,6 @@ new $a->b['c'];
 new static;
 new class(1, 2) extends Base implements I, J { public $p; };
 new class {};
+new #[A] class {};
+new (trim(' Foo '));
+$x instanceof ($c . "d");
