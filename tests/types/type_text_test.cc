@@ -156,6 +156,31 @@ TEST(ParseTypeTextTest, HostileInputDoesNotExhaustTheStack) {
   EXPECT_EQ(ParseTypeText("??int").TypeString(), "??int");
 }
 
+// Texts made of the notation's own characters, in random order: every one
+// reads, prints, hashes, normalises and compares without a fault.
+TEST(ParseTypeTextTest, RandomNotationNeverFaults) {
+  static constexpr std::string_view kPieces[] = {
+      "?",     "|",    "&", "(",   ")",     "<",         ">",        "[]", "{",     "}",
+      ",",     ":",    "'", "\"",  "\\",    " ",         "...",      "=",  "array", "array{",
+      "list{", "list", "A", "int", "mixed", "callable(", "Closure(", "-1", "0",     "\xff"};
+  uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed >> 33;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const size_t n = next() % 24;
+    for (size_t k = 0; k < n; ++k) text += kPieces[next() % std::size(kPieces)];
+    const Type t = ParseTypeText(text);
+    ASSERT_FALSE(t.IsAbsent()) << text;
+    const Type back = ParseTypeText(t.TypeString());
+    (void)TypeEqual(t, back);
+    (void)NormalizeType(t).Hash();
+    (void)NewUnion(std::vector<Type>{t, back}).TypeString();
+  }
+}
+
 TEST(TopLevelScanTest, SplitIndexMatch) {
   using V = std::vector<std::string_view>;
   EXPECT_EQ(SplitTopLevel("a|b", '|'), (V{"a", "b"}));
