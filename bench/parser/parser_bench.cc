@@ -1,0 +1,186 @@
+// Lex + parse of whole real files in reuse mode (one lexer and parser for
+// every file, as the language server runs them), against PHP's own parser on
+// the same files in the same run: token_get_all($src, TOKEN_PARSE), timed
+// inside PHP so that start-up and file reading are left out.
+//
+//   parser_bench [--corpus=DIR,DIR...] [benchmark flags]
+//
+// Counters: MB/s (bytes_per_second), allocs_per_parse (heap allocations per
+// file once the pools are warm).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "lexer/lexer.h"
+#include "lexer/parse_error.h"
+#include "parser/parser.h"
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+}  // namespace
+
+void* operator new(size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, std::align_val_t a) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) /
+                                                               static_cast<size_t>(a) *
+                                                               static_cast<size_t>(a)))
+    return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Corpus {
+  std::vector<std::string> paths;
+  std::vector<std::string> texts;
+  size_t bytes = 0;
+};
+
+// Folders of real code, comma-separated: Symfony, PHPUnit, Composer and
+// Laravel as Debian packages them.
+std::string g_corpus_dirs =
+    "/usr/share/php/Symfony,/usr/share/php/PHPUnit,/usr/share/php/Composer,"
+    "/usr/share/php/Illuminate";
+
+const Corpus& GetCorpus() {
+  static const Corpus corpus = [] {
+    Corpus c;
+    std::stringstream dirs(g_corpus_dirs);
+    for (std::string dir; std::getline(dirs, dir, ',');) {
+      if (!fs::exists(dir)) continue;
+      for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file() && e.path().extension() == ".php") c.paths.push_back(e.path());
+      }
+    }
+    std::sort(c.paths.begin(), c.paths.end());
+    for (const std::string& p : c.paths) {
+      std::ifstream in(p, std::ios::binary);
+      std::ostringstream s;
+      s << in.rdbuf();
+      c.texts.push_back(s.str());
+      c.bytes += c.texts.back().size();
+    }
+    return c;
+  }();
+  return corpus;
+}
+
+void BM_LexParseReuse(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  if (corpus.texts.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  phpq::lexer::Lexer lexer;
+  phpq::parser::Parser parser;
+  size_t errors = 0;
+  auto on_error = [&errors](const phpq::lexer::ParseError&) { ++errors; };
+  auto parse_all = [&] {
+    for (const std::string& text : corpus.texts) {
+      lexer.Reset(text, 85, false, false, on_error);
+      parser.Reset(&lexer, on_error, false);
+      parser.Parse();
+      benchmark::DoNotOptimize(parser.Root());
+    }
+  };
+  // Warm the pools to the size of the largest file.
+  parse_all();
+  parse_all();
+  const long before = g_allocations.load();
+  for (auto _ : state) parse_all();
+  const long allocations = g_allocations.load() - before;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
+  state.counters["files"] = static_cast<double>(corpus.texts.size());
+  state.counters["allocs_per_parse"] =
+      static_cast<double>(allocations) /
+      static_cast<double>(state.iterations() * corpus.texts.size());
+  state.counters["syntax_errors"] = static_cast<double>(errors);
+}
+BENCHMARK(BM_LexParseReuse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// PHP's own lexer and parser over the same files: one PHP process reads them
+// all, then times three passes of token_get_all with TOKEN_PARSE.
+void BM_PhpTokenGetAllParse(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  if (corpus.texts.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  const fs::path list = fs::temp_directory_path() / ("phpq-bench-" + std::to_string(::getpid()));
+  {
+    std::ofstream out(list);
+    for (const std::string& p : corpus.paths) out << p << "\n";
+  }
+  const std::string script =
+      "$files = file($argv[1], FILE_IGNORE_NEW_LINES); $src = array_map('file_get_contents', "
+      "$files); $best = INF; for ($pass = 0; $pass < 3; $pass++) { $t = hrtime(true); "
+      "foreach ($src as $s) { try { token_get_all($s, TOKEN_PARSE); } catch (\\Throwable $e) {} } "
+      "$best = min($best, (hrtime(true) - $t) / 1e9); } printf('%.6f', $best);";
+  const std::string command = "php -d memory_limit=-1 -r \"$(cat <<'PHP'\n" + script +
+                              "\nPHP\n)\" '" + list.string() + "' 2>/dev/null";
+  for (auto _ : state) {
+    double seconds = 0;
+    if (FILE* f = ::popen(command.c_str(), "r")) {
+      if (std::fscanf(f, "%lf", &seconds) != 1) seconds = 0;
+      ::pclose(f);
+    }
+    if (seconds <= 0) {
+      state.SkipWithError("php did not run");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  fs::remove(list);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
+  state.counters["files"] = static_cast<double>(corpus.texts.size());
+}
+BENCHMARK(BM_PhpTokenGetAllParse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
+      g_corpus_dirs = argv[i] + 9;
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
