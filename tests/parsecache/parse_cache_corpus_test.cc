@@ -1,5 +1,6 @@
 // The cache over real code bases from several threads: every file parses,
 // a second pass parses nothing, and the table stays bounded.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -80,6 +81,8 @@ TEST(ParseCacheCorpus, WordPressParsesOnceFromFourThreads) {
 TEST(ParseCacheCorpus, PhpLibrariesStayWithinTheKeyBound) {
   std::vector<std::string> files = PhpFiles("/usr/share/php");
   if (files.size() <= ParseCache::kCapacity) GTEST_SKIP() << "too few files";
+  // Enough to push keys out, small enough for a ThreadSanitizer run.
+  files.resize(std::min<size_t>(files.size(), 2 * ParseCache::kCapacity));
   CountingCache c;
   std::atomic<int> failed{0};
   OnFourThreads(files.size(), [&](size_t i) {
