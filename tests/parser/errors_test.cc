@@ -250,14 +250,20 @@ TEST(DriverTest, ReuseAndFreshModesAgree) {
 }
 
 TEST(DriverTest, FreshTreeOutlivesTheNextParse) {
-  TestParser t;
   const std::string first = "<?php class Kept {}";
   const std::string second = "<?php function other() {}";
-  t.Parse(first, 85, true);
-  KeptTree kept = t.parser.KeepTree();
+  lexer::Lexer lx;
+  Parser p;
+  lx.Reset(first, 85, true, false, nullptr);
+  p.Reset(&lx, nullptr, true);
+  p.Parse();
+  KeptTree kept = p.KeepTree();
   const std::string before = ast::DumpTree(kept.root);
-  t.Parse(second, 85, true);
-  t.Parse(second, 85, true);
+  for (int i = 0; i < 2; ++i) {
+    lx.Reset(second, 85, true, false, nullptr);
+    p.Reset(&lx, nullptr, true);
+    p.Parse();
+  }
   EXPECT_EQ(ast::DumpTree(kept.root), before);
 }
 

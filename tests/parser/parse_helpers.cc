@@ -14,8 +14,9 @@ namespace phpq::parser::testing {
 
 namespace fs = std::filesystem;
 
-ast::Node* TestParser::Parse(std::string_view text, int version, bool fresh) {
+ast::Node* TestParser::Parse(std::string_view source, int version, bool fresh) {
   errors.clear();
+  text.assign(source);
   auto collect = [this](const lexer::ParseError& e) { errors.push_back(e); };
   lexer.Reset(text, version, fresh, false, collect);
   parser.Reset(&lexer, collect, fresh);

@@ -17,8 +17,10 @@ struct TestParser {
   Parser parser;
   std::vector<lexer::ParseError> errors;
   int result = 0;
+  // A copy of the text of the last parse, which its tree points into.
+  std::string text;
 
-  // Parses text (kept alive by the caller) and returns the root.
+  // Parses a copy of text and returns the root.
   ast::Node* Parse(std::string_view text, int version = 0, bool fresh = false);
   // The tree of the last parse as ast::DumpTree prints it.
   std::string Dump() const;
