@@ -17,6 +17,11 @@ using ast::NodeType;
 // chains, the one long form in real code, are folded without recursion.
 constexpr int kMaxDepth = 500;
 
+// No path that Linux opens is longer (PATH_MAX). Without a bound, constants
+// that each concatenate the previous one twice would double in size per line
+// and exhaust memory within a few dozen lines.
+constexpr size_t kMaxValueBytes = 4096;
+
 std::string WithoutUnderscores(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -155,7 +160,7 @@ class Evaluator {
     std::optional<std::string> out = Eval(n, depth + 1);
     for (auto r = rights.rbegin(); out && r != rights.rend(); ++r) {
       std::optional<std::string> part = Eval(*r, depth + 1);
-      if (!part) return std::nullopt;
+      if (!part || out->size() + part->size() > kMaxValueBytes) return std::nullopt;
       *out += *part;
     }
     return out;

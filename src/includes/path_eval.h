@@ -20,7 +20,8 @@ struct EvalScope {
 
 // Folds an expression into a string the way the include resolver needs it:
 // literals, magic file constants, known constants, concatenation, dirname(),
-// realpath() and integer arithmetic. Anything else fails.
+// realpath() and integer arithmetic. Anything else fails, and so does a
+// concatenation longer than 4096 bytes, the longest path Linux accepts.
 std::optional<std::string> EvaluatePath(const ast::Node* expr, const EvalScope& scope);
 
 // The parts of a name node joined with backslashes, no leading backslash;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -428,7 +429,7 @@ TEST(IncludeResolverTest, DeepTreesDoNotExhaustTheStack) {
   // A 100 000-term concatenation.
   N chain = b.Magic("__DIR__");
   for (int i = 0; i < kDepth; ++i) {
-    chain = b.arena().NewExprBinaryConcat({}, chain, nullptr, b.Str("'/a'"));
+    chain = b.arena().NewExprBinaryConcat({}, chain, nullptr, b.Str(i % 1000 == 0 ? "'/a'" : "''"));
   }
   chain = b.arena().NewExprBinaryConcat({}, chain, nullptr, b.Str("'.php'"));
   // 100 000 nested parentheses: too deep to fold, but no crash.
@@ -440,8 +441,28 @@ TEST(IncludeResolverTest, DeepTreesDoNotExhaustTheStack) {
                                       b.Stmt(b.Include("require", parens))}));
   ASSERT_EQ(info.static_includes.size(), 2u);
   EXPECT_EQ(info.static_includes[0], "/p/src/deep.php");
-  EXPECT_EQ(info.static_includes[1].size(), std::string("/p/src").size() + 2 * kDepth + 4);
+  EXPECT_EQ(info.static_includes[1].size(), std::string("/p/src").size() + 2 * 100 + 4);
   EXPECT_EQ(info.dynamic.size(), 1u);
+}
+
+// Each constant is the previous one twice: without a bound on folded values
+// the 64th would need 2^64 bytes.
+TEST(IncludeResolverTest, DoublingConstantsStopAtThePathLengthLimit) {
+  TreeBuilder b;
+  std::vector<N> stmts{b.Define("'C0'", b.Str("'/ab'"))};
+  for (int i = 1; i <= 64; ++i) {
+    char prev[8], quoted[8];
+    std::snprintf(prev, sizeof prev, "C%d", i - 1);
+    std::snprintf(quoted, sizeof quoted, "'C%d'", i);
+    stmts.push_back(b.Define(quoted, b.Concat({b.Const(prev), b.Const(prev)})));
+  }
+  stmts.push_back(b.Stmt(b.Include("require", b.Concat({b.Const("C10"), b.Str("'.php'")}))));
+  stmts.push_back(b.Stmt(b.Include("require", b.Concat({b.Const("C11"), b.Str("'.php'")}))));
+  IncludeInfo info = BuildIncludeInfo(kFile, b.Root(stmts));
+  ASSERT_EQ(info.static_includes.size(), 1u);  // C10 is 3072 bytes long, C11 would be 6144
+  EXPECT_EQ(info.static_includes[0].size(), 3u * 1024 + 4);
+  EXPECT_EQ(info.dynamic.size(), 1u);
+  EXPECT_EQ(info.exported_constants.size(), 11u);
 }
 
 TEST(IncludeResolverTest, IncludeSiteAtFindsTheFirstCoveringInclude) {

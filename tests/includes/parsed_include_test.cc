@@ -1,0 +1,141 @@
+// The resolver over trees the parser builds from PHP text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "includes/include_resolver.h"
+#include "lexer/lexer.h"
+#include "parser/parser.h"
+
+namespace phpq::includes {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+class ParsedTest : public ::testing::Test {
+ protected:
+  // The text must outlive the tree.
+  const ast::Node* Parse(const std::string& text) {
+    errors_ = 0;
+    auto on_error = [this](const lexer::ParseError&) { ++errors_; };
+    lexer_.Reset(text, 0, false, false, on_error);
+    parser_.Reset(&lexer_, on_error, false);
+    parser_.Parse();
+    EXPECT_EQ(errors_, 0) << text;
+    return parser_.Root();
+  }
+
+  lexer::Lexer lexer_;
+  parser::Parser parser_;
+  int errors_ = 0;
+};
+
+TEST_F(ParsedTest, IncludePathTable) {
+  struct Case {
+    const char* code;
+    Paths want;
+    size_t dynamic;
+  };
+  const Case cases[] = {
+      {"require __DIR__ . '/lib/a.php';", {"/p/src/lib/a.php"}, 0},
+      {"include 'b.php';", {"/p/src/b.php"}, 0},
+      {"include(\"b.php\");", {"/p/src/b.php"}, 0},
+      {"require_once dirname(__FILE__, 2) . '/c.php';", {"/p/c.php"}, 0},
+      {"require_once \\dirname(__DIR__) . '/c.php';", {"/p/c.php"}, 0},
+      {"include dirname('/', 3);", {"/"}, 0},
+      {"include $file;", {}, 1},
+      {"include __dir__ . '/a.php';", {}, 1},
+      {"include __DIR__ . DIRECTORY_SEPARATOR . 'e.php';", {"/p/src/e.php"}, 0},
+      {"include __DIR__ . \"/$name.php\";", {}, 1},
+      {"include realpath(__DIR__ . '/../f.php');", {"/p/f.php"}, 0},
+      {"include 'v' . (2 ** 9223372036854775807) . '.php';", {"/p/src/v0.php"}, 0},
+      {"include 'v' . -(1 + 2) . '.php';", {"/p/src/v-3.php"}, 0},
+      {"define('LIB', __DIR__ . '/lib');\n"
+       "require LIB . '/a.php';\n"
+       "define('LIB', '/elsewhere');\n"
+       "require LIB . '/b.php';",
+       {"/p/src/lib/a.php"},
+       1},
+      {"const ROOT = __DIR__;\nrequire ROOT . '/a.php';\nrequire \\ROOT . '/b.php';",
+       {"/p/src/a.php", "/p/src/b.php"},
+       0},
+      {"if (!defined('WPINC')) { define('WPINC', 'wp-includes'); }\n"
+       "function load() { require_once WPINC . '/x.php'; }\n"
+       "$f = fn() => include 'y.php';\n"
+       "class K { function m() { return require 'z.php'; } }",
+       {"/p/src/wp-includes/x.php", "/p/src/y.php", "/p/src/z.php"},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::string text = std::string("<?php\n") + c.code + "\n";
+    IncludeInfo info = BuildIncludeInfo("/p/src/x.php", Parse(text));
+    EXPECT_EQ(info.static_includes, c.want);
+    EXPECT_EQ(info.dynamic.size(), c.dynamic);
+  }
+}
+
+TEST_F(ParsedTest, NamespacedConstantsAndExports) {
+  std::string text =
+      "<?php\n"
+      "namespace App\\Boot;\n"
+      "const ROOT = __DIR__, NAME = 'app';\n"
+      "require ROOT . '/a.php';\n"
+      "require \\App\\Boot\\ROOT . '/b.php';\n"
+      "namespace Other;\n"
+      "define('\\\\SHARED', '/shared/');\n"
+      "require SHARED . 'c.php';\n";
+  IncludeInfo info = BuildIncludeInfo("/p/src/x.php", Parse(text));
+  EXPECT_EQ(info.static_includes, (Paths{"/p/src/a.php", "/p/src/b.php", "/shared/c.php"}));
+  EXPECT_EQ(info.exported_constants, (ConstantMap{{"app\\boot\\name", "app"},
+                                                  {"app\\boot\\root", "/p/src"},
+                                                  {"shared", "/shared/"}}));
+}
+
+TEST_F(ParsedTest, DynamicSitesKeepTheirPositions) {
+  std::string text = "<?php\ninclude $a;\n\n  require_once $b . '.php';\n";
+  IncludeInfo info = BuildIncludeInfo("/p/x.php", Parse(text));
+  ASSERT_EQ(info.dynamic.size(), 2u);
+  ASSERT_TRUE(info.dynamic[0].pos && info.dynamic[1].pos);
+  EXPECT_EQ(info.dynamic[0].pos->StartLine, 2);
+  EXPECT_EQ(info.dynamic[1].pos->StartLine, 4);
+  EXPECT_EQ(text.substr(info.dynamic[1].pos->StartPos, 12), "require_once");
+}
+
+TEST_F(ParsedTest, CursorOnAnIncludePath) {
+  // ^ marks the cursor; it is cut out before parsing.
+  struct Case {
+    const char* code;
+    const char* kind;  // null: no site
+    const char* path;
+  };
+  const Case cases[] = {
+      {"require_once __DIR__ . '/l^ib.php';", "require_once", "/p/src/lib.php"},
+      {"^include 'a.php';", "include", "/p/src/a.php"},
+      {"include 'a.php'^;", "include", "/p/src/a.php"},
+      {"include $x^;", "include", ""},
+      {"$y = 1;^ include 'a.php';", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::string text = std::string("<?php\n") + c.code + "\n";
+    size_t caret = text.find('^');
+    text.erase(caret, 1);
+    const ast::Node* root = Parse(text);
+    std::optional<IncludeSite> site = IncludeSiteAt("/p/src/x.php", root, static_cast<int>(caret));
+    if (c.kind == nullptr) {
+      EXPECT_FALSE(site);
+      continue;
+    }
+    ASSERT_TRUE(site);
+    EXPECT_EQ(site->Kind, c.kind);
+    EXPECT_EQ(site->Path, c.path);
+    EXPECT_EQ(site->Dynamic, *c.path == '\0');
+    EXPECT_EQ(IncludeTargetAt("/p/src/x.php", root, static_cast<int>(caret)).has_value(),
+              *c.path != '\0');
+  }
+}
+
+}  // namespace
+}  // namespace phpq::includes
