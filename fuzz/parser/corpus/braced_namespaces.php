@@ -1,0 +1,3 @@
+	<?php
+namespace N { echo 1; }
+namespace { echo 2; }

@@ -1,0 +1,34 @@
+<?php
+f();
+f(1, 2,);
+\Ns\f($a, ...$b);
+f(name: $v);
+f(...);
+$o->m($a);
+$o?->m();
+$o->$m();
+$o->{'m'}();
+$o->m(...);
+Foo::m();
+Foo::$m();
+Foo::{'m'}();
+Foo::m(...);
+$c::m();
+static::createLazyProxy($f);
+Foo::newLazyGhost($f);
+Foo::NewLazyGhost($f);
+$c::newLazyGhost($f);
+Foo::newLazyGhost(...);
+($f)();
+'strlen'('x');
+$f()();
+new Foo;
+new Foo();
+new Foo(1, 2);
+new $a->b['c'];
+new static;
+new class(1, 2) extends Base implements I, J { public $p; };
+new class {};
+new #[A] class {};
+new (trim(' Foo '));
+$x instanceof ($c . "d");
