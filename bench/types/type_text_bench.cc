@@ -66,7 +66,7 @@ void BM_ReadTypeTextCached(benchmark::State& state) {
     for (const std::string& t : texts) benchmark::DoNotOptimize(ParseTypeText(t));
   state.SetItemsProcessed(state.iterations() * texts.size());
 }
-BENCHMARK(BM_ReadTypeTextCached);
+BENCHMARK(BM_ReadTypeTextCached)->Threads(1)->Threads(4)->UseRealTime();
 
 // Printing and hashing of the same read types.
 void BM_TypeStringAndHash(benchmark::State& state) {
