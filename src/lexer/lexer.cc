@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <exception>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "lexer/bad_byte_messages.h"
 #include "lexer/char_class.h"
@@ -20,12 +25,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-TokenPool& Lexer::Tokens() {
-  if (!tokens_) {
-    tokens_ = std::make_unique<TokenPool>();
-    tokens_->BlockSize = 4096;
-  }
-  return *tokens_;
+void Lexer::CreatePool() {
+  tokens_ = std::make_unique<TokenPool>();
+  tokens_->BlockSize = 4096;
 }
 
 void Lexer::Reset(std::string_view text, int version, bool fresh, bool short_open_tags,
@@ -53,7 +55,9 @@ void Lexer::Reset(std::string_view text, int version, bool fresh, bool short_ope
   list_alloc_.Reset(fresh);
 
   lines_.Clear();
-  lines_scanned_ = 0;
+  line_cursor_ = 0;
+  line_begin_ = line_end_ = 0;
+  BuildLineTable();
   no_comment_close_from_ = INT32_MAX;
   unterminated_quote_at_ = -1;
   state_ = kStateStart;
@@ -68,21 +72,52 @@ TokenStorage Lexer::TakeStorage() {
 
 int32_t Lexer::LineOf(int32_t offset) {
   if (offset < 0) return 1;
-  // Line breaks are recorded lazily, up to the offsets asked for.
-  int32_t upto = std::min(offset + 1, end_);
-  for (int32_t i = lines_scanned_; i < upto; ++i) {
-    char c = data_[i];
-    if (c == '\n') {
-      lines_.Append(i + 1);
-    } else if (c == '\r' && At(i + 1) != '\n') {
-      lines_.Append(i + 1);
-    }
-  }
-  if (upto > lines_scanned_) lines_scanned_ = upto;
-  return lines_.LineOf(offset);
+  // Offsets are asked in nearly ascending order, mostly on the line asked
+  // last; otherwise the cursor moves a step or two from there.
+  if (offset >= line_begin_ && offset < line_end_) return static_cast<int32_t>(line_cursor_) + 1;
+  const std::vector<int32_t>& starts = lines_.Data;
+  size_t n = line_cursor_;
+  while (n < starts.size() && starts[n] <= offset) ++n;
+  while (n > 0 && starts[n - 1] > offset) --n;
+  line_cursor_ = n;
+  line_begin_ = n > 0 ? starts[n - 1] : 0;
+  line_end_ = n < starts.size() ? starts[n] : INT32_MAX;
+  return static_cast<int32_t>(n) + 1;
 }
 
-void Lexer::SetTokenPosition(Token* t) {
+void Lexer::BuildLineTable() {
+  // One pass over the whole text before scanning: far cheaper than looking
+  // for line breaks token by token.
+  const char* base = data_.data();
+  int32_t i = 0;
+#ifdef __SSE2__
+  // Sixteen bytes at a time; blocks without '\n' or '\r' are skipped whole.
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; i + 16 <= end_; i += 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
+    unsigned lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+    unsigned cr_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+    if (cr_bits != 0) {
+      for (int32_t k = i; k < i + 16; ++k) {
+        char c = base[k];
+        if (c == '\n' || (c == '\r' && At(k + 1) != '\n')) lines_.Append(k + 1);
+      }
+      continue;
+    }
+    while (lf_bits != 0) {
+      lines_.Append(i + __builtin_ctz(lf_bits) + 1);
+      lf_bits &= lf_bits - 1;
+    }
+  }
+#endif
+  for (; i < end_; ++i) {
+    char c = base[i];
+    if (c == '\n' || (c == '\r' && At(i + 1) != '\n')) lines_.Append(i + 1);
+  }
+}
+
+void Lexer::SetTokenPositionSlow(Token* t) {
   t->Pos.StartLine = LineOf(token_start_);
   t->Pos.EndLine = LineOf(token_end_ - 1);
   t->Pos.StartPos = token_start_;
@@ -95,7 +130,7 @@ void Lexer::AddFreeFloating(Token* t, ID kind, int32_t from, int32_t to) {
   token_end_ = to;
   Token* ff = Tokens().Get();
   ff->ID = kind;
-  ff->Value = data_.substr(from, to - from);
+  ff->Value = Slice(from, to);
   SetTokenPosition(ff);
   if (t->FreeFloating.data == nullptr) t->FreeFloating = list_alloc_.Make(0, 2);
   t->FreeFloating = list_alloc_.Append(t->FreeFloating, ff);
@@ -106,7 +141,7 @@ void Lexer::ReportError(const std::string& message) {
   ParseError e;
   e.Message = message;
   e.Position = ::phpq::lexer::Position{LineOf(token_start_), LineOf(token_end_ - 1), token_start_,
-                                        token_end_};
+                                       token_end_};
   on_error_(e);
 }
 
@@ -223,12 +258,8 @@ Token* Lexer::Lex() {
       int state = state_;
       in_string_ = false;
       Token* t = ScanNext();
-      RefineToken(t);
-      if (t->ID == 0) {
-        // Callers that read the line table after the scan see every line.
-        if (end_ > 0) LineOf(end_ - 1);
-        return t;
-      }
+      if (MayNeedRefining(t)) RefineToken(t);
+      if (t->ID == 0) return t;
       if (!Progressed(pos, state)) {
         if (pos_ < end_) {
           t->ID = T_INLINE_HTML;

@@ -25,7 +25,10 @@ class Lexer {
              ErrorCallback on_error);
   Token* Lex();  // never null; kind 0 at end of input, on every further call
 
-  TokenPool& Tokens();
+  TokenPool& Tokens() {
+    if (!tokens_) CreatePool();
+    return *tokens_;
+  }
   TokenListAlloc& ListAlloc() { return list_alloc_; }
   const LineTable& Lines() const { return lines_; }
 
@@ -38,8 +41,26 @@ class Lexer {
   int CallDepth() const { return call_depth_; }
 
  private:
+  void CreatePool();
   Token* ScanNext();
+  int32_t SkipWhiteSpace(int32_t p) const;
   void RefineToken(Token* t);
+  // A cheap filter in front of RefineToken: most tokens pass unchanged.
+  static bool MayNeedRefining(const Token* t) {
+    switch (t->ID) {
+      case '&':
+      case '|':
+      case T_FN:
+      case T_MATCH:
+      case T_ATTRIBUTE:
+      case T_NULLSAFE_OBJECT_OPERATOR:
+        return true;
+      case T_STRING:
+        return t->Value.size() == 8;  // "readonly"
+      default:
+        return false;
+    }
+  }
   bool Progressed(int32_t pos, int state) const { return pos != pos_ || state != state_; }
 
   // Scanner pieces; each returns true when it filled `t` with a token, false
@@ -62,7 +83,17 @@ class Lexer {
 
   bool Emit(Token* t, ID id, int32_t from, int32_t to, int next_state);
   bool EndOfInput(Token* t);
-  void SetTokenPosition(Token* t);
+  // Inline: it runs for every token; most tokens stand on the line of the
+  // token before them.
+  void SetTokenPosition(Token* t) {
+    if (token_start_ >= line_begin_ && token_end_ > token_start_ && token_end_ <= line_end_) {
+      int32_t line = static_cast<int32_t>(line_cursor_) + 1;
+      t->Pos = {line, line, token_start_, token_end_};
+      return;
+    }
+    SetTokenPositionSlow(t);
+  }
+  void SetTokenPositionSlow(Token* t);
   void AddFreeFloating(Token* t, ID kind, int32_t from, int32_t to);
   void ReportError(const std::string& message);
   void ReportBadByte(uint8_t byte);
@@ -70,6 +101,7 @@ class Lexer {
   void Return(int n);
   void SkipLineComment(Token* t);
   int32_t LineOf(int32_t offset);
+  void BuildLineTable();
 
   int32_t FindCommentClose(int32_t from);  // offset of the next "*/" or -1
 
@@ -78,6 +110,10 @@ class Lexer {
   bool InterpolationStartsAt(int32_t at) const;
   bool HeredocEndAt(int32_t at, int32_t* label_at) const;
 
+  // The bytes from `from` to `to`; both lie within the text.
+  std::string_view Slice(int32_t from, int32_t to) const {
+    return std::string_view(data_.data() + from, static_cast<size_t>(to - from));
+  }
   uint8_t At(int32_t i) const { return i < end_ ? static_cast<uint8_t>(data_[i]) : 0; }
   bool Has(int32_t i) const { return i < end_; }
 
@@ -96,7 +132,10 @@ class Lexer {
   std::unique_ptr<TokenPool> tokens_;
   TokenListAlloc list_alloc_;
   LineTable lines_;
-  int32_t lines_scanned_ = 0;  // line breaks before this offset are in lines_
+  size_t line_cursor_ = 0;  // entries of lines_ at or below the last offset asked
+  // The line of the last offset asked spans [line_begin_, line_end_).
+  int32_t line_begin_ = 0;
+  int32_t line_end_ = 0;
   Token* pending_ = nullptr;
   // Free-floating tokens of a dropped token, waiting for the next one.
   TokenList carry_;

@@ -54,7 +54,7 @@ bool Lexer::Emit(Token* t, ID id, int32_t from, int32_t to, int next_state) {
   token_end_ = to;
   pos_ = to;
   t->ID = id;
-  t->Value = data_.substr(from, to - from);
+  t->Value = Slice(from, to);
   SetTokenPosition(t);
   state_ = next_state;
   return true;
@@ -199,10 +199,23 @@ void Lexer::ScanLineComment(Token* t, int32_t p) {
   pos_ = q;
 }
 
+int32_t Lexer::SkipWhiteSpace(int32_t p) const {
+  // Indentation comes in runs of spaces: eight at a time first.
+  constexpr uint64_t kEightSpaces = 0x2020202020202020ULL;
+  const char* base = data_.data();
+  while (p + 8 <= end_) {
+    uint64_t word;
+    std::memcpy(&word, base + p, 8);
+    if (word != kEightSpaces) break;
+    p += 8;
+  }
+  while (p < end_ && IsWhiteSpace(static_cast<uint8_t>(base[p]))) ++p;
+  return p;
+}
+
 bool Lexer::ScanPhp(Token* t) {
   for (;;) {
-    int32_t p = pos_;
-    while (p < end_ && IsWhiteSpace(At(p))) ++p;
+    int32_t p = SkipWhiteSpace(pos_);
     pos_ = p;
     if (p >= end_) return EndOfInput(t);
     uint8_t c = At(p);
@@ -446,7 +459,7 @@ bool Lexer::ScanName(Token* t, int32_t p) {
     qualified = true;
   }
   if (At(p) == '\\') return Emit(t, T_NAME_FULLY_QUALIFIED, p, q, kStatePhp);
-  std::string_view first = data_.substr(p, first_end - p);
+  std::string_view first = Slice(p, first_end);
   if (qualified) {
     bool relative = first.size() == 9 && KeywordKind(first) == T_NAMESPACE;
     return Emit(t, relative ? T_NAME_RELATIVE : T_NAME_QUALIFIED, p, q, kStatePhp);
@@ -474,7 +487,7 @@ bool Lexer::ScanName(Token* t, int32_t p) {
           r += 3;
           while (IsBlank(At(r))) ++r;
           if (At(r) == ')' && r < end_) {
-            ID set = kind == T_PUBLIC ? T_PUBLIC_SET
+            ID set = kind == T_PUBLIC      ? T_PUBLIC_SET
                      : kind == T_PROTECTED ? T_PROTECTED_SET
                                            : T_PRIVATE_SET;
             return Emit(t, set, p, r + 1, kStatePhp);
@@ -581,12 +594,17 @@ bool Lexer::ScanHaltRest(Token* t) {
 int32_t Lexer::FindCommentClose(int32_t from) {
   // A failed search fails from every later offset too, so it is not repeated.
   if (from >= no_comment_close_from_) return -1;
-  size_t close = data_.substr(0, end_).find("*/", from);
-  if (close == std::string_view::npos) {
-    no_comment_close_from_ = from;
-    return -1;
+  // Look for the '/': doc comments hold a '*' on every line, but few slashes.
+  const char* base = data_.data();
+  for (int32_t p = from + 1; p < end_;) {
+    const void* slash = std::memchr(base + p, '/', end_ - p);
+    if (slash == nullptr) break;
+    p = static_cast<int32_t>(static_cast<const char*>(slash) - base);
+    if (base[p - 1] == '*') return p - 1;
+    ++p;
   }
-  return static_cast<int32_t>(close);
+  no_comment_close_from_ = from;
+  return -1;
 }
 
 bool Lexer::Escaped(int32_t at) const {

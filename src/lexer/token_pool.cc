@@ -16,7 +16,7 @@ void TokenPool::NewBlock(size_t n) {
   Next = 0;
 }
 
-Token* TokenPool::Get() {
+Token* TokenPool::GetSlow() {
   if (Fresh) {
     if (Next >= Block.size()) NewBlock(kFreshBlockSize);
   } else {

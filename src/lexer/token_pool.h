@@ -27,7 +27,16 @@ struct TokenPool {
   int BlockSize = 0;
   bool Fresh = false;
 
-  Token* Get();
+  // Inline: it runs for every token and every comment.
+  Token* Get() {
+    if (Next < Block.size() && !Fresh) {
+      ++Used;
+      Token* t = &Block[Next++];
+      t->Position = &t->Pos;
+      return t;
+    }
+    return GetSlow();
+  }
   void Reset();
 
   // Takes back the record handed out last, cleared; nothing when the current
@@ -46,6 +55,7 @@ struct TokenPool {
 
  private:
   void NewBlock(size_t n);
+  Token* GetSlow();
 
   std::vector<std::unique_ptr<Token[]>> blocks_;
 };

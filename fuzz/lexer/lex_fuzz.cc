@@ -1,0 +1,58 @@
+// Fuzzes the lexer: the first byte picks the language level, the pool mode
+// and short open tags, the rest is the text. Every scan must end with kind 0,
+// hand out tokens in text order inside the text, and never loop.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "lexer/lexer.h"
+
+namespace {
+
+constexpr int kVersions[] = {72, 73, 74, 80, 81, 82, 84, 85};
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // One lexer for every input, as a parse context uses it.
+  static phpq::lexer::Lexer lexer;
+  const uint8_t flags = data[0];
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  size_t errors = 0;
+  lexer.Reset(text, kVersions[flags & 7], (flags & 8) != 0, (flags & 16) != 0,
+              [&errors](const phpq::lexer::ParseError& e) {
+                Check(e.Position.has_value());
+                Check(e.Position->StartPos >= 0 && e.Position->EndPos >= e.Position->StartPos);
+                ++errors;
+              });
+  int32_t last_end = 0;
+  size_t tokens = 0;
+  for (;;) {
+    const phpq::lexer::Token* t = lexer.Lex();
+    Check(t != nullptr);
+    Check(t->Position == &t->Pos);
+    for (const phpq::lexer::Token* ff : t->FreeFloating) {
+      Check(ff != nullptr && ff->Pos.StartPos >= last_end);
+      Check(ff->Pos.EndPos <= static_cast<int32_t>(text.size()));
+      last_end = ff->Pos.EndPos;
+    }
+    if (t->ID == 0) break;
+    Check(t->Pos.StartPos >= last_end && t->Pos.EndPos >= t->Pos.StartPos);
+    Check(t->Pos.EndPos <= static_cast<int32_t>(text.size()));
+    Check(t->Value.data() == text.data() + t->Pos.StartPos);
+    Check(t->Pos.StartLine >= 1 && t->Pos.EndLine >= t->Pos.StartLine);
+    last_end = t->Pos.EndPos;
+    Check(++tokens <= text.size() + 1);
+  }
+  Check(lexer.Lex()->ID == 0);
+  Check(errors <= text.size());
+  // Release the text, as a parse context does.
+  lexer.Reset({}, 0, false, false, nullptr);
+  return 0;
+}
