@@ -72,8 +72,7 @@ void SetCallArguments(T* n, Token* open, NodeList items, TokenList separators, T
 }
 
 template <class T>
-Node* LazyCall(Parser* p, Node* class_node, Token* double_colon, Token* name,
-               const Arguments& a) {
+Node* LazyCall(Parser* p, Node* class_node, Token* double_colon, Token* name, const Arguments& a) {
   T* n = p->arena().Pool<T>().Alloc();
   n->Position = PB::NodeNodePosition(class_node, a.end);
   n->Class = class_node;
@@ -167,8 +166,8 @@ Node* WrappedMember(Parser* p, Token* open, Node* expr, Token* close) {
 Node* PropertyFetch(Parser* p, Node* var, Token* op, Node* member) {
   Member m = UnpackMember(member);
   PB::Point end = m.close != nullptr ? PB::TokenEnd(m.close) : PB::NodeEnd(m.node);
-  return p->arena().NewExprPropertyFetch(PB::Span(PB::NodeStart(var), end), var, op, m.open,
-                                         m.node, m.close);
+  return p->arena().NewExprPropertyFetch(PB::Span(PB::NodeStart(var), end), var, op, m.open, m.node,
+                                         m.close);
 }
 
 Node* Brackets(Parser* p, Token* open, Node* expr, Token* close) {
@@ -278,13 +277,12 @@ Node* ListAssign(Parser* p, Token* list_token, Token* open, Node* items, Token* 
   return p->arena().NewExprAssign(PB::NodeNodePosition(list, expr), list, assign, expr);
 }
 
-Node* InstanceOf(Parser* p, Node* expr, Token* instanceof, Node* class_node) {
-  return p->arena().NewExprInstanceOf(PB::NodeNodePosition(expr, class_node), expr, instanceof,
-                                      class_node);
+Node* InstanceOf(Parser* p, Node* expr, Token* instanceof_token, Node* class_node) {
+  return p->arena().NewExprInstanceOf(PB::NodeNodePosition(expr, class_node), expr,
+                                      instanceof_token, class_node);
 }
 
-Node* Ternary(Parser* p, Node* cond, Token* question, Node* if_true, Token* colon,
-              Node* if_false) {
+Node* Ternary(Parser* p, Node* cond, Token* question, Node* if_true, Token* colon, Node* if_false) {
   return p->arena().NewExprTernary(PB::NodeNodePosition(cond, if_false), cond, question, if_true,
                                    colon, if_false);
 }
@@ -398,8 +396,8 @@ Node* WithPrefix(Parser* /*p*/, const NodeList* groups, Token* static_token, Nod
 
 Node* Match(Parser* p, Token* match, Token* open_paren, Node* subject, Token* close_paren,
             Token* open_brace, NodeList arms, Token* close_brace) {
-  return p->arena().NewExprMatch(PB::TokensPosition(match, close_brace), match, open_paren,
-                                 subject, close_paren, open_brace, arms, close_brace);
+  return p->arena().NewExprMatch(PB::TokensPosition(match, close_brace), match, open_paren, subject,
+                                 close_paren, open_brace, arms, close_brace);
 }
 
 Node* MatchConditions(Parser* p, Node* first) {
@@ -467,8 +465,8 @@ Node* ArrayPair(Parser* p, Token* spread, Node* key, Token* double_arrow, Token*
                     : key       ? PB::NodeStart(key)
                     : ampersand ? PB::TokenStart(ampersand)
                                 : PB::NodeStart(value);
-  return p->arena().NewExprArrayItem(PB::Span(start, PB::NodeEnd(value)), spread, key,
-                                     double_arrow, ampersand, value);
+  return p->arena().NewExprArrayItem(PB::Span(start, PB::NodeEnd(value)), spread, key, double_arrow,
+                                     ampersand, value);
 }
 
 Node* EmptyArrayPair(Parser* p) { return p->arena().NewExprArrayItem(); }

@@ -92,9 +92,8 @@ Node* AssignReference(Parser* p, Node* var, Token* assign, Token* ampersand, Nod
 // list(...) = expr and [...] = expr; list_token is null in the short form.
 Node* ListAssign(Parser* p, Token* list_token, Token* open, Node* items, Token* close,
                  Token* assign, Node* expr);
-Node* InstanceOf(Parser* p, Node* expr, Token* instanceof, Node* class_node);
-Node* Ternary(Parser* p, Node* cond, Token* question, Node* if_true, Token* colon,
-              Node* if_false);
+Node* InstanceOf(Parser* p, Node* expr, Token* instanceof_token, Node* class_node);
+Node* Ternary(Parser* p, Node* cond, Token* question, Node* if_true, Token* colon, Node* if_false);
 Node* Exit(Parser* p, Token* exit, Node* brackets);
 Node* Yield(Parser* p, Token* yield, Node* key, Token* double_arrow, Node* value);
 Node* Throw(Parser* p, Token* throw_token, Node* expr);

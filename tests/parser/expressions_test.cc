@@ -229,9 +229,7 @@ class ExpressionTest : public ::testing::Test {
     }
     return root->Statements[0];
   }
-  int32_t Offset(std::string_view needle) const {
-    return static_cast<int32_t>(text_.find(needle));
-  }
+  int32_t Offset(std::string_view needle) const { return static_cast<int32_t>(text_.find(needle)); }
 
   std::string text_;
   testing::TestParser t_;
@@ -244,9 +242,9 @@ std::string TypeOf(const ast::Node* n) {
 TEST_F(ExpressionTest, NumericOffsetsInStringsUseTheCanonicalDecimalForm) {
   struct Case {
     std::string offset;
-    std::string type;        // type of the Dim node
-    std::string value;       // Value of the number or string
-    bool minus_in_string;    // ScalarString.MinusToken set
+    std::string type;      // type of the Dim node
+    std::string value;     // Value of the number or string
+    bool minus_in_string;  // ScalarString.MinusToken set
   };
   const std::vector<Case> cases = {
       {"0", "ScalarLnumber", "0", false},
@@ -323,8 +321,8 @@ TEST_F(ExpressionTest, ByReferenceItemsAcceptBothAmpersandKinds) {
     ASSERT_NE(item->AmpersandToken, nullptr) << c.code;
     EXPECT_EQ(item->AmpersandToken->Value, "&") << c.code;
     EXPECT_EQ(TypeOf(item->Val), c.val_type) << c.code;
-    EXPECT_EQ(item->Position.StartPos, c.code.find("'k'") != std::string::npos ? Offset("'k'") : Offset("&"))
-        << c.code;
+    const bool keyed = c.code.find("'k'") != std::string::npos;
+    EXPECT_EQ(item->Position.StartPos, keyed ? Offset("'k'") : Offset("&")) << c.code;
   }
 
   auto* closure = ast::As<ast::ExprClosure>(ParseExpr("function &() use (&$x, $y) {}"));

@@ -14,7 +14,7 @@ require_once 'c.php';
 print $a . $b;
 clone $a;
 (int) $x; (integer) $x; (double) $x; (float) $x; (string) $x; (binary) $x;
-(array) $x; (object) $x; (bool) $x; (boolean) $x;
+(array) $x; (object) $x; (bool) $x; (boolean) $x; (unset) $x;
 (string) (int) $x;
 (int) $a + 1;
 (int) $a ** 2;
