@@ -141,6 +141,12 @@ TEST(CorpusRoundTripTest, DebianPhpDocTypes) {
     ASSERT_FALSE(t.IsAbsent()) << text;
     const std::string printed = t.TypeString();
     ASSERT_FALSE(printed.empty()) << text;
+    // Normalising is idempotent.
+    const Type normal = NormalizeType(t);
+    const Type twice = NormalizeType(normal);
+    EXPECT_TRUE(TypeEqual(normal, twice) && normal.Hash() == twice.Hash())
+        << "text: " << text << "\nnormalised: " << normal.TypeString()
+        << "\nagain: " << twice.TypeString();
     const Type back = ParseTypeText(printed);
     if (TypeEqual(t, back) && t.Hash() == back.Hash()) {
       ++exact;
