@@ -7,7 +7,6 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "includes/include_info.h"
@@ -42,7 +41,8 @@ class IncludeGraph {
   // when it included `path`.
   EntryConstants EntryConstantsFor(const std::string& path) const;
 
-  // The callbacks run under the shared lock and must not change the graph.
+  // In path order. The callbacks run under the shared lock and must not
+  // change the graph.
   void ForEach(const Visit& visit) const;
   void ForEachAbsoluteExporter(const Visit& visit) const;
 
@@ -51,9 +51,11 @@ class IncludeGraph {
   void UnlinkLocked(const std::string& path, const IncludeInfo& old);
 
   mutable std::shared_mutex mu_;
-  std::unordered_map<std::string, IncludeInfo> files_;
+  // Ordered, so that visits run in path order and results never depend on
+  // hashing.
+  std::map<std::string, IncludeInfo> files_;
   std::unordered_map<std::string, std::set<std::string>> includers_;
-  std::unordered_set<std::string> absolute_exporters_;
+  std::set<std::string> absolute_exporters_;
 };
 
 }  // namespace phpq::includes

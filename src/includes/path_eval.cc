@@ -31,72 +31,43 @@ std::string WithoutUnderscores(std::string_view text) {
   return out;
 }
 
-std::optional<IntOp> BinaryIntOp(NodeType t) {
-  switch (t) {
-    case NodeType::ExprBinaryPlus:
-      return IntOp::kAdd;
-    case NodeType::ExprBinaryMinus:
-      return IntOp::kSub;
-    case NodeType::ExprBinaryMul:
-      return IntOp::kMul;
-    case NodeType::ExprBinaryDiv:
-      return IntOp::kDiv;
-    case NodeType::ExprBinaryMod:
-      return IntOp::kMod;
-    case NodeType::ExprBinaryBitwiseAnd:
-      return IntOp::kAnd;
-    case NodeType::ExprBinaryBitwiseOr:
-      return IntOp::kOr;
-    case NodeType::ExprBinaryBitwiseXor:
-      return IntOp::kXor;
-    case NodeType::ExprBinaryShiftLeft:
-      return IntOp::kShl;
-    case NodeType::ExprBinaryShiftRight:
-      return IntOp::kShr;
-    case NodeType::ExprBinaryPow:
-      return IntOp::kPow;
-    default:
-      return std::nullopt;
-  }
-}
-
-// Every binary operator node has Left and Right; Concat stands in for the
-// layout, which the node catalogue gives all of them alike.
-struct BinaryOperands {
+// An integer operator node: its operator and operands.
+struct IntBinary {
+  IntOp op;
   const ast::Node* left;
   const ast::Node* right;
 };
 
 template <class T>
-BinaryOperands OperandsAs(const ast::Node* n) {
+IntBinary Operands(IntOp op, const ast::Node* n) {
   const T* b = static_cast<const T*>(n);
-  return {b->Left, b->Right};
+  return {op, b->Left, b->Right};
 }
 
-std::optional<BinaryOperands> Operands(const ast::Node* n) {
+std::optional<IntBinary> AsIntBinary(const ast::Node* n) {
   switch (n->node_type) {
     case NodeType::ExprBinaryPlus:
-      return OperandsAs<ast::ExprBinaryPlus>(n);
+      return Operands<ast::ExprBinaryPlus>(IntOp::kAdd, n);
     case NodeType::ExprBinaryMinus:
-      return OperandsAs<ast::ExprBinaryMinus>(n);
+      return Operands<ast::ExprBinaryMinus>(IntOp::kSub, n);
     case NodeType::ExprBinaryMul:
-      return OperandsAs<ast::ExprBinaryMul>(n);
+      return Operands<ast::ExprBinaryMul>(IntOp::kMul, n);
     case NodeType::ExprBinaryDiv:
-      return OperandsAs<ast::ExprBinaryDiv>(n);
+      return Operands<ast::ExprBinaryDiv>(IntOp::kDiv, n);
     case NodeType::ExprBinaryMod:
-      return OperandsAs<ast::ExprBinaryMod>(n);
+      return Operands<ast::ExprBinaryMod>(IntOp::kMod, n);
     case NodeType::ExprBinaryBitwiseAnd:
-      return OperandsAs<ast::ExprBinaryBitwiseAnd>(n);
+      return Operands<ast::ExprBinaryBitwiseAnd>(IntOp::kAnd, n);
     case NodeType::ExprBinaryBitwiseOr:
-      return OperandsAs<ast::ExprBinaryBitwiseOr>(n);
+      return Operands<ast::ExprBinaryBitwiseOr>(IntOp::kOr, n);
     case NodeType::ExprBinaryBitwiseXor:
-      return OperandsAs<ast::ExprBinaryBitwiseXor>(n);
+      return Operands<ast::ExprBinaryBitwiseXor>(IntOp::kXor, n);
     case NodeType::ExprBinaryShiftLeft:
-      return OperandsAs<ast::ExprBinaryShiftLeft>(n);
+      return Operands<ast::ExprBinaryShiftLeft>(IntOp::kShl, n);
     case NodeType::ExprBinaryShiftRight:
-      return OperandsAs<ast::ExprBinaryShiftRight>(n);
+      return Operands<ast::ExprBinaryShiftRight>(IntOp::kShr, n);
     case NodeType::ExprBinaryPow:
-      return OperandsAs<ast::ExprBinaryPow>(n);
+      return Operands<ast::ExprBinaryPow>(IntOp::kPow, n);
     default:
       return std::nullopt;
   }
@@ -145,7 +116,7 @@ class Evaluator {
       default:
         break;
     }
-    if (auto op = BinaryIntOp(n->node_type)) return Binary(*op, *Operands(n), depth);
+    if (auto b = AsIntBinary(n)) return Binary(*b, depth);
     return std::nullopt;
   }
 
@@ -244,12 +215,12 @@ class Evaluator {
     return v;
   }
 
-  std::optional<std::string> Binary(IntOp op, BinaryOperands operands, int depth) {
-    auto a = Integer(operands.left, depth);
+  std::optional<std::string> Binary(const IntBinary& bin, int depth) {
+    auto a = Integer(bin.left, depth);
     if (!a) return std::nullopt;
-    auto b = Integer(operands.right, depth);
+    auto b = Integer(bin.right, depth);
     if (!b) return std::nullopt;
-    std::optional<int64_t> r = ApplyIntOp(op, *a, *b);
+    std::optional<int64_t> r = ApplyIntOp(bin.op, *a, *b);
     if (!r) return std::nullopt;
     return std::to_string(*r);
   }

@@ -154,15 +154,17 @@ TEST(IncludeGraphTest, AbsoluteExportersFollowTheCurrentRecords) {
   EXPECT_TRUE(seen.empty());
 }
 
-TEST(IncludeGraphTest, VisitsStopWhenTheCallbackSaysSo) {
+TEST(IncludeGraphTest, VisitsRunInPathOrderUntilTheCallbackSaysStop) {
   IncludeGraph g;
-  for (const char* p : {"/a", "/b", "/c"}) g.Update(Info(p, {}, {{"root", "/x"}}));
-  int calls = 0;
-  g.ForEach([&](const std::string&, const IncludeInfo&) { return ++calls < 2; });
-  EXPECT_EQ(calls, 2);
-  calls = 0;
-  g.ForEachAbsoluteExporter([&](const std::string&, const IncludeInfo&) { return ++calls < 1; });
-  EXPECT_EQ(calls, 1);
+  for (const char* p : {"/c", "/a", "/b"}) g.Update(Info(p, {}, {{"root", "/x"}}));
+  Paths seen;
+  g.ForEach(
+      [&](const std::string& p, const IncludeInfo&) { return seen.push_back(p), seen.size() < 2; });
+  EXPECT_EQ(seen, (Paths{"/a", "/b"}));
+  seen.clear();
+  g.ForEachAbsoluteExporter(
+      [&](const std::string& p, const IncludeInfo&) { return seen.push_back(p), false; });
+  EXPECT_EQ(seen, Paths{"/a"});
 }
 
 // Includers of /lib.php that passed the given entry constants (none: no map).
