@@ -27,6 +27,33 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ExpressionGoldenTest,
                          ::testing::ValuesIn(testing::GoldenFixtures("expressions")),
                          [](const auto& info) { return info.param; });
 
+// Records are reused from the pools after each reset: parsing every fixture
+// twice with one parser, in turn, must give each tree unchanged, so no field
+// of an earlier tree survives in a record that an action fills field by
+// field.
+TEST(ExpressionReuseTest, ReparsedFixturesGiveTheSameTrees) {
+  const std::string dir = std::string(PHPQ_PARSER_TESTDATA) + "/expressions/";
+  std::vector<std::string> texts;
+  std::vector<std::string> first;
+  testing::TestParser t;
+  for (const auto& name : testing::GoldenFixtures("expressions")) {
+    texts.push_back(testing::ReadFile(dir + name + ".php"));
+  }
+  for (const auto& text : texts) {
+    t.Parse(text);
+    first.push_back(t.Dump());
+  }
+  for (size_t i = texts.size(); i-- > 0;) {
+    t.Parse(texts[i]);
+    EXPECT_EQ(t.Dump(), first[i]) << i;
+  }
+  // Fresh mode builds the same trees from records of their own.
+  for (size_t i = 0; i < texts.size(); ++i) {
+    t.Parse(texts[i], 0, /*fresh=*/true);
+    EXPECT_EQ(t.Dump(), first[i]) << i;
+  }
+}
+
 // The grouping of an expression as a compact prefix form: "(op left right)"
 // for operators, with the operator written as the node's tokens; variables,
 // names and literals as their bytes; parentheses kept as "{inner}".
