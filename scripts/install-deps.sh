@@ -20,3 +20,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo_cmd apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+# The real PHP code bases the corpus tests read.
+bash "$(dirname "$0")/install-corpus.sh"
