@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "includes/include_graph.h"
 #include "includes/include_resolver.h"
 #include "lexer/lexer.h"
 #include "parser/parser.h"
@@ -135,6 +136,38 @@ TEST_F(ParsedTest, CursorOnAnIncludePath) {
     EXPECT_EQ(IncludeTargetAt("/p/src/x.php", root, static_cast<int>(caret)).has_value(),
               *c.path != '\0');
   }
+}
+
+// The workspace's second look at a file: constants its includers agree on
+// and constants its targets export, taken from the graph.
+TEST_F(ParsedTest, ConstantsFlowThroughTheGraph) {
+  const std::string index =
+      "<?php\ndefine('ROOT', __DIR__);\nrequire ROOT . '/lib/boot.php';\n"
+      "require ROOT . '/lib/config.php';\nrequire CONF_DIR . '/app.php';\n";
+  const std::string admin = "<?php\nconst ROOT = '/p';\nrequire ROOT . '/lib/boot.php';\n";
+  const std::string boot = "<?php\nrequire_once ROOT . '/lib/util.php';\n";
+  const std::string config = "<?php\ndefine('CONF_DIR', __DIR__ . '/conf');\n";
+  IncludeGraph graph;
+  graph.Update(BuildIncludeInfo("/p/index.php", Parse(index)));
+  graph.Update(BuildIncludeInfo("/p/admin.php", Parse(admin)));
+  graph.Update(BuildIncludeInfo("/p/lib/boot.php", Parse(boot)));
+  graph.Update(BuildIncludeInfo("/p/lib/config.php", Parse(config)));
+  EXPECT_EQ(graph.Get("/p/lib/boot.php")->dynamic.size(), 1u);
+  EXPECT_EQ(graph.IncludersOf("/p/lib/boot.php"), (Paths{"/p/admin.php", "/p/index.php"}));
+
+  IncludeGraph::EntryConstants entry = graph.EntryConstantsFor("/p/lib/boot.php");
+  EXPECT_TRUE(entry.contributed && entry.has_includers);
+  EXPECT_EQ(entry.constants, (ConstantMap{{"root", "/p"}}));
+  IncludeInfo again = BuildIncludeInfo("/p/lib/boot.php", Parse(boot), entry.constants);
+  EXPECT_EQ(again.static_includes, Paths{"/p/lib/util.php"});
+
+  auto exports = [&](const std::string& t) { return graph.ExportedConstants(t); };
+  IncludeInfo with_exports = BuildIncludeInfo("/p/index.php", Parse(index), {}, exports);
+  EXPECT_EQ(with_exports.static_includes,
+            (Paths{"/p/lib/boot.php", "/p/lib/config.php", "/p/lib/conf/app.php"}));
+  graph.Update(with_exports);
+  EXPECT_EQ(graph.TransitiveIncludes("/p/index.php"),
+            (Paths{"/p/lib/boot.php", "/p/lib/conf/app.php", "/p/lib/config.php"}));
 }
 
 }  // namespace
