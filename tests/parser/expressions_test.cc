@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,23 +105,19 @@ struct GroupingCase {
 
 class GroupingTest : public ::testing::Test {
  protected:
-  void Check(const std::vector<GroupingCase>& cases) {
-    for (const auto& c : cases) {
-      const std::string text = "<?php " + c.expr + ";";
-      auto* root = ast::Cast<ast::Root>(t_.Parse(text, kVersion));
-      std::string got;
-      if (!t_.errors.empty()) {
-        const auto& e = t_.errors.front();
-        got = "error at " + std::to_string(e.Position ? e.Position->StartPos - 6 : -1);
-      } else if (root == nullptr || root->Statements.empty()) {
-        got = "no statement";
-      } else if (auto* s = ast::As<ast::StmtExpression>(root->Statements[0])) {
-        got = Grouping(s->Expr);
-      } else {
-        got = Grouping(root->Statements[0]);
-      }
-      EXPECT_EQ(got, c.want) << c.expr;
+  std::string GroupingOf(const std::string& expr) {
+    const std::string text = "<?php " + expr + ";";
+    auto* root = ast::Cast<ast::Root>(t_.Parse(text, kVersion));
+    if (!t_.errors.empty()) {
+      const auto& e = t_.errors.front();
+      return "error at " + std::to_string(e.Position ? e.Position->StartPos - 6 : -1);
     }
+    if (root == nullptr || root->Statements.empty()) return "no statement";
+    if (auto* s = ast::As<ast::StmtExpression>(root->Statements[0])) return Grouping(s->Expr);
+    return Grouping(root->Statements[0]);
+  }
+  void Check(const std::vector<GroupingCase>& cases) {
+    for (const auto& c : cases) EXPECT_EQ(GroupingOf(c.expr), c.want) << c.expr;
   }
 
   testing::TestParser t_;
@@ -240,6 +239,28 @@ TEST_F(GroupingTest, PrefixKeywordsAndArrowFunctions) {
       {"fn() => $a or $b", "(fn()=> (or $a $b))"},
       {"$x = fn() => $a + 1", "(= $x (fn()=> (+ $a 1)))"},
   });
+}
+
+// Random operator chains whose grouping was checked against PHP 8.2 by
+// evaluating each chain and its fully parenthesized form on several inputs.
+// testdata/expressions/grouping_random.txt holds one chain per line, followed
+// by a tab and the grouping (written by PHPQ_UPDATE_GOLDEN=1 when missing).
+TEST_F(GroupingTest, RandomChainsGroupAsInPhp) {
+  const std::string path = std::string(PHPQ_PARSER_TESTDATA) + "/expressions/grouping_random.txt";
+  std::vector<GroupingCase> cases;
+  std::string line;
+  std::istringstream in(testing::ReadFile(path));
+  while (std::getline(in, line)) {
+    const size_t tab = line.find('\t');
+    cases.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+  }
+  ASSERT_GE(cases.size(), 100u);
+  if (const char* update = std::getenv("PHPQ_UPDATE_GOLDEN"); update && *update == '1') {
+    std::ofstream out(path, std::ios::binary);
+    for (auto& c : cases) out << c.expr << '\t' << GroupingOf(c.expr) << '\n';
+    return;
+  }
+  Check(cases);
 }
 
 // One parse of a statement and its first expression.
