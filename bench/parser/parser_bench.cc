@@ -1,7 +1,9 @@
 // Lex + parse of whole real files in reuse mode (one lexer and parser for
 // every file, as the language server runs them), against PHP's own parser on
 // the same files in the same run: token_get_all($src, TOKEN_PARSE), timed
-// inside PHP so that start-up and file reading are left out.
+// inside PHP so that start-up and file reading are left out. Both sides are
+// measured in CPU time (PHP: the best of three passes), so a busy machine
+// favours neither.
 //
 //   parser_bench [--corpus=DIR,DIR...] [benchmark flags]
 //
@@ -144,9 +146,11 @@ void BM_PhpTokenGetAllParse(benchmark::State& state) {
   }
   const std::string script =
       "$files = file($argv[1], FILE_IGNORE_NEW_LINES); $src = array_map('file_get_contents', "
-      "$files); $best = INF; for ($pass = 0; $pass < 3; $pass++) { $t = hrtime(true); "
+      "$files); $cpu = function () { $r = getrusage(); return $r['ru_utime.tv_sec'] + "
+      "$r['ru_utime.tv_usec'] / 1e6 + $r['ru_stime.tv_sec'] + $r['ru_stime.tv_usec'] / 1e6; }; "
+      "$best = INF; for ($pass = 0; $pass < 3; $pass++) { $t = $cpu(); "
       "foreach ($src as $s) { try { token_get_all($s, TOKEN_PARSE); } catch (\\Throwable $e) {} } "
-      "$best = min($best, (hrtime(true) - $t) / 1e9); } printf('%.6f', $best);";
+      "$best = min($best, $cpu() - $t); } printf('%.6f', $best);";
   const std::string command = "php -d memory_limit=-1 -r \"$(cat <<'PHP'\n" + script +
                               "\nPHP\n)\" '" + list.string() + "' 2>/dev/null";
   for (auto _ : state) {
