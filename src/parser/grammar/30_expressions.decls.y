@@ -44,6 +44,8 @@ namespace expr = ::phpq::parser::expr;
 %left '&' T_AMPERSAND_TYPE
 %nonassoc T_IS_EQUAL T_IS_NOT_EQUAL T_IS_IDENTICAL T_IS_NOT_IDENTICAL T_SPACESHIP
 %nonassoc '<' T_IS_SMALLER_OR_EQUAL '>' T_IS_GREATER_OR_EQUAL
+/* PHP 8 order: the pipe binds looser than '.', which binds looser than the
+   shifts, which bind looser than '+' and '-'. */
 %left T_PIPE
 %left '.'
 %left T_SL T_SR
