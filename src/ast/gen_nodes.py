@@ -293,7 +293,9 @@ def gen_cc(types):
     for t in nodes:
         out.append(f"    case NodeType::{t.name}:\n"
                    f"      v.{t.name}(static_cast<::phpq::ast::{t.name}*>(n));\n      return;\n")
-    out.append("    default:\n      return;\n  }\n}\n\n}  // namespace phpq::ast\n")
+    out.append("    default:\n      return;\n  }\n}\n\n")
+    out.append("void Node::Accept(Visitor& v) { ::phpq::ast::Accept(this, v); }\n\n"
+               "}  // namespace phpq::ast\n")
     return "".join(out)
 
 

@@ -16,6 +16,8 @@ using lexer::TokenList;
 // parser's intermediate records; generated into ast/nodes.h.
 enum class NodeType : uint16_t;
 
+class Visitor;
+
 // Common head of every syntax-tree node and parser intermediate record. Node
 // records are trivially destructible and live in the blocks of a NodeArena.
 struct Node {
@@ -32,6 +34,10 @@ struct Node {
   ::phpq::ast::Position* GetPosition() {
     return const_cast<::phpq::ast::Position*>(static_cast<const Node*>(this)->GetPosition());
   }
+
+  // Calls the Visitor operation of this node's type; nothing for an
+  // intermediate record of the parser.
+  void Accept(Visitor& v);
 };
 
 using NodeList = lexer::ListView<Node*>;

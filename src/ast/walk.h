@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "ast/function_ref.h"
 #include "ast/node.h"
@@ -45,6 +46,19 @@ struct FieldInfo {
 // The layout of a node type (also of the intermediate records); an empty
 // layout for a value outside the enum. Never fails, takes no lock.
 const FieldLayout& ChildFieldLayout(NodeType t);
+
+// The same for a type given as a type: a node record, or a pointer or
+// reference to one. A type that is no node record gets an empty layout.
+template <class T>
+const FieldLayout& ChildFieldLayout() {
+  using R = std::remove_cv_t<std::remove_pointer_t<std::remove_reference_t<T>>>;
+  if constexpr (requires { requires std::is_same_v<decltype(R::kType), const NodeType>; }) {
+    return ChildFieldLayout(R::kType);
+  } else {
+    static constexpr FieldLayout kEmpty{};
+    return kEmpty;
+  }
+}
 
 // All fields of a node type in declaration order, Position excluded.
 std::span<const FieldInfo> NodeFields(NodeType t);

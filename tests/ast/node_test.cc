@@ -134,6 +134,11 @@ TEST(NodeTest, AcceptCallsTheOperationOfTheNodeType) {
   Accept(nullptr, v);
   Accept(local.NewTokenNode(), v);  // records have no operation
   EXPECT_EQ(v.seen, (std::vector<std::string>{"UnionType", "Argument", "StmtWhile"}));
+  v.seen.clear();
+  Node* n = a.NewStmtWhile();
+  n->Accept(v);
+  local.NewWrappedNode()->Accept(v);
+  EXPECT_EQ(v.seen, (std::vector<std::string>{"StmtWhile"}));
 }
 
 }  // namespace

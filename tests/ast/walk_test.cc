@@ -102,6 +102,14 @@ TEST(WalkTest, OffsetsLocateTheDeclaredFields) {
   EXPECT_EQ(w.TokenOffsets[5], off(&rec.SemicolonToken));
   EXPECT_TRUE(w.NodeListOffsets.empty());
   EXPECT_EQ(&ChildFieldLayout(NodeType::StmtWhile), &w);  // one shared table
+  // Asked by type, also through a pointer or reference type.
+  EXPECT_EQ(&ChildFieldLayout<StmtWhile>(), &w);
+  EXPECT_EQ(&ChildFieldLayout<const StmtWhile*>(), &w);
+  EXPECT_EQ(&ChildFieldLayout<StmtWhile&>(), &w);
+  EXPECT_EQ(&ChildFieldLayout<SeparatedList>(), &ChildFieldLayout(NodeType::SeparatedList));
+  EXPECT_TRUE(ChildFieldLayout<Node>().Fields.empty());
+  EXPECT_TRUE(ChildFieldLayout<int>().Fields.empty());
+  EXPECT_TRUE(ChildFieldLayout(static_cast<NodeType>(4000)).Fields.empty());
 }
 
 // StmtIf holds Cond (A), Stmt, ElseIfs (B, C), Else (D).
