@@ -6,8 +6,9 @@
 // The files are the *.php files under PHPQ_BENCH_CORPUS (default: the Debian
 // Symfony components). BM_LexReuse runs one lexer in reuse mode over all of
 // them per iteration and counts heap allocations once the pools are warm;
-// BM_PhpTokenGetAll lets PHP time one token_get_all() pass over the same
-// files (start-up and file reading excluded).
+// BM_PhpTokenGetAll lets PHP time token_get_all() passes over the same
+// files (start-up and file reading excluded). Both sides count CPU time of
+// the one thread doing the work.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -107,19 +108,23 @@ void BM_LexReuse(benchmark::State& state) {
   state.counters["allocs/token"] =
       tokens == 0 ? 0 : static_cast<double>(allocations) / static_cast<double>(tokens);
 }
-// Wall time, as PHP's side is measured.
-BENCHMARK(BM_LexReuse)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LexReuse)->Unit(benchmark::kMillisecond);
 
 // PHP reads the listed files, runs one warm-up pass, then times `passes`
-// passes and prints the seconds per pass.
+// passes and prints the CPU seconds per pass (user and system time, as the
+// C++ side is measured; a loaded machine then skews neither side).
 constexpr const char* kPhpScript = R"php(
 $files = file($argv[1], FILE_IGNORE_NEW_LINES);
 $texts = array_map('file_get_contents', $files);
 foreach ($texts as $t) { token_get_all($t); }
 $passes = (int)$argv[2];
-$start = hrtime(true);
+$cpu = function () {
+  $u = getrusage();
+  return $u['ru_utime.tv_sec'] + $u['ru_utime.tv_usec'] / 1e6 + $u['ru_stime.tv_sec'] + $u['ru_stime.tv_usec'] / 1e6;
+};
+$start = $cpu();
 for ($i = 0; $i < $passes; $i++) { foreach ($texts as $t) { token_get_all($t); } }
-printf("%.9f\n", (hrtime(true) - $start) / 1e9 / $passes);
+printf("%.9f\n", ($cpu() - $start) / $passes);
 )php";
 
 std::string RunPhp(const std::string& list_file, int passes) {
@@ -163,7 +168,7 @@ void BM_PhpTokenGetAll(benchmark::State& state) {
     for (const auto& p : c.paths) list << p << '\n';
   }
   for (auto _ : state) {
-    std::string out = RunPhp(list_file, 3);
+    std::string out = RunPhp(list_file, 5);
     if (out.empty()) {
       state.SkipWithError("php failed (is php-cli installed?)");
       break;

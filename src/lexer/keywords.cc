@@ -1,7 +1,6 @@
 #include "lexer/keywords.h"
 
 #include <array>
-#include <cstring>
 
 #include "lexer/char_class.h"
 
@@ -97,8 +96,9 @@ constexpr Keyword kKeywords[] = {
 
 constexpr size_t kMaxKeywordLength = 15;
 
-// Keywords indexed by length and first byte, so a name costs at most a few
-// comparisons.
+// Keywords indexed by length and first byte (either case: the low five bits
+// of a letter are the same in both), so a name costs at most a few
+// comparisons. Built at compile time.
 struct Index {
   std::array<std::array<uint8_t, 8>, (kMaxKeywordLength + 1) * 32> slots{};
   std::array<uint8_t, (kMaxKeywordLength + 1) * 32> count{};
@@ -106,31 +106,27 @@ struct Index {
 
 constexpr size_t Slot(size_t len, uint8_t first) { return len * 32 + (first & 31); }
 
-const Index& GetIndex() {
-  static const Index index = [] {
-    Index ix;
-    for (size_t i = 0; i < std::size(kKeywords); ++i) {
-      const auto& k = kKeywords[i];
-      size_t s = Slot(k.text.size(), k.text[0]);
-      ix.slots[s][ix.count[s]++] = static_cast<uint8_t>(i);
-    }
-    return ix;
-  }();
-  return index;
-}
+constexpr Index kIndex = [] {
+  Index ix;
+  for (size_t i = 0; i < std::size(kKeywords); ++i) {
+    const auto& k = kKeywords[i];
+    size_t s = Slot(k.text.size(), static_cast<uint8_t>(k.text[0]));
+    ix.slots[s][ix.count[s]++] = static_cast<uint8_t>(i);
+  }
+  return ix;
+}();
 
 }  // namespace
 
 ID KeywordKind(std::string_view name) {
   size_t n = name.size();
   if (n < 2 || n > kMaxKeywordLength) return T_STRING;
-  char lower[kMaxKeywordLength];
-  for (size_t i = 0; i < n; ++i) lower[i] = static_cast<char>(ToLower(name[i]));
-  const Index& ix = GetIndex();
-  size_t s = Slot(n, static_cast<uint8_t>(lower[0]));
-  for (uint8_t i = 0; i < ix.count[s]; ++i) {
-    const auto& k = kKeywords[ix.slots[s][i]];
-    if (std::memcmp(k.text.data(), lower, n) == 0) return k.kind;
+  size_t s = Slot(n, static_cast<uint8_t>(name[0]));
+  for (uint8_t i = 0; i < kIndex.count[s]; ++i) {
+    const auto& k = kKeywords[kIndex.slots[s][i]];
+    size_t j = 0;
+    while (j < n && ToLower(static_cast<uint8_t>(name[j])) == static_cast<uint8_t>(k.text[j])) ++j;
+    if (j == n) return k.kind;
   }
   return T_STRING;
 }

@@ -70,11 +70,8 @@ TokenStorage Lexer::TakeStorage() {
   return storage;
 }
 
-int32_t Lexer::LineOf(int32_t offset) {
+int32_t Lexer::LineOfSlow(int32_t offset) {
   if (offset < 0) return 1;
-  // Offsets are asked in nearly ascending order, mostly on the line asked
-  // last; otherwise the cursor moves a step or two from there.
-  if (offset >= line_begin_ && offset < line_end_) return static_cast<int32_t>(line_cursor_) + 1;
   const std::vector<int32_t>& starts = lines_.Data;
   size_t n = line_cursor_;
   while (n < starts.size() && starts[n] <= offset) ++n;
@@ -115,13 +112,6 @@ void Lexer::BuildLineTable() {
     char c = base[i];
     if (c == '\n' || (c == '\r' && At(i + 1) != '\n')) lines_.Append(i + 1);
   }
-}
-
-void Lexer::SetTokenPositionSlow(Token* t) {
-  t->Pos.StartLine = LineOf(token_start_);
-  t->Pos.EndLine = LineOf(token_end_ - 1);
-  t->Pos.StartPos = token_start_;
-  t->Pos.EndPos = token_end_;
 }
 
 void Lexer::AddFreeFloating(Token* t, ID kind, int32_t from, int32_t to) {
@@ -243,6 +233,69 @@ void Lexer::RefineToken(Token* t) {
       return;
     default:
       return;
+  }
+}
+
+// Here, beside its one caller, so that it is inlined into Lex.
+[[gnu::always_inline]] inline Token* Lexer::ScanNext() {
+  Token* t = Tokens().Get();
+  if (carry_.len > 0) {
+    t->FreeFloating = carry_;
+    carry_ = {};
+  }
+  for (;;) {
+    bool done = false;
+    switch (state_) {
+      case kStateStart:
+        done = ScanStart(t);
+        break;
+      case kStateInlineHtml:
+        done = ScanInlineHtml(t);
+        break;
+      case kStatePhp:
+        done = ScanPhp(t);
+        break;
+      case kStateProperty:
+        done = ScanProperty(t);
+        break;
+      case kStateNowdoc:
+        done = ScanNowdoc(t);
+        break;
+      case kStateHeredoc:
+      case kStateBackquote:
+      case kStateDoubleQuotes:
+        done = ScanStringText(t, state_);
+        break;
+      case kStateHeredocEnd:
+        done = ScanHeredocEnd(t);
+        break;
+      case kStateStringVar:
+        done = ScanStringVar(t);
+        break;
+      case kStateStringOffset:
+        done = ScanStringOffset(t);
+        break;
+      case kStateVarname:
+        done = ScanVarname(t);
+        break;
+      case kStateHaltCompiler:
+        done = ScanHalt(t, '(', kStateHaltOpen);
+        break;
+      case kStateHaltOpen:
+        done = ScanHalt(t, ')', kStateHaltClose);
+        break;
+      case kStateHaltClose:
+        done = ScanHalt(t, ';', kStateHaltRest);
+        break;
+      case kStateHaltRest:
+        done = ScanHaltRest(t);
+        break;
+      default:
+        state_ = kStateFailed;
+        done = EndOfInput(t);
+        break;
+    }
+    if (done) return t;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer/char_class.h"
 #include "lexer/line_table.h"
 #include "lexer/parse_error.h"
 #include "lexer/scanner_state.h"
@@ -86,21 +87,24 @@ class Lexer {
   // Inline: it runs for every token; most tokens stand on the line of the
   // token before them.
   void SetTokenPosition(Token* t) {
-    if (token_start_ >= line_begin_ && token_end_ > token_start_ && token_end_ <= line_end_) {
-      int32_t line = static_cast<int32_t>(line_cursor_) + 1;
-      t->Pos = {line, line, token_start_, token_end_};
-      return;
-    }
-    SetTokenPositionSlow(t);
+    int32_t start_line = LineOf(token_start_);
+    int32_t end_line =
+        token_end_ > token_start_ && token_end_ <= line_end_ ? start_line : LineOf(token_end_ - 1);
+    t->Pos = {start_line, end_line, token_start_, token_end_};
   }
-  void SetTokenPositionSlow(Token* t);
   void AddFreeFloating(Token* t, ID kind, int32_t from, int32_t to);
   void ReportError(const std::string& message);
   void ReportBadByte(uint8_t byte);
   void Call(int return_state, int target_state);
   void Return(int n);
   void SkipLineComment(Token* t);
-  int32_t LineOf(int32_t offset);
+  // Offsets are asked in nearly ascending order, mostly on the line asked
+  // last or the one after it.
+  int32_t LineOf(int32_t offset) {
+    if (offset >= line_begin_ && offset < line_end_) return static_cast<int32_t>(line_cursor_) + 1;
+    return LineOfSlow(offset);
+  }
+  int32_t LineOfSlow(int32_t offset);
   void BuildLineTable();
 
   int32_t FindCommentClose(int32_t from);  // offset of the next "*/" or -1
@@ -110,6 +114,8 @@ class Lexer {
   bool InterpolationStartsAt(int32_t at) const;
   bool HeredocEndAt(int32_t at, int32_t* label_at) const;
 
+  // The first offset from `q` on that holds no name byte.
+  int32_t NameEnd(int32_t q) const;
   // The bytes from `from` to `to`; both lie within the text.
   std::string_view Slice(int32_t from, int32_t to) const {
     return std::string_view(data_.data() + from, static_cast<size_t>(to - from));

@@ -2,6 +2,10 @@
 // between them by plain state changes and by calls with a return stack.
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "lexer/char_class.h"
 #include "lexer/keywords.h"
 #include "lexer/lexer.h"
@@ -65,68 +69,6 @@ bool Lexer::EndOfInput(Token* t) {
   t->ID = 0;
   t->Value = {};
   return true;
-}
-
-Token* Lexer::ScanNext() {
-  Token* t = Tokens().Get();
-  if (carry_.len > 0) {
-    t->FreeFloating = carry_;
-    carry_ = {};
-  }
-  for (;;) {
-    bool done = false;
-    switch (state_) {
-      case kStateStart:
-        done = ScanStart(t);
-        break;
-      case kStateInlineHtml:
-        done = ScanInlineHtml(t);
-        break;
-      case kStatePhp:
-        done = ScanPhp(t);
-        break;
-      case kStateProperty:
-        done = ScanProperty(t);
-        break;
-      case kStateNowdoc:
-        done = ScanNowdoc(t);
-        break;
-      case kStateHeredoc:
-      case kStateBackquote:
-      case kStateDoubleQuotes:
-        done = ScanStringText(t, state_);
-        break;
-      case kStateHeredocEnd:
-        done = ScanHeredocEnd(t);
-        break;
-      case kStateStringVar:
-        done = ScanStringVar(t);
-        break;
-      case kStateStringOffset:
-        done = ScanStringOffset(t);
-        break;
-      case kStateVarname:
-        done = ScanVarname(t);
-        break;
-      case kStateHaltCompiler:
-        done = ScanHalt(t, '(', kStateHaltOpen);
-        break;
-      case kStateHaltOpen:
-        done = ScanHalt(t, ')', kStateHaltClose);
-        break;
-      case kStateHaltClose:
-        done = ScanHalt(t, ';', kStateHaltRest);
-        break;
-      case kStateHaltRest:
-        done = ScanHaltRest(t);
-        break;
-      default:
-        state_ = kStateFailed;
-        done = EndOfInput(t);
-        break;
-    }
-    if (done) return t;
-  }
 }
 
 bool Lexer::ScanStart(Token* t) {
@@ -199,10 +141,38 @@ void Lexer::ScanLineComment(Token* t, int32_t p) {
   pos_ = q;
 }
 
-int32_t Lexer::SkipWhiteSpace(int32_t p) const {
-  // Indentation comes in runs of spaces: eight at a time first.
-  constexpr uint64_t kEightSpaces = 0x2020202020202020ULL;
+int32_t Lexer::NameEnd(int32_t q) const {
   const char* base = data_.data();
+#ifdef __SSE2__
+  // Sixteen bytes at a time: names are the most frequent tokens, and a byte
+  // loop pays a mispredicted exit on nearly every one of them.
+  while (q + 16 <= end_) {
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q));
+    // Bytes from 128 up have the sign bit: movemask takes them directly.
+    __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
+    __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(lower, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                                   _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(b, _mm_set1_epi8(static_cast<char>(128 - '0'))),
+                                   _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    __m128i under = _mm_cmpeq_epi8(b, _mm_set1_epi8('_'));
+    __m128i name = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_or_si128(under, b));
+    unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(name)) & 0xFFFFu;
+    if (other != 0) return q + __builtin_ctz(other);
+    q += 16;
+  }
+#endif
+  while (q < end_ && IsNameByte(static_cast<uint8_t>(base[q]))) ++q;
+  return q;
+}
+
+int32_t Lexer::SkipWhiteSpace(int32_t p) const {
+  const char* base = data_.data();
+  // Tokens often follow each other directly.
+  if (p >= end_ || !IsWhiteSpace(static_cast<uint8_t>(base[p]))) return p;
+  // Indentation comes in runs of spaces, mostly after a line break: past the
+  // first byte, eight at a time.
+  ++p;
+  constexpr uint64_t kEightSpaces = 0x2020202020202020ULL;
   while (p + 8 <= end_) {
     uint64_t word;
     std::memcpy(&word, base + p, 8);
@@ -264,7 +234,7 @@ bool Lexer::ScanPhp(Token* t) {
       case '$':
         if (IsNameStart(c1)) {
           int32_t q = p + 2;
-          while (IsNameByte(At(q)) && q < end_) ++q;
+          q = NameEnd(q);
           return Emit(t, T_VARIABLE, p, q, kStatePhp);
         }
         return Emit(t, '$', p, p + 1, kStatePhp);
@@ -281,7 +251,14 @@ bool Lexer::ScanPhp(Token* t) {
         // failed walk stepped over each of them as escaped.
         int32_t q = p + 1;
         if (p > unterminated_quote_at_) {
-          while (q < end_ && At(q) != '\'') q += At(q) == '\\' ? 2 : 1;
+          const char* base = data_.data();
+          for (;;) {
+            while (q < end_ && !(kCharClass[static_cast<uint8_t>(base[q])] & kSingleQuoteStopBit)) {
+              ++q;
+            }
+            if (q >= end_ || base[q] == '\'') break;
+            q += 2;  // a backslash and the byte it escapes
+          }
           if (q < end_) return Emit(t, T_CONSTANT_ENCAPSED_STRING, p, q + 1, kStatePhp);
           unterminated_quote_at_ = p;
         }
@@ -293,7 +270,10 @@ bool Lexer::ScanPhp(Token* t) {
       }
       case '"': {
         int32_t q = p + 1;
+        const char* base = data_.data();
         for (;;) {
+          while (q < end_ && !(kCharClass[static_cast<uint8_t>(base[q])] & kDoubleQuoteStopBit))
+            ++q;
           if (q >= end_) break;
           uint8_t d = At(q);
           if (d == '\\') {
@@ -322,7 +302,7 @@ bool Lexer::ScanPhp(Token* t) {
           }
           int32_t label = q;
           if (IsNameStart(At(q)) && q < end_) {
-            while (IsNameByte(At(q)) && q < end_) ++q;
+            q = NameEnd(q);
             int32_t label_end = q;
             bool ok = true;
             if (quote != 0) ok = At(q++) == quote;
@@ -449,13 +429,13 @@ bool Lexer::ScanPhp(Token* t) {
 bool Lexer::ScanName(Token* t, int32_t p) {
   int32_t q = p;
   if (At(q) != '\\') {
-    while (IsNameByte(At(q)) && q < end_) ++q;
+    q = NameEnd(q);
   }
   int32_t first_end = q;
   bool qualified = false;
   while (At(q) == '\\' && IsNameStart(At(q + 1)) && q + 1 < end_) {
     q += 2;
-    while (IsNameByte(At(q)) && q < end_) ++q;
+    q = NameEnd(q);
     qualified = true;
   }
   if (At(p) == '\\') return Emit(t, T_NAME_FULLY_QUALIFIED, p, q, kStatePhp);
@@ -565,7 +545,7 @@ bool Lexer::ScanProperty(Token* t) {
   }
   if (IsNameStart(At(p)) && p < end_) {
     int32_t q = p + 1;
-    while (IsNameByte(At(q)) && q < end_) ++q;
+    q = NameEnd(q);
     return Emit(t, T_STRING, p, q, kStatePhp);
   }
   state_ = kStatePhp;
@@ -675,7 +655,7 @@ bool Lexer::ScanHeredocEnd(Token* t) {
   int32_t p = pos_;
   if (IsNameStart(At(p)) && p < end_) {
     int32_t q = p + 1;
-    while (IsNameByte(At(q)) && q < end_) ++q;
+    q = NameEnd(q);
     int32_t n = static_cast<int32_t>(heredoc_label_.size());
     if (q - p > n) q = p + n;
     return Emit(t, T_END_HEREDOC, p, q, kStatePhp);
@@ -751,7 +731,7 @@ bool Lexer::ScanStringVar(Token* t) {
   uint8_t c = At(p);
   if (c == '$' && IsNameStart(At(p + 1)) && p + 1 < end_) {
     int32_t q = p + 2;
-    while (IsNameByte(At(q)) && q < end_) ++q;
+    q = NameEnd(q);
     return Emit(t, T_VARIABLE, p, q, kStateStringVar);
   }
   if (c == '-' && At(p + 1) == '>' && IsNameStart(At(p + 2)) && p + 2 < end_) {
@@ -766,7 +746,7 @@ bool Lexer::ScanStringVar(Token* t) {
     // A property name ends the variable: PHP takes one property, and
     // "$a->b->c" is the property b followed by the text "->c".
     int32_t q = p + 1;
-    while (IsNameByte(At(q)) && q < end_) ++q;
+    q = NameEnd(q);
     Emit(t, T_STRING, p, q, kStateStringVar);
     call_depth_ = std::max(0, call_depth_ - 1);
     state_ = call_stack_.empty() ? kStatePhp : call_stack_[call_depth_];
@@ -792,7 +772,7 @@ bool Lexer::ScanStringOffset(Token* t) {
     if (c == '$') {
       if (IsNameStart(At(p + 1)) && p + 1 < end_) {
         int32_t q = p + 2;
-        while (IsNameByte(At(q)) && q < end_) ++q;
+        q = NameEnd(q);
         return Emit(t, T_VARIABLE, p, q, kStateStringOffset);
       }
       return Emit(t, '$', p, p + 1, kStateStringOffset);
@@ -817,7 +797,7 @@ bool Lexer::ScanStringOffset(Token* t) {
     }
     if (IsNameStart(c)) {
       int32_t q = p + 1;
-      while (IsNameByte(At(q)) && q < end_) ++q;
+      q = NameEnd(q);
       return Emit(t, T_STRING, p, q, kStateStringOffset);
     }
     if (c == ']') {
@@ -846,7 +826,7 @@ bool Lexer::ScanVarname(Token* t) {
   int32_t p = pos_;
   if (IsNameStart(At(p)) && p < end_) {
     int32_t q = p + 1;
-    while (IsNameByte(At(q)) && q < end_) ++q;
+    q = NameEnd(q);
     if (At(q) == '[' || At(q) == '}') {
       in_string_ = true;
       return Emit(t, T_STRING_VARNAME, p, q, kStatePhp);

@@ -1,6 +1,8 @@
 #include "lexer/token_pool.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace phpq::lexer {
 namespace {
@@ -72,7 +74,9 @@ void TokenPool::Reset() {
       blocks_.clear();
       blocks_.push_back(std::move(keep));
     }
-    std::fill_n(Block.begin(), Next, Token{});
+    // All-zero bytes are the zero record; memset clears in wide stores.
+    static_assert(std::is_trivially_copyable_v<Token>);
+    std::memset(static_cast<void*>(Block.data()), 0, Next * sizeof(Token));
   }
   Next = 0;
 }

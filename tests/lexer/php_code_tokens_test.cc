@@ -156,6 +156,36 @@ TEST(PhpCodeTokensTest, KeywordsAndNames) {
   RunTable(cases, std::size(cases));
 }
 
+// Names are scanned sixteen bytes at a time where the text allows: long
+// names, names that cross a block or end the text, and UTF-8 bytes in them.
+TEST(PhpCodeTokensTest, LongAndUtf8Names) {
+  const std::string long_name(40, 'a');
+  const std::string utf8 = "abcdefghijklmn\xc3\xa9\xc3\xa9xyz_09";
+  const std::string texts[] = {
+      "<?php " + long_name + " $" + long_name + ";",
+      "<?php " + utf8 + "(" + utf8 + ")",
+      "<?php " + long_name,  // runs to the end of the text
+      "<?php $" + utf8,
+  };
+  EXPECT_EQ(KindsAndValues(texts[0]),
+            "T_STRING(" + long_name + ") T_VARIABLE($" + long_name + ") ;(;)");
+  EXPECT_EQ(KindsAndValues(texts[1]), "T_STRING(" + utf8 + ") ((() T_STRING(" + utf8 + ") )())");
+  EXPECT_EQ(KindsAndValues(texts[2]), "T_STRING(" + long_name + ")");
+  EXPECT_EQ(KindsAndValues(texts[3]), "T_VARIABLE($" + utf8 + ")");
+  // Every byte that ends a name, right after sixteen name bytes.
+  for (int b = 0; b < 128; ++b) {
+    uint8_t c = static_cast<uint8_t>(b);
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+      continue;
+    }
+    std::string text = "<?php " + std::string(16, 'n') + static_cast<char>(c) + "                ";
+    Lexer lx;
+    auto tokens = testing::LexAll(lx, text);
+    ASSERT_GE(tokens.size(), 2u) << b;
+    EXPECT_EQ(tokens[0]->Value, std::string(16, 'n')) << b;
+  }
+}
+
 TEST(PhpCodeTokensTest, Operators) {
   const Case cases[] = {
       {"<?php !== != <> %= && &= **= ** *= ++ += -- -= ... .= /= ::",
