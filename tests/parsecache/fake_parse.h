@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "parsecache/parse_cache.h"
 
 namespace phpq::parsecache::testing {
@@ -83,5 +85,22 @@ inline std::filesystem::path TempDir(const std::string& name) {
 inline void WriteFile(const std::filesystem::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
 }
+
+// A cache over a FakeParser, with a scratch folder for the files it reads.
+class CacheFixture : public ::testing::Test {
+ protected:
+  explicit CacheFixture(const std::string& name) : dir_(TempDir(name)), cache_(fake_.Functions()) {}
+  ~CacheFixture() override { std::filesystem::remove_all(dir_); }
+
+  std::string File(const std::string& name, const std::string& text) {
+    auto p = dir_ / name;
+    WriteFile(p, text);
+    return p.string();
+  }
+
+  std::filesystem::path dir_;
+  FakeParser fake_;
+  ParseCache cache_;
+};
 
 }  // namespace phpq::parsecache::testing

@@ -14,23 +14,10 @@ namespace {
 
 using testing::FakeParser;
 using testing::Gate;
-using testing::TempDir;
-using testing::WriteFile;
 
-class ParseCacheConcurrencyTest : public ::testing::Test {
+class ParseCacheConcurrencyTest : public testing::CacheFixture {
  protected:
-  ParseCacheConcurrencyTest() : dir_(TempDir("conc")), cache_(fake_.Functions()) {}
-  ~ParseCacheConcurrencyTest() override { std::filesystem::remove_all(dir_); }
-
-  std::string File(const std::string& name, const std::string& text) {
-    auto p = dir_ / name;
-    WriteFile(p, text);
-    return p.string();
-  }
-
-  std::filesystem::path dir_;
-  FakeParser fake_;
-  ParseCache cache_;
+  ParseCacheConcurrencyTest() : CacheFixture("conc") {}
 };
 
 TEST_F(ParseCacheConcurrencyTest, SixteenThreadsShareOneParsePerFile) {

@@ -13,23 +13,11 @@ namespace phpq::parsecache {
 namespace {
 
 using testing::FakeParser;
-using testing::TempDir;
 using testing::WriteFile;
 
-class ParseCacheTest : public ::testing::Test {
+class ParseCacheTest : public testing::CacheFixture {
  protected:
-  ParseCacheTest() : dir_(TempDir("cache")), cache_(fake_.Functions()) {}
-  ~ParseCacheTest() override { std::filesystem::remove_all(dir_); }
-
-  std::string File(const std::string& name, const std::string& text) {
-    auto p = dir_ / name;
-    WriteFile(p, text);
-    return p.string();
-  }
-
-  std::filesystem::path dir_;
-  FakeParser fake_;
-  ParseCache cache_;
+  ParseCacheTest() : CacheFixture("cache") {}
 };
 
 TEST_F(ParseCacheTest, MissingFileFailsButEditorTextAlwaysParses) {
