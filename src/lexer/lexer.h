@@ -21,7 +21,10 @@ namespace phpq::lexer {
 // Belongs to one task at a time.
 class Lexer {
  public:
-  // version 0 means 85; fresh = no-reuse mode of the token pool and list storage.
+  // version 0 means 85; fresh = no-reuse mode of the token pool and list
+  // storage. A reset in reuse mode rewinds the storage of the last text (its
+  // tokens become invalid); in fresh mode it starts new storage, and tokens
+  // of the last text stay valid only if TakeStorage took theirs first.
   void Reset(std::string_view text, int version, bool fresh, bool short_open_tags,
              ErrorCallback on_error);
   Token* Lex();  // never null; kind 0 at end of input, on every further call
