@@ -69,11 +69,10 @@ struct Corpus {
   size_t bytes = 0;
 };
 
-// Folders of real code, comma-separated: Symfony, PHPUnit, Composer and
-// Laravel as Debian packages them.
+// Folders of real code, comma-separated: Symfony, Composer and Laravel as
+// Debian packages them.
 std::string g_corpus_dirs =
-    "/usr/share/php/Symfony,/usr/share/php/PHPUnit,/usr/share/php/Composer,"
-    "/usr/share/php/Illuminate";
+    "/usr/share/php/Symfony,/usr/share/php/Composer,/usr/share/php/Illuminate";
 
 const Corpus& GetCorpus() {
   static const Corpus corpus = [] {

@@ -24,19 +24,13 @@ namespace fs = std::filesystem;
 
 const fs::path kCorpus = "/usr/share/php";
 
-// The PHP parser library shipped there is left out on purpose.
-bool Skipped(const fs::path& p) {
-  const std::string s = p.string();
-  return s.rfind((kCorpus / "PhpParser").string(), 0) == 0;
-}
-
 std::vector<fs::path> CorpusFiles() {
   std::vector<fs::path> files;
   if (!fs::exists(kCorpus)) return files;
   for (auto it = fs::recursive_directory_iterator(kCorpus,
                                                   fs::directory_options::skip_permission_denied);
        it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_regular_file() && it->path().extension() == ".php" && !Skipped(it->path()))
+    if (it->is_regular_file() && it->path().extension() == ".php")
       files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
