@@ -3,9 +3,10 @@
 #include <boost/json.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,19 @@ int RunTokens(int argc, char** argv) {
     std::fprintf(stderr, "usage: phpq-dump tokens [--php=NN] FILE\n");
     return 2;
   }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    bool exists = std::filesystem::exists(file, ec);
+    std::fprintf(stderr, "phpq-dump: cannot read %s: %s\n", file,
+                 exists ? "not a regular file" : "no such file");
+    return 1;
+  }
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) {
     std::fprintf(stderr, "phpq-dump: cannot read %s\n", file);
     return 1;
   }
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  const std::string text = buf.str();
 
   std::vector<lexer::ParseError> errors;
   lexer::Lexer lx;
