@@ -152,6 +152,12 @@ Node* Class(Parser* p, NodeList modifiers, Token* class_token, Token* name, Node
   n->Modifiers = modifiers;
   n->ClassToken = class_token;
   n->Name = Ident(p, name);
+  SetClassBody(n, extends, implements, open_brace, members, close_brace);
+  return n;
+}
+
+void SetClassBody(ast::StmtClass* n, Node* extends, Node* implements, Token* open_brace,
+                  NodeList members, Token* close_brace) {
   if (auto* e = ast::As<ast::StmtClass>(extends)) {
     n->ExtendsToken = e->ExtendsToken;
     n->Extends = e->Extends;
@@ -164,7 +170,6 @@ Node* Class(Parser* p, NodeList modifiers, Token* class_token, Token* name, Node
   n->OpenBraceToken = open_brace;
   n->Statements = members;
   n->CloseBraceToken = close_brace;
-  return n;
 }
 
 Node* Trait(Parser* p, Token* trait, Token* name, Token* open_brace, NodeList members,

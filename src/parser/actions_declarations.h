@@ -9,6 +9,9 @@
 #include "ast/node.h"
 #include "lexer/token.h"
 
+namespace phpq::ast {
+struct StmtClass;
+}
 namespace phpq::parser {
 class Parser;
 }
@@ -36,6 +39,10 @@ Node* Function(Parser* p, Token* function, Token* ampersand, Token* name, Token*
                NodeList statements, Token* close_brace);
 Node* Class(Parser* p, NodeList modifiers, Token* class_token, Token* name, Node* extends,
             Node* implements, Token* open_brace, NodeList members, Token* close_brace);
+// The part a named and an anonymous class share: the extends and implements
+// clauses (carried in StmtClass records) and the member list in its braces.
+void SetClassBody(ast::StmtClass* n, Node* extends, Node* implements, Token* open_brace,
+                  NodeList members, Token* close_brace);
 Node* Trait(Parser* p, Token* trait, Token* name, Token* open_brace, NodeList members,
             Token* close_brace);
 Node* Interface(Parser* p, Token* interface, Token* name, Node* extends, Token* open_brace,

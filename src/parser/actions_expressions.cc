@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "ast/local_pools.h"
+#include "parser/actions_declarations.h"
 
 namespace phpq::parser::expr {
 namespace {
@@ -251,18 +252,7 @@ Node* AnonymousClass(Parser* p, Token* class_token, Node* args, Node* extends, N
   n->Position = PB::TokensPosition(class_token, close_brace);
   n->ClassToken = class_token;
   SetCallArguments(n, a.open, a.items, a.separators, a.close);
-  if (auto* e = ast::As<ast::StmtClass>(extends)) {
-    n->ExtendsToken = e->ExtendsToken;
-    n->Extends = e->Extends;
-  }
-  if (auto* i = ast::As<ast::StmtClass>(implements)) {
-    n->ImplementsToken = i->ImplementsToken;
-    n->Implements = i->Implements;
-    n->ImplementsSeparatorTokens = i->ImplementsSeparatorTokens;
-  }
-  n->OpenBraceToken = open_brace;
-  n->Statements = members;
-  n->CloseBraceToken = close_brace;
+  decl::SetClassBody(n, extends, implements, open_brace, members, close_brace);
   return n;
 }
 

@@ -30,10 +30,10 @@ TokenList WithTrailingComma(Parser* p, TokenList separators, Token* comma);
 // backslash goes to *backslash and a NameName starting one byte later is
 // returned; any other name is returned as it is.
 ast::Node* UnqualifyUseName(Parser* p, ast::Node* name, Token** backslash);
-// rules 121, 122
+// A group use, `use A\{B, C};`, with or without a trailing comma.
 ast::StmtGroupUse* GroupUse(Parser* p, ast::Node* prefix, Token* ns_separator, Token* open,
                             ast::Node* items, Token* comma, Token* close);
-// rules 135, 136
+// One item of a use list, with or without `as Alias`.
 ast::StmtUseDeclaration* UseItem(Parser* p, ast::Node* name, Token* as, Token* alias);
 
 // Gives a function, class, trait, interface or enum declaration its
@@ -43,16 +43,16 @@ ast::Node* SetAttributeGroups(ast::Node* declaration, ast::NodeList groups);
 // The statement list of an alternative-syntax body, spanning its statements.
 ast::StmtStmtList* AltBody(Parser* p, ast::NodeList statements);
 
-// rules 164, 165: completes the StmtForeach of the body.
+// Completes the StmtForeach of the body.
 ast::Node* Foreach(Parser* p, Token* foreach, Token* open, ast::Node* expr, Token* as,
                    ast::Node* key, Token* double_arrow, ast::Node* var, Token* close,
                    ast::Node* body);
 
-// rules 173, 174: completes the StmtCatch of the type list.
+// Completes the StmtCatch of the type list.
 ast::Node* Catch(Parser* p, Token* catch_token, Token* open, ast::Node* types, Token* variable,
                  Token* close, Token* open_brace, ast::NodeList statements, Token* close_brace);
 
-// rules 290, 291
+// One variable of a `static` statement, with or without its initial value.
 ast::StmtStaticVar* StaticVar(Parser* p, Token* variable, Token* assign, ast::Node* expr);
 
 }  // namespace phpq::parser::stmt

@@ -238,7 +238,7 @@ expr_opt:
   | expr /* 516 */ { $$ = $1; }
 ;
 
-/* The dereferenceable forms before '::' (rule 517), spelled out without the
+/* The dereferenceable forms before '::', spelled out without the
    bare-name constant: a name before '::' is always the class name, and
    leaving it out keeps the tables free of a reduce/reduce conflict. */
 dereferenceable_class_ref:
