@@ -88,29 +88,35 @@ void Lexer::BuildLineTable() {
   const char* base = data_.data();
   int32_t i = 0;
 #ifdef __SSE2__
-  // Sixteen bytes at a time; blocks without '\n' or '\r' are skipped whole.
+  // Sixty-four bytes at a time into one bit mask of line starts: a line
+  // begins after '\n' and after a '\r' that no '\n' follows. Without
+  // branches on the bytes, CRLF files take the same path as LF files, and
+  // the loop over set bits mispredicts once per 64 bytes, not per 16.
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  for (; i + 16 <= end_; i += 16) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i));
-    unsigned lf_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-    unsigned cr_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-    if (cr_bits != 0) {
-      for (int32_t k = i; k < i + 16; ++k) {
-        char c = base[k];
-        if (c == '\n' || (c == '\r' && At(k + 1) != '\n')) lines_.Append(k + 1);
-      }
-      continue;
+  for (; i + 64 <= end_; i += 64) {
+    uint64_t lf_bits = 0;
+    uint64_t cr_bits = 0;
+    for (int k = 0; k < 4; ++k) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 16 * k));
+      lf_bits |= static_cast<uint64_t>(
+                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))))
+                 << (16 * k);
+      cr_bits |= static_cast<uint64_t>(
+                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr))))
+                 << (16 * k);
     }
-    while (lf_bits != 0) {
-      lines_.Append(i + __builtin_ctz(lf_bits) + 1);
-      lf_bits &= lf_bits - 1;
+    uint64_t lf_next = (lf_bits >> 1) | (static_cast<uint64_t>(At(i + 64) == '\n') << 63);
+    uint64_t starts = lf_bits | (cr_bits & ~lf_next);
+    while (starts != 0) {
+      lines_.Data.push_back(i + __builtin_ctzll(starts) + 1);
+      starts &= starts - 1;
     }
   }
 #endif
   for (; i < end_; ++i) {
     char c = base[i];
-    if (c == '\n' || (c == '\r' && At(i + 1) != '\n')) lines_.Append(i + 1);
+    if (c == '\n' || (c == '\r' && At(i + 1) != '\n')) lines_.Data.push_back(i + 1);
   }
 }
 

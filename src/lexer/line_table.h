@@ -10,9 +10,6 @@ namespace phpq::lexer {
 struct LineTable {
   std::vector<int32_t> Data;
 
-  void Append(int32_t offset) {
-    if (Data.empty() || Data.back() < offset) Data.push_back(offset);
-  }
   void Clear() {
     if (Data.capacity() == 0) Data.reserve(128);
     Data.clear();

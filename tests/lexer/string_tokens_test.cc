@@ -2,6 +2,10 @@
 // two heredoc rules, backquotes, and the string states' decisions.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "lex_helpers.h"
 
 namespace phpq::lexer {
@@ -149,6 +153,28 @@ TEST(StringTokensTest, HeredocAndNowdoc) {
       {"<?php <<<'EOT'\nabc", "T_START_HEREDOC(<<<'EOT'\n) T_ENCAPSED_AND_WHITESPACE(abc)"},
   };
   RunTable(cases, std::size(cases));
+}
+
+// The line table is built in wide chunks; line breaks of every kind at every
+// distance from a chunk edge (a CRLF split across one included) must give the
+// table a byte-by-byte walk gives.
+TEST(StringTokensTest, LineTableMatchesByteWalk) {
+  std::mt19937 rng(7);
+  const char kBytes[] = {'\r', '\n', 'a', ' '};
+  Lexer lx;
+  for (int round = 0; round < 300; ++round) {
+    std::string text = "<?php ";
+    size_t n = rng() % 300;
+    for (size_t i = 0; i < n; ++i) text += kBytes[rng() % 4];
+    std::vector<int32_t> want;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+        want.push_back(static_cast<int32_t>(i + 1));
+      }
+    }
+    testing::LexAll(lx, text);
+    ASSERT_EQ(lx.Lines().Data, want) << "round " << round;
+  }
 }
 
 TEST(StringTokensTest, LineNumbersOverMixedLineBreaks) {
