@@ -1,12 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <unistd.h>
@@ -14,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "parsecache/parse_cache.h"
+#include "parsecache/signal.h"
 
 namespace phpq::parsecache::testing {
 
@@ -54,24 +53,9 @@ class FakeParser {
 };
 
 // A latch that parses can wait on until the test opens it.
-class Gate {
+class Gate : public Signal {
  public:
-  void Open() {
-    {
-      std::lock_guard l(mu_);
-      open_ = true;
-    }
-    cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock l(mu_);
-    cv_.wait(l, [this] { return open_; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool open_ = false;
+  void Open() { Fire(); }
 };
 
 inline std::filesystem::path TempDir(const std::string& name) {

@@ -2,14 +2,10 @@
 
 #include <boost/json.hpp>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "input.h"
 #include "lexer/lexer.h"
 
 namespace phpq::tools {
@@ -35,42 +31,10 @@ boost::json::object TokenObject(const lexer::Token& t) {
 }  // namespace
 
 int RunTokens(int argc, char** argv) {
-  int version = 0;
-  const char* file = nullptr;
-  for (int i = 0; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.rfind("--php=", 0) == 0) {
-      char* end = nullptr;
-      long v = std::strtol(arg.c_str() + 6, &end, 10);
-      if (end == arg.c_str() + 6 || *end != '\0' || v < 0 || v > 99) {
-        std::fprintf(stderr, "phpq-dump: bad PHP version: %s\n", arg.c_str() + 6);
-        return 2;
-      }
-      version = static_cast<int>(v);
-    } else if (file == nullptr) {
-      file = argv[i];
-    } else {
-      std::fprintf(stderr, "usage: phpq-dump tokens [--php=NN] FILE\n");
-      return 2;
-    }
-  }
-  if (file == nullptr) {
-    std::fprintf(stderr, "usage: phpq-dump tokens [--php=NN] FILE\n");
-    return 2;
-  }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) {
-    bool exists = std::filesystem::exists(file, ec);
-    std::fprintf(stderr, "phpq-dump: cannot read %s: %s\n", file,
-                 exists ? "not a regular file" : "no such file");
-    return 1;
-  }
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
-    std::fprintf(stderr, "phpq-dump: cannot read %s\n", file);
-    return 1;
-  }
+  Input input;
+  if (int code = ReadInput("tokens", argc, argv, &input)) return code;
+  const std::string& text = input.text;
+  const int version = input.version;
 
   std::vector<lexer::ParseError> errors;
   lexer::Lexer lx;
