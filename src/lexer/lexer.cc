@@ -250,6 +250,12 @@ void Lexer::RefineToken(Token* t) {
     carry_ = {};
   }
   for (;;) {
+    // PHP code gives nearly all tokens: test it first rather than through
+    // the switch's search over the sparse state numbers.
+    if (state_ == kStatePhp) {
+      if (ScanPhp(t)) return t;
+      continue;
+    }
     bool done = false;
     switch (state_) {
       case kStateStart:
