@@ -2,8 +2,8 @@
 // every file, as the language server runs them), against PHP's own parser on
 // the same files in the same run: token_get_all($src, TOKEN_PARSE), timed
 // inside PHP so that start-up and file reading are left out. Both sides are
-// measured in CPU time (PHP: the best of three passes), so a busy machine
-// favours neither.
+// measured the same way: CPU time, the best of kPasses warm passes over all
+// files, so a busy machine favours neither.
 //
 //   parser_bench [--corpus=DIR,DIR...] [benchmark flags]
 //
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "lexer/lexer.h"
@@ -50,6 +51,10 @@ void* operator new(size_t n, std::align_val_t a) {
   throw std::bad_alloc();
 }
 void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
+// The replaced operator new takes its memory from malloc, so free is the
+// right release; GCC cannot see that where it inlines these.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
@@ -58,10 +63,20 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Timed passes over the corpus per side; the fastest one counts.
+constexpr int kPasses = 5;
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 
 struct Corpus {
   std::vector<std::string> paths;
@@ -119,19 +134,29 @@ void BM_LexParseReuse(benchmark::State& state) {
   parse_all();
   parse_all();
   const long before = g_allocations.load();
-  for (auto _ : state) parse_all();
+  long passes = 0;
+  for (auto _ : state) {
+    double best = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      const double start = ThreadCpuSeconds();
+      parse_all();
+      const double seconds = ThreadCpuSeconds() - start;
+      if (pass == 0 || seconds < best) best = seconds;
+    }
+    passes += kPasses;
+    state.SetIterationTime(best);
+  }
   const long allocations = g_allocations.load() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["allocs_per_parse"] =
-      static_cast<double>(allocations) /
-      static_cast<double>(state.iterations() * corpus.texts.size());
+      static_cast<double>(allocations) / static_cast<double>(passes * corpus.texts.size());
   state.counters["syntax_errors"] = static_cast<double>(errors);
 }
-BENCHMARK(BM_LexParseReuse)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LexParseReuse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // PHP's own lexer and parser over the same files: one PHP process reads them
-// all, then times three passes of token_get_all with TOKEN_PARSE.
+// all, then times kPasses passes of token_get_all with TOKEN_PARSE.
 void BM_PhpTokenGetAllParse(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   if (corpus.texts.empty()) {
@@ -147,11 +172,12 @@ void BM_PhpTokenGetAllParse(benchmark::State& state) {
       "$files = file($argv[1], FILE_IGNORE_NEW_LINES); $src = array_map('file_get_contents', "
       "$files); $cpu = function () { $r = getrusage(); return $r['ru_utime.tv_sec'] + "
       "$r['ru_utime.tv_usec'] / 1e6 + $r['ru_stime.tv_sec'] + $r['ru_stime.tv_usec'] / 1e6; }; "
-      "$best = INF; for ($pass = 0; $pass < 3; $pass++) { $t = $cpu(); "
+      "$best = INF; for ($pass = 0; $pass < $argv[2]; $pass++) { $t = $cpu(); "
       "foreach ($src as $s) { try { token_get_all($s, TOKEN_PARSE); } catch (\\Throwable $e) {} } "
       "$best = min($best, $cpu() - $t); } printf('%.6f', $best);";
   const std::string command = "php -d memory_limit=-1 -r \"$(cat <<'PHP'\n" + script +
-                              "\nPHP\n)\" '" + list.string() + "' 2>/dev/null";
+                              "\nPHP\n)\" '" + list.string() + "' " + std::to_string(kPasses) +
+                              " 2>/dev/null";
   for (auto _ : state) {
     double seconds = 0;
     if (FILE* f = ::popen(command.c_str(), "r")) {

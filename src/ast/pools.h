@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -28,6 +29,16 @@ inline size_t GrowTo(size_t from, size_t need) {
 template <class T>
 std::unique_ptr<T[]> ZeroBlock(size_t n) {
   return std::unique_ptr<T[]>(new T[n]());
+}
+
+// Sets n records back to their zero value. Every record and list element
+// type is plain data whose zero value is all zero bytes (null pointers, empty
+// views and lists, zero numbers), so one memset does it; assigning T() slot
+// by slot was measurably slower on the blocks of a parse.
+template <class T>
+void ZeroFill(T* p, size_t n) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memset(static_cast<void*>(p), 0, n * sizeof(T));
 }
 
 }  // namespace internal
@@ -90,7 +101,7 @@ class NodePool {
     if (block_len_ < block_size_) {
       NewBlock(block_size_);
     } else if (next_ > 0) {
-      std::fill_n(block_.get(), next_, T());
+      internal::ZeroFill(block_.get(), next_);
     }
     next_ = 0;
   }
@@ -188,10 +199,16 @@ class ListPool {
   // The list with e added at its end; callers keep the result, which may
   // live elsewhere than the argument.
   List Append(List list, E e) {
-    if (list.len < list.cap) {
+    if (list.len < list.cap) [[likely]] {
       list.data[list.len++] = e;
       return list;
     }
+    return AppendGrown(list, e);
+  }
+
+ private:
+  // Append's rare path, kept out of line so the common one inlines.
+  [[gnu::noinline]] List AppendGrown(List list, E e) {
     size_t cap = internal::GrowTo(list.cap == 0 ? 1 : list.cap, size_t{list.len} + 1);
     List grown;
     if (fresh_) {
@@ -204,6 +221,7 @@ class ListPool {
     return grown;
   }
 
+ public:
   void Reset() {
     retired_.clear();
     if (fresh_) {
@@ -220,7 +238,7 @@ class ListPool {
       block_ = internal::ZeroBlock<E>(block_size_);
       block_len_ = block_size_;
     } else if (next_ > 0) {
-      std::fill_n(block_.get(), next_, E());
+      internal::ZeroFill(block_.get(), next_);
     }
     next_ = 0;
   }

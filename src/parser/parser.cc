@@ -118,9 +118,14 @@ void Parser::Reset(lexer::Lexer* lexer, lexer::ErrorCallback on_error, bool fres
   prev_token_ = last_token_ = nullptr;
   root_ = nullptr;
   on_error_ = std::move(on_error);
-  arena_.SetFreshMode(fresh);
+  // The arena and the local pools are always switched together, so the
+  // arena's mode stands for both; visiting every pool only to find its mode
+  // unchanged cost nearly 1% of the time of a parse.
+  if (arena_.FreshMode() != fresh) {
+    arena_.SetFreshMode(fresh);
+    local_.SetFreshMode(fresh);
+  }
   arena_.Reset();
-  local_.SetFreshMode(fresh);
   local_.Reset();
 }
 
@@ -152,19 +157,6 @@ KeptTree Parser::KeepTree() {
     if (lexer_ != nullptr) kept.tokens = std::make_shared<lexer::TokenStorage>(lexer_->TakeStorage());
   }
   return kept;
-}
-
-int Parser::Lex(Value* value) {
-  Token* t = lexer_->Lex();
-  prev_token_ = last_token_;
-  last_token_ = t;
-  value->token = t;
-  const lexer::ID kind = t != nullptr ? t->ID : 0;
-  if (kind <= 0) return 0;
-  // 256 and 257 are the generated parser's own error and undefined codes;
-  // no PHP token has them, so both stand for an unknown token.
-  if (kind == 256) return 257;
-  return kind;
 }
 
 Token* Parser::ErrorToken() const {

@@ -60,8 +60,20 @@ class Parser {
   lexer::Token* LastToken() const { return last_token_; }
   lexer::Token* PrevToken() const { return prev_token_; }
 
-  // Token source and error sink of the generated parser.
-  int Lex(Value* value);
+  // Token source and error sink of the generated parser. Lex runs once per
+  // token, so it is defined here where the parser loop can inline it.
+  int Lex(Value* value) {
+    lexer::Token* t = lexer_->Lex();
+    prev_token_ = last_token_;
+    last_token_ = t;
+    value->token = t;
+    const lexer::ID kind = t != nullptr ? t->ID : 0;
+    if (kind <= 0) return 0;
+    // 256 and 257 are the generated parser's own error and undefined codes;
+    // no PHP token has them, so both stand for an unknown token.
+    if (kind == 256) return 257;
+    return kind;
+  }
   void Error(std::string_view text);
   void ReportSyntaxError(std::string_view unexpected, const std::string_view* expected, int count);
   // The token a syntax error is reported at.
