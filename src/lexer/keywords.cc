@@ -1,8 +1,9 @@
 #include "lexer/keywords.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
-#include "lexer/char_class.h"
 
 namespace phpq::lexer {
 namespace {
@@ -116,17 +117,49 @@ constexpr Index kIndex = [] {
   return ix;
 }();
 
+// Bytes `at` to `at + n` (2 <= n <= 16) as two words, the first and the last
+// bytes of the stretch, overlapping when n is below 16: two loads in place of
+// a byte loop.
+struct Words {
+  uint64_t head;
+  uint64_t tail;
+};
+
+Words LoadWords(const char* at, size_t n) {
+  Words w{0, 0};
+  if (n >= 8) {
+    std::memcpy(&w.head, at, 8);
+    std::memcpy(&w.tail, at + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(&w.head, at, 4);
+    std::memcpy(&w.tail, at + n - 4, 4);
+  } else {
+    std::memcpy(&w.head, at, 2);
+    std::memcpy(&w.tail, at + n - 2, 2);
+  }
+  return w;
+}
+
+// Setting bit 5 of every byte folds letter case. On name bytes it does
+// nothing else: '_' meets only DEL, which is no name byte, and bytes from
+// 128 up never meet the ASCII of a keyword.
+constexpr uint64_t kFoldCase = 0x2020202020202020ULL;
+
 }  // namespace
 
+// `name` holds name bytes only (letters, digits, '_', bytes from 128 up).
 ID KeywordKind(std::string_view name) {
   size_t n = name.size();
   if (n < 2 || n > kMaxKeywordLength) return T_STRING;
   size_t s = Slot(n, static_cast<uint8_t>(name[0]));
+  if (kIndex.count[s] == 0) return T_STRING;
+  Words w = LoadWords(name.data(), n);
+  w.head |= kFoldCase;
+  w.tail |= kFoldCase;
   for (uint8_t i = 0; i < kIndex.count[s]; ++i) {
     const auto& k = kKeywords[kIndex.slots[s][i]];
-    size_t j = 0;
-    while (j < n && ToLower(static_cast<uint8_t>(name[j])) == static_cast<uint8_t>(k.text[j])) ++j;
-    if (j == n) return k.kind;
+    Words kw = LoadWords(k.text.data(), n);
+    if ((kw.head | kFoldCase) == w.head && (kw.tail | kFoldCase) == w.tail) return k.kind;
   }
   return T_STRING;
 }

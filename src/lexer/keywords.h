@@ -6,7 +6,8 @@
 
 namespace phpq::lexer {
 
-// The kind of a keyword (matched in any letter case), or T_STRING.
+// The kind of a keyword (matched in any letter case), or T_STRING. `name`
+// holds name bytes only, as the scanner cuts them.
 ID KeywordKind(std::string_view name);
 
 }  // namespace phpq::lexer

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lex_helpers.h"
+#include "lexer/keywords.h"
 
 namespace phpq::lexer {
 namespace {
@@ -101,6 +102,44 @@ TEST(PhpCodeTokensTest, Numbers) {
       {"<?php 1..2", "T_DNUMBER(1.) T_DNUMBER(.2)"},
   };
   RunTable(cases, std::size(cases));
+}
+
+// Keywords are compared a word at a time over overlapping stretches: every
+// length class, any letter case, and names one byte off (first, middle,
+// last, '_' against a letter) or one byte longer.
+TEST(PhpCodeTokensTest, KeywordLookupByLengthAndCase) {
+  struct KeywordCase {
+    const char* name;
+    ID want;
+  };
+  const KeywordCase cases[] = {
+      {"as", T_AS},
+      {"AS", T_AS},
+      {"at", T_STRING},
+      {"use", T_USE},
+      {"usE", T_USE},
+      {"uses", T_STRING},
+      {"echo", T_ECHO},
+      {"ech0", T_STRING},
+      {"elseif", T_ELSEIF},
+      {"elsEif", T_ELSEIF},
+      {"elseig", T_STRING},
+      {"Abstract", T_ABSTRACT},
+      {"abstracT", T_ABSTRACT},
+      {"abstracts", T_STRING},
+      {"Include_Once", T_INCLUDE_ONCE},
+      {"include_oncE", T_INCLUDE_ONCE},
+      {"includeXonce", T_STRING},
+      {"__CLASS__", T_CLASS_C},
+      {"__clasS_", T_STRING},
+      {"__Halt_Compiler", T_HALT_COMPILER},
+      {"__halt_compilers", T_STRING},
+      {"_Halt_compiler_", T_STRING},
+      {"namespace", T_NAMESPACE},
+      {"namespacf", T_STRING},
+      {"\xc3\xa9" "cho", T_STRING},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeywordKind(c.name), c.want) << c.name;
 }
 
 TEST(PhpCodeTokensTest, KeywordsAndNames) {
