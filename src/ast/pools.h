@@ -43,46 +43,19 @@ void ZeroFill(T* p, size_t n) {
 
 }  // namespace internal
 
-// Hands out zero records of one type T from a block that is rewound, not
-// freed, between cycles. Outside fresh mode the pool learns the largest
-// number of records one cycle needed and from then on holds one block at
-// least that large, so a repeated cycle allocates nothing. In fresh mode
-// every record is an allocation of its own in the pool's FreshArea and is
-// never touched again.
+// The block bookkeeping the record and list pools share: one block that is
+// rewound, not freed, between cycles, the blocks given up within a cycle, the
+// learned size, and the FreshArea that holds fresh-mode storage.
 template <class T>
-class NodePool {
+class PoolBlocks {
   static_assert(std::is_trivially_destructible_v<T>);
 
  public:
-  // The first block holds at most 256 records and about 16 KiB.
-  static constexpr size_t kFirstBlock = std::min<size_t>(256, 16384 / sizeof(T));
-
-  NodePool() = default;
-  NodePool(const NodePool&) = delete;
-  NodePool& operator=(const NodePool&) = delete;
-  NodePool(NodePool&&) = default;
-  NodePool& operator=(NodePool&&) = default;
-
-  // A zero record; a node record comes with its type tag set.
-  T* Alloc() {
-    T* r;
-    if (fresh_) {
-      r = ::new (area().Allocate(sizeof(T), alignof(T))) T();
-    } else {
-      ++handed_out_;
-      if (block_len_ == 0) {
-        NewBlock(std::max(block_size_, kFirstBlock));
-      } else if (next_ == block_len_) {
-        // Blocks do not double: within one cycle each new one is as long as
-        // the first. The full block stays alive until the next Reset.
-        retired_.push_back(std::move(block_));
-        NewBlock(std::max(block_len_, block_size_));
-      }
-      r = &block_[next_++];
-    }
-    if constexpr (requires { T::kType; }) r->node_type = T::kType;
-    return r;
-  }
+  PoolBlocks() = default;
+  PoolBlocks(const PoolBlocks&) = delete;
+  PoolBlocks& operator=(const PoolBlocks&) = delete;
+  PoolBlocks(PoolBlocks&&) = default;
+  PoolBlocks& operator=(PoolBlocks&&) = default;
 
   // Ends a cycle. Outside fresh mode the pool keeps (or grows to) a block of
   // the learned size and clears only the slots the cycle used.
@@ -99,6 +72,7 @@ class NodePool {
     block_size_ = std::max(block_size_, handed_out_);
     handed_out_ = 0;
     if (block_len_ < block_size_) {
+      block_.reset();  // the old block is done with, not retired
       NewBlock(block_size_);
     } else if (next_ > 0) {
       internal::ZeroFill(block_.get(), next_);
@@ -118,7 +92,7 @@ class NodePool {
     block_size_ = 0;
   }
 
-  // Makes fresh-mode records go to `area` (owned by the caller, e.g. the
+  // Makes fresh-mode storage go to `area` (owned by the caller, e.g. the
   // arena) instead of the pool's own area.
   void UseArea(FreshArea* area) {
     shared_area_ = area;
@@ -134,8 +108,11 @@ class NodePool {
   size_t HandedOut() const { return handed_out_; }
   size_t BlockSize() const { return block_size_; }
 
- private:
+ protected:
+  // Retires the current block (its slots stay in use until Reset) and starts
+  // a zeroed one of n slots.
   void NewBlock(size_t n) {
+    if (block_) retired_.push_back(std::move(block_));
     block_ = internal::ZeroBlock<T>(n);
     block_len_ = n;
     next_ = 0;
@@ -159,20 +136,60 @@ class NodePool {
   std::unique_ptr<FreshArea> own_area_;
 };
 
+// Hands out zero records of one type T from a block that is rewound, not
+// freed, between cycles. Outside fresh mode the pool learns the largest
+// number of records one cycle needed and from then on holds one block at
+// least that large, so a repeated cycle allocates nothing. In fresh mode
+// every record is an allocation of its own in the pool's FreshArea and is
+// never touched again.
+template <class T>
+class NodePool : public PoolBlocks<T> {
+  using B = PoolBlocks<T>;
+  using B::block_;
+  using B::block_len_;
+  using B::block_size_;
+  using B::fresh_;
+  using B::handed_out_;
+  using B::next_;
+
+ public:
+  // The first block holds at most 256 records and about 16 KiB.
+  static constexpr size_t kFirstBlock = std::min<size_t>(256, 16384 / sizeof(T));
+
+  // A zero record; a node record comes with its type tag set.
+  T* Alloc() {
+    T* r;
+    if (fresh_) {
+      r = ::new (this->area().Allocate(sizeof(T), alignof(T))) T();
+    } else {
+      ++handed_out_;
+      if (block_len_ == 0) {
+        this->NewBlock(std::max(block_size_, kFirstBlock));
+      } else if (next_ == block_len_) {
+        // Blocks do not double: within one cycle each new one is as long as
+        // the first. The full block stays alive until the next Reset.
+        this->NewBlock(std::max(block_len_, block_size_));
+      }
+      r = &block_[next_++];
+    }
+    if constexpr (requires { T::kType; }) r->node_type = T::kType;
+    return r;
+  }
+};
+
 // Carves lists of E out of a rewindable block, with the same learning and
 // modes as NodePool. A list is a lexer::ListView: start, length, capacity.
 template <class E>
-class ListPool {
-  static_assert(std::is_trivially_destructible_v<E>);
+class ListPool : public PoolBlocks<E> {
+  using B = PoolBlocks<E>;
+  using B::block_;
+  using B::block_len_;
+  using B::fresh_;
+  using B::handed_out_;
+  using B::next_;
 
  public:
   using List = lexer::ListView<E>;
-
-  ListPool() = default;
-  ListPool(const ListPool&) = delete;
-  ListPool& operator=(const ListPool&) = delete;
-  ListPool(ListPool&&) = default;
-  ListPool& operator=(ListPool&&) = default;
 
   // A list of `len` zero elements with capacity max(len, cap).
   List Make(size_t len, size_t cap) {
@@ -184,11 +201,7 @@ class ListPool {
     } else {
       handed_out_ += n;
       if (block_len_ == 0 || block_len_ - next_ < n) {
-        if (block_) retired_.push_back(std::move(block_));
-        size_t s = internal::GrowTo(std::max<size_t>(256, block_len_), n);
-        block_ = internal::ZeroBlock<E>(s);
-        block_len_ = s;
-        next_ = 0;
+        this->NewBlock(internal::GrowTo(std::max<size_t>(256, block_len_), n));
       }
       data = block_.get() + next_;
       next_ += n;
@@ -221,73 +234,11 @@ class ListPool {
     return grown;
   }
 
- public:
-  void Reset() {
-    retired_.clear();
-    if (fresh_) {
-      block_.reset();
-      block_len_ = 0;
-      next_ = 0;
-      handed_out_ = 0;
-      if (own_area_) own_area_->Drop();
-      return;
-    }
-    block_size_ = std::max(block_size_, handed_out_);
-    handed_out_ = 0;
-    if (block_len_ < block_size_) {
-      block_ = internal::ZeroBlock<E>(block_size_);
-      block_len_ = block_size_;
-    } else if (next_ > 0) {
-      internal::ZeroFill(block_.get(), next_);
-    }
-    next_ = 0;
-  }
-
-  void SetFreshMode(bool fresh) {
-    if (fresh == fresh_) return;
-    fresh_ = fresh;
-    block_.reset();
-    retired_.clear();
-    block_len_ = 0;
-    next_ = 0;
-    handed_out_ = 0;
-    block_size_ = 0;
-  }
-
-  void UseArea(FreshArea* area) {
-    shared_area_ = area;
-    own_area_.reset();
-  }
-  std::shared_ptr<TreeStorage> FreshStorage() { return area().Share(); }
-
-  std::span<const E> Block() const { return {block_.get(), block_len_}; }
-  size_t Next() const { return next_; }
-  bool Fresh() const { return fresh_; }
-  size_t HandedOut() const { return handed_out_; }
-  size_t BlockSize() const { return block_size_; }
-
- private:
   E* FreshArray(size_t n) {
-    auto* p = static_cast<E*>(area().Allocate(sizeof(E) * n, alignof(E)));
+    auto* p = static_cast<E*>(this->area().Allocate(sizeof(E) * n, alignof(E)));
     std::uninitialized_value_construct_n(p, n);
     return p;
   }
-
-  FreshArea& area() {
-    if (shared_area_ != nullptr) return *shared_area_;
-    if (!own_area_) own_area_ = std::make_unique<FreshArea>();
-    return *own_area_;
-  }
-
-  std::unique_ptr<E[]> block_;
-  size_t block_len_ = 0;
-  size_t next_ = 0;
-  bool fresh_ = false;
-  size_t handed_out_ = 0;
-  size_t block_size_ = 0;
-  std::vector<std::unique_ptr<E[]>> retired_;
-  FreshArea* shared_area_ = nullptr;
-  std::unique_ptr<FreshArea> own_area_;
 };
 
 }  // namespace phpq::ast
