@@ -10,21 +10,8 @@ class TypeScanner {
   // Feeds one byte; returns true when the byte stands outside quotes (the
   // quote characters themselves count as inside).
   bool Step(char c) {
-    if (quote_ != 0) {
-      if (escaped_) {
-        escaped_ = false;
-      } else if (c == '\\') {
-        escaped_ = true;
-      } else if (c == quote_) {
-        quote_ = 0;
-      }
-      return false;
-    }
+    if (quotes_.Inside(c)) return false;
     switch (c) {
-      case '\'':
-      case '"':
-        quote_ = c;
-        return false;
       case '(': ++depth_[0]; break;
       case ')': Lower(0); break;
       case '<': ++depth_[1]; break;
@@ -38,7 +25,7 @@ class TypeScanner {
     return true;
   }
   bool AtTop() const {
-    return quote_ == 0 && depth_[0] == 0 && depth_[1] == 0 && depth_[2] == 0 && depth_[3] == 0;
+    return !quotes_.Open() && depth_[0] == 0 && depth_[1] == 0 && depth_[2] == 0 && depth_[3] == 0;
   }
 
  private:
@@ -46,8 +33,7 @@ class TypeScanner {
     if (depth_[i] > 0) --depth_[i];
   }
   long depth_[4] = {0, 0, 0, 0};
-  char quote_ = 0;
-  bool escaped_ = false;
+  QuoteTracker quotes_;
 };
 
 bool IsIdentifierByte(char c) {
@@ -95,21 +81,8 @@ std::string_view TrimDocLine(std::string_view line) {
 
 void BracketBalance::Feed(std::string_view text) {
   for (char c : text) {
-    if (quote_ != 0) {
-      if (escaped_) {
-        escaped_ = false;
-      } else if (c == '\\') {
-        escaped_ = true;
-      } else if (c == quote_) {
-        quote_ = 0;
-      }
-      continue;
-    }
+    if (quotes_.Inside(c)) continue;
     switch (c) {
-      case '\'':
-      case '"':
-        quote_ = c;
-        break;
       case '(':
       case '<':
       case '[':

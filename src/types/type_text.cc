@@ -71,10 +71,6 @@ bool StartsWithFold(std::string_view text, std::string_view lower_prefix) {
   return true;
 }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // Depth counters of the four bracket pairs, never below zero.
 struct Depths {
   int paren = 0, angle = 0, square = 0, brace = 0;
@@ -151,7 +147,7 @@ class Reader {
     }
     if (text.size() > 2 && text[0] == '(' && FirstClose(text) == text.size() - 1)
       return Parse(text.substr(1, text.size() - 2), depth);
-    if (EndsWith(text, texts::kArraySuffix))
+    if (text.ends_with(texts::kArraySuffix))
       return MakeArrayType(Parse(text.substr(0, text.size() - 2), depth));
     if (text.back() == '}') {
       for (std::string_view opener : {texts::kShapeOpener, texts::kShapeOpenerB,
@@ -197,7 +193,7 @@ class Reader {
       for (std::string_view p : pieces) {
         p = TrimSpace(p);
         if (!p.empty() && p.back() == '=') p = TrimSpace(p.substr(0, p.size() - 1));
-        if (EndsWith(p, texts::kMoreMarker))
+        if (p.ends_with(texts::kMoreMarker))
           p = TrimSpace(p.substr(0, p.size() - texts::kMoreMarker.size()));
         params.push_back(Parse(p, depth));
       }
