@@ -10,5 +10,7 @@ case "$flavour" in
   tsan) flags=(-DPHPQ_TSAN=ON -DPHPQ_BENCH=OFF) ;;
   *) echo "unknown build flavour: $flavour" >&2; exit 2 ;;
 esac
+# Objects are shared between checkouts through ccache when it is installed.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "build/$flavour" -j"$(nproc)"

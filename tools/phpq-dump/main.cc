@@ -1,16 +1,48 @@
-// Developer tool: prints what the front end makes of one PHP file.
+// Developer tool: prints what the front end and the analyses make of PHP
+// files and projects, one subcommand each.
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
-#include "parse_commands.h"
-#include "tokens_command.h"
+#include "command.h"
+
+namespace phpq::tools {
+
+namespace {
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+}  // namespace
+
+CommandRegistrar::CommandRegistrar(Command command) {
+  auto& commands = Registry();
+  auto at = std::lower_bound(commands.begin(), commands.end(), command,
+                             [](const Command& a, const Command& b) { return a.name < b.name; });
+  commands.insert(at, command);
+}
+
+const std::vector<Command>& Commands() { return Registry(); }
+
+}  // namespace phpq::tools
 
 int main(int argc, char** argv) {
+  using phpq::tools::Commands;
   if (argc >= 2) {
-    if (std::strcmp(argv[1], "tokens") == 0) return phpq::tools::RunTokens(argc - 2, argv + 2);
-    if (std::strcmp(argv[1], "tree") == 0) return phpq::tools::RunTree(argc - 2, argv + 2);
-    if (std::strcmp(argv[1], "errors") == 0) return phpq::tools::RunErrors(argc - 2, argv + 2);
+    for (const auto& command : Commands()) {
+      if (command.name == argv[1]) return command.run(argc - 2, argv + 2);
+    }
   }
-  std::fprintf(stderr, "usage: phpq-dump tokens|tree|errors [--php=NN] FILE\n");
+  std::string names;
+  for (const auto& command : Commands()) {
+    if (!names.empty()) names += '|';
+    names += command.name;
+  }
+  std::fprintf(stderr, "usage: phpq-dump %s ...\n", names.c_str());
+  for (const auto& command : Commands()) {
+    std::fprintf(stderr, "  phpq-dump %.*s %.*s\n", static_cast<int>(command.name.size()),
+                 command.name.data(), static_cast<int>(command.usage.size()),
+                 command.usage.data());
+  }
   return 2;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/tree_printer.h"
+#include "command.h"
 #include "input.h"
 #include "lexer/lexer.h"
 #include "lexer/parse_error.h"
@@ -62,5 +63,8 @@ int RunErrors(int argc, char** argv) {
   // Like a linter: 1 when the file has errors.
   return parsed.errors.empty() ? 0 : 1;
 }
+
+PHPQ_DUMP_COMMAND(tree, "[--php=NN] FILE", RunTree);
+PHPQ_DUMP_COMMAND(errors, "[--php=NN] FILE", RunErrors);
 
 }  // namespace phpq::tools

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "input.h"
 #include "lexer/lexer.h"
 
@@ -67,5 +68,7 @@ int RunTokens(int argc, char** argv) {
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;
 }
+
+PHPQ_DUMP_COMMAND(tokens, "[--php=NN] FILE", RunTokens);
 
 }  // namespace phpq::tools
