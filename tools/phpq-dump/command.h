@@ -19,12 +19,17 @@ const std::vector<Command>& Commands();
 
 // Registers a command at start-up; one per command file:
 //   PHPQ_DUMP_COMMAND(tree, "[--php=NN] FILE", RunTree);
+//   PHPQ_DUMP_COMMAND(parse-dir, "DIR", RunParseDir);
 struct CommandRegistrar {
   explicit CommandRegistrar(Command command);
 };
 
-#define PHPQ_DUMP_COMMAND(name, usage, fn)                       \
-  static const ::phpq::tools::CommandRegistrar phpq_dump_##name{ \
-      ::phpq::tools::Command{#name, usage, fn}}
+// The name may hold dashes (parse-dir): it is only ever stringified.
+#define PHPQ_DUMP_COMMAND(name, usage, fn) \
+  PHPQ_DUMP_REGISTER(__COUNTER__, #name, usage, fn)
+#define PHPQ_DUMP_REGISTER(n, name, usage, fn) PHPQ_DUMP_REGISTER_(n, name, usage, fn)
+#define PHPQ_DUMP_REGISTER_(n, name, usage, fn)                \
+  static const ::phpq::tools::CommandRegistrar phpq_dump_##n{ \
+      ::phpq::tools::Command{name, usage, fn}}
 
 }  // namespace phpq::tools
