@@ -24,7 +24,8 @@ struct CommandRegistrar {
   explicit CommandRegistrar(Command command);
 };
 
-// The name may hold dashes (parse-dir): it is only ever stringified.
+// The name may hold dashes (parse-dir): it is only ever stringified, and the
+// blanks clang-format puts around a dash are dropped again.
 #define PHPQ_DUMP_COMMAND(name, usage, fn) \
   PHPQ_DUMP_REGISTER(__COUNTER__, #name, usage, fn)
 #define PHPQ_DUMP_REGISTER(n, name, usage, fn) PHPQ_DUMP_REGISTER_(n, name, usage, fn)

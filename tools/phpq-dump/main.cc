@@ -16,6 +16,13 @@ std::vector<Command>& Registry() {
 }  // namespace
 
 CommandRegistrar::CommandRegistrar(Command command) {
+  // clang-format writes `parse-dir` as `parse - dir`; the stringified name
+  // then holds blanks, which no command name has.
+  if (command.name.find(' ') != std::string_view::npos) {
+    auto* name = new std::string(command.name);  // lives as long as the process
+    std::erase(*name, ' ');
+    command.name = *name;
+  }
   auto& commands = Registry();
   auto at = std::lower_bound(commands.begin(), commands.end(), command,
                              [](const Command& a, const Command& b) { return a.name < b.name; });
