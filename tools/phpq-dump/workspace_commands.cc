@@ -1,0 +1,124 @@
+// `phpq-dump normalize-root PATH...` and `phpq-dump workspaces [--threads=N] ROOT...`:
+// the registry's keys and its one-workspace-per-root rule from outside.
+#include <atomic>
+#include <boost/json.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command.h"
+#include "parsecache/signal.h"
+#include "workspace/registry.h"
+
+namespace phpq::tools {
+namespace {
+
+std::string Quoted(const std::string& text) {
+  return boost::json::serialize(boost::json::string(text));
+}
+
+int RunNormalizeRoot(int argc, char** argv) {
+  if (argc == 0) {
+    std::fprintf(stderr, "usage: phpq-dump normalize-root PATH...\n");
+    return 2;
+  }
+  for (int i = 0; i < argc; ++i) {
+    std::printf("{\"path\":%s,\"key\":%s}\n", Quoted(argv[i]).c_str(),
+                Quoted(workspace::NormalizeRoot(argv[i])).c_str());
+  }
+  return 0;
+}
+
+// Stands in for the project workspace: it numbers its creations, loads and
+// closes nothing.
+class CountingWorkspace {
+ public:
+  static inline std::atomic<int> created{0};
+
+  static base::Result<std::shared_ptr<CountingWorkspace>> Create(std::string_view root,
+                                                                 std::string_view) {
+    auto w = std::make_shared<CountingWorkspace>();
+    w->root_ = std::string(root);
+    w->id_ = ++created;
+    return w;
+  }
+  std::optional<base::Error> LoadOnce(std::stop_token) { return std::nullopt; }
+  std::shared_ptr<parsecache::Signal> ScanDone() { return scan_done_; }
+  std::shared_ptr<parsecache::Signal> ClientReady() { return client_ready_; }
+  std::optional<base::Error> Close() { return std::nullopt; }
+  const std::string& ProjectRoot() const { return root_; }
+  int id() const { return id_; }
+
+ private:
+  std::string root_;
+  int id_ = 0;
+  std::shared_ptr<parsecache::Signal> scan_done_ = std::make_shared<parsecache::Signal>();
+  std::shared_ptr<parsecache::Signal> client_ready_ = std::make_shared<parsecache::Signal>();
+};
+
+int RunWorkspaces(int argc, char** argv) {
+  long threads = 4;
+  std::vector<std::string> roots;
+  for (int i = 0; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--threads=", 0) == 0) {
+      char* end = nullptr;
+      threads = std::strtol(arg.c_str() + 10, &end, 10);
+      if (end == arg.c_str() + 10 || *end != '\0' || threads < 1 || threads > 256) {
+        std::fprintf(stderr, "phpq-dump workspaces: bad thread count: %s\n", arg.c_str() + 10);
+        return 2;
+      }
+    } else {
+      roots.push_back(arg);
+    }
+  }
+  if (roots.empty()) {
+    std::fprintf(stderr, "usage: phpq-dump workspaces [--threads=N] ROOT...\n");
+    return 2;
+  }
+  workspace::WorkspaceRegistry<CountingWorkspace> registry;
+  std::mutex mu;
+  std::vector<std::set<int>> seen(roots.size());
+  {
+    std::vector<std::jthread> workers;
+    for (long t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (size_t k = 0; k < roots.size(); ++k) {
+          size_t r = (static_cast<size_t>(t) + k) % roots.size();
+          auto opened = registry.Open({}, roots[r], "");
+          if (!opened.workspace) continue;
+          std::lock_guard lock(mu);
+          seen[r].insert(opened.workspace->id());
+        }
+      });
+    }
+  }
+  for (size_t r = 0; r < roots.size(); ++r) {
+    auto w = registry.Get(roots[r]);
+    std::string ids;
+    for (int id : seen[r]) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    std::printf("{\"root\":%s,\"key\":%s,\"workspace\":%d,\"ids_seen\":[%s]}\n",
+                Quoted(roots[r]).c_str(), Quoted(workspace::NormalizeRoot(roots[r])).c_str(),
+                w ? w->id() : 0, ids.c_str());
+  }
+  registry.Close(roots[0]);
+  auto reopened = registry.Open({}, roots[0], "");
+  std::printf("{\"reopened\":%s,\"workspace\":%d}\n", Quoted(roots[0]).c_str(),
+              reopened.workspace ? reopened.workspace->id() : 0);
+  registry.CloseAll();
+  return 0;
+}
+
+}  // namespace
+
+PHPQ_DUMP_COMMAND(normalize - root, "PATH...", RunNormalizeRoot);
+PHPQ_DUMP_COMMAND(workspaces, "[--threads=N] ROOT...", RunWorkspaces);
+
+}  // namespace phpq::tools
