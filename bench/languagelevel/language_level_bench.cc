@@ -65,12 +65,17 @@ void BM_ScanLanguageLevel(benchmark::State& state) {
   for (auto _ : state) {
     size_t reports = 0;
     for (const auto& parsed : c.parsed) {
-      reports += phpq::workspace::ScanLanguageLevel(56, parsed->root).size();
+      reports +=
+          phpq::workspace::ScanLanguageLevel(static_cast<int>(state.range(0)), parsed->root).size();
     }
     benchmark::DoNotOptimize(reports);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
 }
-BENCHMARK(BM_ScanLanguageLevel)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ScanLanguageLevel)
+    ->Arg(56)
+    ->Arg(85)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 
 }  // namespace
