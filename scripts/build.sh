@@ -12,5 +12,7 @@ case "$flavour" in
 esac
 # Objects are shared between checkouts through ccache when it is installed.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+# Debug information names the build folder; hits across checkouts need this.
+export CCACHE_NOHASHDIR=1
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "build/$flavour" -j"$(nproc)"
