@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,36 @@ TEST(ResolvedTypeStringTest, RendersDocTypesInScope) {
   // A callable parameter that renders empty is written as mixed.
   types::Type blank = types::MakeCallableType({types::IntType(), types::MakeClassType(" ")}, {});
   EXPECT_EQ(ResolvedTypeString(blank, &ts.scope, nullptr), "callable(int, mixed)");
+}
+
+TEST(ResolvedTypeStringTest, GenericRefsTemplateBoundsAndTypeMaps) {
+  TestScope ts("App", {{"Base", "Lib\\Base"}});
+  AddName(ts.names.get(), "T");
+  std::vector<types::GenericRef> refs = {
+      {"Base", {types::ParseTypeText("T"), types::ParseTypeText("Item")}},
+      {"\\Top\\Iface", {}},
+  };
+  std::vector<types::GenericRef> out = ResolveGenericRefs(refs, &ts.scope, ts.names.get());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].fqcn, "Lib\\Base");
+  EXPECT_EQ(out[0].args[0].TypeString(), "T");
+  EXPECT_EQ(out[0].args[1].TypeString(), "App\\Item");
+  EXPECT_EQ(out[1].fqcn, "Top\\Iface");
+
+  std::vector<types::TemplateParam> plain = {
+      {"T", types::Type(), types::Variance::kInvariant},
+      {"U", types::ParseTypeText("int"), types::Variance::kInvariant}};
+  std::vector<types::TemplateParam> same = ResolveTemplateBounds(plain, &ts.scope, nullptr);
+  EXPECT_EQ(same[1].bound.TypeString(), "int");
+  std::vector<types::TemplateParam> bounded = {
+      {"T", types::ParseTypeText("Model"), types::Variance::kCovariant}};
+  EXPECT_EQ(ResolveTemplateBounds(bounded, &ts.scope, nullptr)[0].bound.TypeString(), "App\\Model");
+
+  std::map<std::string, std::string> map = {{"cb", "Model"}, {"x", "list<Foo>"}};
+  std::map<std::string, std::string> resolved = ResolveTypeMap(map, &ts.scope);
+  EXPECT_EQ(resolved["cb"], "App\\Model");
+  EXPECT_EQ(resolved["x"], "App\\Foo[]");
+  EXPECT_TRUE(ResolveTypeMap({}, &ts.scope).empty());
 }
 
 TEST(ConstExprTest, EvaluatesAndRenders) {
