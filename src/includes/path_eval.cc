@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "ast/nodes.h"
-#include "includes/int_ops.h"
 #include "includes/paths.h"
+#include "symbols/const_folding.h"
 #include "types/intern.h"
 
 namespace phpq::includes {
@@ -12,6 +12,9 @@ namespace phpq::includes {
 namespace {
 
 using ast::NodeType;
+using symbols::ApplyIntOp;
+using symbols::IntOp;
+using symbols::ParseDecimal;
 
 // Nesting beyond this fails instead of exhausting the stack; concatenation
 // chains, the one long form in real code, are folded without recursion.

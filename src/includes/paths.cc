@@ -33,16 +33,6 @@ std::string CleanPath(std::string_view path) {
   return out.empty() ? "." : out;
 }
 
-std::string DirName(std::string_view path) {
-  size_t end = path.find_last_not_of('/');
-  if (end == std::string_view::npos) return path.empty() ? "." : "/";
-  size_t slash = path.rfind('/', end);
-  if (slash == std::string_view::npos) return ".";
-  size_t dir_end = path.find_last_not_of('/', slash);
-  if (dir_end == std::string_view::npos) return "/";
-  return std::string(path.substr(0, dir_end + 1));
-}
-
 std::string ResolveAgainst(std::string_view dir, std::string_view value) {
   if (value.starts_with('/')) return CleanPath(value);
   std::string joined(dir);

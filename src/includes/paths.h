@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "symbols/const_folding.h"
+
 namespace phpq::includes {
 
 // Lexical path operations on "/"-separated paths; the file system is never
@@ -12,9 +14,9 @@ namespace phpq::includes {
 // trailing "/" too. "" gives ".".
 std::string CleanPath(std::string_view path);
 
-// The directory part as PHP's dirname gives it: "/p/src/x.php" → "/p/src",
-// "x.php" → ".", "/" → "/".
-std::string DirName(std::string_view path);
+// The directory part as PHP's dirname gives it (one dirname for both
+// constant folders).
+using symbols::DirName;
 
 // An include target: absolute values are cleaned, others are taken relative
 // to `dir` (the including file's directory).

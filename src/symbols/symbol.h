@@ -17,7 +17,7 @@ namespace phpq::symbols {
 
 // One parameter of a function or method.
 struct ParamInfo {
-  std::string name;  // with the leading "$"
+  std::string name;  // without the leading "$"
   std::string type;  // type text
   bool type_from_docblock = false;
   bool has_default = false;

@@ -1,10 +1,10 @@
-#include "includes/int_ops.h"
+#include "symbols/const_folding.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace phpq::includes {
+namespace phpq::symbols {
 namespace {
 
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
@@ -76,4 +76,4 @@ TEST(IntOpsTest, PowerByHugeExponentsFinishesWithTheWrappedValue) {
 }
 
 }  // namespace
-}  // namespace phpq::includes
+}  // namespace phpq::symbols

@@ -1,8 +1,8 @@
-#include "includes/int_ops.h"
+#include "symbols/const_folding.h"
 
 #include <limits>
 
-namespace phpq::includes {
+namespace phpq::symbols {
 
 std::optional<int64_t> ParseDecimal(std::string_view text) {
   size_t i = 0;
@@ -75,4 +75,14 @@ std::optional<int64_t> ApplyIntOp(IntOp op, int64_t a, int64_t b) {
   return std::nullopt;
 }
 
-}  // namespace phpq::includes
+std::string DirName(std::string_view path) {
+  size_t end = path.find_last_not_of('/');
+  if (end == std::string_view::npos) return path.empty() ? "." : "/";
+  size_t slash = path.rfind('/', end);
+  if (slash == std::string_view::npos) return ".";
+  size_t dir_end = path.find_last_not_of('/', slash);
+  if (dir_end == std::string_view::npos) return "/";
+  return std::string(path.substr(0, dir_end + 1));
+}
+
+}  // namespace phpq::symbols

@@ -2,9 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
-namespace phpq::includes {
+namespace phpq::symbols {
 
 // Integer arithmetic of the constant folder: 64-bit, wrapping like PHP's
 // integers would if they never turned into floats.
@@ -23,4 +24,8 @@ std::optional<int64_t> ApplyIntOp(IntOp op, int64_t a, int64_t b);
 // 2 ** 9223372036854775807 costs 63 steps, not 2^63.
 int64_t WrappingPow(int64_t base, uint64_t exp);
 
-}  // namespace phpq::includes
+// The directory part as PHP's dirname gives it: "/p/src/x.php" → "/p/src",
+// "x.php" → ".", "/" → "/".
+std::string DirName(std::string_view path);
+
+}  // namespace phpq::symbols
