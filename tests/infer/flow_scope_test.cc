@@ -174,5 +174,19 @@ TEST(FlowScopeTest, EmptyAndDeepTrees) {
   EXPECT_TRUE(MaybeUndefinedReads(deep.scope.get()).empty());
 }
 
+TEST(FlowScopeTest, SharedHolderReleasesOnce) {
+  auto parsed = testing::Parse("function f() { $a = 1; $g = fn() => $a . $b; }");
+  std::shared_ptr<const FlowScope> shared = BuildFlowScope(parsed.root(), nullptr, false);
+  std::shared_ptr<const FlowScope> second = shared;
+  EXPECT_EQ(UnusedVariables(second.get()).size(), 1u);  // $g
+  shared.reset();
+  EXPECT_EQ(UndefinedInFunctions(second.get()).size(), 1u);  // $b, still readable
+  second.reset();
+  // The pooled record comes back clean.
+  auto again = BuildFlowScope(nullptr, nullptr, false);
+  EXPECT_EQ(again->Frames.size(), 1u);
+  EXPECT_TRUE(again->BranchAssigns.empty());
+}
+
 }  // namespace
 }  // namespace phpq::infer
