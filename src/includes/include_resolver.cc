@@ -115,7 +115,7 @@ class Walker {
     switch (n->node_type) {
       case ast::NodeType::StmtNamespace: {
         const auto* ns = ast::Cast<ast::StmtNamespace>(n);
-        std::string name = NameText(ns->Name).value_or("");
+        std::string name = ast::NameText(ns->Name);
         if (ns->OpenBraceToken == nullptr) {
           namespace_ = std::move(name);
           return false;
@@ -138,8 +138,9 @@ class Walker {
   void ConstItem(const ast::Node* item) {
     const auto* c = ast::As<ast::StmtConstant>(item);
     if (c == nullptr) return;
-    std::optional<std::string> name = NameText(c->Name);
-    if (!name || name->empty()) return;
+    const std::string text = ast::NameText(c->Name);
+    if (text.empty()) return;
+    const std::optional<std::string> name = text;
     std::optional<std::string> value = EvaluatePath(c->Expr, Scope());
     if (!value) return;
     if (namespace_.empty()) {

@@ -147,8 +147,9 @@ class Evaluator {
   }
 
   std::optional<std::string> Constant(const ast::Node* name_node, bool separator_fallback) {
-    std::optional<std::string> name = NameText(name_node);
-    if (!name || scope_.known == nullptr) return std::nullopt;
+    std::string text = ast::NameText(name_node);
+    if (text.empty() || scope_.known == nullptr) return std::nullopt;
+    const std::optional<std::string> name = std::move(text);
     const bool unqualified =
         name->find('\\') == std::string::npos && !ast::As<ast::NameFullyQualified>(name_node);
     if (unqualified && !scope_.ns.empty()) {
@@ -244,31 +245,12 @@ std::string_view TrimQuotes(std::string_view raw) {
   return raw.substr(start, end - start + 1);
 }
 
-std::optional<std::string> NameText(const ast::Node* name) {
-  if (name == nullptr) return std::nullopt;
-  if (const auto* id = ast::As<ast::Identifier>(name)) return std::string(id->Value);
-  const ast::NodeList* parts = nullptr;
-  if (const auto* n = ast::As<ast::NameName>(name)) parts = &n->Parts;
-  if (const auto* n = ast::As<ast::NameFullyQualified>(name)) parts = &n->Parts;
-  if (const auto* n = ast::As<ast::NameRelative>(name)) parts = &n->Parts;
-  if (parts == nullptr || parts->empty()) return std::nullopt;
-  std::string out;
-  for (const ast::Node* part : *parts) {
-    const auto* p = ast::As<ast::NameNamePart>(part);
-    if (p == nullptr) return std::nullopt;
-    if (!out.empty()) out += '\\';
-    out += p->Value;
-  }
-  if (out.starts_with('\\')) out.erase(0, 1);
-  return out;
-}
-
 std::optional<std::string> LowerCalleeName(const ast::Node* call) {
   const auto* c = ast::As<ast::ExprFunctionCall>(call);
   if (c == nullptr) return std::nullopt;
-  std::optional<std::string> name = NameText(c->Function);
-  if (!name) return std::nullopt;
-  return types::LowerText(*name);
+  const std::string name = ast::NameText(c->Function);
+  if (name.empty()) return std::nullopt;
+  return types::LowerText(name);
 }
 
 std::optional<std::vector<const ast::Node*>> ArgumentValues(const ast::Node* call) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ast/name_text.h"
 #include "ast/node.h"
 #include "includes/include_info.h"
 
@@ -23,10 +24,6 @@ struct EvalScope {
 // realpath() and integer arithmetic. Anything else fails, and so does a
 // concatenation longer than 4096 bytes, the longest path Linux accepts.
 std::optional<std::string> EvaluatePath(const ast::Node* expr, const EvalScope& scope);
-
-// The parts of a name node joined with backslashes, no leading backslash;
-// an identifier's text. Fails for any other node.
-std::optional<std::string> NameText(const ast::Node* name);
 
 // The callee of a call, lower-cased with one leading backslash dropped, when
 // it is written as a name.

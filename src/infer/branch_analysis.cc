@@ -1,0 +1,476 @@
+#include "infer/branch_analysis.h"
+
+#include <memory>
+
+#include "ast/nodes.h"
+#include "infer/subtree_walk.h"
+
+namespace phpq::infer {
+namespace {
+
+using ast::NodeType;
+
+// Name sets for one analysis, from this thread's free list.
+class ScratchNames {
+ public:
+  ScratchNames() {
+    auto& free = Free();
+    if (free.empty()) {
+      set_ = new NameSet();
+    } else {
+      set_ = free.back().release();
+      free.pop_back();
+    }
+  }
+  ~ScratchNames() {
+    set_->Clear();
+    Free().emplace_back(set_);
+  }
+  ScratchNames(const ScratchNames&) = delete;
+  ScratchNames& operator=(const ScratchNames&) = delete;
+  NameSet* get() { return set_; }
+  NameSet* operator->() { return set_; }
+
+ private:
+  static std::vector<std::unique_ptr<NameSet>>& Free() {
+    thread_local std::vector<std::unique_ptr<NameSet>> free;
+    return free;
+  }
+  NameSet* set_;
+};
+
+bool IsDeclaration(const ast::Node* n) {
+  switch (n->node_type) {
+    case NodeType::StmtClass:
+    case NodeType::StmtInterface:
+    case NodeType::StmtTrait:
+    case NodeType::StmtEnum:
+    case NodeType::StmtFunction:
+    case NodeType::StmtClassMethod:
+    case NodeType::ExprClosure:
+    case NodeType::ExprArrowFunction:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Left and right operand of the four short-circuit operators.
+bool ShortCircuitOperands(const ast::Node* n, const ast::Node** left, const ast::Node** right) {
+  switch (n->node_type) {
+#define PHPQ_OPERANDS(T)                   \
+  case NodeType::T: {                      \
+    const auto* op = ast::Cast<ast::T>(n); \
+    *left = op->Left;                      \
+    *right = op->Right;                    \
+    return true;                           \
+  }
+    PHPQ_OPERANDS(ExprBinaryBooleanAnd)
+    PHPQ_OPERANDS(ExprBinaryBooleanOr)
+    PHPQ_OPERANDS(ExprBinaryLogicalAnd)
+    PHPQ_OPERANDS(ExprBinaryLogicalOr)
+#undef PHPQ_OPERANDS
+    default:
+      return false;
+  }
+}
+
+bool Conjunction(const ast::Node* n, const ast::Node** left, const ast::Node** right) {
+  return (n->node_type == NodeType::ExprBinaryBooleanAnd ||
+          n->node_type == NodeType::ExprBinaryLogicalAnd) &&
+         ShortCircuitOperands(n, left, right);
+}
+
+void AddRaw(NameSet* set, const ast::Node* var) {
+  const std::string_view name = internal::RawVariableName(var);
+  if (!name.empty()) set->Add(name);
+}
+
+// The conjunction walk shared by the set and unset collectors; leaf adds a
+// leaf's names.
+template <typename Leaf>
+void WalkConjunction(const ast::Node* condition, Leaf leaf) {
+  if (condition == nullptr) return;
+  internal::NodeStack stack;
+  stack->push_back(condition);
+  while (!stack->empty()) {
+    const ast::Node* n = stack->back();
+    stack->pop_back();
+    if (n == nullptr) continue;
+    const ast::Node *left, *right;
+    if (Conjunction(n, &left, &right)) {
+      stack->push_back(right);
+      stack->push_back(left);
+    } else if (const auto* b = ast::As<ast::ExprBrackets>(n)) {
+      stack->push_back(b->Expr);
+    } else {
+      leaf(n);
+    }
+  }
+}
+
+void Record(FlowScope& scope, const ScopeFrame* frame, std::string_view name, int32_t offset) {
+  scope.BranchAssigns.push_back({scope.Intern(name), offset, frame});
+}
+
+// Records each counted name not defined before the construct and not
+// assigned in its condition; skip tells which counts cover every path.
+template <typename Skip>
+void RecordCounted(FlowScope& scope, ScopeFrame* frame, const NameSet& counted,
+                   const NameSet& condition_names, int32_t end, Skip skip) {
+  for (std::string_view name : counted.Names()) {
+    if (HasPriorDefinition(frame, name) || condition_names.Contains(name)) continue;
+    if (skip(counted.Count(name))) continue;
+    Record(scope, frame, name, end);
+  }
+}
+
+const ast::NodeList* ClauseStatements(const ast::Node* clause) {
+  if (const auto* c = ast::As<ast::StmtCase>(clause)) return &c->Statements;
+  if (const auto* d = ast::As<ast::StmtDefault>(clause)) return &d->Statements;
+  return nullptr;
+}
+
+}  // namespace
+
+bool NameSet::Add(std::string_view name) {
+  if (!index_.Set(name, static_cast<int32_t>(names_.size()), false)) return false;
+  names_.push_back(name);
+  counts_.push_back(0);
+  return true;
+}
+
+void NameSet::Increment(std::string_view name) {
+  Add(name);
+  ++counts_[*index_.Get(name)];
+}
+
+int64_t NameSet::Count(std::string_view name) const {
+  const int32_t* i = index_.Get(name);
+  return i ? counts_[*i] : 0;
+}
+
+void NameSet::Clear() {
+  if (names_.size() > 4096) {
+    *this = NameSet();
+    return;
+  }
+  if (!names_.empty()) index_.Reset();
+  names_.clear();
+  counts_.clear();
+}
+
+void CollectSetNames(const ast::Node* condition, NameSet* set) {
+  WalkConjunction(condition, [set](const ast::Node* n) {
+    if (const auto* isset = ast::As<ast::ExprIsset>(n)) {
+      for (const ast::Node* v : isset->Vars) AddRaw(set, v);
+    } else if (const auto* no = ast::As<ast::ExprBooleanNot>(n)) {
+      if (const auto* empty = ast::As<ast::ExprEmpty>(no->Expr)) AddRaw(set, empty->Expr);
+    }
+  });
+}
+
+void CollectUnsetNames(const ast::Node* condition, NameSet* set) {
+  WalkConjunction(condition, [set](const ast::Node* n) {
+    if (const auto* empty = ast::As<ast::ExprEmpty>(n)) {
+      AddRaw(set, empty->Expr);
+    } else if (const auto* no = ast::As<ast::ExprBooleanNot>(n)) {
+      if (const auto* isset = ast::As<ast::ExprIsset>(no->Expr)) {
+        for (const ast::Node* v : isset->Vars) AddRaw(set, v);
+      }
+    }
+  });
+}
+
+bool BranchExits(const ast::Node* stmt, const TerminatorPredicate& terminator) {
+  if (stmt == nullptr) return false;
+  if (stmt->node_type == NodeType::StmtBreak || stmt->node_type == NodeType::StmtContinue) {
+    return true;
+  }
+  return Terminates(stmt, true, terminator);
+}
+
+int32_t IfStatementEnd(const ast::Node* if_stmt) {
+  const auto* s = ast::As<ast::StmtIf>(if_stmt);
+  if (s == nullptr || s->GetPosition() == nullptr) return 0;
+  int32_t end = s->Position.EndPos;
+  for (const ast::Node* e : s->ElseIfs) {
+    if (e != nullptr && e->GetPosition() != nullptr) end = std::max(end, e->Position.EndPos);
+  }
+  if (s->Else != nullptr && s->Else->GetPosition() != nullptr) {
+    end = std::max(end, s->Else->Position.EndPos);
+  }
+  return end;
+}
+
+bool HasPriorDefinition(const ScopeFrame* frame, std::string_view name) {
+  const VarState* v = frame->Vars.Get(name);
+  return v != nullptr && (v->Declared || !v->Definitions.empty() || !v->ElementWrites.empty() ||
+                          !v->RefArgUses.empty());
+}
+
+void CollectTargetNames(const ast::Node* target, NameSet* set) {
+  internal::WalkPreOrder(target, [set](const ast::Node* n) {
+    switch (n->node_type) {
+      case NodeType::ExprVariable:
+        AddRaw(set, n);
+        return false;
+      case NodeType::ExprArrayItem:
+      case NodeType::ExprArray:
+      case NodeType::ExprList:
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
+void CollectAssignedNames(const ast::Node* node, NameSet* set) {
+  internal::WalkPreOrder(node, [set](const ast::Node* n) {
+    if (const ast::Node* target = AssignmentTarget(n)) CollectTargetNames(target, set);
+    return !IsDeclaration(n);
+  });
+}
+
+void CollectConditionAssignments(const ast::Node* condition, NameSet* set) {
+  if (condition == nullptr) return;
+  internal::NodeStack stack;
+  stack->push_back(condition);
+  while (!stack->empty()) {
+    const ast::Node* n = stack->back();
+    stack->pop_back();
+    if (n == nullptr) continue;
+    const ast::Node *left, *right;
+    if (ShortCircuitOperands(n, &left, &right)) {
+      stack->push_back(left);
+      continue;
+    }
+    if (const ast::Node* target = AssignmentTarget(n)) CollectTargetNames(target, set);
+    if (!IsDeclaration(n)) internal::PushChildren(*stack, n);
+  }
+}
+
+namespace internal {
+
+void RecordConditionSpan(FlowScope& scope, const ast::Node* condition, int32_t construct_end) {
+  if (condition == nullptr || condition->GetPosition() == nullptr) return;
+  scope.ConditionSpans.push_back(
+      {condition->Position.StartPos, condition->Position.EndPos, construct_end});
+}
+
+void AnalyzeIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt) {
+  const auto* s = ast::Cast<ast::StmtIf>(if_stmt);
+  if (s->GetPosition() == nullptr) return;
+  const int32_t end = IfStatementEnd(s);
+  ScratchNames condition, counted, branch;
+  CollectConditionAssignments(s->Cond, condition.get());
+  int64_t paths = 0;
+  // A branch that ends keeps its names as candidates but adds no count.
+  auto count_branch = [&](const ast::Node* body) {
+    branch->Clear();
+    CollectAssignedNames(body, branch.get());
+    const bool ends = Terminates(body, true, nullptr);
+    for (std::string_view name : branch->Names()) {
+      if (ends) {
+        counted->Add(name);
+      } else {
+        counted->Increment(name);
+      }
+    }
+    if (!ends) ++paths;
+  };
+  count_branch(s->Stmt);
+  for (const ast::Node* e : s->ElseIfs) {
+    const auto* elseif = ast::As<ast::StmtElseIf>(e);
+    if (elseif == nullptr) continue;
+    CollectConditionAssignments(elseif->Cond, condition.get());
+    count_branch(elseif->Stmt);
+  }
+  const auto* els = ast::As<ast::StmtElse>(s->Else);
+  if (els != nullptr) count_branch(els->Stmt);
+  RecordCounted(scope, frame, *counted.get(), *condition.get(), end,
+                [&](int64_t count) { return els != nullptr && count >= paths; });
+}
+
+void AnalyzeGuardIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt) {
+  const auto* s = ast::Cast<ast::StmtIf>(if_stmt);
+  if (s->GetPosition() == nullptr) return;
+  ScratchNames names;
+  CollectUnsetNames(s->Cond, names.get());
+  if (names->Empty() || !BranchExits(s->Stmt, scope.Terminator)) return;
+  const int32_t end = IfStatementEnd(s);
+  for (std::string_view name : names->Names()) {
+    scope.GuardAssigns.push_back({scope.Intern(name), end, frame});
+  }
+}
+
+void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_stmt) {
+  const auto* s = ast::Cast<ast::StmtSwitch>(switch_stmt);
+  if (s->GetPosition() == nullptr) return;
+  ScratchNames condition, counted, pending;
+  CollectConditionAssignments(s->Cond, condition.get());
+  bool has_default = false;
+  bool last_had_break = true;
+  const ast::NodeList* last_stmts = nullptr;
+  int64_t paths = 0;
+  auto flush = [&](bool counts) {
+    for (std::string_view name : pending->Names()) {
+      if (counts) {
+        counted->Increment(name);
+      } else {
+        counted->Add(name);
+      }
+    }
+    if (counts) ++paths;
+    pending->Clear();
+  };
+  for (const ast::Node* c : s->Cases) {
+    const ast::NodeList* stmts = ClauseStatements(c);
+    if (stmts == nullptr) continue;
+    if (c->node_type == NodeType::StmtDefault) has_default = true;
+    bool has_break = false;
+    for (const ast::Node* st : *stmts) {
+      if (st == nullptr) continue;
+      CollectAssignedNames(st, pending.get());
+      if (st->node_type == NodeType::StmtBreak) has_break = true;
+    }
+    const bool ends = LastTerminates(*stmts, true, nullptr);
+    // A case that ends passes nothing on to the next one.
+    if (has_break || ends) flush(!ends);
+    last_had_break = has_break;
+    last_stmts = stmts;
+  }
+  if (!last_had_break && last_stmts != nullptr && !LastTerminates(*last_stmts, true, nullptr)) {
+    flush(true);
+  }
+  RecordCounted(scope, frame, *counted.get(), *condition.get(), s->Position.EndPos,
+                [&](int64_t count) { return has_default && count >= paths; });
+}
+
+void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match) {
+  const auto* m = ast::Cast<ast::ExprMatch>(match);
+  if (m->GetPosition() == nullptr || m->Arms.empty()) return;
+  ScratchNames condition, counted, arm_names;
+  CollectConditionAssignments(m->Expr, condition.get());
+  bool has_default = false;
+  for (const ast::Node* a : m->Arms) {
+    const auto* arm = ast::As<ast::ExprMatchArm>(a);
+    if (arm == nullptr) continue;
+    if (arm->DefaultToken != nullptr) has_default = true;
+    if (arm->Result == nullptr) continue;
+    arm_names->Clear();
+    CollectAssignedNames(arm->Result, arm_names.get());
+    for (std::string_view name : arm_names->Names()) counted->Increment(name);
+  }
+  const int64_t arms = m->Arms.size();
+  RecordCounted(scope, frame, *counted.get(), *condition.get(), m->Position.EndPos,
+                [&](int64_t count) { return has_default && count >= arms; });
+}
+
+void AnalyzeTernary(FlowScope& scope, ScopeFrame* frame, const ast::Node* ternary) {
+  const auto* t = ast::Cast<ast::ExprTernary>(ternary);
+  if (t->GetPosition() == nullptr) return;
+  ScratchNames condition, counted, branch;
+  CollectConditionAssignments(t->Cond, condition.get());
+  for (const ast::Node* side : {t->TrueExpr, t->FalseExpr}) {
+    if (side == nullptr) continue;
+    branch->Clear();
+    CollectAssignedNames(side, branch.get());
+    for (std::string_view name : branch->Names()) counted->Increment(name);
+  }
+  RecordCounted(scope, frame, *counted.get(), *condition.get(), t->Position.EndPos,
+                [](int64_t count) { return count == 2; });
+}
+
+void AnalyzeLoop(FlowScope& scope, ScopeFrame* frame, const ast::Node* loop) {
+  if (loop->GetPosition() == nullptr) return;
+  ScratchNames excluded, body_names;
+  const ast::Node* body = nullptr;
+  switch (loop->node_type) {
+    case NodeType::StmtFor: {
+      const auto* f = ast::Cast<ast::StmtFor>(loop);
+      for (const ast::Node* e : f->Init) CollectAssignedNames(e, excluded.get());
+      for (const ast::Node* e : f->Cond) CollectAssignedNames(e, excluded.get());
+      body = f->Stmt;
+      break;
+    }
+    case NodeType::StmtWhile: {
+      const auto* w = ast::Cast<ast::StmtWhile>(loop);
+      CollectAssignedNames(w->Cond, excluded.get());
+      body = w->Stmt;
+      break;
+    }
+    case NodeType::StmtForeach:
+      body = ast::Cast<ast::StmtForeach>(loop)->Stmt;
+      break;
+    default:
+      // A do-while body always runs once: nothing it assigns is in doubt.
+      return;
+  }
+  CollectAssignedNames(body, body_names.get());
+  for (std::string_view name : body_names->Names()) {
+    if (HasPriorDefinition(frame, name) || excluded->Contains(name)) continue;
+    Record(scope, frame, name, loop->Position.EndPos);
+  }
+}
+
+void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt) {
+  const auto* t = ast::Cast<ast::StmtTry>(try_stmt);
+  if (t->GetPosition() == nullptr) return;
+  ScratchNames try_names, all_names, finally_names;
+  for (const ast::Node* s : t->Statements) CollectAssignedNames(s, try_names.get());
+  for (std::string_view name : try_names->Names()) all_names->Add(name);
+  struct Branch {
+    std::unique_ptr<ScratchNames> names;
+    bool terminates = false;
+  };
+  std::vector<Branch> branches;
+  branches.reserve(t->Catches.size());
+  for (const ast::Node* c : t->Catches) {
+    Branch b{std::make_unique<ScratchNames>(), false};
+    if (const auto* catch_clause = ast::As<ast::StmtCatch>(c)) {
+      for (const ast::Node* s : catch_clause->Statements) {
+        CollectAssignedNames(s, b.names->get());
+      }
+      for (std::string_view name : (*b.names)->Names()) all_names->Add(name);
+      b.terminates = LastTerminates(catch_clause->Statements, true, scope.Terminator);
+    }
+    branches.push_back(std::move(b));
+  }
+  CollectAssignedNames(t->Finally, finally_names.get());
+  for (std::string_view name : all_names->Names()) {
+    if (HasPriorDefinition(frame, name) || finally_names->Contains(name)) continue;
+    int64_t paths = 1;
+    int64_t assigned = try_names->Contains(name) ? 1 : 0;
+    for (Branch& b : branches) {
+      const bool assigns = (*b.names)->Contains(name);
+      if (assigns || !b.terminates) ++paths;
+      if (assigns) ++assigned;
+    }
+    if (assigned < paths) Record(scope, frame, name, t->Position.EndPos);
+  }
+}
+
+void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* op) {
+  const ast::Position* p = op->GetPosition();
+  const ast::Node *left, *right;
+  if (p == nullptr || !ShortCircuitOperands(op, &left, &right)) return;
+  int32_t offset = p->EndPos;
+  for (const ConditionSpan& span : scope.ConditionSpans) {
+    if (span.Start <= p->StartPos && span.End >= p->EndPos) {
+      offset = span.ConstructEnd;
+      break;
+    }
+  }
+  if (right == nullptr) return;
+  ScratchNames left_names, right_names;
+  CollectAssignedNames(left, left_names.get());
+  CollectAssignedNames(right, right_names.get());
+  for (std::string_view name : right_names->Names()) {
+    if (HasPriorDefinition(frame, name) || left_names->Contains(name)) continue;
+    Record(scope, frame, name, offset);
+  }
+}
+
+}  // namespace internal
+}  // namespace phpq::infer

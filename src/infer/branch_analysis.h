@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ast/node.h"
+#include "containers/hash_map.h"
+#include "infer/flow_scope.h"
+
+namespace phpq::infer {
+
+// Variable names in first-added order, each with a count. The names are
+// views the caller keeps alive (the tree's text while a scope is built).
+class NameSet {
+ public:
+  NameSet() : index_(16) {}
+  // Adds the name with count 0 when missing; true when it was new.
+  bool Add(std::string_view name);
+  void Increment(std::string_view name);
+  bool Contains(std::string_view name) const { return index_.Contains(name); }
+  int64_t Count(std::string_view name) const;
+  bool Empty() const { return names_.empty(); }
+  const std::vector<std::string_view>& Names() const { return names_; }
+  void Clear();
+
+ private:
+  containers::HashMap<std::string_view, int32_t> index_;
+  std::vector<std::string_view> names_;
+  std::vector<int64_t> counts_;
+};
+
+// Names a true condition proves set (isset, !empty) or unset (empty,
+// !isset), through &&, `and` and parentheses.
+void CollectSetNames(const ast::Node* condition, NameSet* set);
+void CollectUnsetNames(const ast::Node* condition, NameSet* set);
+
+// The statement leaves the enclosing branch: break, continue, or
+// Terminates with the terminator (IsExitExpr when absent).
+bool BranchExits(const ast::Node* stmt, const TerminatorPredicate& terminator);
+
+// The greatest end offset of the if, its else-ifs and its else; 0 without
+// a position.
+int32_t IfStatementEnd(const ast::Node* if_stmt);
+
+// The frame's own record of the name is declared or has a value.
+bool HasPriorDefinition(const ScopeFrame* frame, std::string_view name);
+
+// Names of plain variables assigned anywhere in node, not entering nested
+// classes and functions.
+void CollectAssignedNames(const ast::Node* node, NameSet* set);
+// Names a target of an assignment writes: variables, list and array items.
+void CollectTargetNames(const ast::Node* target, NameSet* set);
+// As CollectAssignedNames, but only the left operand of &&, ||, `and` and
+// `or` is searched: the right one may not run.
+void CollectConditionAssignments(const ast::Node* condition, NameSet* set);
+
+namespace internal {
+// The analyses the scope walk runs in function-like frames, before the
+// construct's children are walked.
+void AnalyzeIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt);
+void AnalyzeGuardIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt);
+void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_stmt);
+void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match);
+void AnalyzeTernary(FlowScope& scope, ScopeFrame* frame, const ast::Node* ternary);
+void AnalyzeLoop(FlowScope& scope, ScopeFrame* frame, const ast::Node* loop);
+void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt);
+void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* op);
+void RecordConditionSpan(FlowScope& scope, const ast::Node* condition, int32_t construct_end);
+}  // namespace internal
+
+}  // namespace phpq::infer

@@ -1,0 +1,192 @@
+#include "infer/flow_scope.h"
+
+#include <gtest/gtest.h>
+
+#include "ast/nodes.h"
+#include "flow_test_helpers.h"
+#include "infer/doc_var_tags.h"
+
+namespace phpq::infer {
+namespace {
+
+using testing::BuildFlow;
+using testing::Describe;
+using testing::Expect;
+
+const ScopeFrame* FrameOfKind(const FlowScope* s, ScopeKind kind, int nth = 0) {
+  for (const ScopeFrame* f : s->Frames) {
+    if (f->Kind == kind && nth-- == 0) return f;
+  }
+  return nullptr;
+}
+
+TEST(FlowScopeTest, CapturedRecordsAreShared) {
+  auto flow = BuildFlow(
+      "function f() { $a = 1; $g = fn() => $a; $h = function () use ($a) { return $a; }; }");
+  const FlowScope* s = flow.scope.get();
+  const ScopeFrame* fn = FrameOfKind(s, ScopeKind::kFunction);
+  const ScopeFrame* arrow = FrameOfKind(s, ScopeKind::kArrowFunction);
+  const ScopeFrame* closure = FrameOfKind(s, ScopeKind::kClosure);
+  ASSERT_TRUE(fn && arrow && closure);
+  EXPECT_EQ(arrow->Vars.Get("a"), fn->Vars.Get("a"));
+  EXPECT_EQ(closure->Vars.Get("a"), fn->Vars.Get("a"));
+  EXPECT_EQ(fn->Vars.Get("a")->Occurrences.size(), 4u);
+  EXPECT_EQ(arrow->Parent, fn);
+  EXPECT_EQ(arrow->Depth, 2);
+}
+
+TEST(FlowScopeTest, FrameFlags) {
+  auto flow = BuildFlow(
+      "class A { function m() { $c = function () {}; $s = static function () {}; } "
+      "static function n() { $c = fn() => 1; } abstract function x(); }"
+      "function f() { $c = function () {}; EXTRACT($a); } function g() { Foo\\extract($a); $$v; }");
+  const FlowScope* s = flow.scope.get();
+  const ScopeFrame* m = FrameOfKind(s, ScopeKind::kFunction, 0);
+  const ScopeFrame* n = FrameOfKind(s, ScopeKind::kFunction, 1);
+  const ScopeFrame* x = FrameOfKind(s, ScopeKind::kFunction, 2);
+  const ScopeFrame* f = FrameOfKind(s, ScopeKind::kFunction, 3);
+  const ScopeFrame* g = FrameOfKind(s, ScopeKind::kFunction, 4);
+  ASSERT_TRUE(m && n && x && f && g);
+  EXPECT_TRUE(m->HasThis);
+  EXPECT_TRUE(FrameOfKind(s, ScopeKind::kClosure, 0)->HasThis);
+  EXPECT_FALSE(FrameOfKind(s, ScopeKind::kClosure, 1)->HasThis);
+  EXPECT_FALSE(n->HasThis);
+  EXPECT_FALSE(FrameOfKind(s, ScopeKind::kArrowFunction)->HasThis);
+  EXPECT_TRUE(x->NoBody);
+  EXPECT_FALSE(m->NoBody);
+  EXPECT_FALSE(f->HasThis);
+  EXPECT_FALSE(FrameOfKind(s, ScopeKind::kClosure, 2)->HasThis);
+  EXPECT_TRUE(f->DynamicCall);
+  EXPECT_FALSE(g->DynamicCall);
+  EXPECT_TRUE(g->VariableVariable);
+  EXPECT_EQ(s->Frames.front()->Kind, ScopeKind::kFile);
+}
+
+TEST(FlowScopeTest, WritesAndNonVariables) {
+  auto flow = BuildFlow(
+      "function f() { Foo::$bar = 1; ^$a[] = 1; ^$b['k']['j'] = 2; $o->p = 3; [$l, [$m]] = g(); }"
+      "class C { public $prop = 1; }");
+  const FlowScope* s = flow.scope.get();
+  const ScopeFrame* fn = FrameOfKind(s, ScopeKind::kFunction);
+  EXPECT_EQ(fn->Vars.Get("bar"), nullptr);
+  EXPECT_EQ(s->Frames.front()->Vars.Get("prop"), nullptr);
+  const VarState* a = fn->Vars.Get("a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(a->Definitions.empty());
+  ASSERT_EQ(a->ElementWrites.size(), 1u);
+  EXPECT_EQ(a->ElementWrites[0].StartPos, flow.marked.at[0]);
+  EXPECT_EQ(fn->Vars.Get("b")->ElementWrites[0].StartPos, flow.marked.at[1]);
+  EXPECT_EQ(fn->Vars.Get("o")->Definitions.size(), 1u);
+  EXPECT_EQ(fn->Vars.Get("l")->Definitions.size(), 1u);
+  EXPECT_EQ(fn->Vars.Get("m")->Definitions.size(), 1u);
+  EXPECT_FALSE(fn->Vars.Get("m")->Declared);
+}
+
+TEST(FlowScopeTest, GuardedReads) {
+  struct Case {
+    const char* code;  // `^` before each read that must be guarded
+    size_t unguarded_reads;
+  };
+  const Case cases[] = {
+      {"isset(^$x);", 0},
+      {"empty(^$x);", 0},
+      {"isset(^$x) && ^$x > 1;", 0},
+      {"isset(^$x) ? ^$x : 0;", 0},
+      {"!empty(^$x) && ^$x;", 0},
+      {"if (isset(^$x)) { f(^$x); } elseif (1) { f($x); } else { f($x); }", 2},
+      {"isset(^$x) || $x;", 1},
+      {"^$x ?? 1;", 0},
+  };
+  for (const Case& c : cases) {
+    auto flow = BuildFlow(c.code);
+    const FlowScope* s = flow.scope.get();
+    for (int32_t at : flow.marked.at) EXPECT_TRUE(s->GuardedReads.Contains(at)) << c.code;
+    const VarState* x = s->Frames.front()->Vars.Get("x");
+    ASSERT_NE(x, nullptr) << c.code;
+    size_t unguarded = 0;
+    for (const Position& p : x->Occurrences) unguarded += !s->GuardedReads.Contains(p.StartPos);
+    EXPECT_EQ(unguarded, c.unguarded_reads) << c.code;
+  }
+}
+
+TEST(FlowScopeTest, VarAnnotations) {
+  auto named = BuildFlow("function f() { /** @var Foo $x */\n^echo $x; }");
+  const ScopeFrame* fn = FrameOfKind(named.scope.get(), ScopeKind::kFunction);
+  const VarState* x = fn->Vars.Get("x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_TRUE(x->Declared);
+  EXPECT_EQ(x->Definitions.front().StartPos, named.marked.at[0]);
+  EXPECT_TRUE(UndefinedInFunctions(named.scope.get()).empty());
+
+  auto unnamed = BuildFlow("function f() { /** @var Foo */\n$y = make(); }");
+  const VarState* y = FrameOfKind(unnamed.scope.get(), ScopeKind::kFunction)->Vars.Get("y");
+  EXPECT_TRUE(y->Declared);
+  EXPECT_TRUE(UnusedVariables(unnamed.scope.get()).empty());
+
+  auto skipped = BuildFlow("function f() { /** @var Foo $x */\necho $x; }", true);
+  EXPECT_EQ(UndefinedInFunctions(skipped.scope.get()).size(), 1u);
+
+  std::vector<std::string_view> texts;
+  CollectLeadingComments(named.parsed.Statement(), &texts);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "/** @var Foo $x */");
+}
+
+TEST(FlowScopeTest, ParseVarTag) {
+  struct Case {
+    const char* text;
+    const char* type;
+    const char* name;
+    bool found;
+  };
+  const Case cases[] = {
+      {"/** @var Foo $x */", "Foo", "x", true},
+      {"/** @var $x Foo */", "Foo", "x", true},
+      {"/** @var Foo */", "Foo", "", true},
+      {"/* @var array<int, string> $map */", "array<int, string>", "map", true},
+      {"/**\n * Some text\n * @var Foo|null $item the item\n */", "Foo|null", "item", true},
+      {"// @var int $n", "", "", false},
+      {"/** @var */", "", "", false},
+      {"/** @var $x */", "", "", false},
+      {"/** @return int */", "", "", false},
+      {"/**\n * @var\n * @var Bar $b\n */", "Bar", "b", true},
+  };
+  for (const Case& c : cases) {
+    const VarTag tag = ParseVarTag(c.text);
+    EXPECT_EQ(tag.found, c.found) << c.text;
+    if (!c.found) continue;
+    EXPECT_EQ(tag.type_text, c.type) << c.text;
+    EXPECT_EQ(tag.name, c.name) << c.text;
+  }
+}
+
+TEST(FlowScopeTest, EmptyAndDeepTrees) {
+  FlowScopeLease empty = BuildFlowScope(nullptr, nullptr, false);
+  ASSERT_EQ(empty->Frames.size(), 1u);
+  EXPECT_EQ(empty->Frames.front()->Pos, Position{});
+  EXPECT_TRUE(UndefinedAtFileLevel(empty.get()).empty());
+
+  std::string code = "function f() { return $a";
+  for (int i = 0; i < 100000; ++i) code += " . $a";
+  code += "; }";
+  auto deep = BuildFlow(code);
+  EXPECT_EQ(UndefinedInFunctions(deep.scope.get()).size(), 100001u);
+  EXPECT_TRUE(MaybeUndefinedReads(deep.scope.get()).empty());
+}
+
+TEST(FlowScopeTest, SharedHolderReleasesOnce) {
+  auto parsed = testing::Parse("function f() { $a = 1; $g = fn() => $a . $b; }");
+  std::shared_ptr<const FlowScope> shared = BuildFlowScope(parsed.root(), nullptr, false);
+  std::shared_ptr<const FlowScope> second = shared;
+  EXPECT_EQ(UnusedVariables(second.get()).size(), 1u);  // $g
+  shared.reset();
+  EXPECT_EQ(UndefinedInFunctions(second.get()).size(), 1u);  // $b, still readable
+  second.reset();
+  // The pooled record comes back clean.
+  auto again = BuildFlowScope(nullptr, nullptr, false);
+  EXPECT_EQ(again->Frames.size(), 1u);
+  EXPECT_TRUE(again->BranchAssigns.empty());
+}
+
+}  // namespace
+}  // namespace phpq::infer
