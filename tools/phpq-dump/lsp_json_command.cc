@@ -92,6 +92,8 @@ int RunLspJson(int argc, char** argv) {
 
 }  // namespace
 
-PHPQ_DUMP_COMMAND(lsp - json, "[--record=NAME] FILE", RunLspJson);
+// clang-format off
+PHPQ_DUMP_COMMAND(lsp-json, "[--record=NAME] FILE", RunLspJson);
+// clang-format on
 
 }  // namespace phpq::tools
