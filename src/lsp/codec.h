@@ -212,6 +212,17 @@ void WriteMember(json::Writer& w, std::string_view key, const T& v, Written writ
   WriteField(w, v);
 }
 
+// Reads `bytes` as one top-level value into `v` (which may be partly filled
+// on an error). Returns the first error.
+template <class T>
+std::optional<json::ReadError> ReadRecord(std::string_view bytes, T* v) {
+  json::Reader r(bytes);
+  ReadCtx c(r);
+  ReadField(c, *v);
+  r.ExpectEnd();
+  return c.FirstError();
+}
+
 // Declares the codec pair of a record type.
 #define PHPQ_LSP_DECLARE_CODEC(Type)               \
   void WriteField(json::Writer& w, const Type& v); \

@@ -31,17 +31,6 @@ base::Result<std::string> MarshalJSON(const T& v) {
   return w.Take();
 }
 
-// Reads `bytes` as one top-level value into `v` (which may be partly filled
-// on an error). Returns the first error.
-template <ProtocolRecord T>
-std::optional<json::ReadError> ReadRecord(std::string_view bytes, T* v) {
-  json::Reader r(bytes);
-  ReadCtx c(r);
-  ReadField(c, *v);
-  r.ExpectEnd();
-  return c.FirstError();
-}
-
 template <ProtocolRecord T>
 std::optional<base::Error> UnmarshalJSON(std::string_view bytes, T* v) {
   if (auto err = ReadRecord(bytes, v)) return err->ToError();

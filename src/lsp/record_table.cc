@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "lsp/marshal.h"
+#include "lsp/params.h"
+#include "lsp/records.h"
 
 namespace phpq::lsp {
 namespace {
