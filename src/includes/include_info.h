@@ -22,6 +22,11 @@ struct UnresolvedInclude {
   bool operator==(const UnresolvedInclude&) const = default;
 };
 
+// Stored fields of UnresolvedInclude in order: X(member, "key").
+#define PHPQ_UNRESOLVED_INCLUDE_FIELDS(X) \
+  X(pos, "pos")                           \
+  X(reason, "reason")
+
 // What one file includes. Empty maps stand for absent ones. Stored records use
 // the keys "path", "static_includes", "dynamic" ("pos", "reason"),
 // "include_entry_constants" and "exported_constants".
@@ -37,5 +42,13 @@ struct IncludeInfo {
 
   bool operator==(const IncludeInfo&) const = default;
 };
+
+// Stored fields of IncludeInfo in order: X(member, "key").
+#define PHPQ_INCLUDE_INFO_FIELDS(X)                   \
+  X(path, "path")                                     \
+  X(static_includes, "static_includes")               \
+  X(dynamic, "dynamic")                               \
+  X(include_entry_constants, "include_entry_constants") \
+  X(exported_constants, "exported_constants")
 
 }  // namespace phpq::includes

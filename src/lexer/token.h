@@ -19,6 +19,13 @@ struct Position {
   bool operator==(const Position&) const = default;
 };
 
+// Stored fields of Position in order: X(member, "key").
+#define PHPQ_POSITION_FIELDS(X) \
+  X(StartLine, "start_line")    \
+  X(EndLine, "end_line")        \
+  X(StartPos, "start_pos")      \
+  X(EndPos, "end_pos")
+
 // Token kind: a single-character kind is the character's code, 0 is the end
 // of input, the named kinds are kFirstNamedKind and up.
 using ID = int32_t;

@@ -85,6 +85,7 @@ struct SimpleType final : TypeRecord {
   explicit SimpleType(std::string n) : TypeRecord(kKind), name(std::move(n)) {}
   std::string name;
 };
+#define PHPQ_SIMPLE_TYPE_FIELDS(X) X(name, "name")
 
 // A class-like type by name, as written or resolved; case is significant and
 // a leading backslash may remain until normalisation.
@@ -93,6 +94,7 @@ struct ClassType final : TypeRecord {
   explicit ClassType(std::string f) : TypeRecord(kKind), fqcn(std::move(f)) {}
   std::string fqcn;
 };
+#define PHPQ_CLASS_TYPE_FIELDS(X) X(fqcn, "fqcn")
 
 // An array of one element type; an absent elem is the untyped array.
 struct ArrayType final : TypeRecord {
@@ -100,6 +102,7 @@ struct ArrayType final : TypeRecord {
   explicit ArrayType(Type e) : TypeRecord(kKind), elem(std::move(e)) {}
   Type elem;
 };
+#define PHPQ_ARRAY_TYPE_FIELDS(X) X(elem, "elem")
 
 // Alternatives joined by "|". Build through NewUnion to keep them flat.
 struct UnionType final : TypeRecord {
@@ -107,6 +110,7 @@ struct UnionType final : TypeRecord {
   explicit UnionType(std::vector<Type> t) : TypeRecord(kKind), types(std::move(t)) {}
   std::vector<Type> types;
 };
+#define PHPQ_UNION_TYPE_FIELDS(X) X(types, "types")
 
 // Types joined by "&".
 struct IntersectionType final : TypeRecord {
@@ -114,6 +118,7 @@ struct IntersectionType final : TypeRecord {
   explicit IntersectionType(std::vector<Type> t) : TypeRecord(kKind), types(std::move(t)) {}
   std::vector<Type> types;
 };
+#define PHPQ_INTERSECTION_TYPE_FIELDS(X) X(types, "types")
 
 // ?T
 struct NullableType final : TypeRecord {
@@ -121,6 +126,7 @@ struct NullableType final : TypeRecord {
   explicit NullableType(Type i) : TypeRecord(kKind), inner(std::move(i)) {}
   Type inner;
 };
+#define PHPQ_NULLABLE_TYPE_FIELDS(X) X(inner, "inner")
 
 // A callable or closure signature. An absent parameter entry is untyped; an
 // absent ret means no return type was written.
@@ -131,12 +137,16 @@ struct CallableType final : TypeRecord {
   std::vector<Type> params;
   Type ret;  // serialised as "return"
 };
+#define PHPQ_CALLABLE_TYPE_FIELDS(X) \
+  X(params, "params")                \
+  X(ret, "return")
 
 // Nothing is known.
 struct UnknownType final : TypeRecord {
   static constexpr TypeKind kKind = TypeKind::kUnknown;
   UnknownType() : TypeRecord(kKind) {}
 };
+#define PHPQ_UNKNOWN_TYPE_FIELDS(X)
 
 // A reference to a template parameter by name.
 struct TemplateType final : TypeRecord {
@@ -144,6 +154,7 @@ struct TemplateType final : TypeRecord {
   explicit TemplateType(std::string n) : TypeRecord(kKind), name(std::move(n)) {}
   std::string name;
 };
+#define PHPQ_TEMPLATE_TYPE_FIELDS(X) X(name, "name")
 
 // A base type with type arguments. cached_text (empty: computed) and
 // cached_hash (0: computed) are never serialised; builders that fill them
@@ -161,6 +172,10 @@ struct GenericType final : TypeRecord {
   std::string cached_text;
   uint64_t cached_hash;
 };
+// The cached text and hash are not stored.
+#define PHPQ_GENERIC_TYPE_FIELDS(X) \
+  X(base, "base")                   \
+  X(args, "args")
 
 // One entry of an array shape.
 struct ShapeField {
@@ -168,6 +183,10 @@ struct ShapeField {
   Type type;
   bool optional = false;  // written with a trailing "?"
 };
+#define PHPQ_SHAPE_FIELD_FIELDS(X) \
+  X(key, "key")                    \
+  X(type, "type")                  \
+  X(optional, "optional")
 
 // An array shape; unsealed allows further keys.
 struct ShapeType final : TypeRecord {
@@ -177,6 +196,9 @@ struct ShapeType final : TypeRecord {
   std::vector<ShapeField> fields;
   bool unsealed;
 };
+#define PHPQ_SHAPE_TYPE_FIELDS(X) \
+  X(fields, "fields")             \
+  X(unsealed, "unsealed")
 
 // Builders. Each makes one new record; nothing is normalised.
 Type MakeSimpleType(std::string name);
@@ -232,11 +254,18 @@ struct TemplateParam {
   Type bound;  // the "of" bound; absent when none
   Variance variance = Variance::kInvariant;
 };
+#define PHPQ_TEMPLATE_PARAM_FIELDS(X) \
+  X(name, "name")                     \
+  X(bound, "bound")                   \
+  X(variance, "variance")
 
 // A generic supertype reference from @extends, @implements or @use.
 struct GenericRef {
   std::string fqcn;
   std::vector<Type> args;
 };
+#define PHPQ_GENERIC_REF_FIELDS(X) \
+  X(fqcn, "fqcn")                  \
+  X(args, "args")
 
 }  // namespace phpq::types

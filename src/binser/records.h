@@ -1,0 +1,50 @@
+#pragma once
+
+// The binding of every record the caches store: one line per record type,
+// from the field list in the record's own header.
+
+#include "binser/record.h"
+#include "includes/include_info.h"
+#include "lexer/token.h"
+#include "phpdoc/docblock.h"
+#include "symbols/ref_edge.h"
+#include "symbols/symbol.h"
+#include "types/type.h"
+
+namespace phpq::binser {
+
+PHPQ_BINSER_RECORD(lexer::Position, "Position", PHPQ_POSITION_FIELDS);
+
+PHPQ_BINSER_RECORD(types::SimpleType, "SimpleType", PHPQ_SIMPLE_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::ClassType, "ClassType", PHPQ_CLASS_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::ArrayType, "ArrayType", PHPQ_ARRAY_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::UnionType, "UnionType", PHPQ_UNION_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::IntersectionType, "IntersectionType", PHPQ_INTERSECTION_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::NullableType, "NullableType", PHPQ_NULLABLE_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::CallableType, "CallableType", PHPQ_CALLABLE_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::UnknownType, "UnknownType", PHPQ_UNKNOWN_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::TemplateType, "TemplateType", PHPQ_TEMPLATE_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::GenericType, "GenericType", PHPQ_GENERIC_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::ShapeType, "ShapeType", PHPQ_SHAPE_TYPE_FIELDS);
+PHPQ_BINSER_RECORD(types::ShapeField, "ShapeField", PHPQ_SHAPE_FIELD_FIELDS);
+PHPQ_BINSER_RECORD(types::TemplateParam, "TemplateParam", PHPQ_TEMPLATE_PARAM_FIELDS);
+PHPQ_BINSER_RECORD(types::GenericRef, "GenericRef", PHPQ_GENERIC_REF_FIELDS);
+
+PHPQ_BINSER_RECORD(phpdoc::AssertTag, "AssertTag", PHPQ_ASSERT_TAG_FIELDS);
+PHPQ_BINSER_RECORD(phpdoc::ConditionalTypeTag, "ConditionalTypeTag",
+                   PHPQ_CONDITIONAL_TYPE_TAG_FIELDS);
+PHPQ_BINSER_RECORD(phpdoc::TaintTag, "TaintTag", PHPQ_TAINT_TAG_FIELDS);
+
+PHPQ_BINSER_RECORD(symbols::ParamInfo, "ParamInfo", PHPQ_PARAM_INFO_FIELDS);
+PHPQ_BINSER_RECORD(symbols::TraitAlias, "TraitAlias", PHPQ_TRAIT_ALIAS_FIELDS);
+PHPQ_BINSER_RECORD(symbols::TraitPrecedence, "TraitPrecedence", PHPQ_TRAIT_PRECEDENCE_FIELDS);
+PHPQ_BINSER_RECORD(symbols::AttributeRef, "AttributeRef", PHPQ_ATTRIBUTE_REF_FIELDS);
+PHPQ_BINSER_RECORD(symbols::PropertyHook, "PropertyHook", PHPQ_PROPERTY_HOOK_FIELDS);
+PHPQ_BINSER_RECORD(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS);
+PHPQ_BINSER_RECORD(symbols::RefEdge, "ReferenceEdge", PHPQ_REF_EDGE_FIELDS);
+PHPQ_BINSER_RECORD(symbols::UsageCounts, "UsageCounts", PHPQ_USAGE_COUNTS_FIELDS);
+
+PHPQ_BINSER_RECORD(includes::UnresolvedInclude, "DynamicInclude", PHPQ_UNRESOLVED_INCLUDE_FIELDS);
+PHPQ_BINSER_RECORD(includes::IncludeInfo, "IncludeRecord", PHPQ_INCLUDE_INFO_FIELDS);
+
+}  // namespace phpq::binser

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "base/error.h"
+
+namespace phpq::binser {
+
+// Where a stream's bytes go. Write takes all the bytes or fails.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual base::Result<size_t> Write(std::span<const uint8_t> bytes) = 0;
+};
+
+// Where a stream's bytes come from. Read fills up to `into.size()` bytes and
+// returns how many; 0 means the end of input.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual base::Result<size_t> Read(std::span<uint8_t> into) = 0;
+};
+
+}  // namespace phpq::binser

@@ -1,0 +1,257 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "binser/codecs.h"
+#include "binser/record.h"
+#include "binser/sink.h"
+#include "binser/value_kind.h"
+#include "binser/wire.h"
+#include "types/type.h"
+
+namespace phpq::binser {
+
+static_assert(std::endian::native == std::endian::little, "the stream's integers are copied as-is");
+
+// The schema table collected by a first pass over a value.
+struct SchemaState {
+  std::vector<uint8_t> entries;  // without the opening 0x0D
+  std::vector<uint16_t> ids;     // by RecordIndex; 0 = none yet
+  uint16_t next_id = 1;
+};
+
+// Turns one value into stream bytes, through a 64 KiB buffer, into a sink.
+// The first failure is latched: from then on nothing more is written and
+// Encode and Flush return it. Belongs to one task.
+class Writer final : public PrimitiveWriter {
+ public:
+  static constexpr size_t kBufferCapacity = 65536;
+
+  Writer(ByteSink* sink, bool strict);
+
+  void WriteByte(uint8_t b) final;
+  void WriteU16(uint16_t v) final;
+  void WriteU32(uint32_t v) final;
+  void WriteI64(int64_t v) final;
+  void WriteStringBytes(std::string_view text) final;
+  void WriteBytes(std::span<const uint8_t> bytes) final;
+
+  // Writes `value` as one tagged value.
+  template <class T>
+  Status Encode(const T& value) {
+    Put(value);
+    return error_;
+  }
+  // Hands the buffered bytes to the sink.
+  Status Flush();
+
+  // The schema ID of record type T in this stream; a new type gets the next
+  // ID and its schema entry.
+  template <class T>
+  uint16_t SchemaID() {
+    size_t index = RecordIndex<T>();
+    if (index < ids_.size() && ids_[index] != 0) return ids_[index];
+    return AddSchema(index, BindingOf<T>::kName, BindingOf<T>::kFields);
+  }
+
+  SchemaState Schemas() const;
+  void InstallSchemas(SchemaState state);
+  // 0x0D, the u32 length and the entries, straight to the sink.
+  Status WriteSchemaTable();
+
+  void Latch(base::Error error) {
+    if (!error_) error_ = std::move(error);
+  }
+  bool Failed() const { return error_.has_value(); }
+
+ private:
+  // Room for n more bytes, flushing first when needed; false when that
+  // flush failed and the bytes must be dropped.
+  bool Room(size_t n) {
+    if (kBufferCapacity - used_ >= n) return true;
+    FlushBuffer();
+    return !error_;
+  }
+  uint8_t* At() { return buffer_.get() + used_; }
+  void FlushBuffer();
+  uint16_t AddSchema(size_t index, std::string_view name, std::span<const FieldName> fields);
+  void PutType(const types::Type& type);
+  void PutCustom(std::type_index type, const void* value);
+  void LatchTooLong(std::string_view what, size_t size, size_t limit);
+
+  template <class T>
+  void PutFixed(uint8_t tag, T bits) {
+    if (!Room(1 + sizeof(T))) return;
+    uint8_t* p = At();
+    p[0] = tag;
+    std::memcpy(p + 1, &bits, sizeof(T));
+    used_ += 1 + sizeof(T);
+  }
+  template <class T>
+  void PutRaw(T bits) {
+    if (!Room(sizeof(T))) return;
+    std::memcpy(At(), &bits, sizeof(T));
+    used_ += sizeof(T);
+  }
+
+  template <class T>
+  void Put(const T& v) {
+    if (error_) return;
+    if constexpr (HasCustomCodec<T>::value) {
+      PutCustom(typeid(T), &v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      PutFixed<uint8_t>(kTagBool, v ? 1 : 0);
+    } else if constexpr (kIsInteger<T>) {
+      PutFixed(IntegerTag<T>(), std::bit_cast<std::make_unsigned_t<Underlying<T>>>(v));
+    } else if constexpr (std::is_same_v<T, double>) {
+      PutFixed(kTagFloat64, std::bit_cast<uint64_t>(v));
+    } else if constexpr (std::is_same_v<T, float>) {
+      PutFixed(kTagFloat32, std::bit_cast<uint32_t>(v));
+    } else if constexpr (kIsText<T>) {
+      if (Room(1)) WriteByte(kTagString);
+      WriteStringBytes(v);
+    } else if constexpr (std::is_same_v<T, types::Type>) {
+      PutType(v);
+    } else if constexpr (OptionalTraits<T>::value || SharedPtrTraits<T>::value) {
+      if (v) {
+        Put(*v);
+      } else {
+        WriteByte(kTagNil);
+      }
+    } else if constexpr (VectorTraits<T>::value) {
+      PutList(v);
+    } else if constexpr (TextMapTraits<T>::value) {
+      PutMap(v);
+    } else if constexpr (BoundRecord<T>) {
+      PutRecord(v);
+    } else {
+      static_assert(kNoEncoding<T>, "this type has no binser encoding");
+    }
+  }
+
+  template <class T>
+  struct UnderlyingOf {
+    using type = T;
+  };
+  template <class T>
+  requires std::is_enum_v<T>
+  struct UnderlyingOf<T> {
+    using type = std::underlying_type_t<T>;
+  };
+  template <class T>
+  using Underlying = typename UnderlyingOf<T>::type;
+
+  template <class T>
+  void PutRecord(const T& record) {
+    uint16_t id = SchemaID<T>();
+    if (error_ || !Room(3)) return;
+    uint8_t* p = At();
+    p[0] = kTagStruct;
+    std::memcpy(p + 1, &id, 2);
+    used_ += 3;
+    PutFields(record);
+  }
+  template <class T>
+  void PutFields(const T& record) {
+    ForEachField(record, [this](const FieldName&, const auto& field) { Put(field); });
+  }
+
+  // One element of a typed array: its payload without a tag.
+  template <class E>
+  void PutPayload(const E& e) {
+    if constexpr (std::is_same_v<E, bool>) {
+      PutRaw<uint8_t>(e ? 1 : 0);
+    } else if constexpr (kIsInteger<E>) {
+      PutRaw(std::bit_cast<std::make_unsigned_t<Underlying<E>>>(e));
+    } else if constexpr (std::is_same_v<E, double>) {
+      PutRaw(std::bit_cast<uint64_t>(e));
+    } else if constexpr (std::is_same_v<E, float>) {
+      PutRaw(std::bit_cast<uint32_t>(e));
+    } else if constexpr (kIsText<E>) {
+      WriteStringBytes(e);
+    } else {
+      PutFields(e);
+    }
+  }
+
+  template <class V>
+  void PutList(const V& list) {
+    using E = typename VectorTraits<V>::Element;
+    if (list.size() > UINT32_MAX) return LatchTooLong("list", list.size(), UINT32_MAX);
+    const uint32_t count = static_cast<uint32_t>(list.size());
+    if constexpr (std::is_same_v<E, uint8_t>) {
+      if (!Room(5)) return;
+      *At() = kTagBytes;
+      std::memcpy(At() + 1, &count, 4);
+      used_ += 5;
+      WriteBytes(list);
+    } else if constexpr (constexpr uint8_t element_tag = ElementTag<E>(); element_tag != 0) {
+      if constexpr (element_tag == kTagStruct) {
+        // Asked before the count, so an empty list still has its schema.
+        uint16_t id = SchemaID<E>();
+        if (error_ || !Room(8)) return;
+        uint8_t* p = At();
+        p[0] = kTagTypedArray;
+        p[1] = kTagStruct;
+        std::memcpy(p + 2, &id, 2);
+        std::memcpy(p + 4, &count, 4);
+        used_ += 8;
+      } else {
+        if (!Room(6)) return;
+        uint8_t* p = At();
+        p[0] = kTagTypedArray;
+        p[1] = element_tag;
+        std::memcpy(p + 2, &count, 4);
+        used_ += 6;
+      }
+      for (auto&& e : list) {
+        if (error_) return;
+        PutPayload<E>(e);
+      }
+    } else {
+      if (!Room(5)) return;
+      *At() = kTagList;
+      std::memcpy(At() + 1, &count, 4);
+      used_ += 5;
+      for (const auto& e : list) Put(e);
+    }
+  }
+
+  template <class M>
+  void PutMap(const M& map) {
+    if (map.size() > UINT32_MAX) return LatchTooLong("map", map.size(), UINT32_MAX);
+    if (!Room(5)) return;
+    const uint32_t count = static_cast<uint32_t>(map.size());
+    *At() = kTagMap;
+    std::memcpy(At() + 1, &count, 4);
+    used_ += 5;
+    for (const auto& [key, value] : map) {
+      if (error_) return;
+      if (key.size() > UINT16_MAX) return LatchTooLong("map key", key.size(), UINT16_MAX);
+      WriteU16(static_cast<uint16_t>(key.size()));
+      WriteBytes({reinterpret_cast<const uint8_t*>(key.data()), key.size()});
+      Put(value);
+    }
+  }
+
+  ByteSink* sink_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  size_t used_ = 0;
+  Status error_;
+  std::vector<uint8_t> schema_blob_;  // opens with 0x0D
+  std::vector<uint16_t> ids_;
+  uint16_t next_id_ = 1;
+  bool strict_;
+  // Registered names of the type kinds, looked up once per writer.
+  std::string kind_names_[types::kTypeKindCount];
+  bool kind_name_known_[types::kTypeKindCount] = {};
+};
+
+}  // namespace phpq::binser
