@@ -8,7 +8,7 @@ packages=(
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libre2-dev libutf8proc-dev libssl-dev libzstd-dev libfmt-dev libspdlog-dev
   clang libclang-rt-14-dev
-  php-cli ccache
+  php-cli php-xdebug libpugixml-dev ccache
 )
 missing=()
 for p in "${packages[@]}"; do

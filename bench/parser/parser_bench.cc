@@ -175,9 +175,9 @@ void BM_PhpTokenGetAllParse(benchmark::State& state) {
       "$best = INF; for ($pass = 0; $pass < $argv[2]; $pass++) { $t = $cpu(); "
       "foreach ($src as $s) { try { token_get_all($s, TOKEN_PARSE); } catch (\\Throwable $e) {} } "
       "$best = min($best, $cpu() - $t); } printf('%.6f', $best);";
-  const std::string command = "php -d memory_limit=-1 -r \"$(cat <<'PHP'\n" + script +
-                              "\nPHP\n)\" '" + list.string() + "' " + std::to_string(kPasses) +
-                              " 2>/dev/null";
+  const std::string command = "XDEBUG_MODE=off php -d memory_limit=-1 -r \"$(cat <<'PHP'\n" +
+                              script + "\nPHP\n)\" '" + list.string() + "' " +
+                              std::to_string(kPasses) + " 2>/dev/null";
   for (auto _ : state) {
     double seconds = 0;
     if (FILE* f = ::popen(command.c_str(), "r")) {

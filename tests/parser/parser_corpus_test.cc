@@ -44,7 +44,7 @@ bool PhpRejects(const fs::path& file) {
   std::string quoted = "'";
   for (char c : file.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   quoted += "'";
-  return std::system(("php -l " + quoted + " >/dev/null 2>&1").c_str()) != 0;
+  return std::system(("XDEBUG_MODE=off php -l " + quoted + " >/dev/null 2>&1").c_str()) != 0;
 }
 
 TEST(CorpusTest, EveryFileParsesWithoutSyntaxErrors) {

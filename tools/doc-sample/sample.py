@@ -142,7 +142,8 @@ def main():
     files = sorted(os.path.join(d, f) for root in args.roots for d, _, fs in os.walk(root)
                    for f in fs if f.endswith(".php"))
     found = subprocess.run(["php", "-d", "memory_limit=-1", "-r", EXTRACT_PHP],
-                           input="\n".join(files).encode(), capture_output=True, check=True)
+                           input="\n".join(files).encode(), capture_output=True, check=True,
+                           env={**os.environ, "XDEBUG_MODE": "off"})
     comments = [c for c in json.loads(found.stdout)
                 if re.search(r"@(?:param|return|var)\b", c[2])]
     rng = random.Random(args.seed)

@@ -53,7 +53,8 @@ boost::json::parse_options LenientJson() {
 std::expected<std::vector<std::vector<Tok>>, std::string> PhpTokens(
     const std::string& php, const std::vector<std::string>& files,
     const std::vector<std::string>& texts) {
-  std::vector<std::string> argv = {php, "-d", "short_open_tag=0", "-r", kPhpScript, "--"};
+  std::vector<std::string> argv = {"env", "XDEBUG_MODE=off", php, "-d", "short_open_tag=0",
+                                   "-r",  kPhpScript,        "--"};
   argv.insert(argv.end(), files.begin(), files.end());
   auto out = RunCapture(argv);
   if (!out) return std::unexpected(out.error());

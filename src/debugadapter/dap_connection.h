@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <boost/json.hpp>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "debugadapter/debug_session.h"
+
+namespace phpq::debugadapter {
+
+// The adapter's side of the Debug Adapter Protocol on two descriptors
+// (standard input and output in the program). Every request is handled on a
+// thread of its own, so answers may leave in another order than requests came.
+class DapConnection {
+ public:
+  DapConnection(int in_fd, int out_fd);
+  // Waits for the handlers still running.
+  ~DapConnection();
+  DapConnection(const DapConnection&) = delete;
+  DapConnection& operator=(const DapConnection&) = delete;
+
+  // The read loop. Returns nothing after the end of the input or Close, a
+  // kCancelled error when `stop` was requested, and the failure when a frame
+  // cannot be read.
+  std::optional<base::Error> Serve(std::stop_token stop);
+
+  // Runs the handler of one decoded message on the calling thread.
+  void Dispatch(const boost::json::object& message);
+
+  // Writes one message as a whole frame; a failed write is logged.
+  void Send(const boost::json::object& message);
+  int64_t NextSeq();
+
+  // The common frame of every response; `body` is left out when null.
+  void SendResponse(const boost::json::object& request, bool success,
+                    boost::json::value body = nullptr);
+  void SendErrorResponse(int64_t request_seq, std::string_view command, std::string_view text);
+  void SendErrorResponse(const boost::json::object& request, std::string_view text);
+  void SendEvent(std::string_view event, boost::json::value body = nullptr);
+
+  // Ends the read loop; later calls do nothing.
+  void Close();
+  bool closed() const { return closed_.load(); }
+
+  // The session slot.
+  std::shared_ptr<DebugSession> CurrentSession();
+  // Puts `session` in the slot and gives back what was there.
+  std::shared_ptr<DebugSession> SwapSession(std::shared_ptr<DebugSession> session);
+
+ private:
+  void Wake();
+  void WriteAll(std::string_view bytes);
+
+  const int in_fd_;
+  const int out_fd_;
+  int wake_fd_ = -1;
+
+  std::mutex mu_;  // writes of frames, seq and the session slot
+  int64_t seq_ = 0;
+  std::shared_ptr<DebugSession> session_;
+  std::atomic<bool> closed_{false};
+
+  std::mutex handlers_mu_;
+  std::condition_variable handlers_done_;
+  int running_handlers_ = 0;
+};
+
+// Request arguments: the "arguments" object, an empty object when absent or
+// null, or an error when it is something else.
+base::Result<boost::json::object> RequestArguments(const boost::json::object& request);
+
+}  // namespace phpq::debugadapter
