@@ -28,9 +28,6 @@ int RunComposerConstraint(int argc, char** argv) {
 
 }  // namespace
 
-// The name is stringified as written.
-// clang-format off
-PHPQ_DUMP_COMMAND(composer-constraint, "TEXT...", RunComposerConstraint);
-// clang-format on
+PHPQ_DUMP_COMMAND(composer - constraint, "TEXT...", RunComposerConstraint);
 
 }  // namespace phpq::tools

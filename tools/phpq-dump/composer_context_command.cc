@@ -34,9 +34,6 @@ int RunComposerContext(int argc, char** argv) {
 
 }  // namespace
 
-// The name is stringified as written.
-// clang-format off
-PHPQ_DUMP_COMMAND(composer-context, "FILE OFFSET", RunComposerContext);
-// clang-format on
+PHPQ_DUMP_COMMAND(composer - context, "FILE OFFSET", RunComposerContext);
 
 }  // namespace phpq::tools
