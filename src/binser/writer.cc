@@ -48,7 +48,8 @@ void Writer::WriteStringBytes(std::string_view text) {
   if (kBufferCapacity - used_ >= 4 + text.size()) {
     uint8_t* p = At();
     std::memcpy(p, &size, 4);
-    std::memcpy(p + 4, text.data(), text.size());
+    // An empty view may have a null data pointer, which memcpy must not get.
+    if (!text.empty()) std::memcpy(p + 4, text.data(), text.size());
     used_ += 4 + text.size();
     return;
   }

@@ -1,6 +1,7 @@
 // Developer tool: prints what the front end and the analyses make of PHP
 // files and projects, one subcommand each.
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <string>
 
@@ -19,9 +20,10 @@ CommandRegistrar::CommandRegistrar(Command command) {
   // clang-format writes `parse-dir` as `parse - dir`; the stringified name
   // then holds blanks, which no command name has.
   if (command.name.find(' ') != std::string_view::npos) {
-    auto* name = new std::string(command.name);  // lives as long as the process
-    std::erase(*name, ' ');
-    command.name = *name;
+    static std::deque<std::string> names;  // outlives every use of the table
+    std::string& name = names.emplace_back(command.name);
+    std::erase(name, ' ');
+    command.name = name;
   }
   auto& commands = Registry();
   auto at = std::lower_bound(commands.begin(), commands.end(), command,
