@@ -59,8 +59,9 @@ const T* As(const Node* n) {
   return n != nullptr && n->node_type == T::kType ? static_cast<const T*>(n) : nullptr;
 }
 
-// The node as a T for a caller that knows its type: aborts with a message
-// when the node is of another type. Null stays null.
+// The node as a T for a caller that knows its type: a node of another type
+// is an internal fault (base/internal_fault.h: reported or aborting, as the
+// build's policy says). Null stays null.
 template <class T>
 T* Cast(Node* n) {
   if (n != nullptr && n->node_type != T::kType) internal::BadCast(T::kType, n->node_type);

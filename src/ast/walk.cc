@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "base/internal_fault.h"
 
 namespace phpq::ast {
 
@@ -41,10 +44,11 @@ void ForEachChildWithPrevious(const Node* n, VisitFn visit, PairFn pair) {
 namespace internal {
 
 void BadCast(NodeType want, NodeType have) {
-  std::fprintf(stderr, "phpq: node of type %.*s used as %.*s\n",
-               static_cast<int>(NodeTypeName(have).size()), NodeTypeName(have).data(),
-               static_cast<int>(NodeTypeName(want).size()), NodeTypeName(want).data());
-  std::abort();
+  std::string what = "node of type ";
+  what += NodeTypeName(have);
+  what += " used as ";
+  what += NodeTypeName(want);
+  base::RaiseInternalFault(what);
 }
 
 }  // namespace internal

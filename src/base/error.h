@@ -49,8 +49,6 @@ using Result = std::expected<T, Error>;
 inline std::unexpected<Error> Fail(std::string text, ErrorKind kind = ErrorKind::kOther) {
   return std::unexpected<Error>(Error(std::move(text), kind));
 }
-inline std::unexpected<Error> Fail(Error error) {
-  return std::unexpected<Error>(std::move(error));
-}
+inline std::unexpected<Error> Fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
 }  // namespace phpq::base

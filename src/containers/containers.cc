@@ -3,7 +3,7 @@
 
 #include "containers/fold_map.h"
 #include "containers/pools.h"
-#include "types/unicode.h"
+#include "base/utf8.h"
 
 namespace phpq::containers {
 
@@ -22,9 +22,9 @@ char32_t NextFolded(std::string_view text, size_t* i) {
     return (b >= 'A' && b <= 'Z') ? b + 32 : b;
   }
   size_t len;
-  const char32_t cp = types::DecodeRune(text.substr(*i), &len);
+  const char32_t cp = base::DecodeRune(text.substr(*i), &len);
   *i += len;
-  return types::FoldRune(cp);
+  return base::FoldRune(cp);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lexer/token.h"
+#include "base/position.h"
 
 namespace phpq::includes {
 
@@ -16,7 +16,7 @@ inline constexpr const char kDynamicIncludeReason[] =
 
 // An include whose path could not be evaluated.
 struct UnresolvedInclude {
-  std::optional<lexer::Position> pos;  // absent when the node had none
+  std::optional<base::Position> pos;  // absent when the node had none
   std::string reason = kDynamicIncludeReason;
 
   bool operator==(const UnresolvedInclude&) const = default;

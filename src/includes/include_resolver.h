@@ -19,12 +19,12 @@ struct IncludeSite {
   std::string Path;  // the resolved target, empty when dynamic
   bool Dynamic = false;
   std::string Reason;  // kDynamicIncludeReason when dynamic
-  lexer::Position Pos;
+  base::Position Pos;
 };
 
 struct IncludeTarget {
   std::string Path;
-  lexer::Position Pos;
+  base::Position Pos;
 };
 
 // The include record of one parsed file. `constants` are string constants

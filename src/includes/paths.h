@@ -10,10 +10,6 @@ namespace phpq::includes {
 // Lexical path operations on "/"-separated paths; the file system is never
 // consulted.
 
-// Collapses "//", "." and ".." segments; ".." above the root is dropped, a
-// trailing "/" too. "" gives ".".
-std::string CleanPath(std::string_view path);
-
 // The directory part as PHP's dirname gives it (one dirname for both
 // constant folders).
 using symbols::DirName;

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/internal_fault.h"
 #include "lexer/bad_byte_messages.h"
 #include "lexer/char_class.h"
 
@@ -352,6 +353,10 @@ Token* Lexer::Lex() {
       }
       return t;
     }
+  } catch (const base::InternalFault&) {
+    // A fault of the program, not of the text: the policy's, never an end
+    // of input.
+    throw;
   } catch (const std::exception&) {
     state_ = kStateFailed;
     pending_ = nullptr;

@@ -4,20 +4,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/position.h"
 #include "lexer/list_view.h"
 
 namespace phpq::lexer {
 
-// Source range of a token or node. Offsets count bytes of the file text, the
-// end offset is exclusive; lines count from 1.
-struct Position {
-  int32_t StartLine = 0;
-  int32_t EndLine = 0;
-  int32_t StartPos = 0;
-  int32_t EndPos = 0;
-
-  bool operator==(const Position&) const = default;
-};
+// Source range of a token or node (base::Position, named here too so the
+// front end's callers need not say where it lives).
+using Position = ::phpq::base::Position;
 
 // Stored fields of Position in order: X(member, "key").
 #define PHPQ_POSITION_FIELDS(X) \

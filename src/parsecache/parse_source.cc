@@ -3,6 +3,8 @@
 #include <mutex>
 #include <utility>
 
+#include "base/pool.h"
+
 namespace phpq::parsecache {
 
 namespace {
@@ -14,9 +16,15 @@ struct LentTree {
   std::unique_ptr<ReusableParser> parser;
 };
 
-std::mutex pool_mu;
-std::vector<std::unique_ptr<ReusableParser>>& Pool() {
-  static auto* pool = new std::vector<std::unique_ptr<ReusableParser>>();
+// Detached parsers shared by every pooled parse; each is reset on its way
+// back, so it pins no tree.
+base::Pool<ReusableParser>& Pool() {
+  static auto* pool = new base::Pool<ReusableParser>(
+      [] { return std::make_unique<ReusableParser>(true); },
+      [](ReusableParser& parser) {
+        parser.Reset();
+        return true;
+      });
   return *pool;
 }
 
@@ -25,33 +33,6 @@ std::unique_ptr<ReusableParser>& SpareSlot() {
   static auto* slot = new std::unique_ptr<ReusableParser>();
   return *slot;
 }
-
-// Gives a pooled parser back on every way out, reset.
-class PoolLease {
- public:
-  PoolLease() {
-    {
-      std::lock_guard lock(pool_mu);
-      if (!Pool().empty()) {
-        parser_ = std::move(Pool().back());
-        Pool().pop_back();
-      }
-    }
-    if (!parser_) parser_ = std::make_unique<ReusableParser>(true);
-  }
-  ~PoolLease() {
-    parser_->Reset();
-    std::lock_guard lock(pool_mu);
-    Pool().push_back(std::move(parser_));
-  }
-  PoolLease(const PoolLease&) = delete;
-  PoolLease& operator=(const PoolLease&) = delete;
-
-  ReusableParser& parser() { return *parser_; }
-
- private:
-  std::unique_ptr<ReusableParser> parser_;
-};
 
 }  // namespace
 
@@ -79,8 +60,14 @@ ParseResultPtr ParseSourceWith(std::shared_ptr<const std::string> source, int ve
 ParseResultPtr ParsePooled(std::shared_ptr<const std::string> source, int version,
                            bool short_open_tag) {
   if (!source) source = std::make_shared<const std::string>();
-  PoolLease lease;
-  return ParseToResult(lease.parser(), std::move(source), version, short_open_tag);
+  auto lease = Pool().Take();
+  return ParseToResult(*lease, std::move(source), version, short_open_tag);
+}
+
+ParsedFilePtr ParseFilePooled(std::shared_ptr<const std::string> source,
+                              const ParseOptions& options) {
+  auto lease = Pool().Take();
+  return ParseToFile(*lease, std::move(source), options);
 }
 
 void WithParsed(std::string_view source, int version, const ParsedCallback& callback) {

@@ -31,6 +31,10 @@ ParseResultPtr ParseSourceWith(std::shared_ptr<const std::string> source, int ve
 ParseResultPtr ParsePooled(std::shared_ptr<const std::string> source, int version,
                            bool short_open_tag);
 
+// ParsePooled into a ParsedFile.
+ParsedFilePtr ParseFilePooled(std::shared_ptr<const std::string> source,
+                              const ParseOptions& options);
+
 using ParsedCallback = std::function<void(const ast::Node* root,
                                           const std::vector<SyntaxError>& errors)>;
 

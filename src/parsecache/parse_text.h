@@ -11,6 +11,9 @@
 
 namespace phpq::parsecache {
 
+// The one way to parse PHP text: lexer, parser and their storage are set up
+// here, so callers name only the text and the options.
+
 // How the tree's storage is had: kFresh gives the tree storage of its own;
 // kPooled parses with a pooled detached parser (indexing many files).
 enum class ParseMode { kFresh, kPooled };
@@ -30,6 +33,9 @@ struct ParsedFile {
   const ast::Node* root = nullptr;  // never null
   std::vector<lexer::ParseError> errors;
   std::shared_ptr<const void> storage;
+
+  // Line, byte column and UTF-16 column of a byte offset of the text.
+  base::LineColumn Locate(int32_t offset) const { return lines.Locate(*text, offset); }
 };
 
 using ParsedFilePtr = std::shared_ptr<const ParsedFile>;

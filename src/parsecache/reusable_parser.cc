@@ -60,6 +60,11 @@ const ast::Node* ReusableParser::ParseWithShortTags(std::string_view source, int
   return root != nullptr ? root : EmptyRoot();
 }
 
+const lexer::LineTable& ReusableParser::Lines() const {
+  static const lexer::LineTable* const kNone = new lexer::LineTable();
+  return lexer_ ? lexer_->Lines() : *kNone;
+}
+
 parser::KeptTree ReusableParser::Keep() {
   Prepare();
   return parser_->KeepTree();
@@ -76,6 +81,22 @@ ParseResultPtr ParseToResult(ReusableParser& parser, std::shared_ptr<const std::
   result->Errors = parser.Errors();
   result->Owner = std::move(owner);
   return result;
+}
+
+ParsedFilePtr ParseToFile(ReusableParser& parser, std::shared_ptr<const std::string> text,
+                          const ParseOptions& options) {
+  if (!text) text = std::make_shared<const std::string>();
+  parser.ParseWithShortTags(*text, options.version, options.short_open_tags);
+  auto owner = std::make_shared<DetachedTree>();
+  owner->tree = parser.Keep();
+  owner->text = text;
+  auto file = std::make_shared<ParsedFile>();
+  file->text = std::move(text);
+  file->lines = parser.Lines();
+  file->root = owner->tree.root != nullptr ? owner->tree.root : EmptyRoot();
+  file->errors = parser.Errors();
+  file->storage = std::move(owner);
+  return file;
 }
 
 }  // namespace phpq::parsecache

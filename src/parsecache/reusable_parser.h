@@ -9,6 +9,7 @@
 #include "ast/node.h"
 #include "lexer/lexer.h"
 #include "parsecache/parse_result.h"
+#include "parsecache/parse_text.h"
 #include "parser/parser.h"
 
 namespace phpq::parsecache {
@@ -43,6 +44,9 @@ class ReusableParser {
   const std::vector<SyntaxError>& Errors() const { return errors_; }
 
   void AddError(const SyntaxError& error) { errors_.push_back(error); }
+  // The line table of the last source parsed: the lexer's own, valid until
+  // the next Parse or Reset.
+  const lexer::LineTable& Lines() const;
 
   // Detached only: the last tree with its nodes and tokens, kept valid for as
   // long as the handle is held, whatever this parser does next. Its root is
@@ -64,5 +68,9 @@ const ast::Node* EmptyRoot();
 // that owns the tree, its tokens, the text and a copy of the errors.
 ParseResultPtr ParseToResult(ReusableParser& parser, std::shared_ptr<const std::string> text,
                              int version, bool short_open_tag);
+
+// As ParseToResult, into a ParsedFile whose line table is the lexer's.
+ParsedFilePtr ParseToFile(ReusableParser& parser, std::shared_ptr<const std::string> text,
+                          const ParseOptions& options);
 
 }  // namespace phpq::parsecache

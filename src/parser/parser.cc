@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -19,6 +20,7 @@ using lexer::TokenList;
 std::atomic<bool> verbose_errors{false};
 
 constexpr std::string_view kPlainError = "syntax error";
+constexpr std::string_view kInternalError = "internal parser error";
 constexpr std::string_view kUnexpected = "syntax error: unexpected ";
 constexpr std::string_view kExpecting = ", expecting ";
 constexpr std::string_view kOr = " or ";
@@ -136,8 +138,11 @@ int Parser::Parse() {
   try {
     if (lexer_ != nullptr) result = RunGrammar(this) == 0 ? 0 : 1;
   } catch (...) {
-    // A failure inside the parse ends it without a result; nothing escapes.
-    result = 1;
+    // A fault inside the parse (an internal fault under the reporting
+    // policy, or memory running out) ends it loudly: a report at the last
+    // token read, and an empty tree rather than a partial one.
+    root_ = nullptr;
+    ReportInternalError();
   }
   if (root_ == nullptr) {
     try {
@@ -147,6 +152,21 @@ int Parser::Parse() {
     }
   }
   return result;
+}
+
+void Parser::ReportInternalError() {
+  if (!on_error_) return;
+  lexer::ParseError error;
+  error.Message = std::string(kInternalError);
+  if (last_token_ != nullptr && last_token_->Position != nullptr) {
+    error.Position = *last_token_->Position;
+    if (last_token_->ID == 0 && error.Position == Position{}) error.Position = EndOfText(last_token_);
+  }
+  try {
+    on_error_(error);
+  } catch (...) {
+    // The sink failing too leaves nothing more to tell.
+  }
 }
 
 KeptTree Parser::KeepTree() {

@@ -44,7 +44,9 @@ class Parser {
 
   // Runs one parse over the lexer's tokens. 0 when the input was accepted
   // (also after recovered syntax errors), 1 when the parser gave up or a
-  // failure inside the parse was caught. Never throws.
+  // fault inside the parse ended it: that is reported to the error callback
+  // as "internal parser error" at the last token read, with an empty tree.
+  // Never throws.
   int Parse();
 
   // The Root node of the last parse; an empty Root when the parse made none.
@@ -99,6 +101,7 @@ class Parser {
   ast::NodeList ConcatNodes(ast::NodeList first, ast::NodeList second);
 
  private:
+  void ReportInternalError();
   // Where a report at the end-of-input token points.
   lexer::Position EndOfText(const lexer::Token* eof) const;
   // Cuts t's bytes from `from` on into parts and separators.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "base/text.h"
 #include "phpdoc/doc_text.h"
 #include "types/intern.h"
 
@@ -71,7 +72,7 @@ bool IsQuoted(std::string_view text) {
 }  // namespace
 
 bool IsTypeKeyword(std::string_view name) {
-  name = TrimWhiteSpace(name);
+  name = base::TrimAsciiSpace(name);
   bool plain = std::none_of(name.begin(), name.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80;
   });
@@ -82,7 +83,7 @@ bool IsTypeKeyword(std::string_view name) {
 }
 
 bool IsClassLikeName(std::string_view name, const SkipNames& skip) {
-  name = TrimWhiteSpace(name);
+  name = base::TrimAsciiSpace(name);
   if (name.empty()) return false;
   if (skip && skip(name)) return false;
   if (IsTypeKeyword(name)) return false;

@@ -1,5 +1,7 @@
 #include "phpdoc/doc_text.h"
 
+#include "base/text.h"
+
 namespace phpq::phpdoc {
 namespace {
 
@@ -33,7 +35,7 @@ class TypeScanner {
     if (depth_[i] > 0) --depth_[i];
   }
   long depth_[4] = {0, 0, 0, 0};
-  QuoteTracker quotes_;
+  base::QuoteTracker quotes_;
 };
 
 bool IsIdentifierByte(char c) {
@@ -43,20 +45,6 @@ bool IsIdentifierByte(char c) {
 }
 
 }  // namespace
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string_view TrimWhiteSpace(std::string_view text) {
-  size_t b = 0;
-  while (b < text.size() && IsWhiteSpace(text[b])) ++b;
-  size_t e = text.size();
-  while (e > b && IsWhiteSpace(text[e - 1])) --e;
-  return text.substr(b, e - b);
-}
 
 std::string_view CommentBody(std::string_view comment) {
   size_t open = comment.find(kCommentOpener);
@@ -105,22 +93,22 @@ void BracketBalance::Feed(std::string_view text) {
 // intersection written with blanks ("A | B", "A& B") or after a colon
 // ("callable(): int", shape entries), so those stay whole.
 std::string_view TypeHead(std::string_view text) {
-  text = TrimWhiteSpace(text);
+  text = base::TrimAsciiSpace(text);
   TypeScanner scan;
   char last_non_blank = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
-    if (IsBlank(c) && scan.AtTop()) {
+    if (base::IsBlank(c) && scan.AtTop()) {
       size_t j = i;
-      while (j < text.size() && IsBlank(text[j])) ++j;
+      while (j < text.size() && base::IsBlank(text[j])) ++j;
       bool joins = (j < text.size() && (text[j] == '&' || text[j] == '|')) ||
                    last_non_blank == '&' || last_non_blank == ':' || last_non_blank == '|';
-      if (!joins) return TrimWhiteSpace(text.substr(0, i));
+      if (!joins) return base::TrimAsciiSpace(text.substr(0, i));
       i = j - 1;  // the whole run of blanks is decided at once
       continue;
     }
     scan.Step(c);
-    if (!IsBlank(c)) last_non_blank = c;
+    if (!base::IsBlank(c)) last_non_blank = c;
   }
   return text;
 }
@@ -128,7 +116,7 @@ std::string_view TypeHead(std::string_view text) {
 std::string_view StripVariableMarks(std::string_view type) {
   while (true) {
     size_t before = type.size();
-    while (!type.empty() && IsWhiteSpace(type.back())) type.remove_suffix(1);
+    while (!type.empty() && base::IsAsciiSpace(type.back())) type.remove_suffix(1);
     if (!type.empty() && type.back() == '&') type.remove_suffix(1);
     if (type.ends_with(kVariadicMarker)) type.remove_suffix(kVariadicMarker.size());
     if (type.size() == before) return type;
@@ -148,8 +136,8 @@ std::optional<TypeAndVariable> SplitTypeAndVariable(std::string_view text) {
   if (dollar == std::string_view::npos) return std::nullopt;
   std::string_view name = IdentifierRun(text.substr(dollar + 1));
   if (name.empty()) return std::nullopt;
-  std::string_view type = StripVariableMarks(TrimWhiteSpace(text.substr(0, dollar)));
-  type = TrimWhiteSpace(type);
+  std::string_view type = StripVariableMarks(base::TrimAsciiSpace(text.substr(0, dollar)));
+  type = base::TrimAsciiSpace(type);
   if (type.empty()) return std::nullopt;
   return TypeAndVariable{std::string(type), std::string(name)};
 }
@@ -161,9 +149,9 @@ std::string_view IdentifierRun(std::string_view text) {
 }
 
 std::string_view VariableName(std::string_view text) {
-  text = TrimWhiteSpace(text);
-  if (text.starts_with(kVariadicMarker)) text = TrimWhiteSpace(text.substr(kVariadicMarker.size()));
-  if (text.starts_with('&')) text = TrimWhiteSpace(text.substr(1));
+  text = base::TrimAsciiSpace(text);
+  if (text.starts_with(kVariadicMarker)) text = base::TrimAsciiSpace(text.substr(kVariadicMarker.size()));
+  if (text.starts_with('&')) text = base::TrimAsciiSpace(text.substr(1));
   if (text.starts_with('$')) text.remove_prefix(1);
   return IdentifierRun(text);
 }
@@ -179,11 +167,11 @@ std::vector<std::string_view> SplitAtAngleDepthZero(std::string_view text, char 
     } else if (c == '>') {
       if (depth > 0) --depth;
     } else if (c == sep && depth == 0) {
-      pieces.push_back(TrimWhiteSpace(text.substr(start, i - start)));
+      pieces.push_back(base::TrimAsciiSpace(text.substr(start, i - start)));
       start = i + 1;
     }
   }
-  pieces.push_back(TrimWhiteSpace(text.substr(start)));
+  pieces.push_back(base::TrimAsciiSpace(text.substr(start)));
   return pieces;
 }
 
@@ -191,9 +179,9 @@ std::vector<std::string_view> Fields(std::string_view text) {
   std::vector<std::string_view> out;
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && IsWhiteSpace(text[i])) ++i;
+    while (i < text.size() && base::IsAsciiSpace(text[i])) ++i;
     size_t b = i;
-    while (i < text.size() && !IsWhiteSpace(text[i])) ++i;
+    while (i < text.size() && !base::IsAsciiSpace(text[i])) ++i;
     if (i > b) out.push_back(text.substr(b, i - b));
   }
   return out;

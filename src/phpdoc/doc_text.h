@@ -9,16 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/quote_tracker.h"
+
 namespace phpq::phpdoc {
 
 inline constexpr std::string_view kCommentOpener = "/**";
 inline constexpr std::string_view kCommentCloser = "*/";
 inline constexpr std::string_view kVariadicMarker = "...";
-
-// Blank: space or tab. White space: also "\r", "\n", "\f", "\v".
-bool IsBlank(char c);
-bool IsWhiteSpace(char c);
-std::string_view TrimWhiteSpace(std::string_view text);
 
 // The body of a comment as the tag reader sees it: from two bytes after the
 // first opener (or the start) up to the closer that ends the comment.
@@ -31,35 +28,6 @@ template <typename F>
 void ForEachDocLine(std::string_view comment, F&& line);
 std::string_view TrimDocLine(std::string_view line);
 
-// Follows quoted parts ('…' or "…", with backslash escapes) of a type text
-// byte by byte.
-class QuoteTracker {
- public:
-  // Whether c belongs to a quoted part; the quote characters themselves do.
-  bool Inside(char c) {
-    if (quote_ != 0) {
-      if (escaped_) {
-        escaped_ = false;
-      } else if (c == '\\') {
-        escaped_ = true;
-      } else if (c == quote_) {
-        quote_ = 0;
-      }
-      return true;
-    }
-    if (c == '\'' || c == '"') {
-      quote_ = c;
-      return true;
-    }
-    return false;
-  }
-  bool Open() const { return quote_ != 0; }
-
- private:
-  char quote_ = 0;
-  bool escaped_ = false;
-};
-
 // Counts opening against closing brackets outside quoted parts, fed piece by
 // piece; the count never goes below zero.
 class BracketBalance {
@@ -70,7 +38,7 @@ class BracketBalance {
 
  private:
   long depth_ = 0;
-  QuoteTracker quotes_;
+  base::QuoteTracker quotes_;
 };
 
 // The leading type expression of a tag's text (see the implementation for

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/text.h"
 #include "phpdoc/doc_text.h"
 #include "phpdoc/patterns.h"
 #include "types/intern.h"
@@ -38,8 +39,8 @@ bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view
 // The tag text after its tag word (the run up to the first white space).
 std::string_view AfterTagWord(std::string_view tag) {
   size_t i = 0;
-  while (i < tag.size() && !IsWhiteSpace(tag[i])) ++i;
-  return TrimWhiteSpace(tag.substr(i));
+  while (i < tag.size() && !base::IsAsciiSpace(tag[i])) ++i;
+  return base::TrimAsciiSpace(tag.substr(i));
 }
 
 // The type text that a pattern group starts, extended to the whole leading
@@ -64,7 +65,7 @@ bool IsTemplateTag(std::string_view tag) {
         break;
       }
     }
-    return !rest.empty() && IsWhiteSpace(rest.front());
+    return !rest.empty() && base::IsAsciiSpace(rest.front());
   }
   return false;
 }
@@ -76,12 +77,12 @@ void ParseParamTag(std::string_view tag, bool from_tool, DocBlock& doc) {
                               : (tag.starts_with(kParamTagPrefix)
                                      ? tag.substr(kParamTagPrefix.size())
                                      : tag);
-  text = TrimWhiteSpace(text);
+  text = base::TrimAsciiSpace(text);
 
   ParamTag param;
   std::string_view lead = text;
-  if (lead.starts_with(kVariadicMarker)) lead = TrimWhiteSpace(lead.substr(kVariadicMarker.size()));
-  if (lead.starts_with('&')) lead = TrimWhiteSpace(lead.substr(1));
+  if (lead.starts_with(kVariadicMarker)) lead = base::TrimAsciiSpace(lead.substr(kVariadicMarker.size()));
+  if (lead.starts_with('&')) lead = base::TrimAsciiSpace(lead.substr(1));
   std::string_view bare_name =
       lead.starts_with('$') ? IdentifierRun(lead.substr(1)) : std::string_view();
   if (!bare_name.empty()) {
@@ -101,8 +102,8 @@ void ParseParamTag(std::string_view tag, bool from_tool, DocBlock& doc) {
 Type ParseVarText(std::string_view rest) {
   if (rest.starts_with('$')) {
     size_t i = 0;
-    while (i < rest.size() && !IsBlank(rest[i])) ++i;
-    while (i < rest.size() && IsBlank(rest[i])) ++i;
+    while (i < rest.size() && !base::IsBlank(rest[i])) ++i;
+    while (i < rest.size() && base::IsBlank(rest[i])) ++i;
     rest = rest.substr(i);
   }
   std::string_view head = TypeHead(rest);
@@ -147,10 +148,10 @@ std::vector<ParamTag> ParseMethodParams(std::string_view text) {
   // Only commas outside brackets and quotes separate parameters, so
   // "array<int, string> $map" stays one.
   std::vector<std::string_view> parts = types::SplitTopLevel(text, ',');
-  if (parts.empty()) parts.push_back(TrimWhiteSpace(text));
+  if (parts.empty()) parts.push_back(base::TrimAsciiSpace(text));
   for (std::string_view part : parts) {
     // A default value ("int $a = 5") is no part of the type or the name.
-    part = TrimWhiteSpace(part.substr(0, part.find('=')));
+    part = base::TrimAsciiSpace(part.substr(0, part.find('=')));
     if (part.empty()) continue;
     auto fields = Fields(part);
     if (fields.empty()) continue;
@@ -204,10 +205,10 @@ void AddGenericRef(std::string_view tag, Pattern pattern, std::vector<types::Gen
 }
 
 void Dispatch(std::string_view tag, DocBlock& doc) {
-  auto rest = [&](std::string_view prefix) { return TrimWhiteSpace(tag.substr(prefix.size())); };
+  auto rest = [&](std::string_view prefix) { return base::TrimAsciiSpace(tag.substr(prefix.size())); };
   auto after_first_space = [&]() {
     size_t sp = tag.find(' ');
-    return sp == std::string_view::npos ? std::string_view() : TrimWhiteSpace(tag.substr(sp + 1));
+    return sp == std::string_view::npos ? std::string_view() : base::TrimAsciiSpace(tag.substr(sp + 1));
   };
 
   if (tag.starts_with("@param-out ")) {
@@ -249,20 +250,20 @@ void Dispatch(std::string_view tag, DocBlock& doc) {
     if (fields.size() > 1) doc.data_provider = std::string(fields[1]);
   } else if (tag.starts_with("@mixin ")) {
     if (auto m = Match(Pattern::kMixin, tag)) {
-      std::string_view name = TrimWhiteSpace((*m)[0]);
+      std::string_view name = base::TrimAsciiSpace((*m)[0]);
       if (!name.empty()) doc.mixins.emplace_back(name);
     }
   } else if (tag.starts_with("@method ")) {
     if (auto m = Match(Pattern::kMethod, tag)) {
       MethodTag method;
-      method.is_static = TrimWhiteSpace((*m)[0]) == "static";
+      method.is_static = base::TrimAsciiSpace((*m)[0]) == "static";
       method.return_type = types::ParseTypeText((*m)[1]);
       method.name = std::string((*m)[2]);
       method.params = ParseMethodParams((*m)[3]);
       doc.methods.push_back(std::move(method));
     }
   } else if (StartsWithAny(tag, {"@phpstan-type ", "@psalm-type "})) {
-    if (auto m = Match(Pattern::kTypeAlias, TrimWhiteSpace(tag))) {
+    if (auto m = Match(Pattern::kTypeAlias, base::TrimAsciiSpace(tag))) {
       std::string_view head = TypeHead((*m)[1]);
       if (!(*m)[0].empty() && !head.empty()) {
         doc.type_aliases.push_back(TypeAliasTag{std::string((*m)[0]), types::ParseTypeText(head)});
@@ -271,7 +272,7 @@ void Dispatch(std::string_view tag, DocBlock& doc) {
   } else if (StartsWithAny(tag, {"@phpstan-import-type ", "@psalm-import-type "})) {
     if (auto m = Match(Pattern::kImportType, tag)) {
       if (!(*m)[0].empty() && !(*m)[1].empty()) {
-        std::string_view local = TrimWhiteSpace((*m)[2]);
+        std::string_view local = base::TrimAsciiSpace((*m)[2]);
         doc.imported_types.push_back(ImportTypeTag{std::string(local.empty() ? (*m)[0] : local),
                                                    std::string((*m)[1]), std::string((*m)[0])});
       }
@@ -362,7 +363,7 @@ class PendingTag {
 }  // namespace
 
 types::GenericRef SplitGenericReference(std::string_view text) {
-  text = TrimWhiteSpace(text);
+  text = base::TrimAsciiSpace(text);
   types::GenericRef ref;
   size_t open = text.find('<');
   if (open == std::string_view::npos || !text.ends_with('>')) {
@@ -414,12 +415,12 @@ std::vector<TessaryTag> ParseTessaryTags(std::string_view comment) {
     if (line.size() <= 9 || !line.starts_with(kTessaryTagPrefix)) return;
     for (const auto& k : kKinds) {
       if (!line.starts_with(k.prefix)) continue;
-      std::string_view rest = TrimWhiteSpace(line.substr(k.prefix.size()));
+      std::string_view rest = base::TrimAsciiSpace(line.substr(k.prefix.size()));
       size_t end = rest.find_first_of(kNameEnd);
       std::string_view name = rest.substr(0, end);
       if (name.empty()) return;
       std::string_view description =
-          end == std::string_view::npos ? std::string_view() : TrimWhiteSpace(rest.substr(end));
+          end == std::string_view::npos ? std::string_view() : base::TrimAsciiSpace(rest.substr(end));
       tags.push_back(TessaryTag{std::string(k.kind), std::string(name), std::string(description)});
       return;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "lexer/token.h"
+#include "base/position.h"
 #include "symbols/symbol_kind.h"
 
 namespace phpq::symbols {
@@ -43,7 +43,7 @@ struct RefEdge {
   std::string target_fqcn_lower;  // filled by the index when empty
   RefKind kind = RefKind::kTypeRef;
   std::string file;
-  std::optional<lexer::Position> pos;
+  std::optional<base::Position> pos;
 
   bool operator==(const RefEdge&) const = default;
 };

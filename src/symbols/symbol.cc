@@ -22,7 +22,7 @@ std::string_view TrimWhiteSpace(std::string_view s) { return Trim(s, IsWhiteSpac
 
 bool IsBackslash(char c) { return c == '\\'; }
 
-bool IsZero(const lexer::Position& p) {
+bool IsZero(const base::Position& p) {
   return p.StartLine == 0 && p.EndLine == 0 && p.StartPos == 0 && p.EndPos == 0;
 }
 

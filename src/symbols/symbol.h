@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lexer/token.h"
+#include "base/position.h"
 #include "phpdoc/docblock.h"
 #include "symbols/symbol_kind.h"
 #include "types/type.h"
@@ -107,7 +107,7 @@ struct Symbol {
   std::string namespace_name;  // no leading or trailing backslash
   std::string owner_fqcn;      // members and used-trait entries
   std::string file;
-  std::optional<lexer::Position> pos;  // absent when unknown
+  std::optional<base::Position> pos;  // absent when unknown
   std::vector<std::string> extends;
   std::vector<std::string> implements;
   std::vector<std::string> used_traits;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/paths.h"
+#include "base/text.h"
 #include "symbols/names.h"
 #include "types/intern.h"
 
@@ -21,14 +23,6 @@ long long ReadNumber(std::string_view& s) {
   return n;
 }
 
-std::string_view TrimWhiteSpace(std::string_view s) {
-  auto ws = [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && ws(s.front())) s.remove_prefix(1);
-  while (!s.empty() && ws(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -54,38 +48,10 @@ bool AvailableInVersion(const Symbol* symbol, std::string_view version) {
   return symbol->since.empty() || CompareVersions(symbol->since, version) <= 0;
 }
 
-std::string CleanPath(std::string_view path) {
-  if (path.empty()) return ".";
-  bool rooted = path.front() == '/';
-  std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t slash = path.find('/', i);
-    std::string_view part =
-        path.substr(i, slash == std::string_view::npos ? std::string_view::npos : slash - i);
-    i = slash == std::string_view::npos ? path.size() + 1 : slash + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!rooted) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
-  std::string out = rooted ? "/" : "";
-  for (size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '/';
-    out.append(parts[k]);
-  }
-  return out.empty() ? "." : out;
-}
 
 bool IsStubPath(std::string_view path) {
   if (path.empty()) return false;
-  std::string p = types::LowerText(CleanPath(path));
+  std::string p = types::LowerText(base::CleanPath(path));
   return p == kStubRoot || p.starts_with(kStubPrefix) ||
          (p.find(kStubDirFragment) != std::string::npos &&
           p.find(kStubPrefix) != std::string::npos) ||
@@ -93,14 +59,14 @@ bool IsStubPath(std::string_view path) {
 }
 
 bool HasDetailMarker(std::string_view text) {
-  std::string lower = types::LowerText(TrimWhiteSpace(text));
+  std::string lower = types::LowerText(base::TrimAsciiSpace(text));
   std::string_view l = lower;
   return l.starts_with(kDetailMarkerSince) || l.starts_with(kDetailMarkerDeprecated);
 }
 
 Deprecation DeprecationText(const Symbol* symbol) {
   if (symbol == nullptr || symbol->deprecated_in.empty()) return {};
-  std::string_view detail = TrimWhiteSpace(symbol->deprecated_detail);
+  std::string_view detail = base::TrimAsciiSpace(symbol->deprecated_detail);
   const std::string& in = symbol->deprecated_in;
   if (in != "-") {
     Deprecation d;

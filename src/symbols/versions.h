@@ -31,8 +31,4 @@ Deprecation DeprecationText(const Symbol* symbol);
 // only from their deprecation version on.
 bool DeprecatedInVersion(const Symbol* symbol, std::string_view version);
 
-// Lexical clean of a "/"-separated path: repeated separators, "." and ".."
-// resolved; "" becomes ".".
-std::string CleanPath(std::string_view path);
-
 }  // namespace phpq::symbols

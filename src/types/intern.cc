@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "types/text_builder.h"
-#include "types/unicode.h"
+#include "base/utf8.h"
 
 namespace phpq::types {
+
+using base::DecodeRune;
+using base::LowerRune;
 namespace {
 
 // Append-only storage for interned bytes; chunks are never freed.

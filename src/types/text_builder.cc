@@ -1,8 +1,12 @@
 #include "types/text_builder.h"
 
-#include "types/unicode.h"
+#include "base/utf8.h"
 
 namespace phpq::types {
+
+using base::DecodeRune;
+using base::AppendRune;
+using base::LowerRune;
 
 void TextBuilder::WriteLower(std::string_view text) {
   size_t i = 0;

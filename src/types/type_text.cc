@@ -9,10 +9,12 @@
 
 #include "types/fixed_texts.h"
 #include "types/intern.h"
-#include "types/unicode.h"
+#include "base/utf8.h"
 #include "types/union.h"
 
 namespace phpq::types {
+
+using base::TrimSpace;
 namespace {
 
 // Doc comments are untrusted: nesting deeper than this is not read further

@@ -10,6 +10,7 @@
 #include "ast/nodes.h"
 #include "ast/visitor.h"
 #include "ast/walk.h"
+#include "base/internal_fault.h"
 
 namespace phpq::ast {
 namespace {
@@ -43,7 +44,13 @@ TEST(NodeTest, AsAndCast) {
   EXPECT_EQ(As<StmtDo>(static_cast<Node*>(nullptr)), nullptr);
   EXPECT_EQ(Cast<StmtWhile>(w), w);
   EXPECT_EQ(Cast<StmtWhile>(static_cast<Node*>(nullptr)), nullptr);
+  // A wrong cast is an internal fault: thrown under the reporting policy,
+  // fatal under the aborting one.
+  const base::FaultPolicy saved = base::SetFaultPolicy(base::FaultPolicy::kReport);
+  EXPECT_THROW(Cast<StmtDo>(w), base::InternalFault);
+  base::SetFaultPolicy(base::FaultPolicy::kAbort);
   EXPECT_DEATH(Cast<StmtDo>(w), "StmtWhile used as StmtDo");
+  base::SetFaultPolicy(saved);
 }
 
 TEST(NodeTest, NamesFollowVisitorOrder) {

@@ -119,7 +119,7 @@ TEST(IncludeGraphTest, GetAndExportedConstantsHandOutCopies) {
   IncludeGraph g;
   IncludeInfo info = Info("/a.php", {"/lib.php"}, {{"app_root", "/srv/app"}});
   info.include_entry_constants["/lib.php"] = {{"root", "/srv"}};
-  info.dynamic.push_back({lexer::Position{3, 3, 20, 40}});
+  info.dynamic.push_back({base::Position{3, 3, 20, 40}});
   g.Update(info);
 
   std::optional<IncludeInfo> copy = g.Get("/a.php");

@@ -401,7 +401,7 @@ TEST(IncludeResolverTest, IncludesAreFoundAnywhereInSourceOrder) {
             (Paths{"/p/src/1.php", "/p/src/2.php", "/x/3.php", "/p/src/4.php"}));
   EXPECT_EQ(info.path, kFile);
   ASSERT_EQ(info.dynamic.size(), 1u);
-  EXPECT_EQ(info.dynamic[0].pos, (lexer::Position{5, 5, 500, 550}));
+  EXPECT_EQ(info.dynamic[0].pos, (base::Position{5, 5, 500, 550}));
 }
 
 TEST(IncludeResolverTest, AnIncludeWithoutPositionHasNoDynamicPosition) {

@@ -5,24 +5,6 @@
 namespace phpq::includes {
 namespace {
 
-TEST(PathsTest, CleanPathCollapsesSegmentsLexically) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"", "."},
-      {"/", "/"},
-      {"//", "/"},
-      {"/p/src/../lib/./a.php", "/p/lib/a.php"},
-      {"/p//src///x.php", "/p/src/x.php"},
-      {"/p/src/", "/p/src"},
-      {"/..", "/"},
-      {"/../../a", "/a"},
-      {"a/../..", ".."},
-      {"../x/../../y", "../../y"},
-      {"./a", "a"},
-      {"a/..", "."},
-  };
-  for (const auto& [in, want] : cases) EXPECT_EQ(CleanPath(in), want) << in;
-}
-
 TEST(PathsTest, DirNameTakesTheDirectoryPartLikePhp) {
   const std::pair<const char*, const char*> cases[] = {
       {"/p/src/x.php", "/p/src"},

@@ -1,5 +1,9 @@
 #include "lexer/token.h"
 
+#include <optional>
+
+#include "lexer/parse_error.h"
+
 #include <gtest/gtest.h>
 
 namespace phpq::lexer {
@@ -17,6 +21,13 @@ TEST(IdStringTest, NamesNamedKindsAndNumbersTheRest) {
   };
   for (const auto& c : cases) EXPECT_EQ(IdString(c.id), c.want) << c.id;
   EXPECT_EQ(T_LAZY, 57497);
+}
+
+TEST(ParseErrorTest, StringNamesTheLineWhenThereIsAPosition) {
+  ParseError e{"syntax error: unexpected ';'", std::nullopt};
+  EXPECT_EQ(e.String(), "syntax error: unexpected ';'");
+  e.Position = Position{3, 3, 10, 11};
+  EXPECT_EQ(e.String(), "syntax error: unexpected ';' on line 3");
 }
 
 }  // namespace

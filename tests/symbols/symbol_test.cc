@@ -62,7 +62,7 @@ TEST(SymbolTest, IdentityKey) {
   s.file = "/p/a.php";
   s.fqcn = "App\\f";
   EXPECT_EQ(s.IdentityKey(), "/p/a.php|App\\f|function");
-  s.pos = lexer::Position{1, 3, 10, 42};
+  s.pos = base::Position{1, 3, 10, 42};
   EXPECT_EQ(s.IdentityKey(), "/p/a.php|App\\f|function|1:3:10:42");
   s.NormalizeKeys();
   EXPECT_EQ(s.identity_key, "/p/a.php|App\\f|function|1:3:10:42");
@@ -71,7 +71,7 @@ TEST(SymbolTest, IdentityKey) {
   used.kind = SymbolKind::kUsedTrait;
   used.file = "f";
   used.fqcn = "T";
-  used.pos = lexer::Position{};  // four zeros: no position
+  used.pos = base::Position{};  // four zeros: no position
   used.NormalizeKeys();
   EXPECT_FALSE(used.pos.has_value());
   EXPECT_EQ(used.IdentityKey(), std::string("f|T|") + std::string(kUnknownKindText));
@@ -86,7 +86,7 @@ TEST(SymbolTest, ShareComputesEveryKeyBeforeHandingOut) {
   s.fqcn = "App\\User::$Email";
   s.owner_fqcn = "App\\User";
   s.file = "/p/User.php";
-  s.pos = lexer::Position{4, 4, 30, 45};
+  s.pos = base::Position{4, 4, 30, 45};
   SymbolPtr shared = Share(s);
   EXPECT_EQ(shared->fqcn_key, "app\\user::$Email");
   EXPECT_EQ(shared->name_lower, "$email");
@@ -145,10 +145,6 @@ TEST(VersionsTest, StubPaths) {
                  "/usr/share/phpquenrix/stubs/../x.php"}) {
     EXPECT_FALSE(IsStubPath(p)) << p;
   }
-  EXPECT_EQ(CleanPath("a//b/./c/../d/"), "a/b/d");
-  EXPECT_EQ(CleanPath("/../a"), "/a");
-  EXPECT_EQ(CleanPath("../../a"), "../../a");
-  EXPECT_EQ(CleanPath("a/.."), ".");
 }
 
 TEST(VersionsTest, DeprecationText) {

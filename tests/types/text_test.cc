@@ -4,11 +4,15 @@
 #include <string>
 
 #include "types/intern.h"
-#include "types/syntax_error.h"
 #include "types/text_builder.h"
-#include "types/unicode.h"
+#include "base/utf8.h"
 
 namespace phpq::types {
+
+using base::DecodeRune;
+using base::FoldRune;
+using base::TrimSpace;
+using base::kReplacementChar;
 namespace {
 
 TEST(TextBuilderTest, WriteLowerAndWriteInt) {
@@ -112,12 +116,6 @@ TEST(UnicodeTest, TrimAndFold) {
   EXPECT_EQ(DecodeRune("\xed\xa0\x80", &len), kReplacementChar);  // surrogate
 }
 
-TEST(SyntaxErrorTest, String) {
-  SyntaxError e{"syntax error: unexpected ';'", std::nullopt};
-  EXPECT_EQ(e.String(), "syntax error: unexpected ';'");
-  e.Position = lexer::Position{3, 3, 10, 11};
-  EXPECT_EQ(e.String(), "syntax error: unexpected ';' on line 3");
-}
 
 }  // namespace
 }  // namespace phpq::types

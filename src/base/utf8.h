@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace phpq::types {
+namespace phpq::base {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
@@ -31,4 +31,14 @@ bool IsSpaceRune(char32_t cp);
 // The text without leading and trailing Unicode white space.
 std::string_view TrimSpace(std::string_view text);
 
-}  // namespace phpq::types
+// The number of UTF-16 code units the text takes (as editors count columns);
+// an invalid byte counts one.
+int32_t Utf16Length(std::string_view text);
+
+// Length of the valid UTF-8 sequence at text[i], 0 when none starts there.
+size_t ValidRuneLength(std::string_view text, size_t i);
+
+// Whether a and b are equal under Unicode simple case folding.
+bool EqualFold(std::string_view a, std::string_view b);
+
+}  // namespace phpq::base

@@ -1,8 +1,8 @@
-#include "types/unicode.h"
+#include "base/utf8.h"
 
 #include <utf8proc.h>
 
-namespace phpq::types {
+namespace phpq::base {
 
 char32_t DecodeRune(std::string_view text, size_t* length) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -139,4 +139,48 @@ std::string_view TrimSpace(std::string_view text) {
   return text;
 }
 
-}  // namespace phpq::types
+int32_t Utf16Length(std::string_view text) {
+  int32_t units = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++units, ++i;
+      continue;
+    }
+    size_t len;
+    const char32_t cp = DecodeRune(text.substr(i), &len);
+    units += cp >= 0x10000 ? 2 : 1;
+    i += len;
+  }
+  return units;
+}
+
+size_t ValidRuneLength(std::string_view text, size_t i) {
+  if (i >= text.size()) return 0;
+  size_t len;
+  const char32_t cp = DecodeRune(text.substr(i), &len);
+  if (cp == kReplacementChar && len == 1 && static_cast<unsigned char>(text[i]) >= 0x80) return 0;
+  return len;
+}
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const unsigned char ca = static_cast<unsigned char>(a[i]);
+    const unsigned char cb = static_cast<unsigned char>(b[j]);
+    if (ca < 0x80 && cb < 0x80) {
+      if (FoldRune(ca) != FoldRune(cb)) return false;
+      ++i, ++j;
+      continue;
+    }
+    size_t la, lb;
+    if (FoldRune(DecodeRune(a.substr(i), &la)) != FoldRune(DecodeRune(b.substr(j), &lb))) {
+      return false;
+    }
+    i += la, j += lb;
+  }
+  return i == a.size() && j == b.size();
+}
+
+}  // namespace phpq::base
