@@ -4,7 +4,7 @@
 #include "infer/subtree_walk.h"
 #include "lexer/token.h"
 #include "types/intern.h"
-#include "types/unicode.h"
+#include "base/utf8.h"
 
 namespace phpq::infer {
 namespace {
@@ -68,7 +68,7 @@ bool IsVarTagComment(const ast::Token* token) {
 }
 
 VarTag ParseVarTag(std::string_view text) {
-  text = types::TrimSpace(text);
+  text = base::TrimSpace(text);
   if (text.starts_with("/*")) text.remove_prefix(2);
   if (text.starts_with("*")) text.remove_prefix(1);
   if (text.ends_with("*/")) text.remove_suffix(2);
@@ -76,21 +76,21 @@ VarTag ParseVarTag(std::string_view text) {
     const size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
     text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-    line = types::TrimSpace(line);
+    line = base::TrimSpace(line);
     if (line.starts_with('*')) line.remove_prefix(1);
-    line = types::TrimSpace(line);
+    line = base::TrimSpace(line);
     if (!line.starts_with(kVarTag)) continue;
-    std::string_view rest = types::TrimSpace(line.substr(kVarTag.size()));
+    std::string_view rest = base::TrimSpace(line.substr(kVarTag.size()));
     std::string_view type, name;
     if (rest.starts_with('$')) {
       name = NameRun(rest.substr(1));
-      type = types::TrimSpace(rest.substr(1 + name.size()));
+      type = base::TrimSpace(rest.substr(1 + name.size()));
     } else if (const size_t dollar = rest.find('$'); dollar == std::string_view::npos) {
       type = rest;
       if (type.empty()) continue;
       return {types::InternBytes(type), {}, true};
     } else {
-      type = types::TrimSpace(rest.substr(0, dollar));
+      type = base::TrimSpace(rest.substr(0, dollar));
       name = NameRun(rest.substr(dollar + 1));
     }
     if (type.empty() || name.empty()) continue;

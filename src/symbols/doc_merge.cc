@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "symbols/doc_merge.h"
 
 #include "phpdoc/doc_text.h"
@@ -11,7 +12,7 @@ namespace {
 
 constexpr int kMaxDepth = 256;
 
-std::string_view Trim(std::string_view s) { return phpdoc::TrimWhiteSpace(s); }
+std::string_view Trim(std::string_view s) { return base::TrimAsciiSpace(s); }
 
 bool EqualFold(std::string_view a, std::string_view b) {
   return a.size() == b.size() && types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;

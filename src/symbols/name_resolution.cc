@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "symbols/name_resolution.h"
 
 #include "ast/nodes.h"
@@ -8,7 +9,7 @@
 namespace phpq::symbols {
 namespace {
 
-std::string_view Trim(std::string_view s) { return phpdoc::TrimWhiteSpace(s); }
+std::string_view Trim(std::string_view s) { return base::TrimAsciiSpace(s); }
 
 std::string_view FirstSegment(std::string_view s) { return s.substr(0, s.find('\\')); }
 

@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "symbols/type_hint_text.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ class DocRenderer {
   }
 
   bool RenderClass(std::string_view fqcn, std::string& out) {
-    std::string_view name = phpdoc::TrimWhiteSpace(fqcn);
+    std::string_view name = base::TrimAsciiSpace(fqcn);
     if (name.empty()) return false;
     if ((names_ != nullptr && names_->Contains(name)) || !LooksLikeClassName(name, scope_)) {
       out += name;
