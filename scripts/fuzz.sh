@@ -14,7 +14,9 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 targets=()
 for dir in fuzz/*/; do
   name=$(basename "$dir")
-  [ -f "$dir/CMakeLists.txt" ] && targets+=("${name}_fuzz")
+  # Only the targets this compiler can build are defined.
+  [ -f "$dir/CMakeLists.txt" ] || continue
+  ninja -C build/fuzz -t targets all 2>/dev/null | grep -q "^bin/${name}_fuzz:" && targets+=("${name}_fuzz")
 done
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
