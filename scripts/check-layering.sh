@@ -7,6 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 src="${1:-$root/src}"
 table="${2:-$root/scripts/layering.txt}"
+shown="${table#"$root"/}"  # the table as messages name it
 failed=0
 fail() {
   echo "$*" >&2
@@ -18,13 +19,13 @@ while IFS= read -r line || [ -n "$line" ]; do
   line="${line%%#*}"
   [[ "$line" =~ ^[[:space:]]*$ ]] && continue
   if [[ ! "$line" =~ ^[[:space:]]*([a-z0-9_]+):(.*)$ ]]; then
-    fail "$table: not 'module: dependencies': $line"
+    fail "$shown: not 'module: dependencies': $line"
     continue
   fi
   module="${BASH_REMATCH[1]}"
-  [ -n "${known[$module]:-}" ] && fail "$table: $module is listed twice"
+  [ -n "${known[$module]:-}" ] && fail "$shown: $module is listed twice"
   for dep in ${BASH_REMATCH[2]}; do
-    [ -n "${known[$dep]:-}" ] || fail "$table: $module depends on $dep, which is not listed above it"
+    [ -n "${known[$dep]:-}" ] || fail "$shown: $module depends on $dep, which is not listed above it"
     allowed["$module/$dep"]=1
   done
   known[$module]=1
@@ -32,7 +33,7 @@ done <"$table"
 
 for dir in "$src"/*/; do
   module="$(basename "$dir")"
-  [ -n "${known[$module]:-}" ] || fail "$table: module $module has no line"
+  [ -n "${known[$module]:-}" ] || fail "$shown: module $module has no line"
 done
 
 while IFS= read -r hit; do
@@ -47,7 +48,7 @@ while IFS= read -r hit; do
   if [ -z "${known[$target]:-}" ]; then
     fail "${file#"$root"/}:$lineno: $module includes $target/${BASH_REMATCH[2]}, and $target is no module"
   elif [ -z "${allowed[$module/$target]:-}" ]; then
-    fail "${file#"$root"/}:$lineno: $module may not include $target/${BASH_REMATCH[2]} (see $table)"
+    fail "${file#"$root"/}:$lineno: $module may not include $target/${BASH_REMATCH[2]} (see $shown)"
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z0-9_]+/' "$src" || true)
 
