@@ -15,4 +15,4 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 # Debug information names the build folder; hits across checkouts need this.
 export CCACHE_NOHASHDIR=1
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build/$flavour" -j"$(nproc)"
+cmake --build "build/$flavour" -j"$(nproc)" ${2:+--target "${@:2}"}  # targets after the flavour: only those

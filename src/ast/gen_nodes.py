@@ -40,6 +40,10 @@ CHILD_KIND = {
     "tokens": "TokenListField",
 }
 IDENT = re.compile(r"^[A-Z][A-Za-z0-9]*$")
+# A node type's category is the prefix of its name; IsExpr, IsStmt, ... are
+# generated for these. Visitor order is name order, so each category is one
+# run of the enum.
+CATEGORIES = ["Expr", "Name", "Scalar", "Stmt"]
 
 
 class Type:
@@ -89,6 +93,20 @@ def parse(path):
                 fail(f"{where}: field {name} twice in {cur.name}")
             cur.fields.append((kind, name))
     return types
+
+
+def category_runs(types):
+    """(category, first, last) for each category, over the node types."""
+    nodes = [t.name for t in types if not t.is_record]
+    runs = []
+    for cat in CATEGORIES:
+        members = [i for i, n in enumerate(nodes) if re.match(cat + "[A-Z]", n)]
+        if not members:
+            fail(f"no node type in category {cat}")
+        if members != list(range(members[0], members[-1] + 1)):
+            fail(f"the node types of category {cat} do not stand together")
+        runs.append((cat, nodes[members[0]], nodes[members[-1]]))
+    return runs
 
 
 def check(types):
@@ -153,6 +171,13 @@ def gen_nodes_h(types):
     out.append(f"inline constexpr int kByteStringFieldCount = {totals['bytes']};\n\n")
     out.append("inline constexpr bool IsRecordType(NodeType t) {\n"
                f"  return static_cast<int>(t) >= kNodeTypeCount;\n}}\n\n")
+    out.append("// Node categories by name prefix: IsExpr(t) holds for the Expr* types.\n")
+    for cat, first, last in category_runs(types):
+        out.append(f"inline constexpr bool Is{cat}(NodeType t) {{\n"
+                   f"  return t >= NodeType::{first} && t <= NodeType::{last};\n}}\n")
+        out.append(f"inline constexpr bool Is{cat}(const Node* n) {{\n"
+                   f"  return n != nullptr && Is{cat}(n->node_type);\n}}\n")
+    out.append("\n")
     for t in types:
         out.append(f"struct {t.name} : ::phpq::ast::Node {{\n")
         out.append(f"  static constexpr ::phpq::ast::NodeType kType = "

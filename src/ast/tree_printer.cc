@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <string_view>
-#include <vector>
 
 #include "ast/nodes.h"
+#include "ast/traversal.h"
 #include "ast/walk.h"
 
 namespace phpq::ast {
@@ -49,8 +49,7 @@ void AppendPosition(std::string& out, const Node* n) {
     return;
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%d:%d..%d:%d", p->StartLine, p->StartPos, p->EndLine,
-                p->EndPos);
+  std::snprintf(buf, sizeof buf, "%d:%d..%d:%d", p->StartLine, p->StartPos, p->EndLine, p->EndPos);
   out += buf;
 }
 
@@ -64,93 +63,83 @@ void AppendToken(std::string& out, const Token* t) {
 
 constexpr int kMaxIndent = 64;
 
-struct Item {
-  const Node* node;
-  std::string_view field;  // empty for the top node
-  int index;               // list index, -1 outside lists
-  int depth;
-};
+// One line: indent, `Field: ` or `Field[i]: `, the node type, position and
+// tokens.
+void AppendLine(std::string& out, const PathStep& step, size_t depth) {
+  if (depth <= kMaxIndent) {
+    out.append(depth * 2, ' ');
+  } else {
+    out.append(static_cast<size_t>(kMaxIndent) * 2, ' ');
+    out += '(';
+    out += std::to_string(depth);
+    out += ") ";
+  }
+  if (!step.field.empty()) {
+    out += step.field;
+    if (step.index >= 0) {
+      out += '[';
+      out += std::to_string(step.index);
+      out += ']';
+    }
+    out += ": ";
+  }
+  const Node* n = step.node;
+  if (n == nullptr) {
+    out += "null\n";
+    return;
+  }
+  out += NodeTypeName(n->node_type);
+  out += ' ';
+  AppendPosition(out, n);
+  for (const FieldInfo& f : NodeFields(n->node_type)) {
+    switch (f.Kind) {
+      case FieldKind::kToken:
+        if (const Token* t = TokenAt(n, f.Offset)) {
+          out += ' ';
+          out += f.Name;
+          out += '=';
+          AppendToken(out, t);
+        }
+        break;
+      case FieldKind::kTokenList: {
+        const TokenList& l = TokenListAt(n, f.Offset);
+        if (l.empty()) break;
+        out += ' ';
+        out += f.Name;
+        out += "=[";
+        for (uint32_t i = 0; i < l.size(); ++i) {
+          if (i > 0) out += ", ";
+          AppendToken(out, l[i]);
+        }
+        out += ']';
+        break;
+      }
+      case FieldKind::kBytes:
+        out += ' ';
+        out += f.Name;
+        out += '=';
+        AppendQuoted(out, BytesAt(n, f.Offset));
+        break;
+      case FieldKind::kNode:
+      case FieldKind::kNodeList:
+        break;
+    }
+  }
+  out += '\n';
+}
 
 }  // namespace
 
 std::string DumpTree(const Node* root) {
-  std::string out;
   if (root == nullptr) return "null\n";
-  std::vector<Item> stack{{root, {}, -1, 0}};
-  std::vector<Item> children;
-  while (!stack.empty()) {
-    Item it = stack.back();
-    stack.pop_back();
-    if (it.depth <= kMaxIndent) {
-      out.append(static_cast<size_t>(it.depth) * 2, ' ');
-    } else {
-      out.append(static_cast<size_t>(kMaxIndent) * 2, ' ');
-      out += '(';
-      out += std::to_string(it.depth);
-      out += ") ";
-    }
-    if (!it.field.empty()) {
-      out += it.field;
-      if (it.index >= 0) {
-        out += '[';
-        out += std::to_string(it.index);
-        out += ']';
-      }
-      out += ": ";
-    }
-    if (it.node == nullptr) {
-      out += "null\n";
-      continue;
-    }
-    const Node* n = it.node;
-    out += NodeTypeName(n->node_type);
-    out += ' ';
-    AppendPosition(out, n);
-    children.clear();
-    for (const FieldInfo& f : NodeFields(n->node_type)) {
-      switch (f.Kind) {
-        case FieldKind::kToken:
-          if (const Token* t = TokenAt(n, f.Offset)) {
-            out += ' ';
-            out += f.Name;
-            out += '=';
-            AppendToken(out, t);
-          }
-          break;
-        case FieldKind::kTokenList: {
-          const TokenList& l = TokenListAt(n, f.Offset);
-          if (l.empty()) break;
-          out += ' ';
-          out += f.Name;
-          out += "=[";
-          for (uint32_t i = 0; i < l.size(); ++i) {
-            if (i > 0) out += ", ";
-            AppendToken(out, l[i]);
-          }
-          out += ']';
-          break;
-        }
-        case FieldKind::kBytes:
-          out += ' ';
-          out += f.Name;
-          out += '=';
-          AppendQuoted(out, BytesAt(n, f.Offset));
-          break;
-        case FieldKind::kNode:
-          if (const Node* c = NodeAt(n, f.Offset)) children.push_back({c, f.Name, -1, it.depth + 1});
-          break;
-        case FieldKind::kNodeList: {
-          const NodeList& l = NodeListAt(n, f.Offset);
-          for (uint32_t i = 0; i < l.size(); ++i) {
-            children.push_back({l[i], f.Name, static_cast<int>(i), it.depth + 1});
-          }
-          break;
-        }
-      }
-    }
-    out += '\n';
-    stack.insert(stack.end(), children.rbegin(), children.rend());
-  }
+  std::string out;
+  Walk(
+      root,
+      [&](WalkPath path) {
+        AppendLine(out, path.back(), path.size() - 1);
+        return WalkControl::kContinue;
+      },
+      nullptr, WalkOptions{.null_list_elements = true});
   return out;
 }
 

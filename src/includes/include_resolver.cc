@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ast/nodes.h"
-#include "ast/walk.h"
+#include "ast/traversal.h"
 #include "includes/path_eval.h"
 #include "includes/paths.h"
 #include "types/intern.h"
@@ -62,8 +62,9 @@ std::string DefinedName(std::string_view raw) {
 // include sites it meets.
 class Walker {
  public:
+  // With a target, the walk stops at that include and reports it as the site.
   Walker(std::string_view path, const ConstantMap& constants, const ExportsOf& exports_of,
-         int target)
+         const ast::Node* target)
       : path_(path), dir_(DirName(path)), exports_of_(exports_of), target_(target) {
     info_.path = std::string(path);
     for (const auto& [name, value] : constants) {
@@ -73,25 +74,17 @@ class Walker {
     }
   }
 
-  // Statements and expressions in source order. An explicit stack: trees of
-  // untrusted files may nest deeper than a thread's stack allows.
+  // Statements and expressions in source order; the walk keeps its own
+  // stack, as trees of untrusted files may nest deeper than a thread's
+  // stack allows.
   void Walk(const ast::Node* root) {
-    if (root == nullptr) return;
-    std::vector<const ast::Node*> stack{root};
-    std::vector<const ast::Node*> children;
-    while (!stack.empty() && !(searching() && site_)) {
-      const ast::Node* n = stack.back();
-      stack.pop_back();
-      if (n == nullptr) {  // end of a braced namespace body
-        namespace_ = std::move(saved_namespaces_.back());
-        saved_namespaces_.pop_back();
-        continue;
-      }
-      if (Visit(n)) stack.push_back(nullptr);
-      children.clear();
-      ast::ForEachChild(n, [&](ast::Node* c) { children.push_back(c); });
-      stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
+    ast::Walk(
+        root,
+        [&](ast::WalkPath path) {
+          Visit(path.back().node);
+          return searching() && site_ ? ast::WalkControl::kStop : ast::WalkControl::kContinue;
+        },
+        [&](ast::WalkPath path) { Leave(path.back().node); });
   }
 
   IncludeInfo Finish() {
@@ -105,34 +98,41 @@ class Walker {
   const std::optional<IncludeSite>& site() const { return site_; }
 
  private:
-  bool searching() const { return target_ >= 0; }
+  bool searching() const { return target_ != nullptr; }
 
   EvalScope Scope() const { return EvalScope{path_, dir_, &known_, namespace_}; }
 
-  // Handles what a node means for the walk before its children are visited;
-  // true when a namespace must be restored after them.
-  bool Visit(const ast::Node* n) {
+  // Handles what a node means for the walk before its children are visited.
+  void Visit(const ast::Node* n) {
     switch (n->node_type) {
       case ast::NodeType::StmtNamespace: {
         const auto* ns = ast::Cast<ast::StmtNamespace>(n);
         std::string name = ast::NameText(ns->Name);
         if (ns->OpenBraceToken == nullptr) {
           namespace_ = std::move(name);
-          return false;
+        } else {
+          saved_namespaces_.push_back(std::exchange(namespace_, std::move(name)));
         }
-        saved_namespaces_.push_back(std::exchange(namespace_, std::move(name)));
-        return true;
+        return;
       }
       case ast::NodeType::StmtConstList:
         for (const ast::Node* c : ast::Cast<ast::StmtConstList>(n)->Consts) ConstItem(c);
-        return false;
+        return;
       case ast::NodeType::StmtExpression:
         DefineCall(ast::Cast<ast::StmtExpression>(n)->Expr);
-        return false;
+        return;
       default:
         if (auto inc = AsInclude(n)) Include(n, *inc);
-        return false;
+        return;
     }
+  }
+
+  // The end of a braced namespace body restores the namespace around it.
+  void Leave(const ast::Node* n) {
+    const auto* ns = ast::As<ast::StmtNamespace>(n);
+    if (ns == nullptr || ns->OpenBraceToken == nullptr) return;
+    namespace_ = std::move(saved_namespaces_.back());
+    saved_namespaces_.pop_back();
   }
 
   void ConstItem(const ast::Node* item) {
@@ -188,8 +188,7 @@ class Walker {
     if (value && !value->empty()) target = ResolveAgainst(dir_, *value);
 
     const lexer::Position* pos = n->GetPosition();
-    if (searching() && !site_ && pos != nullptr && pos->StartPos <= target_ &&
-        target_ <= pos->EndPos) {
+    if (n == target_) {
       IncludeSite site{inc.kind, target, target.empty(), "", *pos};
       if (site.Dynamic) site.Reason = kDynamicIncludeReason;
       site_ = std::move(site);
@@ -223,7 +222,7 @@ class Walker {
   std::string_view path_;
   std::string dir_;
   const ExportsOf& exports_of_;
-  int target_;
+  const ast::Node* target_;
 
   IncludeInfo info_;
   ConstantMap known_;
@@ -238,7 +237,7 @@ class Walker {
 
 IncludeInfo BuildIncludeInfo(std::string_view path, const ast::Node* root,
                              const ConstantMap& constants, const ExportsOf& exports_of) {
-  Walker w(path, constants, exports_of, -1);
+  Walker w(path, constants, exports_of, nullptr);
   w.Walk(root);
   return w.Finish();
 }
@@ -246,8 +245,17 @@ IncludeInfo BuildIncludeInfo(std::string_view path, const ast::Node* root,
 std::optional<IncludeSite> IncludeSiteAt(std::string_view path, const ast::Node* root, int offset,
                                          const ConstantMap& constants,
                                          const ExportsOf& exports_of) {
-  if (offset < 0) return std::nullopt;
-  Walker w(path, constants, exports_of, offset);
+  // The outermost include around the offset; the walk up to it learns the
+  // constants its path may use.
+  const ast::Node* target = nullptr;
+  for (const ast::Node* n : ast::NodePathAt(root, offset)) {
+    if (AsInclude(n) && n->GetPosition() != nullptr) {
+      target = n;
+      break;
+    }
+  }
+  if (target == nullptr) return std::nullopt;
+  Walker w(path, constants, exports_of, target);
   w.Walk(root);
   return w.site();
 }

@@ -34,8 +34,8 @@ IncludeInfo BuildIncludeInfo(std::string_view path, const ast::Node* root,
                              const ConstantMap& constants = {},
                              const ExportsOf& exports_of = nullptr);
 
-// The first include expression, in walk order, whose position covers the
-// byte offset.
+// The outermost include expression on the chain of nodes covering the byte
+// offset (ast::NodePathAt).
 std::optional<IncludeSite> IncludeSiteAt(std::string_view path, const ast::Node* root, int offset,
                                          const ConstantMap& constants = {},
                                          const ExportsOf& exports_of = nullptr);

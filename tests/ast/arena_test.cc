@@ -186,9 +186,9 @@ TEST(ListPoolTest, AppendGrowth) {
   struct Case {
     uint32_t len, cap, want_cap;
   };
-  for (const Case& c : {Case{0, 0, 1}, Case{1, 1, 2}, Case{3, 3, 6}, Case{2, 5, 5},
-                        Case{600, 600, 1200}, Case{1000, 1000, 2000}, Case{1024, 1024, 1280},
-                        Case{1280, 1280, 1600}}) {
+  for (const Case& c :
+       {Case{0, 0, 1}, Case{1, 1, 2}, Case{3, 3, 6}, Case{2, 5, 5}, Case{600, 600, 1200},
+        Case{1000, 1000, 2000}, Case{1024, 1024, 1280}, Case{1280, 1280, 1600}}) {
     for (bool fresh : {false, true}) {
       ListPool<Node*> pool;
       pool.SetFreshMode(fresh);

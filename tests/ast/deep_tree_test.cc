@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "ast/arena.h"
 #include "ast/nodes.h"
+#include "ast/traversal.h"
 #include "ast/tree_printer.h"
 #include "ast/walk.h"
 
@@ -88,6 +90,29 @@ TEST(DeepTreeTest, RecursiveWalksAndPrintingOfA100000LevelChainFitTheAnalysisSta
   size_t lines = 0;
   for (char c : dump) lines += c == '\n';
   EXPECT_EQ(lines, 2u * kDepth + 1);
+}
+
+// The walker and NodePathAt keep their own stacks: the chain needs no more
+// than the test thread's ordinary stack.
+TEST(DeepTreeTest, IterativeWalkAndNodePathOfA100000LevelChain) {
+  NodeArena a;
+  Node* root = BuildConcatChain(a);
+  size_t enters = 0, leaves = 0, deepest = 0;
+  Walk(
+      root,
+      [&](WalkPath path) {
+        ++enters;
+        deepest = std::max(deepest, path.size());
+        return WalkControl::kContinue;
+      },
+      [&](WalkPath) { ++leaves; });
+  EXPECT_EQ(enters, 2u * kDepth + 1);
+  EXPECT_EQ(leaves, enters);
+  EXPECT_EQ(deepest, static_cast<size_t>(kDepth) + 1);
+  std::vector<const Node*> chain = NodePathAt(root, 1);
+  ASSERT_EQ(chain.size(), static_cast<size_t>(kDepth) + 1);
+  EXPECT_EQ(chain.front(), root);
+  EXPECT_EQ(chain.back()->node_type, NodeType::ExprVariable);
 }
 
 TEST(DeepTreeTest, ThreadsWalkOneTreeAtOnce) {

@@ -20,9 +20,9 @@ TEST(NodeTest, GetPositionIsNullOnlyForFourZeros) {
     Position pos;
     bool has_position;
   };
-  for (const Case& c : {Case{{0, 0, 0, 0}, false}, Case{{0, 0, 0, 5}, true},
-                        Case{{1, 0, 0, 0}, true}, Case{{-1, -1, -1, -1}, true},
-                        Case{{3, 4, 10, 20}, true}}) {
+  for (const Case& c :
+       {Case{{0, 0, 0, 0}, false}, Case{{0, 0, 0, 5}, true}, Case{{1, 0, 0, 0}, true},
+        Case{{-1, -1, -1, -1}, true}, Case{{3, 4, 10, 20}, true}}) {
     StmtNop n{};
     n.Position = c.pos;
     if (c.has_position) {
@@ -63,7 +63,8 @@ TEST(NodeTest, NamesFollowVisitorOrder) {
   EXPECT_EQ(NodeTypeName(NodeType::NodeTokenNode), "NodeTokenNode");
   EXPECT_EQ(NodeTypeName(static_cast<NodeType>(4000)), "?");
   std::vector<std::string> names;
-  for (int i = 0; i < kNodeTypeCount; ++i) names.emplace_back(NodeTypeName(static_cast<NodeType>(i)));
+  for (int i = 0; i < kNodeTypeCount; ++i)
+    names.emplace_back(NodeTypeName(static_cast<NodeType>(i)));
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
   EXPECT_FALSE(IsRecordType(NodeType::UnionType));

@@ -55,7 +55,8 @@ TEST(TreePrinterTest, Golden) {
   auto* v = a.NewExprVariable(var->Pos, nullptr, nullptr, id, nullptr);
   auto* s1 = a.NewScalarString(str->Pos, nullptr, str, str->Value);
   auto* s2 = a.NewScalarString(sq->Pos, nullptr, sq, sq->Value);
-  auto* e = a.NewStmtEcho({1, 1, 16, 32}, echo, a.NewNodeList2(s1, s2), a.NewTokenList1(comma), semi);
+  auto* e =
+      a.NewStmtEcho({1, 1, 16, 32}, echo, a.NewNodeList2(s1, s2), a.NewTokenList1(comma), semi);
   auto* body = a.NewStmtStmtList({1, 1, 14, 34}, nullptr, a.NewNodeList1(e), nullptr);
   auto* els = a.NewStmtElse();  // no position
   auto* ifs = a.NewStmtIf({1, 1, 6, 42}, nullptr, nullptr, v, nullptr, nullptr, body, {}, els,

@@ -45,7 +45,9 @@ TEST(WalkTest, LayoutAndWalkFollowFieldOrderForEveryType) {
       last = layout.Fields[i].Offset;
       by_kind[static_cast<int>(layout.Fields[i].Kind)].push_back(layout.Fields[i].Offset);
     }
-    auto vec = [](std::span<const uint32_t> s) { return std::vector<uint32_t>(s.begin(), s.end()); };
+    auto vec = [](std::span<const uint32_t> s) {
+      return std::vector<uint32_t>(s.begin(), s.end());
+    };
     EXPECT_EQ(vec(layout.NodeOffsets), by_kind[0]);
     EXPECT_EQ(vec(layout.NodeListOffsets), by_kind[1]);
     EXPECT_EQ(vec(layout.TokenOffsets), by_kind[2]);
@@ -136,8 +138,8 @@ TEST(WalkTest, ForEachChildWithPrevious) {
   auto visit = [&](Node* c) { calls.push_back("visit " + f.Name(c)); };
   auto pair = [&](Node* p, Node* c) { calls.push_back("pair " + f.Name(p) + f.Name(c)); };
   ForEachChildWithPrevious(f.n, visit, pair);
-  EXPECT_EQ(calls, (std::vector<std::string>{"visit A", "pair AB", "visit B", "pair BC",
-                                             "visit C", "pair CD", "visit D"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"visit A", "pair AB", "visit B", "pair BC", "visit C",
+                                             "pair CD", "visit D"}));
   calls.clear();
   ForEachChildWithPrevious(f.n, visit, nullptr);
   EXPECT_EQ(calls, (std::vector<std::string>{"visit A", "visit B", "visit C", "visit D"}));

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "annotations.h"
 #include "includes/include_graph.h"
 #include "includes/include_resolver.h"
-#include "lexer/lexer.h"
-#include "parser/parser.h"
+#include "parse_for_test.h"
 
 namespace phpq::includes {
 namespace {
@@ -16,20 +16,14 @@ using Paths = std::vector<std::string>;
 
 class ParsedTest : public ::testing::Test {
  protected:
-  // The text must outlive the tree.
+  // The parsed files stay alive for the test's later looks at their trees.
   const ast::Node* Parse(const std::string& text) {
-    errors_ = 0;
-    auto on_error = [this](const lexer::ParseError&) { ++errors_; };
-    lexer_.Reset(text, 0, false, false, on_error);
-    parser_.Reset(&lexer_, on_error, false);
-    parser_.Parse();
-    EXPECT_EQ(errors_, 0) << text;
-    return parser_.Root();
+    files_.push_back(test::ParseForTest(text));
+    EXPECT_EQ(test::ErrorText(*files_.back()), "") << text;
+    return files_.back()->root;
   }
 
-  lexer::Lexer lexer_;
-  parser::Parser parser_;
-  int errors_ = 0;
+  std::vector<parsecache::ParsedFilePtr> files_;
 };
 
 TEST_F(ParsedTest, IncludePathTable) {
@@ -95,17 +89,19 @@ TEST_F(ParsedTest, NamespacedConstantsAndExports) {
 }
 
 TEST_F(ParsedTest, DynamicSitesKeepTheirPositions) {
-  std::string text = "<?php\ninclude $a;\n\n  require_once $b . '.php';\n";
-  IncludeInfo info = BuildIncludeInfo("/p/x.php", Parse(text));
+  test::Annotations a("<?php\n[[include $a]];\n\n  [[require_once $b . '.php']];\n");
+  IncludeInfo info = BuildIncludeInfo("/p/x.php", Parse(a.text()));
   ASSERT_EQ(info.dynamic.size(), 2u);
-  ASSERT_TRUE(info.dynamic[0].pos && info.dynamic[1].pos);
-  EXPECT_EQ(info.dynamic[0].pos->StartLine, 2);
-  EXPECT_EQ(info.dynamic[1].pos->StartLine, 4);
-  EXPECT_EQ(text.substr(info.dynamic[1].pos->StartPos, 12), "require_once");
+  for (size_t i = 0; i < 2; ++i) {
+    ASSERT_TRUE(info.dynamic[i].pos);
+    EXPECT_EQ((test::ByteRange{info.dynamic[i].pos->StartPos, info.dynamic[i].pos->EndPos}),
+              a.ranges()[i].bytes());
+    EXPECT_EQ(info.dynamic[i].pos->StartLine, a.ranges()[i].start.line);
+  }
 }
 
 TEST_F(ParsedTest, CursorOnAnIncludePath) {
-  // ^ marks the cursor; it is cut out before parsing.
+  // ^ marks the cursor, $at^ where a variable stands before it.
   struct Case {
     const char* code;
     const char* kind;  // null: no site
@@ -115,16 +111,16 @@ TEST_F(ParsedTest, CursorOnAnIncludePath) {
       {"require_once __DIR__ . '/l^ib.php';", "require_once", "/p/src/lib.php"},
       {"^include 'a.php';", "include", "/p/src/a.php"},
       {"include 'a.php'^;", "include", "/p/src/a.php"},
-      {"include $x^;", "include", ""},
+      {"include $x$at^;", "include", ""},
       {"$y = 1;^ include 'a.php';", nullptr, ""},
+      {"include 'a' . (require 'b^.php');", "include", ""},  // the outer include
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    std::string text = std::string("<?php\n") + c.code + "\n";
-    size_t caret = text.find('^');
-    text.erase(caret, 1);
-    const ast::Node* root = Parse(text);
-    std::optional<IncludeSite> site = IncludeSiteAt("/p/src/x.php", root, static_cast<int>(caret));
+    test::Annotations a(std::string("<?php\n") + c.code + "\n");
+    int cursor = (a.points().empty() ? a.point("at") : a.point()).offset;
+    const ast::Node* root = Parse(a.text());
+    std::optional<IncludeSite> site = IncludeSiteAt("/p/src/x.php", root, cursor);
     if (c.kind == nullptr) {
       EXPECT_FALSE(site);
       continue;
@@ -133,8 +129,7 @@ TEST_F(ParsedTest, CursorOnAnIncludePath) {
     EXPECT_EQ(site->Kind, c.kind);
     EXPECT_EQ(site->Path, c.path);
     EXPECT_EQ(site->Dynamic, *c.path == '\0');
-    EXPECT_EQ(IncludeTargetAt("/p/src/x.php", root, static_cast<int>(caret)).has_value(),
-              *c.path != '\0');
+    EXPECT_EQ(IncludeTargetAt("/p/src/x.php", root, cursor).has_value(), *c.path != '\0');
   }
 }
 

@@ -12,7 +12,11 @@
 
 namespace {
 std::atomic<long> g_allocations{0};
-}
+
+// Out of line, so that GCC does not see free() on a pointer from this file's
+// operator new and warn of a mismatch (it does in the ASan build).
+[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
+}  // namespace
 
 void* operator new(std::size_t n) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -20,10 +24,10 @@ void* operator new(std::size_t n) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace phpq::lexer {
 namespace {

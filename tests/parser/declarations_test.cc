@@ -7,46 +7,49 @@
 #include <string>
 #include <vector>
 
+#include "annotations.h"
 #include "ast/nodes.h"
+#include "parse_for_test.h"
 #include "parse_helpers.h"
 
 namespace phpq::parser {
 namespace {
 
-// One lexer and parser per test, reused for every parse in it.
+// The last parse of a test, at the newest language level.
 class Harness {
  public:
-  ast::Root* Parse(std::string_view text) { return ast::Cast<ast::Root>(t_.Parse(text, 85)); }
+  const ast::Root* Parse(std::string_view text) {
+    file_ = test::ParseForTest(text, {.version = lexer::kPhp85});
+    return ast::Cast<ast::Root>(file_->root);
+  }
   std::vector<std::string> errors() const {
     std::vector<std::string> out;
-    for (const auto& e : t_.errors) out.push_back(e.Message);
+    for (const auto& e : file_->errors) out.push_back(e.Message);
     return out;
   }
 
  private:
-  testing::TestParser t_;
+  parsecache::ParsedFilePtr file_;
 };
 
 class DeclarationGoldenTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(DeclarationGoldenTest, TreeMatchesGolden) { testing::CheckGolden("declarations", GetParam()); }
+TEST_P(DeclarationGoldenTest, TreeMatchesGolden) {
+  testing::CheckGolden("declarations", GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DeclarationGoldenTest,
                          ::testing::ValuesIn(testing::GoldenFixtures("declarations")),
                          [](const auto& info) { return info.param; });
 
-int32_t Offset(std::string_view text, std::string_view needle) {
-  return static_cast<int32_t>(text.find(needle));
-}
-
 template <typename T>
-T* FirstStatement(ast::Root* root) {
+const T* FirstStatement(const ast::Root* root) {
   if (root == nullptr || root->Statements.empty()) return nullptr;
   return ast::As<T>(root->Statements[0]);
 }
 
 template <typename T>
-T* FirstMember(ast::Root* root) {
+const T* FirstMember(const ast::Root* root) {
   auto* c = FirstStatement<ast::StmtClass>(root);
   if (c == nullptr || c->Statements.empty()) return nullptr;
   return ast::As<T>(c->Statements[0]);
@@ -65,64 +68,47 @@ std::vector<std::string_view> ModifierValues(const ast::NodeList& modifiers) {
   return out;
 }
 
+// [[ ]] marks the declaration's range.
 TEST(DeclarationPositionTest, DeclarationsStartAtFirstModifierOrKeyword) {
-  struct Case {
-    std::string text;
-    std::string starts_at;
-  };
-  const std::vector<Case> cases = {
-      {"<?php final abstract class C {}", "final"},
-      {"<?php class C {}", "class"},
-      {"<?php #[A] #[B] function f() {}", "function"},
-      {"<?php #[A] class C {}", "class"},
+  const char* const cases[] = {
+      "<?php [[final abstract class C {}]]",
+      "<?php [[class C {}]]",
+      "<?php #[A] #[B] [[function f() {}]]",
+      "<?php #[A] [[class C {}]]",
   };
   Harness h;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    ast::Root* root = h.Parse(c.text);
+  for (const char* marked : cases) {
+    SCOPED_TRACE(marked);
+    test::Annotations a(marked);
+    const ast::Root* root = h.Parse(a.text());
     ASSERT_TRUE(h.errors().empty());
     ASSERT_EQ(root->Statements.size(), 1u);
-    const auto* pos = root->Statements[0]->GetPosition();
-    ASSERT_NE(pos, nullptr);
-    EXPECT_EQ(pos->StartPos, Offset(c.text, c.starts_at));
-    EXPECT_EQ(pos->EndPos, static_cast<int32_t>(c.text.size()));
+    EXPECT_EQ(test::RangeOf(root->Statements[0]), a.range().bytes());
   }
 }
 
 TEST(DeclarationPositionTest, MembersStartAtFirstModifierOrKeyword) {
-  struct Case {
-    std::string member;
-    std::string starts_at;
-    std::string ends_after;
-  };
-  const std::vector<Case> cases = {
-      {"function m() {}", "function", "}"},
-      {"#[A] static public function m();", "static", ";"},
-      {"const A = 1;", "const", ";"},
-      {"protected const int A = 1;", "protected", ";"},
-      {"var $a;", "var", ";"},
-      {"public int $a { get; }", "public", "}"},
+  const char* const members[] = {
+      "[[function m() {}]]", "#[A] [[static public function m();]]",
+      "[[const A = 1;]]",    "[[protected const int A = 1;]]",
+      "[[var $a;]]",         "[[public int $a { get; }]]",
   };
   Harness h;
-  for (const auto& c : cases) {
-    const std::string text = "<?php class C { " + c.member + " }";
-    SCOPED_TRACE(text);
-    ast::Root* root = h.Parse(text);
+  for (const char* member : members) {
+    test::Annotations a(std::string("<?php class C { ") + member + " }");
+    SCOPED_TRACE(a.text());
+    const ast::Root* root = h.Parse(a.text());
     ASSERT_TRUE(h.errors().empty());
-    auto* cls = FirstStatement<ast::StmtClass>(root);
+    const auto* cls = FirstStatement<ast::StmtClass>(root);
     ASSERT_NE(cls, nullptr);
     ASSERT_EQ(cls->Statements.size(), 1u);
-    const auto* pos = cls->Statements[0]->GetPosition();
-    ASSERT_NE(pos, nullptr);
-    const int32_t member_start = Offset(text, c.member);
-    EXPECT_EQ(pos->StartPos, member_start + Offset(c.member, c.starts_at));
-    EXPECT_EQ(pos->EndPos, member_start + static_cast<int32_t>(c.member.rfind(c.ends_after) + 1));
+    EXPECT_EQ(test::RangeOf(cls->Statements[0]), a.range().bytes());
   }
 }
 
 TEST(NewerSyntaxTest, AsymmetricVisibilityOnProperties) {
   Harness h;
-  ast::Root* root = h.Parse("<?php class C { public private(set) readonly int $x, $y; }");
+  const ast::Root* root = h.Parse("<?php class C { public private(set) readonly int $x, $y; }");
   ASSERT_TRUE(h.errors().empty());
   auto* list = FirstMember<ast::StmtPropertyList>(root);
   ASSERT_NE(list, nullptr);
@@ -138,7 +124,7 @@ TEST(NewerSyntaxTest, AsymmetricVisibilityOnProperties) {
 
 TEST(NewerSyntaxTest, AsymmetricVisibilityOnPromotedParameters) {
   Harness h;
-  ast::Root* root =
+  const ast::Root* root =
       h.Parse("<?php class C { function __construct(public protected(set) int $x) {} }");
   ASSERT_TRUE(h.errors().empty());
   auto* method = FirstMember<ast::StmtClassMethod>(root);
@@ -152,7 +138,7 @@ TEST(NewerSyntaxTest, AsymmetricVisibilityOnPromotedParameters) {
 
 TEST(NewerSyntaxTest, PropertyHooks) {
   Harness h;
-  ast::Root* root =
+  const ast::Root* root =
       h.Parse("<?php class C { public string $x { final get => 'a'; set { } } }");
   ASSERT_TRUE(h.errors().empty());
   auto* list = FirstMember<ast::StmtPropertyList>(root);
@@ -172,8 +158,8 @@ TEST(NewerSyntaxTest, PropertyHooks) {
 
 TEST(NewerSyntaxTest, TypedClassConstants) {
   Harness h;
-  const std::string text = "<?php class C { const int|string A = 1, B = 2; }";
-  ast::Root* root = h.Parse(text);
+  test::Annotations marked("<?php class C { const int|string [[A = 1]], B = 2; }");
+  const ast::Root* root = h.Parse(marked.text());
   ASSERT_TRUE(h.errors().empty());
   auto* list = FirstMember<ast::StmtClassConstList>(root);
   ASSERT_NE(list, nullptr);
@@ -184,7 +170,7 @@ TEST(NewerSyntaxTest, TypedClassConstants) {
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->Types.size(), 2u);
   // The constant's own range leaves the type out.
-  EXPECT_EQ(a->GetPosition()->StartPos, Offset(text, "A ="));
+  EXPECT_EQ(test::RangeOf(a), marked.range().bytes());
   EXPECT_EQ(IdentValue(b->Name), "B");
   EXPECT_EQ(b->Type, nullptr);
 }
@@ -196,16 +182,16 @@ TEST(TypeTest, CombinationsStayFlat) {
     size_t members;
   };
   const std::vector<Case> cases = {
-      {"A|B|C", ast::NodeType::UnionType, 3},
-      {"A&B&C", ast::NodeType::IntersectionType, 3},
-      {"(A&B)|(C&D)|E", ast::NodeType::UnionType, 3},
-      {"(A&B)|null", ast::NodeType::UnionType, 2},
+      {"^A|B|C", ast::NodeType::UnionType, 3},
+      {"^A&B&C", ast::NodeType::IntersectionType, 3},
+      {"(^A&B)|(C&D)|E", ast::NodeType::UnionType, 3},
+      {"(^A&B)|null", ast::NodeType::UnionType, 2},
   };
   Harness h;
   for (const auto& c : cases) {
-    const std::string text = "<?php function f(" + c.type + " $x) {}";
-    SCOPED_TRACE(text);
-    ast::Root* root = h.Parse(text);
+    test::Annotations a("<?php function f(" + c.type + " $x) {}");
+    SCOPED_TRACE(a.text());
+    const ast::Root* root = h.Parse(a.text());
     ASSERT_TRUE(h.errors().empty());
     auto* f = FirstStatement<ast::StmtFunction>(root);
     ASSERT_NE(f, nullptr);
@@ -216,14 +202,14 @@ TEST(TypeTest, CombinationsStayFlat) {
                          ? ast::Cast<ast::UnionType>(param->Type)->Types.size()
                          : ast::Cast<ast::IntersectionType>(param->Type)->Types.size();
     EXPECT_EQ(members, c.members);
-    // A group's parentheses are in no node: the type starts at its first name.
-    EXPECT_EQ(param->Type->GetPosition()->StartPos, Offset(text, c.type) + (c.type[0] == '(' ? 1 : 0));
+    // A group's parentheses are in no node: the type starts at its first name (^).
+    EXPECT_EQ(test::RangeOf(param->Type).start, a.point().offset);
   }
 }
 
 TEST(RecoveryTest, BrokenMemberLeavesNullEntryBetweenItsNeighbours) {
   Harness h;
-  ast::Root* root = h.Parse("<?php class C { function a() {} public 1; function b() {} }");
+  const ast::Root* root = h.Parse("<?php class C { function a() {} public 1; function b() {} }");
   EXPECT_EQ(h.errors().size(), 1u);
   auto* cls = FirstStatement<ast::StmtClass>(root);
   ASSERT_NE(cls, nullptr);
@@ -235,7 +221,7 @@ TEST(RecoveryTest, BrokenMemberLeavesNullEntryBetweenItsNeighbours) {
 
 TEST(RecoveryTest, AttributesBeforeBrokenMemberDoNotCrash) {
   Harness h;
-  ast::Root* root = h.Parse("<?php class C { #[A] public 1; } enum E { #[A] public 1; }");
+  const ast::Root* root = h.Parse("<?php class C { #[A] public 1; } enum E { #[A] public 1; }");
   EXPECT_FALSE(h.errors().empty());
   ASSERT_NE(root, nullptr);
 }

@@ -6,14 +6,17 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "annotations.h"
 #include "ast/nodes.h"
 #include "ast/tree_printer.h"
 #include "ast/walk.h"
+#include "parse_for_test.h"
 #include "parse_helpers.h"
 #include "parser/actions_expressions.h"
 
@@ -263,24 +266,32 @@ TEST_F(GroupingTest, RandomChainsGroupAsInPhp) {
   Check(cases);
 }
 
-// One parse of a statement and its first expression.
+// One parse of `<?php CODE;` and its first expression (or statement).
 class ExpressionTest : public ::testing::Test {
  protected:
-  ast::Node* ParseExpr(const std::string& code) {
-    text_ = "<?php " + code + ";";
-    auto* root = ast::Cast<ast::Root>(t_.Parse(text_, kVersion));
-    EXPECT_EQ(t_.ErrorText(), "") << code;
+  const ast::Node* ParseExpr(const std::string& code) { return ParseText("<?php " + code + ";"); }
+  // The same for marked-up code; marks() holds its points and ranges.
+  const ast::Node* ParseMarked(const std::string& code) {
+    marks_.emplace("<?php " + code + ";");
+    return ParseText(marks_->text());
+  }
+  const test::Annotations& marks() const { return *marks_; }
+
+ private:
+  const ast::Node* ParseText(const std::string& text) {
+    file_ = test::ParseForTest(text, {.version = kVersion});
+    EXPECT_EQ(test::ErrorText(*file_), "") << text;
+    const auto* root = ast::Cast<ast::Root>(file_->root);
     if (root == nullptr || root->Statements.empty()) return nullptr;
-    if (auto* s = ast::As<ast::StmtExpression>(root->Statements[0])) return s->Expr;
-    if (auto* e = ast::As<ast::StmtEcho>(root->Statements[0])) {
+    if (const auto* s = ast::As<ast::StmtExpression>(root->Statements[0])) return s->Expr;
+    if (const auto* e = ast::As<ast::StmtEcho>(root->Statements[0])) {
       return e->Exprs.empty() ? nullptr : e->Exprs[0];
     }
     return root->Statements[0];
   }
-  int32_t Offset(std::string_view needle) const { return static_cast<int32_t>(text_.find(needle)); }
 
-  std::string text_;
-  testing::TestParser t_;
+  parsecache::ParsedFilePtr file_;
+  std::optional<test::Annotations> marks_;
 };
 
 std::string TypeOf(const ast::Node* n) {
@@ -309,19 +320,20 @@ TEST_F(ExpressionTest, NumericOffsetsInStringsUseTheCanonicalDecimalForm) {
       {"-0x5", "ScalarString", "-0x5", true},
   };
   for (const auto& c : cases) {
-    auto* s = ast::As<ast::ScalarEncapsed>(ParseExpr("echo \"$a[" + c.offset + "]\""));
+    // [[ ]] around the fetch, ^ and $end^ around its offset.
+    const auto* s =
+        ast::As<ast::ScalarEncapsed>(ParseMarked("echo \"[[$a[^" + c.offset + "$end^]]]\""));
     ASSERT_NE(s, nullptr) << c.offset;
     ASSERT_EQ(s->Parts.size(), 1u) << c.offset;
     auto* fetch = ast::As<ast::ExprArrayDimFetch>(s->Parts[0]);
     ASSERT_NE(fetch, nullptr) << c.offset;
     EXPECT_EQ(TypeOf(fetch->Dim), c.type) << c.offset;
-    EXPECT_EQ(fetch->Position.StartPos, Offset("$a[")) << c.offset;
-    EXPECT_EQ(fetch->Position.EndPos, Offset("]\"") + 1) << c.offset;
+    EXPECT_EQ(test::RangeOf(fetch), marks().range().bytes()) << c.offset;
     const ast::Node* value = fetch->Dim;
-    if (auto* minus = ast::As<ast::ExprUnaryMinus>(fetch->Dim)) {
-      EXPECT_EQ(minus->Position.StartPos, Offset("-")) << c.offset;
+    if (const auto* minus = ast::As<ast::ExprUnaryMinus>(fetch->Dim)) {
+      EXPECT_EQ(test::RangeOf(minus).start, marks().point().offset) << c.offset;
       value = minus->Expr;
-      EXPECT_EQ(value->Position.StartPos, Offset("-") + 1) << c.offset;
+      EXPECT_EQ(test::RangeOf(value).start, marks().point().offset + 1) << c.offset;  // after "-"
     }
     if (auto* n = ast::As<ast::ScalarLnumber>(value)) {
       EXPECT_EQ(n->Value, c.value) << c.offset;
@@ -329,7 +341,7 @@ TEST_F(ExpressionTest, NumericOffsetsInStringsUseTheCanonicalDecimalForm) {
     if (auto* str = ast::As<ast::ScalarString>(value)) {
       EXPECT_EQ(str->Value, c.value) << c.offset;
       EXPECT_EQ(str->MinusToken != nullptr, c.minus_in_string) << c.offset;
-      EXPECT_EQ(str->Position.EndPos, Offset("]\"")) << c.offset;
+      EXPECT_EQ(test::RangeOf(str).end, marks().point("end").offset) << c.offset;
     }
   }
 }
@@ -355,22 +367,21 @@ TEST_F(ExpressionTest, ByReferenceItemsAcceptBothAmpersandKinds) {
     std::string val_type;
   };
   const std::vector<Case> cases = {
-      {"[&$a]", "ExprVariable"},
-      {"[&Foo::$x]", "ExprStaticPropertyFetch"},
-      {"['k' => &$a]", "ExprVariable"},
-      {"['k' => &Foo::$x]", "ExprStaticPropertyFetch"},
-      {"[& $a]", "ExprVariable"},
+      {"[^&$a]", "ExprVariable"},  // ^ marks the start of the item
+      {"[^&Foo::$x]", "ExprStaticPropertyFetch"},
+      {"[^'k' => &$a]", "ExprVariable"},
+      {"[^'k' => &Foo::$x]", "ExprStaticPropertyFetch"},
+      {"[^& $a]", "ExprVariable"},
   };
   for (const auto& c : cases) {
-    auto* a = ast::As<ast::ExprArray>(ParseExpr(c.code));
+    const auto* a = ast::As<ast::ExprArray>(ParseMarked(c.code));
     ASSERT_NE(a, nullptr) << c.code;
     ASSERT_EQ(a->Items.size(), 1u) << c.code;
     auto* item = ast::Cast<ast::ExprArrayItem>(a->Items[0]);
     ASSERT_NE(item->AmpersandToken, nullptr) << c.code;
     EXPECT_EQ(item->AmpersandToken->Value, "&") << c.code;
     EXPECT_EQ(TypeOf(item->Val), c.val_type) << c.code;
-    const bool keyed = c.code.find("'k'") != std::string::npos;
-    EXPECT_EQ(item->Position.StartPos, keyed ? Offset("'k'") : Offset("&")) << c.code;
+    EXPECT_EQ(test::RangeOf(item).start, marks().point().offset) << c.code;
   }
 
   auto* closure = ast::As<ast::ExprClosure>(ParseExpr("function &() use (&$x, $y) {}"));
@@ -402,12 +413,9 @@ TEST_F(ExpressionTest, LazyObjectFactoriesNeedTheExactNameAfterAClassName) {
       {"Foo::{'newLazyGhost'}($f)", "ExprStaticCall"},
   };
   for (const auto& c : cases) {
-    ast::Node* n = ParseExpr(c.code);
+    const ast::Node* n = ParseMarked("[[" + c.code + "]]");
     EXPECT_EQ(TypeOf(n), c.type) << c.code;
-    if (n != nullptr) {
-      EXPECT_EQ(n->Position.StartPos, 6) << c.code;
-      EXPECT_EQ(n->Position.EndPos, static_cast<int32_t>(text_.size()) - 1) << c.code;
-    }
+    EXPECT_EQ(test::RangeOf(n), marks().range().bytes()) << c.code;
   }
   auto* ghost = ast::As<ast::ExprLazyGhost>(ParseExpr("Foo::newLazyGhost($f, 2,)"));
   ASSERT_NE(ghost, nullptr);
@@ -417,40 +425,34 @@ TEST_F(ExpressionTest, LazyObjectFactoriesNeedTheExactNameAfterAClassName) {
 }
 
 TEST_F(ExpressionTest, SpansEndWhereTheFormEnds) {
-  struct Case {
-    std::string code;
-    std::string first;  // text at the start of the outer node
-    std::string last;   // text whose end is the end of the outer node
+  // [[ ]] marks the outer node's range.
+  const char* const cases[] = {
+      "[[new Foo]]",
+      "[[new Foo(1)]]",
+      "[[new class {}]]",
+      "[[exit]]",
+      "[[exit(1)]]",
+      "[[$o->{$p}]]",
+      "[[$o->p(...)]]",
+      "[[#[A] static fn () => 1]]",
+      "[[static function () {}]]",
+      "[[yield]]",
+      "[[yield $k => $v]]",
+      "[[match ($x) { 1, 2 => 3 }]]",
+      "[[$x ?? throw $e]]",
+      "[[`ls`]]",
   };
-  const std::vector<Case> cases = {
-      {"new Foo", "new", "Foo"},
-      {"new Foo(1)", "new", ")"},
-      {"new class {}", "new", "}"},
-      {"exit", "exit", "exit"},
-      {"exit(1)", "exit", ")"},
-      {"$o->{$p}", "$o", "}"},
-      {"$o->p(...)", "$o", ")"},
-      {"#[A] static fn () => 1", "#[A]", "1"},
-      {"static function () {}", "static", "}"},
-      {"yield", "yield", "yield"},
-      {"yield $k => $v", "yield", "$v"},
-      {"match ($x) { 1, 2 => 3 }", "match", "}"},
-      {"$x ?? throw $e", "$x", "$e"},
-      {"`ls`", "`", "`"},
-  };
-  for (const auto& c : cases) {
-    ast::Node* n = ParseExpr(c.code);
-    ASSERT_NE(n, nullptr) << c.code;
-    EXPECT_EQ(n->Position.StartPos, Offset(c.first)) << c.code;
-    EXPECT_EQ(n->Position.EndPos, static_cast<int32_t>(text_.rfind(c.last) + c.last.size()))
-        << c.code;
+  for (const char* code : cases) {
+    const ast::Node* n = ParseMarked(code);
+    ASSERT_NE(n, nullptr) << code;
+    EXPECT_EQ(test::RangeOf(n), marks().range().bytes()) << code;
   }
 }
 
 TEST_F(ExpressionTest, LongChainsAndDeepNestingParseAndPrint) {
   std::string concat = "$a";
   for (int i = 0; i < 100000; ++i) concat += " . $a";
-  ast::Node* n = ParseExpr(concat);
+  const ast::Node* n = ParseExpr(concat);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(TypeOf(n), "ExprBinaryConcat");
   EXPECT_FALSE(ast::DumpTree(n).empty());

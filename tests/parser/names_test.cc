@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "annotations.h"
 #include "ast/nodes.h"
+#include "parse_for_test.h"
 #include "parse_helpers.h"
 
 namespace phpq::parser {
@@ -14,59 +16,53 @@ namespace {
 
 using testing::TestParser;
 
-// The name of `new NAME;` in the text.
-ast::Node* NewName(TestParser& t, const std::string& text) {
-  auto* root = ast::Cast<ast::Root>(t.Parse(text));
-  EXPECT_EQ(t.ErrorText(), "") << text;
-  auto* s = ast::As<ast::StmtExpression>(root->Statements.empty() ? nullptr : root->Statements[0]);
-  auto* n = ast::As<ast::ExprNew>(s ? s->Expr : nullptr);
+// The name of `new NAME;` in the parsed text.
+const ast::Node* NewName(const parsecache::ParsedFile& file) {
+  EXPECT_EQ(test::ErrorText(file), "") << *file.text;
+  const auto* root = ast::Cast<ast::Root>(file.root);
+  const auto* s =
+      ast::As<ast::StmtExpression>(root->Statements.empty() ? nullptr : root->Statements[0]);
+  const auto* n = ast::As<ast::ExprNew>(s ? s->Expr : nullptr);
   return n ? n->Class : nullptr;
 }
 
-std::string Span(const lexer::Position* p) {
-  return p ? std::to_string(p->StartPos) + ".." + std::to_string(p->EndPos) : "none";
-}
-
 TEST(NameSplitTest, FullyQualified) {
-  TestParser t;
-  //                       10      18
-  const std::string text = "<?php new \\Foo\\Bar;";
-  auto* n = ast::As<ast::NameFullyQualified>(NewName(t, text));
+  test::Annotations a("<?php new $name[[$lead[[\\]]$foo[[Foo]]$sep[[\\]]$bar[[Bar]]]];");
+  parsecache::ParsedFilePtr file = test::ParseForTest(a.text());
+  const auto* n = ast::As<ast::NameFullyQualified>(NewName(*file));
   ASSERT_NE(n, nullptr);
-  EXPECT_EQ(Span(n->GetPosition()), "10..18");
-  EXPECT_EQ(Span(n->NsSeparatorToken->Position), "10..11");
+  EXPECT_EQ(test::RangeOf(n), a.range("name").bytes());
+  EXPECT_EQ(test::RangeOf(n->NsSeparatorToken), a.range("lead").bytes());
   ASSERT_EQ(n->Parts.size(), 2u);
-  EXPECT_EQ(Span(n->Parts[0]->GetPosition()), "11..14");
-  EXPECT_EQ(Span(n->Parts[1]->GetPosition()), "15..18");
+  EXPECT_EQ(test::RangeOf(n->Parts[0]), a.range("foo").bytes());
+  EXPECT_EQ(test::RangeOf(n->Parts[1]), a.range("bar").bytes());
   ASSERT_EQ(n->SeparatorTokens.size(), 1u);
-  EXPECT_EQ(Span(n->SeparatorTokens[0]->Position), "14..15");
+  EXPECT_EQ(test::RangeOf(n->SeparatorTokens[0]), a.range("sep").bytes());
   EXPECT_EQ(ast::Cast<ast::NameNamePart>(n->Parts[1])->Value, "Bar");
 }
 
 TEST(NameSplitTest, RelativeKeepsCommentsOnTheFirstPart) {
-  TestParser t;
-  const std::string text = "<?php new /* c */ NameSpace\\Foo;";
-  auto* n = ast::As<ast::NameRelative>(NewName(t, text));
+  parsecache::ParsedFilePtr file = test::ParseForTest("<?php new /* c */ NameSpace\\Foo;");
+  const auto* n = ast::As<ast::NameRelative>(NewName(*file));
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->NamespaceToken->Value, "NameSpace");
   EXPECT_EQ(n->NsSeparatorToken->Value, "\\");
   EXPECT_TRUE(n->NamespaceToken->FreeFloating.empty());
   ASSERT_EQ(n->Parts.size(), 1u);
-  auto* part = ast::Cast<ast::NameNamePart>(n->Parts[0]);
+  const auto* part = ast::Cast<ast::NameNamePart>(n->Parts[0]);
   EXPECT_EQ(part->Value, "Foo");
   ASSERT_EQ(part->StringToken->FreeFloating.size(), 1u);
   EXPECT_EQ(part->StringToken->FreeFloating[0]->Value, "/* c */");
 }
 
 TEST(NameSplitTest, QualifiedAcrossParts) {
-  TestParser t;
-  const std::string text = "<?php new A\\B\\C;";
-  auto* n = ast::As<ast::NameName>(NewName(t, text));
+  parsecache::ParsedFilePtr file = test::ParseForTest("<?php new A\\B\\C;");
+  const auto* n = ast::As<ast::NameName>(NewName(*file));
   ASSERT_NE(n, nullptr);
   ASSERT_EQ(n->Parts.size(), 3u);
   ASSERT_EQ(n->SeparatorTokens.size(), 2u);
   for (ast::Node* part : n->Parts) {
-    auto* p = ast::Cast<ast::NameNamePart>(part);
+    const auto* p = ast::Cast<ast::NameNamePart>(part);
     EXPECT_EQ(p->StringToken->ID, lexer::T_STRING);
     EXPECT_EQ(p->StringToken->Position, &p->StringToken->Pos);
   }
