@@ -9,7 +9,7 @@ packages=(
   libre2-dev libutf8proc-dev libssl-dev libzstd-dev libfmt-dev libspdlog-dev
   libcurl4-openssl-dev
   clang libclang-rt-14-dev
-  php-cli php-xdebug libpugixml-dev ccache
+  php-cli php-xdebug libpugixml-dev ccache clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -137,8 +137,17 @@ std::string RunPhp(const std::string& list_file, int passes) {
   posix_spawn_file_actions_addclose(&actions, fds[1]);
   std::string pass_count = std::to_string(passes);
   // env switches Xdebug off for this run only: it would slow PHP down.
-  const char* args[] = {"env",      "XDEBUG_MODE=off", "php", "-d", "memory_limit=-1", "-r",
-                        kPhpScript, "--", list_file.c_str(), pass_count.c_str(), nullptr};
+  const char* args[] = {"env",
+                        "XDEBUG_MODE=off",
+                        "php",
+                        "-d",
+                        "memory_limit=-1",
+                        "-r",
+                        kPhpScript,
+                        "--",
+                        list_file.c_str(),
+                        pass_count.c_str(),
+                        nullptr};
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, "env", &actions, nullptr, const_cast<char**>(args), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -2,7 +2,6 @@
 // a touched but unchanged file (status, read, SHA-256, no parse), and the
 // parses behind a miss: pooled, detached one-shot and the spare parser.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -22,9 +21,12 @@ std::string Source(int classes) {
   std::string s = "<?php\nnamespace Bench\\Code;\n\nuse Some\\Other\\Thing;\n\n";
   for (int i = 0; i < classes; ++i) {
     std::string n = std::to_string(i);
-    s += "/** A class. */\nclass C" + n + " extends Base implements I {\n"
+    s += "/** A class. */\nclass C" + n +
+         " extends Base implements I {\n"
          "    private array $items = [];\n"
-         "    public function __construct(private int $x = " + n + ") {}\n"
+         "    public function __construct(private int $x = " +
+         n +
+         ") {}\n"
          "    public function get(string $key, ?Thing $t = null): ?string {\n"
          "        if (isset($this->items[$key])) { return $this->items[$key] . 'x'; }\n"
          "        foreach ($this->items as $k => $v) { $t?->call($k, $v + 1); }\n"
@@ -87,8 +89,7 @@ void BM_ParsePooled(benchmark::State& state) {
 BENCHMARK(BM_ParsePooled)->Arg(10)->Arg(250);
 
 void BM_ParseSourceDetached(benchmark::State& state) {
-  ParseLoop(state,
-            [](const auto& text) { benchmark::DoNotOptimize(ParseSource(text, 0, true)); });
+  ParseLoop(state, [](const auto& text) { benchmark::DoNotOptimize(ParseSource(text, 0, true)); });
 }
 BENCHMARK(BM_ParseSourceDetached)->Arg(10)->Arg(250);
 

@@ -10,6 +10,8 @@
 // Counters: MB/s (bytes_per_second), allocs_per_parse (heap allocations per
 // file once the pools are warm).
 #include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,9 +24,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <time.h>
-#include <unistd.h>
 
 #include "lexer/lexer.h"
 #include "lexer/parse_error.h"
@@ -44,9 +43,9 @@ void* operator new(size_t n) {
 void* operator new[](size_t n) { return operator new(n); }
 void* operator new(size_t n, std::align_val_t a) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::aligned_alloc(static_cast<size_t>(a), (n + static_cast<size_t>(a) - 1) /
-                                                               static_cast<size_t>(a) *
-                                                               static_cast<size_t>(a)))
+  if (void* p = std::aligned_alloc(
+          static_cast<size_t>(a),
+          (n + static_cast<size_t>(a) - 1) / static_cast<size_t>(a) * static_cast<size_t>(a)))
     return p;
   throw std::bad_alloc();
 }

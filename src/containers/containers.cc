@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/utf8.h"
 #include "containers/fold_map.h"
 #include "containers/pools.h"
-#include "base/utf8.h"
 
 namespace phpq::containers {
 

@@ -44,10 +44,10 @@ struct IncludeInfo {
 };
 
 // Stored fields of IncludeInfo in order: X(member, "key").
-#define PHPQ_INCLUDE_INFO_FIELDS(X)                   \
-  X(path, "path")                                     \
-  X(static_includes, "static_includes")               \
-  X(dynamic, "dynamic")                               \
+#define PHPQ_INCLUDE_INFO_FIELDS(X)                     \
+  X(path, "path")                                       \
+  X(static_includes, "static_includes")                 \
+  X(dynamic, "dynamic")                                 \
   X(include_entry_constants, "include_entry_constants") \
   X(exported_constants, "exported_constants")
 

@@ -1,10 +1,10 @@
 #include "infer/doc_var_tags.h"
 
 #include "ast/walk.h"
+#include "base/utf8.h"
 #include "infer/subtree_walk.h"
 #include "lexer/token.h"
 #include "types/intern.h"
-#include "base/utf8.h"
 
 namespace phpq::infer {
 namespace {

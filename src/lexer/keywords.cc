@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-
 namespace phpq::lexer {
 namespace {
 

@@ -100,12 +100,12 @@ void Lexer::BuildLineTable() {
     uint64_t cr_bits = 0;
     for (int k = 0; k < 4; ++k) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 16 * k));
-      lf_bits |= static_cast<uint64_t>(
-                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))))
-                 << (16 * k);
-      cr_bits |= static_cast<uint64_t>(
-                     static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr))))
-                 << (16 * k);
+      lf_bits |=
+          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))))
+          << (16 * k);
+      cr_bits |=
+          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr))))
+          << (16 * k);
     }
     uint64_t lf_next = (lf_bits >> 1) | (static_cast<uint64_t>(At(i + 64) == '\n') << 63);
     uint64_t starts = lf_bits | (cr_bits & ~lf_next);

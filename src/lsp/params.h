@@ -1,5 +1,8 @@
 #pragma once
 
+// The record field lists below are laid out by hand, one field a line.
+// clang-format off
+
 // Parameter records without a record reader of their own: read by the
 // general reader (keys matched exactly or else without regard to ASCII case;
 // a value of the wrong kind is an error, but reading goes on). Members that
@@ -236,3 +239,4 @@ struct CancelParams {
 PHPQ_LSP_PARAMS(PHPQ_LSP_DECLARE_CODEC)
 
 }  // namespace phpq::lsp
+// clang-format on

@@ -1,5 +1,8 @@
 #pragma once
 
+// The record field lists below are laid out by hand, one field a line.
+// clang-format off
+
 // The Language Server Protocol records the server reads and writes, each with
 // its field list in JSON key order: X(member, "key", when written). The
 // readers match keys exactly; the codecs are generated in records.cc.
@@ -378,3 +381,4 @@ struct Message {
 PHPQ_LSP_RECORDS(PHPQ_LSP_DECLARE_CODEC)
 
 }  // namespace phpq::lsp
+// clang-format on

@@ -1,6 +1,7 @@
 #include "parsecache/parse_cache.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +9,6 @@
 #include <cerrno>
 #include <mutex>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "parsecache/parse_source.h"
 #include "parsecache/reusable_parser.h"
@@ -183,8 +182,8 @@ void ParseCache::SetText(const std::string& path, int version, std::string_view 
   auto entry = std::make_shared<Entry>();
   entry->Text = copy;
   if (old.Done) {
-    bool same = old.Mtime ? (hash ? *hash : Sha256Of(*copy)) == old.Hash
-                          : (old.Text && *old.Text == *copy);
+    bool same =
+        old.Mtime ? (hash ? *hash : Sha256Of(*copy)) == old.Hash : (old.Text && *old.Text == *copy);
     if (same) {
       entry->Result = old.Result;
       entry->Done = true;
@@ -422,7 +421,7 @@ std::optional<ParseResultPtr> ParseCache::Peek(const std::string& path, int vers
 }
 
 std::shared_ptr<const std::string> ParseCache::CachedDiskText(const std::string& path,
-                                                             int version) const {
+                                                              int version) const {
   {
     std::shared_lock lock(mu_);
     auto it = disk_texts_.find(ParseKey{path, version});

@@ -100,8 +100,8 @@ class ParseCache {
 
  private:
   struct Entry {
-    std::optional<ModTime> Mtime;  // set: disk-backed
-    Sha256 Hash{};                 // disk-backed only
+    std::optional<ModTime> Mtime;             // set: disk-backed
+    Sha256 Hash{};                            // disk-backed only
     std::shared_ptr<const std::string> Text;  // in-memory only
     ParseResultPtr Result;
     bool Done = false;
@@ -121,8 +121,8 @@ class ParseCache {
   // Serves a key that has editor text; null when it has none.
   ParseResultPtr ParseInMemory(const ParseKey& key);
   ParseResultPtr RunParse(const ParseFn& fn, const ParseKey& key, const EntryPtr& mine,
-                          const std::shared_ptr<Signal>& sig, std::shared_ptr<const std::string> text,
-                          bool short_open_tag);
+                          const std::shared_ptr<Signal>& sig,
+                          std::shared_ptr<const std::string> text, bool short_open_tag);
   bool IsOpenLocked(const std::string& path) const;
   void TouchLocked(const ParseKey& key);
   void DropLocked(std::unordered_map<ParseKey, EntryPtr, ParseKeyHash>::iterator it);

@@ -19,12 +19,12 @@ struct LentTree {
 // Detached parsers shared by every pooled parse; each is reset on its way
 // back, so it pins no tree.
 base::Pool<ReusableParser>& Pool() {
-  static auto* pool = new base::Pool<ReusableParser>(
-      [] { return std::make_unique<ReusableParser>(true); },
-      [](ReusableParser& parser) {
-        parser.Reset();
-        return true;
-      });
+  static auto* pool =
+      new base::Pool<ReusableParser>([] { return std::make_unique<ReusableParser>(true); },
+                                     [](ReusableParser& parser) {
+                                       parser.Reset();
+                                       return true;
+                                     });
   return *pool;
 }
 

@@ -35,8 +35,8 @@ ParseResultPtr ParsePooled(std::shared_ptr<const std::string> source, int versio
 ParsedFilePtr ParseFilePooled(std::shared_ptr<const std::string> source,
                               const ParseOptions& options);
 
-using ParsedCallback = std::function<void(const ast::Node* root,
-                                          const std::vector<SyntaxError>& errors)>;
+using ParsedCallback =
+    std::function<void(const ast::Node* root, const std::vector<SyntaxError>& errors)>;
 
 // Parses with the spare parser and hands root and errors to `callback`; both
 // are valid only during the call. No callback: nothing is parsed.

@@ -310,8 +310,8 @@ Node* WithParameterAttributeGroups(Parser* /*p*/, NodeList groups, Node* param) 
 Node* Parameter(Parser* p, Token* visibility, Token* set_visibility, Token* readonly, Node* type,
                 Token* ampersand, Token* ellipsis, Token* variable, Token* assign,
                 Node* default_value) {
-  PB::Point start = visibility != nullptr ? PB::TokenStart(visibility)
-                    : type != nullptr     ? PB::NodeStart(type)
+  PB::Point start = visibility != nullptr  ? PB::TokenStart(visibility)
+                    : type != nullptr      ? PB::NodeStart(type)
                     : ampersand != nullptr ? PB::TokenStart(ampersand)
                     : ellipsis != nullptr  ? PB::TokenStart(ellipsis)
                                            : PB::TokenStart(variable);
@@ -359,8 +359,7 @@ Node* EmptyArgumentList(Parser* p, Token* open, Token* close) {
                                              TokenList{}, close);
 }
 
-Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_comma,
-                        Token* close) {
+Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_comma, Token* close) {
   auto* l = Carrier<ast::EnclosedSeparatedList>(items);
   l->Position = PB::TokensPosition(open, close);
   l->OpenToken = open;
@@ -447,8 +446,8 @@ Node* Property(Parser* p, Token* variable, Token* assign, Node* expr) {
 Node* PropertyHook(Parser* p, Node* modifier, Token* name, Token* body_semicolon, Node* body,
                    Token* last) {
   auto* n = p->arena().NewStmtPropertyHook();
-  n->Position = modifier != nullptr ? PB::NodeTokenPosition(modifier, last)
-                                    : PB::TokensPosition(name, last);
+  n->Position =
+      modifier != nullptr ? PB::NodeTokenPosition(modifier, last) : PB::TokensPosition(name, last);
   if (modifier != nullptr) n->Modifiers = List1(p, modifier);
   n->NameToken = name;
   n->BodySemicolonToken = body_semicolon;
@@ -480,8 +479,7 @@ Node* ClassConst(Parser* p, Node* type, Token* name, Token* assign, Node* expr) 
 }
 
 Node* Method(Parser* p, NodeList modifiers, Token* function, Token* ampersand, Token* name,
-             Token* open_paren, Node* params, Token* close_paren, Node* return_type,
-             Node* body) {
+             Token* open_paren, Node* params, Token* close_paren, Node* return_type, Node* body) {
   Signature s = UnpackSignature(params, return_type);
   auto* n = p->arena().NewStmtClassMethod();
   n->Position = PB::Span(ModifiersOrTokenStart(modifiers, function), PB::NodeEnd(body));
@@ -554,7 +552,8 @@ Node* Alias(Parser* p, Node* method_ref, Token* as, Node* modifier, Token* alias
 }
 
 Node* MethodRef(Parser* p, Node* trait, Token* double_colon, Token* method) {
-  Position pos = trait != nullptr ? PB::NodeTokenPosition(trait, method) : PB::TokenPosition(method);
+  Position pos =
+      trait != nullptr ? PB::NodeTokenPosition(trait, method) : PB::TokenPosition(method);
   return p->local().NewNodeTokenNode(pos, trait, double_colon, Ident(p, method));
 }
 

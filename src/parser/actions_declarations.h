@@ -75,8 +75,7 @@ Node* ReturnType(Parser* p, Token* colon, Node* type);
 
 // Argument lists.
 Node* EmptyArgumentList(Parser* p, Token* open, Token* close);
-Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_comma,
-                        Token* close);
+Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_comma, Token* close);
 Node* NewArgumentItems(Parser* p, Node* argument);
 Node* AppendArgument(Parser* p, Node* items, Token* separator, Node* argument);
 Node* Argument(Parser* p, Token* name, Token* colon, Token* ellipsis, Node* expr);
@@ -93,8 +92,7 @@ Node* ClassConstList(Parser* p, NodeList modifiers, Token* const_token, Node* co
                      Token* semicolon);
 Node* ClassConst(Parser* p, Node* type, Token* name, Token* assign, Node* expr);
 Node* Method(Parser* p, NodeList modifiers, Token* function, Token* ampersand, Token* name,
-             Token* open_paren, Node* params, Token* close_paren, Node* return_type,
-             Node* body);
+             Token* open_paren, Node* params, Token* close_paren, Node* return_type, Node* body);
 Node* TraitUse(Parser* p, Token* use, Node* names, Node* body);
 Node* EndAdaptation(Node* adaptation, Token* semicolon);
 Node* Precedence(Parser* p, Node* method_ref, Token* insteadof, Node* names);

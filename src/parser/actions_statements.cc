@@ -85,11 +85,16 @@ ast::StmtUseDeclaration* UseItem(Parser* p, ast::Node* name, Token* as, Token* a
 }
 
 ast::Node* SetAttributeGroups(ast::Node* declaration, ast::NodeList groups) {
-  if (auto* n = ast::As<ast::StmtFunction>(declaration)) n->AttributeGroups = groups;
-  else if (auto* n = ast::As<ast::StmtClass>(declaration)) n->AttributeGroups = groups;
-  else if (auto* n = ast::As<ast::StmtTrait>(declaration)) n->AttributeGroups = groups;
-  else if (auto* n = ast::As<ast::StmtInterface>(declaration)) n->AttributeGroups = groups;
-  else if (auto* n = ast::As<ast::StmtEnum>(declaration)) n->AttributeGroups = groups;
+  if (auto* n = ast::As<ast::StmtFunction>(declaration))
+    n->AttributeGroups = groups;
+  else if (auto* n = ast::As<ast::StmtClass>(declaration))
+    n->AttributeGroups = groups;
+  else if (auto* n = ast::As<ast::StmtTrait>(declaration))
+    n->AttributeGroups = groups;
+  else if (auto* n = ast::As<ast::StmtInterface>(declaration))
+    n->AttributeGroups = groups;
+  else if (auto* n = ast::As<ast::StmtEnum>(declaration))
+    n->AttributeGroups = groups;
   return declaration;
 }
 

@@ -1,10 +1,10 @@
 #include "parser/parser.h"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <string>
-
-#include <fmt/format.h>
 
 #include "parser/position_builder.h"
 
@@ -74,14 +74,26 @@ std::string Quote(std::string_view s) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
-        if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
-        else out += static_cast<char>(c);
+        if (c < 0x20 || c == 0x7f)
+          out += fmt::format("\\x{:02x}", c);
+        else
+          out += static_cast<char>(c);
     }
     ++i;
   }
@@ -90,8 +102,10 @@ std::string Quote(std::string_view s) {
 }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -160,7 +174,8 @@ void Parser::ReportInternalError() {
   error.Message = std::string(kInternalError);
   if (last_token_ != nullptr && last_token_->Position != nullptr) {
     error.Position = *last_token_->Position;
-    if (last_token_->ID == 0 && error.Position == Position{}) error.Position = EndOfText(last_token_);
+    if (last_token_->ID == 0 && error.Position == Position{})
+      error.Position = EndOfText(last_token_);
   }
   try {
     on_error_(error);
@@ -174,7 +189,8 @@ KeptTree Parser::KeepTree() {
   kept.root = root_;
   if (arena_.FreshMode()) {
     kept.nodes = arena_.FreshStorage();
-    if (lexer_ != nullptr) kept.tokens = std::make_shared<lexer::TokenStorage>(lexer_->TakeStorage());
+    if (lexer_ != nullptr)
+      kept.tokens = std::make_shared<lexer::TokenStorage>(lexer_->TakeStorage());
   }
   return kept;
 }
@@ -252,10 +268,11 @@ void Parser::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenList* 
   size_t segment = from;
   for (size_t i = from; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '\\') continue;
-    *parts = AppendNamePart(*parts, at(segment, i), text.substr(segment, i - segment),
-                            free_floating);
+    *parts =
+        AppendNamePart(*parts, at(segment, i), text.substr(segment, i - segment), free_floating);
     free_floating = TokenList{};
-    if (i < text.size()) *separators = AppendNameSeparator(*separators, at(i, i + 1), text.substr(i, 1));
+    if (i < text.size())
+      *separators = AppendNameSeparator(*separators, at(i, i + 1), text.substr(i, 1));
     segment = i + 1;
   }
 }
@@ -274,7 +291,8 @@ ast::NameFullyQualified* Parser::SplitFullyQualifiedName(Token* t) {
   auto* name = arena_.NewNameFullyQualified();
   name->Position = p;
   const Position sep{p.StartLine, p.EndLine, p.StartPos, p.StartPos + 1};
-  name->NsSeparatorToken = NewToken(lexer::T_NS_SEPARATOR, t->Value.substr(0, 1), &sep, TokenList{});
+  name->NsSeparatorToken =
+      NewToken(lexer::T_NS_SEPARATOR, t->Value.substr(0, 1), &sep, TokenList{});
   SplitParts(t, 1, &name->Parts, &name->SeparatorTokens);
   return name;
 }
@@ -288,7 +306,8 @@ ast::NameRelative* Parser::SplitRelativeName(Token* t) {
   const Position keyword{p.StartLine, p.EndLine, p.StartPos, p.StartPos + 9};
   const Position sep{p.StartLine, p.EndLine, p.StartPos + 9, p.StartPos + 10};
   name->NamespaceToken = NewToken(lexer::T_NAMESPACE, t->Value.substr(0, 9), &keyword, TokenList{});
-  name->NsSeparatorToken = NewToken(lexer::T_NS_SEPARATOR, t->Value.substr(9, 1), &sep, TokenList{});
+  name->NsSeparatorToken =
+      NewToken(lexer::T_NS_SEPARATOR, t->Value.substr(9, 1), &sep, TokenList{});
   SplitParts(t, 10, &name->Parts, &name->SeparatorTokens);
   return name;
 }
@@ -373,7 +392,8 @@ std::string DescribeToken(const Token* token) {
     case lexer::T_STRING: {
       if (s.empty()) return "identifier";
       const std::string lower = Lower(s);
-      const bool keyword = lower == "fn" || lower == "enum" || lower == "match" || lower == "readonly";
+      const bool keyword =
+          lower == "fn" || lower == "enum" || lower == "match" || lower == "readonly";
       return (keyword ? "keyword " : "identifier ") + Quote(s);
     }
     case lexer::T_VARIABLE:

@@ -93,8 +93,8 @@ class Parser {
                          lexer::TokenList free_floating);
   ast::NodeList AppendNamePart(ast::NodeList parts, const lexer::Position& position,
                                std::string_view bytes, lexer::TokenList free_floating);
-  lexer::TokenList AppendNameSeparator(lexer::TokenList separators,
-                                       const lexer::Position& position, std::string_view bytes);
+  lexer::TokenList AppendNameSeparator(lexer::TokenList separators, const lexer::Position& position,
+                                       std::string_view bytes);
   ast::NameName* SplitQualifiedName(lexer::Token* t);
   ast::NameFullyQualified* SplitFullyQualifiedName(lexer::Token* t);
   ast::NameRelative* SplitRelativeName(lexer::Token* t);
@@ -105,8 +105,7 @@ class Parser {
   // Where a report at the end-of-input token points.
   lexer::Position EndOfText(const lexer::Token* eof) const;
   // Cuts t's bytes from `from` on into parts and separators.
-  void SplitParts(lexer::Token* t, size_t from, ast::NodeList* parts,
-                  lexer::TokenList* separators);
+  void SplitParts(lexer::Token* t, size_t from, ast::NodeList* parts, lexer::TokenList* separators);
 
   lexer::Lexer* lexer_ = nullptr;
   lexer::Token* prev_token_ = nullptr;

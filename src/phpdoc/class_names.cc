@@ -13,17 +13,68 @@ namespace {
 
 // Sorted, for binary search.
 constexpr std::array<std::string_view, 62> kTypeWords = [] {
-  std::array<std::string_view, 62> words = {
-      "self", "static", "parent", "void", "never", "never-return", "mixed", "unknown", "int",
-      "integer", "float", "double", "real", "bool", "boolean", "string", "array", "object",
-      "callable", "closure", "iterable", "null", "true", "false", "scalar", "numeric", "resource",
-      "open-resource", "closed-resource", "array-key", "key-of", "value-of", "class-string",
-      "interface-string", "trait-string", "enum-string", "callable-string", "numeric-string",
-      "non-empty-string", "literal-string", "non-falsy-string", "truthy-string",
-      "lowercase-string", "non-empty-lowercase-string", "uppercase-string", "literal-int",
-      "literal-float", "literal-bool", "literal-null", "positive-int", "negative-int",
-      "non-negative-int", "non-positive-int", "int-mask", "int-mask-of", "positive-float",
-      "negative-float", "list", "non-empty-list", "non-empty-array", "truthy", "falsy"};
+  std::array<std::string_view, 62> words = {"self",
+                                            "static",
+                                            "parent",
+                                            "void",
+                                            "never",
+                                            "never-return",
+                                            "mixed",
+                                            "unknown",
+                                            "int",
+                                            "integer",
+                                            "float",
+                                            "double",
+                                            "real",
+                                            "bool",
+                                            "boolean",
+                                            "string",
+                                            "array",
+                                            "object",
+                                            "callable",
+                                            "closure",
+                                            "iterable",
+                                            "null",
+                                            "true",
+                                            "false",
+                                            "scalar",
+                                            "numeric",
+                                            "resource",
+                                            "open-resource",
+                                            "closed-resource",
+                                            "array-key",
+                                            "key-of",
+                                            "value-of",
+                                            "class-string",
+                                            "interface-string",
+                                            "trait-string",
+                                            "enum-string",
+                                            "callable-string",
+                                            "numeric-string",
+                                            "non-empty-string",
+                                            "literal-string",
+                                            "non-falsy-string",
+                                            "truthy-string",
+                                            "lowercase-string",
+                                            "non-empty-lowercase-string",
+                                            "uppercase-string",
+                                            "literal-int",
+                                            "literal-float",
+                                            "literal-bool",
+                                            "literal-null",
+                                            "positive-int",
+                                            "negative-int",
+                                            "non-negative-int",
+                                            "non-positive-int",
+                                            "int-mask",
+                                            "int-mask-of",
+                                            "positive-float",
+                                            "negative-float",
+                                            "list",
+                                            "non-empty-list",
+                                            "non-empty-array",
+                                            "truthy",
+                                            "falsy"};
   std::sort(words.begin(), words.end());
   return words;
 }();
@@ -120,7 +171,9 @@ void CollectClassNames(std::vector<std::string>& names, const types::Type& type,
         stack.push_back(&g->base);
         break;
       }
-      case types::TypeKind::kUnion: push_reversed(t.As<types::UnionType>()->types); break;
+      case types::TypeKind::kUnion:
+        push_reversed(t.As<types::UnionType>()->types);
+        break;
       case types::TypeKind::kIntersection:
         push_reversed(t.As<types::IntersectionType>()->types);
         break;
@@ -135,9 +188,14 @@ void CollectClassNames(std::vector<std::string>& names, const types::Type& type,
         push_reversed(c->params);
         break;
       }
-      case types::TypeKind::kNullable: stack.push_back(&t.As<types::NullableType>()->inner); break;
-      case types::TypeKind::kArray: stack.push_back(&t.As<types::ArrayType>()->elem); break;
-      default: break;
+      case types::TypeKind::kNullable:
+        stack.push_back(&t.As<types::NullableType>()->inner);
+        break;
+      case types::TypeKind::kArray:
+        stack.push_back(&t.As<types::ArrayType>()->elem);
+        break;
+      default:
+        break;
     }
   }
 }

@@ -14,15 +14,32 @@ class TypeScanner {
   bool Step(char c) {
     if (quotes_.Inside(c)) return false;
     switch (c) {
-      case '(': ++depth_[0]; break;
-      case ')': Lower(0); break;
-      case '<': ++depth_[1]; break;
-      case '>': Lower(1); break;
-      case '[': ++depth_[2]; break;
-      case ']': Lower(2); break;
-      case '{': ++depth_[3]; break;
-      case '}': Lower(3); break;
-      default: break;
+      case '(':
+        ++depth_[0];
+        break;
+      case ')':
+        Lower(0);
+        break;
+      case '<':
+        ++depth_[1];
+        break;
+      case '>':
+        Lower(1);
+        break;
+      case '[':
+        ++depth_[2];
+        break;
+      case ']':
+        Lower(2);
+        break;
+      case '{':
+        ++depth_[3];
+        break;
+      case '}':
+        Lower(3);
+        break;
+      default:
+        break;
     }
     return true;
   }
@@ -150,7 +167,8 @@ std::string_view IdentifierRun(std::string_view text) {
 
 std::string_view VariableName(std::string_view text) {
   text = base::TrimAsciiSpace(text);
-  if (text.starts_with(kVariadicMarker)) text = base::TrimAsciiSpace(text.substr(kVariadicMarker.size()));
+  if (text.starts_with(kVariadicMarker))
+    text = base::TrimAsciiSpace(text.substr(kVariadicMarker.size()));
   if (text.starts_with('&')) text = base::TrimAsciiSpace(text.substr(1));
   if (text.starts_with('$')) text.remove_prefix(1);
   return IdentifierRun(text);

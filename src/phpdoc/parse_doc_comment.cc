@@ -72,16 +72,16 @@ bool IsTemplateTag(std::string_view tag) {
 
 void ParseParamTag(std::string_view tag, bool from_tool, DocBlock& doc) {
   size_t word = tag.find(kParamTagWord);
-  std::string_view text = word != std::string_view::npos
-                              ? tag.substr(word + kParamTagWord.size())
-                              : (tag.starts_with(kParamTagPrefix)
-                                     ? tag.substr(kParamTagPrefix.size())
-                                     : tag);
+  std::string_view text =
+      word != std::string_view::npos
+          ? tag.substr(word + kParamTagWord.size())
+          : (tag.starts_with(kParamTagPrefix) ? tag.substr(kParamTagPrefix.size()) : tag);
   text = base::TrimAsciiSpace(text);
 
   ParamTag param;
   std::string_view lead = text;
-  if (lead.starts_with(kVariadicMarker)) lead = base::TrimAsciiSpace(lead.substr(kVariadicMarker.size()));
+  if (lead.starts_with(kVariadicMarker))
+    lead = base::TrimAsciiSpace(lead.substr(kVariadicMarker.size()));
   if (lead.starts_with('&')) lead = base::TrimAsciiSpace(lead.substr(1));
   std::string_view bare_name =
       lead.starts_with('$') ? IdentifierRun(lead.substr(1)) : std::string_view();
@@ -122,9 +122,11 @@ void ParsePropertyTag(std::string_view tag, bool read_only, bool write_only, Doc
   } else {
     std::string_view type = TypeHead(text);
     if (type.empty() || type.size() >= text.size()) return;
-    std::string_view after = text.substr(static_cast<size_t>(type.data() - text.data()) + type.size());
+    std::string_view after =
+        text.substr(static_cast<size_t>(type.data() - text.data()) + type.size());
     size_t i = 0;
-    while (i < after.size() && kPropertyNameSeparators.find(after[i]) != std::string_view::npos) ++i;
+    while (i < after.size() && kPropertyNameSeparators.find(after[i]) != std::string_view::npos)
+      ++i;
     std::string_view name = IdentifierRun(after.substr(i));
     if (name.empty()) return;
     prop.name = std::string(name);
@@ -205,10 +207,13 @@ void AddGenericRef(std::string_view tag, Pattern pattern, std::vector<types::Gen
 }
 
 void Dispatch(std::string_view tag, DocBlock& doc) {
-  auto rest = [&](std::string_view prefix) { return base::TrimAsciiSpace(tag.substr(prefix.size())); };
+  auto rest = [&](std::string_view prefix) {
+    return base::TrimAsciiSpace(tag.substr(prefix.size()));
+  };
   auto after_first_space = [&]() {
     size_t sp = tag.find(' ');
-    return sp == std::string_view::npos ? std::string_view() : base::TrimAsciiSpace(tag.substr(sp + 1));
+    return sp == std::string_view::npos ? std::string_view()
+                                        : base::TrimAsciiSpace(tag.substr(sp + 1));
   };
 
   if (tag.starts_with("@param-out ")) {
@@ -336,8 +341,7 @@ void Dispatch(std::string_view tag, DocBlock& doc) {
     }
   } else if (StartsWithAny(tag, {"@psalm-taint-sink ", "@phpstan-taint-sink "})) {
     if (auto m = Match(Pattern::kTaintSink, tag)) {
-      doc.taints.push_back(
-          TaintTag{TaintKind::kSink, std::string((*m)[0]), std::string((*m)[1])});
+      doc.taints.push_back(TaintTag{TaintKind::kSink, std::string((*m)[0]), std::string((*m)[1])});
     }
   } else if (StartsWithAny(tag, {"@psalm-taint-escape ", "@phpstan-taint-escape "})) {
     if (auto m = Match(Pattern::kTaintEscape, tag)) {
@@ -419,8 +423,9 @@ std::vector<TessaryTag> ParseTessaryTags(std::string_view comment) {
       size_t end = rest.find_first_of(kNameEnd);
       std::string_view name = rest.substr(0, end);
       if (name.empty()) return;
-      std::string_view description =
-          end == std::string_view::npos ? std::string_view() : base::TrimAsciiSpace(rest.substr(end));
+      std::string_view description = end == std::string_view::npos
+                                         ? std::string_view()
+                                         : base::TrimAsciiSpace(rest.substr(end));
       tags.push_back(TessaryTag{std::string(k.kind), std::string(name), std::string(description)});
       return;
     }

@@ -43,8 +43,8 @@ class CompiledPatterns {
     options.set_log_errors(false);
     compiled_.resize(kPatternCount + 1);
     for (int i = 1; i <= kPatternCount; ++i) {
-      compiled_[i] = std::make_unique<RE2>(re2::StringPiece(kSources[i].data(), kSources[i].size()),
-                                           options);
+      compiled_[i] =
+          std::make_unique<RE2>(re2::StringPiece(kSources[i].data(), kSources[i].size()), options);
     }
   }
   const RE2& Get(Pattern p) const { return *compiled_[static_cast<int>(p)]; }
@@ -72,8 +72,8 @@ std::optional<Groups> Match(Pattern pattern, std::string_view text) {
   }
   Groups groups;
   for (int i = 0; i < n; ++i) {
-    groups[i] = std::string_view(sub[i + 1].data() == nullptr ? "" : sub[i + 1].data(),
-                                 sub[i + 1].size());
+    groups[i] =
+        std::string_view(sub[i + 1].data() == nullptr ? "" : sub[i + 1].data(), sub[i + 1].size());
   }
   return groups;
 }

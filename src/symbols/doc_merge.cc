@@ -1,6 +1,6 @@
-#include "base/text.h"
 #include "symbols/doc_merge.h"
 
+#include "base/text.h"
 #include "phpdoc/doc_text.h"
 #include "symbols/decl_texts.h"
 #include "symbols/type_hint_text.h"

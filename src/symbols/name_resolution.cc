@@ -1,7 +1,7 @@
-#include "base/text.h"
 #include "symbols/name_resolution.h"
 
 #include "ast/nodes.h"
+#include "base/text.h"
 #include "phpdoc/class_names.h"
 #include "phpdoc/doc_text.h"
 #include "types/intern.h"

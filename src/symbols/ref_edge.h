@@ -49,11 +49,11 @@ struct RefEdge {
 };
 
 // Stored fields of RefEdge in order: X(member, "key").
-#define PHPQ_REF_EDGE_FIELDS(X)         \
-  X(target_fqcn, "target_fqcn")         \
+#define PHPQ_REF_EDGE_FIELDS(X)             \
+  X(target_fqcn, "target_fqcn")             \
   X(target_fqcn_lower, "target_fqcn_lower") \
-  X(kind, "kind")                       \
-  X(file, "file")                       \
+  X(kind, "kind")                           \
+  X(file, "file")                           \
   X(pos, "pos")
 
 // The sixteen counters of UsageCounts in order: X(member, "key").

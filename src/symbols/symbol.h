@@ -30,16 +30,16 @@ struct ParamInfo {
 
   bool operator==(const ParamInfo&) const = default;
 };
-#define PHPQ_PARAM_INFO_FIELDS(X)                 \
-  X(name, "name")                                 \
-  X(type, "type")                                 \
-  X(type_from_docblock, "type_from_docblock")     \
-  X(has_default, "has_default")                   \
-  X(default_value, "default_value")               \
-  X(optional, "optional")                         \
-  X(versioned_types, "versioned_types")           \
+#define PHPQ_PARAM_INFO_FIELDS(X)                     \
+  X(name, "name")                                     \
+  X(type, "type")                                     \
+  X(type_from_docblock, "type_from_docblock")         \
+  X(has_default, "has_default")                       \
+  X(default_value, "default_value")                   \
+  X(optional, "optional")                             \
+  X(versioned_types, "versioned_types")               \
   X(versioned_default_type, "versioned_default_type") \
-  X(variadic, "variadic")                         \
+  X(variadic, "variadic")                             \
   X(by_ref, "by_ref")
 
 // An "as" rule of a trait-use block.
@@ -50,8 +50,8 @@ struct TraitAlias {
 
   bool operator==(const TraitAlias&) const = default;
 };
-#define PHPQ_TRAIT_ALIAS_FIELDS(X) \
-  X(trait_fqcn, "trait_fqcn")      \
+#define PHPQ_TRAIT_ALIAS_FIELDS(X)  \
+  X(trait_fqcn, "trait_fqcn")       \
   X(original_name, "original_name") \
   X(alias_name, "alias_name")
 
@@ -181,69 +181,69 @@ struct Symbol {
 
 // The stored fields of Symbol in order, X(member, "key"); the identity key
 // is not stored.
-#define PHPQ_SYMBOL_FIELDS(X)                                     \
-  X(kind, "kind")                                                 \
-  X(name, "name")                                                 \
-  X(fqcn, "fqcn")                                                 \
-  X(namespace_name, "namespace")                                  \
-  X(owner_fqcn, "owner_fqcn")                                     \
-  X(file, "file")                                                 \
-  X(pos, "pos")                                                   \
-  X(extends, "extends")                                           \
-  X(implements, "implements")                                     \
-  X(used_traits, "used_traits")                                   \
-  X(mixins, "mixins")                                             \
-  X(trait_aliases, "trait_aliases")                               \
-  X(trait_precedences, "trait_precedences")                       \
-  X(is_abstract, "is_abstract")                                   \
-  X(is_final, "is_final")                                         \
-  X(is_static, "is_static")                                       \
-  X(is_readonly, "is_readonly")                                   \
-  X(is_write_only, "is_write_only")                               \
-  X(is_docblock, "is_docblock")                                   \
-  X(visibility, "visibility")                                     \
-  X(set_visibility, "set_visibility")                             \
-  X(has_set_visibility, "has_set_visibility")                     \
-  X(hooks, "hooks")                                               \
-  X(params, "params")                                             \
-  X(closure_this, "closure_this")                                 \
-  X(param_out, "param_out")                                       \
-  X(return_type, "return_type")                                   \
-  X(return_type_from_docblock, "return_type_from_docblock")       \
-  X(returns_this, "returns_this")                                 \
-  X(returns_receiver_method, "returns_receiver_method")           \
-  X(const_type, "const_type")                                     \
-  X(value, "value")                                               \
-  X(alias, "alias")                                               \
-  X(alias_target_fqcn, "alias_target_fqcn")                       \
-  X(type_alias_scope, "type_alias_scope")                         \
-  X(type_alias_definition, "type_alias_definition")               \
-  X(imported_type_alias_source, "imported_type_alias_source")     \
-  X(imported_type_alias_name, "imported_type_alias_name")         \
-  X(since, "since")                                               \
-  X(deprecated_in, "deprecated_in")                               \
-  X(deprecated_detail, "deprecated_detail")                       \
-  X(deprecated_from_attribute, "deprecated_from_attribute")       \
-  X(removed_in, "removed_in")                                     \
-  X(doc, "doc")                                                   \
-  X(asserts, "asserts")                                           \
-  X(conditional_types, "conditional_types")                       \
-  X(pure, "pure")                                                 \
-  X(taints, "taints")                                             \
-  X(attributes, "attributes")                                     \
-  X(versioned_return_types, "versioned_return_types")             \
+#define PHPQ_SYMBOL_FIELDS(X)                                       \
+  X(kind, "kind")                                                   \
+  X(name, "name")                                                   \
+  X(fqcn, "fqcn")                                                   \
+  X(namespace_name, "namespace")                                    \
+  X(owner_fqcn, "owner_fqcn")                                       \
+  X(file, "file")                                                   \
+  X(pos, "pos")                                                     \
+  X(extends, "extends")                                             \
+  X(implements, "implements")                                       \
+  X(used_traits, "used_traits")                                     \
+  X(mixins, "mixins")                                               \
+  X(trait_aliases, "trait_aliases")                                 \
+  X(trait_precedences, "trait_precedences")                         \
+  X(is_abstract, "is_abstract")                                     \
+  X(is_final, "is_final")                                           \
+  X(is_static, "is_static")                                         \
+  X(is_readonly, "is_readonly")                                     \
+  X(is_write_only, "is_write_only")                                 \
+  X(is_docblock, "is_docblock")                                     \
+  X(visibility, "visibility")                                       \
+  X(set_visibility, "set_visibility")                               \
+  X(has_set_visibility, "has_set_visibility")                       \
+  X(hooks, "hooks")                                                 \
+  X(params, "params")                                               \
+  X(closure_this, "closure_this")                                   \
+  X(param_out, "param_out")                                         \
+  X(return_type, "return_type")                                     \
+  X(return_type_from_docblock, "return_type_from_docblock")         \
+  X(returns_this, "returns_this")                                   \
+  X(returns_receiver_method, "returns_receiver_method")             \
+  X(const_type, "const_type")                                       \
+  X(value, "value")                                                 \
+  X(alias, "alias")                                                 \
+  X(alias_target_fqcn, "alias_target_fqcn")                         \
+  X(type_alias_scope, "type_alias_scope")                           \
+  X(type_alias_definition, "type_alias_definition")                 \
+  X(imported_type_alias_source, "imported_type_alias_source")       \
+  X(imported_type_alias_name, "imported_type_alias_name")           \
+  X(since, "since")                                                 \
+  X(deprecated_in, "deprecated_in")                                 \
+  X(deprecated_detail, "deprecated_detail")                         \
+  X(deprecated_from_attribute, "deprecated_from_attribute")         \
+  X(removed_in, "removed_in")                                       \
+  X(doc, "doc")                                                     \
+  X(asserts, "asserts")                                             \
+  X(conditional_types, "conditional_types")                         \
+  X(pure, "pure")                                                   \
+  X(taints, "taints")                                               \
+  X(attributes, "attributes")                                       \
+  X(versioned_return_types, "versioned_return_types")               \
   X(versioned_return_default_type, "versioned_return_default_type") \
-  X(has_tentative_return_type, "has_tentative_return_type")       \
-  X(has_return_type_will_change, "has_return_type_will_change")   \
-  X(array_shape, "array_shape")                                   \
-  X(allow_dynamic_properties, "allow_dynamic_properties")         \
-  X(templates, "templates")                                       \
-  X(generic_extends, "generic_extends")                           \
-  X(generic_implements, "generic_implements")                     \
-  X(generic_uses, "generic_uses")                                 \
-  X(fqcn_key, "fqcn_key")                                         \
-  X(namespace_lower, "namespace_lower")                           \
-  X(name_lower, "name_lower")                                     \
+  X(has_tentative_return_type, "has_tentative_return_type")         \
+  X(has_return_type_will_change, "has_return_type_will_change")     \
+  X(array_shape, "array_shape")                                     \
+  X(allow_dynamic_properties, "allow_dynamic_properties")           \
+  X(templates, "templates")                                         \
+  X(generic_extends, "generic_extends")                             \
+  X(generic_implements, "generic_implements")                       \
+  X(generic_uses, "generic_uses")                                   \
+  X(fqcn_key, "fqcn_key")                                           \
+  X(namespace_lower, "namespace_lower")                             \
+  X(name_lower, "name_lower")                                       \
   X(owner_fqcn_lower, "owner_fqcn_lower")
 
 // How a Symbol is shared once filled: read-only, by every task.

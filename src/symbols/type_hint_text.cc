@@ -1,9 +1,9 @@
-#include "base/text.h"
 #include "symbols/type_hint_text.h"
 
 #include <algorithm>
 
 #include "ast/nodes.h"
+#include "base/text.h"
 #include "phpdoc/doc_text.h"
 #include "symbols/decl_texts.h"
 #include "symbols/name_resolution.h"

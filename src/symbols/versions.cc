@@ -23,7 +23,6 @@ long long ReadNumber(std::string_view& s) {
   return n;
 }
 
-
 }  // namespace
 
 int CompareVersions(std::string_view a, std::string_view b) {
@@ -47,7 +46,6 @@ bool AvailableInVersion(const Symbol* symbol, std::string_view version) {
   }
   return symbol->since.empty() || CompareVersions(symbol->since, version) <= 0;
 }
-
 
 bool IsStubPath(std::string_view path) {
   if (path.empty()) return false;

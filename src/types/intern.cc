@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "types/text_builder.h"
 #include "base/utf8.h"
+#include "types/text_builder.h"
 
 namespace phpq::types {
 

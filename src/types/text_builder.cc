@@ -4,8 +4,8 @@
 
 namespace phpq::types {
 
-using base::DecodeRune;
 using base::AppendRune;
+using base::DecodeRune;
 using base::LowerRune;
 
 void TextBuilder::WriteLower(std::string_view text) {

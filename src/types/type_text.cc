@@ -7,9 +7,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/utf8.h"
 #include "types/fixed_texts.h"
 #include "types/intern.h"
-#include "base/utf8.h"
 #include "types/union.h"
 
 namespace phpq::types {

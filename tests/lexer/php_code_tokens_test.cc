@@ -137,7 +137,9 @@ TEST(PhpCodeTokensTest, KeywordLookupByLengthAndCase) {
       {"_Halt_compiler_", T_STRING},
       {"namespace", T_NAMESPACE},
       {"namespacf", T_STRING},
-      {"\xc3\xa9" "cho", T_STRING},
+      {"\xc3\xa9"
+       "cho",
+       T_STRING},
   };
   for (const auto& c : cases) EXPECT_EQ(KeywordKind(c.name), c.want) << c.name;
 }

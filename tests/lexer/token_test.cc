@@ -1,10 +1,10 @@
 #include "lexer/token.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 
 #include "lexer/parse_error.h"
-
-#include <gtest/gtest.h>
 
 namespace phpq::lexer {
 namespace {

@@ -1,15 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "parsecache/parse_cache.h"
 #include "parsecache/signal.h"
@@ -21,9 +20,7 @@ namespace phpq::parsecache::testing {
 // text a result came from.
 class FakeParser {
  public:
-  ParseFunctions Functions() {
-    return ParseFunctions{Make("fresh"), Make("pooled")};
-  }
+  ParseFunctions Functions() { return ParseFunctions{Make("fresh"), Make("pooled")}; }
   ParseFn Make(std::string kind) {
     return [this, kind](std::shared_ptr<const std::string> text, int, bool sot) {
       return Run(kind, *text, sot);

@@ -1,9 +1,9 @@
 #include "parsecache/lru_list.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace phpq::parsecache {
 namespace {

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <barrier>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "fake_parse.h"
 #include "parsecache/parse_cache.h"
@@ -26,7 +26,9 @@ TEST_F(ParseCacheConcurrencyTest, SixteenThreadsShareOneParsePerFile) {
   std::vector<std::string> paths;
   for (int f = 0; f < kFiles; ++f) paths.push_back(File(std::to_string(f) + ".php", "f"));
   // Slow parses so that the threads really meet on the same entries.
-  fake_.hook = [](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(20)); };
+  fake_.hook = [](const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  };
 
   std::vector<std::vector<ParseResultPtr>> got(kThreads, std::vector<ParseResultPtr>(kFiles));
   std::barrier start(kThreads);
@@ -53,8 +55,8 @@ TEST_F(ParseCacheConcurrencyTest, TouchedFileIsNotParsedAgainByAnyThread) {
   constexpr int kThreads = 16;
   std::string path = File("t.php", "same bytes");
   ParseResultPtr first = *cache_.GetParse(path, 0);
-  std::filesystem::last_write_time(path,
-                                   std::filesystem::last_write_time(path) + std::chrono::seconds(5));
+  std::filesystem::last_write_time(
+      path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
   std::vector<ParseResultPtr> got(kThreads);
   std::barrier start(kThreads);
   {
@@ -146,15 +148,29 @@ TEST_F(ParseCacheConcurrencyTest, MixedOperationsNeverHangOrServeWrongText) {
       for (int i = 0; i < kRounds; ++i) {
         const std::string& p = paths[(t + i) % paths.size()];
         switch ((t * 7 + i) % 9) {
-          case 0: cache_.Invalidate(p); break;
-          case 1: if (i % 50 == 0) cache_.Clear(); break;
-          case 2: cache_.SetText(p, 0, "buf" + std::to_string(t)); break;
-          case 3: cache_.MarkOpen(p); cache_.MarkClosed(p); break;
-          case 4: (void)cache_.PruneClosed(); break;
-          case 5: (void)cache_.Peek(p, 0); break;
+          case 0:
+            cache_.Invalidate(p);
+            break;
+          case 1:
+            if (i % 50 == 0) cache_.Clear();
+            break;
+          case 2:
+            cache_.SetText(p, 0, "buf" + std::to_string(t));
+            break;
+          case 3:
+            cache_.MarkOpen(p);
+            cache_.MarkClosed(p);
+            break;
+          case 4:
+            (void)cache_.PruneClosed();
+            break;
+          case 5:
+            (void)cache_.Peek(p, 0);
+            break;
           default: {
             auto r = cache_.GetParse(p, i % 2 ? 0 : 80);
-            if (!r || (FakeParser::TextOf(*r) != "disk" && FakeParser::TextOf(*r).rfind("buf", 0) != 0))
+            if (!r ||
+                (FakeParser::TextOf(*r) != "disk" && FakeParser::TextOf(*r).rfind("buf", 0) != 0))
               ++bad;
           }
         }

@@ -1,13 +1,13 @@
 // The cache over real code bases from several threads: every file parses,
 // a second pass parses nothing, and the table stays bounded.
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "parsecache/parse_cache.h"
 #include "parsecache/parse_source.h"
@@ -63,8 +63,10 @@ TEST(ParseCacheCorpus, WordPressParsesOnceFromFourThreads) {
   std::atomic<int> failed{0};
   OnFourThreads(files.size(), [&](size_t i) {
     auto r = c.cache.GetParse(files[i], 0);
-    if (r && (*r)->Root != nullptr) first[i] = *r;
-    else ++failed;
+    if (r && (*r)->Root != nullptr)
+      first[i] = *r;
+    else
+      ++failed;
   });
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(c.parses, static_cast<int>(files.size()));

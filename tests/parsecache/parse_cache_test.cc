@@ -1,11 +1,10 @@
 #include "parsecache/parse_cache.h"
 
-#include <chrono>
-#include <string>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <gtest/gtest.h>
+#include <chrono>
+#include <string>
 
 #include "fake_parse.h"
 

@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <barrier>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ast/tree_printer.h"
 #include "fake_parse.h"
@@ -26,7 +26,8 @@ TEST(ParseSourceConcurrency, PooledParsesFromManyThreadsKeepTheirTrees) {
   constexpr int kRounds = 20;
   std::vector<std::string> expected;
   for (int i = 0; i < kThreads; ++i) {
-    expected.push_back(ast::DumpTree(ParseSource(std::make_shared<std::string>(Source(i)), 0, true)->Root));
+    expected.push_back(
+        ast::DumpTree(ParseSource(std::make_shared<std::string>(Source(i)), 0, true)->Root));
   }
   std::vector<int> bad(kThreads, 0);
   std::barrier start(kThreads);

@@ -1,9 +1,9 @@
 #include "parsecache/parse_source.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "ast/nodes.h"
 #include "ast/tree_printer.h"
@@ -126,8 +126,8 @@ TEST(SpareParser, KeptUpTo262144BytesOfSource) {
     size_t length;
     bool kept;
   };
-  for (Case c : {Case{kSpareParserMaxSource, true}, Case{kSpareParserMaxSource + 1, false},
-                 Case{0, true}}) {
+  for (Case c :
+       {Case{kSpareParserMaxSource, true}, Case{kSpareParserMaxSource + 1, false}, Case{0, true}}) {
     SCOPED_TRACE(c.length);
     std::unique_ptr<ReusableParser> p = TakeSpareParser();
     ASSERT_NE(p, nullptr);

@@ -74,8 +74,9 @@ TEST(TokenDisplayNameTest, Table) {
 
 TEST(SyntaxErrorMessageTest, RewritesTheUnexpectedAndExpectedNames) {
   lexer::Token t = MakeToken(lexer::T_VARIABLE, "$x");
-  EXPECT_EQ(SyntaxErrorMessage("syntax error: unexpected T_VARIABLE, expecting T_STRING or ';'", &t),
-            "syntax error: unexpected variable \"$x\", expecting identifier or ';'");
+  EXPECT_EQ(
+      SyntaxErrorMessage("syntax error: unexpected T_VARIABLE, expecting T_STRING or ';'", &t),
+      "syntax error: unexpected variable \"$x\", expecting identifier or ';'");
   EXPECT_EQ(SyntaxErrorMessage("syntax error: unexpected T_VARIABLE", &t),
             "syntax error: unexpected variable \"$x\"");
   EXPECT_EQ(SyntaxErrorMessage("something else", &t), "something else");
@@ -93,7 +94,8 @@ TEST(SyntaxErrorTest, TextsAndPositions) {
       {"<?php $a = ;", "syntax error: unexpected token \";\" @11..12\n"},
       // A report at the end of input points at the end of the last bytes.
       {"<?php class", "syntax error: unexpected end of file, expecting identifier @11..11\n"},
-      {"<?php echo 1 /* c */", "syntax error: unexpected end of file, expecting ';' or ',' @20..20\n"},
+      {"<?php echo 1 /* c */",
+       "syntax error: unexpected end of file, expecting ';' or ',' @20..20\n"},
       {"<?php class 1 {}", "syntax error: unexpected number \"1\", expecting identifier @12..13\n"},
       {"<?php function () {}", "syntax error: unexpected end of file @20..20\n"},
       {"<?php foreach ($a as $k => $v => $w) {}",
@@ -127,7 +129,8 @@ TEST(SyntaxErrorTest, ExpectedTokenLimit) {
     const size_t at = m.find(", expecting ");
     ASSERT_NE(at, std::string::npos) << m;
     size_t alternatives = 1;
-    for (size_t p = m.find(" or ", at); p != std::string::npos; p = m.find(" or ", p + 1)) ++alternatives;
+    for (size_t p = m.find(" or ", at); p != std::string::npos; p = m.find(" or ", p + 1))
+      ++alternatives;
     EXPECT_LE(alternatives, 4u) << m;
   }
 }

@@ -31,7 +31,8 @@ std::string TestParser::ErrorText() const {
   for (const auto& e : errors) {
     out += e.Message;
     if (e.Position) {
-      out += " @" + std::to_string(e.Position->StartPos) + ".." + std::to_string(e.Position->EndPos);
+      out +=
+          " @" + std::to_string(e.Position->StartPos) + ".." + std::to_string(e.Position->EndPos);
     }
     out += "\n";
   }

@@ -17,8 +17,8 @@ TEST(ParserConcurrencyTest, ThreadsParseIndependently) {
   std::vector<std::string> texts;
   for (const char* dir : {"statements", "declarations"}) {
     for (const std::string& name : testing::GoldenFixtures(dir)) {
-      texts.push_back(testing::ReadFile(std::string(PHPQ_PARSER_TESTDATA) + "/" + dir + "/" +
-                                        name + ".php"));
+      texts.push_back(
+          testing::ReadFile(std::string(PHPQ_PARSER_TESTDATA) + "/" + dir + "/" + name + ".php"));
     }
   }
   ASSERT_FALSE(texts.empty());

@@ -4,6 +4,7 @@
 // /usr/share/php; skipped where they are not installed.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +13,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "parse_helpers.h"
 
@@ -27,11 +26,10 @@ const fs::path kCorpus = "/usr/share/php";
 std::vector<fs::path> CorpusFiles() {
   std::vector<fs::path> files;
   if (!fs::exists(kCorpus)) return files;
-  for (auto it = fs::recursive_directory_iterator(kCorpus,
-                                                  fs::directory_options::skip_permission_denied);
+  for (auto it =
+           fs::recursive_directory_iterator(kCorpus, fs::directory_options::skip_permission_denied);
        it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_regular_file() && it->path().extension() == ".php")
-      files.push_back(it->path());
+    if (it->is_regular_file() && it->path().extension() == ".php") files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
   return files;

@@ -29,9 +29,11 @@ TEST(RobustnessTest, LongAndDeepExpressions) {
   };
   const Case cases[] = {
       {"100000-term concatenation", "<?php $s = $a" + Repeat(" . $a", 99999) + ";"},
-      {"100000-term power chain (right-associative)", "<?php $s = 1" + Repeat(" ** 1", 99999) + ";"},
+      {"100000-term power chain (right-associative)",
+       "<?php $s = 1" + Repeat(" ** 1", 99999) + ";"},
       {"10000 nested arrays", "<?php $s = " + Repeat("[", 10000) + Repeat("]", 10000) + ";"},
-      {"10000 nested parentheses", "<?php $s = " + Repeat("(", 10000) + "1" + Repeat(")", 10000) + ";"},
+      {"10000 nested parentheses",
+       "<?php $s = " + Repeat("(", 10000) + "1" + Repeat(")", 10000) + ";"},
       {"10000 nested blocks", "<?php " + Repeat("{", 10000) + Repeat("}", 10000)},
   };
   TestParser t;

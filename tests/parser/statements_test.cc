@@ -147,7 +147,8 @@ TEST(StatementTest, AlternativeIfKeepsAllItsParts) {
 // A dangling else belongs to the nearest if.
 TEST(StatementTest, ElseBindsToTheNearestIf) {
   TestParser t;
-  auto* outer = ast::As<ast::StmtIf>(OnlyStatement(t, "<?php if ($a) if ($b) echo 1; else echo 2;"));
+  auto* outer =
+      ast::As<ast::StmtIf>(OnlyStatement(t, "<?php if ($a) if ($b) echo 1; else echo 2;"));
   ASSERT_NE(outer, nullptr);
   EXPECT_EQ(outer->Else, nullptr);
   auto* inner = ast::As<ast::StmtIf>(outer->Stmt);

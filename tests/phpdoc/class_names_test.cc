@@ -37,10 +37,11 @@ TEST(ClassNamesTest, SkipNamesFromAFoldMap) {
 
 TEST(ClassNamesTest, CollectClassNamesWalksInOrder) {
   std::vector<std::string> names = {"Seed"};
-  CollectClassNames(names,
-                    types::ParseTypeText("Map<Key, list<Val>>|?Other|array{a: Shape, b: int}|"
-                                         "callable(Arg, T): Ret|Foo::BAR_*|(Foo&Bar)|'lit'|Pair<Dup, Dup>"),
-                    [](std::string_view n) { return n == "T"; });
+  CollectClassNames(
+      names,
+      types::ParseTypeText("Map<Key, list<Val>>|?Other|array{a: Shape, b: int}|"
+                           "callable(Arg, T): Ret|Foo::BAR_*|(Foo&Bar)|'lit'|Pair<Dup, Dup>"),
+      [](std::string_view n) { return n == "T"; });
   EXPECT_EQ(names, (std::vector<std::string>{"Seed", "Map", "Key", "Val", "Other", "Shape", "Arg",
                                              "Ret", "Foo", "Foo", "Bar", "Pair", "Dup", "Dup"}));
 }

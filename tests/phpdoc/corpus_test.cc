@@ -44,8 +44,10 @@ void ForEachDocComment(std::string_view text, F&& comment) {
   size_t at = 0;
   while ((at = text.find(kCommentOpener, at)) != std::string_view::npos) {
     size_t end = text.find(kCommentCloser, at + kCommentOpener.size());
-    if (end == std::string_view::npos) end = text.size();
-    else end += kCommentCloser.size();
+    if (end == std::string_view::npos)
+      end = text.size();
+    else
+      end += kCommentCloser.size();
     comment(text.substr(at, end - at));
     at = end;
   }

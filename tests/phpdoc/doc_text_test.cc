@@ -40,10 +40,10 @@ TEST(DocTextTest, SplitTypeAndVariable) {
       {"int &...$refs", true, "int", "refs"},
       {"callable(int $a): void $cb", true, "callable(int $a): void", "cb"},
       {"array{'$k': int} $m", true, "array{'$k': int}", "m"},
-      {"$x", false, "", ""},       // no type
-      {"int $", false, "", ""},    // no name
-      {"int", false, "", ""},      // no variable
-      {"... $y", false, "", ""},   // marks only
+      {"$x", false, "", ""},      // no type
+      {"int $", false, "", ""},   // no name
+      {"int", false, "", ""},     // no variable
+      {"... $y", false, "", ""},  // marks only
   };
   for (const auto& c : cases) {
     auto got = SplitTypeAndVariable(c.text);
@@ -64,9 +64,8 @@ TEST(DocTextTest, VariableName) {
 
 TEST(DocTextTest, LinesLoseStarsAndStopAtCloser) {
   std::vector<std::string> lines;
-  ForEachDocLine("/**\r\n * @var int  \r\n\t*   text */ after", [&](std::string_view l) {
-    lines.emplace_back(l);
-  });
+  ForEachDocLine("/**\r\n * @var int  \r\n\t*   text */ after",
+                 [&](std::string_view l) { lines.emplace_back(l); });
   EXPECT_EQ(lines, (std::vector<std::string>{"", "@var int", "text"}));
 
   lines.clear();

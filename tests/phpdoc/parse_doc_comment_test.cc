@@ -267,7 +267,8 @@ TEST(ParseDocCommentTest, AliasesImportsMixinsThrowsTests) {
   EXPECT_EQ(doc.type_aliases[0].name, "UserId");
   EXPECT_EQ(Str(doc.type_aliases[0].type), "int");
   EXPECT_EQ(doc.type_aliases[1].name, "Row");
-  EXPECT_EQ(Str(doc.type_aliases[1].type), Str(types::ParseTypeText("array{id: int, name: string}")));
+  EXPECT_EQ(Str(doc.type_aliases[1].type),
+            Str(types::ParseTypeText("array{id: int, name: string}")));
   ASSERT_EQ(doc.imported_types.size(), 2u);
   EXPECT_EQ(doc.imported_types[0].local_name, "TableRow");
   EXPECT_EQ(doc.imported_types[0].from_class, "\\App\\Table");

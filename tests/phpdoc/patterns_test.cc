@@ -11,7 +11,9 @@ TEST(PatternsTest, AllCompileAndMatchTheirTag) {
     std::string_view text;
     Groups want;
   } cases[] = {
-      {Pattern::kMethod, "@method static Foo make(int $a, $b) Creates", {"static ", "Foo", "make", "int $a, $b"}},
+      {Pattern::kMethod,
+       "@method static Foo make(int $a, $b) Creates",
+       {"static ", "Foo", "make", "int $a, $b"}},
       {Pattern::kMixin, "@mixin \\App\\Builder extra", {"\\App\\Builder"}},
       {Pattern::kTypeAlias, "@psalm-type UserId = int|string", {"UserId", "int|string"}},
       {Pattern::kImportType, "@phpstan-import-type A from B as C", {"A", "B", "C"}},

@@ -76,18 +76,14 @@ TEST(UsageCountsTest, CountForKind) {
     SymbolKind kind;
     int64_t want;
   } cases[] = {
-      {SymbolKind::kClass, 7},      // extends, implementations, trait uses, new, type, use, static
-      {SymbolKind::kInterface, 7},
-      {SymbolKind::kTrait, 7},
-      {SymbolKind::kEnum, 7},
-      {SymbolKind::kFunction, 1},
-      {SymbolKind::kMethod, 2},     // instance and static calls
-      {SymbolKind::kProperty, 6},   // static reads, 2 static writes, reads, 2 writes
-      {SymbolKind::kClassConst, 1},
-      {SymbolKind::kVar, 2},
-      {SymbolKind::kConst, 18},     // everything
-      {SymbolKind::kEnumCase, 18},
-      {SymbolKind::kUsedTrait, 18},
+      {SymbolKind::kClass, 7},  // extends, implementations, trait uses, new, type, use, static
+      {SymbolKind::kInterface, 7},      {SymbolKind::kTrait, 7},
+      {SymbolKind::kEnum, 7},           {SymbolKind::kFunction, 1},
+      {SymbolKind::kMethod, 2},    // instance and static calls
+      {SymbolKind::kProperty, 6},  // static reads, 2 static writes, reads, 2 writes
+      {SymbolKind::kClassConst, 1},     {SymbolKind::kVar, 2},
+      {SymbolKind::kConst, 18},  // everything
+      {SymbolKind::kEnumCase, 18},      {SymbolKind::kUsedTrait, 18},
       {static_cast<SymbolKind>(0), 18},
   };
   for (const auto& k : cases) EXPECT_EQ(c.CountForKind(k.kind), k.want) << String(k.kind);

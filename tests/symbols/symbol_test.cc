@@ -9,10 +9,10 @@ namespace phpq::symbols {
 namespace {
 
 TEST(SymbolKindTest, Texts) {
-  const char* want[] = {"unknown",   "namespace", "class",       "interface", "trait",
-                        "enum",      "enum-case", "function",    "method",    "property",
-                        "class-const", "const",   "use",         "var",       "unknown",
-                        "type-alias", "class-alias", "unknown"};
+  const char* want[] = {"unknown",     "namespace",   "class",    "interface", "trait",
+                        "enum",        "enum-case",   "function", "method",    "property",
+                        "class-const", "const",       "use",      "var",       "unknown",
+                        "type-alias",  "class-alias", "unknown"};
   for (int v = 0; v < 18; ++v) EXPECT_EQ(String(static_cast<SymbolKind>(v)), want[v]) << v;
   EXPECT_EQ(String(Visibility::kProtected), "protected");
   EXPECT_EQ(String(Visibility::kPrivate), "private");
@@ -108,9 +108,9 @@ TEST(VersionsTest, CompareVersions) {
     std::string_view a, b;
     int want;
   } cases[] = {
-      {"8.1", "8.10", -1}, {" 7.4", "7.4.33", 0}, {"", "0", 0},   {"8", "8.0", 0},
-      {"8.1.5", "8.1.0", 0}, {"8.2", "8.1", 1},  {"10", "9.9", 1}, {"7.x", "7", 0},
-      {"99999999999999999999999", "1", 1},
+      {"8.1", "8.10", -1}, {" 7.4", "7.4.33", 0}, {"", "0", 0},
+      {"8", "8.0", 0},     {"8.1.5", "8.1.0", 0}, {"8.2", "8.1", 1},
+      {"10", "9.9", 1},    {"7.x", "7", 0},       {"99999999999999999999999", "1", 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CompareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;

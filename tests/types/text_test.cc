@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <string>
 
+#include "base/utf8.h"
 #include "types/intern.h"
 #include "types/text_builder.h"
-#include "base/utf8.h"
 
 namespace phpq::types {
 
 using base::DecodeRune;
 using base::FoldRune;
-using base::TrimSpace;
 using base::kReplacementChar;
+using base::TrimSpace;
 namespace {
 
 TEST(TextBuilderTest, WriteLowerAndWriteInt) {
@@ -115,7 +115,6 @@ TEST(UnicodeTest, TrimAndFold) {
   EXPECT_EQ(len, 1u);
   EXPECT_EQ(DecodeRune("\xed\xa0\x80", &len), kReplacementChar);  // surrogate
 }
-
 
 }  // namespace
 }  // namespace phpq::types

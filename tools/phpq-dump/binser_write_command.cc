@@ -163,6 +163,6 @@ int RunBinserWrite(int argc, char** argv) {
   return 0;
 }
 
-PHPQ_DUMP_COMMAND(binser-write, kUsage, RunBinserWrite);
+PHPQ_DUMP_COMMAND(binser - write, kUsage, RunBinserWrite);
 
 }  // namespace phpq::tools

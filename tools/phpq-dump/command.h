@@ -26,11 +26,11 @@ struct CommandRegistrar {
 
 // The name may hold dashes (parse-dir): it is only ever stringified, and the
 // blanks clang-format puts around a dash are dropped again.
-#define PHPQ_DUMP_COMMAND(name, usage, fn) \
-  PHPQ_DUMP_REGISTER(__COUNTER__, #name, usage, fn)
+#define PHPQ_DUMP_COMMAND(name, usage, fn) PHPQ_DUMP_REGISTER(__COUNTER__, #name, usage, fn)
 #define PHPQ_DUMP_REGISTER(n, name, usage, fn) PHPQ_DUMP_REGISTER_(n, name, usage, fn)
 #define PHPQ_DUMP_REGISTER_(n, name, usage, fn)                \
-  static const ::phpq::tools::CommandRegistrar phpq_dump_##n{ \
-      ::phpq::tools::Command{name, usage, fn}}
+  static const ::phpq::tools::CommandRegistrar phpq_dump_##n { \
+    ::phpq::tools::Command { name, usage, fn }                 \
+  }
 
 }  // namespace phpq::tools

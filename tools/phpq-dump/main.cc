@@ -1,8 +1,8 @@
 // Developer tool: prints what the front end and the analyses make of PHP
 // files and projects, one subcommand each.
 #include <algorithm>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <string>
 
 #include "command.h"
@@ -50,8 +50,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "usage: phpq-dump %s ...\n", names.c_str());
   for (const auto& command : Commands()) {
     std::fprintf(stderr, "  phpq-dump %.*s %.*s\n", static_cast<int>(command.name.size()),
-                 command.name.data(), static_cast<int>(command.usage.size()),
-                 command.usage.data());
+                 command.name.data(), static_cast<int>(command.usage.size()), command.usage.data());
   }
   return 2;
 }
