@@ -11,13 +11,15 @@ runs=${1:-50000}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPHPQ_FUZZ=ON -DPHPQ_SANITIZE=ON -DPHPQ_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+# Only the targets this compiler can build are defined.
+defined=$(ninja -C build/fuzz -t targets all)
 targets=()
 for dir in fuzz/*/; do
   name=$(basename "$dir")
-  # Only the targets this compiler can build are defined.
   [ -f "$dir/CMakeLists.txt" ] || continue
-  ninja -C build/fuzz -t targets all 2>/dev/null | grep -q "^bin/${name}_fuzz:" && targets+=("${name}_fuzz")
+  if grep -q "^bin/${name}_fuzz:" <<<"$defined"; then targets+=("${name}_fuzz"); fi
 done
+echo "fuzz targets: ${targets[*]}"
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
 for target in "${targets[@]}"; do
