@@ -10,9 +10,10 @@ case "$flavour" in
   tsan) flags=(-DPHPQ_TSAN=ON -DPHPQ_BENCH=OFF) ;;
   *) echo "unknown build flavour: $flavour" >&2; exit 2 ;;
 esac
+# PHPQ_JOBS caps the parallel jobs (default: all cores).
 # Objects are shared between checkouts through ccache when it is installed.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 # Debug information names the build folder; hits across checkouts need this.
 export CCACHE_NOHASHDIR=1
 cmake -S . -B "build/$flavour" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build/$flavour" -j"$(nproc)" ${2:+--target "${@:2}"}  # targets after the flavour: only those
+cmake --build "build/$flavour" -j"${PHPQ_JOBS:-$(nproc)}" ${2:+--target "${@:2}"}  # targets after the flavour: only those

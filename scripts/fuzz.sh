@@ -21,7 +21,7 @@ for dir in fuzz/*/; do
 done
 echo "fuzz targets: ${targets[*]}"
 [ ${#targets[@]} -gt 0 ] || { echo "no fuzz targets"; exit 0; }
-cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]}"
+cmake --build build/fuzz -j"${PHPQ_JOBS:-$(nproc)}" --target "${targets[@]}"
 for target in "${targets[@]}"; do
   name=${target%_fuzz}
   work=build/fuzz/work-$name

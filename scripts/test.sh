@@ -21,4 +21,4 @@ case "$flavour" in
   asan) filter=(-LE corpus) ;;
   tsan) filter=(-L concurrency) ;;
 esac
-ctest --test-dir "build/$flavour" --output-on-failure -j"$(nproc)" "${filter[@]}"
+ctest --test-dir "build/$flavour" --output-on-failure -j"${PHPQ_JOBS:-$(nproc)}" "${filter[@]}"
