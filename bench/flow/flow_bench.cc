@@ -23,9 +23,7 @@
 
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
-#include "lexer/lexer.h"
-#include "lexer/parse_error.h"
-#include "parser/parser.h"
+#include "parsecache/parse_text.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -49,6 +47,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kPasses = 5;
+const phpq::parsecache::ParseOptions kPooled85{85, false, phpq::parsecache::ParseMode::kPooled};
 
 double ThreadCpuSeconds() {
   timespec t{};
@@ -88,13 +87,6 @@ const Corpus& GetCorpus() {
   return corpus;
 }
 
-// Keeps every file's tree: one detached parse per file.
-struct Trees {
-  std::vector<std::unique_ptr<phpq::lexer::Lexer>> lexers;
-  std::vector<std::unique_ptr<phpq::parser::Parser>> parsers;
-  std::vector<const phpq::ast::Node*> roots;
-};
-
 template <typename Fn>
 double BestOf(Fn fn) {
   double best = 0;
@@ -110,15 +102,9 @@ double BestOf(Fn fn) {
 void BM_Parse(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   if (corpus.texts.empty()) return state.SkipWithError("no corpus");
-  phpq::lexer::Lexer lexer;
-  phpq::parser::Parser parser;
-  auto on_error = [](const phpq::lexer::ParseError&) {};
   auto parse_all = [&] {
     for (const std::string& text : corpus.texts) {
-      lexer.Reset(text, 85, false, false, on_error);
-      parser.Reset(&lexer, on_error, false);
-      parser.Parse();
-      benchmark::DoNotOptimize(parser.Root());
+      benchmark::DoNotOptimize(phpq::parsecache::ParseText(text, kPooled85));
     }
   };
   parse_all();
@@ -130,22 +116,16 @@ BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(
 void BM_FlowScopeAndQueries(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   if (corpus.texts.empty()) return state.SkipWithError("no corpus");
-  Trees trees;
-  auto on_error = [](const phpq::lexer::ParseError&) {};
+  // Every file's tree is kept: one pooled parse per file.
+  std::vector<phpq::parsecache::ParsedFilePtr> files;
   for (const std::string& text : corpus.texts) {
-    auto lexer = std::make_unique<phpq::lexer::Lexer>();
-    auto parser = std::make_unique<phpq::parser::Parser>();
-    lexer->Reset(text, 85, false, false, on_error);
-    parser->Reset(lexer.get(), on_error, false);
-    parser->Parse();
-    trees.roots.push_back(parser->Root());
-    trees.lexers.push_back(std::move(lexer));
-    trees.parsers.push_back(std::move(parser));
+    files.push_back(phpq::parsecache::ParseText(text, kPooled85));
   }
   size_t findings = 0;
   auto flow_all = [&] {
     findings = 0;
-    for (const phpq::ast::Node* root : trees.roots) {
+    for (const phpq::parsecache::ParsedFilePtr& file : files) {
+      const phpq::ast::Node* root = file->root;
       auto scope = phpq::infer::BuildFlowScope(root, nullptr, false);
       const phpq::infer::FlowScope* s = scope.get();
       findings += phpq::infer::UndefinedInFunctions(s).size();

@@ -75,7 +75,7 @@ BENCHMARK(BM_GetParseTouchedUnchanged)->Arg(10)->Arg(250);
 template <class Parse>
 void ParseLoop(benchmark::State& state, Parse parse) {
   auto text = std::make_shared<const std::string>(Source(static_cast<int>(state.range(0))));
-  if (!ParseSource(text, 0, true)->Errors.empty()) {
+  if (!ParseText(text)->errors.empty()) {
     state.SkipWithError("the benchmark source does not parse cleanly");
     return;
   }
@@ -84,14 +84,16 @@ void ParseLoop(benchmark::State& state, Parse parse) {
 }
 
 void BM_ParsePooled(benchmark::State& state) {
-  ParseLoop(state, [](const auto& text) { benchmark::DoNotOptimize(ParsePooled(text, 0, false)); });
+  ParseLoop(state, [](const auto& text) {
+    benchmark::DoNotOptimize(ParseText(text, ParseOptions{.mode = ParseMode::kPooled}));
+  });
 }
 BENCHMARK(BM_ParsePooled)->Arg(10)->Arg(250);
 
-void BM_ParseSourceDetached(benchmark::State& state) {
-  ParseLoop(state, [](const auto& text) { benchmark::DoNotOptimize(ParseSource(text, 0, true)); });
+void BM_ParseFresh(benchmark::State& state) {
+  ParseLoop(state, [](const auto& text) { benchmark::DoNotOptimize(ParseText(text)); });
 }
-BENCHMARK(BM_ParseSourceDetached)->Arg(10)->Arg(250);
+BENCHMARK(BM_ParseFresh)->Arg(10)->Arg(250);
 
 void BM_WithParsed(benchmark::State& state) {
   ParseLoop(state, [](const auto& text) {

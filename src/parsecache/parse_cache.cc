@@ -135,9 +135,9 @@ void ParseCache::TouchLocked(const ParseKey& key) {
   }
 }
 
-ParseResultPtr ParseCache::RunParse(const ParseFn& fn, const ParseKey& key, const EntryPtr& mine,
-                                    const std::shared_ptr<Signal>& sig,
-                                    std::shared_ptr<const std::string> text, bool short_open_tag) {
+ParsedFilePtr ParseCache::RunParse(const ParseFn& fn, const ParseKey& key, const EntryPtr& mine,
+                                   const std::shared_ptr<Signal>& sig,
+                                   std::shared_ptr<const std::string> text, bool short_open_tag) {
   try {
     return fn(std::move(text), key.Version, short_open_tag);
   } catch (...) {
@@ -194,8 +194,8 @@ void ParseCache::SetText(const std::string& path, int version, std::string_view 
   TouchLocked(key);
 }
 
-ParseResultPtr ParseCache::SetTextAndParse(const std::string& path, int version,
-                                           std::string_view text) {
+ParsedFilePtr ParseCache::SetTextAndParse(const std::string& path, int version,
+                                          std::string_view text) {
   SetText(path, version, text);
   if (auto result = GetParse(path, version)) return *result;
   bool short_open_tag;
@@ -206,7 +206,7 @@ ParseResultPtr ParseCache::SetTextAndParse(const std::string& path, int version,
   return parse_.Fresh(std::make_shared<const std::string>(text), version, short_open_tag);
 }
 
-ParseResultPtr ParseCache::ParseInMemory(const ParseKey& key) {
+ParsedFilePtr ParseCache::ParseInMemory(const ParseKey& key) {
   for (;;) {
     std::shared_ptr<Signal> wait;
     {
@@ -247,7 +247,7 @@ ParseResultPtr ParseCache::ParseInMemory(const ParseKey& key) {
     }
 
     const ParseFn& fn = IsOpen(key.Path) ? parse_.Fresh : parse_.Pooled;
-    ParseResultPtr result = RunParse(fn, key, mine, sig, std::move(text), short_open_tag);
+    ParsedFilePtr result = RunParse(fn, key, mine, sig, std::move(text), short_open_tag);
 
     std::unique_lock lock(mu_);
     auto it = entries_.find(key);
@@ -264,30 +264,30 @@ ParseResultPtr ParseCache::ParseInMemory(const ParseKey& key) {
   }
 }
 
-std::expected<ParseResultPtr, CacheError> ParseCache::GetParse(const std::string& path,
-                                                               int version) {
+std::expected<ParsedFilePtr, CacheError> ParseCache::GetParse(const std::string& path,
+                                                              int version) {
   return GetParseImpl(path, version, nullptr);
 }
 
-std::expected<ParseResultPtr, CacheError> ParseCache::GetParseUsing(const std::string& path,
-                                                                    int version,
-                                                                    const ParseFn& disk_parse) {
+std::expected<ParsedFilePtr, CacheError> ParseCache::GetParseUsing(const std::string& path,
+                                                                   int version,
+                                                                   const ParseFn& disk_parse) {
   return GetParseImpl(path, version, &disk_parse);
 }
 
-std::expected<ParseResultPtr, CacheError> ParseCache::GetParseWith(const std::string& path,
-                                                                   int version,
-                                                                   ReusableParser& parser) {
+std::expected<ParsedFilePtr, CacheError> ParseCache::GetParseWith(const std::string& path,
+                                                                  int version,
+                                                                  ReusableParser& parser) {
   if (!parser.Detached()) return GetParse(path, version);
   ParseFn own = [&parser](std::shared_ptr<const std::string> text, int v, bool short_open_tag) {
-    return ParseToResult(parser, std::move(text), v, short_open_tag);
+    return ParseToFile(parser, std::move(text), ParseOptions{v, short_open_tag});
   };
   return GetParseImpl(path, version, &own);
 }
 
-std::expected<ParseResultPtr, CacheError> ParseCache::GetParseImpl(const std::string& path,
-                                                                   int version,
-                                                                   const ParseFn* disk_parse) {
+std::expected<ParsedFilePtr, CacheError> ParseCache::GetParseImpl(const std::string& path,
+                                                                  int version,
+                                                                  const ParseFn* disk_parse) {
   try {
     return GetParseLoop(path, version, disk_parse);
   } catch (const std::exception& e) {
@@ -296,12 +296,12 @@ std::expected<ParseResultPtr, CacheError> ParseCache::GetParseImpl(const std::st
   }
 }
 
-std::expected<ParseResultPtr, CacheError> ParseCache::GetParseLoop(const std::string& path,
-                                                                   int version,
-                                                                   const ParseFn* disk_parse) {
+std::expected<ParsedFilePtr, CacheError> ParseCache::GetParseLoop(const std::string& path,
+                                                                  int version,
+                                                                  const ParseFn* disk_parse) {
   ParseKey key{path, version};
   for (;;) {
-    if (ParseResultPtr r = ParseInMemory(key)) return r;
+    if (ParsedFilePtr r = ParseInMemory(key)) return r;
 
     std::error_code ec;
     ModTime mtime = std::filesystem::last_write_time(path, ec);
@@ -388,7 +388,7 @@ std::expected<ParseResultPtr, CacheError> ParseCache::GetParseLoop(const std::st
     }
 
     const ParseFn& fn = disk_parse ? *disk_parse : (open ? parse_.Fresh : parse_.Pooled);
-    ParseResultPtr result = RunParse(fn, key, mine, sig, bytes, short_open_tag);
+    ParsedFilePtr result = RunParse(fn, key, mine, sig, bytes, short_open_tag);
 
     std::unique_lock lock(mu_);
     auto it = entries_.find(key);
@@ -403,7 +403,7 @@ std::expected<ParseResultPtr, CacheError> ParseCache::GetParseLoop(const std::st
   }
 }
 
-std::optional<ParseResultPtr> ParseCache::Peek(const std::string& path, int version) {
+std::optional<ParsedFilePtr> ParseCache::Peek(const std::string& path, int version) {
   ParseKey key{path, version};
   for (;;) {
     std::shared_ptr<Signal> wait;

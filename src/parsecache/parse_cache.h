@@ -15,7 +15,7 @@
 
 #include "parsecache/lru_list.h"
 #include "parsecache/parse_key.h"
-#include "parsecache/parse_result.h"
+#include "parsecache/parse_text.h"
 #include "parsecache/signal.h"
 
 namespace phpq::parsecache {
@@ -39,8 +39,8 @@ struct CacheError {
 };
 
 // Turns a text into a result that owns its tree, tokens and text.
-using ParseFn = std::function<ParseResultPtr(std::shared_ptr<const std::string> text, int version,
-                                             bool short_open_tag)>;
+using ParseFn = std::function<ParsedFilePtr(std::shared_ptr<const std::string> text, int version,
+                                            bool short_open_tag)>;
 
 // The two parses the cache runs: `Fresh` for open files (and the fallback of
 // SetTextAndParse), `Pooled` for the rest.
@@ -73,21 +73,21 @@ class ParseCache {
   void SetText(const std::string& path, int version, std::string_view text);
   // SetText, then GetParse; when that fails, a fresh parse of `text` that is
   // not stored. Never fails.
-  ParseResultPtr SetTextAndParse(const std::string& path, int version, std::string_view text);
+  ParsedFilePtr SetTextAndParse(const std::string& path, int version, std::string_view text);
 
-  std::expected<ParseResultPtr, CacheError> GetParse(const std::string& path, int version);
+  std::expected<ParsedFilePtr, CacheError> GetParse(const std::string& path, int version);
   // As GetParse, but a disk file that must be parsed is parsed with
   // `disk_parse` whatever its open state.
-  std::expected<ParseResultPtr, CacheError> GetParseUsing(const std::string& path, int version,
-                                                          const ParseFn& disk_parse);
+  std::expected<ParsedFilePtr, CacheError> GetParseUsing(const std::string& path, int version,
+                                                         const ParseFn& disk_parse);
   // GetParseUsing with the caller's parser. Only a detached parser's tree
   // outlives its next parse, so a parser that is not detached is not used
   // for what the cache stores (GetParse parses instead).
-  std::expected<ParseResultPtr, CacheError> GetParseWith(const std::string& path, int version,
-                                                         ReusableParser& parser);
+  std::expected<ParsedFilePtr, CacheError> GetParseWith(const std::string& path, int version,
+                                                        ReusableParser& parser);
 
   // Never parses; waits for a parse in flight.
-  std::optional<ParseResultPtr> Peek(const std::string& path, int version);
+  std::optional<ParsedFilePtr> Peek(const std::string& path, int version);
   // The bytes last read from disk for the key, without a freshness check.
   std::shared_ptr<const std::string> CachedDiskText(const std::string& path, int version) const;
 
@@ -103,7 +103,7 @@ class ParseCache {
     std::optional<ModTime> Mtime;             // set: disk-backed
     Sha256 Hash{};                            // disk-backed only
     std::shared_ptr<const std::string> Text;  // in-memory only
-    ParseResultPtr Result;
+    ParsedFilePtr Result;
     bool Done = false;
     std::shared_ptr<Signal> Ready;  // while a parse is in flight
   };
@@ -114,15 +114,15 @@ class ParseCache {
     std::shared_ptr<const std::string> Bytes;
   };
 
-  std::expected<ParseResultPtr, CacheError> GetParseImpl(const std::string& path, int version,
-                                                         const ParseFn* disk_parse);
-  std::expected<ParseResultPtr, CacheError> GetParseLoop(const std::string& path, int version,
-                                                         const ParseFn* disk_parse);
+  std::expected<ParsedFilePtr, CacheError> GetParseImpl(const std::string& path, int version,
+                                                        const ParseFn* disk_parse);
+  std::expected<ParsedFilePtr, CacheError> GetParseLoop(const std::string& path, int version,
+                                                        const ParseFn* disk_parse);
   // Serves a key that has editor text; null when it has none.
-  ParseResultPtr ParseInMemory(const ParseKey& key);
-  ParseResultPtr RunParse(const ParseFn& fn, const ParseKey& key, const EntryPtr& mine,
-                          const std::shared_ptr<Signal>& sig,
-                          std::shared_ptr<const std::string> text, bool short_open_tag);
+  ParsedFilePtr ParseInMemory(const ParseKey& key);
+  ParsedFilePtr RunParse(const ParseFn& fn, const ParseKey& key, const EntryPtr& mine,
+                         const std::shared_ptr<Signal>& sig,
+                         std::shared_ptr<const std::string> text, bool short_open_tag);
   bool IsOpenLocked(const std::string& path) const;
   void TouchLocked(const ParseKey& key);
   void DropLocked(std::unordered_map<ParseKey, EntryPtr, ParseKeyHash>::iterator it);

@@ -9,13 +9,6 @@ namespace phpq::parsecache {
 
 namespace {
 
-// A tree lent by a private, non-detached parser lives as long as that
-// parser; the text goes last, since the tokens point into it.
-struct LentTree {
-  std::shared_ptr<const std::string> text;
-  std::unique_ptr<ReusableParser> parser;
-};
-
 // Detached parsers shared by every pooled parse; each is reset on its way
 // back, so it pins no tree.
 base::Pool<ReusableParser>& Pool() {
@@ -35,34 +28,6 @@ std::unique_ptr<ReusableParser>& SpareSlot() {
 }
 
 }  // namespace
-
-ParseResultPtr ParseSource(std::shared_ptr<const std::string> source, int version, bool detached) {
-  return ParseSourceWith(std::move(source), version, detached, false);
-}
-
-ParseResultPtr ParseSourceWith(std::shared_ptr<const std::string> source, int version,
-                               bool detached, bool short_open_tag) {
-  if (!source) source = std::make_shared<const std::string>();
-  if (detached) {
-    ReusableParser parser(true);
-    return ParseToResult(parser, std::move(source), version, short_open_tag);
-  }
-  auto owner = std::make_shared<LentTree>();
-  owner->parser = std::make_unique<ReusableParser>(false);
-  owner->text = std::move(source);
-  auto result = std::make_shared<ParseResult>();
-  result->Root = owner->parser->ParseWithShortTags(*owner->text, version, short_open_tag);
-  result->Errors = owner->parser->Errors();
-  result->Owner = std::move(owner);
-  return result;
-}
-
-ParseResultPtr ParsePooled(std::shared_ptr<const std::string> source, int version,
-                           bool short_open_tag) {
-  if (!source) source = std::make_shared<const std::string>();
-  auto lease = Pool().Take();
-  return ParseToResult(*lease, std::move(source), version, short_open_tag);
-}
 
 ParsedFilePtr ParseFilePooled(std::shared_ptr<const std::string> source,
                               const ParseOptions& options) {
@@ -105,10 +70,11 @@ bool ReturnSpareParser(std::unique_ptr<ReusableParser> parser) {
 ParseFunctions OneShotParseFunctions() {
   return ParseFunctions{
       [](std::shared_ptr<const std::string> text, int version, bool short_open_tag) {
-        return ParseSourceWith(std::move(text), version, true, short_open_tag);
+        return ParseText(std::move(text), ParseOptions{version, short_open_tag, ParseMode::kFresh});
       },
       [](std::shared_ptr<const std::string> text, int version, bool short_open_tag) {
-        return ParsePooled(std::move(text), version, short_open_tag);
+        return ParseText(std::move(text),
+                         ParseOptions{version, short_open_tag, ParseMode::kPooled});
       },
   };
 }

@@ -9,7 +9,7 @@
 
 #include "ast/node.h"
 #include "parsecache/parse_cache.h"
-#include "parsecache/parse_result.h"
+#include "parsecache/parse_text.h"
 #include "parsecache/reusable_parser.h"
 
 namespace phpq::parsecache {
@@ -18,20 +18,9 @@ namespace phpq::parsecache {
 // large file does not pin large token and node blocks.
 inline constexpr size_t kSpareParserMaxSource = 262144;
 
-// One-shot parse with a lexer and parser of its own. The result keeps the
-// text and whatever the tree lives in: detached, just the tree's storage;
-// otherwise the private parser itself.
-ParseResultPtr ParseSource(std::shared_ptr<const std::string> source, int version, bool detached);
-ParseResultPtr ParseSourceWith(std::shared_ptr<const std::string> source, int version,
-                               bool detached, bool short_open_tag);
-
-// Parses with a detached parser from a shared pool, so that indexing many
-// files does not make a lexer and parser per file. The tree survives the
-// pooled parser's later parses.
-ParseResultPtr ParsePooled(std::shared_ptr<const std::string> source, int version,
-                           bool short_open_tag);
-
-// ParsePooled into a ParsedFile.
+// ParseText's pooled form: a detached parser from a shared pool, so that
+// indexing many files does not make a lexer and parser per file. The tree
+// survives the pooled parser's later parses.
 ParsedFilePtr ParseFilePooled(std::shared_ptr<const std::string> source,
                               const ParseOptions& options);
 
@@ -48,8 +37,8 @@ std::unique_ptr<ReusableParser> TakeSpareParser();
 // was at most kSpareParserMaxSource bytes; returns whether it was kept.
 bool ReturnSpareParser(std::unique_ptr<ReusableParser> parser);
 
-// The cache's parses: ParseSourceWith (detached) for open files and
-// ParsePooled for the rest.
+// The cache's parses: ParseText's fresh form for open files, its pooled form
+// for the rest.
 ParseFunctions OneShotParseFunctions();
 
 }  // namespace phpq::parsecache

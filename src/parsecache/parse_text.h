@@ -11,6 +11,8 @@
 
 namespace phpq::parsecache {
 
+using SyntaxError = lexer::ParseError;
+
 // The one way to parse PHP text: lexer, parser and their storage are set up
 // here, so callers name only the text and the options.
 

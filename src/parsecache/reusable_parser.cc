@@ -70,19 +70,6 @@ parser::KeptTree ReusableParser::Keep() {
   return parser_->KeepTree();
 }
 
-ParseResultPtr ParseToResult(ReusableParser& parser, std::shared_ptr<const std::string> text,
-                             int version, bool short_open_tag) {
-  parser.ParseWithShortTags(*text, version, short_open_tag);
-  auto owner = std::make_shared<DetachedTree>();
-  owner->tree = parser.Keep();
-  owner->text = std::move(text);
-  auto result = std::make_shared<ParseResult>();
-  result->Root = owner->tree.root != nullptr ? owner->tree.root : EmptyRoot();
-  result->Errors = parser.Errors();
-  result->Owner = std::move(owner);
-  return result;
-}
-
 ParsedFilePtr ParseToFile(ReusableParser& parser, std::shared_ptr<const std::string> text,
                           const ParseOptions& options) {
   if (!text) text = std::make_shared<const std::string>();

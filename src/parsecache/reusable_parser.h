@@ -8,7 +8,6 @@
 
 #include "ast/node.h"
 #include "lexer/lexer.h"
-#include "parsecache/parse_result.h"
 #include "parsecache/parse_text.h"
 #include "parser/parser.h"
 
@@ -64,12 +63,9 @@ class ReusableParser {
 // The empty file node handed out when a parse leaves no root.
 const ast::Node* EmptyRoot();
 
-// Parses `text` with a detached parser (the caller checks) into a result
-// that owns the tree, its tokens, the text and a copy of the errors.
-ParseResultPtr ParseToResult(ReusableParser& parser, std::shared_ptr<const std::string> text,
-                             int version, bool short_open_tag);
-
-// As ParseToResult, into a ParsedFile whose line table is the lexer's.
+// Parses `text` with a detached parser (the caller checks) into a file that
+// owns the tree, its tokens, the text, the lexer's line table and a copy of
+// the errors.
 ParsedFilePtr ParseToFile(ReusableParser& parser, std::shared_ptr<const std::string> text,
                           const ParseOptions& options);
 

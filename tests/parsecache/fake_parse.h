@@ -32,19 +32,20 @@ class FakeParser {
   std::atomic<int> calls{0};
   std::atomic<int> fresh_calls{0};
 
-  static const std::string& TextOf(const ParseResultPtr& r) { return r->Errors.at(0).Message; }
-  static const std::string& KindOf(const ParseResultPtr& r) { return r->Errors.at(1).Message; }
+  static const std::string& TextOf(const ParsedFilePtr& r) { return r->errors.at(0).Message; }
+  static const std::string& KindOf(const ParsedFilePtr& r) { return r->errors.at(1).Message; }
 
  private:
-  ParseResultPtr Run(const std::string& kind, const std::string& text, bool sot) {
+  ParsedFilePtr Run(const std::string& kind, const std::string& text, bool sot) {
     ++calls;
     if (kind == "fresh") ++fresh_calls;
     if (hook) hook(text);
     static const ast::Node root{};
-    auto r = std::make_shared<ParseResult>();
-    r->Root = &root;
-    r->Errors.push_back(SyntaxError{text, std::nullopt});
-    r->Errors.push_back(SyntaxError{kind + (sot ? "+short" : ""), std::nullopt});
+    auto r = std::make_shared<ParsedFile>();
+    r->text = std::make_shared<const std::string>(text);
+    r->root = &root;
+    r->errors.push_back(SyntaxError{text, std::nullopt});
+    r->errors.push_back(SyntaxError{kind + (sot ? "+short" : ""), std::nullopt});
     return r;
   }
 };

@@ -30,7 +30,7 @@ TEST_F(ParseCacheConcurrencyTest, SixteenThreadsShareOneParsePerFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   };
 
-  std::vector<std::vector<ParseResultPtr>> got(kThreads, std::vector<ParseResultPtr>(kFiles));
+  std::vector<std::vector<ParsedFilePtr>> got(kThreads, std::vector<ParsedFilePtr>(kFiles));
   std::barrier start(kThreads);
   std::vector<std::jthread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -54,10 +54,10 @@ TEST_F(ParseCacheConcurrencyTest, SixteenThreadsShareOneParsePerFile) {
 TEST_F(ParseCacheConcurrencyTest, TouchedFileIsNotParsedAgainByAnyThread) {
   constexpr int kThreads = 16;
   std::string path = File("t.php", "same bytes");
-  ParseResultPtr first = *cache_.GetParse(path, 0);
+  ParsedFilePtr first = *cache_.GetParse(path, 0);
   std::filesystem::last_write_time(
       path, std::filesystem::last_write_time(path) + std::chrono::seconds(5));
-  std::vector<ParseResultPtr> got(kThreads);
+  std::vector<ParsedFilePtr> got(kThreads);
   std::barrier start(kThreads);
   {
     std::vector<std::jthread> threads;
@@ -69,7 +69,7 @@ TEST_F(ParseCacheConcurrencyTest, TouchedFileIsNotParsedAgainByAnyThread) {
     }
   }
   EXPECT_EQ(fake_.calls, 1);
-  for (const ParseResultPtr& r : got) EXPECT_EQ(r, first);
+  for (const ParsedFilePtr& r : got) EXPECT_EQ(r, first);
 }
 
 TEST_F(ParseCacheConcurrencyTest, NewTextDuringParseDiscardsTheStaleResult) {
@@ -81,7 +81,7 @@ TEST_F(ParseCacheConcurrencyTest, NewTextDuringParseDiscardsTheStaleResult) {
     }
   };
   cache_.SetText("/e.php", 0, "old");
-  ParseResultPtr a, b;
+  ParsedFilePtr a, b;
   std::jthread parser([&] { a = *cache_.GetParse("/e.php", 0); });
   entered.Wait();
   std::jthread waiter([&] { b = *cache_.GetParse("/e.php", 0); });
@@ -110,8 +110,8 @@ TEST_F(ParseCacheConcurrencyTest, DroppedEntryInFlightIsParsedAgain) {
         release.Wait();
       }
     };
-    ParseResultPtr a;
-    std::optional<ParseResultPtr> peeked;
+    ParsedFilePtr a;
+    std::optional<ParsedFilePtr> peeked;
     std::jthread parser([&] { a = *cache_.GetParse(path, 0); });
     entered.Wait();
     // Peek waits while the parse is in flight and is woken by the drop.

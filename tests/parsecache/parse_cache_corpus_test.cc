@@ -59,11 +59,11 @@ TEST(ParseCacheCorpus, WordPressParsesOnceFromFourThreads) {
   if (files.empty()) GTEST_SKIP() << "no wordpress package";
   ASSERT_LT(files.size(), ParseCache::kCapacity);
   CountingCache c;
-  std::vector<ParseResultPtr> first(files.size());
+  std::vector<ParsedFilePtr> first(files.size());
   std::atomic<int> failed{0};
   OnFourThreads(files.size(), [&](size_t i) {
     auto r = c.cache.GetParse(files[i], 0);
-    if (r && (*r)->Root != nullptr)
+    if (r && (*r)->root != nullptr)
       first[i] = *r;
     else
       ++failed;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "fake_parse.h"
@@ -27,7 +28,7 @@ TEST_F(ParseCacheTest, MissingFileFailsButEditorTextAlwaysParses) {
   EXPECT_NE(r.error().Message.find(path), std::string::npos);
   EXPECT_EQ(cache_.Len(), 0u);
 
-  ParseResultPtr p = cache_.SetTextAndParse(path, 0, "<?php 1;");
+  ParsedFilePtr p = cache_.SetTextAndParse(path, 0, "<?php 1;");
   EXPECT_EQ(FakeParser::TextOf(p), "<?php 1;");
   EXPECT_EQ(*cache_.GetParse(path, 0), p);
 }
@@ -53,7 +54,7 @@ TEST_F(ParseCacheTest, EditorTextParsesOncePerText) {
   EXPECT_EQ(fake_.calls, 0);
   EXPECT_EQ(cache_.Peek("/m.php", 80), std::nullopt);  // Peek never parses
 
-  ParseResultPtr a = *cache_.GetParse("/m.php", 80);
+  ParsedFilePtr a = *cache_.GetParse("/m.php", 80);
   EXPECT_EQ(FakeParser::TextOf(a), "a");
   EXPECT_EQ(*cache_.Peek("/m.php", 80), a);
   cache_.SetText("/m.php", 80, "a");  // unchanged buffer: no parse
@@ -61,7 +62,7 @@ TEST_F(ParseCacheTest, EditorTextParsesOncePerText) {
   EXPECT_EQ(fake_.calls, 1);
 
   cache_.SetText("/m.php", 80, "b");
-  ParseResultPtr b = *cache_.GetParse("/m.php", 80);
+  ParsedFilePtr b = *cache_.GetParse("/m.php", 80);
   EXPECT_EQ(FakeParser::TextOf(b), "b");
   EXPECT_EQ(fake_.calls, 2);
   // The earlier result stays valid for its holder.
@@ -73,7 +74,7 @@ TEST_F(ParseCacheTest, EditorTextParsesOncePerText) {
 
 TEST_F(ParseCacheTest, TouchedFileIsNotParsedAgain) {
   std::string path = File("t.php", "<?php echo 1;");
-  ParseResultPtr first = *cache_.GetParse(path, 0);
+  ParsedFilePtr first = *cache_.GetParse(path, 0);
   EXPECT_EQ(*cache_.GetParse(path, 0), first);
 
   auto later = std::filesystem::last_write_time(path) + std::chrono::seconds(5);
@@ -83,7 +84,7 @@ TEST_F(ParseCacheTest, TouchedFileIsNotParsedAgain) {
 
   WriteFile(path, "<?php echo 2;");
   std::filesystem::last_write_time(path, later + std::chrono::seconds(5));
-  ParseResultPtr second = *cache_.GetParse(path, 0);
+  ParsedFilePtr second = *cache_.GetParse(path, 0);
   EXPECT_EQ(FakeParser::TextOf(second), "<?php echo 2;");
   EXPECT_EQ(fake_.calls, 2);
   EXPECT_EQ(*cache_.CachedDiskText(path, 0), "<?php echo 2;");
@@ -92,7 +93,7 @@ TEST_F(ParseCacheTest, TouchedFileIsNotParsedAgain) {
 
 TEST_F(ParseCacheTest, BufferWithDiskContentTakesOverTheDiskParse) {
   std::string path = File("s.php", "<?php same;");
-  ParseResultPtr disk = *cache_.GetParse(path, 0);
+  ParsedFilePtr disk = *cache_.GetParse(path, 0);
   cache_.SetText(path, 0, "<?php same;");
   EXPECT_EQ(*cache_.Peek(path, 0), disk);
   cache_.SetText(path, 0, "<?php other;");
@@ -204,6 +205,29 @@ TEST_F(ParseCacheTest, ThrowingParseLeavesNoStuckEntry) {
   EXPECT_EQ(cache_.Peek("/x.php", 0), std::nullopt);
   fail = false;
   EXPECT_EQ(FakeParser::TextOf(*cache_.GetParse("/x.php", 0)), "x");
+}
+
+// The real parses: what the cache hands out is a whole parsed file, text and
+// line table included, for disk files and editor text alike.
+TEST(ParseCacheRealParse, CachedFilesGiveBackTheirTextAndPositions) {
+  auto dir = testing::TempDir("real");
+  std::string disk = (dir / "disk.php").string();
+  const std::string text = "<?php\r\n$a = 1;\r\n$é = 'x';\n";
+  WriteFile(disk, text);
+  ParseCache cache;
+  auto from_disk = cache.GetParse(disk, 0);
+  ASSERT_TRUE(from_disk.has_value());
+  ParsedFilePtr from_editor = cache.SetTextAndParse("/editor.php", 0, text);
+  for (const ParsedFilePtr& file : {*from_disk, from_editor}) {
+    ASSERT_NE(file->text, nullptr);
+    EXPECT_EQ(*file->text, text);
+    EXPECT_TRUE(file->errors.empty());
+    base::LineColumn at = file->Locate(static_cast<int32_t>(text.find("'x'")));
+    EXPECT_EQ(at.line, 3);
+    EXPECT_EQ(at.column, 6);
+    EXPECT_EQ(at.utf16_column, 5);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

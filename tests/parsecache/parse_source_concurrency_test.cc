@@ -26,8 +26,7 @@ TEST(ParseSourceConcurrency, PooledParsesFromManyThreadsKeepTheirTrees) {
   constexpr int kRounds = 20;
   std::vector<std::string> expected;
   for (int i = 0; i < kThreads; ++i) {
-    expected.push_back(
-        ast::DumpTree(ParseSource(std::make_shared<std::string>(Source(i)), 0, true)->Root));
+    expected.push_back(ast::DumpTree(ParseText(Source(i))->root));
   }
   std::vector<int> bad(kThreads, 0);
   std::barrier start(kThreads);
@@ -36,14 +35,14 @@ TEST(ParseSourceConcurrency, PooledParsesFromManyThreadsKeepTheirTrees) {
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         start.arrive_and_wait();
-        std::vector<ParseResultPtr> kept;
+        std::vector<ParsedFilePtr> kept;
         for (int r = 0; r < kRounds; ++r) {
           int i = (t + r) % kThreads;
-          kept.push_back(ParsePooled(std::make_shared<std::string>(Source(i)), 0, false));
+          kept.push_back(ParseText(Source(i), ParseOptions{.mode = ParseMode::kPooled}));
           WithParsed(Source(t), 0, [](const ast::Node*, const std::vector<SyntaxError>&) {});
         }
         for (int r = 0; r < kRounds; ++r) {
-          if (ast::DumpTree(kept[r]->Root) != expected[(t + r) % kThreads]) ++bad[t];
+          if (ast::DumpTree(kept[r]->root) != expected[(t + r) % kThreads]) ++bad[t];
         }
       });
     }
@@ -59,7 +58,7 @@ TEST(ParseSourceConcurrency, SixteenThreadsGetOneSharedRealParsePerFile) {
     testing::WriteFile(paths.back(), Source(i));
   }
   ParseCache cache;
-  std::vector<std::vector<ParseResultPtr>> got(kThreads, std::vector<ParseResultPtr>(paths.size()));
+  std::vector<std::vector<ParsedFilePtr>> got(kThreads, std::vector<ParsedFilePtr>(paths.size()));
   std::barrier start(kThreads);
   {
     std::vector<std::jthread> threads;
@@ -79,8 +78,7 @@ TEST(ParseSourceConcurrency, SixteenThreadsGetOneSharedRealParsePerFile) {
   for (size_t f = 0; f < paths.size(); ++f) {
     ASSERT_NE(got[0][f], nullptr);
     for (int t = 1; t < kThreads; ++t) EXPECT_EQ(got[t][f], got[0][f]);
-    EXPECT_EQ(ast::DumpTree(got[0][f]->Root),
-              ast::DumpTree(ParseSource(std::make_shared<std::string>(Source(f)), 0, true)->Root));
+    EXPECT_EQ(ast::DumpTree(got[0][f]->root), ast::DumpTree(ParseText(Source(f))->root));
   }
   std::filesystem::remove_all(dir);
 }

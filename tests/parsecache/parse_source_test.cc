@@ -30,19 +30,22 @@ std::string SourceOfLength(size_t n) {
   return s;
 }
 
+ParseOptions Fresh() { return ParseOptions{0, false, ParseMode::kFresh}; }
+ParseOptions Pooled() { return ParseOptions{0, false, ParseMode::kPooled}; }
+
 constexpr const char* kClassA = "<?php\nclass A { function f($x) { return $x; } }\n";
 constexpr const char* kFunctionB = "<?php\nfunction b(int $y): void { if ($y) { echo $y; } }\n";
 constexpr const char* kBroken = "<?php\nclass { function\n";
 
-TEST(ParseSource, EveryFormGivesAnEmptyRootForAnEmptySource) {
-  std::vector<ParseResultPtr> results = {
-      ParseSource(Text(""), 0, false), ParseSource(Text(""), 0, true),
-      ParsePooled(Text(""), 0, false), ParseSource(nullptr, 0, false)};
-  for (const ParseResultPtr& r : results) {
-    ASSERT_NE(r->Root, nullptr);
-    EXPECT_EQ(r->Root->node_type, ast::NodeType::Root);
-    EXPECT_EQ(StatementCount(r->Root), 0u);
-    EXPECT_TRUE(r->Errors.empty());
+TEST(ParseText, EveryFormGivesAnEmptyRootForAnEmptySource) {
+  std::vector<ParsedFilePtr> results = {ParseText(Text(""), Fresh()), ParseText(Text(""), Pooled()),
+                                        ParseText(std::shared_ptr<const std::string>(), Fresh()),
+                                        ParseText(std::shared_ptr<const std::string>(), Pooled())};
+  for (const ParsedFilePtr& r : results) {
+    ASSERT_NE(r->root, nullptr);
+    EXPECT_EQ(r->root->node_type, ast::NodeType::Root);
+    EXPECT_EQ(StatementCount(r->root), 0u);
+    EXPECT_TRUE(r->errors.empty());
   }
   bool called = false;
   WithParsed("", 0, [&](const ast::Node* root, const std::vector<SyntaxError>& errors) {
@@ -55,42 +58,46 @@ TEST(ParseSource, EveryFormGivesAnEmptyRootForAnEmptySource) {
   EXPECT_EQ(ast::As<ast::Root>(EmptyRoot())->Statements.size(), 0u);
 }
 
-TEST(ParseSource, ResultsOwnTheirTreesAndErrors) {
-  for (bool detached : {false, true}) {
-    SCOPED_TRACE(detached);
-    ParseResultPtr broken = ParseSource(Text(kBroken), 0, detached);
-    ParseResultPtr clean = ParseSource(Text(kClassA), 0, detached);
-    EXPECT_FALSE(broken->Errors.empty());
-    EXPECT_TRUE(clean->Errors.empty());
-    EXPECT_EQ(StatementCount(clean->Root), 1u);
-    std::string dump = ast::DumpTree(clean->Root);
+TEST(ParseText, ResultsOwnTheirTreesAndErrors) {
+  for (const ParseOptions& options : {Fresh(), Pooled()}) {
+    SCOPED_TRACE(options.mode == ParseMode::kPooled);
+    ParsedFilePtr broken = ParseText(Text(kBroken), options);
+    ParsedFilePtr clean = ParseText(Text(kClassA), options);
+    EXPECT_FALSE(broken->errors.empty());
+    EXPECT_TRUE(clean->errors.empty());
+    EXPECT_EQ(StatementCount(clean->root), 1u);
+    std::string dump = ast::DumpTree(clean->root);
     // The text the caller gave goes away; the result keeps its own handle.
-    ParseResultPtr other = ParseSource(Text(kFunctionB), 0, detached);
-    EXPECT_EQ(ast::DumpTree(clean->Root), dump);
-    EXPECT_NE(ast::DumpTree(other->Root), dump);
+    ParsedFilePtr other = ParseText(Text(kFunctionB), options);
+    EXPECT_EQ(ast::DumpTree(clean->root), dump);
+    EXPECT_NE(ast::DumpTree(other->root), dump);
   }
 }
 
-TEST(ParseSource, PooledTreesSurviveTheNextParseOnTheSameParser) {
+TEST(ParseText, PooledTreesSurviveTheNextParseOnTheSameParser) {
   // One thread: the pool hands the same idle parser to every call.
-  ParseResultPtr a = ParsePooled(Text(kClassA), 0, false);
-  std::string dump_a = ast::DumpTree(a->Root);
-  ParseResultPtr broken = ParsePooled(Text(kBroken), 0, false);
-  ParseResultPtr b = ParsePooled(Text(kFunctionB), 0, false);
-  EXPECT_EQ(ast::DumpTree(a->Root), dump_a);
-  EXPECT_TRUE(a->Errors.empty());
-  EXPECT_FALSE(broken->Errors.empty());
-  EXPECT_TRUE(b->Errors.empty());
-  EXPECT_EQ(dump_a, ast::DumpTree(ParseSource(Text(kClassA), 0, false)->Root));
+  ParsedFilePtr a = ParseText(Text(kClassA), Pooled());
+  std::string dump_a = ast::DumpTree(a->root);
+  ParsedFilePtr broken = ParseText(Text(kBroken), Pooled());
+  ParsedFilePtr b = ParseText(Text(kFunctionB), Pooled());
+  EXPECT_EQ(ast::DumpTree(a->root), dump_a);
+  EXPECT_TRUE(a->errors.empty());
+  EXPECT_FALSE(broken->errors.empty());
+  EXPECT_TRUE(b->errors.empty());
+  EXPECT_EQ(dump_a, ast::DumpTree(ParseText(Text(kClassA), Fresh())->root));
 }
 
-TEST(ParseSource, ShortOpenTagFlagReachesTheLexer) {
+TEST(ParseText, ShortOpenTagFlagReachesTheLexer) {
   auto text = Text("<? echo 1;");
-  EXPECT_EQ(ast::DumpTree(ParseSourceWith(text, 0, true, false)->Root).find("StmtEcho"),
+  auto with_short_tags = [](ParseOptions options) {
+    options.short_open_tags = true;
+    return options;
+  };
+  EXPECT_EQ(ast::DumpTree(ParseText(text, Fresh())->root).find("StmtEcho"), std::string::npos);
+  EXPECT_NE(ast::DumpTree(ParseText(text, with_short_tags(Fresh()))->root).find("StmtEcho"),
             std::string::npos);
-  EXPECT_NE(ast::DumpTree(ParseSourceWith(text, 0, true, true)->Root).find("StmtEcho"),
+  EXPECT_NE(ast::DumpTree(ParseText(text, with_short_tags(Pooled()))->root).find("StmtEcho"),
             std::string::npos);
-  EXPECT_NE(ast::DumpTree(ParsePooled(text, 0, true)->Root).find("StmtEcho"), std::string::npos);
 }
 
 TEST(ReusableParser, ReuseModeLendsTreeAndErrorsUntilTheNextParse) {
@@ -111,14 +118,14 @@ TEST(ReusableParser, ReuseModeLendsTreeAndErrorsUntilTheNextParse) {
 
 TEST(ReusableParser, DetachedTreesOutliveLaterParsesWhileKept) {
   ReusableParser p(true);
-  ParseResultPtr a = ParseToResult(p, Text(kClassA), 0, false);
-  std::string dump = ast::DumpTree(a->Root);
-  ParseResultPtr b = ParseToResult(p, Text(kBroken), 0, false);
+  ParsedFilePtr a = ParseToFile(p, Text(kClassA), Fresh());
+  std::string dump = ast::DumpTree(a->root);
+  ParsedFilePtr b = ParseToFile(p, Text(kBroken), Fresh());
   p.Reset();
   p.Parse(kFunctionB, 0);
-  EXPECT_EQ(ast::DumpTree(a->Root), dump);
-  EXPECT_TRUE(a->Errors.empty());
-  EXPECT_FALSE(b->Errors.empty());
+  EXPECT_EQ(ast::DumpTree(a->root), dump);
+  EXPECT_TRUE(a->errors.empty());
+  EXPECT_FALSE(b->errors.empty());
 }
 
 TEST(SpareParser, KeptUpTo262144BytesOfSource) {
@@ -183,16 +190,16 @@ class RealParseCacheTest : public ::testing::Test {
 TEST_F(RealParseCacheTest, StoredTreesStayValid) {
   std::string a = File("a.php", kClassA);
   std::string b = File("b.php", kBroken);
-  ParseResultPtr ra = *cache_.GetParse(a, 0);
-  std::string dump = ast::DumpTree(ra->Root);
-  ParseResultPtr rb = *cache_.GetParse(b, 0);
-  EXPECT_FALSE(rb->Errors.empty());
+  ParsedFilePtr ra = *cache_.GetParse(a, 0);
+  std::string dump = ast::DumpTree(ra->root);
+  ParsedFilePtr rb = *cache_.GetParse(b, 0);
+  EXPECT_FALSE(rb->errors.empty());
   cache_.MarkOpen(b);
-  ParseResultPtr edited = cache_.SetTextAndParse(b, 0, kFunctionB);
-  EXPECT_TRUE(edited->Errors.empty());
+  ParsedFilePtr edited = cache_.SetTextAndParse(b, 0, kFunctionB);
+  EXPECT_TRUE(edited->errors.empty());
   cache_.Clear();
-  EXPECT_EQ(ast::DumpTree(ra->Root), dump);
-  EXPECT_EQ(StatementCount(edited->Root), 1u);
+  EXPECT_EQ(ast::DumpTree(ra->root), dump);
+  EXPECT_EQ(StatementCount(edited->root), 1u);
 }
 
 TEST_F(RealParseCacheTest, GetParseWithKeepsTreesOfTheCallersDetachedParser) {
@@ -200,11 +207,11 @@ TEST_F(RealParseCacheTest, GetParseWithKeepsTreesOfTheCallersDetachedParser) {
   std::string b = File("b.php", kFunctionB);
   ReusableParser mine(true);
   mine.Prepare();
-  ParseResultPtr ra = *cache_.GetParseWith(a, 0, mine);
-  std::string dump = ast::DumpTree(ra->Root);
-  ParseResultPtr rb = *cache_.GetParseWith(b, 0, mine);
+  ParsedFilePtr ra = *cache_.GetParseWith(a, 0, mine);
+  std::string dump = ast::DumpTree(ra->root);
+  ParsedFilePtr rb = *cache_.GetParseWith(b, 0, mine);
   mine.Reset();
-  EXPECT_EQ(ast::DumpTree(ra->Root), dump);
+  EXPECT_EQ(ast::DumpTree(ra->root), dump);
   EXPECT_EQ(*cache_.Peek(a, 0), ra);
   EXPECT_EQ(mine.SourceLength(), 0u);
 
@@ -213,10 +220,10 @@ TEST_F(RealParseCacheTest, GetParseWithKeepsTreesOfTheCallersDetachedParser) {
   ReusableParser lending(false);
   lending.Prepare();
   cache_.Invalidate(a);
-  ParseResultPtr again = *cache_.GetParseWith(a, 0, lending);
+  ParsedFilePtr again = *cache_.GetParseWith(a, 0, lending);
   EXPECT_EQ(lending.SourceLength(), 0u);
   lending.Parse(kBroken, 0);
-  EXPECT_EQ(ast::DumpTree(again->Root), dump);
+  EXPECT_EQ(ast::DumpTree(again->root), dump);
   EXPECT_FALSE(cache_.GetParseWith((dir_ / "none.php").string(), 0, mine).has_value());
 }
 

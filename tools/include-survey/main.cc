@@ -25,8 +25,7 @@
 #include "ast/walk.h"
 #include "includes/include_graph.h"
 #include "includes/include_resolver.h"
-#include "lexer/lexer.h"
-#include "parser/parser.h"
+#include "parsecache/parse_text.h"
 
 namespace fs = std::filesystem;
 using phpq::includes::ConstantMap;
@@ -117,24 +116,22 @@ int CountIncludeSites(const phpq::ast::Node* root) {
   return count;
 }
 
-// One parser for all files; each tree lives until the next parse.
+// Pooled parses: indexing many files does not make a parser per file.
 class FileParser {
  public:
   explicit FileParser(int php_version) : php_version_(php_version) {}
 
   const phpq::ast::Node* Parse(const std::string& text, bool* had_errors) {
-    *had_errors = false;
-    auto on_error = [had_errors](const phpq::lexer::ParseError&) { *had_errors = true; };
-    lexer_.Reset(text, php_version_, false, false, on_error);
-    parser_.Reset(&lexer_, on_error, false);
-    parser_.Parse();
-    return parser_.Root();
+    file_ = phpq::parsecache::ParseText(
+        text,
+        phpq::parsecache::ParseOptions{php_version_, false, phpq::parsecache::ParseMode::kPooled});
+    *had_errors = !file_->errors.empty();
+    return file_->root;
   }
 
  private:
   int php_version_;
-  phpq::lexer::Lexer lexer_;
-  phpq::parser::Parser parser_;
+  phpq::parsecache::ParsedFilePtr file_;  // the last tree, kept until the next parse
 };
 
 struct PassResult {
