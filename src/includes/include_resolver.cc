@@ -6,6 +6,7 @@
 
 #include "ast/nodes.h"
 #include "ast/traversal.h"
+#include "base/text.h"
 #include "includes/path_eval.h"
 #include "includes/paths.h"
 #include "types/intern.h"
@@ -13,14 +14,6 @@
 namespace phpq::includes {
 
 namespace {
-
-std::string_view TrimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\f\v";
-  size_t start = s.find_first_not_of(kSpace);
-  if (start == std::string_view::npos) return {};
-  size_t end = s.find_last_not_of(kSpace);
-  return s.substr(start, end - start + 1);
-}
 
 // The kind and path expression of an include node.
 struct IncludeExpr {
@@ -68,7 +61,7 @@ class Walker {
       : path_(path), dir_(DirName(path)), exports_of_(exports_of), target_(target) {
     info_.path = std::string(path);
     for (const auto& [name, value] : constants) {
-      std::string key = types::LowerText(TrimSpace(name));
+      std::string key = types::LowerText(base::TrimAsciiSpace(name));
       if (key.empty() || value.empty()) continue;
       known_[key] = value;
     }
@@ -164,7 +157,7 @@ class Walker {
   }
 
   void Define(std::string_view name, const std::string& value, bool exported) {
-    std::string key = types::LowerText(TrimSpace(name));
+    std::string key = types::LowerText(base::TrimAsciiSpace(name));
     if (key.empty() || value.empty() || conflicted_.contains(key)) return;
     auto it = known_.find(key);
     if (it == known_.end()) {

@@ -10,21 +10,11 @@
 #endif
 
 #include "base/internal_fault.h"
+#include "base/text.h"
 #include "lexer/bad_byte_messages.h"
 #include "lexer/char_class.h"
 
 namespace phpq::lexer {
-namespace {
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ToLower(static_cast<uint8_t>(a[i])) != static_cast<uint8_t>(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void Lexer::CreatePool() {
   tokens_ = std::make_unique<TokenPool>();
@@ -209,7 +199,7 @@ void Lexer::RefineToken(Token* t) {
       }
       return;
     case T_STRING:
-      if (php_version_ > 80 && !in_string_ && EqualsIgnoreCase(t->Value, "readonly")) {
+      if (php_version_ > 80 && !in_string_ && base::EqualsAsciiFold(t->Value, "readonly")) {
         t->ID = T_READONLY;
       }
       return;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/text.h"
 #include "parser/position_builder.h"
 
 namespace phpq::parser {
@@ -99,14 +100,6 @@ std::string Quote(std::string_view s) {
   }
   out += '"';
   return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
 }
 
 // The end-of-input token has no range of its own; a report at it points at
@@ -339,7 +332,7 @@ std::string ExpectedTokensText(std::string_view list) {
     const size_t at = list.find(kOr);
     if (!first) out += kOr;
     first = false;
-    out += TokenDisplayName(Trim(list.substr(0, at)));
+    out += TokenDisplayName(base::TrimBytes(list.substr(0, at), " \t\n"));
     if (at == std::string_view::npos) break;
     list.remove_prefix(at + kOr.size());
   }

@@ -2,25 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "base/text.h"
 #include "symbols/names.h"
 #include "types/intern.h"
 
 namespace phpq::symbols {
 namespace {
-
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string_view Trim(std::string_view s, bool (*drop)(char)) {
-  while (!s.empty() && drop(s.front())) s.remove_prefix(1);
-  while (!s.empty() && drop(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view TrimWhiteSpace(std::string_view s) { return Trim(s, IsWhiteSpace); }
-
-bool IsBackslash(char c) { return c == '\\'; }
 
 bool IsZero(const base::Position& p) {
   return p.StartLine == 0 && p.EndLine == 0 && p.StartPos == 0 && p.EndPos == 0;
@@ -71,13 +58,13 @@ std::string IdentityKey(const Symbol* symbol) {
 
 std::string TypeAliasFqcn(std::string_view scope, std::string_view namespace_name,
                           std::string_view alias) {
-  alias = TrimWhiteSpace(alias);
+  alias = base::TrimAsciiSpace(alias);
   if (alias.empty()) return {};
   std::string out;
   if (!scope.empty()) {
     out.append(scope).append(kScopeSeparator);
   } else {
-    std::string_view ns = Trim(TrimWhiteSpace(namespace_name), IsBackslash);
+    std::string_view ns = base::TrimBytes(base::TrimAsciiSpace(namespace_name), "\\");
     if (!ns.empty()) out.append(ns).append("\\");
   }
   out.append(kTypeAliasMarker).append(alias);

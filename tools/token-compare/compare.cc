@@ -1,8 +1,9 @@
 #include "compare.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
+
+#include "base/text.h"
 
 namespace phpq::tools {
 namespace {
@@ -18,22 +19,6 @@ std::string TrimLineBreak(std::string v) {
   } else if (!v.empty() && (v.back() == '\n' || v.back() == '\r')) {
     v.pop_back();
   }
-  return v;
-}
-
-std::string Lower(std::string_view v) {
-  std::string s(v);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view TrimBlanks(std::string_view v) {
-  while (!v.empty() && IsBlank(v.front())) v.remove_prefix(1);
-  while (!v.empty() && IsBlank(v.back())) v.remove_suffix(1);
   return v;
 }
 
@@ -59,7 +44,7 @@ bool AllDigitsOrUnderscore(std::string_view v) {
 
 bool IsPrefixedInteger(std::string_view v) {
   if (v.size() < 3 || v[0] != '0') return false;
-  char x = static_cast<char>(std::tolower(static_cast<unsigned char>(v[1])));
+  char x = phpq::base::AsciiLower(v[1]);
   return x == 'x' || x == 'b' || x == 'o';
 }
 
@@ -129,7 +114,7 @@ std::vector<Tok> NormalisePhp(std::vector<Tok> php, IntendedCounts& counts) {
       halt_step = 0;
     }
     if (k == "T_OPEN_TAG") {
-      std::string trimmed(TrimBlanks(t.value));
+      std::string trimmed(phpq::base::TrimAsciiSpace(t.value));
       if (trimmed != t.value) ++counts["open tag"];
       t.value = std::move(trimmed);
       t.line = t.offset = -1;
@@ -239,9 +224,10 @@ std::optional<Difference> Compare(const std::vector<Tok>& php, const std::vector
       return d;
     }
     if (p.kind == "T_DOUBLE_CAST" && j + 2 < ours.size() && o.kind == "(" &&
-        ours[j + 1].kind == "T_STRING" && Lower(ours[j + 1].value) == "real" &&
+        ours[j + 1].kind == "T_STRING" && phpq::base::AsciiLowerText(ours[j + 1].value) == "real" &&
         ours[j + 2].kind == ")" &&
-        Lower(TrimBlanks(std::string_view(p.value).substr(1, p.value.size() - 2))) == "real") {
+        phpq::base::AsciiLowerText(phpq::base::TrimAsciiSpace(
+            std::string_view(p.value).substr(1, p.value.size() - 2))) == "real") {
       ++counts["real cast"], ++i, j += 3;
       continue;
     }
