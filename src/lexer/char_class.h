@@ -46,6 +46,5 @@ inline bool IsBlank(uint8_t c) { return (kCharClass[c] & kBlankBit) != 0; }
 inline bool IsLineBreak(uint8_t c) { return (kCharClass[c] & kLineBreakBit) != 0; }
 inline bool IsWhiteSpace(uint8_t c) { return (kCharClass[c] & (kBlankBit | kLineBreakBit)) != 0; }
 inline bool IsBadByte(uint8_t c) { return (kCharClass[c] & kBadByteBit) != 0; }
-inline uint8_t ToLower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 }  // namespace phpq::lexer

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/text.h"
 #include "lexer/char_class.h"
 #include "lexer/keywords.h"
 #include "lexer/lexer.h"
@@ -14,13 +15,7 @@ namespace phpq::lexer {
 namespace {
 
 bool StartsWithIgnoreCase(std::string_view text, size_t at, std::string_view lower) {
-  if (at + lower.size() > text.size()) return false;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    if (ToLower(static_cast<uint8_t>(text[at + i])) != static_cast<uint8_t>(lower[i])) {
-      return false;
-    }
-  }
-  return true;
+  return at <= text.size() && base::StartsWithAsciiFold(text.substr(at), lower);
 }
 
 ID CastKind(std::string_view word) {
@@ -509,7 +504,7 @@ bool Lexer::ScanNumber(Token* t, int32_t p) {
   auto is_oct = [](uint8_t c) { return c >= '0' && c <= '7'; };
   auto is_dec = [](uint8_t c) { return IsDigit(c); };
   if (At(p) == '0') {
-    uint8_t x = ToLower(At(p + 1));
+    uint8_t x = base::AsciiLower(At(p + 1));
     bool (*ok)(uint8_t) = x == 'x' ? IsHexDigit : x == 'b' ? +is_bin : x == 'o' ? +is_oct : nullptr;
     if (ok != nullptr && ok(At(p + 2)) && p + 2 < end_) {
       return Emit(t, T_LNUMBER, p, digits(p + 2, ok), kStatePhp);
@@ -779,7 +774,7 @@ bool Lexer::ScanStringOffset(Token* t) {
     }
     if (IsDigit(c)) {
       int32_t q = p + 1;
-      uint8_t x = ToLower(At(p + 1));
+      uint8_t x = base::AsciiLower(At(p + 1));
       if (c == '0' && x == 'x' && IsHexDigit(At(p + 2)) && p + 2 < end_) {
         q = p + 2;
         while (IsHexDigit(At(q)) && q < end_) ++q;
