@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/pool.h"
 #include "containers/fold_map.h"
 #include "containers/hash_map.h"
 #include "containers/pointer_set.h"
@@ -15,35 +15,15 @@ namespace phpq::containers {
 
 namespace internal {
 
-// A locked free list of containers with a factory.
+// A pool of containers made with `capacity`, cleared on their way back.
 template <typename C>
-class FreeList {
- public:
-  explicit FreeList(int64_t capacity) : capacity_(capacity) {}
-
-  std::unique_ptr<C> Get() {
-    {
-      std::lock_guard lock(mu_);
-      if (!free_.empty()) {
-        auto c = std::move(free_.back());
-        free_.pop_back();
-        return c;
-      }
-    }
-    return std::make_unique<C>(capacity_);
-  }
-
-  void Keep(std::unique_ptr<C> c) {
-    c->Reset();
-    std::lock_guard lock(mu_);
-    free_.push_back(std::move(c));
-  }
-
- private:
-  const int64_t capacity_;
-  std::mutex mu_;
-  std::vector<std::unique_ptr<C>> free_;
-};
+base::Pool<C> ContainerPool(int64_t capacity) {
+  return base::Pool<C>([capacity] { return std::make_unique<C>(capacity); },
+                       [](C& c) {
+                         c.Reset();
+                         return true;
+                       });
+}
 
 }  // namespace internal
 
@@ -54,13 +34,15 @@ class FreeList {
 template <typename K, typename V>
 class MapPool {
  public:
-  explicit MapPool(int64_t capacity) : list_(capacity), max_table_length_(LimitFor(capacity)) {}
+  explicit MapPool(int64_t capacity)
+      : list_(internal::ContainerPool<HashMap<K, V>>(capacity)),
+        max_table_length_(LimitFor(capacity)) {}
 
   std::unique_ptr<HashMap<K, V>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<HashMap<K, V>> m) {
     if (m == nullptr || m->IsAbsent()) return;
     if (max_table_length_ > 0 && static_cast<int64_t>(m->TableLength()) > max_table_length_) return;
-    list_.Keep(std::move(m));
+    list_.Put(std::move(m));
   }
   int64_t MaxTableLength() const { return max_table_length_; }
 
@@ -73,34 +55,36 @@ class MapPool {
     return table >= (uint64_t{1} << 61) ? INT64_MAX : static_cast<int64_t>(4 * table);
   }
 
-  internal::FreeList<HashMap<K, V>> list_;
+  base::Pool<HashMap<K, V>> list_;
   const int64_t max_table_length_;
 };
 
 template <typename V, typename Key = std::string>
 class FoldMapPool {
  public:
-  explicit FoldMapPool(int64_t capacity) : list_(capacity) {}
+  explicit FoldMapPool(int64_t capacity)
+      : list_(internal::ContainerPool<FoldMap<V, Key>>(capacity)) {}
   std::unique_ptr<FoldMap<V, Key>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<FoldMap<V, Key>> m) {
-    if (m != nullptr && !m->IsAbsent()) list_.Keep(std::move(m));
+    if (m != nullptr && !m->IsAbsent()) list_.Put(std::move(m));
   }
 
  private:
-  internal::FreeList<FoldMap<V, Key>> list_;
+  base::Pool<FoldMap<V, Key>> list_;
 };
 
 template <typename T>
 class PointerSetPool {
  public:
-  explicit PointerSetPool(int64_t capacity) : list_(capacity) {}
+  explicit PointerSetPool(int64_t capacity)
+      : list_(internal::ContainerPool<PointerSet<T>>(capacity)) {}
   std::unique_ptr<PointerSet<T>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<PointerSet<T>> s) {
-    if (s != nullptr && !s->IsAbsent()) list_.Keep(std::move(s));
+    if (s != nullptr && !s->IsAbsent()) list_.Put(std::move(s));
   }
 
  private:
-  internal::FreeList<PointerSet<T>> list_;
+  base::Pool<PointerSet<T>> list_;
 };
 
 // The shared pools. String keys are views: the taker keeps their bytes alive

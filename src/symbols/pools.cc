@@ -2,26 +2,17 @@
 
 namespace phpq::symbols {
 
-std::unique_ptr<SymbolList> SymbolListPool::Get() {
-  {
-    std::lock_guard lock(mu_);
-    if (!free_.empty()) {
-      auto list = std::move(free_.back());
-      free_.pop_back();
-      return list;
-    }
-  }
-  auto list = std::make_unique<SymbolList>();
-  list->reserve(capacity_);
-  return list;
-}
-
-void SymbolListPool::Put(std::unique_ptr<SymbolList> list) {
-  if (list == nullptr) return;
-  list->clear();
-  std::lock_guard lock(mu_);
-  free_.push_back(std::move(list));
-}
+SymbolListPool::SymbolListPool(size_t capacity)
+    : pool_(
+          [capacity] {
+            auto list = std::make_unique<SymbolList>();
+            list->reserve(capacity);
+            return list;
+          },
+          [](SymbolList& list) {
+            list.clear();
+            return true;
+          }) {}
 
 // Never destroyed: other modules' statics may put lists back during exit.
 SymbolListPool& SmallSymbolLists() {

@@ -6,10 +6,11 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/pool.h"
 #include "containers/pools.h"
 #include "symbols/symbol.h"
 
@@ -19,17 +20,15 @@ using SymbolList = std::vector<SymbolPtr>;
 
 class SymbolListPool {
  public:
-  explicit SymbolListPool(size_t capacity) : capacity_(capacity) {}
+  explicit SymbolListPool(size_t capacity);
 
   // An empty list with room for at least the pool's capacity.
-  std::unique_ptr<SymbolList> Get();
+  std::unique_ptr<SymbolList> Get() { return pool_.Get(); }
   // Empties the list (so the pool pins no Symbol) and keeps it.
-  void Put(std::unique_ptr<SymbolList> list);
+  void Put(std::unique_ptr<SymbolList> list) { pool_.Put(std::move(list)); }
 
  private:
-  const size_t capacity_;
-  std::mutex mu_;
-  std::vector<std::unique_ptr<SymbolList>> free_;
+  base::Pool<SymbolList> pool_;
 };
 
 SymbolListPool& SmallSymbolLists();  // capacity 16

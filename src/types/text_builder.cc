@@ -37,24 +37,14 @@ void TextBuilder::WriteInt(int64_t v) {
   while (n > 0) buf_.push_back(tmp[--n]);
 }
 
-std::unique_ptr<TextBuilder> BuilderPool::Get() {
-  {
-    std::lock_guard lock(mu_);
-    if (!free_.empty()) {
-      auto b = std::move(free_.back());
-      free_.pop_back();
-      return b;
-    }
-  }
-  return std::make_unique<TextBuilder>(initial_room_);
-}
-
-void BuilderPool::Put(std::unique_ptr<TextBuilder> builder) {
-  if (!builder || builder->Cap() > max_room_) return;
-  builder->Reset();
-  std::lock_guard lock(mu_);
-  free_.push_back(std::move(builder));
-}
+BuilderPool::BuilderPool(size_t initial_room, size_t max_room)
+    : max_room_(max_room),
+      pool_([initial_room] { return std::make_unique<TextBuilder>(initial_room); },
+            [max_room](TextBuilder& builder) {
+              if (builder.Cap() > max_room) return false;
+              builder.Reset();
+              return true;
+            }) {}
 
 BuilderPool& TextBuilderPool() {
   static BuilderPool* pool = new BuilderPool(kBuilderInitialRoom, kBuilderMaxRoom);

@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "base/pool.h"
 
 namespace phpq::types {
 
@@ -45,19 +47,16 @@ using TextBuffer = TextBuilder;
 // not pin memory in the pool.
 class BuilderPool {
  public:
-  BuilderPool(size_t initial_room, size_t max_room)
-      : initial_room_(initial_room), max_room_(max_room) {}
+  BuilderPool(size_t initial_room, size_t max_room);
 
-  std::unique_ptr<TextBuilder> Get();
-  void Put(std::unique_ptr<TextBuilder> builder);
+  std::unique_ptr<TextBuilder> Get() { return pool_.Get(); }
+  void Put(std::unique_ptr<TextBuilder> builder) { pool_.Put(std::move(builder)); }
 
   size_t MaxRoom() const { return max_room_; }
 
  private:
-  const size_t initial_room_;
   const size_t max_room_;
-  std::mutex mu_;
-  std::vector<std::unique_ptr<TextBuilder>> free_;
+  base::Pool<TextBuilder> pool_;
 };
 
 inline constexpr size_t kBuilderInitialRoom = 128;
