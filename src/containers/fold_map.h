@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "containers/key_hasher.h"
+#include "containers/probe_table.h"
 
 namespace phpq::containers {
 
@@ -52,13 +53,10 @@ class FoldMap {
   bool Set(Key key, V value, bool overwrite) {
     if (IsAbsent()) Fatal("containers: write into a FoldMap made by no constructor");
     if (static_cast<double>(count_) / static_cast<double>(table_.size()) > 0.5) Grow();
-    size_t i = FoldHash(key) & mask_;
-    while (table_[i].used) {
-      if (FoldEqual(table_[i].key, key)) {
-        if (overwrite) table_[i].value = std::move(value);
-        return false;
-      }
-      i = (i + 1) & mask_;
+    const size_t i = ProbeFor(key);
+    if (table_[i].used) {
+      if (overwrite) table_[i].value = std::move(value);
+      return false;
     }
     table_[i].key = std::move(key);
     table_[i].value = std::move(value);
@@ -69,23 +67,10 @@ class FoldMap {
 
   bool Delete(std::string_view key) {
     if (IsAbsent()) return false;
-    size_t i = FoldHash(key) & mask_;
-    while (true) {
-      if (!table_[i].used) return false;
-      if (FoldEqual(table_[i].key, key)) break;
-      i = (i + 1) & mask_;
-    }
-    table_[i] = Slot{};
+    const size_t i = ProbeFor(key);
+    if (!table_[i].used) return false;
+    internal::EraseAt(table_, mask_, i, SlotHash);
     --count_;
-    size_t hole = i;
-    for (size_t j = (i + 1) & mask_; table_[j].used; j = (j + 1) & mask_) {
-      const size_t home = FoldHash(table_[j].key) & mask_;
-      const bool reachable = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
-      if (reachable) continue;
-      table_[hole] = std::move(table_[j]);
-      table_[j] = Slot{};
-      hole = j;
-    }
     return true;
   }
 
@@ -110,27 +95,22 @@ class FoldMap {
   }
 
  private:
+  static uint64_t SlotHash(const Slot& s) { return FoldHash(s.key); }
+
+  size_t ProbeFor(std::string_view key) const {
+    return internal::ProbeFor(table_, mask_, FoldHash(key),
+                              [key](const Slot& s) { return FoldEqual(s.key, key); });
+  }
+
   const Slot* Find(std::string_view key) const {
     if (IsAbsent()) return nullptr;
-    size_t i = FoldHash(key) & mask_;
-    while (true) {
-      const Slot& s = table_[i];
-      if (!s.used) return nullptr;
-      if (FoldEqual(s.key, key)) return &s;
-      i = (i + 1) & mask_;
-    }
+    const Slot& s = table_[ProbeFor(key)];
+    return s.used ? &s : nullptr;
   }
 
   void Grow() {
-    std::vector<Slot> old(table_.size() * 2);
-    old.swap(table_);
+    internal::Rehash(table_, table_.size() * 2, SlotHash);
     mask_ = table_.size() - 1;
-    for (Slot& s : old) {
-      if (!s.used) continue;
-      size_t i = FoldHash(s.key) & mask_;
-      while (table_[i].used) i = (i + 1) & mask_;
-      table_[i] = std::move(s);
-    }
   }
 
   std::vector<Slot> table_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "containers/key_hasher.h"
+#include "containers/probe_table.h"
 
 namespace phpq::containers {
 
@@ -87,27 +88,11 @@ class HashMap {
   // The removed value, or nullopt when the key was missing.
   std::optional<V> Delete(const Probe& key) {
     if (IsAbsent()) return std::nullopt;
-    size_t i = HashOf(key) & mask_;
-    while (true) {
-      Slot& s = table_[i];
-      if (!s.used) return std::nullopt;
-      if (Matches(s.key, key)) break;
-      i = (i + 1) & mask_;
-    }
+    const size_t i = ProbeFor(key);
+    if (!table_[i].used) return std::nullopt;
     std::optional<V> old(std::move(table_[i].value));
-    table_[i] = Slot{};
+    internal::EraseAt(table_, mask_, i, SlotHash());
     --count_;
-    // Close the gap: pull back every entry of the run whose home slot does
-    // not lie cyclically after the hole up to its own slot.
-    size_t hole = i;
-    for (size_t j = (i + 1) & mask_; table_[j].used; j = (j + 1) & mask_) {
-      const size_t home = hasher_->Hash(table_[j].key) & mask_;
-      const bool reachable = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
-      if (reachable) continue;
-      table_[hole] = std::move(table_[j]);
-      table_[j] = Slot{};
-      hole = j;
-    }
     return old;
   }
 
@@ -191,15 +176,18 @@ class HashMap {
     }
   }
 
+  size_t ProbeFor(const Probe& key) const {
+    return internal::ProbeFor(table_, mask_, HashOf(key),
+                              [&](const Slot& s) { return Matches(s.key, key); });
+  }
+  auto SlotHash() const {
+    return [this](const Slot& s) { return hasher_->Hash(s.key); };
+  }
+
   const Slot* Find(const Probe& key) const {
     if (IsAbsent()) return nullptr;
-    size_t i = HashOf(key) & mask_;
-    while (true) {
-      const Slot& s = table_[i];
-      if (!s.used) return nullptr;
-      if (Matches(s.key, key)) return &s;
-      i = (i + 1) & mask_;
-    }
+    const Slot& s = table_[ProbeFor(key)];
+    return s.used ? &s : nullptr;
   }
 
   // Grows first (so writing an existing key can grow too), then finds the
@@ -207,9 +195,8 @@ class HashMap {
   Slot& SlotForWrite(const K& key) {
     if (IsAbsent()) Fatal("containers: write into a HashMap made by no constructor");
     if (static_cast<uint64_t>(count_) * 2 >= table_.size()) Grow();
-    size_t i = hasher_->Hash(key) & mask_;
-    while (table_[i].used && !hasher_->Equal(table_[i].key, key)) i = (i + 1) & mask_;
-    return table_[i];
+    return table_[internal::ProbeFor(table_, mask_, hasher_->Hash(key),
+                                     [&](const Slot& s) { return hasher_->Equal(s.key, key); })];
   }
 
   void Fill(Slot& s, K key, V value) {
@@ -220,16 +207,8 @@ class HashMap {
   }
 
   void Grow() {
-    std::vector<Slot> old(table_.size() * 2);
-    old.swap(table_);
+    internal::Rehash(table_, table_.size() * 2, SlotHash());
     mask_ = table_.size() - 1;
-    count_ = 0;
-    for (Slot& s : old) {
-      if (!s.used) continue;
-      size_t i = hasher_->Hash(s.key) & mask_;
-      while (table_[i].used) i = (i + 1) & mask_;
-      Fill(table_[i], std::move(s.key), std::move(s.value));
-    }
   }
 
   std::vector<Slot> table_;

@@ -8,7 +8,7 @@
 
 namespace phpq::containers {
 
-// A set of objects by identity; the address is the hash. A
+// A set of objects by identity, hashed by address. A
 // default-constructed set is absent: reads answer as empty, Add stops the
 // program, as does a null key.
 template <typename T>
@@ -59,7 +59,13 @@ class PointerSet {
   }
 
  private:
-  size_t Home(const T* key) const { return reinterpret_cast<uintptr_t>(key) & mask_; }
+  // Addresses of aligned objects share their low bits: mix them in from the
+  // high bits, else such keys would crowd a fraction of the slots.
+  size_t Home(const T* key) const {
+    const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * kAddressMultiplier;
+    return static_cast<size_t>(h ^ (h >> 32)) & mask_;
+  }
+  static constexpr uint64_t kAddressMultiplier = 0x9E3779B97F4A7C15ull;
 
   void Grow() {
     std::vector<T*> old(table_.size() * 2, nullptr);
