@@ -6,7 +6,7 @@
 #include "ast/local_pools.h"
 #include "ast/nodes.h"
 #include "parser/carrier.h"
-#include "parser/parser.h"
+#include "parser/parse_state.h"
 #include "parser/position_builder.h"
 
 namespace phpq::parser::decl {
@@ -22,7 +22,7 @@ PB::Point ModifiersOrTokenStart(const NodeList& modifiers, const Token* keyword)
   return modifiers.empty() ? PB::TokenStart(keyword) : PB::ListStart(modifiers);
 }
 
-ast::ExprVariable* Variable(Parser* p, Token* variable) {
+ast::ExprVariable* Variable(ParseState* p, Token* variable) {
   auto* v = p->arena().NewExprVariable();
   v->Position = PB::TokenPosition(variable);
   v->Name = Ident(p, variable);
@@ -55,7 +55,8 @@ Signature UnpackSignature(Node* params, Node* return_type) {
 // Appends right to left when left is already a chain of the same operator,
 // otherwise starts a new two-member chain.
 template <typename T>
-Node* ExtendCombination(Parser* p, Node* left, Token* separator, Node* right, bool allow_extend) {
+Node* ExtendCombination(ParseState* p, Node* left, Token* separator, Node* right,
+                        bool allow_extend) {
   auto& a = p->arena();
   if (auto* chain = allow_extend ? ast::As<T>(left) : nullptr) {
     chain->Types = a.AppendNode(chain->Types, right);
@@ -77,7 +78,7 @@ Node* ExtendCombination(Parser* p, Node* left, Token* separator, Node* right, bo
 
 }  // namespace
 
-Node* Ident(Parser* p, Token* t) {
+Node* Ident(ParseState* p, Token* t) {
   auto* n = p->arena().NewIdentifier();
   n->Position = PB::TokenPosition(t);
   n->IdentifierToken = t;
@@ -85,33 +86,33 @@ Node* Ident(Parser* p, Token* t) {
   return n;
 }
 
-NodeList List1(Parser* p, Node* n) { return p->arena().NewNodeList1(n); }
+NodeList List1(ParseState* p, Node* n) { return p->arena().NewNodeList1(n); }
 
-NodeList Append(Parser* p, NodeList list, Node* n) { return p->arena().AppendNode(list, n); }
+NodeList Append(ParseState* p, NodeList list, Node* n) { return p->arena().AppendNode(list, n); }
 
-Node* NewSeparatedList(Parser* p, Node* item) {
+Node* NewSeparatedList(ParseState* p, Node* item) {
   return p->local().NewSeparatedList(Position{}, List1(p, item), TokenList{});
 }
 
-Node* EmptySeparatedList(Parser* p) {
+Node* EmptySeparatedList(ParseState* p) {
   return p->local().NewSeparatedList(Position{}, NodeList{}, TokenList{});
 }
 
-Node* AppendSeparated(Parser* p, Node* list, Token* separator, Node* item) {
+Node* AppendSeparated(ParseState* p, Node* list, Token* separator, Node* item) {
   auto* l = Carrier<ast::SeparatedList>(list);
   l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
   l->Items = Append(p, l->Items, item);
   return l;
 }
 
-Node* Nop(Parser* p, Token* semicolon) {
+Node* Nop(ParseState* p, Token* semicolon) {
   auto* n = p->arena().NewStmtNop();
   n->Position = PB::TokenPosition(semicolon);
   n->SemicolonToken = semicolon;
   return n;
 }
 
-Node* StmtList(Parser* p, Token* open, NodeList statements, Token* close) {
+Node* StmtList(ParseState* p, Token* open, NodeList statements, Token* close) {
   auto* n = p->arena().NewStmtStmtList();
   n->Position = PB::TokensPosition(open, close);
   n->OpenBraceToken = open;
@@ -120,11 +121,11 @@ Node* StmtList(Parser* p, Token* open, NodeList statements, Token* close) {
   return n;
 }
 
-Node* EnclosedList(Parser* p, Token* open, NodeList items, Token* close) {
+Node* EnclosedList(ParseState* p, Token* open, NodeList items, Token* close) {
   return p->local().NewEnclosedList(PB::TokensPosition(open, close), open, items, close);
 }
 
-Node* Function(Parser* p, Token* function, Token* ampersand, Token* name, Token* open_paren,
+Node* Function(ParseState* p, Token* function, Token* ampersand, Token* name, Token* open_paren,
                Node* params, Token* close_paren, Node* return_type, Token* open_brace,
                NodeList statements, Token* close_brace) {
   Signature s = UnpackSignature(params, return_type);
@@ -145,7 +146,7 @@ Node* Function(Parser* p, Token* function, Token* ampersand, Token* name, Token*
   return n;
 }
 
-Node* Class(Parser* p, NodeList modifiers, Token* class_token, Token* name, Node* extends,
+Node* Class(ParseState* p, NodeList modifiers, Token* class_token, Token* name, Node* extends,
             Node* implements, Token* open_brace, NodeList members, Token* close_brace) {
   auto* n = p->arena().NewStmtClass();
   n->Position = PB::Span(ModifiersOrTokenStart(modifiers, class_token), PB::TokenEnd(close_brace));
@@ -172,7 +173,7 @@ void SetClassBody(ast::StmtClass* n, Node* extends, Node* implements, Token* ope
   n->CloseBraceToken = close_brace;
 }
 
-Node* Trait(Parser* p, Token* trait, Token* name, Token* open_brace, NodeList members,
+Node* Trait(ParseState* p, Token* trait, Token* name, Token* open_brace, NodeList members,
             Token* close_brace) {
   auto* n = p->arena().NewStmtTrait();
   n->Position = PB::TokensPosition(trait, close_brace);
@@ -184,7 +185,7 @@ Node* Trait(Parser* p, Token* trait, Token* name, Token* open_brace, NodeList me
   return n;
 }
 
-Node* Interface(Parser* p, Token* interface, Token* name, Node* extends, Token* open_brace,
+Node* Interface(ParseState* p, Token* interface, Token* name, Node* extends, Token* open_brace,
                 NodeList members, Token* close_brace) {
   auto* n = p->arena().NewStmtInterface();
   n->Position = PB::TokensPosition(interface, close_brace);
@@ -201,7 +202,7 @@ Node* Interface(Parser* p, Token* interface, Token* name, Node* extends, Token* 
   return n;
 }
 
-Node* Enum(Parser* p, Token* enum_token, Token* name, Node* backing, Node* implements,
+Node* Enum(ParseState* p, Token* enum_token, Token* name, Node* backing, Node* implements,
            Token* open_brace, NodeList members, Token* close_brace) {
   auto* n = p->arena().NewStmtEnum();
   n->Position = PB::TokensPosition(enum_token, close_brace);
@@ -221,14 +222,14 @@ Node* Enum(Parser* p, Token* enum_token, Token* name, Node* backing, Node* imple
   return n;
 }
 
-Node* EnumBackingType(Parser* p, Token* colon, Token* type) {
+Node* EnumBackingType(ParseState* p, Token* colon, Token* type) {
   auto* n = p->arena().NewStmtEnum();
   n->ColonToken = colon;
   n->BackingType = Ident(p, type);
   return n;
 }
 
-Node* EnumImplements(Parser* p, Token* implements, Node* names) {
+Node* EnumImplements(ParseState* p, Token* implements, Node* names) {
   auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtEnum();
   n->Position = PB::TokenListPosition(implements, list->Items);
@@ -237,7 +238,7 @@ Node* EnumImplements(Parser* p, Token* implements, Node* names) {
   return n;
 }
 
-Node* EnumCase(Parser* p, Token* case_token, Token* name, Token* assign, Node* expr,
+Node* EnumCase(ParseState* p, Token* case_token, Token* name, Token* assign, Node* expr,
                Token* semicolon) {
   auto* n = p->arena().NewStmtEnumCase();
   n->Position = PB::TokensPosition(case_token, semicolon);
@@ -249,7 +250,7 @@ Node* EnumCase(Parser* p, Token* case_token, Token* name, Token* assign, Node* e
   return n;
 }
 
-Node* ClassExtends(Parser* p, Token* extends, Node* name) {
+Node* ClassExtends(ParseState* p, Token* extends, Node* name) {
   auto* n = p->arena().NewStmtClass();
   n->Position = PB::TokenNodePosition(extends, name);
   n->ExtendsToken = extends;
@@ -257,7 +258,7 @@ Node* ClassExtends(Parser* p, Token* extends, Node* name) {
   return n;
 }
 
-Node* InterfaceExtends(Parser* p, Token* extends, Node* names) {
+Node* InterfaceExtends(ParseState* p, Token* extends, Node* names) {
   auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtInterface();
   n->Position = PB::TokenListPosition(extends, list->Items);
@@ -267,7 +268,7 @@ Node* InterfaceExtends(Parser* p, Token* extends, Node* names) {
   return n;
 }
 
-Node* ClassImplements(Parser* p, Token* implements, Node* names) {
+Node* ClassImplements(ParseState* p, Token* implements, Node* names) {
   auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtClass();
   n->Position = PB::TokenListPosition(implements, list->Items);
@@ -277,7 +278,7 @@ Node* ClassImplements(Parser* p, Token* implements, Node* names) {
   return n;
 }
 
-Node* WithAttributeGroups(Parser* p, NodeList groups, Node* member) {
+Node* WithAttributeGroups(ParseState* p, NodeList groups, Node* member) {
   auto join = [&](NodeList& field) { field = p->ConcatNodes(groups, field); };
   if (auto* m = ast::As<ast::StmtClassConstList>(member)) {
     join(m->AttributeGroups);
@@ -291,13 +292,13 @@ Node* WithAttributeGroups(Parser* p, NodeList groups, Node* member) {
   return member;
 }
 
-Node* AppendTrailingComma(Parser* p, Node* list, Token* comma) {
+Node* AppendTrailingComma(ParseState* p, Node* list, Token* comma) {
   auto* l = Carrier<ast::SeparatedList>(list);
   if (comma != nullptr) l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, comma);
   return l;
 }
 
-Node* WithParameterAttributeGroups(Parser* /*p*/, NodeList groups, Node* param) {
+Node* WithParameterAttributeGroups(ParseState* /*p*/, NodeList groups, Node* param) {
   if (auto* n = ast::As<ast::Parameter>(param)) {
     n->AttributeGroups = groups;
     PB::Point start = PB::ListStart(groups);
@@ -307,8 +308,8 @@ Node* WithParameterAttributeGroups(Parser* /*p*/, NodeList groups, Node* param) 
   return param;
 }
 
-Node* Parameter(Parser* p, Token* visibility, Token* set_visibility, Token* readonly, Node* type,
-                Token* ampersand, Token* ellipsis, Token* variable, Token* assign,
+Node* Parameter(ParseState* p, Token* visibility, Token* set_visibility, Token* readonly,
+                Node* type, Token* ampersand, Token* ellipsis, Token* variable, Token* assign,
                 Node* default_value) {
   PB::Point start = visibility != nullptr  ? PB::TokenStart(visibility)
                     : type != nullptr      ? PB::NodeStart(type)
@@ -330,7 +331,7 @@ Node* Parameter(Parser* p, Token* visibility, Token* set_visibility, Token* read
   return n;
 }
 
-Node* Nullable(Parser* p, Token* question, Node* type) {
+Node* Nullable(ParseState* p, Token* question, Node* type) {
   auto* n = p->arena().NewNullable();
   n->Position = PB::TokenNodePosition(question, type);
   n->QuestionToken = question;
@@ -338,28 +339,29 @@ Node* Nullable(Parser* p, Token* question, Node* type) {
   return n;
 }
 
-Node* ExtendUnion(Parser* p, Node* left, Token* separator, Node* right) {
+Node* ExtendUnion(ParseState* p, Node* left, Token* separator, Node* right) {
   return ExtendCombination<ast::UnionType>(p, left, separator, right, true);
 }
 
-Node* NewIntersection(Parser* p, Node* left, Token* separator, Node* right) {
+Node* NewIntersection(ParseState* p, Node* left, Token* separator, Node* right) {
   return ExtendCombination<ast::IntersectionType>(p, left, separator, right, false);
 }
 
-Node* ExtendIntersection(Parser* p, Node* left, Token* separator, Node* right) {
+Node* ExtendIntersection(ParseState* p, Node* left, Token* separator, Node* right) {
   return ExtendCombination<ast::IntersectionType>(p, left, separator, right, true);
 }
 
-Node* ReturnType(Parser* p, Token* colon, Node* type) {
+Node* ReturnType(ParseState* p, Token* colon, Node* type) {
   return p->local().NewTokenNode(Position{}, colon, type);
 }
 
-Node* EmptyArgumentList(Parser* p, Token* open, Token* close) {
+Node* EmptyArgumentList(ParseState* p, Token* open, Token* close) {
   return p->local().NewEnclosedSeparatedList(PB::TokensPosition(open, close), open, NodeList{},
                                              TokenList{}, close);
 }
 
-Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_comma, Token* close) {
+Node* CloseArgumentList(ParseState* p, Token* open, Node* items, Token* trailing_comma,
+                        Token* close) {
   auto* l = Carrier<ast::EnclosedSeparatedList>(items);
   l->Position = PB::TokensPosition(open, close);
   l->OpenToken = open;
@@ -370,19 +372,19 @@ Node* CloseArgumentList(Parser* p, Token* open, Node* items, Token* trailing_com
   return l;
 }
 
-Node* NewArgumentItems(Parser* p, Node* argument) {
+Node* NewArgumentItems(ParseState* p, Node* argument) {
   return p->local().NewEnclosedSeparatedList(Position{}, nullptr, List1(p, argument), TokenList{},
                                              nullptr);
 }
 
-Node* AppendArgument(Parser* p, Node* items, Token* separator, Node* argument) {
+Node* AppendArgument(ParseState* p, Node* items, Token* separator, Node* argument) {
   auto* l = Carrier<ast::EnclosedSeparatedList>(items);
   l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
   l->Items = Append(p, l->Items, argument);
   return l;
 }
 
-Node* Argument(Parser* p, Token* name, Token* colon, Token* ellipsis, Node* expr) {
+Node* Argument(ParseState* p, Token* name, Token* colon, Token* ellipsis, Node* expr) {
   auto* n = p->arena().NewArgument();
   n->Position = name != nullptr       ? PB::TokenNodePosition(name, expr)
                 : ellipsis != nullptr ? PB::TokenNodePosition(ellipsis, expr)
@@ -394,7 +396,7 @@ Node* Argument(Parser* p, Token* name, Token* colon, Token* ellipsis, Node* expr
   return n;
 }
 
-Node* PropertyList(Parser* p, NodeList modifiers, Token* set_visibility, Token* readonly,
+Node* PropertyList(ParseState* p, NodeList modifiers, Token* set_visibility, Token* readonly,
                    Node* type, Node* properties, Token* semicolon) {
   auto* list = Carrier<ast::SeparatedList>(properties);
   for (Node* item : list->Items) {
@@ -416,7 +418,7 @@ Node* PropertyList(Parser* p, NodeList modifiers, Token* set_visibility, Token* 
   return n;
 }
 
-Node* HookedProperty(Parser* p, NodeList modifiers, Token* set_visibility, Token* readonly,
+Node* HookedProperty(ParseState* p, NodeList modifiers, Token* set_visibility, Token* readonly,
                      Node* type, Token* variable, NodeList hooks, Token* close_brace) {
   auto* prop = p->arena().NewStmtProperty();
   prop->Position = PB::TokenPosition(variable);
@@ -433,7 +435,7 @@ Node* HookedProperty(Parser* p, NodeList modifiers, Token* set_visibility, Token
   return n;
 }
 
-Node* Property(Parser* p, Token* variable, Token* assign, Node* expr) {
+Node* Property(ParseState* p, Token* variable, Token* assign, Node* expr) {
   auto* n = p->arena().NewStmtProperty();
   n->Position =
       assign != nullptr ? PB::TokenNodePosition(variable, expr) : PB::TokenPosition(variable);
@@ -443,7 +445,7 @@ Node* Property(Parser* p, Token* variable, Token* assign, Node* expr) {
   return n;
 }
 
-Node* PropertyHook(Parser* p, Node* modifier, Token* name, Token* body_semicolon, Node* body,
+Node* PropertyHook(ParseState* p, Node* modifier, Token* name, Token* body_semicolon, Node* body,
                    Token* last) {
   auto* n = p->arena().NewStmtPropertyHook();
   n->Position =
@@ -455,7 +457,7 @@ Node* PropertyHook(Parser* p, Node* modifier, Token* name, Token* body_semicolon
   return n;
 }
 
-Node* ClassConstList(Parser* p, NodeList modifiers, Token* const_token, Node* consts,
+Node* ClassConstList(ParseState* p, NodeList modifiers, Token* const_token, Node* consts,
                      Token* semicolon) {
   auto* list = Carrier<ast::SeparatedList>(consts);
   auto* n = p->arena().NewStmtClassConstList();
@@ -468,7 +470,7 @@ Node* ClassConstList(Parser* p, NodeList modifiers, Token* const_token, Node* co
   return n;
 }
 
-Node* ClassConst(Parser* p, Node* type, Token* name, Token* assign, Node* expr) {
+Node* ClassConst(ParseState* p, Node* type, Token* name, Token* assign, Node* expr) {
   auto* n = p->arena().NewStmtConstant();
   n->Position = PB::TokenNodePosition(name, expr);
   n->Type = type;
@@ -478,7 +480,7 @@ Node* ClassConst(Parser* p, Node* type, Token* name, Token* assign, Node* expr) 
   return n;
 }
 
-Node* Method(Parser* p, NodeList modifiers, Token* function, Token* ampersand, Token* name,
+Node* Method(ParseState* p, NodeList modifiers, Token* function, Token* ampersand, Token* name,
              Token* open_paren, Node* params, Token* close_paren, Node* return_type, Node* body) {
   Signature s = UnpackSignature(params, return_type);
   auto* n = p->arena().NewStmtClassMethod();
@@ -497,7 +499,7 @@ Node* Method(Parser* p, NodeList modifiers, Token* function, Token* ampersand, T
   return n;
 }
 
-Node* TraitUse(Parser* p, Token* use, Node* names, Node* body) {
+Node* TraitUse(ParseState* p, Token* use, Node* names, Node* body) {
   auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtTraitUse();
   n->Position = PB::TokenNodePosition(use, body);
@@ -523,7 +525,7 @@ Node* EndAdaptation(Node* adaptation, Token* semicolon) {
   return adaptation;
 }
 
-Node* Precedence(Parser* p, Node* method_ref, Token* insteadof, Node* names) {
+Node* Precedence(ParseState* p, Node* method_ref, Token* insteadof, Node* names) {
   auto* ref = Carrier<ast::NodeTokenNode>(method_ref);
   auto* list = Carrier<ast::SeparatedList>(names);
   auto* n = p->arena().NewStmtTraitUsePrecedence();
@@ -537,7 +539,7 @@ Node* Precedence(Parser* p, Node* method_ref, Token* insteadof, Node* names) {
   return n;
 }
 
-Node* Alias(Parser* p, Node* method_ref, Token* as, Node* modifier, Token* alias) {
+Node* Alias(ParseState* p, Node* method_ref, Token* as, Node* modifier, Token* alias) {
   auto* ref = Carrier<ast::NodeTokenNode>(method_ref);
   auto* n = p->arena().NewStmtTraitUseAlias();
   n->Position = alias != nullptr ? PB::Span(PB::NodeStart(ref), PB::TokenEnd(alias))
@@ -551,7 +553,7 @@ Node* Alias(Parser* p, Node* method_ref, Token* as, Node* modifier, Token* alias
   return n;
 }
 
-Node* MethodRef(Parser* p, Node* trait, Token* double_colon, Token* method) {
+Node* MethodRef(ParseState* p, Node* trait, Token* double_colon, Token* method) {
   Position pos =
       trait != nullptr ? PB::NodeTokenPosition(trait, method) : PB::TokenPosition(method);
   return p->local().NewNodeTokenNode(pos, trait, double_colon, Ident(p, method));

@@ -30,7 +30,7 @@ Arguments UnpackArguments(Node* args) {
 }
 
 // The one Argument of the first-class callable form f(...).
-NodeList EllipsisArgument(Parser* p, Token* ellipsis) {
+NodeList EllipsisArgument(ParseState* p, Token* ellipsis) {
   auto* arg = p->arena().NewArgument();
   arg->Position = PB::TokenPosition(ellipsis);
   arg->EllipsisToken = ellipsis;
@@ -60,7 +60,7 @@ Items UnpackItems(Node* list) {
   return {};
 }
 
-TokenList WithComma(Parser* p, TokenList separators, Token* comma) {
+TokenList WithComma(ParseState* p, TokenList separators, Token* comma) {
   return comma != nullptr ? p->arena().AppendToken(separators, comma) : separators;
 }
 
@@ -73,7 +73,8 @@ void SetCallArguments(T* n, Token* open, NodeList items, TokenList separators, T
 }
 
 template <class T>
-Node* LazyCall(Parser* p, Node* class_node, Token* double_colon, Token* name, const Arguments& a) {
+Node* LazyCall(ParseState* p, Node* class_node, Token* double_colon, Token* name,
+               const Arguments& a) {
   T* n = p->arena().Pool<T>().Alloc();
   n->Position = PB::NodeNodePosition(class_node, a.end);
   n->Class = class_node;
@@ -87,7 +88,7 @@ Node* LazyCall(Parser* p, Node* class_node, Token* double_colon, Token* name, co
   return n;
 }
 
-ast::ExprStaticCall* StaticCallNode(Parser* p, Node* class_node, Token* double_colon,
+ast::ExprStaticCall* StaticCallNode(ParseState* p, Node* class_node, Token* double_colon,
                                     Node* member) {
   Member m = UnpackMember(member);
   auto* n = p->arena().NewExprStaticCall();
@@ -99,7 +100,7 @@ ast::ExprStaticCall* StaticCallNode(Parser* p, Node* class_node, Token* double_c
   return n;
 }
 
-ast::ExprMethodCall* MethodCallNode(Parser* p, Node* var, Token* op, Node* member) {
+ast::ExprMethodCall* MethodCallNode(ParseState* p, Node* var, Token* op, Node* member) {
   Member m = UnpackMember(member);
   auto* n = p->arena().NewExprMethodCall();
   n->Var = var;
@@ -124,69 +125,70 @@ void SetPrefix(T* n, const NodeList* groups, Token* static_token) {
 
 }  // namespace
 
-ast::Identifier* Ident(Parser* p, Token* t) {
+ast::Identifier* Ident(ParseState* p, Token* t) {
   return p->arena().NewIdentifier(PB::TokenPosition(t), t, t->Value);
 }
 
-ast::ExprVariable* Variable(Parser* p, Token* variable) {
+ast::ExprVariable* Variable(ParseState* p, Token* variable) {
   return p->arena().NewExprVariable(PB::TokenPosition(variable), nullptr, nullptr,
                                     Ident(p, variable), nullptr);
 }
 
-Node* BracedVariable(Parser* p, Token* dollar, Token* open, Node* expr, Token* close) {
+Node* BracedVariable(ParseState* p, Token* dollar, Token* open, Node* expr, Token* close) {
   return p->arena().NewExprVariable(PB::TokensPosition(dollar, close), dollar, open, expr, close);
 }
 
-Node* VariableVariable(Parser* p, Token* dollar, Node* inner) {
+Node* VariableVariable(ParseState* p, Token* dollar, Node* inner) {
   return p->arena().NewExprVariable(PB::TokenNodePosition(dollar, inner), dollar, nullptr, inner,
                                     nullptr);
 }
 
-Node* ConstFetch(Parser* p, Node* name) {
+Node* ConstFetch(ParseState* p, Node* name) {
   return p->arena().NewExprConstFetch(PB::NodePosition(name), name);
 }
 
-Node* ClassConstFetch(Parser* p, Node* class_node, Token* double_colon, Token* name) {
+Node* ClassConstFetch(ParseState* p, Node* class_node, Token* double_colon, Token* name) {
   return p->arena().NewExprClassConstFetch(PB::Span(PB::NodeStart(class_node), PB::TokenEnd(name)),
                                            class_node, double_colon, Ident(p, name));
 }
 
-Node* StaticPropertyFetch(Parser* p, Node* class_node, Token* double_colon, Node* property) {
+Node* StaticPropertyFetch(ParseState* p, Node* class_node, Token* double_colon, Node* property) {
   return p->arena().NewExprStaticPropertyFetch(PB::NodeNodePosition(class_node, property),
                                                class_node, double_colon, property);
 }
 
-Node* DimFetch(Parser* p, Node* var, Token* open, Node* dim, Token* close) {
+Node* DimFetch(ParseState* p, Node* var, Token* open, Node* dim, Token* close) {
   return p->arena().NewExprArrayDimFetch(PB::NodeTokenPosition(var, close), var, open, dim, close);
 }
 
-Node* WrappedMember(Parser* p, Token* open, Node* expr, Token* close) {
+Node* WrappedMember(ParseState* p, Token* open, Node* expr, Token* close) {
   return p->local().NewWrappedNode(PB::TokensPosition(open, close), open, expr, close);
 }
 
-Node* PropertyFetch(Parser* p, Node* var, Token* op, Node* member) {
+Node* PropertyFetch(ParseState* p, Node* var, Token* op, Node* member) {
   Member m = UnpackMember(member);
   PB::Point end = m.close != nullptr ? PB::TokenEnd(m.close) : PB::NodeEnd(m.node);
   return p->arena().NewExprPropertyFetch(PB::Span(PB::NodeStart(var), end), var, op, m.open, m.node,
                                          m.close);
 }
 
-Node* Brackets(Parser* p, Token* open, Node* expr, Token* close) {
+Node* Brackets(ParseState* p, Token* open, Node* expr, Token* close) {
   return p->arena().NewExprBrackets(PB::TokensPosition(open, close), open, expr, close);
 }
 
-Node* FunctionCall(Parser* p, Node* callee, Node* args) {
+Node* FunctionCall(ParseState* p, Node* callee, Node* args) {
   Arguments a = UnpackArguments(args);
   return p->arena().NewExprFunctionCall(PB::NodeNodePosition(callee, a.end), callee, a.open,
                                         a.items, a.separators, a.close);
 }
 
-Node* FirstClassFunctionCall(Parser* p, Node* callee, Token* open, Token* ellipsis, Token* close) {
+Node* FirstClassFunctionCall(ParseState* p, Node* callee, Token* open, Token* ellipsis,
+                             Token* close) {
   return p->arena().NewExprFunctionCall(PB::NodeTokenPosition(callee, close), callee, open,
                                         EllipsisArgument(p, ellipsis), TokenList{}, close);
 }
 
-Node* MethodCall(Parser* p, Node* var, Token* op, Node* member, Node* args) {
+Node* MethodCall(ParseState* p, Node* var, Token* op, Node* member, Node* args) {
   Arguments a = UnpackArguments(args);
   auto* n = MethodCallNode(p, var, op, member);
   n->Position = PB::NodeNodePosition(var, a.end);
@@ -194,7 +196,7 @@ Node* MethodCall(Parser* p, Node* var, Token* op, Node* member, Node* args) {
   return n;
 }
 
-Node* FirstClassMethodCall(Parser* p, Node* var, Token* op, Node* member, Token* open,
+Node* FirstClassMethodCall(ParseState* p, Node* var, Token* op, Node* member, Token* open,
                            Token* ellipsis, Token* close) {
   auto* n = MethodCallNode(p, var, op, member);
   n->Position = PB::NodeTokenPosition(var, close);
@@ -202,7 +204,7 @@ Node* FirstClassMethodCall(Parser* p, Node* var, Token* op, Node* member, Token*
   return n;
 }
 
-Node* StaticCall(Parser* p, Node* class_node, Token* double_colon, Node* member, Node* args,
+Node* StaticCall(ParseState* p, Node* class_node, Token* double_colon, Node* member, Node* args,
                  bool lazy_test) {
   Arguments a = UnpackArguments(args);
   if (lazy_test) {
@@ -222,7 +224,7 @@ Node* StaticCall(Parser* p, Node* class_node, Token* double_colon, Node* member,
   return n;
 }
 
-Node* FirstClassStaticCall(Parser* p, Node* class_node, Token* double_colon, Node* member,
+Node* FirstClassStaticCall(ParseState* p, Node* class_node, Token* double_colon, Node* member,
                            Token* open, Token* ellipsis, Token* close) {
   auto* n = StaticCallNode(p, class_node, double_colon, member);
   n->Position = PB::NodeTokenPosition(class_node, close);
@@ -230,14 +232,14 @@ Node* FirstClassStaticCall(Parser* p, Node* class_node, Token* double_colon, Nod
   return n;
 }
 
-Node* New(Parser* p, Token* new_token, Node* class_node, Node* args) {
+Node* New(ParseState* p, Token* new_token, Node* class_node, Node* args) {
   Arguments a = UnpackArguments(args);
   PB::Point end = a.end != nullptr ? PB::NodeEnd(a.end) : PB::NodeEnd(class_node);
   return p->arena().NewExprNew(PB::Span(PB::TokenStart(new_token), end), new_token, class_node,
                                a.open, a.items, a.separators, a.close);
 }
 
-Node* NewAnonymous(Parser* p, Token* new_token, Node* anonymous_class) {
+Node* NewAnonymous(ParseState* p, Token* new_token, Node* anonymous_class) {
   auto* n = p->arena().NewExprNew();
   n->Position = PB::TokenNodePosition(new_token, anonymous_class);
   n->NewToken = new_token;
@@ -245,7 +247,7 @@ Node* NewAnonymous(Parser* p, Token* new_token, Node* anonymous_class) {
   return n;
 }
 
-Node* AnonymousClass(Parser* p, Token* class_token, Node* args, Node* extends, Node* implements,
+Node* AnonymousClass(ParseState* p, Token* class_token, Node* args, Node* extends, Node* implements,
                      Token* open_brace, NodeList members, Token* close_brace) {
   Arguments a = UnpackArguments(args);
   auto* n = p->arena().NewStmtClass();
@@ -256,28 +258,29 @@ Node* AnonymousClass(Parser* p, Token* class_token, Node* args, Node* extends, N
   return n;
 }
 
-Node* AssignReference(Parser* p, Node* var, Token* assign, Token* ampersand, Node* expr) {
+Node* AssignReference(ParseState* p, Node* var, Token* assign, Token* ampersand, Node* expr) {
   return p->arena().NewExprAssignReference(PB::NodeNodePosition(var, expr), var, assign, ampersand,
                                            expr);
 }
 
-Node* ListAssign(Parser* p, Token* list_token, Token* open, Node* items, Token* close,
+Node* ListAssign(ParseState* p, Token* list_token, Token* open, Node* items, Token* close,
                  Token* assign, Node* expr) {
   Node* list = List(p, list_token, open, items, close);
   return p->arena().NewExprAssign(PB::NodeNodePosition(list, expr), list, assign, expr);
 }
 
-Node* InstanceOf(Parser* p, Node* expr, Token* instanceof_token, Node* class_node) {
+Node* InstanceOf(ParseState* p, Node* expr, Token* instanceof_token, Node* class_node) {
   return p->arena().NewExprInstanceOf(PB::NodeNodePosition(expr, class_node), expr,
                                       instanceof_token, class_node);
 }
 
-Node* Ternary(Parser* p, Node* cond, Token* question, Node* if_true, Token* colon, Node* if_false) {
+Node* Ternary(ParseState* p, Node* cond, Token* question, Node* if_true, Token* colon,
+              Node* if_false) {
   return p->arena().NewExprTernary(PB::NodeNodePosition(cond, if_false), cond, question, if_true,
                                    colon, if_false);
 }
 
-Node* Exit(Parser* p, Token* exit, Node* brackets) {
+Node* Exit(ParseState* p, Token* exit, Node* brackets) {
   auto* n = p->arena().NewExprExit();
   n->ExitToken = exit;
   n->Position = PB::TokenPosition(exit);
@@ -290,12 +293,12 @@ Node* Exit(Parser* p, Token* exit, Node* brackets) {
   return n;
 }
 
-Node* Yield(Parser* p, Token* yield, Node* key, Token* double_arrow, Node* value) {
+Node* Yield(ParseState* p, Token* yield, Node* key, Token* double_arrow, Node* value) {
   Position pos = value != nullptr ? PB::TokenNodePosition(yield, value) : PB::TokenPosition(yield);
   return p->arena().NewExprYield(pos, yield, key, double_arrow, value);
 }
 
-Node* Throw(Parser* p, Token* throw_token, Node* expr) {
+Node* Throw(ParseState* p, Token* throw_token, Node* expr) {
   auto* n = p->arena().NewStmtThrow();
   n->Position = PB::TokenNodePosition(throw_token, expr);
   n->ThrowToken = throw_token;
@@ -303,17 +306,17 @@ Node* Throw(Parser* p, Token* throw_token, Node* expr) {
   return n;
 }
 
-Node* ShellExec(Parser* p, Token* open, NodeList parts, Token* close) {
+Node* ShellExec(ParseState* p, Token* open, NodeList parts, Token* close) {
   return p->arena().NewExprShellExec(PB::TokensPosition(open, close), open, parts, close);
 }
 
-Node* Isset(Parser* p, Token* isset, Token* open, Node* vars, Token* comma, Token* close) {
+Node* Isset(ParseState* p, Token* isset, Token* open, Node* vars, Token* comma, Token* close) {
   Items v = UnpackItems(vars);
   return p->arena().NewExprIsset(PB::TokensPosition(isset, close), isset, open, v.items,
                                  WithComma(p, v.separators, comma), close);
 }
 
-Node* ClosureUses(Parser* p, Token* use, Token* open, Node* uses, Token* comma, Token* close) {
+Node* ClosureUses(ParseState* p, Token* use, Token* open, Node* uses, Token* comma, Token* close) {
   Items u = UnpackItems(uses);
   auto* n = p->arena().NewExprClosure();
   n->UseToken = use;
@@ -324,15 +327,15 @@ Node* ClosureUses(Parser* p, Token* use, Token* open, Node* uses, Token* comma, 
   return n;
 }
 
-Node* NoClosureUses(Parser* p) { return p->arena().NewExprClosure(); }
+Node* NoClosureUses(ParseState* p) { return p->arena().NewExprClosure(); }
 
-Node* ClosureUse(Parser* p, Token* ampersand, Token* variable) {
+Node* ClosureUse(ParseState* p, Token* ampersand, Token* variable) {
   Position pos =
       ampersand != nullptr ? PB::TokensPosition(ampersand, variable) : PB::TokenPosition(variable);
   return p->arena().NewExprClosureUse(pos, ampersand, Variable(p, variable));
 }
 
-Node* Closure(Parser* p, Token* function, Token* ampersand, Token* open_paren, Node* params,
+Node* Closure(ParseState* p, Token* function, Token* ampersand, Token* open_paren, Node* params,
               Token* close_paren, Node* uses, Node* return_type, Token* open_brace,
               NodeList statements, Token* close_brace) {
   auto* n = ast::As<ast::ExprClosure>(uses);
@@ -355,7 +358,7 @@ Node* Closure(Parser* p, Token* function, Token* ampersand, Token* open_paren, N
   return n;
 }
 
-Node* ArrowFunction(Parser* p, Token* fn, Token* ampersand, Token* open_paren, Node* params,
+Node* ArrowFunction(ParseState* p, Token* fn, Token* ampersand, Token* open_paren, Node* params,
                     Token* close_paren, Node* return_type, Token* double_arrow, Node* expr) {
   Items ps = UnpackItems(params);
   auto* n = p->arena().NewExprArrowFunction();
@@ -375,7 +378,7 @@ Node* ArrowFunction(Parser* p, Token* fn, Token* ampersand, Token* open_paren, N
   return n;
 }
 
-Node* WithPrefix(Parser* /*p*/, const NodeList* groups, Token* static_token, Node* function) {
+Node* WithPrefix(ParseState* /*p*/, const NodeList* groups, Token* static_token, Node* function) {
   if (auto* c = ast::As<ast::ExprClosure>(function)) {
     SetPrefix(c, groups, static_token);
   } else if (auto* a = ast::As<ast::ExprArrowFunction>(function)) {
@@ -384,20 +387,20 @@ Node* WithPrefix(Parser* /*p*/, const NodeList* groups, Token* static_token, Nod
   return function;
 }
 
-Node* Match(Parser* p, Token* match, Token* open_paren, Node* subject, Token* close_paren,
+Node* Match(ParseState* p, Token* match, Token* open_paren, Node* subject, Token* close_paren,
             Token* open_brace, NodeList arms, Token* close_brace) {
   return p->arena().NewExprMatch(PB::TokensPosition(match, close_brace), match, open_paren, subject,
                                  close_paren, open_brace, arms, close_brace);
 }
 
-Node* MatchConditions(Parser* p, Node* first) {
+Node* MatchConditions(ParseState* p, Node* first) {
   auto* n = p->arena().NewExprMatchArm();
   n->Position = PB::NodePosition(first);
   n->Conditions = p->arena().NewNodeList1(first);
   return n;
 }
 
-Node* AppendMatchCondition(Parser* p, Node* arm, Token* comma, Node* condition) {
+Node* AppendMatchCondition(ParseState* p, Node* arm, Token* comma, Node* condition) {
   auto* n = ast::Cast<ast::ExprMatchArm>(arm);
   n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, comma);
   n->Conditions = p->arena().AppendNode(n->Conditions, condition);
@@ -405,13 +408,13 @@ Node* AppendMatchCondition(Parser* p, Node* arm, Token* comma, Node* condition) 
   return n;
 }
 
-Node* AppendMatchSeparator(Parser* p, Node* arm, Token* comma) {
+Node* AppendMatchSeparator(ParseState* p, Node* arm, Token* comma) {
   auto* n = ast::Cast<ast::ExprMatchArm>(arm);
   n->SeparatorTokens = p->arena().AppendToken(n->SeparatorTokens, comma);
   return n;
 }
 
-Node* CompleteMatchArm(Parser* /*p*/, Node* arm, Token* double_arrow, Node* result) {
+Node* CompleteMatchArm(ParseState* /*p*/, Node* arm, Token* double_arrow, Node* result) {
   auto* n = ast::Cast<ast::ExprMatchArm>(arm);
   n->Position = PB::NodeNodePosition(n, result);
   n->DoubleArrowToken = double_arrow;
@@ -419,7 +422,7 @@ Node* CompleteMatchArm(Parser* /*p*/, Node* arm, Token* double_arrow, Node* resu
   return n;
 }
 
-Node* DefaultMatchArm(Parser* p, Token* default_token, Token* double_arrow, Node* result) {
+Node* DefaultMatchArm(ParseState* p, Token* default_token, Token* double_arrow, Node* result) {
   auto* n = p->arena().NewExprMatchArm();
   n->Position = PB::TokenNodePosition(default_token, result);
   n->DefaultToken = default_token;
@@ -428,13 +431,13 @@ Node* DefaultMatchArm(Parser* p, Token* default_token, Token* double_arrow, Node
   return n;
 }
 
-Node* Array(Parser* p, Token* array_token, Token* open, Node* items, Token* close) {
+Node* Array(ParseState* p, Token* array_token, Token* open, Node* items, Token* close) {
   Items i = UnpackItems(items);
   return p->arena().NewExprArray(PB::TokensPosition(array_token ? array_token : open, close),
                                  array_token, open, i.items, i.separators, close);
 }
 
-Node* List(Parser* p, Token* list_token, Token* open, Node* items, Token* close) {
+Node* List(ParseState* p, Token* list_token, Token* open, Node* items, Token* close) {
   Items i = UnpackItems(items);
   return p->arena().NewExprList(PB::TokensPosition(list_token ? list_token : open, close),
                                 list_token, open, i.items, i.separators, close);
@@ -449,7 +452,7 @@ Node* EndArrayPairList(Node* items) {
   return items;
 }
 
-Node* ArrayPair(Parser* p, Token* spread, Node* key, Token* double_arrow, Token* ampersand,
+Node* ArrayPair(ParseState* p, Token* spread, Node* key, Token* double_arrow, Token* ampersand,
                 Node* value) {
   PB::Point start = spread      ? PB::TokenStart(spread)
                     : key       ? PB::NodeStart(key)
@@ -459,46 +462,46 @@ Node* ArrayPair(Parser* p, Token* spread, Node* key, Token* double_arrow, Token*
                                      ampersand, value);
 }
 
-Node* EmptyArrayPair(Parser* p) { return p->arena().NewExprArrayItem(); }
+Node* EmptyArrayPair(ParseState* p) { return p->arena().NewExprArrayItem(); }
 
-Node* String(Parser* p, Token* t) {
+Node* String(ParseState* p, Token* t) {
   return p->arena().NewScalarString(PB::TokenPosition(t), nullptr, t, t->Value);
 }
 
-ast::ScalarEncapsedStringPart* StringPart(Parser* p, Token* t) {
+ast::ScalarEncapsedStringPart* StringPart(ParseState* p, Token* t) {
   return p->arena().NewScalarEncapsedStringPart(PB::TokenPosition(t), t, t->Value);
 }
 
-Node* Heredoc(Parser* p, Token* open, NodeList parts, Token* close) {
+Node* Heredoc(ParseState* p, Token* open, NodeList parts, Token* close) {
   return p->arena().NewScalarHeredoc(PB::TokensPosition(open, close), open, parts, close);
 }
 
-Node* Encapsed(Parser* p, Token* open, NodeList parts, Token* close) {
+Node* Encapsed(ParseState* p, Token* open, NodeList parts, Token* close) {
   return p->arena().NewScalarEncapsed(PB::TokensPosition(open, close), open, parts, close);
 }
 
-Node* EncapsedDimFetch(Parser* p, Token* variable, Token* open, Node* offset, Token* close) {
+Node* EncapsedDimFetch(ParseState* p, Token* variable, Token* open, Node* offset, Token* close) {
   return p->arena().NewExprArrayDimFetch(PB::TokensPosition(variable, close), Variable(p, variable),
                                          open, offset, close);
 }
 
-Node* EncapsedPropertyFetch(Parser* p, Token* variable, Token* op, Token* name) {
+Node* EncapsedPropertyFetch(ParseState* p, Token* variable, Token* op, Token* name) {
   return p->arena().NewExprPropertyFetch(PB::TokensPosition(variable, name), Variable(p, variable),
                                          op, nullptr, Ident(p, name), nullptr);
 }
 
-Node* EncapsedVar(Parser* p, Token* open, Node* name, Token* open_bracket, Node* dim,
+Node* EncapsedVar(ParseState* p, Token* open, Node* name, Token* open_bracket, Node* dim,
                   Token* close_bracket, Token* close) {
   return p->arena().NewScalarEncapsedStringVar(PB::TokensPosition(open, close), open, name,
                                                open_bracket, dim, close_bracket, close);
 }
 
-Node* EncapsedBrackets(Parser* p, Token* open, Node* var, Token* close) {
+Node* EncapsedBrackets(ParseState* p, Token* open, Node* var, Token* close) {
   return p->arena().NewScalarEncapsedStringBrackets(PB::TokensPosition(open, close), open, var,
                                                     close);
 }
 
-Node* NumericOffset(Parser* p, Token* minus, Token* number) {
+Node* NumericOffset(ParseState* p, Token* minus, Token* number) {
   auto& a = p->arena();
   if (IsCanonicalDecimal(number->Value)) {
     Node* n = a.NewScalarLnumber(PB::TokenPosition(number), number, number->Value);

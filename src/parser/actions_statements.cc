@@ -2,14 +2,14 @@
 
 #include "ast/arena.h"
 #include "parser/carrier.h"
-#include "parser/parser.h"
+#include "parser/parse_state.h"
 #include "parser/position_builder.h"
 
 namespace phpq::parser::stmt {
 
 using PB = PositionBuilder;
 
-ast::Identifier* Ident(Parser* p, Token* t) {
+ast::Identifier* Ident(ParseState* p, Token* t) {
   auto* n = p->arena().NewIdentifier();
   n->Position = *t->Position;
   n->IdentifierToken = t;
@@ -17,7 +17,7 @@ ast::Identifier* Ident(Parser* p, Token* t) {
   return n;
 }
 
-ast::NameNamePart* NamePart(Parser* p, Token* t) {
+ast::NameNamePart* NamePart(ParseState* p, Token* t) {
   auto* n = p->arena().NewNameNamePart();
   n->Position = *t->Position;
   n->StringToken = t;
@@ -25,29 +25,29 @@ ast::NameNamePart* NamePart(Parser* p, Token* t) {
   return n;
 }
 
-ast::NameName* SimpleName(Parser* p, Token* t) {
+ast::NameName* SimpleName(ParseState* p, Token* t) {
   auto* n = p->arena().NewNameName();
   n->Position = *t->Position;
   n->Parts = p->arena().NewNodeList1(NamePart(p, t));
   return n;
 }
 
-ast::SeparatedList* List1(Parser* p, ast::Node* item) {
+ast::SeparatedList* List1(ParseState* p, ast::Node* item) {
   return p->local().NewSeparatedList(lexer::Position{}, p->arena().NewNodeList1(item), TokenList{});
 }
 
-ast::Node* Append(Parser* p, ast::Node* list, Token* separator, ast::Node* item) {
+ast::Node* Append(ParseState* p, ast::Node* list, Token* separator, ast::Node* item) {
   auto* l = Carrier<ast::SeparatedList>(list);
   l->SeparatorTokens = p->arena().AppendToken(l->SeparatorTokens, separator);
   l->Items = p->arena().AppendNode(l->Items, item);
   return l;
 }
 
-TokenList WithTrailingComma(Parser* p, TokenList separators, Token* comma) {
+TokenList WithTrailingComma(ParseState* p, TokenList separators, Token* comma) {
   return comma != nullptr ? p->arena().AppendToken(separators, comma) : separators;
 }
 
-ast::Node* UnqualifyUseName(Parser* p, ast::Node* name, Token** backslash) {
+ast::Node* UnqualifyUseName(ParseState* p, ast::Node* name, Token** backslash) {
   auto* fq = ast::As<ast::NameFullyQualified>(name);
   if (fq == nullptr) return name;
   *backslash = fq->NsSeparatorToken;
@@ -59,7 +59,7 @@ ast::Node* UnqualifyUseName(Parser* p, ast::Node* name, Token** backslash) {
   return n;
 }
 
-ast::StmtGroupUse* GroupUse(Parser* p, ast::Node* prefix, Token* ns_separator, Token* open,
+ast::StmtGroupUse* GroupUse(ParseState* p, ast::Node* prefix, Token* ns_separator, Token* open,
                             ast::Node* items, Token* comma, Token* close) {
   auto* l = Carrier<ast::SeparatedList>(items);
   auto* n = p->arena().NewStmtGroupUse();
@@ -73,7 +73,7 @@ ast::StmtGroupUse* GroupUse(Parser* p, ast::Node* prefix, Token* ns_separator, T
   return n;
 }
 
-ast::StmtUseDeclaration* UseItem(Parser* p, ast::Node* name, Token* as, Token* alias) {
+ast::StmtUseDeclaration* UseItem(ParseState* p, ast::Node* name, Token* as, Token* alias) {
   auto* n = p->arena().NewStmtUseDeclaration();
   n->Position = alias != nullptr ? PB::NodeTokenPosition(name, alias) : PB::NodePosition(name);
   n->UsedName = UnqualifyUseName(p, name, &n->NsSeparatorToken);
@@ -98,14 +98,14 @@ ast::Node* SetAttributeGroups(ast::Node* declaration, ast::NodeList groups) {
   return declaration;
 }
 
-ast::StmtStmtList* AltBody(Parser* p, ast::NodeList statements) {
+ast::StmtStmtList* AltBody(ParseState* p, ast::NodeList statements) {
   auto* n = p->arena().NewStmtStmtList();
   n->Position = PB::ListPosition(statements);
   n->Statements = statements;
   return n;
 }
 
-ast::Node* Foreach(Parser* /*p*/, Token* foreach, Token* open, ast::Node* expr, Token* as,
+ast::Node* Foreach(ParseState* /*p*/, Token* foreach, Token* open, ast::Node* expr, Token* as,
                    ast::Node* key, Token* double_arrow, ast::Node* var, Token* close,
                    ast::Node* body) {
   auto* n = Carrier<ast::StmtForeach>(body);
@@ -126,7 +126,7 @@ ast::Node* Foreach(Parser* /*p*/, Token* foreach, Token* open, ast::Node* expr, 
   return n;
 }
 
-ast::Node* Catch(Parser* p, Token* catch_token, Token* open, ast::Node* types, Token* variable,
+ast::Node* Catch(ParseState* p, Token* catch_token, Token* open, ast::Node* types, Token* variable,
                  Token* close, Token* open_brace, ast::NodeList statements, Token* close_brace) {
   auto* n = Carrier<ast::StmtCatch>(types);
   n->Position = PB::TokensPosition(catch_token, close_brace);
@@ -145,7 +145,7 @@ ast::Node* Catch(Parser* p, Token* catch_token, Token* open, ast::Node* types, T
   return n;
 }
 
-ast::StmtStaticVar* StaticVar(Parser* p, Token* variable, Token* assign, ast::Node* expr) {
+ast::StmtStaticVar* StaticVar(ParseState* p, Token* variable, Token* assign, ast::Node* expr) {
   auto* v = p->arena().NewExprVariable();
   v->Position = *variable->Position;
   v->Name = Ident(p, variable);

@@ -1,5 +1,3 @@
-#include "parser/parser.h"
-
 #include <fmt/format.h>
 
 #include <atomic>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "parser/parse_state.h"
 #include "parser/position_builder.h"
 
 namespace phpq::parser {
@@ -29,24 +28,6 @@ constexpr std::string_view kNoToken = "nothing";
 // A word the lexer gives as an identifier where it is often the real cause.
 constexpr std::string_view kErrorKeyword = "enum";
 constexpr std::string_view kKindPrefix = "T_";
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-  return out;
-}
 
 // Length of the valid UTF-8 sequence at s[i], 0 when there is none.
 size_t Utf8Length(std::string_view s, size_t i) {
@@ -113,15 +94,15 @@ Position EndOfTextAfter(const Token* last) {
 
 }  // namespace
 
-Position Parser::EndOfText(const Token* eof) const {
+Position ParseState::EndOfText(const Token* eof) const {
   if (!eof->FreeFloating.empty()) return EndOfTextAfter(eof->FreeFloating.back());
   return EndOfTextAfter(prev_token_ != eof ? prev_token_ : nullptr);
 }
 
-Parser::Parser() = default;
-Parser::~Parser() = default;
+ParseState::ParseState() = default;
+ParseState::~ParseState() = default;
 
-void Parser::Reset(lexer::Lexer* lexer, lexer::ErrorCallback on_error, bool fresh) {
+void ParseState::Reset(lexer::Lexer* lexer, lexer::ErrorCallback on_error, bool fresh) {
   verbose_errors.store(true, std::memory_order_relaxed);
   lexer_ = lexer;
   prev_token_ = last_token_ = nullptr;
@@ -138,7 +119,7 @@ void Parser::Reset(lexer::Lexer* lexer, lexer::ErrorCallback on_error, bool fres
   local_.Reset();
 }
 
-int Parser::Parse() {
+int ParseState::Parse() {
   prev_token_ = last_token_ = nullptr;
   root_ = nullptr;
   int result = 1;
@@ -161,7 +142,7 @@ int Parser::Parse() {
   return result;
 }
 
-void Parser::ReportInternalError() {
+void ParseState::ReportInternalError() {
   if (!on_error_) return;
   lexer::ParseError error;
   error.Message = std::string(kInternalError);
@@ -177,7 +158,7 @@ void Parser::ReportInternalError() {
   }
 }
 
-KeptTree Parser::KeepTree() {
+KeptTree ParseState::KeepTree() {
   KeptTree kept;
   kept.root = root_;
   if (arena_.FreshMode()) {
@@ -188,16 +169,26 @@ KeptTree Parser::KeepTree() {
   return kept;
 }
 
-Token* Parser::ErrorToken() const {
+Parser::Parser() : state_(std::make_unique<ParseState>()) {}
+Parser::~Parser() = default;
+
+void Parser::Reset(lexer::Lexer* lexer, lexer::ErrorCallback on_error, bool fresh) {
+  state_->Reset(lexer, std::move(on_error), fresh);
+}
+int Parser::Parse() { return state_->Parse(); }
+ast::Node* Parser::Root() const { return state_->Root(); }
+KeptTree Parser::KeepTree() { return state_->KeepTree(); }
+
+Token* ParseState::ErrorToken() const {
   if (prev_token_ == nullptr) return last_token_;
   if (last_token_ != nullptr && last_token_->ID == lexer::T_STRING &&
-      EqualsIgnoreCase(prev_token_->Value, kErrorKeyword))
+      base::EqualsAsciiFold(prev_token_->Value, kErrorKeyword))
     return prev_token_;
   return last_token_;
 }
 
-void Parser::ReportSyntaxError(std::string_view unexpected, const std::string_view* expected,
-                               int count) {
+void ParseState::ReportSyntaxError(std::string_view unexpected, const std::string_view* expected,
+                                   int count) {
   if (!on_error_) return;
   if (!verbose_errors.load(std::memory_order_relaxed)) {
     Error(kPlainError);
@@ -212,7 +203,7 @@ void Parser::ReportSyntaxError(std::string_view unexpected, const std::string_vi
   Error(text);
 }
 
-void Parser::Error(std::string_view text) {
+void ParseState::Error(std::string_view text) {
   if (!on_error_) return;
   Token* t = ErrorToken();
   std::string message = SyntaxErrorMessage(text, t);
@@ -226,8 +217,8 @@ void Parser::Error(std::string_view text) {
   on_error_(error);
 }
 
-Token* Parser::NewToken(lexer::ID kind, std::string_view bytes, const Position* position,
-                        TokenList free_floating) {
+Token* ParseState::NewToken(lexer::ID kind, std::string_view bytes, const Position* position,
+                            TokenList free_floating) {
   Token* t = lexer_->Tokens().Get();
   t->ID = kind;
   t->Value = bytes;
@@ -237,19 +228,19 @@ Token* Parser::NewToken(lexer::ID kind, std::string_view bytes, const Position* 
   return t;
 }
 
-ast::NodeList Parser::AppendNamePart(ast::NodeList parts, const Position& position,
-                                     std::string_view bytes, TokenList free_floating) {
+ast::NodeList ParseState::AppendNamePart(ast::NodeList parts, const Position& position,
+                                         std::string_view bytes, TokenList free_floating) {
   Token* t = NewToken(lexer::T_STRING, bytes, &position, free_floating);
   return arena_.AppendNode(parts, arena_.NewNameNamePart(position, t, bytes));
 }
 
-TokenList Parser::AppendNameSeparator(TokenList separators, const Position& position,
-                                      std::string_view bytes) {
+TokenList ParseState::AppendNameSeparator(TokenList separators, const Position& position,
+                                          std::string_view bytes) {
   Token* t = NewToken(lexer::T_NS_SEPARATOR, bytes, &position, TokenList{});
   return arena_.AppendToken(separators, t);
 }
 
-void Parser::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenList* separators) {
+void ParseState::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenList* separators) {
   const Position p = *t->Position;
   const std::string_view text = t->Value;
   TokenList free_floating = t->FreeFloating;
@@ -270,14 +261,14 @@ void Parser::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenList* 
   }
 }
 
-ast::NameName* Parser::SplitQualifiedName(Token* t) {
+ast::NameName* ParseState::SplitQualifiedName(Token* t) {
   auto* name = arena_.NewNameName();
   name->Position = *t->Position;
   SplitParts(t, 0, &name->Parts, &name->SeparatorTokens);
   return name;
 }
 
-ast::NameFullyQualified* Parser::SplitFullyQualifiedName(Token* t) {
+ast::NameFullyQualified* ParseState::SplitFullyQualifiedName(Token* t) {
   if (t->Value.size() < 2 || t->Value[0] != '\\')
     throw std::runtime_error("malformed fully qualified name");
   const Position p = *t->Position;
@@ -290,7 +281,7 @@ ast::NameFullyQualified* Parser::SplitFullyQualifiedName(Token* t) {
   return name;
 }
 
-ast::NameRelative* Parser::SplitRelativeName(Token* t) {
+ast::NameRelative* ParseState::SplitRelativeName(Token* t) {
   if (t->Value.size() < 11 || t->Value[9] != '\\')
     throw std::runtime_error("malformed relative name");
   const Position p = *t->Position;
@@ -305,7 +296,7 @@ ast::NameRelative* Parser::SplitRelativeName(Token* t) {
   return name;
 }
 
-ast::NodeList Parser::ConcatNodes(ast::NodeList first, ast::NodeList second) {
+ast::NodeList ParseState::ConcatNodes(ast::NodeList first, ast::NodeList second) {
   if (first.empty()) return second;
   if (second.empty()) return first;
   ast::NodeList out = arena_.CopyNodeList(first);
@@ -367,7 +358,7 @@ std::string TokenDisplayName(std::string_view name) {
   for (const Entry& e : kTable)
     if (e.name == name) return std::string(e.text);
   if (!name.starts_with(kKindPrefix)) return std::string(name);
-  std::string out = Lower(name.substr(kKindPrefix.size()));
+  std::string out = base::AsciiLowerText(name.substr(kKindPrefix.size()));
   for (char& c : out)
     if (c == '_') c = ' ';
   return out;
@@ -384,7 +375,7 @@ std::string DescribeToken(const Token* token) {
       return s.empty() ? "number" : "number " + Quote(s);
     case lexer::T_STRING: {
       if (s.empty()) return "identifier";
-      const std::string lower = Lower(s);
+      const std::string lower = base::AsciiLowerText(s);
       const bool keyword =
           lower == "fn" || lower == "enum" || lower == "match" || lower == "readonly";
       return (keyword ? "keyword " : "identifier ") + Quote(s);
@@ -404,7 +395,8 @@ std::string DescribeToken(const Token* token) {
     case lexer::T_ENUM:
       if (s.empty()) {
         std::string name = lexer::IdString(kind);
-        return "keyword " + Quote(Lower(std::string_view(name).substr(kKindPrefix.size())));
+        return "keyword " +
+               Quote(base::AsciiLowerText(std::string_view(name).substr(kKindPrefix.size())));
       }
       return "keyword " + Quote(s);
     default:

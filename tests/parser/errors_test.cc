@@ -10,6 +10,7 @@
 #include "ast/tree_printer.h"
 #include "lexer/token.h"
 #include "parse_helpers.h"
+#include "parser/parse_state.h"
 
 namespace phpq::parser {
 namespace {

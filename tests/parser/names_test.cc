@@ -10,6 +10,7 @@
 #include "ast/nodes.h"
 #include "parse_for_test.h"
 #include "parse_helpers.h"
+#include "parser/parse_state.h"
 
 namespace phpq::parser {
 namespace {
@@ -70,9 +71,8 @@ TEST(NameSplitTest, QualifiedAcrossParts) {
 }
 
 TEST(ConcatNodesTest, SharesOrCopies) {
-  TestParser t;
-  t.Parse("<?php new A;");
-  Parser& p = t.parser;
+  ParseState p;
+  p.Reset(nullptr, nullptr, false);
   ast::Node* a = p.arena().NewStmtNop();
   ast::Node* b = p.arena().NewStmtNop();
   ast::NodeList ab = p.arena().AppendNode(p.arena().NewNodeList1(a), b);

@@ -3,7 +3,7 @@
 
 %code requires {
 #include "parser/value.h"
-namespace phpq::parser { class Parser; }
+namespace phpq::parser { class ParseState; }
 }
 
 %code {
@@ -16,7 +16,7 @@ namespace phpq::parser { class Parser; }
 #include "parser/actions_expressions.h"
 #include "parser/actions_statements.h"
 #include "parser/carrier.h"
-#include "parser/parser.h"
+#include "parser/parse_state.h"
 #include "parser/position_builder.h"
 
 using PB = ::phpq::parser::PositionBuilder;
@@ -25,12 +25,12 @@ namespace ast = ::phpq::ast;
 namespace lexer = ::phpq::lexer;
 
 // The value stack lives in storage owned by the parser and grows without a
-// fixed limit; see Parser::GrowStack.
+// fixed limit; see ParseState::GrowStack.
 #define yyoverflow(msg, ss, ss_bytes, vs, vs_bytes, size) \
   p->GrowStack((ss), (ss_bytes), (vs), (vs_bytes), (size))
 
-static int phpq_yylex(PHPQ_YYSTYPE* value, phpq::parser::Parser* p) { return p->Lex(value); }
-static void phpq_yyerror(phpq::parser::Parser* p, const char* text) { p->Error(text); }
+static int phpq_yylex(PHPQ_YYSTYPE* value, phpq::parser::ParseState* p) { return p->Lex(value); }
+static void phpq_yyerror(phpq::parser::ParseState* p, const char* text) { p->Error(text); }
 }
 
 %define api.pure full
@@ -38,8 +38,8 @@ static void phpq_yyerror(phpq::parser::Parser* p, const char* text) { p->Error(t
 %define api.token.prefix {TOK_}
 %define api.value.type {phpq::parser::Value}
 %define parse.error custom
-%parse-param {phpq::parser::Parser* p}
-%lex-param {phpq::parser::Parser* p}
+%parse-param {phpq::parser::ParseState* p}
+%lex-param {phpq::parser::ParseState* p}
 
 %token <token> T_INCLUDE 57346
 %token <token> T_INCLUDE_ONCE 57347

@@ -2,7 +2,7 @@
 
 /* Builds the text of a syntax error for the driver: the look-ahead's name
    and, when the state expects at most four tokens, their names. */
-static int yyreport_syntax_error(const yypcontext_t* ctx, phpq::parser::Parser* p) {
+static int yyreport_syntax_error(const yypcontext_t* ctx, phpq::parser::ParseState* p) {
   constexpr int kMaxExpected = 4;
   yysymbol_kind_t expected[kMaxExpected];
   int n = yypcontext_expected_tokens(ctx, expected, kMaxExpected);
@@ -24,6 +24,6 @@ std::string_view SymbolName(int symbol) {
   }
 }
 
-int RunGrammar(Parser* p) { return phpq_yyparse(p); }
+int RunGrammar(ParseState* p) { return phpq_yyparse(p); }
 
 }  // namespace phpq::parser
