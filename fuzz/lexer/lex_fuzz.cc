@@ -57,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (;;) {
     const phpq::lexer::Token* t = lexer.Lex();
     Check(t != nullptr);
-    Check(t->Position == &t->Pos);
     for (const phpq::lexer::Token* ff : t->FreeFloating) {
       Check(ff != nullptr && ff->Pos.StartPos >= last_end);
       Check(ff->Pos.EndPos <= static_cast<int32_t>(text.size()));

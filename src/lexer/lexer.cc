@@ -355,7 +355,6 @@ Token* Lexer::Lex() {
       t = Tokens().Get();
     } catch (const std::exception&) {
       failure_token_ = Token{};
-      failure_token_.Position = &failure_token_.Pos;
     }
     t->ID = 0;
     t->FreeFloating = {};

@@ -45,12 +45,12 @@ using TokenList = ListView<Token*>;
 struct Token {
   ::phpq::lexer::ID ID = 0;
   std::string_view Value;
-  ::phpq::lexer::Position* Position = nullptr;
   ::phpq::lexer::Position Pos;
   // Comments, doc comments and open tags that stood before this token.
   TokenList FreeFloating;
 
-  ::phpq::lexer::Position* GetPosition() const { return Position; }
+  // The position lives in the token itself, so a copy carries its own.
+  const ::phpq::lexer::Position* GetPosition() const { return &Pos; }
 };
 
 // The kind's name for named kinds, "ID(<decimal>)" for every other value.

@@ -31,7 +31,6 @@ Token* TokenPool::GetSlow() {
     ++Used;
   }
   Token* t = &Block[Next++];
-  t->Position = &t->Pos;
   return t;
 }
 

@@ -32,7 +32,6 @@ struct TokenPool {
     if (Next < Block.size() && !Fresh) {
       ++Used;
       Token* t = &Block[Next++];
-      t->Position = &t->Pos;
       return t;
     }
     return GetSlow();

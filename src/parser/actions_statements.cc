@@ -11,7 +11,7 @@ using PB = PositionBuilder;
 
 ast::Identifier* Ident(ParseState* p, Token* t) {
   auto* n = p->arena().NewIdentifier();
-  n->Position = *t->Position;
+  n->Position = t->Pos;
   n->IdentifierToken = t;
   n->Value = t->Value;
   return n;
@@ -19,7 +19,7 @@ ast::Identifier* Ident(ParseState* p, Token* t) {
 
 ast::NameNamePart* NamePart(ParseState* p, Token* t) {
   auto* n = p->arena().NewNameNamePart();
-  n->Position = *t->Position;
+  n->Position = t->Pos;
   n->StringToken = t;
   n->Value = t->Value;
   return n;
@@ -27,7 +27,7 @@ ast::NameNamePart* NamePart(ParseState* p, Token* t) {
 
 ast::NameName* SimpleName(ParseState* p, Token* t) {
   auto* n = p->arena().NewNameName();
-  n->Position = *t->Position;
+  n->Position = t->Pos;
   n->Parts = p->arena().NewNodeList1(NamePart(p, t));
   return n;
 }
@@ -134,7 +134,7 @@ ast::Node* Catch(ParseState* p, Token* catch_token, Token* open, ast::Node* type
   n->OpenParenToken = open;
   if (variable != nullptr) {
     auto* v = p->arena().NewExprVariable();
-    v->Position = *variable->Position;
+    v->Position = variable->Pos;
     v->Name = Ident(p, variable);
     n->Var = v;
   }
@@ -147,10 +147,10 @@ ast::Node* Catch(ParseState* p, Token* catch_token, Token* open, ast::Node* type
 
 ast::StmtStaticVar* StaticVar(ParseState* p, Token* variable, Token* assign, ast::Node* expr) {
   auto* v = p->arena().NewExprVariable();
-  v->Position = *variable->Position;
+  v->Position = variable->Pos;
   v->Name = Ident(p, variable);
   auto* n = p->arena().NewStmtStaticVar();
-  n->Position = assign != nullptr ? PB::TokenNodePosition(variable, expr) : *variable->Position;
+  n->Position = assign != nullptr ? PB::TokenNodePosition(variable, expr) : variable->Pos;
   n->Var = v;
   n->AssignToken = assign;
   n->Expr = expr;

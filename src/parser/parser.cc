@@ -87,8 +87,8 @@ std::string Quote(std::string_view s) {
 // the end of the last bytes read (its trailing comments, else the token
 // before it) rather than at the start of the file.
 Position EndOfTextAfter(const Token* last) {
-  if (last == nullptr || last->Position == nullptr) return Position{};
-  const Position& p = *last->Position;
+  if (last == nullptr) return Position{};
+  const Position& p = last->Pos;
   return Position{p.EndLine, p.EndLine, p.EndPos, p.EndPos};
 }
 
@@ -146,8 +146,8 @@ void ParseState::ReportInternalError() {
   if (!on_error_) return;
   lexer::ParseError error;
   error.Message = std::string(kInternalError);
-  if (last_token_ != nullptr && last_token_->Position != nullptr) {
-    error.Position = *last_token_->Position;
+  if (last_token_ != nullptr) {
+    error.Position = last_token_->Pos;
     if (last_token_->ID == 0 && error.Position == Position{})
       error.Position = EndOfText(last_token_);
   }
@@ -212,7 +212,7 @@ void ParseState::Error(std::string_view text) {
   lexer::ParseError error;
   error.Message = std::move(message);
   Token* at = t != nullptr ? t : last_token_;
-  if (at != nullptr && at->Position != nullptr) error.Position = *at->Position;
+  if (at != nullptr) error.Position = at->Pos;
   if (at != nullptr && at->ID == 0 && error.Position == Position{}) error.Position = EndOfText(at);
   on_error_(error);
 }
@@ -224,7 +224,6 @@ Token* ParseState::NewToken(lexer::ID kind, std::string_view bytes, const Positi
   t->Value = bytes;
   t->FreeFloating = free_floating;
   t->Pos = position != nullptr ? *position : Position{};
-  t->Position = &t->Pos;
   return t;
 }
 
@@ -241,7 +240,7 @@ TokenList ParseState::AppendNameSeparator(TokenList separators, const Position& 
 }
 
 void ParseState::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenList* separators) {
-  const Position p = *t->Position;
+  const Position p = t->Pos;
   const std::string_view text = t->Value;
   TokenList free_floating = t->FreeFloating;
   t->FreeFloating = TokenList{};
@@ -263,7 +262,7 @@ void ParseState::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenLi
 
 ast::NameName* ParseState::SplitQualifiedName(Token* t) {
   auto* name = arena_.NewNameName();
-  name->Position = *t->Position;
+  name->Position = t->Pos;
   SplitParts(t, 0, &name->Parts, &name->SeparatorTokens);
   return name;
 }
@@ -271,7 +270,7 @@ ast::NameName* ParseState::SplitQualifiedName(Token* t) {
 ast::NameFullyQualified* ParseState::SplitFullyQualifiedName(Token* t) {
   if (t->Value.size() < 2 || t->Value[0] != '\\')
     throw std::runtime_error("malformed fully qualified name");
-  const Position p = *t->Position;
+  const Position p = t->Pos;
   auto* name = arena_.NewNameFullyQualified();
   name->Position = p;
   const Position sep{p.StartLine, p.EndLine, p.StartPos, p.StartPos + 1};
@@ -284,7 +283,7 @@ ast::NameFullyQualified* ParseState::SplitFullyQualifiedName(Token* t) {
 ast::NameRelative* ParseState::SplitRelativeName(Token* t) {
   if (t->Value.size() < 11 || t->Value[9] != '\\')
     throw std::runtime_error("malformed relative name");
-  const Position p = *t->Position;
+  const Position p = t->Pos;
   auto* name = arena_.NewNameRelative();
   name->Position = p;
   const Position keyword{p.StartLine, p.EndLine, p.StartPos, p.StartPos + 9};

@@ -30,10 +30,10 @@ class PositionBuilder {
   static Point ListStart(const NodeList& l) { return l.empty() ? Point{} : NodeStart(l.front()); }
   static Point ListEnd(const NodeList& l) { return l.empty() ? Point{} : NodeEnd(l.back()); }
   static Point TokenStart(const Token* t) {
-    return t ? Point{t->Position->StartLine, t->Position->StartPos} : Point{};
+    return t ? Point{t->Pos.StartLine, t->Pos.StartPos} : Point{};
   }
   static Point TokenEnd(const Token* t) {
-    return t ? Point{t->Position->EndLine, t->Position->EndPos} : Point{};
+    return t ? Point{t->Pos.EndLine, t->Pos.EndPos} : Point{};
   }
 
   static Position Span(Point start, Point end) {

@@ -32,7 +32,6 @@ struct Toks {
   Token* Make(int i, std::string_view v, Position p) {
     t[i].Value = v;
     t[i].Pos = p;
-    t[i].Position = &t[i].Pos;
     return &t[i];
   }
 };

@@ -13,8 +13,7 @@ namespace {
 
 bool AllZero(std::span<Token> block) {
   for (const Token& t : block) {
-    if (t.ID != 0 || !t.Value.empty() || t.Position != nullptr || t.Pos != Position{} ||
-        t.FreeFloating.data != nullptr) {
+    if (t.ID != 0 || !t.Value.empty() || t.Pos != Position{} || t.FreeFloating.data != nullptr) {
       return false;
     }
   }
@@ -26,8 +25,13 @@ TEST(TokenPoolTest, ZeroPoolStartsWithA4096Block) {
   Token* t = pool.Get();
   EXPECT_EQ(pool.Block.size(), 4096u);
   EXPECT_EQ(t, &pool.Block[0]);
-  EXPECT_EQ(t->Position, &t->Pos);
   EXPECT_EQ(pool.Used, 1u);
+  // A copy's position is its own: nothing points back into the pool.
+  t->Pos = Position{1, 1, 6, 8};
+  Token copy = *t;
+  t->Pos = Position{};
+  EXPECT_EQ(copy.GetPosition(), &copy.Pos);
+  EXPECT_EQ(copy.GetPosition()->EndPos, 8);
 }
 
 TEST(TokenPoolTest, FullBlockIsFollowedByOneTwiceAsLong) {
@@ -166,7 +170,6 @@ TEST(LexerStorageTest, FreshModeKeepsTakenTokens) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     EXPECT_EQ(tokens[i]->ID, before[i].first) << i;
     EXPECT_EQ(tokens[i]->Value, before[i].second) << i;
-    EXPECT_EQ(tokens[i]->Position, &tokens[i]->Pos) << i;
   }
   EXPECT_EQ(tokens[0]->Pos, first_pos);
   ASSERT_EQ(tokens[0]->FreeFloating.size(), 2u);

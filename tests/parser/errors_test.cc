@@ -21,7 +21,6 @@ lexer::Token MakeToken(lexer::ID kind, std::string_view value) {
   lexer::Token t{};
   t.ID = kind;
   t.Value = value;
-  t.Position = &t.Pos;
   return t;
 }
 

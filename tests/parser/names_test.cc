@@ -65,7 +65,7 @@ TEST(NameSplitTest, QualifiedAcrossParts) {
   for (ast::Node* part : n->Parts) {
     const auto* p = ast::Cast<ast::NameNamePart>(part);
     EXPECT_EQ(p->StringToken->ID, lexer::T_STRING);
-    EXPECT_EQ(p->StringToken->Position, &p->StringToken->Pos);
+    EXPECT_EQ(p->StringToken->GetPosition(), &p->StringToken->Pos);
   }
   for (lexer::Token* sep : n->SeparatorTokens) EXPECT_EQ(sep->ID, lexer::T_NS_SEPARATOR);
 }

@@ -94,7 +94,7 @@ TEST(StatementPositionTest, LeadingBackslashOfAUseName) {
     EXPECT_EQ(d->NsSeparatorToken->Value, "\\");
     auto* name = ast::As<ast::NameName>(d->UsedName);
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->GetPosition()->StartPos, d->NsSeparatorToken->Position->EndPos);
+    EXPECT_EQ(name->GetPosition()->StartPos, d->NsSeparatorToken->Pos.EndPos);
   }
   EXPECT_EQ(use->Uses[0]->GetPosition()->StartPos, Offset(text, "\\A"));
   EXPECT_EQ(use->Uses[1]->GetPosition()->EndPos, Offset(text, ";"));

@@ -424,7 +424,7 @@ statement:
     }
   | T_INLINE_HTML {
       auto* n = p->arena().NewStmtInlineHtml();
-      n->Position = *$1->Position;
+      n->Position = $1->Pos;
       n->InlineHTMLToken = $1;
       n->Value = $1->Value;
       $$ = n;
@@ -465,7 +465,7 @@ statement:
     }
   | ';' {
       auto* n = p->arena().NewStmtNop();
-      n->Position = *$1->Position;
+      n->Position = $1->Pos;
       n->SemicolonToken = $1;
       $$ = n;
     }
