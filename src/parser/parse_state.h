@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -73,7 +74,9 @@ class ParseState {
     return kind;
   }
   void Error(std::string_view text);
-  void ReportSyntaxError(std::string_view unexpected, const std::string_view* expected, int count);
+  // A syntax error at the error token, naming the grammar symbols the
+  // parser expected there (none when there were too many to list).
+  void ReportSyntaxError(std::span<const std::string_view> expected);
   // The token a syntax error is reported at.
   lexer::Token* ErrorToken() const;
   void SetRoot(ast::Node* root) { root_ = root; }
@@ -98,6 +101,7 @@ class ParseState {
 
  private:
   void ReportInternalError();
+  void Report(lexer::Token* t, std::string message);
   // Where a report at the end-of-input token points.
   lexer::Position EndOfText(const lexer::Token* eof) const;
   // Cuts t's bytes from `from` on into parts and separators.
@@ -114,9 +118,12 @@ class ParseState {
   std::vector<Value> value_stack_;
 };
 
-// Texts of syntax errors.
-std::string SyntaxErrorMessage(std::string_view text, const lexer::Token* token);
-std::string ExpectedTokensText(std::string_view list);
+// Texts of syntax errors: "syntax error: unexpected <token>", with
+// ", expecting <symbol> or <symbol>" when the grammar's expected symbols
+// are given; the plain form names the token alone.
+std::string SyntaxErrorText(const lexer::Token* token, std::span<const std::string_view> expected);
+std::string PlainSyntaxErrorText(const lexer::Token* token);
+// The reader's name of a grammar symbol ("T_STRING" → "identifier").
 std::string TokenDisplayName(std::string_view name);
 std::string DescribeToken(const lexer::Token* token);
 // Name of a grammar symbol of the generated parser ("$end", "T_STRING", "';'").

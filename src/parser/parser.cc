@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -187,28 +188,23 @@ Token* ParseState::ErrorToken() const {
   return last_token_;
 }
 
-void ParseState::ReportSyntaxError(std::string_view unexpected, const std::string_view* expected,
-                                   int count) {
+void ParseState::ReportSyntaxError(std::span<const std::string_view> expected) {
   if (!on_error_) return;
+  Token* t = ErrorToken();
   if (!verbose_errors.load(std::memory_order_relaxed)) {
-    Error(kPlainError);
+    Report(t, PlainSyntaxErrorText(t));
     return;
   }
-  std::string text(kUnexpected);
-  text += unexpected;
-  for (int i = 0; i < count; ++i) {
-    text += i == 0 ? kExpecting : kOr;
-    text += expected[i];
-  }
-  Error(text);
+  Report(t, SyntaxErrorText(t, expected));
 }
 
 void ParseState::Error(std::string_view text) {
   if (!on_error_) return;
   Token* t = ErrorToken();
-  std::string message = SyntaxErrorMessage(text, t);
-  if (message == kPlainError && t != nullptr)
-    message = fmt::format("{}{}", kUnexpected, DescribeToken(t));
+  Report(t, text == kPlainError ? PlainSyntaxErrorText(t) : std::string(text));
+}
+
+void ParseState::Report(Token* t, std::string message) {
   lexer::ParseError error;
   error.Message = std::move(message);
   Token* at = t != nullptr ? t : last_token_;
@@ -303,30 +299,19 @@ ast::NodeList ParseState::ConcatNodes(ast::NodeList first, ast::NodeList second)
   return out;
 }
 
-std::string SyntaxErrorMessage(std::string_view text, const Token* token) {
-  if (!text.starts_with(kUnexpected)) return std::string(text);
+std::string SyntaxErrorText(const Token* token, std::span<const std::string_view> expected) {
   std::string out(kUnexpected);
   out += token != nullptr ? DescribeToken(token) : std::string(kNoToken);
-  const std::string_view rest = text.substr(kUnexpected.size());
-  const size_t at = rest.find(kExpecting);
-  if (at == std::string_view::npos) return out;
-  out += kExpecting;
-  out += ExpectedTokensText(rest.substr(at + kExpecting.size()));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    out += i == 0 ? kExpecting : kOr;
+    out += TokenDisplayName(expected[i]);
+  }
   return out;
 }
 
-std::string ExpectedTokensText(std::string_view list) {
-  std::string out;
-  bool first = true;
-  while (true) {
-    const size_t at = list.find(kOr);
-    if (!first) out += kOr;
-    first = false;
-    out += TokenDisplayName(base::TrimBytes(list.substr(0, at), " \t\n"));
-    if (at == std::string_view::npos) break;
-    list.remove_prefix(at + kOr.size());
-  }
-  return out;
+std::string PlainSyntaxErrorText(const Token* token) {
+  if (token == nullptr) return std::string(kPlainError);
+  return fmt::format("{}{}", kUnexpected, DescribeToken(token));
 }
 
 std::string TokenDisplayName(std::string_view name) {

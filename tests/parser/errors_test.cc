@@ -72,16 +72,15 @@ TEST(TokenDisplayNameTest, Table) {
   for (const auto& [name, want] : cases) EXPECT_EQ(TokenDisplayName(name), want) << name;
 }
 
-TEST(SyntaxErrorMessageTest, RewritesTheUnexpectedAndExpectedNames) {
+TEST(SyntaxErrorTextTest, NamesTheTokenAndTheExpectedSymbols) {
   lexer::Token t = MakeToken(lexer::T_VARIABLE, "$x");
-  EXPECT_EQ(
-      SyntaxErrorMessage("syntax error: unexpected T_VARIABLE, expecting T_STRING or ';'", &t),
-      "syntax error: unexpected variable \"$x\", expecting identifier or ';'");
-  EXPECT_EQ(SyntaxErrorMessage("syntax error: unexpected T_VARIABLE", &t),
-            "syntax error: unexpected variable \"$x\"");
-  EXPECT_EQ(SyntaxErrorMessage("something else", &t), "something else");
-  EXPECT_EQ(SyntaxErrorMessage("syntax error: unexpected $end", nullptr),
-            "syntax error: unexpected nothing");
+  const std::vector<std::string_view> expected = {"T_STRING", "';'"};
+  EXPECT_EQ(SyntaxErrorText(&t, expected),
+            "syntax error: unexpected variable \"$x\", expecting identifier or ';'");
+  EXPECT_EQ(SyntaxErrorText(&t, {}), "syntax error: unexpected variable \"$x\"");
+  EXPECT_EQ(SyntaxErrorText(nullptr, {}), "syntax error: unexpected nothing");
+  EXPECT_EQ(PlainSyntaxErrorText(&t), "syntax error: unexpected variable \"$x\"");
+  EXPECT_EQ(PlainSyntaxErrorText(nullptr), "syntax error");
 }
 
 // Broken inputs: every report with the offsets of the token it names.

@@ -1,7 +1,7 @@
 %%
 
-/* Builds the text of a syntax error for the driver: the look-ahead's name
-   and, when the state expects at most four tokens, their names. */
+/* Hands the driver the names of the tokens the state expects, when there
+   are at most four; the driver names the look-ahead from its token. */
 static int yyreport_syntax_error(const yypcontext_t* ctx, phpq::parser::ParseState* p) {
   constexpr int kMaxExpected = 4;
   yysymbol_kind_t expected[kMaxExpected];
@@ -9,7 +9,7 @@ static int yyreport_syntax_error(const yypcontext_t* ctx, phpq::parser::ParseSta
   if (n < 0) n = 0;
   std::string_view names[kMaxExpected];
   for (int i = 0; i < n; ++i) names[i] = phpq::parser::SymbolName(expected[i]);
-  p->ReportSyntaxError(phpq::parser::SymbolName(yypcontext_token(ctx)), names, n);
+  p->ReportSyntaxError(std::span<const std::string_view>(names, static_cast<size_t>(n)));
   return 0;
 }
 
