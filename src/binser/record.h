@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/pfr/core.hpp>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -29,13 +30,28 @@ concept BoundRecord = requires {
 
 struct EndOfFields {};
 
+// Whether a field list names every member of its record but `unstored` ones:
+// counted for aggregates, so a member added to the struct and not to its
+// list stops the build instead of being dropped by the caches. Records with
+// constructors (the type records) cannot be counted this way.
+template <class T>
+constexpr bool ListsEveryMember(size_t listed, size_t unstored) {
+  if constexpr (std::is_aggregate_v<T>) {
+    return boost::pfr::tuple_size_v<T> == listed + unstored;
+  } else {
+    return true;
+  }
+}
+
 #define PHPQ_BINSER_MEMBER_(member, key) &Self::member,
 #define PHPQ_BINSER_NAME_(member, key) ::phpq::binser::FieldName{key, #member},
 
 // Binds `Type` under the schema name `schema_name` with the stored fields of
-// the X-macro `FIELDS` (X(member, "key") per field). Use inside namespace
-// phpq::binser.
-#define PHPQ_BINSER_RECORD(Type, schema_name, FIELDS)                                   \
+// the X-macro `FIELDS` (X(member, "key") per field); the type has `unstored`
+// members besides. Use inside namespace phpq::binser.
+#define PHPQ_BINSER_RECORD(Type, schema_name, FIELDS) \
+  PHPQ_BINSER_RECORD_WITH_UNSTORED(Type, schema_name, FIELDS, 0)
+#define PHPQ_BINSER_RECORD_WITH_UNSTORED(Type, schema_name, FIELDS, unstored)           \
   template <>                                                                           \
   struct RecordBinding<Type> {                                                          \
     using Self = Type;                                                                  \
@@ -43,6 +59,8 @@ struct EndOfFields {};
     static constexpr auto kMembers =                                                    \
         std::make_tuple(FIELDS(PHPQ_BINSER_MEMBER_)::phpq::binser::EndOfFields{});      \
     static constexpr size_t kFieldCount = std::tuple_size_v<decltype(kMembers)> - 1;    \
+    static_assert(::phpq::binser::ListsEveryMember<Type>(kFieldCount, unstored),        \
+                  "the field list of " schema_name " misses a member");                 \
     static constexpr ::phpq::binser::FieldName kFieldsWithEnd[] = {                     \
         FIELDS(PHPQ_BINSER_NAME_)::phpq::binser::FieldName{}};                          \
     static constexpr std::span<const ::phpq::binser::FieldName> kFields{kFieldsWithEnd, \

@@ -40,7 +40,8 @@ PHPQ_BINSER_RECORD(symbols::TraitAlias, "TraitAlias", PHPQ_TRAIT_ALIAS_FIELDS);
 PHPQ_BINSER_RECORD(symbols::TraitPrecedence, "TraitPrecedence", PHPQ_TRAIT_PRECEDENCE_FIELDS);
 PHPQ_BINSER_RECORD(symbols::AttributeRef, "AttributeRef", PHPQ_ATTRIBUTE_REF_FIELDS);
 PHPQ_BINSER_RECORD(symbols::PropertyHook, "PropertyHook", PHPQ_PROPERTY_HOOK_FIELDS);
-PHPQ_BINSER_RECORD(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS);
+// The identity key is derived, never stored.
+PHPQ_BINSER_RECORD_WITH_UNSTORED(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS, 1);
 PHPQ_BINSER_RECORD(symbols::RefEdge, "ReferenceEdge", PHPQ_REF_EDGE_FIELDS);
 PHPQ_BINSER_RECORD(symbols::UsageCounts, "UsageCounts", PHPQ_USAGE_COUNTS_FIELDS);
 
