@@ -181,6 +181,12 @@ void TypeGraph::CollectReturns(const ast::Node* node, ReturnTypeSet* out) const 
   });
 }
 
+ReturnTypeSet TypeGraph::CollectReturnTypes(const ast::NodeList& stmts) const {
+  ReturnTypeSet out;
+  for (const ast::Node* s : stmts) CollectReturns(s, &out);
+  return out;
+}
+
 ReturnTypeSet TypeGraph::ReturnTypesOf(const ast::Node* node) const {
   ReturnTypeSet out;
   if (node == nullptr) return out;

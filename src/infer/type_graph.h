@@ -72,6 +72,9 @@ class TypeGraph {
   Type LookupNodeTypeOrNil(const ast::Node* node) const;
   Type ThisType() const;
   ReturnTypeSet ReturnTypesOf(const ast::Node* node) const;
+  // The returns of these statements as ReturnTypesOf collects them, without
+  // the cache (for builds, while the lists still change).
+  ReturnTypeSet CollectReturnTypes(const ast::NodeList& stmts) const;
   // The innermost vertex holding offset; null when none does.
   const TypeVertex* InnermostVertexAt(int32_t offset) const;
 
