@@ -38,18 +38,40 @@ std::string ClassNameOfType(const Type& t) {
 }
 
 // Left and Right of the binary operator and compound-assignment kinds.
-#define PHPQ_BINARY_KINDS(X)                                                                       \
-  X(ExprBinaryEqual)                                                                               \
-  X(ExprBinaryNotEqual) X(ExprBinaryIdentical) X(ExprBinaryNotIdentical) X(ExprBinaryGreater)      \
-      X(ExprBinaryGreaterOrEqual) X(ExprBinarySmaller) X(ExprBinarySmallerOrEqual)                 \
-          X(ExprBinaryBooleanOr) X(ExprBinaryLogicalOr) X(ExprBinaryLogicalXor)                    \
-              X(ExprBinaryBooleanAnd) X(ExprBinaryLogicalAnd) X(ExprBinaryPlus) X(ExprBinaryMinus) \
-                  X(ExprBinaryMul) X(ExprBinaryDiv) X(ExprBinaryMod) X(ExprBinaryPow)
-#define PHPQ_COMPOUND_KINDS(X)                                                                   \
-  X(ExprAssignShiftLeft)                                                                         \
-  X(ExprAssignShiftRight) X(ExprAssignBitwiseAnd) X(ExprAssignBitwiseOr) X(ExprAssignBitwiseXor) \
-      X(ExprAssignPlus) X(ExprAssignMinus) X(ExprAssignMul) X(ExprAssignDiv) X(ExprAssignMod)    \
-          X(ExprAssignPow)
+// clang-format off
+#define PHPQ_BINARY_KINDS(X)  \
+  X(ExprBinaryEqual)          \
+  X(ExprBinaryNotEqual)       \
+  X(ExprBinaryIdentical)      \
+  X(ExprBinaryNotIdentical)   \
+  X(ExprBinaryGreater)        \
+  X(ExprBinaryGreaterOrEqual) \
+  X(ExprBinarySmaller)        \
+  X(ExprBinarySmallerOrEqual) \
+  X(ExprBinaryBooleanOr)      \
+  X(ExprBinaryLogicalOr)      \
+  X(ExprBinaryLogicalXor)     \
+  X(ExprBinaryBooleanAnd)     \
+  X(ExprBinaryLogicalAnd)     \
+  X(ExprBinaryPlus)           \
+  X(ExprBinaryMinus)          \
+  X(ExprBinaryMul)            \
+  X(ExprBinaryDiv)            \
+  X(ExprBinaryMod)            \
+  X(ExprBinaryPow)
+#define PHPQ_COMPOUND_KINDS(X) \
+  X(ExprAssignShiftLeft)       \
+  X(ExprAssignShiftRight)      \
+  X(ExprAssignBitwiseAnd)      \
+  X(ExprAssignBitwiseOr)       \
+  X(ExprAssignBitwiseXor)      \
+  X(ExprAssignPlus)            \
+  X(ExprAssignMinus)           \
+  X(ExprAssignMul)             \
+  X(ExprAssignDiv)             \
+  X(ExprAssignMod)             \
+  X(ExprAssignPow)
+// clang-format on
 
 struct Operands {
   const ast::Node* left = nullptr;
