@@ -11,7 +11,9 @@
 #include "infer/doc_var_tags.h"
 #include "infer/flow_scope.h"
 #include "infer/infer_context.h"
+#include "phpdoc/parse_doc_comment.h"
 #include "symbols/decl_parts.h"
+#include "symbols/stub_attributes.h"
 #include "types/union.h"
 
 namespace phpq::infer {
@@ -382,10 +384,44 @@ void InferContext::BindParameters(const ast::NodeList& params, VarScope* scope) 
   }
 }
 
+namespace {
+
+// Characters a doc @param type text may trail that are no part of the type.
+constexpr std::string_view kDocTypeTrailers = " \t,.;:";
+
+std::string_view DeclDocComment(const ast::Node* decl) {
+  if (const auto* m = ast::As<ast::StmtClassMethod>(decl))
+    return symbols::DocCommentText(m->AttributeGroups, m->Modifiers, m->FunctionToken);
+  if (const auto* f = ast::As<ast::StmtFunction>(decl))
+    return symbols::DocCommentText(f->AttributeGroups, ast::NodeList{}, f->FunctionToken);
+  return {};
+}
+
+// The doc's @param text for a parameter: the first typed entry of that name,
+// else the first entry.
+std::string DocParamText(const phpdoc::DocBlock& doc, std::string_view name) {
+  const phpdoc::ParamTag* first = nullptr;
+  for (const phpdoc::ParamTag& p : doc.params) {
+    if (p.name != name) continue;
+    if (p.type) {
+      first = &p;
+      break;
+    }
+    if (first == nullptr) first = &p;
+  }
+  if (first == nullptr || !first->type) return {};
+  std::string text = first->type.TypeString();
+  while (!text.empty() && kDocTypeTrailers.find(text.back()) != std::string_view::npos)
+    text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
                                             const ast::NodeList& params, VarScope* scope,
                                             const ast::Node* decl) {
-  (void)decl;
+  const phpdoc::DocBlock doc = phpdoc::ParseDocComment(DeclDocComment(decl));
   for (const ast::Node* param : params) {
     const auto* p = ast::As<ast::Parameter>(param);
     if (p == nullptr || NamedVariable(p->Var) == nullptr) continue;
@@ -393,18 +429,18 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
     const symbols::ParamInfo* info = nullptr;
     for (const symbols::ParamInfo& candidate : symbol.params)
       if (candidate.name == name) info = &candidate;
-    // The stored text (the collector merged the doc's @param into it), else
-    // the hint.
+    // The stored native type, else the doc's @param, else the hint.
     std::string text;
-    if (info != nullptr && !info->type.empty()) {
+    if (info != nullptr && !info->type.empty() && !info->type_from_docblock) {
       text = info->type;
       std::string_view bare = text;
       if (bare.starts_with('?')) bare.remove_prefix(1);
-      if (!info->type_from_docblock &&
-          (base::EqualsAsciiFold(bare, "self") || base::EqualsAsciiFold(bare, "parent") ||
-           base::EqualsAsciiFold(bare, "static") || bare.find('\\') == std::string_view::npos)) {
+      if (base::EqualsAsciiFold(bare, "self") || base::EqualsAsciiFold(bare, "parent") ||
+          base::EqualsAsciiFold(bare, "static") || bare.find('\\') == std::string_view::npos) {
         if (std::string r = ResolveTypeText(text); !r.empty()) text = std::move(r);
       }
+    } else if (std::string from_doc = DocParamText(doc, name); !from_doc.empty()) {
+      text = std::move(from_doc);
     } else {
       text = TypeHintText(p->Type);
     }

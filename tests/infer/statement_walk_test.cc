@@ -129,9 +129,14 @@ TEST(StatementWalkTest, MethodParametersFromTheSymbol) {
       "\"owner_fqcn\":\"App\\\\Box\",\"params\":[{\"name\":\"item\",\"type\":\"T\","
       "\"type_from_docblock\":true}]}\n");
   ASSERT_TRUE(fixture.has_value()) << fixture.error().message;
-  ExpectAll({{"namespace App; class Box { function put($item) { $r = $item; } }", "T"},
-             {"namespace App; class Box { function put($item) { $r = $this; } }", "App\\Box<T>"}},
-            &*fixture);
+  ExpectAll(
+      {{"namespace App; class Box { /** @param T $item */ function put($item) { $r = $item; } }",
+        "T"},
+       // A doc type of the symbol comes from the comment; without one the hint serves.
+       {"namespace App; class Box { function put(int $item) { $r = $item; } }", "int"},
+       {"namespace App; class Box { function other(Foo $r) {} }", "App\\Foo"},
+       {"namespace App; class Box { function put($item) { $r = $this; } }", "App\\Box<T>"}},
+      &*fixture);
 }
 
 }  // namespace
