@@ -1,0 +1,552 @@
+// Expression typing: one dispatch over expression kinds; every typed node is
+// recorded as a vertex of the graph.
+#include "ast/name_text.h"
+#include "ast/nodes.h"
+#include "base/text.h"
+#include "infer/declared_types.h"
+#include "infer/infer_context.h"
+#include "symbols/decl_parts.h"
+#include "types/union.h"
+
+namespace phpq::infer {
+namespace {
+
+using ast::NodeType;
+
+// Lower-case names without `$` of PHP's superglobals.
+constexpr std::string_view kSuperglobals[] = {
+    "globals",     "_get",   "_post", "_server", "_session", "_cookie",
+    "_request",    "_files", "_env",  "argv",    "argc",     "http_response_header",
+    "php_errormsg"};
+
+bool IsKnown(const Type& t) { return t && !t.Is(types::TypeKind::kUnknown); }
+
+Type Union2(const Type& a, const Type& b) {
+  const Type both[] = {a, b};
+  return types::NewUnion(both);
+}
+
+std::string ClassNameOfType(const Type& t) {
+  if (const auto* c = t.As<types::ClassType>()) {
+    std::string_view n = c->fqcn;
+    if (n.starts_with('\\')) n.remove_prefix(1);
+    return std::string(n);
+  }
+  if (const auto* g = t.As<types::GenericType>()) return ClassNameOfType(g->base);
+  if (const auto* n = t.As<types::NullableType>()) return ClassNameOfType(n->inner);
+  return {};
+}
+
+// Left and Right of the binary operator and compound-assignment kinds.
+// clang-format off
+#define PHPQ_BINARY_KINDS(X)  \
+  X(ExprBinaryEqual)          \
+  X(ExprBinaryNotEqual)       \
+  X(ExprBinaryIdentical)      \
+  X(ExprBinaryNotIdentical)   \
+  X(ExprBinaryGreater)        \
+  X(ExprBinaryGreaterOrEqual) \
+  X(ExprBinarySmaller)        \
+  X(ExprBinarySmallerOrEqual) \
+  X(ExprBinaryBooleanOr)      \
+  X(ExprBinaryLogicalOr)      \
+  X(ExprBinaryLogicalXor)     \
+  X(ExprBinaryBooleanAnd)     \
+  X(ExprBinaryLogicalAnd)     \
+  X(ExprBinaryPlus)           \
+  X(ExprBinaryMinus)          \
+  X(ExprBinaryMul)            \
+  X(ExprBinaryDiv)            \
+  X(ExprBinaryMod)            \
+  X(ExprBinaryPow)
+#define PHPQ_COMPOUND_KINDS(X) \
+  X(ExprAssignShiftLeft)       \
+  X(ExprAssignShiftRight)      \
+  X(ExprAssignBitwiseAnd)      \
+  X(ExprAssignBitwiseOr)       \
+  X(ExprAssignBitwiseXor)      \
+  X(ExprAssignPlus)            \
+  X(ExprAssignMinus)           \
+  X(ExprAssignMul)             \
+  X(ExprAssignDiv)             \
+  X(ExprAssignMod)             \
+  X(ExprAssignPow)
+// clang-format on
+
+struct Operands {
+  const ast::Node* left = nullptr;
+  const ast::Node* right = nullptr;
+};
+
+Operands OperandsOf(const ast::Node* node) {
+  switch (node->node_type) {
+#define PHPQ_BINARY_CASE(kind) \
+  case NodeType::kind:         \
+    return {ast::Cast<ast::kind>(node)->Left, ast::Cast<ast::kind>(node)->Right};
+    PHPQ_BINARY_KINDS(PHPQ_BINARY_CASE)
+#undef PHPQ_BINARY_CASE
+#define PHPQ_COMPOUND_CASE(kind) \
+  case NodeType::kind:           \
+    return {ast::Cast<ast::kind>(node)->Var, ast::Cast<ast::kind>(node)->Expr};
+    PHPQ_COMPOUND_KINDS(PHPQ_COMPOUND_CASE)
+#undef PHPQ_COMPOUND_CASE
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+bool IsSuperglobalName(std::string_view name) {
+  const std::string lower = base::AsciiLowerText(name);
+  for (std::string_view s : kSuperglobals)
+    if (lower == s) return true;
+  return false;
+}
+
+void InferContext::ApplyCondition(const ast::Node* cond, VarScope* scope) {
+  (void)cond;
+  (void)scope;
+}
+
+void InferContext::ApplyNegatedCondition(const ast::Node* cond, VarScope* scope) {
+  (void)cond;
+  (void)scope;
+}
+
+Type InferContext::ClassReceiverType() const {
+  if (ClassName.empty()) return Type();
+  Type self = types::MakeClassType(ClassName);
+  if (Source != nullptr) {
+    SymbolPtr s = Source->Lookup(ClassName);
+    if (s != nullptr && !s->templates.empty()) {
+      std::vector<Type> args;
+      for (const types::TemplateParam& t : s->templates)
+        args.push_back(types::MakeTemplateType(t.name));
+      return types::MakeGenericType(self, std::move(args));
+    }
+  }
+  return self;
+}
+
+std::vector<Type> InferContext::TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope) {
+  std::vector<Type> out;
+  out.reserve(args.size());
+  for (const ast::Node* a : args) {
+    const ast::Node* expr = a;
+    if (const auto* arg = ast::As<ast::Argument>(a)) expr = arg->Expr;
+    out.push_back(expr != nullptr ? TypeOfNode(expr, scope) : types::UnknownValue());
+  }
+  return out;
+}
+
+std::string InferContext::ClassNameOfExpr(const ast::Node* expr, VarScope* scope) {
+  if (expr == nullptr) return {};
+  switch (expr->node_type) {
+    case NodeType::Identifier:
+    case NodeType::Nullable:
+    case NodeType::NameFullyQualified:
+    case NodeType::NameName:
+    case NodeType::NameRelative: {
+      std::string text = TypeHintText(expr);
+      if (text.starts_with('?')) text.erase(0, 1);
+      return text;
+    }
+    default: {
+      const Type t = TypeOfNode(expr, scope);
+      std::string target = ClassStringTarget(t);
+      return target.empty() ? ClassNameOfType(t) : target;
+    }
+  }
+}
+
+Type InferContext::TypeOfNode(const ast::Node* node, VarScope* scope) {
+  if (node == nullptr) return types::UnknownValue();
+  if (depth_ >= kMaxDepth) return types::UnknownValue();
+  ++depth_;
+  Type type = ComputeNodeType(node, scope);
+  --depth_;
+  RecordVertex(node, type);
+  return type;
+}
+
+Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
+  auto type = [&](const ast::Node* n) { return TypeOfNode(n, scope); };
+  auto both = [&](const ast::Node* l, const ast::Node* r) {
+    type(l);
+    type(r);
+  };
+  switch (node->node_type) {
+    // --- Literals and strings ---
+    case NodeType::ScalarLnumber:
+      return types::IntType();
+    case NodeType::ScalarDnumber:
+      return types::FloatType();
+    case NodeType::ScalarString:
+    case NodeType::ScalarEncapsedStringPart:
+      return types::StringType();
+    case NodeType::ScalarEncapsed:
+      for (const ast::Node* p : ast::Cast<ast::ScalarEncapsed>(node)->Parts) type(p);
+      return types::StringType();
+    case NodeType::ScalarHeredoc:
+      for (const ast::Node* p : ast::Cast<ast::ScalarHeredoc>(node)->Parts) type(p);
+      return types::StringType();
+    case NodeType::ScalarEncapsedStringBrackets: {
+      const ast::Node* inner = ast::Cast<ast::ScalarEncapsedStringBrackets>(node)->Var;
+      return inner != nullptr ? type(inner) : types::UnknownValue();
+    }
+    case NodeType::ScalarEncapsedStringVar: {
+      const auto* v = ast::Cast<ast::ScalarEncapsedStringVar>(node);
+      if (v->Dim != nullptr) type(v->Dim);
+      const std::string_view name = VarNameText(v->Name);
+      if (scope != nullptr && !name.empty()) {
+        if (VarScope::Found f = scope->Get(name); f.found) return f.type;
+      }
+      return types::UnknownValue();
+    }
+    case NodeType::ScalarMagicConstant:
+      return base::EqualsAsciiFold(ast::Cast<ast::ScalarMagicConstant>(node)->Value, "__line__")
+                 ? types::IntType()
+                 : types::StringType();
+
+    // --- Constants and ::class ---
+    case NodeType::ExprConstFetch: {
+      std::string name = ast::NameText(ast::Cast<ast::ExprConstFetch>(node)->Const);
+      if (name == "_" && scope != nullptr) {
+        if (VarScope::Found f = scope->Get("_"); f.found) return f.type;
+      }
+      const std::string lower = base::AsciiLowerText(name);
+      if (lower == "null") return types::NullType();
+      if (lower == "true") return types::TrueType();
+      if (lower == "false") return types::FalseType();
+      // Named constants are looked up with the call and constant typing.
+      return types::UnknownValue();
+    }
+    case NodeType::ExprClassConstFetch: {
+      const auto* c = ast::Cast<ast::ExprClassConstFetch>(node);
+      const std::string class_name = ClassNameOfExpr(c->Class, scope);
+      if (!class_name.empty() && c->Class != nullptr)
+        RecordVertex(c->Class, types::MakeClassType(class_name));
+      if (base::EqualsAsciiFold(VarNameText(c->Const), "class") && !class_name.empty()) {
+        std::vector<Type> args = {types::MakeClassType(class_name)};
+        return types::MakeGenericType(types::MakeSimpleType("class-string"), std::move(args));
+      }
+      return types::UnknownValue();
+    }
+
+    // --- Variables and array access ---
+    case NodeType::ExprVariable: {
+      const std::string_view name = VarNameText(node);
+      if (name.empty()) return types::UnknownValue();
+      if (scope != nullptr) {
+        if (VarScope::Found f = scope->Get(name); f.found) {
+          RecordVarBinding(name, node, f.type, scope->IsRef(name));
+          return f.type;
+        }
+      }
+      if (Source != nullptr && IsSuperglobalName(name)) {
+        SymbolPtr s = Source->Lookup("$" + std::string(name));
+        if (s != nullptr && s->kind == symbols::SymbolKind::kVar && !s->return_type.empty()) {
+          Type t = ResolveDeclaredType(s->return_type, s.get(), Source->Source());
+          if (IsKnown(t)) return t;
+        }
+      }
+      return types::UnknownValue();
+    }
+    case NodeType::ExprArrayDimFetch: {
+      const auto* d = ast::Cast<ast::ExprArrayDimFetch>(node);
+      const Type base = type(d->Var);
+      if (d->Dim != nullptr) type(d->Dim);
+      if (const auto* a = base.As<types::ArrayType>(); a != nullptr && a->elem) return a->elem;
+      if (const auto* shape = base.As<types::ShapeType>()) {
+        if (const auto* lit = ast::As<ast::ScalarString>(d->Dim)) {
+          std::string_view key = lit->Value;
+          if (key.size() > 1 && (key[0] == '\'' || key[0] == '"'))
+            key = key.substr(1, key.size() - 2);
+          for (const types::ShapeField& f : shape->fields)
+            if (f.key == key) return f.type;
+        }
+      }
+      return types::UnknownValue();
+    }
+    case NodeType::ExprBrackets:
+      return type(ast::Cast<ast::ExprBrackets>(node)->Expr);
+    case NodeType::ExprErrorSuppress:
+      return type(ast::Cast<ast::ExprErrorSuppress>(node)->Expr);
+    case NodeType::ExprPreInc:
+      return type(ast::Cast<ast::ExprPreInc>(node)->Var);
+    case NodeType::ExprPreDec:
+      return type(ast::Cast<ast::ExprPreDec>(node)->Var);
+    case NodeType::ExprPostInc:
+      return type(ast::Cast<ast::ExprPostInc>(node)->Var);
+    case NodeType::ExprPostDec:
+      return type(ast::Cast<ast::ExprPostDec>(node)->Var);
+    case NodeType::Argument:
+      return type(ast::Cast<ast::Argument>(node)->Expr);
+
+    // --- Member access, calls and new: receivers, class parts and arguments
+    // are typed; the member and call lookups give the result types.
+    case NodeType::ExprPropertyFetch: {
+      const auto* p = ast::Cast<ast::ExprPropertyFetch>(node);
+      const std::string key = PropertyFactKey(node);
+      type(p->Var);
+      if (scope != nullptr && !key.empty()) {
+        if (VarScope::Found f = scope->GetNarrowedProp(key); f.found) return f.type;
+        if (VarScope::Found f = scope->GetAssignedProp(key); f.found) return f.type;
+      }
+      return types::UnknownValue();
+    }
+    case NodeType::ExprStaticPropertyFetch: {
+      const auto* p = ast::Cast<ast::ExprStaticPropertyFetch>(node);
+      const std::string class_name = ClassNameOfExpr(p->Class, scope);
+      if (!class_name.empty() && p->Class != nullptr)
+        RecordVertex(p->Class, types::MakeClassType(class_name));
+      return types::UnknownValue();
+    }
+    case NodeType::ExprMethodCall: {
+      const auto* m = ast::Cast<ast::ExprMethodCall>(node);
+      type(m->Var);
+      TypeArgumentsPlain(m->Arguments, scope);
+      return types::UnknownValue();
+    }
+    case NodeType::ExprStaticCall: {
+      const auto* c = ast::Cast<ast::ExprStaticCall>(node);
+      const std::string class_name = ClassNameOfExpr(c->Class, scope);
+      if (!class_name.empty() && c->Class != nullptr)
+        RecordVertex(c->Class, types::MakeClassType(class_name));
+      TypeArgumentsPlain(c->Arguments, scope);
+      return types::UnknownValue();
+    }
+    case NodeType::ExprFunctionCall: {
+      const auto* c = ast::Cast<ast::ExprFunctionCall>(node);
+      type(c->Function);
+      TypeArgumentsPlain(c->Arguments, scope);
+      return types::UnknownValue();
+    }
+    case NodeType::ExprNew: {
+      const auto* n = ast::Cast<ast::ExprNew>(node);
+      if (const auto* anon = ast::As<ast::StmtClass>(n->Class)) {
+        if (anon->Name == nullptr) VisitStatement(anon, scope);
+        TypeArgumentsPlain(anon->Arguments, scope);
+      } else {
+        ClassNameOfExpr(n->Class, scope);
+      }
+      TypeArgumentsPlain(n->Arguments, scope);
+      return types::UnknownValue();
+    }
+    case NodeType::ExprClosure:
+      return TypeClosure(node, scope, ClassReceiverType());
+    case NodeType::ExprArrowFunction:
+      return TypeArrowFunction(node, scope, ClassReceiverType());
+
+    // --- Operators ---
+    case NodeType::ExprBinaryEqual:
+    case NodeType::ExprBinaryNotEqual:
+    case NodeType::ExprBinaryIdentical:
+    case NodeType::ExprBinaryNotIdentical:
+    case NodeType::ExprBinaryGreater:
+    case NodeType::ExprBinaryGreaterOrEqual:
+    case NodeType::ExprBinarySmaller:
+    case NodeType::ExprBinarySmallerOrEqual:
+    case NodeType::ExprBinaryBooleanOr:
+    case NodeType::ExprBinaryLogicalOr:
+    case NodeType::ExprBinaryLogicalXor: {
+      const Operands b = OperandsOf(node);
+      both(b.left, b.right);
+      return types::BoolType();
+    }
+    case NodeType::ExprBinaryBooleanAnd:
+    case NodeType::ExprBinaryLogicalAnd: {
+      const Operands b = OperandsOf(node);
+      type(b.left);
+      // The right side runs only when the left holds; its bindings stay there.
+      VarScopeLease fork = scope != nullptr ? scope->ForkScope() : VarScopeLease();
+      if (fork) ApplyCondition(b.left, fork.get());
+      TypeOfNode(b.right, fork.get());
+      return types::BoolType();
+    }
+    case NodeType::ExprBooleanNot:
+      type(ast::Cast<ast::ExprBooleanNot>(node)->Expr);
+      return types::BoolType();
+    case NodeType::ExprInstanceOf: {
+      const auto* i = ast::Cast<ast::ExprInstanceOf>(node);
+      type(i->Expr);
+      RecordTypeHint(i->Class);
+      return types::BoolType();
+    }
+    case NodeType::ExprBinarySpaceship: {
+      const auto* b = ast::Cast<ast::ExprBinarySpaceship>(node);
+      both(b->Left, b->Right);
+      return types::IntType();
+    }
+    case NodeType::ExprBinaryConcat: {
+      const auto* b = ast::Cast<ast::ExprBinaryConcat>(node);
+      both(b->Left, b->Right);
+      return types::StringType();
+    }
+    case NodeType::ExprBinaryCoalesce: {
+      const auto* b = ast::Cast<ast::ExprBinaryCoalesce>(node);
+      const Type l = type(b->Left);
+      return Union2(l, type(b->Right));
+    }
+    case NodeType::ExprBinaryPipe: {
+      const auto* b = ast::Cast<ast::ExprBinaryPipe>(node);
+      const Type l = type(b->Left);
+      VarScopeLease child = NewVarScope(scope);
+      child->SetVar("_", l);
+      return TypeOfNode(b->Right, child.get());
+    }
+    case NodeType::ExprBinaryPlus:
+    case NodeType::ExprBinaryMinus:
+    case NodeType::ExprBinaryMul:
+    case NodeType::ExprBinaryDiv:
+    case NodeType::ExprBinaryMod:
+    case NodeType::ExprBinaryPow: {
+      const Operands b = OperandsOf(node);
+      const Type l = type(b.left);
+      return ArithmeticResultType(node->node_type, l, type(b.right));
+    }
+    case NodeType::ExprUnaryMinus:
+      return UnaryNumericType(type(ast::Cast<ast::ExprUnaryMinus>(node)->Expr));
+    case NodeType::ExprUnaryPlus:
+      return UnaryNumericType(type(ast::Cast<ast::ExprUnaryPlus>(node)->Expr));
+
+    // --- Casts and language constructs ---
+    case NodeType::ExprCastInt:
+      type(ast::Cast<ast::ExprCastInt>(node)->Expr);
+      return types::IntType();
+    case NodeType::ExprCastDouble:
+      type(ast::Cast<ast::ExprCastDouble>(node)->Expr);
+      return types::FloatType();
+    case NodeType::ExprCastString:
+      type(ast::Cast<ast::ExprCastString>(node)->Expr);
+      return types::StringType();
+    case NodeType::ExprCastBool:
+      type(ast::Cast<ast::ExprCastBool>(node)->Expr);
+      return types::BoolType();
+    case NodeType::ExprCastArray:
+      type(ast::Cast<ast::ExprCastArray>(node)->Expr);
+      return types::UntypedArray();
+    case NodeType::ExprCastObject:
+      type(ast::Cast<ast::ExprCastObject>(node)->Expr);
+      return types::MakeClassType("stdClass");
+    case NodeType::ExprPrint:
+      type(ast::Cast<ast::ExprPrint>(node)->Expr);
+      return types::IntType();
+    case NodeType::ExprEmpty:
+      type(ast::Cast<ast::ExprEmpty>(node)->Expr);
+      return types::BoolType();
+    case NodeType::ExprIsset:
+      for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) type(v);
+      return types::BoolType();
+    case NodeType::ExprEval:
+      type(ast::Cast<ast::ExprEval>(node)->Expr);
+      return types::MixedType();
+    case NodeType::ExprExit:
+      if (const ast::Node* e = ast::Cast<ast::ExprExit>(node)->Expr) type(e);
+      return types::NeverType();
+    case NodeType::ExprInclude:
+      type(ast::Cast<ast::ExprInclude>(node)->Expr);
+      return types::MixedType();
+    case NodeType::ExprIncludeOnce:
+      type(ast::Cast<ast::ExprIncludeOnce>(node)->Expr);
+      return types::MixedType();
+    case NodeType::ExprRequire:
+      type(ast::Cast<ast::ExprRequire>(node)->Expr);
+      return types::MixedType();
+    case NodeType::ExprRequireOnce:
+      type(ast::Cast<ast::ExprRequireOnce>(node)->Expr);
+      return types::MixedType();
+
+    // --- Compound expressions ---
+    case NodeType::ExprTernary: {
+      const auto* t = ast::Cast<ast::ExprTernary>(node);
+      const Type cond = type(t->Cond);
+      Type when_true, when_false;
+      {
+        VarScopeLease a = scope != nullptr ? scope->ForkScope() : VarScopeLease();
+        if (a) ApplyCondition(t->Cond, a.get());
+        when_true = t->TrueExpr != nullptr ? TypeOfNode(t->TrueExpr, a.get()) : cond;
+      }
+      {
+        VarScopeLease b = scope != nullptr ? scope->ForkScope() : VarScopeLease();
+        if (b) ApplyNegatedCondition(t->Cond, b.get());
+        when_false = TypeOfNode(t->FalseExpr, b.get());
+      }
+      return Union2(when_true, when_false);
+    }
+    case NodeType::ExprMatch: {
+      const auto* m = ast::Cast<ast::ExprMatch>(node);
+      type(m->Expr);
+      std::vector<Type> results;
+      for (const ast::Node* a : m->Arms) {
+        const auto* arm = ast::As<ast::ExprMatchArm>(a);
+        if (arm == nullptr) continue;
+        for (const ast::Node* c : arm->Conditions) type(c);
+        results.push_back(type(arm->Result));
+      }
+      return results.empty() ? types::UnknownValue() : types::NewUnion(results);
+    }
+    case NodeType::ExprArray: {
+      std::vector<Type> values;
+      for (const ast::Node* item : ast::Cast<ast::ExprArray>(node)->Items) {
+        const auto* ai = ast::As<ast::ExprArrayItem>(item);
+        if (ai == nullptr) continue;
+        if (ai->Key != nullptr) type(ai->Key);
+        if (ai->Val != nullptr) values.push_back(type(ai->Val));
+      }
+      return values.empty() ? types::UntypedArray() : types::MakeArrayType(types::NewUnion(values));
+    }
+
+    // --- Assignments ---
+    case NodeType::ExprAssign: {
+      const auto* a = ast::Cast<ast::ExprAssign>(node);
+      type(a->Var);
+      const Type value = type(a->Expr);
+      AssignToTarget(a->Var, scope, value);
+      return value;
+    }
+    case NodeType::ExprAssignReference: {
+      const auto* a = ast::Cast<ast::ExprAssignReference>(node);
+      type(a->Var);
+      const Type value = type(a->Expr);
+      AssignByReference(a->Var, a->Expr, scope, value);
+      return value;
+    }
+    case NodeType::ExprAssignCoalesce: {
+      const auto* a = ast::Cast<ast::ExprAssignCoalesce>(node);
+      const Type current = type(a->Var);
+      const Type value = Union2(current, type(a->Expr));
+      AssignToTarget(a->Var, scope, value);
+      return value;
+    }
+    case NodeType::ExprAssignConcat: {
+      const auto* a = ast::Cast<ast::ExprAssignConcat>(node);
+      return TypeFixedCompoundAssign(a->Var, a->Expr, scope, types::StringType());
+    }
+    case NodeType::ExprAssignShiftLeft:
+    case NodeType::ExprAssignShiftRight: {
+      const Operands a = OperandsOf(node);
+      return TypeFixedCompoundAssign(a.left, a.right, scope, types::IntType());
+    }
+    case NodeType::ExprAssignBitwiseAnd:
+    case NodeType::ExprAssignBitwiseOr:
+    case NodeType::ExprAssignBitwiseXor: {
+      const Operands a = OperandsOf(node);
+      return TypeFixedCompoundAssign(a.left, a.right, scope, types::UnknownValue());
+    }
+    case NodeType::ExprAssignPlus:
+    case NodeType::ExprAssignMinus:
+    case NodeType::ExprAssignMul:
+    case NodeType::ExprAssignDiv:
+    case NodeType::ExprAssignMod:
+    case NodeType::ExprAssignPow: {
+      const Operands a = OperandsOf(node);
+      return TypeArithmeticCompoundAssign(node, a.left, a.right, scope);
+    }
+    default:
+      return types::UnknownValue();
+  }
+}
+
+}  // namespace phpq::infer

@@ -1,0 +1,119 @@
+#include "infer/infer_context.h"
+
+#include <algorithm>
+
+#include "ast/name_text.h"
+#include "ast/nodes.h"
+#include "base/text.h"
+#include "types/intern.h"
+
+namespace phpq::infer {
+namespace {
+
+// The node kinds lean builds give no vertex: names, literals and the parts
+// of interpolated strings, which lean features never ask about.
+bool SkippedInLeanMode(ast::NodeType t) {
+  using ast::NodeType;
+  switch (t) {
+    case NodeType::Argument:
+    case NodeType::Identifier:
+    case NodeType::NameName:
+    case NodeType::NameFullyQualified:
+    case NodeType::NameRelative:
+    case NodeType::NameNamePart:
+    case NodeType::ScalarString:
+    case NodeType::ScalarLnumber:
+    case NodeType::ScalarDnumber:
+    case NodeType::ScalarEncapsed:
+    case NodeType::ScalarHeredoc:
+    case NodeType::ScalarEncapsedStringVar:
+    case NodeType::ScalarEncapsedStringBrackets:
+    case NodeType::ScalarEncapsedStringPart:
+    case NodeType::ScalarMagicConstant:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+NodeRangeResult NodeRange(const ast::Node* node) {
+  const ast::Position* p = node != nullptr ? node->GetPosition() : nullptr;
+  if (p == nullptr) return {};
+  return {p->StartPos, p->EndPos, true};
+}
+
+std::string_view VarNameText(const ast::Node* node) {
+  if (const auto* v = ast::As<ast::ExprVariable>(node)) return VarNameText(v->Name);
+  if (const auto* id = ast::As<ast::Identifier>(node)) {
+    std::string_view name = id->Value;
+    if (name.starts_with('$')) name.remove_prefix(1);
+    return name;
+  }
+  return {};
+}
+
+bool IsNullConstFetch(const ast::Node* node) {
+  const auto* c = ast::As<ast::ExprConstFetch>(node);
+  if (c == nullptr) return false;
+  std::string name = ast::NameText(c->Const);
+  if (name.starts_with('\\')) name.erase(0, 1);
+  return base::EqualsAsciiFold(name, "null");
+}
+
+InferContext::InferContext(std::string_view path, SymbolLookup* source, TypeGraph* graph, bool lean)
+    : Path(path),
+      Source(source),
+      Graph(graph),
+      DocVarMode(lean ? 1 : 0),
+      imports_lease_(symbols::StringMaps()) {
+  Imports = imports_lease_.get();
+  if (source != nullptr && source->Source() != nullptr) Meta = source->Source()->AsMeta();
+}
+
+InferContext::~InferContext() = default;
+
+void InferContext::RecordVertex(const ast::Node* node, Type type) {
+  if (Graph == nullptr || node == nullptr || node->GetPosition() == nullptr) return;
+  if (DocVarMode != 0 && SkippedInLeanMode(node->node_type)) return;
+  Graph->MutableVertices().push_back(
+      {node->Position.StartPos, node->Position.EndPos, std::move(type)});
+}
+
+void InferContext::RecordVarBinding(std::string_view name, const ast::Node* variable, Type type,
+                                    bool by_ref) {
+  if (Graph == nullptr || name.empty() || variable == nullptr || variable->GetPosition() == nullptr)
+    return;
+  Graph->MutableBindings().push_back(
+      {types::InternBytes(name), variable->Position.StartPos, std::move(type), by_ref});
+}
+
+VarScope* InferContext::NewBuildScope(VarScope* parent) {
+  build_scopes_.push_back(NewVarScope(parent));
+  return build_scopes_.back().get();
+}
+
+std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
+                                                const SymbolSource* source, bool lean) {
+  SymbolLookup lookup(source);
+  size_t vertex_capacity = 256;
+  size_t binding_capacity = 64;
+  if (const ast::Position* p = root != nullptr ? root->GetPosition() : nullptr;
+      p != nullptr && p->EndPos > 0) {
+    vertex_capacity = std::min<size_t>(std::max<size_t>(p->EndPos / 24, 256), 8192);
+    binding_capacity = std::min<size_t>(std::max<size_t>(p->EndPos / 96, 64), 2048);
+  }
+  auto graph = std::make_shared<TypeGraph>(vertex_capacity, binding_capacity);
+  FlowScopeLease flow = BuildFlowScope(root, nullptr, lean);
+  graph->SetFlow(std::shared_ptr<const FlowScope>(flow.release(), FlowScopeReleaser{}));
+  {
+    InferContext ctx(path, source != nullptr ? &lookup : nullptr, graph.get(), lean);
+    VarScope* scope = ctx.NewBuildScope(nullptr);
+    if (const auto* r = ast::As<ast::Root>(root)) ctx.ProcessStatementList(r->Statements, scope);
+  }
+  lookup.Release();
+  return graph;
+}
+
+}  // namespace phpq::infer

@@ -1,0 +1,164 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast/node.h"
+#include "containers/hash_map.h"
+#include "infer/symbol_source.h"
+#include "infer/type_graph.h"
+#include "infer/var_scope.h"
+#include "symbols/decl_scope.h"
+#include "types/type.h"
+
+namespace phpq::infer {
+
+// Builds the type graph of one parsed file. Never fails: a root that is no
+// Root node gives an empty graph. source may be null; lean skips the
+// vertices of names, literals and string parts.
+std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
+                                                const SymbolSource* source, bool lean);
+
+// The range of a node; nullopt when the node or its position is absent.
+struct NodeRangeResult {
+  int32_t start = 0;
+  int32_t end = 0;
+  bool ok = false;
+};
+NodeRangeResult NodeRange(const ast::Node* node);
+// A plain variable's name without `$` (a view of the tree's text); empty for
+// `$$x` and any other node.
+std::string_view VarNameText(const ast::Node* node);
+// A `null` constant fetch, in any case, with or without a leading `\`.
+bool IsNullConstFetch(const ast::Node* node);
+
+// ParseTypeText of a resolved text with leading backslashes read away.
+Type ParseResolvedType(std::string_view text);
+// The arguments between a generic's `<` and `>`, split at top-level commas
+// (all four bracket kinds counted); at least one piece.
+std::vector<std::string_view> SplitGenericArgs(std::string_view text);
+// The class name carried by class-string<T>; empty for anything else.
+std::string ClassStringTarget(const Type& type);
+
+// Absent, unknown or mixed element types of an iterated value, key types.
+Type IterableValueType(const Type& type);
+Type IterableKeyType(const Type& type);
+// The element type of a destructured value.
+Type ElementTypeOf(const Type& type);
+// "var->prop" of a property fetch on a plain variable; empty otherwise.
+std::string PropertyFactKey(const ast::Node* property_fetch);
+// One of PHP's superglobals (name without `$`, any case).
+bool IsSuperglobalName(std::string_view name);
+// The arithmetic rules of + - * / % ** (kind is the binary node's type).
+Type ArithmeticResultType(ast::NodeType kind, const Type& left, const Type& right);
+Type NumericNormalForm(const Type& type);
+// Unary minus and plus: int for the integer group, float for float, else
+// int|float.
+Type UnaryNumericType(const Type& operand);
+Type IntOrFloat();
+bool ContainsArrayType(const Type& type);
+
+// The state of one build, passed to every typing method. Its methods live in
+// several files, one per job: the graph records (infer_context.cc), type text
+// (type_text.cc) and the statement and expression typing.
+class InferContext {
+ public:
+  InferContext(std::string_view path, SymbolLookup* source, TypeGraph* graph, bool lean);
+  ~InferContext();
+  InferContext(const InferContext&) = delete;
+  InferContext& operator=(const InferContext&) = delete;
+
+  std::string Path;
+  SymbolLookup* Source = nullptr;  // null when the build has none
+  TypeGraph* Graph = nullptr;
+  std::string Namespace;  // no leading or trailing backslash
+  std::string ClassName;  // fqcn of the class-like being walked
+  // alias -> target, case-insensitive; swapped for a fresh table inside a
+  // braced namespace.
+  symbols::StringMap* Imports = nullptr;
+  // Variable nodes of annotated foreach statements to their @var types.
+  std::unique_ptr<containers::HashMap<const ast::Node*, Type>> InlineVarTypes;
+  uint8_t DocVarMode = 0;
+  const MetaOverrideProvider* Meta = nullptr;
+
+  // --- The graph's lists ---------------------------------------------------
+  void RecordVertex(const ast::Node* node, Type type);
+  void RecordVarBinding(std::string_view name, const ast::Node* variable, Type type,
+                        bool by_ref = false);
+
+  // --- Type text -------------------------------------------------------------
+  // Class-like names of a type text made fully qualified; "" when the text is.
+  std::string ResolveTypeText(std::string_view text) const;
+  // The resolved text of a type-hint node; "" for none.
+  std::string TypeHintText(const ast::Node* node) const;
+  // `X::class` or a string literal naming a class; "" otherwise.
+  std::string ClassNameArgText(const ast::Node* expr) const;
+  void RegisterUseImports(const ast::Node* use_stmt);
+  void RegisterGroupUseImports(const ast::Node* group_use_stmt);
+  void RegisterClassAliasCall(const ast::Node* expr);
+
+  // --- Statement walk (statement_walk.cc, foreach_types.cc) ----------------
+  void ProcessStatementList(const ast::NodeList& stmts, VarScope* scope);
+  void VisitStatement(const ast::Node* stmt, VarScope* scope);
+  void BindParameters(const ast::NodeList& params, VarScope* scope);
+  void BindParametersWithSymbol(const symbols::Symbol& symbol, const ast::NodeList& params,
+                                VarScope* scope, const ast::Node* decl);
+  void BindClosureUseTypes(const ast::NodeList& uses, VarScope* outer, VarScope* inner);
+  // The resolved type of a type-hint node recorded as its vertex.
+  void RecordTypeHint(const ast::Node* hint);
+
+  // --- Expressions (expr_types.cc, assign_types.cc, closure_types.cc) -------
+  // The type of an expression, recorded as its vertex; Unknown for none.
+  Type TypeOfNode(const ast::Node* node, VarScope* scope);
+  Type ComputeNodeType(const ast::Node* node, VarScope* scope);
+  // The receiver's type inside the current class; absent outside one.
+  Type ClassReceiverType() const;
+  std::vector<Type> TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope);
+  std::string ClassNameOfExpr(const ast::Node* expr, VarScope* scope);
+  // Narrowing by a condition; the narrowing rules come with their own files.
+  void ApplyCondition(const ast::Node* cond, VarScope* scope);
+  void ApplyNegatedCondition(const ast::Node* cond, VarScope* scope);
+
+  void AssignToTarget(const ast::Node* target, VarScope* scope, const Type& type);
+  void AssignByReference(const ast::Node* target, const ast::Node* source, VarScope* scope,
+                         const Type& type);
+  Type TypeFixedCompoundAssign(const ast::Node* var, const ast::Node* expr, VarScope* scope,
+                               const Type& type);
+  Type TypeArithmeticCompoundAssign(const ast::Node* node, const ast::Node* var,
+                                    const ast::Node* expr, VarScope* scope);
+
+  Type TypeClosure(const ast::Node* closure, VarScope* scope, const Type& this_type);
+  Type TypeArrowFunction(const ast::Node* arrow, VarScope* scope, const Type& this_type);
+
+  // A scope that lives until the build ends (function and closure bodies).
+  VarScope* NewBuildScope(VarScope* parent);
+
+ private:
+  std::string Resolve(std::string_view text, int depth) const;
+  std::string ResolveShape(std::string_view text, size_t opener, int depth) const;
+  std::string ResolveCallable(std::string_view text, int depth) const;
+
+  void VisitFunctionBody(const ast::Node* decl, const ast::Node* name, const ast::NodeList& params,
+                         const ast::Node* return_type, VarScope* scope, bool is_method);
+  void VisitClassLike(const ast::Node* decl, const ast::Node* name, const ast::NodeList& members,
+                      VarScope* scope);
+  void VisitIf(const ast::Node* stmt, VarScope* scope);
+  void VisitTry(const ast::Node* stmt, VarScope* scope);
+  void VisitForeach(const ast::Node* stmt, VarScope* scope);
+  void VisitBody(const ast::Node* body, VarScope* scope);
+  void BindForeachListTargets(const ast::Node* list, VarScope* scope);
+  Type ParamType(const ast::Node* param, VarScope* scope);
+
+  // Expression and statement nesting beyond this answers Unknown without
+  // descending: user files nest without limit.
+  static constexpr int kMaxDepth = 500;
+  int depth_ = 0;
+
+  symbols::StringMapLease imports_lease_;
+  std::vector<VarScopeLease> build_scopes_;
+};
+
+}  // namespace phpq::infer

@@ -1,0 +1,226 @@
+#include "infer/type_graph.h"
+
+#include <mutex>
+
+#include "ast/nodes.h"
+#include "base/text.h"
+#include "infer/subtree_walk.h"
+
+namespace phpq::infer {
+namespace {
+
+std::string_view NoDollar(std::string_view name) {
+  if (name.starts_with('$')) name.remove_prefix(1);
+  return name;
+}
+
+bool SameName(std::string_view binding, std::string_view query) {
+  return base::EqualsAsciiFold(NoDollar(binding), query);
+}
+
+bool IsUnknownType(const Type& t) { return t.Is(types::TypeKind::kUnknown); }
+
+// The name of a variable node's name identifier; empty for `$$x`.
+std::string_view VariableNodeName(const ast::Node* node) {
+  const auto* v = ast::As<ast::ExprVariable>(node);
+  if (v == nullptr) return {};
+  if (const auto* id = ast::As<ast::Identifier>(v->Name)) return NoDollar(id->Value);
+  return {};
+}
+
+}  // namespace
+
+bool IsUnknownLike(const Type& type) {
+  if (type.IsAbsent() || type.Is(types::TypeKind::kUnknown)) return true;
+  if (types::IsSimple(type, "mixed")) return true;
+  if (const auto* c = type.As<types::ClassType>()) return base::EqualsAsciiFold(c->fqcn, "unknown");
+  if (const auto* u = type.As<types::UnionType>()) return u->types.empty();
+  return false;
+}
+
+TypeGraph::TypeGraph(size_t vertex_capacity, size_t binding_capacity) {
+  vertices_.reserve(vertex_capacity);
+  bindings_.reserve(binding_capacity);
+}
+
+void TypeGraph::SetFlow(std::shared_ptr<const FlowScope> flow) {
+  flow_ = std::move(flow);
+  maybe_undefined_ =
+      flow_ != nullptr ? MaybeUndefinedReads(flow_.get()) : std::vector<VarFinding>{};
+}
+
+bool TypeGraph::HasTypedBindingAt(std::string_view name, int32_t offset) const {
+  name = NoDollar(name);
+  const bool is_this = base::EqualsAsciiFold(name, kThisName);
+  const int32_t len = static_cast<int32_t>(name.size());
+  for (const VarBinding& b : bindings_) {
+    if (!SameName(b.Name, name) || b.type.IsAbsent() || IsUnknownType(b.type)) continue;
+    if (is_this || (b.Pos <= offset && offset <= b.Pos + len + 1)) return true;
+  }
+  return false;
+}
+
+bool TypeGraph::IsMaybeUndefinedAt(std::string_view name, int32_t offset) const {
+  name = NoDollar(name);
+  if (flow_ == nullptr || name.empty()) return false;
+  for (const VarFinding& f : maybe_undefined_) {
+    if (!base::EqualsAsciiFold(f.Name, name)) continue;
+    const int32_t start = f.Pos.StartPos;
+    if (start <= offset && offset <= start + static_cast<int32_t>(f.Name.size()) + 1)
+      return !HasTypedBindingAt(name, offset);
+  }
+  return false;
+}
+
+const TypeVertex* TypeGraph::InnermostVertexAt(int32_t offset) const {
+  const TypeVertex* best = nullptr;
+  for (const TypeVertex& v : vertices_) {
+    if (v.Start > offset || offset > v.End) continue;
+    if (best == nullptr || v.End - v.Start <= best->End - best->Start) best = &v;
+  }
+  return best;
+}
+
+const TypeVertex* TypeGraph::ExactVertex(int32_t start, int32_t end) const {
+  for (const TypeVertex& v : vertices_)
+    if (v.Start == start && v.End == end) return &v;
+  return nullptr;
+}
+
+VarTypeResult TypeGraph::VarTypeAt(std::string_view name, int32_t offset) const {
+  VarTypeResult r = VarTypeAtEx(name, offset);
+  r.by_ref = false;
+  return r;
+}
+
+VarTypeResult TypeGraph::VarTypeAtEx(std::string_view name, int32_t offset) const {
+  name = NoDollar(name);
+  if (IsMaybeUndefinedAt(name, offset)) return {types::UnknownValue(), true, false};
+  const int32_t len = static_cast<int32_t>(name.size());
+  const VarBinding* covering = nullptr;
+  const VarBinding* preceding = nullptr;
+  for (const VarBinding& b : bindings_) {
+    if (b.type.IsAbsent() || !SameName(b.Name, name) || b.Pos > offset) continue;
+    if (preceding == nullptr || b.Pos >= preceding->Pos) preceding = &b;
+    if (offset <= b.Pos + len + 1 && (covering == nullptr || b.Pos >= covering->Pos)) covering = &b;
+  }
+  if (covering != nullptr && !IsUnknownLike(covering->type))
+    return {covering->type, true, covering->ByRef};
+  const TypeVertex* v = InnermostVertexAt(offset);
+  const bool preceding_ref = preceding != nullptr && preceding->ByRef;
+  if (v != nullptr && !IsUnknownLike(v->type)) return {v->type, true, preceding_ref};
+  if (preceding != nullptr && !IsUnknownLike(preceding->type))
+    return {preceding->type, true, preceding->ByRef};
+  if (covering != nullptr) return {covering->type, true, covering->ByRef};
+  if (preceding != nullptr) return {preceding->type, true, preceding->ByRef};
+  if (v != nullptr && !v->type.IsAbsent()) return {v->type, true, preceding_ref};
+  return {};
+}
+
+Type TypeGraph::TypeOfVertex(const ast::Node* node) const {
+  if (node == nullptr) return Type();
+  if (node->node_type == ast::NodeType::ExprVariable && node->GetPosition() != nullptr) {
+    const ast::Position& p = node->Position;
+    const TypeVertex* v = ExactVertex(p.StartPos, p.EndPos);
+    if (v != nullptr && !IsUnknownType(v->type)) return v->type;
+    VarTypeResult r = VarTypeAtEx(VariableNodeName(node), p.EndPos);
+    if (r.found && r.type && !IsUnknownType(r.type)) return r.type;
+  }
+  Type t = LookupNodeType(node);
+  return IsUnknownType(t) ? Type() : t;
+}
+
+Type TypeGraph::LookupNodeType(const ast::Node* node) const {
+  const ast::Position* p = node != nullptr ? node->GetPosition() : nullptr;
+  if (p == nullptr) return types::UnknownValue();
+  if (const TypeVertex* v = ExactVertex(p->StartPos, p->EndPos)) return v->type;
+  if (node->node_type == ast::NodeType::ExprVariable) {
+    VarTypeResult r = VarTypeAtEx(VariableNodeName(node), p->EndPos);
+    if (r.found && r.type) return r.type;
+  }
+  if (const TypeVertex* v = InnermostVertexAt(p->StartPos)) return v->type;
+  return types::UnknownValue();
+}
+
+Type TypeGraph::LookupNodeTypeOrNil(const ast::Node* node) const {
+  const ast::Position* p = node != nullptr ? node->GetPosition() : nullptr;
+  if (p == nullptr) return Type();
+  if (const TypeVertex* v = ExactVertex(p->StartPos, p->EndPos)) return v->type;
+  if (node->node_type == ast::NodeType::ExprVariable) {
+    VarTypeResult r = VarTypeAtEx(VariableNodeName(node), p->EndPos);
+    if (r.found && r.type) return r.type;
+  }
+  return Type();
+}
+
+Type TypeGraph::ThisType() const {
+  for (const VarBinding& b : bindings_) {
+    if (SameName(b.Name, kThisName) && b.type && !IsUnknownType(b.type)) return b.type;
+  }
+  return Type();
+}
+
+void TypeGraph::CollectReturns(const ast::Node* node, ReturnTypeSet* out) const {
+  internal::WalkPreOrder(node, [&](const ast::Node* n) {
+    switch (n->node_type) {
+      case ast::NodeType::StmtClassMethod:
+      case ast::NodeType::StmtFunction:
+      case ast::NodeType::ExprClosure:
+      case ast::NodeType::ExprArrowFunction:
+        return false;
+      case ast::NodeType::StmtReturn:
+        if (const ast::Node* e = ast::Cast<ast::StmtReturn>(n)->Expr) {
+          out->HasValueReturn = true;
+          Type t = LookupNodeTypeOrNil(e);
+          if (t && !IsUnknownType(t)) out->Types.push_back(std::move(t));
+        }
+        return true;
+      default:
+        return true;
+    }
+  });
+}
+
+ReturnTypeSet TypeGraph::CollectReturnTypes(const ast::NodeList& stmts) const {
+  ReturnTypeSet out;
+  for (const ast::Node* s : stmts) CollectReturns(s, &out);
+  return out;
+}
+
+ReturnTypeSet TypeGraph::ReturnTypesOf(const ast::Node* node) const {
+  ReturnTypeSet out;
+  if (node == nullptr) return out;
+  const ast::Position* p = node->GetPosition();
+  const uint64_t key = p != nullptr
+                           ? (static_cast<uint64_t>(static_cast<uint32_t>(p->StartPos)) << 32) |
+                                 static_cast<uint32_t>(p->EndPos)
+                           : 0;
+  CacheShard& shard = return_cache_[(key ^ (key >> 29)) % kShards];
+  if (p != nullptr) {
+    std::shared_lock lock(shard.mu);
+    auto it = shard.map.find(key);
+    if (it != shard.map.end()) return it->second;
+  }
+  if (const auto* m = ast::As<ast::StmtClassMethod>(node)) {
+    if (m->Stmt != nullptr) CollectReturns(m->Stmt, &out);
+  } else if (const auto* f = ast::As<ast::StmtFunction>(node)) {
+    for (const ast::Node* s : f->Statements) CollectReturns(s, &out);
+  } else {
+    CollectReturns(node, &out);
+  }
+  if (p != nullptr) {
+    std::unique_lock lock(shard.mu);
+    shard.map[key] = out;
+  }
+  return out;
+}
+
+VarTypeResult VarTypeAtEx(const TypeGraph* graph, std::string_view name, int32_t offset) {
+  return graph != nullptr ? graph->VarTypeAtEx(name, offset) : VarTypeResult{};
+}
+
+Type TypeOfVertex(const TypeGraph* graph, const ast::Node* node) {
+  return graph != nullptr ? graph->TypeOfVertex(node) : Type();
+}
+
+}  // namespace phpq::infer

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ast/node.h"
+#include "infer/flow_queries.h"
+#include "infer/flow_scope.h"
+#include "types/type.h"
+
+namespace phpq::infer {
+
+using types::Type;
+
+// The expression whose source range is exactly [Start, End] has this type.
+struct TypeVertex {
+  int32_t Start = 0;
+  int32_t End = 0;
+  Type type;
+};
+
+// A variable received a type at Pos (the StartPos of its node). The name is
+// interned and may carry a leading `$`.
+struct VarBinding {
+  std::string_view Name;
+  int32_t Pos = 0;
+  Type type;
+  bool ByRef = false;
+};
+
+struct ReturnTypeSet {
+  std::vector<Type> Types;  // one per `return` with a typed value, in order
+  bool HasValueReturn = false;
+};
+
+struct VarTypeResult {
+  Type type;  // absent when nothing is known
+  bool found = false;
+  bool by_ref = false;
+};
+
+// Absent, unknown, mixed, a class named "unknown" or an empty union.
+bool IsUnknownLike(const Type& type);
+
+// The receiver variable's name.
+inline constexpr std::string_view kThisName = "this";
+
+// The types of one file, built once by BuildTypeGraph and read only from then
+// on, apart from the return-type cache; every query is const and may run on
+// several threads at once.
+class TypeGraph {
+ public:
+  TypeGraph(size_t vertex_capacity, size_t binding_capacity);
+
+  const std::vector<TypeVertex>& Vertices() const { return vertices_; }
+  const std::vector<VarBinding>& VarBindings() const { return bindings_; }
+  const FlowScope* Flow() const { return flow_.get(); }
+
+  VarTypeResult VarTypeAt(std::string_view name, int32_t offset) const;
+  VarTypeResult VarTypeAtEx(std::string_view name, int32_t offset) const;
+  bool IsMaybeUndefinedAt(std::string_view name, int32_t offset) const;
+  bool HasTypedBindingAt(std::string_view name, int32_t offset) const;
+  // Absent when nothing (or only unknown) is known.
+  Type TypeOfVertex(const ast::Node* node) const;
+  // Unknown when nothing is known.
+  Type LookupNodeType(const ast::Node* node) const;
+  Type LookupNodeTypeOrNil(const ast::Node* node) const;
+  Type ThisType() const;
+  ReturnTypeSet ReturnTypesOf(const ast::Node* node) const;
+  // The returns of these statements as ReturnTypesOf collects them, without
+  // the cache (for builds, while the lists still change).
+  ReturnTypeSet CollectReturnTypes(const ast::NodeList& stmts) const;
+  // The innermost vertex holding offset; null when none does.
+  const TypeVertex* InnermostVertexAt(int32_t offset) const;
+
+  // Building, by the build's context only.
+  std::vector<TypeVertex>& MutableVertices() { return vertices_; }
+  std::vector<VarBinding>& MutableBindings() { return bindings_; }
+  void SetFlow(std::shared_ptr<const FlowScope> flow);
+
+ private:
+  const TypeVertex* ExactVertex(int32_t start, int32_t end) const;
+  void CollectReturns(const ast::Node* node, ReturnTypeSet* out) const;
+
+  std::vector<TypeVertex> vertices_;
+  std::vector<VarBinding> bindings_;
+  std::shared_ptr<const FlowScope> flow_;
+  std::vector<VarFinding> maybe_undefined_;  // of flow_, computed once
+
+  static constexpr size_t kShards = 16;
+  struct CacheShard {
+    mutable std::shared_mutex mu;
+    std::unordered_map<uint64_t, ReturnTypeSet> map;
+  };
+  mutable std::array<CacheShard, kShards> return_cache_;
+};
+
+// Queries that accept an absent graph and answer "nothing".
+VarTypeResult VarTypeAtEx(const TypeGraph* graph, std::string_view name, int32_t offset);
+Type TypeOfVertex(const TypeGraph* graph, const ast::Node* node);
+
+}  // namespace phpq::infer

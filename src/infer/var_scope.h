@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "containers/fold_map.h"
+#include "types/type.h"
+
+namespace phpq::infer {
+
+using types::Type;
+
+// Names to types in the order the names were first set; names compare
+// ignoring case and keep the spelling of their first entry.
+class TypeMap {
+ public:
+  struct Entry {
+    std::string name;
+    Type type;
+  };
+
+  TypeMap() : index_(8) {}
+  int64_t Len() const { return static_cast<int64_t>(entries_.size()); }
+  bool Empty() const { return entries_.empty(); }
+  const std::vector<Entry>& Entries() const { return entries_; }
+  const Type* Get(std::string_view name) const;
+  void Set(std::string_view name, Type type);
+  void Clear();
+
+ private:
+  containers::FoldMap<int32_t> index_;
+  std::vector<Entry> entries_;
+};
+
+struct VarScopeReleaser {
+  void operator()(class VarScope* scope) const;
+};
+// A pooled scope that goes back to the pool when the lease ends.
+using VarScopeLease = std::unique_ptr<VarScope, VarScopeReleaser>;
+
+// Variables of one scope of the walk, chained to the enclosing scope. Names
+// are stored without `$`; a leading `$` given by a caller is removed. Not
+// shared between threads.
+class VarScope {
+ public:
+  struct Found {
+    Type type;  // the unknown value when not found
+    bool found = false;
+  };
+
+  VarScope* Parent() const { return parent_; }
+  const TypeMap& Vars() const { return vars_; }
+  // Null while nothing was written.
+  const TypeMap* NarrowedProps() const { return narrowed_.get(); }
+  const TypeMap* AssignedProps() const { return assigned_.get(); }
+  const TypeMap* RefVars() const { return refs_.get(); }
+
+  void SetVar(std::string_view name, Type type);
+  Found Get(std::string_view name) const;
+  void MarkRef(std::string_view name);
+  bool IsRef(std::string_view name) const;
+  void SetNarrowedProp(std::string_view key, Type type);
+  Found GetNarrowedProp(std::string_view key) const;
+  void SetAssignedProp(std::string_view key, Type type);
+  Found GetAssignedProp(std::string_view key) const;
+  // Drops the narrowed properties (several branches met).
+  void ClearNarrowedProps();
+
+  // A scope with the same parent and copies of every map.
+  VarScopeLease ForkScope() const;
+  // The branch's variables and assigned properties merged in; differing
+  // types become unions.
+  void MergeScope(const VarScope& branch);
+  // Takes over the other scope's maps.
+  void ReplaceScope(const VarScope& other);
+
+ private:
+  friend VarScopeLease NewVarScope(VarScope* parent);
+  friend void ReleaseVarScope(VarScope* scope);
+
+  void Reset();
+
+  VarScope* parent_ = nullptr;
+  TypeMap vars_;
+  std::unique_ptr<TypeMap> narrowed_;
+  std::unique_ptr<TypeMap> assigned_;
+  std::unique_ptr<TypeMap> refs_;  // the types are unused
+};
+
+// A scope from the thread-safe pool, empty, with the given parent.
+VarScopeLease NewVarScope(VarScope* parent);
+// Back to the pool (null ignored); a scope with more than kMaxPooledVars
+// variables is freed instead.
+void ReleaseVarScope(VarScope* scope);
+inline constexpr int64_t kMaxPooledVars = 16384;
+
+// The number of scopes the pool keeps, for tests.
+size_t PooledVarScopes();
+
+}  // namespace phpq::infer

@@ -1,0 +1,226 @@
+#include "infer/type_graph.h"
+
+#include <gtest/gtest.h>
+
+#include "ast/nodes.h"
+#include "infer/infer_context.h"
+#include "infer/subtree_walk.h"
+#include "parse_helpers.h"
+#include "types/type_text.h"
+
+namespace phpq::infer {
+namespace {
+
+using types::ParseTypeText;
+
+Type T(std::string_view text) { return ParseTypeText(text); }
+std::string S(const Type& t) { return t ? t.TypeString() : "<absent>"; }
+
+// The first node of the kind in pre-order.
+const ast::Node* Find(const ast::Node* root, ast::NodeType kind, int nth = 0) {
+  const ast::Node* found = nullptr;
+  internal::WalkPreOrder(root, [&](const ast::Node* n) {
+    if (found == nullptr && n->node_type == kind && nth-- == 0) found = n;
+    return found == nullptr;
+  });
+  return found;
+}
+
+TEST(TypeGraphTest, VarTypeAtExPrecedence) {
+  struct Case {
+    const char* what;
+    std::vector<VarBinding> bindings;
+    std::vector<TypeVertex> vertices;
+    int32_t offset;
+    std::string want;
+    bool found;
+    bool by_ref;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}, 5, "<absent>", false, false},
+      {"covering binding wins",
+       {{"x", 10, T("int")}, {"x", 20, T("string"), true}},
+       {{0, 40, T("Foo")}},
+       21,
+       "string",
+       true,
+       true},
+      {"cursor inside a later name",
+       {{"x", 10, T("int")}, {"x", 20, T("string")}},
+       {},
+       22,
+       "string",
+       true,
+       false},
+      {"past the covering range: innermost vertex",
+       {{"x", 10, T("int")}},
+       {{0, 40, T("Foo")}, {12, 30, T("Bar")}},
+       25,
+       "Bar",
+       true,
+       false},
+      {"preceding binding when no vertex", {{"x", 10, T("int")}}, {}, 25, "int", true, false},
+      {"mixed covering yields to vertex",
+       {{"x", 10, T("mixed"), true}},
+       {{9, 13, T("Foo")}},
+       11,
+       "Foo",
+       true,
+       true},
+      {"unknown-like everywhere: covering binding",
+       {{"x", 10, T("mixed")}},
+       {{9, 13, types::UnknownValue()}},
+       11,
+       "mixed",
+       true,
+       false},
+      {"only an unknown vertex", {}, {{0, 40, types::UnknownValue()}}, 11, "unknown", true, false},
+      {"$-prefixed, other case", {{"$X", 10, T("int")}}, {}, 11, "int", true, false},
+      {"absent binding type ignored", {{"x", 10, Type()}}, {}, 11, "<absent>", false, false},
+      {"later of equal positions",
+       {{"x", 10, T("int")}, {"x", 10, T("float")}},
+       {},
+       11,
+       "float",
+       true,
+       false},
+      {"later of equal vertex spans",
+       {},
+       {{0, 10, T("int")}, {0, 10, T("float")}},
+       5,
+       "float",
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    TypeGraph g(8, 8);
+    g.MutableBindings() = c.bindings;
+    g.MutableVertices() = c.vertices;
+    VarTypeResult r = g.VarTypeAtEx("x", c.offset);
+    EXPECT_EQ(S(r.type), c.want) << c.what;
+    EXPECT_EQ(r.found, c.found) << c.what;
+    EXPECT_EQ(r.by_ref, c.by_ref) << c.what;
+  }
+  EXPECT_FALSE(VarTypeAtEx(nullptr, "x", 1).found);
+}
+
+TEST(TypeGraphTest, MaybeUndefinedReadAnswersUnknown) {
+  auto p = testing::Parse("function f($c) { if ($c) { $x = 1; } echo $x; }");
+  const int32_t read = static_cast<int32_t>(p.file->text->rfind("$x"));
+  FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
+  TypeGraph g(8, 8);
+  g.SetFlow(std::shared_ptr<const FlowScope>(flow.release(), FlowScopeReleaser{}));
+  g.MutableVertices().push_back({read, read + 2, T("int")});
+  VarTypeResult r = g.VarTypeAtEx("x", read + 1);
+  EXPECT_EQ(S(r.type), "unknown");
+  EXPECT_TRUE(r.found);
+  // A typed binding at the read takes the finding back.
+  g.MutableBindings().push_back({"x", read, T("int")});
+  EXPECT_EQ(S(g.VarTypeAtEx("x", read + 1).type), "int");
+  EXPECT_FALSE(g.IsMaybeUndefinedAt("x", read + 1));
+}
+
+TEST(TypeGraphTest, NodeTypeFallbacks) {
+  auto p = testing::Parse("$v = foo('s');");
+  const ast::Node* var = Find(p.root(), ast::NodeType::ExprVariable);
+  const ast::Node* str = Find(p.root(), ast::NodeType::ScalarString);
+  const ast::Node* call = Find(p.root(), ast::NodeType::ExprFunctionCall);
+  ASSERT_TRUE(var && str && call);
+  {
+    TypeGraph g(8, 8);
+    g.MutableVertices().push_back(
+        {var->Position.StartPos, var->Position.EndPos, types::UnknownValue()});
+    // Only an unknown vertex: absent from TypeOfVertex, unknown from LookupNodeType.
+    EXPECT_EQ(S(g.TypeOfVertex(var)), "<absent>");
+    EXPECT_EQ(S(g.LookupNodeType(var)), "unknown");
+    EXPECT_EQ(S(g.LookupNodeTypeOrNil(str)), "<absent>");
+    EXPECT_EQ(S(g.LookupNodeType(str)), "unknown");
+  }
+  {
+    TypeGraph g(8, 8);
+    g.MutableVertices().push_back({call->Position.StartPos, call->Position.EndPos, T("Foo")});
+    // The string has no vertex of its own (lean builds): the enclosing call answers.
+    EXPECT_EQ(S(g.TypeOfVertex(str)), "Foo");
+    EXPECT_EQ(S(g.LookupNodeTypeOrNil(str)), "<absent>");
+    EXPECT_EQ(S(g.TypeOfVertex(call)), "Foo");
+    g.MutableBindings().push_back({"v", var->Position.StartPos, T("int")});
+    EXPECT_EQ(S(g.TypeOfVertex(var)), "int");
+    EXPECT_EQ(S(g.LookupNodeTypeOrNil(var)), "int");
+  }
+  TypeGraph g(8, 8);
+  EXPECT_EQ(S(g.TypeOfVertex(nullptr)), "<absent>");
+  EXPECT_EQ(S(g.ThisType()), "<absent>");
+  g.MutableBindings().push_back({"$THIS", 3, types::UnknownValue()});
+  g.MutableBindings().push_back({"this", 4, T("App\\A")});
+  EXPECT_EQ(S(g.ThisType()), "App\\A");
+}
+
+TEST(TypeGraphTest, ReturnTypesSkipNestedFunctionsAndAreCached) {
+  auto p = testing::Parse(
+      "function f() { $g = function () { return 1; }; }\n"
+      "function h($a) { if ($a) { return 1; } return; return 'x'; }\n"
+      "$c = fn() => 2;");
+  const ast::Node* f = Find(p.root(), ast::NodeType::StmtFunction, 0);
+  const ast::Node* h = Find(p.root(), ast::NodeType::StmtFunction, 1);
+  const ast::Node* closure = Find(p.root(), ast::NodeType::ExprClosure);
+  const ast::Node* arrow = Find(p.root(), ast::NodeType::ExprArrowFunction);
+  TypeGraph g(8, 8);
+  internal::WalkPreOrder(p.root(), [&](const ast::Node* n) {
+    if (n->node_type == ast::NodeType::ScalarLnumber)
+      g.MutableVertices().push_back({n->Position.StartPos, n->Position.EndPos, T("int")});
+    return true;
+  });
+  ReturnTypeSet rf = g.ReturnTypesOf(f);
+  EXPECT_TRUE(rf.Types.empty());
+  EXPECT_FALSE(rf.HasValueReturn);
+  EXPECT_FALSE(g.ReturnTypesOf(closure).HasValueReturn);
+  EXPECT_FALSE(g.ReturnTypesOf(arrow).HasValueReturn);
+  ReturnTypeSet rh = g.ReturnTypesOf(h);
+  ASSERT_EQ(rh.Types.size(), 1u);  // 'x' has no vertex and is left out
+  EXPECT_EQ(S(rh.Types[0]), "int");
+  EXPECT_TRUE(rh.HasValueReturn);
+  // A hit is answered from the cache: new vertices change nothing.
+  g.MutableVertices().clear();
+  EXPECT_EQ(g.ReturnTypesOf(h).Types.size(), 1u);
+  EXPECT_FALSE(g.ReturnTypesOf(nullptr).HasValueReturn);
+}
+
+TEST(TypeGraphTest, CapacitiesFollowTheFileSize) {
+  EXPECT_EQ(BuildTypeGraph("x.php", nullptr, nullptr, false)->Vertices().capacity(), 256u);
+  struct Case {
+    int32_t end;
+    size_t vertices, bindings;
+  };
+  for (const Case& c : {Case{2400, 256, 64}, Case{960000, 8192, 2048}}) {
+    auto p = testing::Parse("$a = 1;");
+    auto* root = const_cast<ast::Node*>(p.root());
+    root->Position.EndPos = c.end;
+    auto g = BuildTypeGraph("x.php", root, nullptr, false);
+    EXPECT_EQ(g->Vertices().capacity(), c.vertices) << c.end;
+    EXPECT_EQ(g->VarBindings().capacity(), c.bindings) << c.end;
+  }
+  // Not a Root node: no vertices, queries answer nothing.
+  auto p = testing::Parse("$a = 1;");
+  auto g = BuildTypeGraph("x.php", p.Statement(0), nullptr, false);
+  EXPECT_TRUE(g->Vertices().empty());
+  EXPECT_FALSE(g->VarTypeAtEx("a", 7).found);
+}
+
+TEST(TypeGraphTest, LeanModeSkipsNamesAndLiterals) {
+  auto p = testing::Parse("foo('s', 1);");
+  const ast::Node* str = Find(p.root(), ast::NodeType::ScalarString);
+  const ast::Node* call = Find(p.root(), ast::NodeType::ExprFunctionCall);
+  for (bool lean : {false, true}) {
+    TypeGraph g(8, 8);
+    InferContext ctx("x.php", nullptr, &g, lean);
+    ctx.RecordVertex(str, T("string"));
+    ctx.RecordVertex(call, T("int"));
+    ctx.RecordVertex(nullptr, T("int"));
+    ctx.RecordVarBinding("", call, T("int"));
+    EXPECT_EQ(g.Vertices().size(), lean ? 1u : 2u);
+    EXPECT_TRUE(g.VarBindings().empty());
+  }
+}
+
+}  // namespace
+}  // namespace phpq::infer

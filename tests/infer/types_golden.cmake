@@ -1,0 +1,18 @@
+# Runs `phpq-dump types INPUT [AT]` and compares its output with GOLDEN.
+# Regenerate with -DUPDATE=ON (then review the diff). EXPECT_RC: the exit
+# code (0 by default; 1 for a file with syntax errors, which prints nothing).
+if(NOT DEFINED EXPECT_RC)
+  set(EXPECT_RC 0)
+endif()
+execute_process(COMMAND ${DUMP} types ${INPUT} ${AT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL EXPECT_RC)
+  message(FATAL_ERROR "phpq-dump types ${INPUT} exited with ${rc}")
+endif()
+if(UPDATE)
+  file(WRITE ${GOLDEN} "${out}")
+  return()
+endif()
+file(READ ${GOLDEN} want)
+if(NOT out STREQUAL want)
+  message(FATAL_ERROR "phpq-dump types ${INPUT} differs from ${GOLDEN}:\n${out}")
+endif()
