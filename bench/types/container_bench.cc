@@ -10,6 +10,7 @@
 
 #include "containers/fold_map.h"
 #include "containers/hash_map.h"
+#include "containers/pointer_set.h"
 
 namespace phpq::containers {
 namespace {
@@ -140,6 +141,22 @@ void BM_StringInsert(benchmark::State& state) {
 BENCHMARK(BM_StringInsert<Project>)->Arg(1000);
 BENCHMARK(BM_StringInsert<Std>)->Arg(1000);
 BENCHMARK(BM_StringInsert<Boost>)->Arg(1000);
+
+// Adds and finds 50,000 records laid out at a given stride (bytes): the
+// address's low bits carry no information at strides of 16 and more.
+void BM_PointerSetStride(benchmark::State& state) {
+  constexpr int64_t kRecords = 50000;
+  const int64_t stride = state.range(0);
+  std::vector<char> block(static_cast<size_t>(kRecords * stride));
+  for (auto _ : state) {
+    PointerSet<char> set(kRecords);
+    for (int64_t i = 0; i < kRecords; ++i) set.Add(&block[i * stride]);
+    for (int64_t i = 0; i < kRecords; ++i)
+      benchmark::DoNotOptimize(set.Contains(&block[i * stride]));
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_PointerSetStride)->Arg(8)->Arg(256);
 
 }  // namespace
 }  // namespace phpq::containers

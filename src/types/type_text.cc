@@ -249,7 +249,8 @@ class Reader {
     const std::string_view inner = text.substr(lt + 1, text.size() - lt - 2);
     auto pieces = SplitTopLevel(inner, ',');
     if (pieces.empty()) pieces.push_back(inner);
-    const std::string_view base_text = text.substr(0, lt);
+    // "list <int>" names the same base as "list<int>", which is how it prints.
+    const std::string_view base_text = TrimSpace(text.substr(0, lt));
     const std::string_view lower = InternLower(base_text, true);
     if (lower == texts::kUntypedArray) {
       if (pieces.size() != 2) return MakeArrayType(Parse(pieces.back(), depth));

@@ -156,8 +156,28 @@ TEST(ParseTypeTextTest, HostileInputDoesNotExhaustTheStack) {
   EXPECT_EQ(ParseTypeText("??int").TypeString(), "??int");
 }
 
+TEST(ParseTypeTextTest, SpaceBeforeTheArgumentsKeepsTheBase) {
+  EXPECT_EQ(ParseTypeText("list <A>").TypeString(), ParseTypeText("list<A>").TypeString());
+  EXPECT_EQ(ParseTypeText("array <int, A>").TypeString(), "array<int, A>");
+  // Printed and read again, the text stays what it was.
+  const std::string printed = ParseTypeText("list <A...[]mixed>").TypeString();
+  EXPECT_EQ(ParseTypeText(printed).TypeString(), printed);
+}
+
+// Whether every ">" closes an earlier "<" and none is left open.
+bool AngleBracketsBalance(std::string_view text) {
+  int depth = 0;
+  for (char c : text) {
+    depth += c == '<' ? 1 : c == '>' ? -1 : 0;
+    if (depth < 0) return false;
+  }
+  return depth == 0;
+}
+
 // Texts made of the notation's own characters, in random order: every one
-// reads, prints, hashes, normalises and compares without a fault.
+// reads, prints, hashes, normalises and compares without a fault, and
+// printing what was read is idempotent where the angle brackets pair up
+// (an unpaired one can move between union members when printed).
 TEST(ParseTypeTextTest, RandomNotationNeverFaults) {
   static constexpr std::string_view kPieces[] = {
       "?",     "|",    "&", "(",   ")",     "<",         ">",        "[]", "{",     "}",
@@ -175,6 +195,10 @@ TEST(ParseTypeTextTest, RandomNotationNeverFaults) {
     const Type t = ParseTypeText(text);
     ASSERT_FALSE(t.IsAbsent()) << text;
     const Type back = ParseTypeText(t.TypeString());
+    if (AngleBracketsBalance(text) && back.TypeString() != t.TypeString()) {
+      ADD_FAILURE() << "text: " << text << "\nprinted: " << t.TypeString()
+                    << "\nprinted again: " << back.TypeString();
+    }
     (void)TypeEqual(t, back);
     (void)NormalizeType(t).Hash();
     (void)NewUnion(std::vector<Type>{t, back}).TypeString();
