@@ -260,7 +260,8 @@ SymbolPtr Share(Symbol symbol);
 std::string IdentityKey(const Symbol* symbol);
 
 // The lookup key of a name: lower case, except that the tail of a property
-// key after the property separator keeps its case. The index normalises the
+// key after the property separator keeps its case, and so does a global
+// variable's name ("$Foo"). The index normalises the
 // names it is asked for by this same rule.
 std::string_view FqcnKey(std::string_view fqcn);
 
