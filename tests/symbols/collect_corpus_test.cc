@@ -18,6 +18,8 @@
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/decl_texts.h"
+#include "symbols/reference_collector.h"
+#include "symbols/symbol_index.h"
 #include "types/intern.h"
 
 namespace phpq::symbols {
@@ -137,6 +139,35 @@ TEST(DeclarationCorpusTest, DeclarationsAgreeWithPhp) {
   for (const auto& [kind, n] : by_kind) std::printf("  %s: %zu\n", kind.c_str(), n);
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(declarations, 0u);
+}
+
+// Every file of the corpus goes into one index, then its edges: nothing
+// crashes, and the names the corpus uses resolve to what it declares.
+TEST(DeclarationCorpusTest, CorpusIndexesWithItsReferences) {
+  std::vector<std::string> files = CorpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus installed";
+  SymbolIndex index;
+  auto read = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  for (const auto& file : files) {
+    auto parsed = parsecache::ParseText(read(file));
+    index.IndexFileTree(file, parsed->root);
+  }
+  size_t edges = 0;
+  for (const auto& file : files) {
+    auto parsed = parsecache::ParseText(read(file));
+    std::vector<RefEdge> found = CollectReferences(file, parsed->root, &index, {});
+    edges += found.size();
+    index.SetFileEdges(file, std::move(found));
+  }
+  std::printf("corpus index: %zu files, %zu symbols, %zu edges\n", files.size(), index.Len(),
+              edges);
+  EXPECT_EQ(index.EdgeCount(), edges);
+  if (index.Lookup("WP_Query") != nullptr) {
+    EXPECT_GT(index.UsageCountsOf("WP_Query").instantiations, 0);
+  }
 }
 
 }  // namespace
