@@ -2,6 +2,7 @@
 // over every stored field, so an edited return type or doc comment counts
 // as a change too.
 
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -21,9 +22,18 @@ class Hasher {
     h_ ^= v;
     h_ *= kPrime;
   }
-  // Each text ends with its length, so ("ab", "") and ("a", "b") differ.
+  // Eight bytes a step; each text ends with its length, so ("ab", "") and
+  // ("a", "b") differ.
   void Add(std::string_view s) {
-    for (unsigned char c : s) Word(c);
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      Word(w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, s.data() + i, s.size() - i);
+    Word(tail);
     Word(s.size());
   }
   void Add(const std::string& s) { Add(std::string_view(s)); }

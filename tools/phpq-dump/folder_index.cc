@@ -1,6 +1,7 @@
 #include "folder_index.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,11 +25,13 @@ namespace fs = std::filesystem;
 constexpr size_t kBatch = 64;
 
 std::shared_ptr<const std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
-  auto text = std::make_shared<std::string>(std::istreambuf_iterator<char>(in),
-                                            std::istreambuf_iterator<char>());
-  if (in.bad()) return nullptr;
+  std::streamoff size = in.tellg();
+  if (size < 0) return nullptr;
+  auto text = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(text->data(), size)) return nullptr;
   return text;
 }
 
@@ -73,6 +76,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   options.version = version == 0 ? lexer::kPhpNewest : version;
   options.mode = parsecache::ParseMode::kPooled;
   auto start = std::chrono::steady_clock::now();
+  stats.rss_start_mb = CurrentRssMb();
   std::atomic<size_t> bytes{0}, unreadable{0};
 
   ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
@@ -94,6 +98,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
     index.ReplaceFileSymbolsBatch(std::move(batch));
   });
 
+  stats.rss_after_symbols_mb = CurrentRssMb();
   std::mutex counts_mu;
   ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
     std::vector<symbols::FileEdges> batch;
@@ -112,6 +117,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
     for (size_t k = 0; k < kinds.size(); ++k) stats.edges_by_kind[k] += kinds[k];
   });
 
+  stats.rss_end_mb = CurrentRssMb();
   stats.bytes = bytes.load();
   stats.unreadable = unreadable.load();
   stats.wall_ms =
@@ -130,6 +136,14 @@ double PeakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+double CurrentRssMb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages_total = 0, pages_resident = 0;
+  if (!(statm >> pages_total >> pages_resident)) return 0;
+  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
 }
 
 }  // namespace phpq::tools

@@ -25,6 +25,10 @@ struct FolderIndexStats {
   // Edges filed, by RefKind value.
   std::array<size_t, 256> edges_by_kind{};
   double wall_ms = 0;
+  // Resident size before, between and after the two passes.
+  double rss_start_mb = 0;
+  double rss_after_symbols_mb = 0;
+  double rss_end_mb = 0;
 };
 
 // threads <= 0: one per core. version 0: the newest language level.
@@ -34,5 +38,6 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
 // CPU time of the process so far and its peak resident size.
 double ProcessCpuMs();
 double PeakRssMb();
+double CurrentRssMb();
 
 }  // namespace phpq::tools
