@@ -32,7 +32,7 @@ class Hasher {
       Word(w);
     }
     uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
+    if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
     Word(tail);
     Word(s.size());
   }
