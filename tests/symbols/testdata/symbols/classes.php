@@ -50,6 +50,8 @@ final class Repo extends Base implements \Countable, Contract
 
     public function chain() { return $this->self(); }
 
+    public function viaClosure() { $f = function () { return $this; }; return null; }
+
     /** @param list<int> $ids */
     public static function of(array $ids): array { return $ids; }
 
