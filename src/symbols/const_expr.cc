@@ -6,6 +6,7 @@
 #include "symbols/const_folding.h"
 #include "symbols/decl_texts.h"
 #include "symbols/name_resolution.h"
+#include "symbols/names.h"
 #include "symbols/type_hint_text.h"
 #include "types/intern.h"
 
@@ -67,6 +68,24 @@ class Evaluator {
   Evaluator(std::string_view file, const StringMap* known, const DeclScope* scope)
       : file_(file), known_(known), scope_(scope) {}
 
+  // A class constant declared earlier in the file: the collector keeps
+  // their values under the member key.
+  std::string ClassConstant(const ast::ExprClassConstFetch* fetch) {
+    if (known_ == nullptr || scope_ == nullptr) return {};
+    std::string_view name = IdentifierText(fetch->Const);
+    if (name.empty()) return {};
+    std::string lower = types::LowerText(NameText(fetch->Class));
+    if (lower == "parent") return {};
+    std::string owner = lower == "self" || lower == "static"
+                            ? scope_->current_class
+                            : ResolveNameNode(fetch->Class, *scope_);
+    if (owner.empty()) return {};
+    std::string key = owner;
+    key.append(kMemberSeparator).append(name);
+    const std::string* v = known_->Get(key);
+    return v == nullptr ? std::string() : *v;
+  }
+
   std::string Eval(const ast::Node* n, int depth) {
     if (n == nullptr || depth > kMaxDepth) return {};
     switch (n->node_type) {
@@ -110,6 +129,8 @@ class Evaluator {
         }
         return {};
       }
+      case ast::NodeType::ExprClassConstFetch:
+        return ClassConstant(ast::Cast<ast::ExprClassConstFetch>(n));
       case ast::NodeType::ExprFunctionCall:
         return Dirname(ast::Cast<ast::ExprFunctionCall>(n), depth);
       case ast::NodeType::ExprPropertyFetch:

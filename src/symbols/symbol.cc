@@ -16,6 +16,8 @@ bool IsZero(const base::Position& p) {
 }  // namespace
 
 std::string_view FqcnKey(std::string_view fqcn) {
+  // Global variables are case-sensitive names, as property names are.
+  if (fqcn.starts_with('$')) return types::InternBytes(fqcn);
   size_t p = fqcn.find(kPropertySeparator);
   if (p == std::string_view::npos) return types::InternLower(fqcn, false);
   std::string key(types::InternLower(fqcn.substr(0, p + 2), false));

@@ -134,6 +134,8 @@ struct Symbol {
   std::string const_type;
   std::string value;
   std::string alias;
+  // What a `use` imports: "" for a class, "function" or "const".
+  std::string import_kind;
   std::string alias_target_fqcn;
   std::string type_alias_scope;
   std::string type_alias_definition;
@@ -215,6 +217,7 @@ struct Symbol {
   X(const_type, "const_type")                                       \
   X(value, "value")                                                 \
   X(alias, "alias")                                                 \
+  X(import_kind, "import_kind")                                     \
   X(alias_target_fqcn, "alias_target_fqcn")                         \
   X(type_alias_scope, "type_alias_scope")                           \
   X(type_alias_definition, "type_alias_definition")                 \
@@ -257,7 +260,8 @@ SymbolPtr Share(Symbol symbol);
 std::string IdentityKey(const Symbol* symbol);
 
 // The lookup key of a name: lower case, except that the tail of a property
-// key after the property separator keeps its case. The index normalises the
+// key after the property separator keeps its case, and so does a global
+// variable's name ("$Foo"). The index normalises the
 // names it is asked for by this same rule.
 std::string_view FqcnKey(std::string_view fqcn);
 

@@ -1,0 +1,349 @@
+#include "symbols/collect_file_symbols.h"
+
+#include "ast/nodes.h"
+#include "ast/traversal.h"
+#include "symbols/declaration_collector.h"
+#include "symbols/name_resolution.h"
+#include "symbols/names.h"
+
+namespace phpq::symbols {
+
+FileSymbols CollectFileSymbols(std::string_view path, const ast::Node* root) {
+  FileSymbols out;
+  StringMapLease imports = TakeStringMap();
+  NameSetLease templates = TakeNameSet();
+  NameSetLease locals = TakeNameSet();
+  StringMapLease constants = TakeStringMap();
+  DeclScope scope;
+  scope.class_imports = imports.get();
+  scope.template_names = templates.get();
+  scope.local_type_names = locals.get();
+  scope.known_constants = constants.get();
+  scope.file = std::string(path);
+  scope.result = &out;
+  internal::DeclarationCollector(scope).WalkDeclarations(root);
+  return out;
+}
+
+namespace internal {
+
+std::string MemberKey(std::string_view owner, std::string_view name) {
+  std::string key;
+  key.reserve(owner.size() + kMemberSeparator.size() + name.size());
+  key.append(owner).append(kMemberSeparator).append(name);
+  return key;
+}
+
+std::string PropertyKey(std::string_view owner, std::string_view name_without_dollar) {
+  std::string key;
+  key.reserve(owner.size() + kPropertySeparator.size() + name_without_dollar.size());
+  key.append(owner).append(kPropertySeparator).append(name_without_dollar);
+  return key;
+}
+
+const ast::Node* Unparenthesized(const ast::Node* expr) {
+  while (const auto* b = ast::As<ast::ExprBrackets>(expr)) expr = b->Expr;
+  return expr;
+}
+
+std::string_view PlainVariableName(const ast::Node* expr) {
+  const auto* var = ast::As<ast::ExprVariable>(expr);
+  if (var == nullptr) return {};
+  std::string_view name = IdentifierText(var->Name);
+  if (!name.starts_with('$')) return {};
+  return name.substr(1);
+}
+
+Symbol DeclarationCollector::NewSymbol(SymbolKind kind) const {
+  Symbol s;
+  s.kind = kind;
+  s.namespace_name = scope_.namespace_name;
+  s.file = scope_.file;
+  return s;
+}
+
+std::string DeclarationCollector::TopLevelFqcn(std::string_view name) const {
+  if (scope_.namespace_name.empty()) return std::string(name);
+  std::string fqcn;
+  fqcn.reserve(scope_.namespace_name.size() + 1 + name.size());
+  fqcn.append(scope_.namespace_name).append("\\").append(name);
+  return fqcn;
+}
+
+void DeclarationCollector::Emit(Symbol symbol, const ast::Node* at) {
+  if (at != nullptr) {
+    if (const base::Position* p = at->GetPosition()) symbol.pos = *p;
+  }
+  scope_.result->push_back(std::move(symbol));
+}
+
+void DeclarationCollector::WalkNamespace(const ast::Node* node) {
+  const auto* ns = ast::Cast<ast::StmtNamespace>(node);
+  if (ns->OpenBraceToken == nullptr) {
+    // An unbraced namespace holds until the next one and starts without
+    // imports.
+    scope_.namespace_name = NameText(ns->Name);
+    scope_.current_class.clear();
+    scope_.class_imports->Reset();
+    for (const ast::Node* s : ns->Statements) WalkDeclarations(s);
+    return;
+  }
+  DeclScope saved = scope_;
+  StringMapLease imports = TakeStringMap();
+  scope_.namespace_name = NameText(ns->Name);
+  scope_.current_class.clear();
+  scope_.class_imports = imports.get();
+  for (const ast::Node* s : ns->Statements) WalkDeclarations(s);
+  scope_ = saved;
+}
+
+void DeclarationCollector::ExpressionStatement(const ast::Node* stmt, bool in_body) {
+  const auto* es = ast::Cast<ast::StmtExpression>(stmt);
+  DeclareDefinesAndAliases(stmt);
+  if (in_body) {
+    DeclareBodyGlobals(stmt);
+  } else if (scope_.current_class.empty()) {
+    DeclareGlobals(stmt);
+  }
+  WalkExpression(es->Expr);
+}
+
+void DeclarationCollector::WalkDeclarations(const ast::Node* node) {
+  if (node == nullptr) return;
+  DepthGuard guard(depth_);
+  if (guard.TooDeep()) return;
+  using T = ast::NodeType;
+  auto each = [this](const ast::NodeList& list) {
+    for (const ast::Node* s : list) WalkDeclarations(s);
+  };
+  switch (node->node_type) {
+    case T::StmtClass:
+    case T::StmtInterface:
+    case T::StmtTrait:
+    case T::StmtEnum:
+      DeclareClassLike(node);
+      break;
+    case T::StmtFunction:
+      DeclareFunction(node);
+      break;
+    case T::StmtClassMethod:
+      DeclareMethod(node);
+      break;
+    case T::StmtPropertyList:
+      DeclareProperties(node);
+      break;
+    case T::StmtClassConstList:
+      DeclareClassConstants(node);
+      break;
+    case T::StmtConstList:
+      DeclareConstants(node);
+      break;
+    case T::StmtUse:
+      DeclareUses(node);
+      break;
+    case T::StmtGroupUse:
+      DeclareGroupUses(node);
+      break;
+    case T::StmtExpression:
+      ExpressionStatement(node, false);
+      break;
+    case T::StmtNamespace:
+      WalkNamespace(node);
+      break;
+    case T::Root:
+      each(ast::Cast<ast::Root>(node)->Statements);
+      break;
+    case T::StmtStmtList:
+      each(ast::Cast<ast::StmtStmtList>(node)->Statements);
+      break;
+    case T::StmtDefault:
+      each(ast::Cast<ast::StmtDefault>(node)->Statements);
+      break;
+    case T::StmtCase:
+      each(ast::Cast<ast::StmtCase>(node)->Statements);
+      break;
+    case T::StmtFinally:
+      each(ast::Cast<ast::StmtFinally>(node)->Statements);
+      break;
+    case T::StmtIf: {
+      const auto* s = ast::Cast<ast::StmtIf>(node);
+      WalkDeclarations(s->Stmt);
+      each(s->ElseIfs);
+      WalkDeclarations(s->Else);
+      break;
+    }
+    case T::StmtElseIf:
+      WalkDeclarations(ast::Cast<ast::StmtElseIf>(node)->Stmt);
+      break;
+    case T::StmtElse:
+      WalkDeclarations(ast::Cast<ast::StmtElse>(node)->Stmt);
+      break;
+    case T::StmtWhile:
+      WalkDeclarations(ast::Cast<ast::StmtWhile>(node)->Stmt);
+      break;
+    case T::StmtDo:
+      WalkDeclarations(ast::Cast<ast::StmtDo>(node)->Stmt);
+      break;
+    case T::StmtFor:
+      WalkDeclarations(ast::Cast<ast::StmtFor>(node)->Stmt);
+      break;
+    case T::StmtForeach:
+      WalkDeclarations(ast::Cast<ast::StmtForeach>(node)->Stmt);
+      break;
+    case T::StmtDeclare:
+      WalkDeclarations(ast::Cast<ast::StmtDeclare>(node)->Stmt);
+      break;
+    case T::StmtSwitch:
+      each(ast::Cast<ast::StmtSwitch>(node)->Cases);
+      break;
+    case T::StmtTry: {
+      const auto* s = ast::Cast<ast::StmtTry>(node);
+      each(s->Statements);
+      each(s->Catches);
+      WalkDeclarations(s->Finally);
+      break;
+    }
+    case T::StmtCatch:
+      each(ast::Cast<ast::StmtCatch>(node)->Statements);
+      break;
+    default:
+      break;
+  }
+}
+
+void DeclarationCollector::WalkFunctionBody(const ast::Node* node) {
+  if (node == nullptr) return;
+  DepthGuard guard(depth_);
+  if (guard.TooDeep()) return;
+  using T = ast::NodeType;
+  auto each = [this](const ast::NodeList& list) {
+    for (const ast::Node* s : list) WalkFunctionBody(s);
+  };
+  switch (node->node_type) {
+    case T::StmtClass:
+    case T::StmtInterface:
+    case T::StmtTrait:
+    case T::StmtEnum:
+    case T::StmtFunction:
+      WalkDeclarations(node);
+      break;
+    case T::StmtExpression: {
+      ExpressionStatement(node, true);
+      const ast::Node* expr = ast::Cast<ast::StmtExpression>(node)->Expr;
+      if (ast::As<ast::ExprClosure>(expr) != nullptr ||
+          ast::As<ast::ExprArrowFunction>(expr) != nullptr) {
+        WalkFunctionBody(expr);
+      }
+      break;
+    }
+    case T::ExprClosure: {
+      WalkExpression(node);
+      WalkBody(ast::Cast<ast::ExprClosure>(node)->Statements);
+      break;
+    }
+    case T::ExprArrowFunction:
+      WalkExpression(node);
+      WalkExpression(ast::Cast<ast::ExprArrowFunction>(node)->Expr);
+      break;
+    case T::StmtEcho:
+      for (const ast::Node* e : ast::Cast<ast::StmtEcho>(node)->Exprs) WalkExpression(e);
+      break;
+    case T::StmtReturn:
+      WalkExpression(ast::Cast<ast::StmtReturn>(node)->Expr);
+      break;
+    case T::StmtGlobal:
+      NoteGlobalStatement(node);
+      break;
+    case T::StmtStmtList:
+      each(ast::Cast<ast::StmtStmtList>(node)->Statements);
+      break;
+    case T::StmtDefault:
+      each(ast::Cast<ast::StmtDefault>(node)->Statements);
+      break;
+    case T::StmtCase:
+      each(ast::Cast<ast::StmtCase>(node)->Statements);
+      break;
+    case T::StmtFinally:
+      each(ast::Cast<ast::StmtFinally>(node)->Statements);
+      break;
+    case T::StmtIf: {
+      const auto* s = ast::Cast<ast::StmtIf>(node);
+      WalkFunctionBody(s->Stmt);
+      each(s->ElseIfs);
+      WalkFunctionBody(s->Else);
+      break;
+    }
+    case T::StmtElseIf:
+      WalkFunctionBody(ast::Cast<ast::StmtElseIf>(node)->Stmt);
+      break;
+    case T::StmtElse:
+      WalkFunctionBody(ast::Cast<ast::StmtElse>(node)->Stmt);
+      break;
+    case T::StmtWhile:
+      WalkFunctionBody(ast::Cast<ast::StmtWhile>(node)->Stmt);
+      break;
+    case T::StmtDo:
+      WalkFunctionBody(ast::Cast<ast::StmtDo>(node)->Stmt);
+      break;
+    case T::StmtFor:
+      WalkFunctionBody(ast::Cast<ast::StmtFor>(node)->Stmt);
+      break;
+    case T::StmtForeach:
+      WalkFunctionBody(ast::Cast<ast::StmtForeach>(node)->Stmt);
+      break;
+    case T::StmtDeclare:
+      WalkFunctionBody(ast::Cast<ast::StmtDeclare>(node)->Stmt);
+      break;
+    case T::StmtSwitch:
+      each(ast::Cast<ast::StmtSwitch>(node)->Cases);
+      break;
+    case T::StmtTry: {
+      const auto* s = ast::Cast<ast::StmtTry>(node);
+      each(s->Statements);
+      each(s->Catches);
+      WalkFunctionBody(s->Finally);
+      break;
+    }
+    case T::StmtCatch:
+      each(ast::Cast<ast::StmtCatch>(node)->Statements);
+      break;
+    default:
+      break;
+  }
+}
+
+void DeclarationCollector::WalkBody(const ast::NodeList& statements) {
+  std::vector<std::string> globals;
+  std::vector<std::string>* saved = body_globals_;
+  body_globals_ = &globals;
+  for (const ast::Node* s : statements) WalkFunctionBody(s);
+  body_globals_ = saved;
+}
+
+void DeclarationCollector::WalkExpression(const ast::Node* node) {
+  if (node == nullptr) return;
+  DepthGuard guard(depth_);
+  if (guard.TooDeep()) return;
+  // The walker keeps its own stack, so long operator chains cost no
+  // recursion; only anonymous class bodies recurse, under the depth guard.
+  std::vector<const ast::StmtClass*> found;
+  ast::Walk(node, [&](ast::WalkPath path) {
+    const ast::Node* n = path.back().node;
+    const auto* c = ast::As<ast::StmtClass>(n);
+    if (c == nullptr) return ast::WalkControl::kContinue;
+    if (path.size() >= 2 && ast::As<ast::ExprNew>(path[path.size() - 2].node) != nullptr &&
+        IdentifierText(c->Name).empty()) {
+      found.push_back(c);
+      return ast::WalkControl::kSkipChildren;
+    }
+    return ast::WalkControl::kContinue;
+  });
+  for (const ast::StmtClass* c : found) {
+    if (!anonymous_classes_.insert(c).second) continue;
+    WalkDeclarations(c);
+    for (const ast::Node* a : c->Arguments) WalkExpression(a);
+  }
+}
+
+}  // namespace internal
+}  // namespace phpq::symbols

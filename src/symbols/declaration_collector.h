@@ -1,0 +1,120 @@
+#pragma once
+
+// The walk behind CollectFileSymbols and the builders it hands each
+// declaration to. Internal to the collector.
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "ast/node.h"
+#include "phpdoc/docblock.h"
+#include "symbols/decl_scope.h"
+#include "symbols/symbol.h"
+
+namespace phpq::symbols::internal {
+
+// The walks recurse over untrusted trees; deeper nesting than this is not
+// looked into.
+inline constexpr int kMaxWalkDepth = 400;
+
+struct ConstantValueText {
+  std::string text;
+  bool known = false;
+};
+
+class DeclarationCollector {
+ public:
+  explicit DeclarationCollector(const DeclScope& scope) : scope_(scope) {}
+
+  // Statements of the file, namespaces and class-like bodies.
+  void WalkDeclarations(const ast::Node* node);
+  // Statements of function, method and closure bodies.
+  void WalkFunctionBody(const ast::Node* node);
+  // Anonymous classes inside an expression.
+  void WalkExpression(const ast::Node* node);
+
+ private:
+  struct DepthGuard {
+    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
+    ~DepthGuard() { --depth_; }
+    bool TooDeep() const { return depth_ > kMaxWalkDepth; }
+    int& depth_;
+  };
+
+  void WalkNamespace(const ast::Node* node);
+  void ExpressionStatement(const ast::Node* stmt, bool in_body);
+
+  // Class-likes (declare_class_likes.cc).
+  void DeclareClassLike(const ast::Node* node);
+  void DeclareEnumCase(const ast::Node* node, const std::string& enum_fqcn);
+  void DeclareDocTypeAliases(const phpdoc::DocBlock& doc, const std::string& owner,
+                             std::string_view doc_text, const ast::Node* owner_node,
+                             const NameSet* locals);
+  void DeclareDocProperties(const phpdoc::DocBlock& doc, const std::string& owner,
+                            std::string_view doc_text, const ast::Node* owner_node,
+                            const NameSet* locals);
+  void DeclareDocMethods(const phpdoc::DocBlock& doc, const std::string& owner,
+                         std::string_view doc_text, const ast::Node* owner_node,
+                         const NameSet* locals);
+  void DeclareTraitUses(const ast::NodeList& statements, const std::string& owner);
+  void CollectTraitAdaptations(const ast::Node* trait_use, Symbol& symbol);
+
+  // Functions, members and constants (declare_functions.cc).
+  void DeclareFunction(const ast::Node* node);
+  void DeclareMethod(const ast::Node* node);
+  void DeclarePromotedProperties(const ast::NodeList& parameters, const phpdoc::DocBlock& doc,
+                                 const NameSet* locals);
+  void DeclareProperties(const ast::Node* node);
+  void DeclareClassConstants(const ast::Node* node);
+  void DeclareConstants(const ast::Node* node);
+  // define() and class_alias() calls anywhere in an expression statement.
+  void DeclareDefinesAndAliases(const ast::Node* stmt);
+  void DeclareDefine(const ast::Node* call);
+  void DeclareClassAlias(const ast::Node* call, const ast::Node* stmt);
+  // The value text of a constant's expression: its literal text or its
+  // computed value (`known`), else the expression as written.
+  ConstantValueText ConstantValue(const ast::Node* expr) const;
+  // Walks a function's statements with its own set of `global` names.
+  void WalkBody(const ast::NodeList& statements);
+
+  // Imports and globals (declare_uses_globals.cc).
+  void DeclareUses(const ast::Node* node);
+  void DeclareGroupUses(const ast::Node* node);
+  void DeclareGlobals(const ast::Node* stmt);
+  void DeclareBodyGlobals(const ast::Node* stmt);
+  void DeclareChainedGlobals(const ast::Node* expr, const ast::Node* fallback,
+                             bool only_declared_globals);
+  void NoteGlobalStatement(const ast::Node* node);
+  void RecordGlobal(std::string_view name, const ast::Node* at, std::string type = {},
+                    std::string_view doc = {});
+
+  // Copies the node's position into the symbol when it has one and appends
+  // the symbol to the file's list.
+  void Emit(Symbol symbol, const ast::Node* at);
+  // A Symbol with the file and the current namespace filled in.
+  Symbol NewSymbol(SymbolKind kind) const;
+  std::string TopLevelFqcn(std::string_view name) const;
+
+  DeclScope scope_;
+  int depth_ = 0;
+  // Names listed by `global` statements of the body being walked; null
+  // outside function bodies.
+  std::vector<std::string>* body_globals_ = nullptr;
+  // Anonymous classes already declared: expressions may be reached twice
+  // (a closure statement is walked as an expression and as a body).
+  std::unordered_set<const ast::Node*> anonymous_classes_;
+};
+
+// The member and property keys of an owner.
+std::string MemberKey(std::string_view owner, std::string_view name);
+std::string PropertyKey(std::string_view owner, std::string_view name_without_dollar);
+
+// One level of parentheses and error suppression removed, repeatedly.
+const ast::Node* Unparenthesized(const ast::Node* expr);
+// The name of a variable written as a plain name ("$x" gives "x"); empty
+// for `$$x` and `${expr}`.
+std::string_view PlainVariableName(const ast::Node* expr);
+
+}  // namespace phpq::symbols::internal

@@ -1,0 +1,436 @@
+// Functions, methods, properties, class and global constants, define() and
+// class_alias().
+
+#include "ast/nodes.h"
+#include "ast/traversal.h"
+#include "phpdoc/parse_doc_comment.h"
+#include "symbols/const_expr.h"
+#include "symbols/decl_parts.h"
+#include "symbols/decl_typing.h"
+#include "symbols/declaration_collector.h"
+#include "symbols/name_resolution.h"
+#include "symbols/stub_attributes.h"
+#include "symbols/type_hint_text.h"
+#include "types/intern.h"
+
+namespace phpq::symbols::internal {
+namespace {
+
+constexpr std::string_view kConstructorName = "__construct";
+constexpr std::string_view kWriteHookName = "set";
+constexpr std::string_view kDefineFunction = "define";
+constexpr std::string_view kClassAliasFunction = "class_alias";
+constexpr std::string_view kClassConstantName = "class";
+constexpr std::string_view kThisVariable = "this";
+
+bool EqualsFold(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The called function's name when the call names one directly.
+std::string CalleeName(const ast::ExprFunctionCall* call) {
+  const ast::Node* f = call->Function;
+  if (f == nullptr) return {};
+  switch (f->node_type) {
+    case ast::NodeType::NameName:
+    case ast::NodeType::NameFullyQualified:
+    case ast::NodeType::Identifier:
+      return NameText(f);
+    default:
+      return {};
+  }
+}
+
+// The expression of a plain argument (no spread, no name).
+const ast::Node* PlainArgument(const ast::Node* arg) {
+  const auto* a = ast::As<ast::Argument>(arg);
+  if (a == nullptr || a->EllipsisToken != nullptr || a->ParameterNameToken != nullptr) {
+    return nullptr;
+  }
+  return a->Expr;
+}
+
+const ast::Node* ArgumentExpr(const ast::Node* arg) {
+  const auto* a = ast::As<ast::Argument>(arg);
+  return a == nullptr ? nullptr : a->Expr;
+}
+
+std::string ClassNameArgument(const ast::Node* expr, const DeclScope& scope) {
+  if (const auto* f = ast::As<ast::ExprClassConstFetch>(expr)) {
+    if (!EqualsFold(IdentifierText(f->Const), kClassConstantName)) return {};
+    return ResolveNameNode(f->Class, scope);
+  }
+  if (const auto* s = ast::As<ast::ScalarString>(expr)) {
+    std::string value = StringLiteralValue(s->Value);
+    if (value.starts_with('\\')) value.erase(0, 1);
+    return value;
+  }
+  return {};
+}
+
+struct ReturnThis {
+  bool returns_this = false;
+  std::string receiver_method;
+};
+
+bool IsThis(const ast::Node* expr) {
+  return EqualsFold(PlainVariableName(Unparenthesized(expr)), kThisVariable);
+}
+
+// The first return of the body that gives back $this or a method call on
+// it; nested functions, closures and classes are not looked into.
+ReturnThis FindReturnThis(const ast::Node* body) {
+  ReturnThis answer;
+  if (body == nullptr) return answer;
+  ast::Walk(body, [&](ast::WalkPath path) {
+    const ast::Node* n = path.back().node;
+    using T = ast::NodeType;
+    switch (n->node_type) {
+      case T::ExprClosure:
+      case T::ExprArrowFunction:
+      case T::StmtFunction:
+      case T::StmtClassMethod:
+      case T::StmtClass:
+        return path.size() > 1 ? ast::WalkControl::kSkipChildren : ast::WalkControl::kContinue;
+      case T::StmtReturn: {
+        const ast::Node* e = Unparenthesized(ast::Cast<ast::StmtReturn>(n)->Expr);
+        if (IsThis(e)) {
+          answer.returns_this = true;
+        } else if (const auto* call = ast::As<ast::ExprMethodCall>(e); call && IsThis(call->Var)) {
+          answer.receiver_method = std::string(IdentifierText(call->Method));
+        }
+        return answer.returns_this || !answer.receiver_method.empty()
+                   ? ast::WalkControl::kStop
+                   : ast::WalkControl::kSkipChildren;
+      }
+      default:
+        return ast::WalkControl::kContinue;
+    }
+  });
+  return answer;
+}
+
+std::pair<Visibility, bool> SetVisibilityOf(const lexer::Token* token) {
+  if (token == nullptr) return {Visibility::kPublic, false};
+  switch (token->ID) {
+    case lexer::T_PUBLIC_SET:
+      return {Visibility::kPublic, true};
+    case lexer::T_PROTECTED_SET:
+      return {Visibility::kProtected, true};
+    case lexer::T_PRIVATE_SET:
+      return {Visibility::kPrivate, true};
+    default:
+      return {Visibility::kPublic, false};
+  }
+}
+
+// The function-like fields that functions and methods share.
+struct FunctionParts {
+  const ast::NodeList* attribute_groups;
+  const ast::NodeList* parameters;
+  const ast::Node* return_type;
+};
+
+}  // namespace
+
+ConstantValueText DeclarationCollector::ConstantValue(const ast::Node* expr) const {
+  std::string text = LiteralText(expr);
+  bool fetch = ast::As<ast::ExprConstFetch>(expr) != nullptr ||
+               ast::As<ast::ExprClassConstFetch>(expr) != nullptr;
+  if (fetch || text.empty()) {
+    std::string value = EvalConstExpr(expr, scope_.file, scope_.known_constants, &scope_);
+    if (!value.empty()) return {std::move(value), true};
+  }
+  if (!text.empty()) return {std::move(text), true};
+  // Shown as written, but no value a later constant could be computed from.
+  DefaultText shown = DefaultValueText(expr);
+  return {shown.rendered ? std::move(shown.text) : std::string(), false};
+}
+
+void DeclarationCollector::DeclareFunction(const ast::Node* node) {
+  const auto* f = ast::Cast<ast::StmtFunction>(node);
+  std::string_view name = IdentifierText(f->Name);
+  if (name.empty()) return;
+  std::string_view doc_text = DocCommentText(f->AttributeGroups, {}, f->FunctionToken);
+  phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  StubAttributes attrs = ReadStubAttributes(f->AttributeGroups);
+  NameSetLease local_set = TakeNameSet();
+  const NameSet* locals = LocalTypeNameSet(scope_.local_type_names, local_set.get(), &doc);
+
+  Symbol s = NewSymbol(SymbolKind::kFunction);
+  s.name = std::string(name);
+  s.fqcn = TopLevelFqcn(name);
+  s.templates = ResolveTemplateBounds(doc.templates, &scope_, locals);
+  ReturnTyping ret = TypeReturn(f->ReturnType, doc, attrs, scope_, locals);
+  s.return_type = std::move(ret.return_type);
+  s.return_type_from_docblock = ret.from_docblock;
+  s.array_shape = std::move(ret.array_shape);
+  s.params = BuildParams(f->Parameters, scope_);
+  ApplyDocParamTypes(s.params, doc, scope_, locals);
+  MarkOptionalParams(s.params, doc, scope_.file);
+  s.doc = std::string(doc_text);
+  ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
+  s.versioned_return_types = attrs.versioned_types;
+  s.versioned_return_default_type = attrs.versioned_default_type;
+  s.has_tentative_return_type = attrs.tentative_type;
+  s.has_return_type_will_change = attrs.return_type_will_change;
+  s.attributes = BuildAttributeRefs(f->AttributeGroups);
+  s.closure_this = ResolveTypeMap(doc.closure_this, &scope_);
+  s.param_out = ResolveTypeMap(doc.param_out, &scope_);
+  s.asserts = doc.asserts;
+  s.conditional_types = doc.conditional_types;
+  s.pure = doc.purity;
+  s.taints = doc.taints;
+  std::string fqcn = s.fqcn;
+  Emit(std::move(s), node);
+  DeclareDocTypeAliases(doc, fqcn, doc_text, node, locals);
+  WalkBody(f->Statements);
+}
+
+void DeclarationCollector::DeclareMethod(const ast::Node* node) {
+  const auto* m = ast::Cast<ast::StmtClassMethod>(node);
+  std::string_view name = IdentifierText(m->Name);
+  if (name.empty() || scope_.current_class.empty()) return;
+  std::string_view doc_text = DocCommentText(m->AttributeGroups, m->Modifiers, m->FunctionToken);
+  phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  StubAttributes attrs = ReadStubAttributes(m->AttributeGroups);
+  NameSetLease local_set = TakeNameSet();
+  const NameSet* locals = LocalTypeNameSet(scope_.local_type_names, local_set.get(), &doc);
+
+  Symbol s = NewSymbol(SymbolKind::kMethod);
+  s.name = std::string(name);
+  s.fqcn = MemberKey(scope_.current_class, name);
+  s.owner_fqcn = scope_.current_class;
+  s.templates = ResolveTemplateBounds(doc.templates, &scope_, locals);
+  ReturnTyping ret = TypeReturn(m->ReturnType, doc, attrs, scope_, locals);
+  s.return_type = std::move(ret.return_type);
+  s.return_type_from_docblock = ret.from_docblock;
+  s.array_shape = std::move(ret.array_shape);
+  s.params = BuildParams(m->Parameters, scope_);
+  ApplyDocParamTypes(s.params, doc, scope_, locals);
+  MarkOptionalParams(s.params, doc, scope_.file);
+  s.doc = std::string(doc_text);
+  ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
+  s.versioned_return_types = attrs.versioned_types;
+  s.versioned_return_default_type = attrs.versioned_default_type;
+  s.has_tentative_return_type = attrs.tentative_type;
+  s.has_return_type_will_change = attrs.return_type_will_change;
+  s.attributes = BuildAttributeRefs(m->AttributeGroups);
+  s.closure_this = ResolveTypeMap(doc.closure_this, &scope_);
+  s.param_out = ResolveTypeMap(doc.param_out, &scope_);
+  s.asserts = doc.asserts;
+  s.conditional_types = doc.conditional_types;
+  s.pure = doc.purity;
+  s.taints = doc.taints;
+  ReturnThis rt = FindReturnThis(m->Stmt);
+  s.returns_this = rt.returns_this;
+  s.returns_receiver_method = std::move(rt.receiver_method);
+  ApplyModifiers(m->Modifiers, s);
+  std::string fqcn = s.fqcn;
+  Emit(std::move(s), node);
+  DeclareDocTypeAliases(doc, fqcn, doc_text, node, locals);
+  if (const auto* body = ast::As<ast::StmtStmtList>(m->Stmt)) WalkBody(body->Statements);
+  if (EqualsFold(name, kConstructorName)) DeclarePromotedProperties(m->Parameters, doc, locals);
+}
+
+void DeclarationCollector::DeclarePromotedProperties(const ast::NodeList& parameters,
+                                                     const phpdoc::DocBlock& doc,
+                                                     const NameSet* locals) {
+  for (const ast::Node* n : parameters) {
+    const auto* p = ast::As<ast::Parameter>(n);
+    // PHP promotes a parameter with any of these; `readonly` alone makes a
+    // public read-only property.
+    if (p == nullptr || (p->VisibilityToken == nullptr && p->SetVisibilityToken == nullptr &&
+                         p->ReadonlyToken == nullptr)) {
+      continue;
+    }
+    std::string_view name = PlainVariableName(p->Var);
+    if (name.empty()) continue;
+    Symbol s = NewSymbol(SymbolKind::kProperty);
+    s.name = "$" + std::string(name);
+    s.fqcn = PropertyKey(scope_.current_class, name);
+    s.owner_fqcn = scope_.current_class;
+    s.return_type = TypePromotedProperty(p, &doc, scope_, locals);
+    if (p->VisibilityToken != nullptr) {
+      s.visibility = VisibilityKeyword(p->VisibilityToken->Value).first;
+    }
+    s.is_readonly = p->ReadonlyToken != nullptr;
+    if (auto [v, found] = SetVisibilityOf(p->SetVisibilityToken); found) {
+      s.set_visibility = v;
+      s.has_set_visibility = true;
+    }
+    Emit(std::move(s), p);
+  }
+}
+
+void DeclarationCollector::DeclareProperties(const ast::Node* node) {
+  if (scope_.current_class.empty()) return;
+  const auto* list = ast::Cast<ast::StmtPropertyList>(node);
+  std::string_view doc_text = DocCommentTextOf(list->Modifiers, nullptr);
+  phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  StubAttributes attrs = ReadStubAttributes(list->AttributeGroups);
+  std::string type = TypePropertyList(list->Type, doc, scope_, scope_.local_type_names);
+  std::vector<AttributeRef> attributes = BuildAttributeRefs(list->AttributeGroups);
+  for (const ast::Node* n : list->Properties) {
+    const auto* p = ast::As<ast::StmtProperty>(n);
+    if (p == nullptr) continue;
+    std::string_view name = PlainVariableName(p->Var);
+    if (name.empty()) continue;
+    Symbol s = NewSymbol(SymbolKind::kProperty);
+    s.name = "$" + std::string(name);
+    s.fqcn = PropertyKey(scope_.current_class, name);
+    s.owner_fqcn = scope_.current_class;
+    s.return_type = type;
+    s.doc = std::string(doc_text);
+    ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
+    s.attributes = attributes;
+    ApplyModifiers(list->Modifiers, s);
+    if (p->ReadonlyToken != nullptr) s.is_readonly = true;
+    if (auto [v, found] = SetVisibilityOf(p->SetVisibilityToken); found) {
+      s.set_visibility = v;
+      s.has_set_visibility = true;
+    }
+    s.hooks = BuildPropertyHooks(p->Hooks);
+    if (!s.has_set_visibility) {
+      for (const PropertyHook& h : s.hooks) {
+        if (h.name == kWriteHookName && h.has_visibility) {
+          s.set_visibility = h.visibility;
+          s.has_set_visibility = true;
+          break;
+        }
+      }
+    }
+    Emit(std::move(s), p);
+  }
+}
+
+void DeclarationCollector::DeclareClassConstants(const ast::Node* node) {
+  if (scope_.current_class.empty()) return;
+  const auto* list = ast::Cast<ast::StmtClassConstList>(node);
+  std::string_view doc_text = DocCommentTextOf(list->Modifiers, list->ConstToken);
+  phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  StubAttributes attrs = ReadStubAttributes(list->AttributeGroups);
+  for (const ast::Node* n : list->Consts) {
+    const auto* c = ast::As<ast::StmtConstant>(n);
+    if (c == nullptr) continue;
+    std::string_view name = IdentifierText(c->Name);
+    if (name.empty()) continue;
+    Symbol s = NewSymbol(SymbolKind::kClassConst);
+    s.name = std::string(name);
+    s.fqcn = MemberKey(scope_.current_class, name);
+    s.owner_fqcn = scope_.current_class;
+    ConstantValueText value = ConstantValue(c->Expr);
+    s.value = std::move(value.text);
+    if (value.known && !s.value.empty()) scope_.known_constants->Set(s.fqcn, s.value, true);
+    if (c->Type != nullptr) s.const_type = TypeClassConst(c->Type, scope_);
+    s.doc = std::string(doc_text);
+    ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
+    ApplyModifiers(list->Modifiers, s);
+    Emit(std::move(s), c);
+  }
+}
+
+void DeclarationCollector::DeclareConstants(const ast::Node* node) {
+  const auto* list = ast::Cast<ast::StmtConstList>(node);
+  std::string_view doc_text = DocCommentTextOf({}, list->ConstToken);
+  phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  for (const ast::Node* n : list->Consts) {
+    const auto* c = ast::As<ast::StmtConstant>(n);
+    if (c == nullptr) continue;
+    std::string_view name = IdentifierText(c->Name);
+    if (name.empty()) continue;
+    Symbol s = NewSymbol(SymbolKind::kConst);
+    s.name = std::string(name);
+    s.fqcn = TopLevelFqcn(name);
+    ConstantValueText value = ConstantValue(c->Expr);
+    s.value = std::move(value.text);
+    if (value.known && !s.value.empty()) {
+      scope_.known_constants->Set(s.fqcn, s.value, true);
+      scope_.known_constants->Set(std::string(name), s.value, true);
+    }
+    s.doc = std::string(doc_text);
+    ApplyVersionFields(doc, StubAttributes{}, DeprecationSource::kFull, s);
+    Emit(std::move(s), c);
+  }
+}
+
+void DeclarationCollector::DeclareDefinesAndAliases(const ast::Node* stmt) {
+  const ast::Node* expr = ast::Cast<ast::StmtExpression>(stmt)->Expr;
+  if (expr == nullptr) return;
+  std::vector<std::pair<const ast::Node*, bool>> calls;  // call, under "@"
+  ast::Walk(expr, [&](ast::WalkPath path) {
+    const ast::Node* n = path.back().node;
+    using T = ast::NodeType;
+    switch (n->node_type) {
+      // Other scopes: their own walks find what they declare.
+      case T::ExprClosure:
+      case T::ExprArrowFunction:
+      case T::StmtClass:
+        return ast::WalkControl::kSkipChildren;
+      case T::ExprFunctionCall: {
+        bool silenced =
+            path.size() >= 2 && ast::As<ast::ExprErrorSuppress>(path[path.size() - 2].node);
+        calls.emplace_back(n, silenced);
+        return ast::WalkControl::kContinue;
+      }
+      default:
+        return ast::WalkControl::kContinue;
+    }
+  });
+  for (auto [call, silenced] : calls) {
+    std::string callee = CalleeName(ast::Cast<ast::ExprFunctionCall>(call));
+    if (EqualsFold(callee, kDefineFunction)) {
+      DeclareDefine(call);
+    } else if (!silenced && EqualsFold(callee, kClassAliasFunction)) {
+      DeclareClassAlias(call, call == expr ? stmt : call);
+    }
+  }
+}
+
+void DeclarationCollector::DeclareDefine(const ast::Node* node) {
+  const auto* call = ast::Cast<ast::ExprFunctionCall>(node);
+  if (call->Arguments.size() < 2) return;
+  const ast::Node* first = call->Arguments[0];
+  const auto* literal = ast::As<ast::ScalarString>(ArgumentExpr(first));
+  if (literal == nullptr) return;
+  std::string name = StringLiteralValue(literal->Value);
+  if (name.empty()) return;
+  auto [ns, short_name] = SplitNamespace(name);
+  Symbol s = NewSymbol(SymbolKind::kConst);
+  ConstantValueText value = ConstantValue(ArgumentExpr(call->Arguments[1]));
+  s.value = std::move(value.text);
+  if (value.known && !s.value.empty()) {
+    scope_.known_constants->Set(name, s.value, true);
+    scope_.known_constants->Set(short_name, s.value, true);
+  }
+  s.name = std::move(short_name);
+  s.fqcn = std::move(name);
+  s.namespace_name = std::move(ns);
+  Emit(std::move(s), first);
+}
+
+void DeclarationCollector::DeclareClassAlias(const ast::Node* node, const ast::Node* at) {
+  const auto* call = ast::Cast<ast::ExprFunctionCall>(node);
+  if (call->Arguments.size() < 2) return;
+  const ast::Node* first = PlainArgument(call->Arguments[0]);
+  const ast::Node* second = PlainArgument(call->Arguments[1]);
+  if (first == nullptr || second == nullptr) return;
+  std::string target = ClassNameArgument(first, scope_);
+  std::string alias = ClassNameArgument(second, scope_);
+  if (target.empty() || alias.empty()) return;
+  auto [ns, short_name] = SplitNamespace(alias);
+  Symbol s = NewSymbol(SymbolKind::kClassAlias);
+  s.name = std::move(short_name);
+  s.fqcn = std::move(alias);
+  s.namespace_name = std::move(ns);
+  s.alias_target_fqcn = std::move(target);
+  Emit(std::move(s), at);
+}
+
+}  // namespace phpq::symbols::internal

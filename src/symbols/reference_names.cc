@@ -1,0 +1,259 @@
+// Names written in a file as the fully qualified names that reference
+// edges carry.
+
+#include <array>
+
+#include "ast/nodes.h"
+#include "symbols/name_resolution.h"
+#include "symbols/reference_walk.h"
+#include "types/intern.h"
+
+namespace phpq::symbols::internal {
+namespace {
+
+constexpr std::string_view kFunctionImport = "function";
+constexpr std::string_view kConstImport = "const";
+
+// Hints that name no class.
+constexpr std::array<std::string_view, 14> kBuiltinTypes = {
+    "int",   "null",  "bool",  "void",   "true",   "mixed",    "never",
+    "array", "false", "float", "string", "object", "callable", "iterable"};
+
+bool IsBuiltinType(std::string_view lower) {
+  for (std::string_view t : kBuiltinTypes) {
+    if (t == lower) return true;
+  }
+  return false;
+}
+
+std::string Join(std::string_view a, std::string_view b) {
+  if (a.empty()) return std::string(b);
+  std::string out;
+  out.reserve(a.size() + 1 + b.size());
+  out.append(a).append("\\").append(b);
+  return out;
+}
+
+std::string_view LastSegment(std::string_view name) {
+  size_t cut = name.rfind('\\');
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+}  // namespace
+
+bool ReferenceWalk::ImportedAlias(std::string_view first_segment, std::string* target) const {
+  if (imports.classes == nullptr) return false;
+  const std::string* t = imports.classes->Get(first_segment);
+  if (t == nullptr) return false;
+  *target = *t;
+  return true;
+}
+
+std::string ReferenceWalk::QualifyClassName(std::string_view text) const {
+  std::string target;
+  if (ImportedAlias(text, &target)) return target;
+  return Join(namespace_name, text);
+}
+
+std::string ReferenceWalk::ResolveWithImports(std::string_view name) const {
+  size_t cut = name.find('\\');
+  if (cut == std::string_view::npos) return QualifyClassName(name);
+  std::string target;
+  if (ImportedAlias(name.substr(0, cut), &target)) return target + std::string(name.substr(cut));
+  return Join(namespace_name, name);
+}
+
+std::string ReferenceWalk::ResolveTypeRef(const ast::Node* node) const {
+  if (node == nullptr) return {};
+  switch (node->node_type) {
+    case ast::NodeType::Identifier:
+    case ast::NodeType::NameName: {
+      std::string text = node->node_type == ast::NodeType::Identifier
+                             ? std::string(IdentifierText(node))
+                             : JoinNameParts(ast::Cast<ast::NameName>(node)->Parts);
+      if (text.empty()) return {};
+      std::string lower = types::LowerText(text);
+      if (lower == "self" || lower == "static") return current_class;
+      if (lower == "parent") return parent_class;
+      if (IsBuiltinType(lower)) return {};
+      return ResolveWithImports(text);
+    }
+    case ast::NodeType::Nullable:
+      return ResolveTypeRef(ast::Cast<ast::Nullable>(node)->Expr);
+    case ast::NodeType::NameFullyQualified:
+      return JoinNameParts(ast::Cast<ast::NameFullyQualified>(node)->Parts);
+    case ast::NodeType::NameRelative:
+      return Join(namespace_name, JoinNameParts(ast::Cast<ast::NameRelative>(node)->Parts));
+    default:
+      return {};
+  }
+}
+
+std::vector<std::string> ReferenceWalk::ResolveTypeRefs(const ast::Node* node) const {
+  std::vector<std::string> out;
+  std::vector<const ast::Node*> pending{node};
+  // Union members may be intersections (DNF types); at most two levels.
+  while (!pending.empty()) {
+    const ast::Node* n = pending.back();
+    pending.pop_back();
+    if (const auto* nullable = ast::As<ast::Nullable>(n)) n = nullable->Expr;
+    const ast::NodeList* members = nullptr;
+    if (const auto* u = ast::As<ast::UnionType>(n)) members = &u->Types;
+    if (const auto* i = ast::As<ast::IntersectionType>(n)) members = &i->Types;
+    if (members != nullptr) {
+      for (size_t k = members->size(); k > 0; --k) {
+        const ast::Node* m = (*members)[k - 1];
+        if (ast::As<ast::UnionType>(m) == nullptr) pending.push_back(m);
+      }
+      continue;
+    }
+    std::string name = ResolveTypeRef(n);
+    if (!name.empty()) out.push_back(std::move(name));
+  }
+  return out;
+}
+
+std::string ReferenceWalk::ResolveFunctionName(const ast::Node* node) const {
+  if (node == nullptr) return {};
+  switch (node->node_type) {
+    case ast::NodeType::NameName: {
+      std::string text = JoinNameParts(ast::Cast<ast::NameName>(node)->Parts);
+      if (text.empty()) return {};
+      if (text.find('\\') != std::string::npos) return ResolveWithImports(text);
+      // Only `use function` imports name functions.
+      if (imports.functions != nullptr) {
+        if (const std::string* t = imports.functions->Get(text)) return *t;
+      }
+      if (index_ != nullptr && !namespace_name.empty()) {
+        std::string qualified = Join(namespace_name, text);
+        if (index_->Lookup(qualified) != nullptr) return qualified;
+      }
+      if ((index_ == nullptr || index_->Lookup(text) == nullptr) && !namespace_name.empty()) {
+        return Join(namespace_name, text);
+      }
+      return text;
+    }
+    case ast::NodeType::NameFullyQualified:
+      return JoinNameParts(ast::Cast<ast::NameFullyQualified>(node)->Parts);
+    case ast::NodeType::NameRelative:
+      return Join(namespace_name, JoinNameParts(ast::Cast<ast::NameRelative>(node)->Parts));
+    default:
+      return {};
+  }
+}
+
+std::string ReferenceWalk::ResolveConstText(std::string_view text) const {
+  std::string lower = types::LowerText(text);
+  if (lower == "null" || lower == "true" || lower == "false") return {};
+  if (imports.constants != nullptr) {
+    if (auto it = imports.constants->find(std::string(text)); it != imports.constants->end()) {
+      return it->second;
+    }
+  }
+  auto is_const = [&](const std::string& name) {
+    if (index_ == nullptr) return false;
+    SymbolPtr s = index_->Lookup(name);
+    return s != nullptr && s->kind == SymbolKind::kConst;
+  };
+  if (!namespace_name.empty()) {
+    std::string qualified = Join(namespace_name, text);
+    if (is_const(qualified)) return qualified;
+  }
+  if (is_const(std::string(text))) return std::string(text);
+  return Join(namespace_name, text);
+}
+
+std::string ReferenceWalk::ResolveConstName(const ast::Node* node) const {
+  if (node == nullptr) return {};
+  switch (node->node_type) {
+    case ast::NodeType::Identifier:
+      return ResolveConstText(IdentifierText(node));
+    case ast::NodeType::NameName: {
+      std::string text = JoinNameParts(ast::Cast<ast::NameName>(node)->Parts);
+      if (text.empty()) return {};
+      if (text.find('\\') == std::string::npos) return ResolveConstText(text);
+      return ResolveWithImports(text);
+    }
+    case ast::NodeType::NameFullyQualified:
+      return JoinNameParts(ast::Cast<ast::NameFullyQualified>(node)->Parts);
+    case ast::NodeType::NameRelative:
+      return Join(namespace_name, JoinNameParts(ast::Cast<ast::NameRelative>(node)->Parts));
+    default:
+      return {};
+  }
+}
+
+std::string ReferenceWalk::ResolveClassExpr(const ast::Node* node) const {
+  if (node == nullptr) return {};
+  switch (node->node_type) {
+    case ast::NodeType::Identifier:
+    case ast::NodeType::Nullable:
+    case ast::NodeType::NameName:
+    case ast::NodeType::NameFullyQualified:
+    case ast::NodeType::NameRelative:
+      return ResolveTypeRef(node);
+    case ast::NodeType::ExprClassConstFetch: {
+      const auto* f = ast::Cast<ast::ExprClassConstFetch>(node);
+      if (IdentifierTextLower(f->Const) != "class") return {};
+      return ResolveTypeRef(f->Class);
+    }
+    case ast::NodeType::ScalarString: {
+      // A class name in a string is always fully qualified.
+      std::string_view raw = ast::Cast<ast::ScalarString>(node)->Value;
+      while (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) raw.remove_prefix(1);
+      while (!raw.empty() && (raw.back() == '"' || raw.back() == '\'')) raw.remove_suffix(1);
+      if (raw.starts_with('\\')) raw.remove_prefix(1);
+      return std::string(raw);
+    }
+    default:
+      return {};
+  }
+}
+
+void ReferenceWalk::CollectUseListRefs(const ast::Node* node) {
+  const auto* use = ast::Cast<ast::StmtUse>(node);
+  std::string kind(IdentifierTextLower(use->Type));
+  for (const ast::Node* n : use->Uses) {
+    const auto* clause = ast::As<ast::StmtUseDeclaration>(n);
+    if (clause == nullptr) continue;
+    std::string name = NameText(clause->UsedName);
+    if (name.empty()) continue;
+    std::string alias(IdentifierText(clause->Alias));
+    if (alias.empty()) alias = std::string(LastSegment(name));
+    if (kind == kFunctionImport) {
+      if (imports.functions != nullptr) imports.functions->Set(alias, name, true);
+    } else if (kind == kConstImport) {
+      if (imports.constants != nullptr) (*imports.constants)[alias] = name;
+    } else if (imports.classes != nullptr) {
+      imports.classes->Set(alias, name, true);
+    }
+    Add(name, RefKind::kUseStatement, clause);
+  }
+}
+
+void ReferenceWalk::CollectGroupUseRefs(const ast::Node* node) {
+  const auto* group = ast::Cast<ast::StmtGroupUse>(node);
+  std::string group_kind(IdentifierTextLower(group->Type));
+  std::string prefix = NameText(group->Prefix);
+  for (const ast::Node* n : group->Uses) {
+    const auto* clause = ast::As<ast::StmtUseDeclaration>(n);
+    if (clause == nullptr) continue;
+    std::string tail = NameText(clause->UsedName);
+    if (tail.empty()) continue;
+    std::string name = prefix.empty() ? tail : prefix + "\\" + tail;
+    std::string alias(IdentifierText(clause->Alias));
+    if (alias.empty()) alias = std::string(LastSegment(name));
+    std::string kind =
+        group_kind.empty() ? std::string(IdentifierTextLower(clause->Type)) : group_kind;
+    if (kind == kFunctionImport) {
+      if (imports.functions != nullptr) imports.functions->Set(alias, name, true);
+    } else if (kind == kConstImport) {
+      if (imports.constants != nullptr) (*imports.constants)[alias] = name;
+    } else if (imports.classes != nullptr) {
+      imports.classes->Set(alias, name, true);
+    }
+    Add(name, RefKind::kUseStatement, clause);
+  }
+}
+
+}  // namespace phpq::symbols::internal

@@ -1,0 +1,84 @@
+#pragma once
+
+// The state of one reference walk and its name resolution. Internal to the
+// reference collector.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ast/node.h"
+#include "symbols/decl_scope.h"
+#include "symbols/reference_collector.h"
+#include "symbols/symbol_index.h"
+
+namespace phpq::symbols::internal {
+
+// The imports in force: classes and functions match without regard to
+// case, constants exactly.
+struct ImportScope {
+  StringMap* classes = nullptr;
+  StringMap* functions = nullptr;
+  std::unordered_map<std::string, std::string>* constants = nullptr;
+};
+
+class ReferenceWalk {
+ public:
+  ReferenceWalk(std::string_view file, const SymbolIndex* index,
+                const GlobalStatementChecker* checker, std::vector<RefEdge>* out)
+      : file_(file), index_(index), checker_(checker), out_(out) {}
+
+  ImportScope imports;
+  std::string namespace_name;
+  std::string current_class;
+  std::string parent_class;
+
+  // Walkers (reference_collector.cc).
+  void Statement(const ast::Node* node);
+  void Expression(const ast::Node* node);
+
+  // Name resolution (reference_names.cc).
+  std::string ResolveTypeRef(const ast::Node* node) const;
+  // The class names of a type hint: one per member of a union or
+  // intersection.
+  std::vector<std::string> ResolveTypeRefs(const ast::Node* node) const;
+  std::string QualifyClassName(std::string_view text) const;
+  std::string ResolveFunctionName(const ast::Node* node) const;
+  std::string ResolveConstName(const ast::Node* node) const;
+  std::string ResolveConstText(std::string_view text) const;
+  std::string ResolveClassExpr(const ast::Node* node) const;
+  // A class name through the class imports and the namespace.
+  std::string ResolveWithImports(std::string_view name) const;
+  void CollectUseListRefs(const ast::Node* node);
+  void CollectGroupUseRefs(const ast::Node* node);
+
+ private:
+  void Add(std::string target, RefKind kind, const ast::Node* at);
+  void AddTypeRefs(const ast::Node* hint, const ast::Node* at);
+  void Statements(const ast::NodeList& list);
+  void Namespace(const ast::Node* node);
+  void ClassLike(const ast::Node* node);
+  void FunctionLike(const ast::NodeList& attribute_groups, const ast::NodeList& parameters,
+                    const ast::Node* return_type, bool constructor);
+  void Body(const ast::NodeList& statements);
+  void Properties(const ast::Node* node);
+  void Attributes(const ast::NodeList& groups);
+  void Arguments(const ast::NodeList& arguments);
+  void Assignment(const ast::Node* target, const ast::Node* value);
+  void GlobalRead(const ast::Node* variable, bool write);
+  void RecordGlobalWrite(const ast::Node* target);
+  void FunctionCall(const ast::Node* node);
+  void CallableArray(const ast::Node* node);
+  bool ImportedAlias(std::string_view first_segment, std::string* target) const;
+  std::string TopLevelName(std::string_view name) const;
+
+  std::string file_;
+  const SymbolIndex* index_;
+  const GlobalStatementChecker* checker_;
+  std::vector<RefEdge>* out_;
+  int function_depth_ = 0;
+  int depth_ = 0;
+};
+
+}  // namespace phpq::symbols::internal

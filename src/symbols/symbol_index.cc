@@ -1,0 +1,616 @@
+#include "symbols/symbol_index.h"
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+#include "base/text.h"
+#include "symbols/collect_file_symbols.h"
+#include "symbols/names.h"
+#include "types/intern.h"
+
+namespace phpq::symbols {
+namespace {
+
+using ReadLock = std::shared_lock<std::shared_mutex>;
+using WriteLock = std::unique_lock<std::shared_mutex>;
+
+bool IsPlaceholder(SymbolKind k) { return k == SymbolKind::kUse || k == SymbolKind::kUsedTrait; }
+
+std::string Lower(std::string_view s) { return types::LowerText(s); }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' ||
+                        s.front() == '\r' || s.front() == '\f' || s.front() == '\v')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
+                        s.back() == '\r' || s.back() == '\f' || s.back() == '\v')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+std::string_view TrimBackslashes(std::string_view s) {
+  while (!s.empty() && s.front() == '\\') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '\\') s.remove_suffix(1);
+  return s;
+}
+
+uint8_t Initial(std::string_view name_lower) {
+  if (name_lower.empty()) return 0;
+  unsigned char c = static_cast<unsigned char>(name_lower[0]);
+  return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c + 32) : c;
+}
+
+bool IsTopLevelSymbol(const Symbol& s) { return s.owner_fqcn.empty(); }
+
+template <typename Map, typename Key>
+SymbolList CopyBucket(const Map& map, const Key& key) {
+  SymbolList out;
+  auto it = map.find(key);
+  if (it == map.end()) return out;
+  out.reserve(it->second.size());
+  for (const auto& [seq, s] : it->second) out.push_back(s);
+  return out;
+}
+
+// Erases the symbol from the bucket under the key; the key goes when its
+// bucket empties.
+template <typename Map, typename Key>
+void EraseFrom(Map& map, const Key& key, uint64_t seq) {
+  auto it = map.find(key);
+  if (it == map.end()) return;
+  it->second.erase(seq);
+  if (it->second.empty()) map.erase(it);
+}
+
+// The candidates for one name: file path, then line and offset, then kind.
+void OrderCandidates(SymbolList& list) {
+  if (list.size() < 2) return;
+  auto path = [](const SymbolPtr& s) { return Lower(s->file); };
+  if (list.size() == 2) {
+    std::string a = path(list[0]), b = path(list[1]);
+    bool swap = a > b || (a == b && list[0]->pos && list[1]->pos &&
+                          list[1]->pos->StartLine < list[0]->pos->StartLine);
+    if (swap) std::swap(list[0], list[1]);
+    return;
+  }
+  std::stable_sort(list.begin(), list.end(), [&](const SymbolPtr& x, const SymbolPtr& y) {
+    std::string a = path(x), b = path(y);
+    if (a != b) return a < b;
+    if (x->pos && y->pos) {
+      if (x->pos->StartLine != y->pos->StartLine) return x->pos->StartLine < y->pos->StartLine;
+      if (x->pos->StartPos != y->pos->StartPos) return x->pos->StartPos < y->pos->StartPos;
+    }
+    return String(x->kind) < String(y->kind);
+  });
+}
+
+bool StartsWithFold(std::string_view text, std::string_view prefix_lower) {
+  if (text.size() < prefix_lower.size()) return false;
+  return Lower(text.substr(0, prefix_lower.size())) == prefix_lower;
+}
+
+void SortByKey(SymbolList& list) {
+  std::stable_sort(list.begin(), list.end(), [](const SymbolPtr& a, const SymbolPtr& b) {
+    return a->fqcn_key < b->fqcn_key;
+  });
+}
+
+}  // namespace
+
+SymbolIndex::SymbolIndex()
+    : external1_(std::make_shared<CountTable>()),
+      external2_(std::make_shared<CountTable>()),
+      external3_(std::make_shared<CountTable>()) {}
+
+// ---- Changes --------------------------------------------------------------
+
+void SymbolIndex::InsertLocked(const SymbolPtr& symbol) {
+  if (symbol == nullptr) return;
+  const Symbol& s = *symbol;
+  uint64_t seq = next_seq_++;
+  all_.emplace(seq, symbol);
+  by_file_[s.file].push_back(Indexed{seq, symbol});
+  if (!s.owner_fqcn.empty()) by_owner_[s.owner_fqcn_lower].emplace(seq, symbol);
+  if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
+    all_by_key_[s.fqcn_key].emplace(seq, symbol);
+    auto [it, inserted] = by_key_.emplace(s.fqcn_key, symbol);
+    if (!inserted && IsPlaceholder(it->second->kind) && IsTopLevel(s.kind)) it->second = symbol;
+  }
+  by_namespace_[s.namespace_lower].emplace(seq, symbol);
+  if (IsTopLevelSymbol(s)) {
+    by_namespace_name_[s.namespace_lower][s.name_lower].emplace(seq, symbol);
+    if (IsTopLevel(s.kind)) {
+      by_short_name_[s.name_lower].emplace(seq, symbol);
+      by_initial_[Initial(s.name_lower)].emplace(seq, symbol);
+    }
+  }
+  if (IsClassLike(s.kind)) {
+    for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
+      for (const std::string& parent : *list) {
+        if (!parent.empty()) subtypes_[Lower(parent)].emplace(seq, symbol);
+      }
+    }
+  }
+}
+
+void SymbolIndex::EmptyMethodCaches() const {
+  // The version moved on under the symbols lock already, so no answer
+  // computed from the old Symbols is stored after this.
+  WriteLock lock(cache_mu_);
+  overrides_cache_.clear();
+  inherited_cache_.clear();
+}
+
+void SymbolIndex::RemoveFileLocked(const std::string& file) {
+  auto fit = by_file_.find(file);
+  if (fit == by_file_.end()) return;
+  std::vector<Indexed> removed = std::move(fit->second);
+  by_file_.erase(fit);
+  file_hashes_.erase(file);
+  std::unordered_set<std::string_view> keys;
+  for (const Indexed& r : removed) {
+    const Symbol& s = *r.symbol;
+    all_.erase(r.seq);
+    if (!s.owner_fqcn.empty()) EraseFrom(by_owner_, s.owner_fqcn_lower, r.seq);
+    if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
+      EraseFrom(all_by_key_, s.fqcn_key, r.seq);
+      keys.insert(s.fqcn_key);
+    }
+    EraseFrom(by_namespace_, s.namespace_lower, r.seq);
+    if (IsTopLevelSymbol(s)) {
+      auto nit = by_namespace_name_.find(s.namespace_lower);
+      if (nit != by_namespace_name_.end()) {
+        EraseFrom(nit->second, s.name_lower, r.seq);
+        if (nit->second.empty()) by_namespace_name_.erase(nit);
+      }
+      if (IsTopLevel(s.kind)) {
+        EraseFrom(by_short_name_, s.name_lower, r.seq);
+        by_initial_[Initial(s.name_lower)].erase(r.seq);
+      }
+    }
+    if (IsClassLike(s.kind)) {
+      for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
+        for (const std::string& parent : *list) {
+          if (!parent.empty()) EraseFrom(subtypes_, Lower(parent), r.seq);
+        }
+      }
+    }
+  }
+  // A new primary for each key that lost Symbols: the first that is no
+  // placeholder, else the first.
+  for (std::string_view key : keys) {
+    auto bit = all_by_key_.find(key);
+    if (bit == all_by_key_.end()) {
+      by_key_.erase(key);
+      continue;
+    }
+    SymbolPtr primary = bit->second.begin()->second;
+    for (const auto& [seq, s] : bit->second) {
+      if (!IsPlaceholder(s->kind)) {
+        if (IsPlaceholder(primary->kind)) primary = s;
+        break;
+      }
+    }
+    by_key_[key] = primary;
+  }
+}
+
+void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols,
+                                uint64_t hash) {
+  auto hit = file_hashes_.find(file);
+  if (hit != file_hashes_.end() && hit->second == hash) return;
+  RemoveFileLocked(file);
+  file_hashes_[file] = hash;
+  for (const SymbolPtr& s : symbols) InsertLocked(s);
+}
+
+void SymbolIndex::IndexFileTree(std::string_view file, const ast::Node* root) {
+  std::vector<SymbolPtr> shared;
+  for (Symbol& s : CollectFileSymbols(file, root)) shared.push_back(Share(std::move(s)));
+  ReplaceFileSymbols(file, std::move(shared));
+}
+
+void SymbolIndex::ReplaceFileSymbols(std::string_view file, std::vector<SymbolPtr> symbols) {
+  uint64_t hash = FileSymbolsHash(symbols);
+  {
+    WriteLock lock(symbols_mu_);
+    version_.fetch_add(1);
+    ReplaceLocked(std::string(file), std::move(symbols), hash);
+  }
+  EmptyMethodCaches();
+}
+
+void SymbolIndex::ReplaceFileSymbolsBatch(std::vector<FileSymbolList> batch) {
+  if (batch.empty()) return;
+  std::vector<uint64_t> hashes;
+  hashes.reserve(batch.size());
+  for (const FileSymbolList& f : batch) hashes.push_back(FileSymbolsHash(f.symbols));
+  {
+    WriteLock lock(symbols_mu_);
+    version_.fetch_add(1);
+    for (size_t i = 0; i < batch.size(); ++i) {
+      ReplaceLocked(batch[i].file, std::move(batch[i].symbols), hashes[i]);
+    }
+  }
+  EmptyMethodCaches();
+}
+
+void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols) {
+  {
+    WriteLock lock(symbols_mu_);
+    version_.fetch_add(1);
+    for (const SymbolPtr& s : symbols) InsertLocked(s);
+  }
+  EmptyMethodCaches();
+}
+
+void SymbolIndex::RemoveFileSymbols(std::string_view file) {
+  {
+    WriteLock lock(symbols_mu_);
+    version_.fetch_add(1);
+    auto it = by_file_.find(std::string(file));
+    // A file without Symbols keeps its hash entry.
+    if (it == by_file_.end()) return;
+    RemoveFileLocked(std::string(file));
+  }
+  EmptyMethodCaches();
+}
+
+void SymbolIndex::Clear() {
+  {
+    WriteLock lock(symbols_mu_);
+    version_.fetch_add(1);
+    all_.clear();
+    by_key_.clear();
+    all_by_key_.clear();
+    by_namespace_.clear();
+    by_namespace_name_.clear();
+    by_file_.clear();
+    by_owner_.clear();
+    by_short_name_.clear();
+    for (Bucket& b : by_initial_) b.clear();
+    subtypes_.clear();
+    file_hashes_.clear();
+  }
+  EmptyMethodCaches();
+  WriteLock lock(edges_mu_);
+  edges_by_file_.clear();
+  edges_by_target_.clear();
+  counts_.clear();
+  edge_count_ = 0;
+}
+
+// ---- Lookups --------------------------------------------------------------
+
+SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
+  auto it = by_key_.find(FqcnKey(name));
+  return it == by_key_.end() ? nullptr : it->second;
+}
+
+SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
+  ReadLock lock(symbols_mu_);
+  return LookupLocked(name);
+}
+
+SymbolList SymbolIndex::LookupAll(std::string_view name) const {
+  SymbolList list;
+  {
+    ReadLock lock(symbols_mu_);
+    list = CopyBucket(all_by_key_, FqcnKey(name));
+  }
+  // The copy is ordered, never a list another reader may hold.
+  OrderCandidates(list);
+  return list;
+}
+
+SymbolPtr SymbolIndex::LookupByShortName(std::string_view name) const {
+  ReadLock lock(symbols_mu_);
+  auto it = by_short_name_.find(Lower(name));
+  if (it == by_short_name_.end()) return nullptr;
+  for (const auto& [seq, s] : it->second) {
+    if (s->kind != SymbolKind::kEnum) return s;
+  }
+  return nullptr;
+}
+
+SymbolList SymbolIndex::AppendByShortName(std::string_view name, SymbolList list) const {
+  {
+    ReadLock lock(symbols_mu_);
+    for (const SymbolPtr& s : CopyBucket(by_short_name_, Lower(name))) list.push_back(s);
+  }
+  std::stable_sort(list.begin(), list.end(),
+                   [](const SymbolPtr& a, const SymbolPtr& b) { return a->fqcn < b->fqcn; });
+  return list;
+}
+
+SymbolList SymbolIndex::SymbolsOfFile(std::string_view file) const {
+  ReadLock lock(symbols_mu_);
+  SymbolList out;
+  auto it = by_file_.find(std::string(file));
+  if (it == by_file_.end()) return out;
+  for (const Indexed& r : it->second) out.push_back(r.symbol);
+  return out;
+}
+
+bool SymbolIndex::HasFile(std::string_view file) const {
+  ReadLock lock(symbols_mu_);
+  return by_file_.contains(std::string(file));
+}
+
+SymbolList SymbolIndex::SymbolsInNamespace(std::string_view namespace_name) const {
+  ReadLock lock(symbols_mu_);
+  return CopyBucket(by_namespace_, Lower(namespace_name));
+}
+
+SymbolList SymbolIndex::TopLevelByNamespaceAndName(std::string_view namespace_name,
+                                                   std::string_view name) const {
+  ReadLock lock(symbols_mu_);
+  auto it = by_namespace_name_.find(Lower(namespace_name));
+  if (it == by_namespace_name_.end()) return {};
+  return CopyBucket(it->second, Lower(name));
+}
+
+SymbolList SymbolIndex::SearchByPrefix(std::string_view prefix) const {
+  std::string p = Lower(Trim(prefix));
+  if (p.empty()) return {};
+  SymbolList candidates;
+  {
+    ReadLock lock(symbols_mu_);
+    for (const auto& [seq, s] : by_initial_[Initial(p)]) candidates.push_back(s);
+  }
+  SymbolList out;
+  std::unordered_set<std::string> seen;
+  for (const SymbolPtr& s : candidates) {
+    if (!StartsWithFold(s->name, p)) continue;
+    if (seen.insert(s->identity_key).second) out.push_back(s);
+  }
+  SortByKey(out);
+  return out;
+}
+
+SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
+                                          std::string_view prefix) const {
+  std::string ns = Lower(TrimBackslashes(Trim(namespace_name)));
+  std::string p = Lower(Trim(prefix));
+  SymbolList out;
+  std::unordered_set<std::string> seen;
+  {
+    ReadLock lock(symbols_mu_);
+    auto it = by_namespace_name_.find(ns);
+    if (it == by_namespace_name_.end()) return out;
+    for (const auto& [name, bucket] : it->second) {
+      if (!p.empty() && !name.starts_with(p)) continue;
+      for (const auto& [seq, s] : bucket) {
+        if (IsTopLevel(s->kind) && seen.insert(s->identity_key).second) out.push_back(s);
+      }
+    }
+  }
+  SortByKey(out);
+  return out;
+}
+
+std::vector<std::string> SymbolIndex::ChildNamespaces(std::string_view parent,
+                                                      std::string_view prefix) const {
+  std::string par = Lower(TrimBackslashes(Trim(parent)));
+  std::string_view pre = TrimBackslashes(Trim(prefix));
+  size_t depth = par.empty() ? 0 : std::count(par.begin(), par.end(), '\\') + 1;
+  std::set<std::string> segments;
+  ReadLock lock(symbols_mu_);
+  for (const auto& [ns_key, names] : by_namespace_name_) {
+    if (ns_key.empty()) continue;
+    if (!par.empty() &&
+        !(ns_key.starts_with(par) && ns_key.size() > par.size() && ns_key[par.size()] == '\\')) {
+      continue;
+    }
+    std::string_view spelled;
+    for (const auto& [name, bucket] : names) {
+      for (const auto& [seq, s] : bucket) {
+        if (!s->namespace_name.empty()) {
+          spelled = TrimBackslashes(Trim(s->namespace_name));
+          break;
+        }
+      }
+      if (!spelled.empty()) break;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < depth && start != std::string_view::npos; ++i) {
+      start = spelled.find('\\', start);
+      if (start != std::string_view::npos) ++start;
+    }
+    if (start == std::string_view::npos || start >= spelled.size()) continue;
+    std::string_view segment = spelled.substr(start, spelled.find('\\', start) - start);
+    if (!pre.empty() && !StartsWithFold(segment, Lower(pre))) continue;
+    segments.emplace(segment);
+  }
+  return std::vector<std::string>(segments.begin(), segments.end());
+}
+
+SymbolList SymbolIndex::All() const {
+  SymbolList out;
+  AllTo(out);
+  return out;
+}
+
+void SymbolIndex::AllTo(SymbolList& list) const {
+  ReadLock lock(symbols_mu_);
+  list.reserve(list.size() + all_.size());
+  for (const auto& [seq, s] : all_) list.push_back(s);
+}
+
+size_t SymbolIndex::Len() const {
+  ReadLock lock(symbols_mu_);
+  return all_.size();
+}
+
+SymbolList SymbolIndex::MembersOfLocked(std::string_view owner) const {
+  return CopyBucket(by_owner_, Lower(owner));
+}
+
+SymbolList SymbolIndex::MembersOf(std::string_view owner) const {
+  ReadLock lock(symbols_mu_);
+  return MembersOfLocked(owner);
+}
+
+void SymbolIndex::MembersWithTraitsLocked(std::string_view owner,
+                                          std::unordered_set<std::string>& visited,
+                                          SymbolList& out) const {
+  if (!visited.insert(Lower(owner)).second) return;
+  out = MembersOfLocked(owner);
+  SymbolPtr self = LookupLocked(owner);
+  if (self == nullptr || (self->used_traits.empty() && self->mixins.empty())) return;
+  std::unordered_set<std::string> seen;
+  for (const SymbolPtr& m : out) seen.insert(Lower(m->name));
+  for (const auto* sources : {&self->used_traits, &self->mixins}) {
+    for (const std::string& source : *sources) {
+      SymbolList inner;
+      MembersWithTraitsLocked(source, visited, inner);
+      for (const SymbolPtr& m : inner) {
+        if (seen.insert(Lower(m->name)).second) out.push_back(m);
+      }
+    }
+  }
+}
+
+SymbolList SymbolIndex::MembersWithTraits(std::string_view owner) const {
+  std::unordered_set<std::string> visited;
+  SymbolList out;
+  ReadLock lock(symbols_mu_);
+  MembersWithTraitsLocked(owner, visited, out);
+  return out;
+}
+
+SymbolList SymbolIndex::Ancestors(std::string_view name) const {
+  SymbolList out;
+  // The class itself counts as seen, so a cycle back to it ends the chain.
+  std::unordered_set<std::string> seen{Lower(name)};
+  ReadLock lock(symbols_mu_);
+  SymbolPtr current = LookupLocked(name);
+  while (current != nullptr && !current->extends.empty()) {
+    const std::string& next = current->extends.front();
+    if (!seen.insert(Lower(next)).second) break;
+    current = LookupLocked(next);
+    if (current == nullptr) break;
+    out.push_back(current);
+  }
+  return out;
+}
+
+SymbolList SymbolIndex::DirectSubtypes(std::string_view name) const {
+  ReadLock lock(symbols_mu_);
+  return CopyBucket(subtypes_, Lower(name));
+}
+
+SymbolList SymbolIndex::AllSubtypes(std::string_view name) const {
+  SymbolList out;
+  std::unordered_set<std::string> seen;
+  std::deque<std::string> queue{std::string(name)};
+  ReadLock lock(symbols_mu_);
+  while (!queue.empty()) {
+    std::string next = std::move(queue.front());
+    queue.pop_front();
+    auto it = subtypes_.find(Lower(next));
+    if (it == subtypes_.end()) continue;
+    for (const auto& [seq, s] : it->second) {
+      if (!seen.insert(Lower(s->fqcn)).second) continue;
+      out.push_back(s);
+      queue.push_back(s->fqcn);
+    }
+  }
+  return out;
+}
+
+MemberKeyParts SymbolIndex::SplitMemberKey(std::string_view key) {
+  size_t at = key.rfind(kMemberSeparator);
+  if (at == std::string_view::npos || at == 0 || at + kMemberSeparator.size() >= key.size()) {
+    return {};
+  }
+  return {key.substr(0, at), key.substr(at + kMemberSeparator.size()), true};
+}
+
+SymbolPtr SymbolIndex::InheritedSearchLocked(std::string_view owner, std::string_view method,
+                                             std::unordered_set<std::string>& visited) const {
+  if (!visited.insert(Lower(owner)).second) return nullptr;
+  SymbolPtr cls = LookupLocked(owner);
+  if (cls == nullptr) return nullptr;
+  auto method_of = [&](const std::string& parent) -> SymbolPtr {
+    SymbolPtr m = LookupLocked(parent + std::string(kMemberSeparator) + std::string(method));
+    if (m != nullptr && m->kind == SymbolKind::kMethod && m->visibility != Visibility::kPrivate) {
+      return m;
+    }
+    return nullptr;
+  };
+  for (const auto* parents : {&cls->extends, &cls->implements}) {
+    for (const std::string& parent : *parents) {
+      if (parent.empty()) continue;
+      if (SymbolPtr m = method_of(parent)) return m;
+      if (SymbolPtr m = InheritedSearchLocked(parent, method, visited)) return m;
+    }
+  }
+  for (const std::string& trait : cls->used_traits) {
+    if (trait.empty()) continue;
+    if (SymbolPtr m = method_of(trait)) return m;
+  }
+  return nullptr;
+}
+
+SymbolPtr SymbolIndex::InheritedMethod(std::string_view method_key) const {
+  std::string cache_key = Lower(method_key);
+  {
+    ReadLock lock(cache_mu_);
+    auto it = inherited_cache_.find(cache_key);
+    if (it != inherited_cache_.end()) return it->second;
+  }
+  MemberKeyParts parts = SplitMemberKey(method_key);
+  if (!parts.found) return nullptr;
+  uint64_t version = version_.load();
+  std::unordered_set<std::string> visited;
+  SymbolPtr found;
+  {
+    ReadLock lock(symbols_mu_);
+    found = InheritedSearchLocked(parts.owner, parts.member, visited);
+  }
+  WriteLock lock(cache_mu_);
+  if (version_.load() == version) inherited_cache_[cache_key] = found;
+  return found;
+}
+
+SymbolList SymbolIndex::OverridingMethods(std::string_view method_key) const {
+  std::string cache_key = Lower(method_key);
+  {
+    ReadLock lock(cache_mu_);
+    auto it = overrides_cache_.find(cache_key);
+    if (it != overrides_cache_.end()) return it->second;
+  }
+  MemberKeyParts parts = SplitMemberKey(method_key);
+  if (!parts.found) return {};
+  uint64_t version = version_.load();
+  SymbolList out;
+  SymbolPtr self = Lookup(method_key);
+  if (self == nullptr || self->visibility != Visibility::kPrivate) {
+    std::string member_lower = Lower(parts.member);
+    for (const SymbolPtr& sub : AllSubtypes(parts.owner)) {
+      std::string key = sub->fqcn + std::string(kMemberSeparator) + std::string(parts.member);
+      SymbolPtr m = Lookup(key);
+      if (m != nullptr && m->kind == SymbolKind::kMethod) {
+        out.push_back(m);
+        continue;
+      }
+      for (const SymbolPtr& member : MembersOf(sub->fqcn)) {
+        if (member->kind == SymbolKind::kMethod && member->name_lower == member_lower &&
+            Lower(member->fqcn) ==
+                Lower(sub->fqcn + std::string(kMemberSeparator) + member->name)) {
+          out.push_back(member);
+          break;
+        }
+      }
+    }
+  }
+  WriteLock lock(cache_mu_);
+  if (version_.load() == version) overrides_cache_[cache_key] = out;
+  return out;
+}
+
+}  // namespace phpq::symbols

@@ -1,0 +1,201 @@
+#pragma once
+
+// The project-wide table of declared Symbols, and the reference edges and
+// usage counts of the indexed files. Safe from any thread: lookups hand out
+// copies, so no list a reader holds ever changes under it.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "ast/node.h"
+#include "symbols/pools.h"
+#include "symbols/ref_edge.h"
+#include "symbols/symbol.h"
+
+namespace phpq::symbols {
+
+// One file's Symbols for a batch replacement.
+struct FileSymbolList {
+  std::string file;
+  std::vector<SymbolPtr> symbols;
+};
+
+// One file's edges for a batch filing.
+struct FileEdges {
+  std::string file;
+  std::vector<RefEdge> edges;
+};
+
+// Usage counts kept outside the project's own files, by name.
+using CountTable = std::unordered_map<std::string, UsageCounts>;
+
+struct MemberKeyParts {
+  std::string_view owner;
+  std::string_view member;
+  bool found = false;
+};
+
+class SymbolIndex {
+ public:
+  SymbolIndex();
+  SymbolIndex(const SymbolIndex&) = delete;
+  SymbolIndex& operator=(const SymbolIndex&) = delete;
+
+  // Lookups.
+  SymbolPtr Lookup(std::string_view name) const;
+  // Every Symbol of the name's key, the preferred first.
+  SymbolList LookupAll(std::string_view name) const;
+  // The first top-level class, interface, trait, function or constant of
+  // that short name; enums are not returned.
+  SymbolPtr LookupByShortName(std::string_view name) const;
+  // Appends the top-level Symbols of that short name and sorts the whole
+  // list by fqcn.
+  SymbolList AppendByShortName(std::string_view name, SymbolList list) const;
+  SymbolList SymbolsOfFile(std::string_view file) const;
+  bool HasFile(std::string_view file) const;
+  SymbolList SymbolsInNamespace(std::string_view namespace_name) const;
+  SymbolList TopLevelByNamespaceAndName(std::string_view namespace_name,
+                                        std::string_view name) const;
+  SymbolList SearchByPrefix(std::string_view prefix) const;
+  SymbolList SearchInNamespace(std::string_view namespace_name, std::string_view prefix) const;
+  std::vector<std::string> ChildNamespaces(std::string_view parent, std::string_view prefix) const;
+  SymbolList All() const;
+  void AllTo(SymbolList& list) const;
+  size_t Len() const;
+  SymbolList MembersOf(std::string_view owner) const;
+  // Own members, then those of used traits and mixins, recursively; a name
+  // met earlier hides later ones.
+  SymbolList MembersWithTraits(std::string_view owner) const;
+  // The parent chain, nearest first, without the class itself.
+  SymbolList Ancestors(std::string_view name) const;
+  SymbolList DirectSubtypes(std::string_view name) const;
+  SymbolList AllSubtypes(std::string_view name) const;
+  SymbolPtr InheritedMethod(std::string_view method_key) const;
+  SymbolList OverridingMethods(std::string_view method_key) const;
+  static MemberKeyParts SplitMemberKey(std::string_view key);
+
+  // Changes.
+  // Collects the file's declarations and replaces its Symbols with them.
+  void IndexFileTree(std::string_view file, const ast::Node* root);
+  // Replaces the file's Symbols, unless they hash as the present ones.
+  void ReplaceFileSymbols(std::string_view file, std::vector<SymbolPtr> symbols);
+  void ReplaceFileSymbolsBatch(std::vector<FileSymbolList> batch);
+  // Inserts without hash bookkeeping and without removing anything.
+  void AddSymbols(const std::vector<SymbolPtr>& symbols);
+  void RemoveFileSymbols(std::string_view file);
+  void Clear();
+
+  // Reference edges and usage counts.
+  void SetFileEdges(std::string_view file, std::vector<RefEdge> edges);
+  void SetFileEdgesBatch(std::vector<FileEdges> batch);
+  void RemoveFileEdges(std::string_view file);
+  void ReserveEdges(int64_t n);
+  std::vector<RefEdge> EdgesTo(std::string_view target) const;
+  std::vector<RefEdge> EdgesOfFile(std::string_view file) const;
+  // The member's edges and those that reach it through traits.
+  std::vector<RefEdge> FindEdgesForMember(std::string_view key) const;
+  // Adds every file that calls a function of one of these lower-cased
+  // short names.
+  void FilesCallingFunctions(const std::unordered_set<std::string>& names,
+                             std::set<std::string>& out) const;
+  std::map<std::string, std::vector<RefEdge>> SnapshotEdgesByFile() const;
+  UsageCounts UsageCountsOf(std::string_view name) const;
+  void SetExternalCounts1(std::shared_ptr<const CountTable> table);
+  void SetExternalCounts2(std::shared_ptr<const CountTable> table);
+  void SetExternalCounts3(std::shared_ptr<const CountTable> table);
+  // Every project count by target key, copied.
+  std::map<std::string, UsageCounts> SnapshotUsageCounts() const;
+
+  // Number of edges filed.
+  size_t EdgeCount() const;
+
+ private:
+  // Symbols in insertion order, by their insertion number.
+  using Bucket = std::map<uint64_t, SymbolPtr>;
+  struct Indexed {
+    uint64_t seq;
+    SymbolPtr symbol;
+  };
+  // An edge as stored: texts by number, copied out as a RefEdge.
+  struct StoredEdge {
+    uint32_t target;  // into targets_
+    RefKind kind;
+    bool has_pos;
+    base::Position pos;
+  };
+  struct FileEdgeList {
+    uint32_t file_id;
+    std::vector<StoredEdge> edges;
+  };
+
+  // Under a held write lock.
+  void InsertLocked(const SymbolPtr& symbol);
+  void RemoveFileLocked(const std::string& file);
+  void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
+  void EmptyMethodCaches() const;
+  // Under a held read lock.
+  SymbolPtr LookupLocked(std::string_view name) const;
+  SymbolList MembersOfLocked(std::string_view owner) const;
+  void MembersWithTraitsLocked(std::string_view owner, std::unordered_set<std::string>& visited,
+                               SymbolList& out) const;
+  SymbolPtr InheritedSearchLocked(std::string_view owner, std::string_view method,
+                                  std::unordered_set<std::string>& visited) const;
+  // Under the edges write lock.
+  void RemoveFileEdgesLocked(const std::string& file);
+  void SetFileEdgesLocked(const std::string& file, std::vector<RefEdge> edges);
+  uint32_t TargetId(const RefEdge& edge);
+  RefEdge CopyOut(const StoredEdge& e, uint32_t file_id) const;
+  std::vector<RefEdge> EdgesToLocked(std::string_view key) const;
+
+  mutable std::shared_mutex symbols_mu_;
+  uint64_t next_seq_ = 0;
+  Bucket all_;
+  std::unordered_map<std::string_view, SymbolPtr> by_key_;
+  std::unordered_map<std::string_view, Bucket> all_by_key_;
+  std::unordered_map<std::string_view, Bucket> by_namespace_;
+  std::unordered_map<std::string_view, std::unordered_map<std::string_view, Bucket>>
+      by_namespace_name_;
+  std::unordered_map<std::string, std::vector<Indexed>> by_file_;
+  std::unordered_map<std::string_view, Bucket> by_owner_;
+  std::unordered_map<std::string_view, Bucket> by_short_name_;
+  std::array<Bucket, 256> by_initial_;
+  std::unordered_map<std::string, Bucket> subtypes_;
+  std::unordered_map<std::string, uint64_t> file_hashes_;
+
+  // Moves on with every change of the Symbols; a method answer computed
+  // from an older state is not cached.
+  std::atomic<uint64_t> version_{0};
+  mutable std::shared_mutex cache_mu_;
+  mutable std::unordered_map<std::string, SymbolList> overrides_cache_;
+  mutable std::unordered_map<std::string, SymbolPtr> inherited_cache_;
+
+  mutable std::shared_mutex edges_mu_;
+  // Target texts as written and their keys, and file paths, by number.
+  std::vector<std::string> targets_;
+  std::vector<std::string_view> target_keys_;
+  std::unordered_map<std::string, uint32_t> target_ids_;
+  std::vector<std::string> files_;
+  std::unordered_map<std::string, uint32_t> file_ids_;
+  std::unordered_map<std::string, FileEdgeList> edges_by_file_;
+  // Per target key, per file number: that file's edges to the target.
+  std::unordered_map<std::string_view, std::map<uint32_t, std::vector<StoredEdge>>>
+      edges_by_target_;
+  std::unordered_map<std::string_view, UsageCounts> counts_;
+  size_t edge_count_ = 0;
+  std::shared_ptr<const CountTable> external1_, external2_, external3_;
+};
+
+// The 64-bit hash of a file's Symbols over every stored field.
+uint64_t FileSymbolsHash(const std::vector<SymbolPtr>& symbols);
+
+}  // namespace phpq::symbols

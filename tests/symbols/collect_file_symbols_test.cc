@@ -1,0 +1,155 @@
+#include "symbols/collect_file_symbols.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parsecache/parse_text.h"
+
+namespace phpq::symbols {
+namespace {
+
+FileSymbols Collect(const std::string& code, const std::string& file = "/p/a.php") {
+  auto parsed = parsecache::ParseText(code);
+  return CollectFileSymbols(file, parsed->root);
+}
+
+// "kind fqcn" of every Symbol, in emission order.
+std::vector<std::string> Summary(const FileSymbols& symbols) {
+  std::vector<std::string> out;
+  for (const Symbol& s : symbols) {
+    out.push_back(std::string(s.kind == SymbolKind::kUsedTrait ? "used-trait" : String(s.kind)) +
+                  " " + s.fqcn);
+  }
+  return out;
+}
+
+const Symbol* Find(const FileSymbols& symbols, std::string_view fqcn) {
+  for (const Symbol& s : symbols) {
+    if (s.fqcn == fqcn) return &s;
+  }
+  return nullptr;
+}
+
+TEST(CollectFileSymbolsTest, EmissionOrderOfAClassLike) {
+  FileSymbols got = Collect(R"(<?php
+/**
+ * @phpstan-type Id = int
+ * @property int $p
+ * @method void m()
+ */
+class C {
+  use T;
+  const K = 1;
+  function f() {}
+})");
+  EXPECT_EQ(Summary(got), (std::vector<std::string>{
+                              "class C", "type-alias C::@typealias:Id", "used-trait T",
+                              "class-const C::K", "method C::f", "property C::$p", "method C::m"}));
+}
+
+TEST(CollectFileSymbolsTest, MembersOutsideAClassLikeAreNotRecorded) {
+  // A recovered tree may hold members at file level.
+  FileSymbols got = Collect("<?php\npublic function f() {}\nconst X = 1;\n");
+  for (const Symbol& s : got) {
+    EXPECT_NE(s.kind, SymbolKind::kMethod) << s.fqcn;
+    EXPECT_NE(s.kind, SymbolKind::kProperty) << s.fqcn;
+  }
+}
+
+TEST(CollectFileSymbolsTest, ImportKinds) {
+  FileSymbols got = Collect(
+      "<?php\nuse A\\B;\nuse function A\\f;\nuse const A\\C;\nuse A\\{D, function g, const E};\n");
+  std::vector<std::pair<std::string, std::string>> kinds;
+  for (const Symbol& s : got) kinds.emplace_back(s.fqcn, s.import_kind);
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::string, std::string>>{{"A\\B", ""},
+                                                                     {"A\\f", "function"},
+                                                                     {"A\\C", "const"},
+                                                                     {"A\\D", ""},
+                                                                     {"A\\g", "function"},
+                                                                     {"A\\E", "const"}}));
+}
+
+TEST(CollectFileSymbolsTest, FunctionImportsDoNotResolveClassNames) {
+  FileSymbols got =
+      Collect("<?php\nnamespace N;\nuse function Lib\\format;\nclass C extends format {}\n");
+  const Symbol* c = Find(got, "N\\C");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->extends, std::vector<std::string>{"N\\format"});
+}
+
+TEST(CollectFileSymbolsTest, GlobalsInBodiesNeedAGlobalStatement) {
+  struct Case {
+    const char* body;
+    std::vector<std::string> globals;
+  };
+  const Case cases[] = {
+      {"$x = 1;", {}},
+      {"$this->p = $g = 2;", {}},
+      {"global $g; $this->p = $g = 2; $g = 3; $h = 4;", {"$g", "$g"}},
+      {"$g = 1; global $g;", {}},
+      {"global $g; $f = function () { $g = 1; };", {}},
+  };
+  for (const Case& c : cases) {
+    FileSymbols got = Collect(std::string("<?php\nfunction f() { ") + c.body + " }\n");
+    std::vector<std::string> globals;
+    for (const Symbol& s : got) {
+      if (s.kind == SymbolKind::kVar) globals.push_back(s.name);
+    }
+    EXPECT_EQ(globals, c.globals) << c.body;
+  }
+}
+
+TEST(CollectFileSymbolsTest, AnonymousClassesAreNamedByFileAndOffset) {
+  const std::string code = "<?php\n$a = new class {};\n$b = new class {};\n";
+  FileSymbols one = Collect(code, "/p/a.php");
+  FileSymbols two = Collect(code, "/p/b.php");
+  std::vector<std::string> names;
+  for (const FileSymbols* fs : {&one, &two}) {
+    for (const Symbol& s : *fs) {
+      if (s.kind == SymbolKind::kClass) names.push_back(s.fqcn);
+    }
+  }
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_NE(names[0], names[1]);
+  EXPECT_NE(names[0], names[2]);
+}
+
+TEST(CollectFileSymbolsTest, AClosureStatementDeclaresItsAnonymousClassOnce) {
+  FileSymbols got = Collect("<?php\nfunction f() { function () { return new class {}; }; }\n");
+  int classes = 0;
+  for (const Symbol& s : got) classes += s.kind == SymbolKind::kClass;
+  EXPECT_EQ(classes, 1);
+}
+
+TEST(CollectFileSymbolsTest, DeepTreesDoNotCrash) {
+  std::string nested = "<?php\n";
+  for (int i = 0; i < 5000; ++i) nested += "if (1) { ";
+  nested += "class Deep {} ";
+  for (int i = 0; i < 5000; ++i) nested += "} ";
+  Collect(nested);
+
+  std::string chain = "<?php\n$x = 'a'";
+  for (int i = 0; i < 100000; ++i) chain += " . 'a'";
+  chain += ";\n";
+  FileSymbols got = Collect(chain);
+  EXPECT_EQ(Summary(got), std::vector<std::string>{"var $x"});
+}
+
+TEST(CollectFileSymbolsTest, BrokenFilesGiveWhatWasRecovered) {
+  const char* broken[] = {
+      "<?php\nclass {",
+      "<?php\nclass A { public function",
+      "<?php\nenum E: { case ; }",
+      "<?php\nuse ;\nuse A\\{;\n",
+      "<?php\ntrait T { use ; use A { B::c insteadof ; } }",
+      "<?php\ndefine(); define(1, 2); class_alias(); class_alias('A');",
+      "<?php\nfunction __construct(public $x) {}\n",
+      "<?php\n[$a, , [, $b]] = $c; list() = $d;",
+  };
+  for (const char* code : broken) Collect(code);
+}
+
+}  // namespace
+}  // namespace phpq::symbols

@@ -1,0 +1,148 @@
+#include "symbols/reference_collector.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "parsecache/parse_text.h"
+#include "symbols/symbol_index.h"
+
+namespace phpq::symbols {
+namespace {
+
+// "kind target line" of each edge; line 0 for an edge without position.
+std::vector<std::string> Edges(const std::string& code, const SymbolIndex* index = nullptr,
+                               const GlobalStatementChecker* checker = nullptr) {
+  auto parsed = parsecache::ParseText(code);
+  std::vector<const GlobalStatementChecker*> checkers;
+  if (checker != nullptr) checkers.push_back(checker);
+  std::vector<std::string> out;
+  for (const RefEdge& e : CollectReferences("a.php", parsed->root, index, checkers)) {
+    EXPECT_EQ(e.file, "a.php");
+    out.push_back(std::string(String(e.kind)) + " " + e.target_fqcn + " " +
+                  std::to_string(e.pos ? e.pos->StartLine : 0));
+  }
+  return out;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(ReferenceCollectorTest, DeclarationsAndTypes) {
+  EXPECT_EQ(Edges("<?php\nnamespace App;\nuse Lib\\Base;\n"
+                  "class A extends Base implements \\Countable {}\n"),
+            (Lines{"use-statement Lib\\Base 3", "extends Lib\\Base 4", "implements Countable 4"}));
+  EXPECT_EQ(Edges("<?php\nnamespace App;\nfunction f(int $a, ?string $b, ?Foo $c): void {}\n"),
+            (Lines{"type-ref App\\Foo 3"}));
+  // One edge per class member of a union or intersection, at the hint's place.
+  EXPECT_EQ(Edges("<?php\nnamespace App;\nfunction f(A|B|null $x, (C&D)|int $y): ?E {}\n"),
+            (Lines{"type-ref App\\A 3", "type-ref App\\B 3", "type-ref App\\C 3",
+                   "type-ref App\\D 3", "type-ref App\\E 3"}));
+  EXPECT_EQ(
+      Edges("<?php\nclass C extends P {\n function m() { new static; new self;\n"
+            " new parent; }\n}\nnew self;\n"),
+      (Lines{"extends P 2", "instantiates C 3", "static-call C::__construct 3", "instantiates C 3",
+             "static-call C::__construct 3", "instantiates P 4", "static-call P::__construct 4"}));
+}
+
+TEST(ReferenceCollectorTest, MembersAndProperties) {
+  EXPECT_EQ(Edges("<?php\nclass C {\n public static $n = 0;\n public $m = 1, $k;\n"
+                  " function __construct(private int $p, $q) {}\n}\n"),
+            (Lines{"static-prop-init-write C::$n 3", "prop-init-write C::$m 4",
+                   "prop-init-write C::$p 5"}));
+  EXPECT_EQ(Edges("<?php\nFoo::$bar = 1;\nFoo::$bar[0] = 2;\n$x = Foo::$baz;\n"),
+            (Lines{"type-ref Foo 2", "static-prop-write Foo::$bar 2", "type-ref Foo 3",
+                   "static-prop-write Foo::$bar 3", "global-var-write $x 4", "global-var $x 4",
+                   "type-ref Foo 4", "static-prop-read Foo::$baz 4"}));
+  EXPECT_EQ(Edges("<?php\nnamespace App;\n[Foo::class, 'bar'];\n['Foo', 'bar'];\n"
+                  "['Foo', 'bar baz'];\n"),
+            (Lines{"static-call App\\Foo::bar 3", "type-ref App\\Foo 3",
+                   "const-read App\\Foo::class 3", "static-call Foo::bar 4"}));
+  EXPECT_EQ(Edges("<?php\nclass_alias('Lib\\Real', 'Nick');\nnew Nick;\n"),
+            (Lines{"function-call class_alias 2", "type-ref Lib\\Real 0",
+                   "instantiates Lib\\Real 3", "static-call Lib\\Real::__construct 3"}));
+  EXPECT_TRUE(
+      Edges("<?php\n$o = new class { public $p = 1; function m() { X::y(); } };\n").size() == 2)
+      << "an anonymous class's body yields no edges";
+}
+
+class TableChecker : public GlobalStatementChecker {
+ public:
+  explicit TableChecker(std::vector<std::string> globals) : globals_(std::move(globals)) {}
+  bool DefinitionIsGlobalStatement(std::string_view name, int64_t) const override {
+    for (const auto& g : globals_) {
+      if (g == name) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string> globals_;
+};
+
+TEST(ReferenceCollectorTest, GlobalVariables) {
+  EXPECT_EQ(Edges("<?php\n$x = 1;\n$this; $_GET; $$name;\n"),
+            (Lines{"global-var-write $x 2", "global-var $x 2"}));
+  const char* body = "<?php\nfunction f() { global $g; $g = 1; $l = 2; }\n";
+  EXPECT_TRUE(Edges(body).empty());
+  TableChecker checker({"g"});
+  EXPECT_EQ(Edges(body, nullptr, &checker),
+            (Lines{"global-var $g 2", "global-var-write $g 2", "global-var $g 2"}));
+}
+
+TEST(ReferenceCollectorTest, FunctionAndConstantNames) {
+  SymbolIndex index;
+  auto add = [&](SymbolKind kind, const std::string& fqcn) {
+    Symbol s;
+    s.kind = kind;
+    s.fqcn = s.name = fqcn;
+    s.file = "lib.php";
+    index.AddSymbols({Share(std::move(s))});
+  };
+  add(SymbolKind::kFunction, "strlen");
+  add(SymbolKind::kConst, "PHP_EOL");
+  add(SymbolKind::kFunction, "App\\local");
+  const std::string code =
+      "<?php\nnamespace App;\nuse Lib\\fmt;\nuse function Lib\\Util\\format;\nuse const "
+      "Lib\\LIMIT;\n"
+      "fmt(); FORMAT(); strlen(); local(); unknown(); Sub\\g(); fmt\\h();\n"
+      "PHP_EOL; LIMIT; limit; true; FALSE; Null; defined('X');\n";
+  EXPECT_EQ(Edges(code, &index),
+            (Lines{"use-statement Lib\\fmt 3", "use-statement Lib\\Util\\format 4",
+                   "use-statement Lib\\LIMIT 5", "function-call App\\fmt 6",
+                   "function-call Lib\\Util\\format 6", "function-call strlen 6",
+                   "function-call App\\local 6", "function-call App\\unknown 6",
+                   "function-call App\\Sub\\g 6", "function-call Lib\\fmt\\h 6",
+                   "const-read PHP_EOL 7", "const-read Lib\\LIMIT 7", "const-read App\\limit 7",
+                   "function-call App\\defined 7", "const-read X 7"}));
+}
+
+TEST(ReferenceCollectorTest, ClassNamesResolvedInAFile) {
+  auto parsed = parsecache::ParseText(
+      "<?php\nnamespace A { use Lib\\Foo; }\nnamespace B { use Other\\Foo; }\n");
+  EXPECT_EQ(ResolveClassNameInFile(parsed->root, nullptr, "Foo"), "Foo");
+  int64_t in_b = static_cast<int64_t>(parsed->text->find("Other"));
+  EXPECT_EQ(ResolveClassNameAtOffset(parsed->root, nullptr, "Foo", in_b), "Other\\Foo");
+  EXPECT_EQ(ResolveClassNameAtOffset(parsed->root, nullptr, "Foo\\Bar", 12), "Lib\\Foo\\Bar");
+  auto flat = parsecache::ParseText("<?php\nnamespace App;\nuse Lib\\Foo as Bar;\n");
+  EXPECT_EQ(ResolveClassNameInFile(flat->root, nullptr, "BAR"), "Lib\\Foo");
+  EXPECT_EQ(ResolveClassNameInFile(flat->root, nullptr, "Foo"), "App\\Foo");
+}
+
+TEST(ReferenceCollectorTest, DeepAndBrokenTreesDoNotCrash) {
+  std::string chain = "<?php\n$x = X";
+  for (int i = 0; i < 100000; ++i) chain += " . X";
+  chain += ";\n";
+  EXPECT_EQ(Edges(chain).size(), 100003u);
+  std::string nested = "<?php\n";
+  for (int i = 0; i < 5000; ++i) nested += "if (1) { ";
+  Edges(nested);
+  for (const char* code : {"<?php\nclass {", "<?php\nnew ;\nfoo(", "<?php\nuse A\\{;\n",
+                           "<?php\nA::$;\n[, 'x'];\nclass_alias();\n"}) {
+    Edges(code);
+  }
+}
+
+}  // namespace
+}  // namespace phpq::symbols

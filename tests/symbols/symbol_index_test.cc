@@ -1,0 +1,266 @@
+#include "symbols/symbol_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "symbols/names.h"
+
+namespace phpq::symbols {
+namespace {
+
+struct Spec {
+  SymbolKind kind;
+  std::string fqcn;
+  std::string file;
+  int line = 0;
+  std::vector<std::string> extends = {};
+  std::vector<std::string> used_traits = {};
+  Visibility visibility = Visibility::kPublic;
+};
+
+SymbolPtr Make(const Spec& spec) {
+  Symbol s;
+  s.kind = spec.kind;
+  s.fqcn = spec.fqcn;
+  s.file = spec.file;
+  if (spec.line > 0)
+    s.pos = base::Position{spec.line, spec.line, spec.line * 10, spec.line * 10 + 5};
+  size_t member = spec.fqcn.rfind(kMemberSeparator);
+  std::string top = spec.fqcn;
+  if (spec.kind != SymbolKind::kUsedTrait && member != std::string::npos) {
+    s.owner_fqcn = spec.fqcn.substr(0, member);
+    s.name = spec.fqcn.substr(member + kMemberSeparator.size());
+    top = s.owner_fqcn;
+  } else {
+    size_t cut = spec.fqcn.rfind('\\');
+    s.name = cut == std::string::npos ? spec.fqcn : spec.fqcn.substr(cut + 1);
+  }
+  if (spec.kind == SymbolKind::kUsedTrait) {
+    s.owner_fqcn = "Owner";
+  }
+  size_t ns = top.rfind('\\');
+  if (ns != std::string::npos) s.namespace_name = top.substr(0, ns);
+  s.extends = spec.extends;
+  s.used_traits = spec.used_traits;
+  s.visibility = spec.visibility;
+  return Share(std::move(s));
+}
+
+std::vector<std::string> Fqcns(const SymbolList& list) {
+  std::vector<std::string> out;
+  for (const SymbolPtr& s : list) out.push_back(s->fqcn + "@" + s->file);
+  return out;
+}
+
+TEST(SymbolIndexTest, PrimaryYieldsToATopLevelKindAndIsChosenAgainOnRemoval) {
+  SymbolIndex index;
+  index.ReplaceFileSymbols("a.php", {Make({SymbolKind::kUsedTrait, "T", "a.php"})});
+  EXPECT_EQ(index.Lookup("t")->kind, SymbolKind::kUsedTrait);
+  index.ReplaceFileSymbols("b.php", {Make({SymbolKind::kTrait, "T", "b.php"})});
+  EXPECT_EQ(index.Lookup("t")->kind, SymbolKind::kTrait);
+  index.ReplaceFileSymbols("c.php", {Make({SymbolKind::kUsedTrait, "T", "c.php"})});
+  EXPECT_EQ(index.Lookup("T")->file, "b.php");
+  index.RemoveFileSymbols("b.php");
+  EXPECT_EQ(index.Lookup("T")->file, "a.php");
+  index.RemoveFileSymbols("a.php");
+  index.RemoveFileSymbols("c.php");
+  EXPECT_EQ(index.Lookup("T"), nullptr);
+  EXPECT_EQ(index.Len(), 0u);
+}
+
+TEST(SymbolIndexTest, LookupAllOrdersByPathThenPositionThenKind) {
+  SymbolIndex index;
+  index.AddSymbols({Make({SymbolKind::kClass, "App\\Foo", "z.php", 1}),
+                    Make({SymbolKind::kClass, "App\\Foo", "A.php", 9})});
+  EXPECT_EQ(index.Lookup("app\\foo")->file, "z.php");
+  EXPECT_EQ(Fqcns(index.LookupAll("App\\FOO")),
+            (std::vector<std::string>{"App\\Foo@A.php", "App\\Foo@z.php"}));
+  index.AddSymbols({Make({SymbolKind::kInterface, "App\\Foo", "a.php", 3}),
+                    Make({SymbolKind::kClass, "App\\Foo", "a.php", 2}),
+                    Make({SymbolKind::kClass, "App\\Foo", "b.php"})});
+  EXPECT_EQ(Fqcns(index.LookupAll("App\\Foo")),
+            (std::vector<std::string>{"App\\Foo@a.php", "App\\Foo@a.php", "App\\Foo@A.php",
+                                      "App\\Foo@b.php", "App\\Foo@z.php"}));
+  EXPECT_EQ(index.LookupAll("App\\Foo")[0]->pos->StartLine, 2);
+}
+
+TEST(SymbolIndexTest, Searches) {
+  SymbolIndex index;
+  index.AddSymbols({Make({SymbolKind::kEnum, "App\\Models\\Mode", "a.php"}),
+                    Make({SymbolKind::kClass, "App\\Models\\Model", "a.php"}),
+                    Make({SymbolKind::kFunction, "App\\Mail\\Out\\make", "b.php"}),
+                    Make({SymbolKind::kMethod, "App\\Models\\Model::mod", "a.php"}),
+                    Make({SymbolKind::kClass, "Other\\Monster", "c.php"})});
+  EXPECT_EQ(index.LookupByShortName("MODE"), nullptr);
+  EXPECT_EQ(index.LookupByShortName("model")->fqcn, "App\\Models\\Model");
+  EXPECT_EQ(Fqcns(index.SearchByPrefix(" Mo")),
+            (std::vector<std::string>{"App\\Models\\Mode@a.php", "App\\Models\\Model@a.php",
+                                      "Other\\Monster@c.php"}));
+  EXPECT_TRUE(index.SearchByPrefix(" ").empty());
+  EXPECT_EQ(Fqcns(index.SearchInNamespace("\\App\\Models\\", "model")),
+            (std::vector<std::string>{"App\\Models\\Model@a.php"}));
+  EXPECT_EQ(index.ChildNamespaces("App", "m"), (std::vector<std::string>{"Mail", "Models"}));
+  EXPECT_EQ(index.ChildNamespaces("", ""), (std::vector<std::string>{"App", "Other"}));
+}
+
+TEST(SymbolIndexTest, MembersWithTraitsEndsOnACycle) {
+  SymbolIndex index;
+  index.AddSymbols({Make({SymbolKind::kClass, "C", "a.php", 0, {}, {"T"}}),
+                    Make({SymbolKind::kMethod, "C::own", "a.php"}),
+                    Make({SymbolKind::kTrait, "T", "a.php", 0, {}, {"U"}}),
+                    Make({SymbolKind::kMethod, "T::own", "a.php"}),
+                    Make({SymbolKind::kMethod, "T::fromT", "a.php"}),
+                    Make({SymbolKind::kTrait, "U", "a.php", 0, {}, {"T", "C"}}),
+                    Make({SymbolKind::kMethod, "U::fromU", "a.php"})});
+  EXPECT_EQ(Fqcns(index.MembersWithTraits("c")),
+            (std::vector<std::string>{"C::own@a.php", "T::fromT@a.php", "U::fromU@a.php"}));
+}
+
+TEST(SymbolIndexTest, AncestorsStopAtACycleBackToTheStart) {
+  SymbolIndex index;
+  index.AddSymbols({Make({SymbolKind::kClass, "A", "a.php", 0, {"B"}}),
+                    Make({SymbolKind::kClass, "B", "a.php", 0, {"A"}})});
+  EXPECT_EQ(Fqcns(index.Ancestors("A")), std::vector<std::string>{"B@a.php"});
+}
+
+TEST(SymbolIndexTest, MethodAnswersFollowArrivingParentsAndSubclasses) {
+  SymbolIndex index;
+  index.ReplaceFileSymbols("c.php", {Make({SymbolKind::kClass, "C", "c.php", 0, {"P"}}),
+                                     Make({SymbolKind::kMethod, "C::m", "c.php"})});
+  EXPECT_EQ(index.InheritedMethod("C::m"), nullptr);
+  index.ReplaceFileSymbols("p.php", {Make({SymbolKind::kClass, "P", "p.php"}),
+                                     Make({SymbolKind::kMethod, "P::m", "p.php"})});
+  ASSERT_NE(index.InheritedMethod("C::m"), nullptr);
+  EXPECT_EQ(index.InheritedMethod("c::M")->fqcn, "P::m");
+
+  EXPECT_EQ(Fqcns(index.OverridingMethods("P::m")), std::vector<std::string>{"C::m@c.php"});
+  index.AddSymbols({Make({SymbolKind::kClass, "D", "d.php", 0, {"C"}}),
+                    Make({SymbolKind::kMethod, "D::m", "d.php"})});
+  EXPECT_EQ(Fqcns(index.OverridingMethods("P::m")),
+            (std::vector<std::string>{"C::m@c.php", "D::m@d.php"}));
+  index.RemoveFileSymbols("p.php");
+  EXPECT_EQ(index.InheritedMethod("C::m"), nullptr);
+
+  index.AddSymbols(
+      {Make({SymbolKind::kClass, "Q", "q.php"}),
+       Make({SymbolKind::kMethod, "Q::hidden", "q.php", 0, {}, {}, Visibility::kPrivate}),
+       Make({SymbolKind::kClass, "R", "r.php", 0, {"Q"}}),
+       Make({SymbolKind::kMethod, "R::hidden", "r.php"})});
+  EXPECT_TRUE(index.OverridingMethods("Q::hidden").empty());
+  EXPECT_EQ(index.InheritedMethod("R::hidden"), nullptr);
+}
+
+TEST(SymbolIndexTest, FileHashCoversEveryField) {
+  SymbolIndex index;
+  auto with_return = [](const std::string& type) {
+    Symbol s;
+    s.kind = SymbolKind::kFunction;
+    s.fqcn = s.name = "f";
+    s.file = "f.php";
+    s.return_type = type;
+    return Share(std::move(s));
+  };
+  index.ReplaceFileSymbols("f.php", {with_return("int")});
+  SymbolPtr first = index.Lookup("f");
+  index.ReplaceFileSymbols("f.php", {with_return("int")});
+  EXPECT_EQ(index.Lookup("f"), first) << "same Symbols: nothing replaced";
+  index.ReplaceFileSymbols("f.php", {with_return("string")});
+  EXPECT_EQ(index.Lookup("f")->return_type, "string");
+
+  // A file without Symbols keeps its hash.
+  index.ReplaceFileSymbols("e.php", {});
+  index.RemoveFileSymbols("e.php");
+  EXPECT_FALSE(index.HasFile("e.php"));
+}
+
+TEST(SymbolIndexTest, RemovalLeavesOtherFilesIntact) {
+  SymbolIndex index;
+  index.ReplaceFileSymbols("a.php", {Make({SymbolKind::kClass, "N\\A", "a.php", 0, {"N\\Base"}}),
+                                     Make({SymbolKind::kMethod, "N\\A::m", "a.php"})});
+  index.ReplaceFileSymbols("b.php", {Make({SymbolKind::kClass, "N\\B", "b.php", 0, {"N\\Base"}}),
+                                     Make({SymbolKind::kMethod, "N\\B::m", "b.php"})});
+  SymbolList held = index.SymbolsInNamespace("n");
+  index.RemoveFileSymbols("a.php");
+  EXPECT_EQ(held.size(), 4u) << "a handed-out list never changes";
+  EXPECT_EQ(Fqcns(index.SymbolsInNamespace("N")),
+            (std::vector<std::string>{"N\\B@b.php", "N\\B::m@b.php"}));
+  EXPECT_EQ(Fqcns(index.DirectSubtypes("n\\base")), std::vector<std::string>{"N\\B@b.php"});
+  EXPECT_EQ(Fqcns(index.All()), (std::vector<std::string>{"N\\B@b.php", "N\\B::m@b.php"}));
+  EXPECT_TRUE(index.MembersOf("N\\A").empty());
+  EXPECT_EQ(index.TopLevelByNamespaceAndName("n", "a").size(), 0u);
+}
+
+RefEdge Edge(const std::string& target, RefKind kind, int line = 1) {
+  RefEdge e;
+  e.target_fqcn = target;
+  e.kind = kind;
+  e.pos = base::Position{line, line, line * 10, line * 10 + 3};
+  return e;
+}
+
+TEST(SymbolIndexEdgesTest, CountsFollowTheFiledEdges) {
+  SymbolIndex index;
+  std::vector<RefEdge> edges = {Edge("App\\Foo", RefKind::kInstantiates),
+                                Edge("App\\Foo", RefKind::kTypeRef, 2),
+                                Edge("", RefKind::kTypeRef)};
+  index.SetFileEdges("a.php", edges);
+  index.SetFileEdges("a.php", edges);
+  EXPECT_EQ(index.UsageCountsOf("app\\FOO").instantiations, 1);
+  EXPECT_EQ(index.UsageCountsOf("App\\Foo").type_refs, 1);
+  EXPECT_EQ(index.EdgesOfFile("a.php").size(), 2u) << "an edge without target is not filed";
+  EXPECT_EQ(index.EdgesOfFile("a.php")[0].file, "a.php");
+
+  auto external = std::make_shared<CountTable>();
+  (*external)["app\\foo"].instantiations = 5;
+  index.SetExternalCounts2(external);
+  EXPECT_EQ(index.UsageCountsOf("App\\Foo").instantiations, 6);
+  index.RemoveFileEdges("a.php");
+  EXPECT_EQ(index.UsageCountsOf("App\\Foo").instantiations, 5);
+  EXPECT_TRUE(index.SnapshotUsageCounts().empty());
+  EXPECT_TRUE(index.EdgesTo("App\\Foo").empty());
+}
+
+TEST(SymbolIndexEdgesTest, PropertyTargetsKeepTheCaseOfTheName) {
+  SymbolIndex index;
+  index.SetFileEdges(
+      "a.php", {Edge("App\\C::$Prop", RefKind::kStaticPropRead), Edge("$Foo", RefKind::kGlobalVar),
+                Edge("$foo", RefKind::kGlobalVar)});
+  EXPECT_EQ(index.EdgesTo("app\\c::$Prop").size(), 1u);
+  EXPECT_TRUE(index.EdgesTo("App\\C::$prop").empty());
+  EXPECT_EQ(index.UsageCountsOf("$Foo").global_var_reads, 1);
+  EXPECT_EQ(index.UsageCountsOf("$foo").global_var_reads, 1);
+  std::map<std::string, UsageCounts> snapshot = index.SnapshotUsageCounts();
+  EXPECT_EQ(snapshot.size(), 3u);
+  EXPECT_TRUE(snapshot.contains("app\\c::$Prop"));
+}
+
+TEST(SymbolIndexEdgesTest, FindEdgesForMemberReachesThroughTraits) {
+  SymbolIndex index;
+  index.AddSymbols({Make({SymbolKind::kTrait, "T", "t.php"}),
+                    Make({SymbolKind::kMethod, "T::m", "t.php"}),
+                    Make({SymbolKind::kClass, "C", "c.php", 0, {}, {"T"}}),
+                    Make({SymbolKind::kClass, "D", "d.php", 0, {}, {"t"}}),
+                    Make({SymbolKind::kMethod, "D::m", "d.php"})});
+  index.SetFileEdges("x.php",
+                     {Edge("T::m", RefKind::kStaticCall, 1), Edge("C::m", RefKind::kStaticCall, 2),
+                      Edge("D::m", RefKind::kStaticCall, 3), Edge("m", RefKind::kFunctionCall, 4)});
+  auto lines = [](const std::vector<RefEdge>& edges) {
+    std::vector<int> out;
+    for (const RefEdge& e : edges) out.push_back(e.pos->StartLine);
+    return out;
+  };
+  EXPECT_EQ(lines(index.FindEdgesForMember("T::m")), (std::vector<int>{1, 2}));
+  EXPECT_EQ(lines(index.FindEdgesForMember("c::M")), (std::vector<int>{2, 1}));
+  EXPECT_EQ(lines(index.FindEdgesForMember("D::m")), (std::vector<int>{3}));
+  EXPECT_EQ(lines(index.FindEdgesForMember("m")), (std::vector<int>{4}));
+
+  std::set<std::string> files;
+  index.FilesCallingFunctions({"m"}, files);
+  EXPECT_EQ(files, std::set<std::string>{"x.php"});
+  EXPECT_EQ(index.SnapshotEdgesByFile().at("x.php").size(), 4u);
+}
+
+}  // namespace
+}  // namespace phpq::symbols

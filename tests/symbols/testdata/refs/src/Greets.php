@@ -1,0 +1,7 @@
+<?php
+namespace App;
+
+trait Greets
+{
+    public static function hello(): string { return 'hi'; }
+}

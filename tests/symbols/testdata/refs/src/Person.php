@@ -1,0 +1,11 @@
+<?php
+namespace App;
+
+class Person
+{
+    use Greets;
+
+    public static $count = 0;
+
+    public function __construct(private string $name) {}
+}

@@ -1,0 +1,9 @@
+<?php
+namespace App;
+
+class Robot
+{
+    use Greets;
+
+    public static function hello(): string { return 'beep'; }
+}

@@ -1,0 +1,7 @@
+<?php
+class Kept {
+    public function ok() {}
+}
+$x = ;
+function after() { return 1 }
+const KEEP = 1;
