@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "infer/codestyle/style_rules.h"
 #include "parsecache/parse_text.h"
 
@@ -19,30 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 using phpq::parsecache::ParsedFilePtr;
 
-struct Corpus {
-  std::vector<std::shared_ptr<const std::string>> texts;
+struct Corpus : phpq::bench::PhpCorpus {
   std::vector<ParsedFilePtr> parsed;
-  size_t bytes = 0;
 };
 
 const Corpus& GetCorpus() {
   static const Corpus corpus = [] {
-    Corpus c;
-    const char* env = std::getenv("PHPQ_STYLE_CORPUS");
-    std::stringstream dirs(env != nullptr ? env : "/usr/share/wordpress,/usr/share/php/Symfony");
-    std::string dir;
-    while (std::getline(dirs, dir, ',')) {
-      std::error_code ec;
-      for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".php" || !it->is_regular_file()) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        auto text = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
-                                                        std::istreambuf_iterator<char>());
-        c.bytes += text->size();
-        c.parsed.push_back(phpq::parsecache::ParseText(text));
-        c.texts.push_back(std::move(text));
-      }
-    }
+    Corpus c{phpq::bench::ReadPhpCorpus(phpq::bench::CorpusFolders(
+                 "PHPQ_STYLE_CORPUS", "/usr/share/wordpress,/usr/share/php/Symfony")),
+             {}};
+    for (const auto& text : c.texts) c.parsed.push_back(phpq::parsecache::ParseText(text));
     return c;
   }();
   return corpus;

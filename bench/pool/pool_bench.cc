@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "parsecache/parse_text.h"
 #include "workspace/worker_pool.h"
 
@@ -38,30 +39,11 @@ void BM_TrivialItems(benchmark::State& state) {
 }
 BENCHMARK(BM_TrivialItems)->Arg(1)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-struct Corpus {
-  std::vector<std::shared_ptr<const std::string>> texts;
-  size_t bytes = 0;
-};
+using Corpus = phpq::bench::PhpCorpus;
 
 const Corpus& GetCorpus() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    const char* env = std::getenv("PHPQ_POOL_CORPUS");
-    std::stringstream dirs(env != nullptr ? env : "/usr/share/php/Symfony,/usr/share/php/Composer");
-    std::string dir;
-    while (std::getline(dirs, dir, ',')) {
-      std::error_code ec;
-      for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".php" || !it->is_regular_file()) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        auto text = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
-                                                        std::istreambuf_iterator<char>());
-        c.bytes += text->size();
-        c.texts.push_back(std::move(text));
-      }
-    }
-    return c;
-  }();
+  static const Corpus corpus = phpq::bench::ReadPhpCorpus(phpq::bench::CorpusFolders(
+      "PHPQ_POOL_CORPUS", "/usr/share/php/Symfony,/usr/share/php/Composer"));
   return corpus;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "format/postpass/lexer_regions.h"
 #include "format/postpass/post_pass.h"
 
@@ -18,29 +19,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace phpq::format;
 
-struct Corpus {
-  std::vector<std::string> texts;
+struct Corpus : phpq::bench::PhpCorpus {
   std::vector<FormatRegionList> regions;
-  size_t bytes = 0;
 };
 
 const Corpus& GetCorpus() {
   static const Corpus corpus = [] {
-    Corpus c;
-    const char* env = std::getenv("PHPQ_POSTPASS_CORPUS");
-    std::stringstream dirs(env != nullptr ? env : "/usr/share/wordpress,/usr/share/php/Symfony");
-    std::string dir;
-    while (std::getline(dirs, dir, ',')) {
-      std::error_code ec;
-      for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".php" || !it->is_regular_file()) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        c.bytes += text.size();
-        c.regions.push_back(LexerLiteralRegions(text, 0));
-        c.texts.push_back(std::move(text));
-      }
-    }
+    Corpus c{phpq::bench::ReadPhpCorpus(phpq::bench::CorpusFolders(
+                 "PHPQ_POSTPASS_CORPUS", "/usr/share/wordpress,/usr/share/php/Symfony")),
+             {}};
+    for (const auto& text : c.texts) c.regions.push_back(LexerLiteralRegions(*text, 0));
     return c;
   }();
   return corpus;
@@ -54,7 +42,7 @@ void BM_PostPassAllOn(benchmark::State& state) {
   layout.maxConsecutiveBlankLines = "1";
   for (auto _ : state) {
     for (size_t i = 0; i < c.texts.size(); ++i) {
-      benchmark::DoNotOptimize(ApplyPostPass(c.texts[i], settings, layout, c.regions[i]));
+      benchmark::DoNotOptimize(ApplyPostPass(*c.texts[i], settings, layout, c.regions[i]));
     }
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));

@@ -1,0 +1,37 @@
+#pragma once
+
+// A corpus of real PHP code for the benchmarks, and the clocks they time it
+// with.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phpq::bench {
+
+// The PHP files below some folders, sorted by path, with their texts.
+struct PhpCorpus {
+  std::vector<std::string> paths;
+  std::vector<std::shared_ptr<const std::string>> texts;
+  size_t bytes = 0;
+};
+
+// Reads the ".php" files below the comma-separated folders (links to
+// folders followed); folders that do not exist are skipped.
+PhpCorpus ReadPhpCorpus(std::string_view folders);
+
+// The folders named by the environment variable `variable` when it is set,
+// else `fallback`.
+std::string CorpusFolders(const char* variable, std::string_view fallback);
+
+// Takes a "--corpus=FOLDERS" argument out of the command line; the folders,
+// or `fallback` when there is none.
+std::string TakeCorpusArgument(int* argc, char** argv, std::string_view fallback);
+
+// CPU time of the calling thread and of the whole process, in seconds.
+double ThreadCpuSeconds();
+double ProcessCpuSeconds();
+
+}  // namespace phpq::bench
