@@ -33,7 +33,10 @@ void DapConnection::Wake() {
 }
 
 std::optional<base::Error> DapConnection::Serve(std::stop_token stop) {
-  std::stop_callback on_stop(stop, [this] { Wake(); });
+  std::stop_callback on_stop(stop, [this] {
+    stop_.request_stop();
+    Wake();
+  });
   FdSource source(in_fd_, wake_fd_);
   DapFrameReader reader(source);
   for (;;) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <boost/json.hpp>
 #include <condition_variable>
 #include <cstdint>
@@ -50,6 +51,12 @@ class DapConnection {
   void Close();
   bool closed() const { return closed_.load(); }
 
+  // The I/O thread, for handlers that open sockets and start processes.
+  void SetIo(boost::asio::io_context* io) { io_ = io; }
+  boost::asio::io_context* io() const { return io_; }
+  // Requested when Serve sees its own token requested (a signal).
+  std::stop_token stop_token() const { return stop_.get_token(); }
+
   // The session slot.
   std::shared_ptr<DebugSession> CurrentSession();
   // Puts `session` in the slot and gives back what was there.
@@ -66,6 +73,8 @@ class DapConnection {
   std::mutex mu_;  // writes of frames, seq and the session slot
   int64_t seq_ = 0;
   std::shared_ptr<DebugSession> session_;
+  boost::asio::io_context* io_ = nullptr;
+  std::stop_source stop_;
   std::atomic<bool> closed_{false};
 
   std::mutex handlers_mu_;
