@@ -137,16 +137,13 @@ std::string InsertInterpreterOptions(const std::string& command_line,
 
 std::vector<std::string> DebuggerSettingsEnv(const std::vector<std::string>& options) {
   std::string settings;
-  for (std::string option : options) {
-    if (option.rfind("-d", 0) != 0) continue;
-    if (option.rfind("-dxdebug.", 0) == 0) {
-      option.erase(0, 9);
-    } else {
-      option.erase(0, 2);
-      if (size_t dot = option.find('.'); dot != std::string::npos) option.erase(0, dot + 1);
-    }
+  // Only Xdebug's own settings: the setting names of other options (such as
+  // the zend_extension that loads it) mean nothing to Xdebug.
+  constexpr std::string_view kPrefix = "-dxdebug.";
+  for (const std::string& option : options) {
+    if (option.rfind(kPrefix, 0) != 0) continue;
     if (!settings.empty()) settings += ' ';
-    settings += option;
+    settings += option.substr(kPrefix.size());
   }
   if (settings.empty()) return {};
   return {"XDEBUG_CONFIG=" + settings};

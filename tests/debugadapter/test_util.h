@@ -3,6 +3,7 @@
 // Helpers for tests that use real sockets, files and PHP.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
