@@ -27,6 +27,8 @@ bool CanListen(int port) {
   tcp::acceptor acceptor(io);
   boost::system::error_code ec;
   acceptor.open(tcp::v4(), ec);
+  // As the servers do: old connections of a port in their closing wait do not hold it.
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
   if (!ec) acceptor.bind(tcp::endpoint(kLoopback, static_cast<unsigned short>(port)), ec);
   if (!ec) acceptor.listen(1, ec);
   return !ec;

@@ -34,6 +34,8 @@ inline int ConnectLoopback(int port) {
 // A listener on 127.0.0.1:`port` (0: any); its fd, and the port in `bound`.
 inline int ListenLoopback(int port, int* bound = nullptr) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int one = 1;  // a port whose old connections wait out their time is free
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port));
