@@ -50,16 +50,20 @@ std::optional<base::Error> DapConnection::Serve(std::stop_token stop) {
     if (!*frame) return std::nullopt;  // end of input
     auto message = DecodeDapMessage(**frame);
     if (!message) return base::Wrap(message.error(), "dap: reading a message");
-    {
-      std::lock_guard lock(handlers_mu_);
-      ++running_handlers_;
-    }
-    std::thread([this, m = std::move(*message)] {
-      Dispatch(m);
-      std::lock_guard lock(handlers_mu_);
-      if (--running_handlers_ == 0) handlers_done_.notify_all();
-    }).detach();
+    Spawn([this, m = std::move(*message)] { Dispatch(m); });
   }
+}
+
+void DapConnection::Spawn(std::function<void()> work) {
+  {
+    std::lock_guard lock(handlers_mu_);
+    ++running_handlers_;
+  }
+  std::thread([this, work = std::move(work)] {
+    work();
+    std::lock_guard lock(handlers_mu_);
+    if (--running_handlers_ == 0) handlers_done_.notify_all();
+  }).detach();
 }
 
 namespace {

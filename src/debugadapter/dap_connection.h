@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,7 +24,7 @@ namespace phpq::debugadapter {
 class DapConnection {
  public:
   DapConnection(int in_fd, int out_fd);
-  // Waits for the handlers still running.
+  // Waits for the handlers and session threads still running.
   ~DapConnection();
   DapConnection(const DapConnection&) = delete;
   DapConnection& operator=(const DapConnection&) = delete;
@@ -50,6 +51,11 @@ class DapConnection {
   // Ends the read loop; later calls do nothing.
   void Close();
   bool closed() const { return closed_.load(); }
+
+  // Runs `work` on a thread of its own that the destructor waits for: the
+  // session's loops, its process waiter and background requests use the
+  // connection until they end.
+  void Spawn(std::function<void()> work);
 
   // The I/O thread, for handlers that open sockets and start processes.
   void SetIo(boost::asio::io_context* io) { io_ = io; }

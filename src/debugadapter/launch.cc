@@ -151,12 +151,12 @@ void LaunchScript(DapConnection& dap, const json::object& request, const LaunchC
   dap.SwapSession(session);
   dap.SendResponse(request, true);
   dap.SendEvent("initialized");
-  std::thread([session] {
+  dap.Spawn([session] {
     int status = session->php_process->Wait();
     session->SendExited(status == 0 ? 0 : 1);
     session->SendTerminated();
-  }).detach();
-  std::thread([session] { RunSession(session); }).detach();
+  });
+  dap.Spawn([session] { RunSession(session); });
 }
 
 void LaunchWebServer(DapConnection& dap, const json::object& request, const LaunchConfig& config) {
@@ -208,7 +208,7 @@ void LaunchWebServer(DapConnection& dap, const json::object& request, const Laun
                                  config.server.urlPath);
   dap.SendEvent("output", json::object{{"category", kConsoleCategory}, {"output", url + "\n"}});
   std::stop_token stop = dap.stop_token();
-  std::thread([session, stop] { ServeWebRequests(session, stop); }).detach();
+  dap.Spawn([session, stop] { ServeWebRequests(session, stop); });
 }
 
 }  // namespace
@@ -318,7 +318,7 @@ void HandleAttach(DapConnection& dap, const json::object& request) {
   dap.SwapSession(session);
   dap.SendResponse(request, true);
   dap.SendEvent("initialized");
-  std::thread([session] { RunSession(session); }).detach();
+  dap.Spawn([session] { RunSession(session); });
 }
 
 void HandleConfigurationDone(DapConnection& dap, const json::object& request) {

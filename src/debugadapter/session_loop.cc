@@ -21,14 +21,15 @@ void ServeConnection(DebugSession& session, DbgpConnection& connection) {
 void RunSession(std::shared_ptr<DebugSession> session) {
   auto connection = session->CurrentConnection();
   if (!connection) return;
-  std::thread([session, connection] {
-    if (!session->WaitConfigurationDone(session->dap().stop_token())) return;
+  std::stop_token stop = session->dap().stop_token();
+  session->dap().Spawn([session, connection, stop] {
+    if (!session->WaitConfigurationDone(stop)) return;
     DA_LOG("session: configuration done, running");
     if (auto error = connection->SendCommand("run")) {
       DA_LOG("session: sending run failed: {}", error->message);
       session->SendTerminated();
     }
-  }).detach();
+  });
   ServeConnection(*session, *connection);
   session->SendTerminated();
 }

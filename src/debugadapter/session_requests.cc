@@ -279,7 +279,7 @@ void HandleStepOut(DapConnection& dap, const json::object& request) {
 
 void HandlePause(DapConnection& dap, const json::object& request) {
   if (auto session = dap.CurrentSession()) {
-    std::thread([session, &dap] {
+    dap.Spawn([session, &dap] {
       auto reply = SendAndWait(*session, "break", {}, "", "break");
       if (!reply || reply->status != "break") return;
       if (auto current = dap.CurrentSession()) {
@@ -288,7 +288,7 @@ void HandlePause(DapConnection& dap, const json::object& request) {
                reply->transaction_id, reply->status, reply->reason);
       }
       dap.Send(MakeStoppedEvent(*session, *reply));
-    }).detach();
+    });
   }
   dap.SendResponse(request, true);
 }

@@ -40,9 +40,9 @@ class AdapterHarness {
     stop_.request_stop();
     serve_.join();
     ::close(in_[1]);
+    dap_.reset();  // waits for its handlers and session threads
     ::close(out_[1]);
     read_.join();
-    dap_.reset();  // waits for its handlers
     ::close(in_[0]);
     ::close(out_[0]);
   }

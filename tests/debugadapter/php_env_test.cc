@@ -91,11 +91,16 @@ TEST(ProcessTest, ChildGetsCleanDescriptorsSignalsAndEnvironment) {
   for (int i = 0; i < 500 && Slurp(proc + "/comm") != "sleep\n"; ++i) {
     std::this_thread::sleep_for(10ms);
   }
+  // The name changes a moment before exec closes the launcher's own pipe.
   std::vector<std::string> fds;
-  for (const auto& e : std::filesystem::directory_iterator(proc + "/fd")) {
-    fds.push_back(e.path().filename().string());
+  for (int i = 0; i < 100 && (fds.empty() || fds.size() > 3); ++i) {
+    if (i > 0) std::this_thread::sleep_for(10ms);
+    fds.clear();
+    for (const auto& e : std::filesystem::directory_iterator(proc + "/fd")) {
+      fds.push_back(e.path().filename().string());
+    }
+    std::sort(fds.begin(), fds.end());
   }
-  std::sort(fds.begin(), fds.end());
   EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/0"), "/dev/null");
   std::string status = Slurp(proc + "/status");

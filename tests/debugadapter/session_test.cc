@@ -104,7 +104,7 @@ TEST(SessionTest, StopsFramesScopesVariablesAndStepping) {
   EXPECT_EQ(json::serialize(stopped->at("body")), R"({"reason":"breakpoint","threadId":1})");
 
   seq = h.Request("stackTrace", {{"threadId", 1}});
-  Command stack = xdebug->Next();
+  Command stack = xdebug->NextSkippingFeatures();
   ASSERT_EQ(stack.name, "stack_get");
   // The reply carries a break status, but it is the waiter's: no stopped event.
   xdebug->Send(Reply(stack, R"(status="break")",
@@ -112,6 +112,7 @@ TEST(SessionTest, StopsFramesScopesVariablesAndStepping) {
                      R"(<stack level="1" where="{main}" filename="file:///p/m.php" lineno="9"/>)"));
   auto frames = h.Response(seq);
   ASSERT_TRUE(frames.has_value());
+  EXPECT_FALSE(h.HasEvent("stopped"));
   EXPECT_EQ(json::serialize(frames->at("body")),
             R"({"stackFrames":[{"id":1000,"name":"f","line":4,"column":0,)"
             R"("source":{"name":"x y.php","path":"/p/x y.php"}},)"
@@ -124,7 +125,7 @@ TEST(SessionTest, StopsFramesScopesVariablesAndStepping) {
     ASSERT_TRUE(scopes.has_value());
     int64_t locals = scopes->at("body").at("scopes").at(0).at("variablesReference").as_int64();
     seq = h.Request("variables", {{"variablesReference", locals}});
-    Command context = xdebug->Next();
+    Command context = xdebug->NextSkippingFeatures();
     ASSERT_EQ(context.name, "context_get");
     EXPECT_EQ(context.options["c"], "0");
     EXPECT_EQ(context.options["d"], depth);
@@ -147,7 +148,7 @@ TEST(SessionTest, StopsFramesScopesVariablesAndStepping) {
       // After a step every earlier reference is gone.
       seq = h.Request("next", {{"threadId", 1}});
       ASSERT_TRUE(h.Response(seq).has_value());
-      EXPECT_EQ(xdebug->Next().name, "step_over");
+      EXPECT_EQ(xdebug->NextSkippingFeatures().name, "step_over");
       seq = h.Request("variables", {{"variablesReference", child}});
       auto old = h.Response(seq);
       ASSERT_TRUE(old.has_value());
