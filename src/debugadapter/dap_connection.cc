@@ -11,6 +11,7 @@
 #include "debugadapter/dap_codec.h"
 #include "debugadapter/dap_handlers.h"
 #include "debugadapter/log.h"
+#include "debugadapter/process.h"
 
 namespace phpq::debugadapter {
 
@@ -158,6 +159,28 @@ void DapConnection::SendEvent(std::string_view event, json::value body) {
 void DapConnection::Close() {
   if (closed_.exchange(true)) return;
   Wake();
+}
+
+void DapConnection::NoteProcess(const std::shared_ptr<ManagedProcess>& process) {
+  std::lock_guard lock(mu_);
+  std::erase_if(processes_, [](const auto& p) { return p.expired(); });
+  processes_.push_back(process);
+}
+
+void DapConnection::ForgetProcesses() {
+  std::lock_guard lock(mu_);
+  processes_.clear();
+}
+
+void DapConnection::KillProcesses() {
+  std::vector<std::shared_ptr<ManagedProcess>> alive;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& p : processes_) {
+      if (auto process = p.lock()) alive.push_back(std::move(process));
+    }
+  }
+  for (const auto& process : alive) process->Kill();
 }
 
 std::shared_ptr<DebugSession> DapConnection::CurrentSession() {

@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "debugadapter/debug_session.h"
@@ -21,6 +22,8 @@ namespace phpq::debugadapter {
 // The adapter's side of the Debug Adapter Protocol on two descriptors
 // (standard input and output in the program). Every request is handled on a
 // thread of its own, so answers may leave in another order than requests came.
+class ManagedProcess;
+
 class DapConnection {
  public:
   DapConnection(int in_fd, int out_fd);
@@ -63,6 +66,13 @@ class DapConnection {
   // Requested when Serve sees its own token requested (a signal).
   std::stop_token stop_token() const { return stop_.get_token(); }
 
+  // Every process the adapter starts is noted here from its start, so the
+  // adapter's end kills it even while no session holds it yet.
+  void NoteProcess(const std::shared_ptr<ManagedProcess>& process);
+  // Leaves the noted processes running (a disconnect that keeps the debuggee).
+  void ForgetProcesses();
+  void KillProcesses();
+
   // The session slot.
   std::shared_ptr<DebugSession> CurrentSession();
   // Puts `session` in the slot and gives back what was there.
@@ -80,6 +90,7 @@ class DapConnection {
   int64_t seq_ = 0;
   std::shared_ptr<DebugSession> session_;
   boost::asio::io_context* io_ = nullptr;
+  std::vector<std::weak_ptr<ManagedProcess>> processes_;  // under mu_
   std::stop_source stop_;
   std::atomic<bool> closed_{false};
 

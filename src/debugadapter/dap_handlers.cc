@@ -64,6 +64,7 @@ void HandleDisconnect(DapConnection& dap, const json::object& request) {
     return;
   }
   if (auto session = dap.SwapSession(nullptr)) session->CloseSession(terminate);
+  if (!terminate) dap.ForgetProcesses();
   dap.SendResponse(request, true);
   dap.Close();
 }

@@ -219,7 +219,14 @@ base::Result<std::unique_ptr<DbgpListener>> Listen(asio::io_context& io, int por
   };
   boost::system::error_code ec;
   auto ip = asio::ip::make_address(address, ec);
-  if (ec) return fail("bad address \"" + address + "\"");
+  if (ec) {
+    // A host name such as "localhost": its first address.
+    asio::io_context lookup;
+    tcp::resolver resolver(lookup);
+    auto found = resolver.resolve(address, "", ec);
+    if (ec || found.empty()) return fail("unknown address \"" + address + "\"");
+    ip = found.begin()->endpoint().address();
+  }
   if (port < 0 || port > 65535) return fail("not a TCP port");
   tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
   tcp::acceptor acceptor(io);

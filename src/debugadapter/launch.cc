@@ -137,6 +137,7 @@ void LaunchScript(DapConnection& dap, const json::object& request, const LaunchC
     (*listener)->Close();
     return dap.SendErrorResponse(request, "launch: " + php.error().message);
   }
+  dap.NoteProcess(*php);
   auto connection = (*listener)->Accept(dap.stop_token(), 10s);
   if (!connection) {
     (*php)->Kill();
@@ -184,6 +185,7 @@ void LaunchWebServer(DapConnection& dap, const json::object& request, const Laun
       *dap.io(), text, config.cwd, env, [out](std::string_view b) { out->Write(b); },
       [err](std::string_view b) { err->Write(b); });
   if (!server) return dap.SendErrorResponse(request, "launch: " + server.error().message);
+  dap.NoteProcess(*server);
   if (auto error = WaitForPort(*web_port, 10s, server->get())) {
     (*server)->Kill();
     return dap.SendErrorResponse(request, "launch: " + error->message);

@@ -34,6 +34,8 @@ int main() {
     stop.request_stop();
     // Whatever the end, nothing the adapter started outlives it.
     if (auto session = dap.SwapSession(nullptr)) session->CloseSession(true);
+    // Also what a launch still waiting for Xdebug has started.
+    dap.KillProcesses();
     std::fflush(stderr);
     // Handlers may still wait on the debugger; nothing they do is needed now.
     ::_exit(status);

@@ -57,6 +57,13 @@ TEST(DbgpConnectionTest, AcceptTimesOutAndIsCancelled) {
   EXPECT_TRUE(cancelled.error().Is(base::ErrorKind::kCancelled));
 }
 
+TEST(DbgpConnectionTest, ListenOnANamedAddress) {
+  IoLoop io;
+  auto named = Listen(io.context(), 0, "localhost");
+  ASSERT_TRUE(named.has_value()) << named.error().message;
+  EXPECT_GT((*named)->Port(), 0);
+}
+
 TEST(DbgpConnectionTest, ListenOnATakenPortFailsWithThePort) {
   IoLoop io;
   int port = 0;

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "adapter_harness.h"
+#include "child.h"
 
 namespace phpq::debugadapter {
 namespace {
@@ -142,6 +143,32 @@ TEST(LaunchTest, FailuresAnswerWithOneErrorAndStartNothing) {
   int fd = testing::ListenLoopback(port);  // the DBGp port was never opened
   EXPECT_GE(fd, 0);
   ::close(fd);
+}
+
+TEST(LaunchTest, SigtermWhileWaitingForXdebugKillsTheScript) {
+  FakePhp php("launch-sigterm", "");
+  std::string body = R"({"seq":1,"type":"request","command":"launch","arguments":{"phpBin":")" +
+                     php.bin() + R"(","program":"a.php","xdebugIniPath":"x.ini","port":)" +
+                     std::to_string(testing::FreePort()) + R"(,"env":{"MODE":"sleep"}}})";
+  testing::Child adapter({DEBUGADAPTER_BIN});
+  adapter.Write("Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+  std::string pid;
+  for (int i = 0; i < 500 && pid.empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    pid = Slurp(php.dir / "pid.txt");
+  }
+  ASSERT_FALSE(pid.empty());
+  pid.pop_back();
+  adapter.Signal(SIGTERM);
+  EXPECT_EQ(adapter.Wait(), 0);
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    // A killed child of the ended adapter is reaped by init; a zombie counts as gone.
+    std::string stat = Slurp("/proc/" + pid + "/stat");
+    gone = stat.empty() || stat.find(") Z") != std::string::npos;
+    if (!gone) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(gone) << "script " << pid << " still running";
 }
 
 }  // namespace
