@@ -11,6 +11,7 @@
 #include "debugadapter/dap_codec.h"
 #include "debugadapter/dap_handlers.h"
 #include "debugadapter/log.h"
+#include "debugadapter/process.h"
 
 namespace phpq::debugadapter {
 
@@ -33,7 +34,10 @@ void DapConnection::Wake() {
 }
 
 std::optional<base::Error> DapConnection::Serve(std::stop_token stop) {
-  std::stop_callback on_stop(stop, [this] { Wake(); });
+  std::stop_callback on_stop(stop, [this] {
+    stop_.request_stop();
+    Wake();
+  });
   FdSource source(in_fd_, wake_fd_);
   DapFrameReader reader(source);
   for (;;) {
@@ -47,16 +51,20 @@ std::optional<base::Error> DapConnection::Serve(std::stop_token stop) {
     if (!*frame) return std::nullopt;  // end of input
     auto message = DecodeDapMessage(**frame);
     if (!message) return base::Wrap(message.error(), "dap: reading a message");
-    {
-      std::lock_guard lock(handlers_mu_);
-      ++running_handlers_;
-    }
-    std::thread([this, m = std::move(*message)] {
-      Dispatch(m);
-      std::lock_guard lock(handlers_mu_);
-      if (--running_handlers_ == 0) handlers_done_.notify_all();
-    }).detach();
+    Spawn([this, m = std::move(*message)] { Dispatch(m); });
   }
+}
+
+void DapConnection::Spawn(std::function<void()> work) {
+  {
+    std::lock_guard lock(handlers_mu_);
+    ++running_handlers_;
+  }
+  std::thread([this, work = std::move(work)] {
+    work();
+    std::lock_guard lock(handlers_mu_);
+    if (--running_handlers_ == 0) handlers_done_.notify_all();
+  }).detach();
 }
 
 namespace {
@@ -151,6 +159,28 @@ void DapConnection::SendEvent(std::string_view event, json::value body) {
 void DapConnection::Close() {
   if (closed_.exchange(true)) return;
   Wake();
+}
+
+void DapConnection::NoteProcess(const std::shared_ptr<ManagedProcess>& process) {
+  std::lock_guard lock(mu_);
+  std::erase_if(processes_, [](const auto& p) { return p.expired(); });
+  processes_.push_back(process);
+}
+
+void DapConnection::ForgetProcesses() {
+  std::lock_guard lock(mu_);
+  processes_.clear();
+}
+
+void DapConnection::KillProcesses() {
+  std::vector<std::shared_ptr<ManagedProcess>> alive;
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& p : processes_) {
+      if (auto process = p.lock()) alive.push_back(std::move(process));
+    }
+  }
+  for (const auto& process : alive) process->Kill();
 }
 
 std::shared_ptr<DebugSession> DapConnection::CurrentSession() {

@@ -1,15 +1,18 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <boost/json.hpp>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "debugadapter/debug_session.h"
@@ -19,10 +22,12 @@ namespace phpq::debugadapter {
 // The adapter's side of the Debug Adapter Protocol on two descriptors
 // (standard input and output in the program). Every request is handled on a
 // thread of its own, so answers may leave in another order than requests came.
+class ManagedProcess;
+
 class DapConnection {
  public:
   DapConnection(int in_fd, int out_fd);
-  // Waits for the handlers still running.
+  // Waits for the handlers and session threads still running.
   ~DapConnection();
   DapConnection(const DapConnection&) = delete;
   DapConnection& operator=(const DapConnection&) = delete;
@@ -50,6 +55,24 @@ class DapConnection {
   void Close();
   bool closed() const { return closed_.load(); }
 
+  // Runs `work` on a thread of its own that the destructor waits for: the
+  // session's loops, its process waiter and background requests use the
+  // connection until they end.
+  void Spawn(std::function<void()> work);
+
+  // The I/O thread, for handlers that open sockets and start processes.
+  void SetIo(boost::asio::io_context* io) { io_ = io; }
+  boost::asio::io_context* io() const { return io_; }
+  // Requested when Serve sees its own token requested (a signal).
+  std::stop_token stop_token() const { return stop_.get_token(); }
+
+  // Every process the adapter starts is noted here from its start, so the
+  // adapter's end kills it even while no session holds it yet.
+  void NoteProcess(const std::shared_ptr<ManagedProcess>& process);
+  // Leaves the noted processes running (a disconnect that keeps the debuggee).
+  void ForgetProcesses();
+  void KillProcesses();
+
   // The session slot.
   std::shared_ptr<DebugSession> CurrentSession();
   // Puts `session` in the slot and gives back what was there.
@@ -66,6 +89,9 @@ class DapConnection {
   std::mutex mu_;  // writes of frames, seq and the session slot
   int64_t seq_ = 0;
   std::shared_ptr<DebugSession> session_;
+  boost::asio::io_context* io_ = nullptr;
+  std::vector<std::weak_ptr<ManagedProcess>> processes_;  // under mu_
+  std::stop_source stop_;
   std::atomic<bool> closed_{false};
 
   std::mutex handlers_mu_;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "debugadapter/dap_connection.h"
+#include "debugadapter/launch.h"
+#include "debugadapter/session_requests.h"
 
 namespace phpq::debugadapter {
 
@@ -14,6 +16,19 @@ const RequestHandler* FindRequestHandler(std::string_view command) {
       {"initialize", HandleInitialize},
       {"threads", HandleThreads},
       {"disconnect", HandleDisconnect},
+      {"launch", HandleLaunch},
+      {"attach", HandleAttach},
+      {"configurationDone", HandleConfigurationDone},
+      {"setBreakpoints", HandleSetBreakpoints},
+      {"stackTrace", HandleStackTrace},
+      {"scopes", HandleScopes},
+      {"variables", HandleVariables},
+      {"evaluate", HandleEvaluate},
+      {"continue", HandleContinue},
+      {"next", HandleNext},
+      {"stepIn", HandleStepIn},
+      {"stepOut", HandleStepOut},
+      {"pause", HandlePause},
   };
   auto it = kHandlers.find(command);
   return it == kHandlers.end() ? nullptr : &it->second;
@@ -49,6 +64,7 @@ void HandleDisconnect(DapConnection& dap, const json::object& request) {
     return;
   }
   if (auto session = dap.SwapSession(nullptr)) session->CloseSession(terminate);
+  if (!terminate) dap.ForgetProcesses();
   dap.SendResponse(request, true);
   dap.Close();
 }

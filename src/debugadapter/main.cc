@@ -8,6 +8,7 @@
 #include <stop_token>
 
 #include "debugadapter/dap_connection.h"
+#include "debugadapter/debug_session.h"
 #include "debugadapter/io_loop.h"
 #include "debugadapter/log.h"
 
@@ -25,11 +26,16 @@ int main() {
       if (!ec) stop.request_stop();
     });
     DapConnection dap(STDIN_FILENO, STDOUT_FILENO);
+    dap.SetIo(&io.context());
     if (auto error = dap.Serve(stop.get_token())) {
       DA_LOG("dap: session ended: {}", error->message);
       if (!error->Is(phpq::base::ErrorKind::kCancelled)) status = 1;
     }
     stop.request_stop();
+    // Whatever the end, nothing the adapter started outlives it.
+    if (auto session = dap.SwapSession(nullptr)) session->CloseSession(true);
+    // Also what a launch still waiting for Xdebug has started.
+    dap.KillProcesses();
     std::fflush(stderr);
     // Handlers may still wait on the debugger; nothing they do is needed now.
     ::_exit(status);

@@ -1,0 +1,331 @@
+#include "debugadapter/launch.h"
+
+#include <thread>
+
+#include "debugadapter/dbgp_connection.h"
+#include "debugadapter/debug_session.h"
+#include "debugadapter/log.h"
+#include "debugadapter/php_env.h"
+#include "debugadapter/session_loop.h"
+#include "debugadapter/text.h"
+#include "debugadapter/web_server.h"
+
+namespace phpq::debugadapter {
+
+namespace json = boost::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+base::Error TypeError(std::string_view key, std::string_view want) {
+  return base::Error(fmt::format("\"{}\" is not {}", key, want), base::ErrorKind::kInvalidInput);
+}
+
+// Each reads `key` when present and not null; a value of another type fails.
+std::optional<base::Error> Read(const json::object& o, std::string_view key, std::string* out) {
+  const json::value* v = o.if_contains(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (!v->is_string()) return TypeError(key, "a string");
+  *out = v->get_string();
+  return std::nullopt;
+}
+
+std::optional<base::Error> Read(const json::object& o, std::string_view key, int64_t* out) {
+  const json::value* v = o.if_contains(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (v->is_int64()) {
+    *out = v->get_int64();
+  } else if (v->is_uint64() && v->get_uint64() <= 65535) {
+    *out = static_cast<int64_t>(v->get_uint64());
+  } else {
+    return TypeError(key, "an integer");
+  }
+  return std::nullopt;
+}
+
+std::optional<base::Error> Read(const json::object& o, std::string_view key, bool* out) {
+  const json::value* v = o.if_contains(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (!v->is_bool()) return TypeError(key, "a boolean");
+  *out = v->get_bool();
+  return std::nullopt;
+}
+
+std::optional<base::Error> Read(const json::object& o, std::string_view key,
+                                std::vector<std::string>* out) {
+  const json::value* v = o.if_contains(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (!v->is_array()) return TypeError(key, "a list of strings");
+  for (const auto& item : v->get_array()) {
+    if (!item.is_string()) return TypeError(key, "a list of strings");
+    out->emplace_back(item.get_string());
+  }
+  return std::nullopt;
+}
+
+std::optional<base::Error> Read(const json::object& o, std::string_view key,
+                                std::map<std::string, std::string>* out) {
+  const json::value* v = o.if_contains(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (!v->is_object()) return TypeError(key, "an object of strings");
+  for (const auto& [name, item] : v->get_object()) {
+    if (!item.is_string()) return TypeError(key, "an object of strings");
+    (*out)[std::string(name)] = item.get_string();
+  }
+  return std::nullopt;
+}
+
+std::vector<PathMapping> Mappings(const std::map<std::string, std::string>& m) {
+  std::vector<PathMapping> out;
+  for (const auto& [remote, local] : m) out.push_back({remote, local});
+  return out;
+}
+
+std::string Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+    text.remove_suffix(1);
+  return std::string(text);
+}
+
+int PortOr(int64_t port, int fallback) { return port == 0 ? fallback : static_cast<int>(port); }
+
+// The options that make Xdebug debug this run, or the error text to answer.
+base::Result<std::vector<std::string>> ProbeOptions(DapConnection& dap, const LaunchConfig& config,
+                                                    int port, std::string_view log_text) {
+  if (!config.xdebugIniPath.empty()) return std::vector<std::string>{};
+  auto probe = ProbePhp(*dap.io(), config.phpBin);
+  if (!probe) return base::Fail(base::Wrap(probe.error(), "launch"));
+  if (!probe->Loaded && probe->ExtensionFile.empty()) {
+    return base::Fail(
+        fmt::format("launch: Xdebug is neither loaded nor found for the PHP interpreter \"{}\"",
+                    config.phpBin));
+  }
+  DA_LOG("{}: xdebug loaded={} extension={}", log_text, probe->Loaded, probe->ExtensionFile);
+  return DebuggerOptions(probe->Loaded ? "" : probe->ExtensionFile, port);
+}
+
+std::vector<std::string> EnvEntries(const std::map<std::string, std::string>& env) {
+  std::vector<std::string> out;
+  for (const auto& [name, value] : env) out.push_back(name + "=" + value);
+  return out;
+}
+
+// A new session replaces the old one, which is closed first.
+void CloseCurrent(DapConnection& dap) {
+  if (auto old = dap.SwapSession(nullptr)) old->CloseSession(true);
+}
+
+void LaunchScript(DapConnection& dap, const json::object& request, const LaunchConfig& config) {
+  int port = PortOr(config.port, kDefaultDbgpPort);
+  auto options = ProbeOptions(dap, config, port, "launch");
+  if (!options) return dap.SendErrorResponse(request, options.error().message);
+  CloseCurrent(dap);
+  auto listener = Listen(*dap.io(), port);
+  if (!listener) {
+    return dap.SendErrorResponse(
+        request, fmt::format("launch: listening on port {}: {}", port, listener.error().message));
+  }
+  auto out = std::make_shared<OutputForwarder>("stdout", dap);
+  auto err = std::make_shared<OutputForwarder>("stderr", dap);
+  auto php = StartPhp(
+      *dap.io(), config.phpBin.empty() ? kDefaultPhp : config.phpBin, config.xdebugIniPath,
+      *options, config.program, config.args, config.cwd, EnvEntries(config.env),
+      [out](std::string_view b) { out->Write(b); }, [err](std::string_view b) { err->Write(b); });
+  if (!php) {
+    (*listener)->Close();
+    return dap.SendErrorResponse(request, "launch: " + php.error().message);
+  }
+  dap.NoteProcess(*php);
+  auto connection = (*listener)->Accept(dap.stop_token(), 10s);
+  if (!connection) {
+    (*php)->Kill();
+    return dap.SendErrorResponse(
+        request, "launch: waiting for Xdebug to connect: " + connection.error().message);
+  }
+  (*listener)->Close();
+  auto session = std::make_shared<DebugSession>(dap, Mappings(config.pathMappings));
+  session->php_process = *php;
+  session->AttachConnection(*connection);
+  CloseCurrent(dap);
+  dap.SwapSession(session);
+  dap.SendResponse(request, true);
+  dap.SendEvent("initialized");
+  dap.Spawn([session] {
+    int status = session->php_process->Wait();
+    session->SendExited(status == 0 ? 0 : 1);
+    session->SendTerminated();
+  });
+  dap.Spawn([session] { RunSession(session); });
+}
+
+void LaunchWebServer(DapConnection& dap, const json::object& request, const LaunchConfig& config) {
+  auto web_port = FindFreePort(PortOr(config.server.webPort, kDefaultWebPort));
+  if (!web_port) return dap.SendErrorResponse(request, "launch: " + web_port.error().message);
+  int port = PortOr(config.port, kDefaultDbgpPort);
+  auto options = ProbeOptions(dap, config, port, "web server");
+  if (!options) return dap.SendErrorResponse(request, options.error().message);
+  std::string command = config.server.command;
+  std::string doc_root = config.server.docRoot;
+  if (command.empty()) {
+    std::tie(command, doc_root) = ServerCommand(config.phpBin, config.cwd, doc_root, *web_port);
+    DA_LOG("web server: command {}", command);
+  }
+  options->push_back("-dxdebug.idekey=phpquenrix");
+  std::vector<std::string> env = EnvEntries(config.env);
+  for (auto& entry : DebuggerSettingsEnv(*options)) env.push_back(entry);
+  std::string text = InsertInterpreterOptions(
+      command, config.phpBin.empty() ? kDefaultPhp : config.phpBin, *options);
+  auto out = std::make_shared<OutputForwarder>("stdout", dap);
+  auto err = std::make_shared<OutputForwarder>("stderr", dap);
+  DA_LOG("web server: starting {} in {}", text, config.cwd);
+  CloseCurrent(dap);
+  auto server = StartCommand(
+      *dap.io(), text, config.cwd, env, [out](std::string_view b) { out->Write(b); },
+      [err](std::string_view b) { err->Write(b); });
+  if (!server) return dap.SendErrorResponse(request, "launch: " + server.error().message);
+  dap.NoteProcess(*server);
+  if (auto error = WaitForPort(*web_port, 10s, server->get())) {
+    (*server)->Kill();
+    return dap.SendErrorResponse(request, "launch: " + error->message);
+  }
+  DA_LOG("web server: answering on port {}", *web_port);
+  auto listener = Listen(*dap.io(), port);
+  if (!listener) {
+    (*server)->Kill();
+    return dap.SendErrorResponse(request, fmt::format("launch: listening for Xdebug on port {}: {}",
+                                                      port, listener.error().message));
+  }
+  auto session = std::make_shared<DebugSession>(dap, Mappings(config.pathMappings));
+  session->web_mode = true;
+  session->server_process = *server;
+  session->listener = std::move(*listener);
+  CloseCurrent(dap);
+  dap.SwapSession(session);
+  dap.SendResponse(request, true);
+  dap.SendEvent("initialized");
+  std::string root = Trim(doc_root);
+  std::string url = WebServerUrl(*web_port, config.cwd, root.empty() ? "." : root, config.program,
+                                 config.server.urlPath);
+  dap.SendEvent("output", json::object{{"category", kConsoleCategory}, {"output", url + "\n"}});
+  std::stop_token stop = dap.stop_token();
+  dap.Spawn([session, stop] { ServeWebRequests(session, stop); });
+}
+
+}  // namespace
+
+std::vector<std::string> DebuggerOptions(const std::string& extension_file, int port) {
+  std::vector<std::string> options;
+  if (!extension_file.empty()) options.push_back("-dzend_extension=" + extension_file);
+  options.push_back("-dxdebug.mode=debug");
+  options.push_back("-dxdebug.start_with_request=yes");
+  options.push_back(fmt::format("-dxdebug.client_port={}", port));
+  options.push_back("-dxdebug.client_host=127.0.0.1");
+  return options;
+}
+
+base::Result<LaunchConfig> DecodeLaunchConfig(const json::object& args) {
+  LaunchConfig c;
+  for (auto error :
+       {Read(args, "mode", &c.mode), Read(args, "phpBin", &c.phpBin),
+        Read(args, "program", &c.program), Read(args, "args", &c.args), Read(args, "cwd", &c.cwd),
+        Read(args, "env", &c.env), Read(args, "port", &c.port),
+        Read(args, "xdebugIniPath", &c.xdebugIniPath), Read(args, "generateIni", &c.generateIni),
+        Read(args, "pathMappings", &c.pathMappings)}) {
+    if (error) return base::Fail(*error);
+  }
+  if (const json::value* server = args.if_contains("server"); server && !server->is_null()) {
+    if (!server->is_object()) return base::Fail(TypeError("server", "an object"));
+    const json::object& s = server->get_object();
+    ServerConfig& sc = c.server;
+    for (auto error : {Read(s, "command", &sc.command), Read(s, "docRoot", &sc.docRoot),
+                       Read(s, "router", &sc.router), Read(s, "urlPath", &sc.urlPath),
+                       Read(s, "webPort", &sc.webPort), Read(s, "openBrowser", &sc.openBrowser)}) {
+      if (error) return base::Fail(*error);
+    }
+  }
+  return c;
+}
+
+base::Result<AttachConfig> DecodeAttachConfig(const json::object& args) {
+  AttachConfig c;
+  for (auto error : {Read(args, "port", &c.port), Read(args, "hostname", &c.hostname),
+                     Read(args, "pathMappings", &c.pathMappings)}) {
+    if (error) return base::Fail(*error);
+  }
+  return c;
+}
+
+size_t OutputForwarder::Write(std::string_view bytes) {
+  std::string text = tail_ + std::string(bytes);
+  tail_.clear();
+  // Keep back an unfinished sequence at the end (at most 3 bytes).
+  size_t cut = text.size();
+  for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (need > back && c >= 0xC0) cut = text.size() - back;
+    break;
+  }
+  tail_ = text.substr(cut);
+  text.resize(cut);
+  if (!text.empty()) {
+    dap_.SendEvent("output", json::object{{"category", category_}, {"output", text}});
+  }
+  return bytes.size();
+}
+
+void HandleLaunch(DapConnection& dap, const json::object& request) {
+  auto args = RequestArguments(request);
+  if (!args) return dap.SendErrorResponse(request, "launch: " + args.error().message);
+  if (dap.io() == nullptr) return dap.SendErrorResponse(request, "launch: no I/O loop");
+  auto config = DecodeLaunchConfig(*args);
+  if (!config) {
+    return dap.SendErrorResponse(request, "launch: bad arguments: " + config.error().message);
+  }
+  if (config->mode == kServerMode) return LaunchWebServer(dap, request, *config);
+  LaunchScript(dap, request, *config);
+}
+
+void HandleAttach(DapConnection& dap, const json::object& request) {
+  auto args = RequestArguments(request);
+  if (!args) return dap.SendErrorResponse(request, "attach: " + args.error().message);
+  if (dap.io() == nullptr) return dap.SendErrorResponse(request, "attach: no I/O loop");
+  auto config = DecodeAttachConfig(*args);
+  if (!config) {
+    return dap.SendErrorResponse(request, "attach: bad arguments: " + config.error().message);
+  }
+  int port = PortOr(config->port, kDefaultDbgpPort);
+  CloseCurrent(dap);
+  auto listener =
+      Listen(*dap.io(), port, config->hostname.empty() ? "127.0.0.1" : config->hostname);
+  if (!listener) {
+    return dap.SendErrorResponse(
+        request, fmt::format("attach: listening on port {}: {}", port, listener.error().message));
+  }
+  dap.SendEvent("output", json::object{{"category", kConsoleCategory},
+                                       {"output", fmt::format("Waiting for Xdebug on port {}\n",
+                                                              (*listener)->Port())}});
+  auto connection = (*listener)->Accept(dap.stop_token(), 30s);
+  if (!connection) {
+    return dap.SendErrorResponse(
+        request, "attach: waiting for Xdebug to connect: " + connection.error().message);
+  }
+  (*listener)->Close();
+  auto session = std::make_shared<DebugSession>(dap, Mappings(config->pathMappings));
+  session->AttachConnection(*connection);
+  CloseCurrent(dap);
+  dap.SwapSession(session);
+  dap.SendResponse(request, true);
+  dap.SendEvent("initialized");
+  dap.Spawn([session] { RunSession(session); });
+}
+
+void HandleConfigurationDone(DapConnection& dap, const json::object& request) {
+  dap.SendResponse(request, true);
+  if (auto session = dap.CurrentSession()) session->ReleaseConfigurationDone();
+}
+
+}  // namespace phpq::debugadapter

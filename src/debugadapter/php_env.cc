@@ -1,0 +1,184 @@
+#include "debugadapter/php_env.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/json.hpp>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "debugadapter/log.h"
+
+namespace phpq::debugadapter {
+
+namespace asio = boost::asio;
+namespace fs = std::filesystem;
+using asio::ip::tcp;
+
+namespace {
+
+const asio::ip::address kLoopback = asio::ip::make_address("127.0.0.1");
+
+bool CanListen(int port) {
+  asio::io_context io;
+  tcp::acceptor acceptor(io);
+  boost::system::error_code ec;
+  acceptor.open(tcp::v4(), ec);
+  // As the servers do: old connections of a port in their closing wait do not hold it.
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(tcp::endpoint(kLoopback, static_cast<unsigned short>(port)), ec);
+  if (!ec) acceptor.listen(1, ec);
+  return !ec;
+}
+
+bool Answers(int port, std::chrono::milliseconds limit) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  boost::system::error_code result = asio::error::would_block;
+  socket.async_connect(tcp::endpoint(kLoopback, static_cast<unsigned short>(port)),
+                       [&](const boost::system::error_code& ec) { result = ec; });
+  io.run_for(limit);
+  boost::system::error_code ignored;
+  socket.close(ignored);
+  return !result;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return (fs::path(dir) / name).string();
+}
+
+}  // namespace
+
+base::Result<int> FindFreePort(int first) {
+  for (int port = first; port < first + kPortTries; ++port) {
+    if (port > 0 && port <= 65535 && CanListen(port)) return port;
+  }
+  return base::Fail(fmt::format("no free port from {} to {}", first, first + kPortTries));
+}
+
+std::optional<base::Error> WaitForPort(int port, std::chrono::steady_clock::duration limit,
+                                       const ManagedProcess* server) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (server != nullptr && server->ended()) {
+      return base::Error(fmt::format("waiting for port {}: the server ended", port));
+    }
+    if (port > 0 && port <= 65535 && Answers(port, std::chrono::milliseconds(200))) {
+      return std::nullopt;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return base::Error(fmt::format("port {} did not answer within {} s", port,
+                                 std::chrono::duration_cast<std::chrono::seconds>(limit).count()),
+                     base::ErrorKind::kTimeout);
+}
+
+std::pair<std::string, std::string> ServerCommand(const std::string& interpreter,
+                                                  const std::string& project_dir,
+                                                  const std::string& doc_root, int web_port) {
+  std::string php = interpreter.empty() ? kDefaultPhp : interpreter;
+  std::string root = doc_root.empty() ? kDefaultDocRoot : doc_root;
+  std::string address = fmt::format("127.0.0.1:{}", web_port);
+  std::string root_path = JoinPath(project_dir, root);
+  auto builtin = [&] {
+    std::string command = fmt::format("{} -S {} -t {}", php, address, root_path);
+    std::string router = JoinPath(root_path, "router.php");
+    if (IsFile(router)) command += " " + router;
+    return command;
+  };
+  if (IsFile(JoinPath(project_dir, "artisan"))) {
+    return {fmt::format("{} artisan serve --host=127.0.0.1 --port={}", php, web_port), root};
+  }
+  if (IsFile(JoinPath(project_dir, "bin/console")) && IsDir(root_path)) {
+    std::string tool = FindExecutable("symfony");
+    if (!tool.empty()) {
+      return {
+          fmt::format("{} server:start --no-tls --listen-ip=127.0.0.1 --port={}", tool, web_port),
+          root};
+    }
+    return {builtin(), root};
+  }
+  if (IsDir(root_path)) return {builtin(), root};
+  return {fmt::format("{} -S {}", php, address), "."};
+}
+
+base::Result<PhpProbeResult> ProbePhp(asio::io_context& io, const std::string& interpreter) {
+  static constexpr char kSnippet[] =
+      "echo json_encode(['loaded' => extension_loaded('xdebug'),"
+      " 'version' => (string) phpversion('xdebug'),"
+      " 'ext_dir' => (string) ini_get('extension_dir')]);";
+  std::string php = interpreter.empty() ? kDefaultPhp : interpreter;
+  auto output = std::make_shared<std::string>();
+  auto output_mu = std::make_shared<std::mutex>();
+  auto process = StartProcess(
+      io, php, {"-r", kSnippet}, "", {"XDEBUG_MODE=off"},
+      [output, output_mu](std::string_view chunk) {
+        std::lock_guard lock(*output_mu);
+        output->append(chunk);
+      },
+      nullptr);
+  if (!process) return base::Fail(base::Wrap(process.error(), "probing PHP"));
+  int status = (*process)->Wait();
+  std::string text;
+  {
+    std::lock_guard lock(*output_mu);
+    text = *output;
+  }
+  if (status != 0)
+    return base::Fail(fmt::format("probing PHP: {} exited with status {}", php, status));
+  boost::system::error_code ec;
+  boost::json::value value = boost::json::parse(text, ec);
+  PhpProbeResult result;
+  const boost::json::object* object = ec ? nullptr : value.if_object();
+  const boost::json::value* loaded = object ? object->if_contains("loaded") : nullptr;
+  const boost::json::value* version = object ? object->if_contains("version") : nullptr;
+  const boost::json::value* ext_dir = object ? object->if_contains("ext_dir") : nullptr;
+  if (!loaded || !loaded->is_bool() || !version || !version->is_string() || !ext_dir ||
+      !ext_dir->is_string()) {
+    std::string cause = ec ? ec.message() : "not an object with loaded, version and ext_dir";
+    return base::Fail(fmt::format("probing PHP: unexpected output ({}): {}", cause, text));
+  }
+  result.Loaded = loaded->get_bool();
+  result.Version = version->get_string();
+  result.ExtDir = ext_dir->get_string();
+  if (!result.Loaded && !result.ExtDir.empty()) result.ExtensionFile = FindExtension(result.ExtDir);
+  return result;
+}
+
+std::string FindExtension(const std::string& ext_dir) {
+  for (const char* name : {"xdebug.so", "php_xdebug.so", "php_xdebug.dll"}) {
+    std::string path = JoinPath(ext_dir, name);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) return path;
+  }
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(ext_dir, ec), end; !ec && it != end; it.increment(ec)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  for (const char* pattern : {"xdebug*.so", "php_xdebug*.so", "php_xdebug*.dll"}) {
+    for (const auto& name : names) {
+      if (::fnmatch(pattern, name.c_str(), 0) == 0) return JoinPath(ext_dir, name);
+    }
+  }
+  return "";
+}
+
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  auto status = fs::status(path, ec);
+  return !ec && fs::exists(status) && !fs::is_directory(status);
+}
+
+bool IsDir(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::status(path, ec)) && !ec;
+}
+
+}  // namespace phpq::debugadapter

@@ -1,0 +1,296 @@
+#include "debugadapter/session_requests.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "debugadapter/dap_connection.h"
+#include "debugadapter/log.h"
+#include "debugadapter/session_loop.h"
+#include "debugadapter/value_display.h"
+
+namespace phpq::debugadapter {
+
+namespace json = boost::json;
+
+namespace {
+
+constexpr char kNoConnection[] = "no active DBGp connection";
+constexpr char kNoSession[] = "no active debug session";
+
+// An integer argument; `fallback` when absent or not an integer.
+int64_t IntArgument(const json::object& args, std::string_view key, int64_t fallback = 0) {
+  const json::value* v = args.if_contains(key);
+  if (v == nullptr) return fallback;
+  if (v->is_int64()) return v->get_int64();
+  if (v->is_uint64()) return static_cast<int64_t>(v->get_uint64());
+  if (v->is_double()) return static_cast<int64_t>(v->get_double());
+  return fallback;
+}
+
+std::string StringArgument(const json::object& args, std::string_view key) {
+  const json::value* v = args.if_contains(key);
+  return v && v->is_string() ? std::string(v->get_string()) : std::string();
+}
+
+json::object Arguments(const json::object& request) {
+  auto args = RequestArguments(request);
+  return args ? *args : json::object();
+}
+
+template <class Reply>
+base::Result<Reply> Await(DebugSession& session, std::string_view command,
+                          const DbgpOptions& options, std::string_view data, bool eval,
+                          std::string_view label) {
+  auto connection = session.CurrentConnection();
+  if (!connection) return base::Fail(kNoConnection);
+  int64_t id = connection->NextId();
+  std::shared_ptr<OneShot<Reply>> waiter;
+  if constexpr (std::is_same_v<Reply, DbgpEvalResponse>) {
+    waiter = session.RegisterEvalWaiter(id);
+  } else {
+    waiter = session.RegisterWaiter(id);
+  }
+  auto remove = [&] {
+    if constexpr (std::is_same_v<Reply, DbgpEvalResponse>) {
+      session.RemoveEvalWaiter(id);
+    } else {
+      session.RemoveWaiter(id);
+    }
+  };
+  if (auto error = connection->SendCommandWithId(id, command, options, data)) {
+    remove();
+    return base::Fail(*error);
+  }
+  auto reply = waiter->WaitFor(kReplyWait);
+  remove();
+  if (!reply) {
+    return base::Fail(
+        eval ? std::string("eval timeout") : fmt::format("timeout waiting for {}", label),
+        base::ErrorKind::kTimeout);
+  }
+  return *reply;
+}
+
+}  // namespace
+
+base::Result<DbgpResponse> SendAndWait(DebugSession& session, std::string_view command,
+                                       const DbgpOptions& options, std::string_view data,
+                                       std::string_view label) {
+  return Await<DbgpResponse>(session, command, options, data, false, label);
+}
+
+base::Result<DbgpEvalResponse> EvalExpression(DebugSession& session, std::string_view expression) {
+  return Await<DbgpEvalResponse>(session, "eval", {}, expression, true, "eval");
+}
+
+void HandleSetBreakpoints(DapConnection& dap, const json::object& request) {
+  json::object args = Arguments(request);
+  std::vector<int64_t> lines;
+  if (const json::value* list = args.if_contains("breakpoints"); list && list->is_array()) {
+    for (const auto& b : list->get_array()) {
+      lines.push_back(b.is_object() ? IntArgument(b.get_object(), "line") : 0);
+    }
+  }
+  auto session = dap.CurrentSession();
+  json::array answers;
+  if (!session) {
+    for (size_t i = 0; i < lines.size(); ++i) answers.push_back(json::object{{"verified", false}});
+    dap.SendResponse(request, true, json::object{{"breakpoints", std::move(answers)}});
+    return;
+  }
+  std::string file;
+  if (const json::value* source = args.if_contains("source"); source && source->is_object()) {
+    file = StringArgument(source->get_object(), "path");
+  }
+  auto connection = session->CurrentConnection();
+  {
+    std::lock_guard lock(session->mu());
+    auto it = session->breakpoints().find(file);
+    if (it != session->breakpoints().end() && connection) {
+      for (const auto& entry : it->second) {
+        if (entry.DbgpId > 0) {
+          (void)connection->SendCommand("breakpoint_remove", {{"d", std::to_string(entry.DbgpId)}});
+        }
+      }
+    }
+  }
+  std::vector<BreakpointEntry> entries;
+  for (int64_t line : lines) {
+    if (!connection) {
+      entries.push_back({0, file, line, 0});
+      answers.push_back(
+          json::object{{"verified", false}, {"line", line}, {"message", kNoConnection}});
+      continue;
+    }
+    auto reply = SendAndWait(*session, "breakpoint_set",
+                             {{"t", "line"},
+                              {"s", "enabled"},
+                              {"f", session->ToRemoteUri(file)},
+                              {"n", std::to_string(line)}},
+                             "", "breakpoint_set");
+    if (!reply) {
+      DA_LOG("breakpoints: {}:{}: {}", file, line, reply.error().message);
+      entries.push_back({0, file, line, 0});
+      answers.push_back(json::object{{"verified", false}, {"message", reply.error().message}});
+      continue;
+    }
+    if (!reply->error_code.empty() || !reply->error_message.empty()) {
+      std::string text = !reply->error_message.empty()
+                             ? reply->error_message
+                             : fmt::format("Xdebug error code {}", reply->error_code);
+      DA_LOG("breakpoints: {}:{}: {}", file, line, text);
+      entries.push_back({0, file, line, 0});
+      answers.push_back(json::object{{"verified", false}, {"message", text}});
+      continue;
+    }
+    int64_t id = reply->breakpoint && reply->breakpoint->id >= 1 ? reply->breakpoint->id
+                 : reply->id >= 1                                ? reply->id
+                                                                 : -1;
+    entries.push_back({id, file, line, 0});
+    answers.push_back(json::object{{"verified", true}, {"line", line}});
+  }
+  {
+    std::lock_guard lock(session->mu());
+    if (!entries.empty()) {
+      session->breakpoints()[file] = std::move(entries);
+    } else if (lines.empty()) {
+      session->breakpoints().erase(file);
+    }
+  }
+  dap.SendResponse(request, true, json::object{{"breakpoints", std::move(answers)}});
+}
+
+void HandleStackTrace(DapConnection& dap, const json::object& request) {
+  auto session = dap.CurrentSession();
+  if (!session) return dap.SendErrorResponse(request, "no active debug session for a stack trace");
+  auto reply = SendAndWait(*session, "stack_get", {}, "", "stack_get");
+  if (!reply) return dap.SendErrorResponse(request, reply.error().message);
+  json::array frames;
+  for (const auto& s : reply->stack) {
+    std::string path = session->ToLocalPath(s.filename);
+    frames.push_back(json::object{
+        {"id", s.level + 1000},
+        {"name", s.where},
+        {"line", s.lineno},
+        {"column", 0},
+        {"source",
+         json::object{{"name", std::filesystem::path(path).filename().string()}, {"path", path}}}});
+  }
+  size_t total = frames.size();
+  dap.SendResponse(request, true,
+                   json::object{{"stackFrames", std::move(frames)}, {"totalFrames", total}});
+}
+
+void HandleScopes(DapConnection& dap, const json::object& request) {
+  auto session = dap.CurrentSession();
+  if (!session) return dap.SendErrorResponse(request, kNoSession);
+  int64_t depth = IntArgument(Arguments(request), "frameId") - 1000;
+  if (depth < 0) depth = 0;
+  int locals = session->AddVarRef(0, static_cast<int>(depth), "");
+  int globals = session->AddVarRef(1, static_cast<int>(depth), "");
+  dap.SendResponse(request, true,
+                   json::object{{"scopes", json::array{json::object{{"name", "Locals"},
+                                                                    {"variablesReference", locals},
+                                                                    {"expensive", false}},
+                                                       json::object{{"name", "Globals"},
+                                                                    {"variablesReference", globals},
+                                                                    {"expensive", true}}}}});
+}
+
+void HandleVariables(DapConnection& dap, const json::object& request) {
+  auto session = dap.CurrentSession();
+  if (!session) return dap.SendErrorResponse(request, kNoSession);
+  auto entry = session->LookupVarRef(
+      static_cast<int>(IntArgument(Arguments(request), "variablesReference")));
+  if (!entry) return dap.SendResponse(request, true);
+  base::Result<DbgpResponse> reply =
+      entry->FullName.empty()
+          ? SendAndWait(
+                *session, "context_get",
+                {{"c", std::to_string(entry->Context)}, {"d", std::to_string(entry->Depth)}}, "",
+                "context_get")
+          : SendAndWait(*session, "property_get",
+                        {{"n", entry->FullName}, {"d", std::to_string(entry->Depth)}}, "",
+                        "property_get");
+  if (!reply) return dap.SendErrorResponse(request, reply.error().message);
+  std::vector<DbgpProperty> properties;
+  if (entry->FullName.empty()) {
+    properties = reply->properties;
+  } else if (!reply->properties.empty()) {
+    properties = reply->properties.front().properties;
+  }
+  json::array variables;
+  for (const auto& p : properties) {
+    int reference =
+        p.children > 0 ? session->AddVarRef(entry->Context, entry->Depth, p.fullname) : 0;
+    variables.push_back(json::object{{"name", p.name},
+                                     {"value", FormatValue(p)},
+                                     {"type", p.type},
+                                     {"variablesReference", reference}});
+  }
+  dap.SendResponse(request, true, json::object{{"variables", std::move(variables)}});
+}
+
+void HandleEvaluate(DapConnection& dap, const json::object& request) {
+  auto session = dap.CurrentSession();
+  if (!session) return dap.SendErrorResponse(request, kNoSession);
+  auto reply = EvalExpression(*session, StringArgument(Arguments(request), "expression"));
+  if (!reply) return dap.SendErrorResponse(request, reply.error().message);
+  dap.SendResponse(request, true,
+                   json::object{{"result", FormatValue(reply->property)},
+                                {"type", reply->property.type},
+                                {"variablesReference", 0}});
+}
+
+namespace {
+
+void Resume(DapConnection& dap, std::string_view command) {
+  auto session = dap.CurrentSession();
+  if (!session) return;
+  session->ResetVarRefs();
+  if (auto connection = session->CurrentConnection()) {
+    if (auto error = connection->SendCommand(command)) {
+      DA_LOG("resume: sending {} failed: {}", command, error->message);
+    }
+  }
+}
+
+}  // namespace
+
+void HandleContinue(DapConnection& dap, const json::object& request) {
+  Resume(dap, "run");
+  dap.SendResponse(request, true, json::object{{"allThreadsContinued", true}});
+}
+
+void HandleNext(DapConnection& dap, const json::object& request) {
+  Resume(dap, "step_over");
+  dap.SendResponse(request, true);
+}
+
+void HandleStepIn(DapConnection& dap, const json::object& request) {
+  Resume(dap, "step_into");
+  dap.SendResponse(request, true);
+}
+
+void HandleStepOut(DapConnection& dap, const json::object& request) {
+  Resume(dap, "step_out");
+  dap.SendResponse(request, true);
+}
+
+void HandlePause(DapConnection& dap, const json::object& request) {
+  if (auto session = dap.CurrentSession()) {
+    dap.Spawn([session, &dap] {
+      auto reply = SendAndWait(*session, "break", {}, "", "break");
+      if (!reply || reply->status != "break") return;
+      if (auto current = dap.CurrentSession()) {
+        current->ResetVarRefs();
+        DA_LOG("pause: command={} txID={} status={} reason={}", reply->command,
+               reply->transaction_id, reply->status, reply->reason);
+      }
+      dap.Send(MakeStoppedEvent(*session, *reply));
+    });
+  }
+  dap.SendResponse(request, true);
+}
+
+}  // namespace phpq::debugadapter

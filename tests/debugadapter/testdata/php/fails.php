@@ -1,0 +1,6 @@
+<?php
+function fail($why)
+{
+    throw new RuntimeException("broken: $why");
+}
+fail("on purpose");

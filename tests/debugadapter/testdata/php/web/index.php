@@ -1,0 +1,4 @@
+<?php
+$path = $_SERVER['REQUEST_URI'];
+$greeting = "hello";
+echo "$greeting $path\n";
