@@ -58,11 +58,11 @@ LineEdit InsertLineEdit(std::string_view text, int32_t line, std::string_view st
   if (line >= LineCount(text)) {
     edit.start_line = edit.end_line = LineCount(text) - 1;
     edit.start_character = edit.end_character = LineLength(text, edit.start_line);
-    edit.new_text = "\n" + std::string(statement);
+    edit.new_text = WithLineEnding("\n" + std::string(statement), UsesCrlf(text));
     return edit;
   }
   edit.start_line = edit.end_line = line;
-  edit.new_text = std::string(statement) + "\n";
+  edit.new_text = WithLineEnding(std::string(statement) + "\n", UsesCrlf(text));
   return edit;
 }
 

@@ -485,10 +485,28 @@ std::string PadInsertedBlock(std::string_view text, int32_t line, std::string_vi
   return out;
 }
 
+bool UsesCrlf(std::string_view text) {
+  const size_t lf = text.find('\n');
+  return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r';
+}
+
+std::string WithLineEnding(std::string_view lf_text, bool crlf) {
+  if (!crlf) return std::string(lf_text);
+  std::string out;
+  for (char c : lf_text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 LineEdit InsertBlockEdit(std::string_view text, int32_t line, std::string_view block) {
   LineEdit edit;
   edit.start_line = line - 1;
   edit.start_character = LineLength(text, line - 1);
+  // In a CRLF file the edit takes the whole line break and writes CRLF.
+  const bool crlf = UsesCrlf(text) && LineAt(text, line - 1).ends_with('\r');
+  if (crlf) --edit.start_character;
   if (line < LineCount(text)) {
     edit.end_line = line;
     edit.end_character = 0;
@@ -496,7 +514,7 @@ LineEdit InsertBlockEdit(std::string_view text, int32_t line, std::string_view b
     edit.end_line = edit.start_line;
     edit.end_character = edit.start_character;
   }
-  edit.new_text = PadInsertedBlock(text, line, block);
+  edit.new_text = WithLineEnding(PadInsertedBlock(text, line, block), UsesCrlf(text));
   return edit;
 }
 

@@ -126,6 +126,11 @@ int64_t LineStart(std::string_view text, int32_t line);
 // The 0-based line of a byte offset, clamped into the text.
 int32_t LineOfOffset(std::string_view text, int64_t offset);
 
+// Whether the text ends its lines with CR LF (judged by its first line
+// break), and a text of LF-separated lines with that file's line ending.
+bool UsesCrlf(std::string_view text);
+std::string WithLineEnding(std::string_view lf_text, bool crlf);
+
 // The 0-based line before which a new block of imports goes, for the
 // section holding the offset (negative: the file's first section); none
 // where no place keeps the file valid.

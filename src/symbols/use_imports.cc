@@ -233,8 +233,13 @@ std::optional<LineEdit> ReplaceUseBlockEdit(std::string_view source, const ast::
       new_text += '\n';
     }
   }
-  if (block.empty() && !new_text.empty()) new_text.pop_back();
-  new_text += block;
+  const bool crlf = UsesCrlf(source);
+  if (block.empty() && !new_text.empty()) {
+    new_text.pop_back();
+    if (crlf && new_text.ends_with('\r')) new_text.pop_back();
+  }
+  new_text += WithLineEnding(block, crlf);
+  if (crlf && !block.empty() && LineAt(source, last).ends_with('\r')) new_text += '\r';
   if (new_text == LinesText(source, first, last)) return std::nullopt;
   LineEdit edit;
   edit.start_line = first;

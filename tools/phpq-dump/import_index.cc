@@ -77,6 +77,7 @@ void ImportIndex::AddFile(const std::string& path, std::string text, int version
     by_namespace_[{types::LowerText(shared->namespace_name), types::LowerText(shared->name)}]
         .push_back(shared);
     by_short_name_[types::LowerText(shared->name)].push_back(shared);
+    by_fqcn_.emplace(types::LowerText(shared->fqcn), shared);
   }
 }
 
@@ -84,6 +85,12 @@ std::vector<symbols::SymbolPtr> ImportIndex::LookupInNamespace(std::string_view 
                                                                std::string_view short_name) const {
   auto it = by_namespace_.find({types::LowerText(namespace_name), types::LowerText(short_name)});
   return it == by_namespace_.end() ? std::vector<symbols::SymbolPtr>{} : it->second;
+}
+
+symbols::SymbolPtr ImportIndex::Lookup(std::string_view fqcn) const {
+  if (fqcn.starts_with('\\')) fqcn.remove_prefix(1);
+  auto it = by_fqcn_.find(types::LowerText(fqcn));
+  return it == by_fqcn_.end() ? nullptr : it->second;
 }
 
 std::vector<symbols::SymbolPtr> ImportIndex::ShortNameCandidates(
