@@ -71,8 +71,10 @@ LineEdit InsertLineEdit(std::string_view text, int32_t line, std::string_view st
 AddImportResult AddImportEdit(std::string_view text, const ast::Node* root, std::string_view fqcn,
                               int64_t offset) {
   AddImportResult result;
+  // The name comes from outside (a command's argument): only a plain
+  // qualified name may reach the file.
+  if (!IsQualifiedName(fqcn)) return result;
   if (fqcn.starts_with('\\')) fqcn.remove_prefix(1);
-  if (fqcn.empty()) return result;
   const std::vector<NamespaceSection> sections = NamespaceSections(root);
   const NamespaceSection* section = offset >= 0            ? SectionAt(sections, offset)
                                     : sections.size() == 1 ? &sections[0]

@@ -233,6 +233,25 @@ std::string NamespaceAt(const ast::Node* root, int64_t offset) {
   return {};
 }
 
+bool IsQualifiedName(std::string_view name) {
+  if (name.starts_with('\\')) name.remove_prefix(1);
+  if (name.empty()) return false;
+  bool segment_start = true;
+  for (unsigned char c : name) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    const bool digit = c >= '0' && c <= '9';
+    if (c == '\\') {
+      if (segment_start) return false;
+      segment_start = true;
+    } else if (letter || (digit && !segment_start)) {
+      segment_start = false;
+    } else {
+      return false;
+    }
+  }
+  return !segment_start;
+}
+
 std::span<const std::string_view> BuiltinTypeWords() { return kBuiltinTypeWords; }
 
 bool IsBuiltinTypeWord(std::string_view lower) {
@@ -445,15 +464,27 @@ std::optional<int32_t> ImportInsertionLine(const ast::Node* root, std::string_vi
       offset >= 0 ? SectionAt(sections, offset) : (sections.empty() ? nullptr : &sections[0]);
   if (section == nullptr) return std::nullopt;
   if (const auto* ns = ast::As<ast::StmtNamespace>(section->namespace_node)) {
+    std::optional<int32_t> line;
     if (ns->OpenBraceToken != nullptr) {
-      if (const base::Position* b = ns->OpenBraceToken->GetPosition()) return b->StartLine;
+      const base::Position* b = ns->OpenBraceToken->GetPosition();
       const base::Position* p = ns->GetPosition();
-      if (p != nullptr && p->StartLine > 0) return p->StartLine;
-      return std::nullopt;
+      if (b != nullptr) {
+        line = b->StartLine;
+      } else if (p != nullptr && p->StartLine > 0) {
+        line = p->StartLine;
+      }
+    } else if (const base::Position* p = ns->GetPosition()) {
+      line = p->EndLine;
     }
-    const base::Position* p = ns->GetPosition();
-    if (p == nullptr) return std::nullopt;
-    return p->EndLine;
+    // A statement that goes on past the line break would be cut in two.
+    if (line && *line < LineCount(text)) {
+      const int64_t at = LineStart(text, *line) - 1;
+      for (const ast::Node* s : section->statements) {
+        const base::Position* p = s != nullptr ? s->GetPosition() : nullptr;
+        if (p != nullptr && p->StartPos < at && at < p->EndPos) return std::nullopt;
+      }
+    }
+    return line;
   }
   // A file without namespaces.
   const std::optional<int64_t> open_end = OpenTagEnd(text);

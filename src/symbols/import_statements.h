@@ -99,6 +99,9 @@ std::string NamespaceAt(const ast::Node* root, int64_t offset);
 // keyword); a nullable's inner name; an identifier's text unless it is a
 // built-in type word. Empty for anything else.
 std::string TypeNameText(const ast::Node* node);
+// Names made of PHP identifiers joined by single backslashes (one leading
+// backslash allowed): only such names are ever written into a use line.
+bool IsQualifiedName(std::string_view name);
 // Whether the lower-cased word is one of the 17 built-in type words.
 bool IsBuiltinTypeWord(std::string_view lower);
 std::span<const std::string_view> BuiltinTypeWords();

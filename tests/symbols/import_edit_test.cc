@@ -153,6 +153,7 @@ TEST(ImportStatementsTest, InsertionLines) {
       {"<?php echo 1;\n// x\necho 2;\n", -1, 1},
       {"<?php echo 1; ?>\n<b>x</b>\n", -1, std::nullopt},
       {"no php here\n", -1, std::nullopt},
+      {"<?php\nnamespace App; class A {\n}\n", -1, std::nullopt},
   };
   for (const Case& c : cases) {
     auto file = test::ParseForTest(c.source);
@@ -325,6 +326,8 @@ TEST(AddImportTest, Edits) {
        "<?php\n\nuse Foo\\Bar;\n\necho 1;\n"},
       {"unsorted block", "<?php\nuse C\\C;\nuse A\\A;\necho 1;\n", -1, "", "B\\B", "B",
        "<?php\nuse B\\B;\nuse C\\C;\nuse A\\A;\necho 1;\n"},
+      {"not a name", "<?php\necho 1;\n", -1, "", "A;echo 2;//", "", ""},
+      {"empty segment", "<?php\necho 1;\n", -1, "", "A\\\\B", "", ""},
       {"open tag on the use line", "<?php use Z\\Z;\necho 1;\n", -1, "", "A\\A", "A",
        "<?php use Z\\Z;\nuse A\\A;\necho 1;\n"},
   };
