@@ -1,0 +1,462 @@
+#include "symbols/scope_tree.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "ast/name_text.h"
+#include "ast/nodes.h"
+#include "ast/walk.h"
+#include "symbols/decl_parts.h"
+#include "symbols/names.h"
+#include "types/intern.h"
+
+namespace phpq::symbols {
+namespace {
+
+// Deeper syntax trees are not searched for further scopes, so a hostile
+// file cannot exhaust the stack.
+constexpr int kMaxWalkDepth = 2048;
+
+int64_t Span(const base::Position& p) {
+  return static_cast<int64_t>(p.EndPos) - static_cast<int64_t>(p.StartPos);
+}
+
+bool Corresponds(ScopeKind scope, SymbolKind symbol) {
+  switch (scope) {
+    case ScopeKind::kNamespace:
+      return symbol == SymbolKind::kNamespace;
+    case ScopeKind::kClass:
+      return symbol == SymbolKind::kClass;
+    case ScopeKind::kInterface:
+      return symbol == SymbolKind::kInterface;
+    case ScopeKind::kTrait:
+      return symbol == SymbolKind::kTrait;
+    case ScopeKind::kEnum:
+      return symbol == SymbolKind::kEnum;
+    case ScopeKind::kFunction:
+      return symbol == SymbolKind::kFunction;
+    case ScopeKind::kMethod:
+      return symbol == SymbolKind::kMethod;
+    default:
+      return false;
+  }
+}
+
+std::unique_ptr<Scope> NewRoot() {
+  auto root = std::make_unique<Scope>();
+  root->kind = ScopeKind::kFile;
+  return root;
+}
+
+SymbolPtr UseSymbol(std::string_view name, std::string_view fqcn) {
+  Symbol s;
+  s.kind = SymbolKind::kUse;
+  s.name = std::string(name);
+  s.alias = std::string(name);
+  s.fqcn = std::string(fqcn);
+  return Share(std::move(s));
+}
+
+// The decl collector marks function and constant imports; a record type
+// without the mark imports classes only.
+template <class S>
+std::string_view ImportKindText(const S& use) {
+  if constexpr (requires { use.import_kind; }) {
+    return use.import_kind;
+  } else {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string_view String(ScopeKind kind) {
+  switch (kind) {
+    case ScopeKind::kFile:
+      return "file";
+    case ScopeKind::kNamespace:
+      return "namespace";
+    case ScopeKind::kClass:
+      return "class";
+    case ScopeKind::kInterface:
+      return "interface";
+    case ScopeKind::kTrait:
+      return "trait";
+    case ScopeKind::kEnum:
+      return "enum";
+    case ScopeKind::kFunction:
+      return "function";
+    case ScopeKind::kMethod:
+      return "method";
+    case ScopeKind::kClosure:
+      return "closure";
+  }
+  return kUnknownKindText;
+}
+
+bool IsClassImport(const Symbol& use) {
+  const std::string lower = types::LowerText(ImportKindText(use));
+  return lower != "function" && lower != "const";
+}
+
+SymbolPtr Scope::Resolve(std::string_view name) const {
+  const std::string key = types::LowerText(name);
+  for (const Scope* s = this; s != nullptr; s = s->parent) {
+    if (auto it = s->symbols.find(key); it != s->symbols.end()) return it->second;
+    if (auto it = s->imports.find(key); it != s->imports.end()) return UseSymbol(name, it->second);
+  }
+  return nullptr;
+}
+
+void Scope::AddSymbol(SymbolPtr symbol) {
+  if (symbol == nullptr || symbol->name.empty()) return;
+  symbols[types::LowerText(symbol->name)] = std::move(symbol);
+}
+
+ScopeTree::ScopeTree(std::string path) : path_(std::move(path)) {
+  nodes_.push_back(NewRoot());
+  root_ = nodes_.front().get();
+}
+
+ScopeTree::ScopeTree(std::string path, std::vector<std::unique_ptr<Scope>> nodes)
+    : path_(std::move(path)), nodes_(std::move(nodes)) {
+  std::erase(nodes_, nullptr);
+  if (nodes_.empty()) {
+    nodes_.push_back(NewRoot());
+    root_ = nodes_.front().get();
+    return;
+  }
+  root_ = nodes_.front().get();
+  SortNodes();
+}
+
+const Scope* ScopeTree::ScopeAt(int64_t offset) const {
+  const Scope* best = root_;
+  int64_t best_span = std::numeric_limits<int64_t>::max();
+  for (const auto& s : nodes_) {
+    if (!s->pos || offset < s->pos->StartPos || offset > s->pos->EndPos) continue;
+    const int64_t span = Span(*s->pos);
+    if (span < best_span || (span == best_span && best != nullptr && s->depth > best->depth)) {
+      best = s.get();
+      best_span = span;
+    }
+  }
+  return best;
+}
+
+Scope* ScopeTree::MutableScopeAt(int64_t offset) { return const_cast<Scope*>(ScopeAt(offset)); }
+
+void ScopeTree::RebuildImportSymbols() {
+  for (auto& s : nodes_) s->symbols.clear();
+  for (auto& s : nodes_) {
+    for (const auto& [key, fqcn] : s->imports) {
+      if (!key.empty()) s->symbols[key] = UseSymbol(key, fqcn);
+    }
+  }
+}
+
+void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
+  RebuildImportSymbols();
+  for (const SymbolPtr& symbol : symbols) {
+    if (symbol == nullptr || !symbol->pos) continue;
+    Scope* scope = MutableScopeAt(symbol->pos->StartPos);
+    if (scope == nullptr) scope = root_;
+    if (scope == nullptr) continue;
+    if (scope->pos && scope->pos->StartPos == symbol->pos->StartPos &&
+        Corresponds(scope->kind, symbol->kind)) {
+      scope->fqcn = symbol->fqcn;
+    }
+    if (symbol->kind != SymbolKind::kUse) {
+      scope->AddSymbol(symbol);
+      continue;
+    }
+    if (!IsClassImport(*symbol)) continue;
+    Scope* holder = scope;
+    while (holder->parent != nullptr && holder->kind != ScopeKind::kNamespace &&
+           holder->kind != ScopeKind::kFile) {
+      holder = holder->parent;
+    }
+    const std::string& alias = symbol->alias.empty() ? symbol->name : symbol->alias;
+    if (!alias.empty()) holder->imports[types::LowerText(alias)] = symbol->fqcn;
+  }
+}
+
+void ScopeTree::SortNodes() {
+  std::sort(nodes_.begin(), nodes_.end(), [](const auto& a, const auto& b) {
+    if (a->pos.has_value() != b->pos.has_value()) return a->pos.has_value();
+    if (!a->pos) return a->depth > b->depth;
+    if (a->pos->StartPos != b->pos->StartPos) return a->pos->StartPos < b->pos->StartPos;
+    const int64_t sa = Span(*a->pos), sb = Span(*b->pos);
+    if (sa != sb) return sa < sb;
+    return a->depth > b->depth;
+  });
+  RebuildImportSymbols();
+}
+
+// Walks one syntax tree and opens a scope for each declaration it meets.
+class ScopeTreeBuilder {
+ public:
+  explicit ScopeTreeBuilder(ScopeTree& tree) : tree_(tree) { stack_.push_back(tree.root_); }
+
+  void Visit(const ast::Node* n) {
+    if (n == nullptr) return;
+    if (depth_ >= kMaxWalkDepth) return;
+    ++depth_;
+    VisitNode(n);
+    --depth_;
+  }
+
+ private:
+  void VisitAll(const ast::NodeList& list) {
+    for (const ast::Node* n : list) Visit(n);
+  }
+
+  std::string Qualify(std::string_view short_name) const {
+    if (short_name.empty()) return {};
+    if (namespace_.empty()) return std::string(short_name);
+    return namespace_ + "\\" + std::string(short_name);
+  }
+
+  // Declaration names share one stored text.
+  static std::string NamePartText(const ast::Node* name) {
+    if (const auto* id = ast::As<ast::Identifier>(name)) {
+      return std::string(types::InternBytes(id->Value));
+    }
+    if (const auto* part = ast::As<ast::NameNamePart>(name)) {
+      return std::string(types::InternBytes(part->Value));
+    }
+    return ast::NameText(name);
+  }
+
+  Scope* Open(ScopeKind kind, std::string name, std::string fqcn, const ast::Node* node) {
+    auto scope = std::make_unique<Scope>();
+    scope->kind = kind;
+    scope->name = std::move(name);
+    scope->fqcn = std::move(fqcn);
+    if (const base::Position* p = node->GetPosition()) scope->pos = *p;
+    scope->parent = stack_.back();
+    scope->depth = scope->parent->depth + 1;
+    scope->parent->children.push_back(scope.get());
+    Scope* raw = scope.get();
+    tree_.nodes_.push_back(std::move(scope));
+    stack_.push_back(raw);
+    return raw;
+  }
+
+  void Close() {
+    if (stack_.size() > 1) stack_.pop_back();
+  }
+
+  void ResetStack(Scope* keep) {
+    stack_.resize(1);
+    if (keep != nullptr) stack_.push_back(keep);
+  }
+
+  void ClassLike(ScopeKind kind, const ast::Node* node, const ast::Node* name_node,
+                 const ast::NodeList& statements) {
+    std::string name = NamePartText(name_node);
+    std::string fqcn = Qualify(name);
+    if (name.empty() && kind == ScopeKind::kClass) {
+      if (const base::Position* p = node->GetPosition()) {
+        fqcn = AnonymousClassName(p->StartPos, tree_.path_);
+      }
+    }
+    std::string saved = std::move(class_fqcn_);
+    class_fqcn_ = fqcn;
+    Open(kind, std::move(name), std::move(fqcn), node);
+    VisitAll(statements);
+    Close();
+    class_fqcn_ = std::move(saved);
+  }
+
+  void Namespace(const ast::StmtNamespace* ns) {
+    const std::string saved_namespace = namespace_;
+    Scope* saved_scope = namespace_scope_;
+    namespace_ = ast::NameText(ns->Name);
+    if (ns->OpenBraceToken != nullptr) {
+      ResetStack(saved_scope);
+      namespace_scope_ = Open(ScopeKind::kNamespace, namespace_, namespace_, ns);
+      VisitAll(ns->Statements);
+      Close();
+      namespace_ = saved_namespace;
+      namespace_scope_ = saved_scope;
+      ResetStack(saved_scope);
+      return;
+    }
+    ResetStack(nullptr);
+    namespace_scope_ = Open(ScopeKind::kNamespace, namespace_, namespace_, ns);
+  }
+
+  void VisitNode(const ast::Node* n) {
+    using namespace ast;
+    switch (n->node_type) {
+      case NodeType::Root:
+        VisitAll(Cast<Root>(n)->Statements);
+        return;
+      case NodeType::StmtNamespace:
+        Namespace(Cast<StmtNamespace>(n));
+        return;
+      case NodeType::StmtClass: {
+        const auto* c = Cast<StmtClass>(n);
+        ClassLike(ScopeKind::kClass, n, c->Name, c->Statements);
+        return;
+      }
+      case NodeType::StmtInterface: {
+        const auto* c = Cast<StmtInterface>(n);
+        ClassLike(ScopeKind::kInterface, n, c->Name, c->Statements);
+        return;
+      }
+      case NodeType::StmtTrait: {
+        const auto* c = Cast<StmtTrait>(n);
+        ClassLike(ScopeKind::kTrait, n, c->Name, c->Statements);
+        return;
+      }
+      case NodeType::StmtEnum: {
+        const auto* c = Cast<StmtEnum>(n);
+        ClassLike(ScopeKind::kEnum, n, c->Name, c->Statements);
+        return;
+      }
+      case NodeType::StmtFunction: {
+        const auto* f = Cast<StmtFunction>(n);
+        std::string name = NamePartText(f->Name);
+        std::string fqcn = Qualify(name);
+        Open(ScopeKind::kFunction, std::move(name), std::move(fqcn), n);
+        VisitAll(f->Statements);
+        Close();
+        return;
+      }
+      case NodeType::StmtClassMethod: {
+        const auto* m = Cast<StmtClassMethod>(n);
+        std::string name = NamePartText(m->Name);
+        std::string fqcn =
+            class_fqcn_.empty() ? name : class_fqcn_ + std::string(kMemberSeparator) + name;
+        Open(ScopeKind::kMethod, std::move(name), std::move(fqcn), n);
+        Visit(m->Stmt);
+        Close();
+        return;
+      }
+      case NodeType::ExprClosure:
+        Open(ScopeKind::kClosure, std::string(kClosureScopeName), {}, n);
+        VisitAll(Cast<ExprClosure>(n)->Statements);
+        Close();
+        return;
+      case NodeType::ExprArrowFunction:
+        Open(ScopeKind::kClosure, std::string(kClosureScopeName), {}, n);
+        Visit(Cast<ExprArrowFunction>(n)->Expr);
+        Close();
+        return;
+      case NodeType::StmtUse:
+      case NodeType::StmtGroupUse:
+        return;
+      case NodeType::StmtIf: {
+        const auto* s = Cast<StmtIf>(n);
+        Visit(s->Stmt);
+        VisitAll(s->ElseIfs);
+        Visit(s->Else);
+        return;
+      }
+      case NodeType::StmtElseIf:
+        Visit(Cast<StmtElseIf>(n)->Stmt);
+        return;
+      case NodeType::StmtElse:
+        Visit(Cast<StmtElse>(n)->Stmt);
+        return;
+      case NodeType::StmtWhile:
+        Visit(Cast<StmtWhile>(n)->Stmt);
+        return;
+      case NodeType::StmtDo:
+        Visit(Cast<StmtDo>(n)->Stmt);
+        return;
+      case NodeType::StmtFor:
+        Visit(Cast<StmtFor>(n)->Stmt);
+        return;
+      case NodeType::StmtForeach:
+        Visit(Cast<StmtForeach>(n)->Stmt);
+        return;
+      case NodeType::StmtSwitch:
+        VisitAll(Cast<StmtSwitch>(n)->Cases);
+        return;
+      case NodeType::StmtCase:
+        VisitAll(Cast<StmtCase>(n)->Statements);
+        return;
+      case NodeType::StmtDefault:
+        VisitAll(Cast<StmtDefault>(n)->Statements);
+        return;
+      case NodeType::StmtTry: {
+        const auto* s = Cast<StmtTry>(n);
+        VisitAll(s->Statements);
+        VisitAll(s->Catches);
+        Visit(s->Finally);
+        return;
+      }
+      case NodeType::StmtCatch:
+        VisitAll(Cast<StmtCatch>(n)->Statements);
+        return;
+      case NodeType::StmtFinally:
+        VisitAll(Cast<StmtFinally>(n)->Statements);
+        return;
+      case NodeType::StmtStmtList:
+        VisitAll(Cast<StmtStmtList>(n)->Statements);
+        return;
+      case NodeType::ExprNew: {
+        const auto* e = Cast<ExprNew>(n);
+        if (As<StmtClass>(e->Class) != nullptr) Visit(e->Class);
+        VisitAll(e->Arguments);
+        return;
+      }
+      default:
+        ForEachChild(n, [this](Node* child) { Visit(child); });
+        return;
+    }
+  }
+
+  ScopeTree& tree_;
+  std::vector<Scope*> stack_;
+  std::string namespace_;
+  Scope* namespace_scope_ = nullptr;
+  std::string class_fqcn_;
+  int depth_ = 0;
+};
+
+namespace {
+
+// Top-level namespaces reach to the end of the file, so an offset after a
+// braced body or between unbraced statements still finds its namespace.
+void ExtendTopLevelNamespaces(std::span<const std::unique_ptr<Scope>> nodes,
+                              const ast::Node* root) {
+  if (root == nullptr) return;
+  const base::Position* p = root->GetPosition();
+  const int32_t end = p != nullptr ? p->EndPos : std::numeric_limits<int32_t>::max();
+  for (const auto& s : nodes) {
+    if (s->kind != ScopeKind::kNamespace || !s->pos || s->parent == nullptr ||
+        s->parent->kind != ScopeKind::kFile) {
+      continue;
+    }
+    s->pos->EndPos = std::max(s->pos->EndPos, end);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ScopeTree> BuildScopeTree(std::string path, const ast::Node* root,
+                                          std::span<const SymbolPtr> symbols) {
+  auto tree = std::make_unique<ScopeTree>(std::move(path));
+  ScopeTreeBuilder builder(*tree);
+  builder.Visit(root);
+  ExtendTopLevelNamespaces(tree->nodes(), root);
+  // Imports first, then sorting (which rebuilds the symbol maps from the
+  // imports), then the declarations again: a fresh tree answers as one
+  // restored from the cache and attached.
+  tree->AttachSymbols(symbols);
+  tree->SortNodes();
+  tree->AttachSymbols(symbols);
+  return tree;
+}
+
+std::unique_ptr<ScopeTree> ScopeTreeFromNodes(std::string path,
+                                              std::vector<std::unique_ptr<Scope>> nodes) {
+  return std::make_unique<ScopeTree>(std::move(path), std::move(nodes));
+}
+
+}  // namespace phpq::symbols

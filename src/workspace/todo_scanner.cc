@@ -1,0 +1,309 @@
+#include "workspace/todo_scanner.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include "ast/walk.h"
+#include "base/text.h"
+#include "types/intern.h"
+
+namespace phpq::workspace {
+namespace {
+
+// A marker word followed by one of these is part of a longer token
+// (`TODO::class`, `todo://host`), not a marker.
+constexpr std::string_view kContinuations[] = {"::", ":/"};
+// In a doc comment this word right after "@" is the doc tag, not a task.
+constexpr std::string_view kDocTagMarker = "DEPRECATED";
+// Characters that may stand before a marker on its line.
+constexpr std::string_view kMarkerLeaders = "\"#'(*+-<>@[{`";
+// Characters that may follow a marker word.
+constexpr std::string_view kMarkerFollowers = "!(),:;<>?[]{}";
+constexpr std::string_view kBlanksAndCr = " \t\r";
+constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
+
+std::string TodoKey(int32_t start, int32_t line, std::string_view marker) {
+  return std::to_string(start) + ":" + std::to_string(line) + ":" + std::string(marker);
+}
+
+// The unit separator cannot stand in a single-line message.
+std::string DedupText(std::string_view key, std::string_view priority, std::string_view message) {
+  std::string out(key);
+  out += '\x1f';
+  out += priority;
+  out += '\x1f';
+  out += types::LowerText(base::TrimAsciiSpace(message));
+  return out;
+}
+
+struct StrippedLine {
+  size_t offset = 0;
+  size_t length = 0;
+};
+
+StrippedLine StripCommentLine(std::string_view line) {
+  const StrippedLine none{line.size(), 0};
+  size_t i = 0;
+  while (i < line.size() && base::IsBlank(line[i])) ++i;
+  std::string_view at = line.substr(i);
+  size_t start = i;
+  if (at.size() >= 3 && at.starts_with("/**")) {
+    start = i + 3;
+  } else if (at.starts_with("/*") || at.starts_with("//")) {
+    start = i + 2;
+  } else if (at.starts_with("#")) {
+    start = i + 1;
+  } else if (at.starts_with("*/")) {
+    return none;
+  }
+  while (start < line.size() && base::IsBlank(line[start])) ++start;
+  if (start < line.size() && line[start] == '*') {
+    if (start + 1 < line.size() && line[start + 1] == '/') return none;
+    ++start;
+    while (start < line.size() && base::IsBlank(line[start])) ++start;
+  }
+  std::string_view rest = base::TrimRightBytes(line.substr(start), kBlanksAndCr);
+  if (rest.size() >= 2 && rest.ends_with("*/")) {
+    rest = base::TrimRightBytes(rest.substr(0, rest.size() - 2), kBlanksAndCr);
+  }
+  return {start, rest.size()};
+}
+
+bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' || c == 0xAA ||
+         c == 0xB5 || c == 0xBA || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) ||
+         c >= 0xF8;
+}
+
+bool EqualsFoldAscii(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    char c = text[k];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != word[k]) return false;
+  }
+  return true;
+}
+
+bool LeadersOnly(std::string_view before) {
+  for (char c : before) {
+    if (!base::IsAsciiSpace(c) && kMarkerLeaders.find(c) == std::string_view::npos) return false;
+  }
+  return true;
+}
+
+bool EndsWord(std::string_view after) {
+  for (std::string_view c : kContinuations) {
+    if (after.starts_with(c)) return false;
+  }
+  if (after.empty() || base::IsAsciiSpace(after[0])) return true;
+  if (kMarkerFollowers.find(after[0]) != std::string_view::npos) return true;
+  return after[0] == '.' && base::TrimAsciiSpace(after.substr(1)).empty();
+}
+
+struct ParsedLine {
+  std::string_view marker;
+  std::string priority;
+  std::string message;
+  size_t index = 0;
+};
+
+bool ParseTodoLine(std::string_view content, bool is_doc, ParsedLine* out) {
+  for (size_t i = 0; i < content.size(); ++i) {
+    for (std::string_view word : kTodoMarkerWords) {
+      if (content.size() - i < word.size()) continue;
+      if (!EqualsFoldAscii(content.substr(i, word.size()), word)) continue;
+      if (!LeadersOnly(content.substr(0, i))) continue;
+      if (!EndsWord(content.substr(i + word.size()))) continue;
+      if (is_doc && word == kDocTagMarker && i > 0 && content[i - 1] == '@') continue;
+      std::string_view rest = base::TrimLeftBytes(content.substr(i + word.size()), kAsciiSpace);
+      std::string priority;
+      if (rest.starts_with("(")) {
+        const size_t close = rest.find(')');
+        if (close != std::string_view::npos && close >= 2) {
+          priority = NormalizePriority(rest.substr(1, close - 1));
+          if (!priority.empty()) rest = rest.substr(close + 1);
+        }
+      }
+      if (priority.empty() && rest.starts_with(":")) {
+        std::string_view after = base::TrimLeftBytes(rest.substr(1), kAsciiSpace);
+        size_t n = 0;
+        while (n < after.size() && IsWordByte(static_cast<unsigned char>(after[n]))) ++n;
+        priority = NormalizePriority(after.substr(0, n));
+        if (!priority.empty()) rest = after.substr(n);
+      }
+      rest = base::TrimLeftBytes(rest, " \t\n\v\f\r:-");
+      out->marker = word;
+      out->priority = std::move(priority);
+      out->message = std::string(base::TrimAsciiSpace(rest));
+      out->index = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Class-likes rank 1, functions 2, methods 3; 0 is no candidate.
+int ContextRank(symbols::SymbolKind kind) {
+  if (symbols::IsClassLike(kind)) return 1;
+  if (kind == symbols::SymbolKind::kFunction) return 2;
+  if (kind == symbols::SymbolKind::kMethod) return 3;
+  return 0;
+}
+
+std::string_view ShortName(std::string_view name) {
+  const size_t slash = name.rfind('\\');
+  if (slash == std::string_view::npos || slash + 1 == name.size()) return name;
+  return name.substr(slash + 1);
+}
+
+std::string ContextLabel(const symbols::Symbol& s) {
+  if (s.kind == symbols::SymbolKind::kFunction) return s.name + "()";
+  if (s.kind == symbols::SymbolKind::kMethod) {
+    const std::string_view owner = ShortName(s.owner_fqcn.empty() ? s.name : s.owner_fqcn);
+    return std::string(owner) + "::" + s.name + "()";
+  }
+  return s.name.empty() ? std::string(ShortName(s.fqcn)) : s.name;
+}
+
+void ScanComment(const lexer::Token* token, std::span<const symbols::SymbolPtr> symbols,
+                 std::set<std::string>& seen, std::vector<TodoItem>& out) {
+  for (TodoHit& hit : ScanCommentTodos(token, token->ID)) {
+    TodoItem item;
+    item.key = TodoKey(hit.start, hit.line, hit.marker);
+    if (!seen.insert(DedupText(item.key, hit.priority, hit.message)).second) continue;
+    item.context = FindTodoContext(symbols, hit.line);
+    item.marker = std::move(hit.marker);
+    item.message = std::move(hit.message);
+    item.priority = std::move(hit.priority);
+    item.position = {hit.line, hit.line, hit.start, hit.content_end};
+    out.push_back(std::move(item));
+  }
+}
+
+}  // namespace
+
+std::string NormalizePriority(std::string_view text) {
+  const std::string word = types::LowerText(base::TrimAsciiSpace(text));
+  if (word == "critical" || word == "crit" || word == "urgent" || word == "blocker") {
+    return "critical";
+  }
+  if (word == "high") return "high";
+  if (word == "medium" || word == "med" || word == "normal") return "medium";
+  if (word == "low" || word == "minor") return "low";
+  return {};
+}
+
+std::vector<TodoHit> ScanCommentTodos(const lexer::Token* token, lexer::ID kind) {
+  std::vector<TodoHit> hits;
+  if (token == nullptr || token->GetPosition() == nullptr || token->Value.empty()) return hits;
+  const lexer::Position& pos = *token->GetPosition();
+  const std::string_view text = token->Value;
+  const bool is_doc = kind == lexer::T_DOC_COMMENT;
+  size_t line_start = 0;
+  for (int32_t k = 0;; ++k) {
+    const size_t lf = text.find('\n', line_start);
+    const size_t line_end = lf == std::string_view::npos ? text.size() : lf;
+    const std::string_view line = text.substr(line_start, line_end - line_start);
+    const StrippedLine stripped = StripCommentLine(line);
+    ParsedLine parsed;
+    if (ParseTodoLine(line.substr(stripped.offset, stripped.length), is_doc, &parsed)) {
+      const int32_t base =
+          pos.StartPos + static_cast<int32_t>(line_start) + static_cast<int32_t>(stripped.offset);
+      TodoHit hit;
+      hit.marker = std::string(parsed.marker);
+      hit.priority = std::move(parsed.priority);
+      hit.message = std::move(parsed.message);
+      hit.line = pos.StartLine + k;
+      hit.start = base + static_cast<int32_t>(parsed.index);
+      hit.marker_end = hit.start + static_cast<int32_t>(parsed.marker.size());
+      const int32_t content_end = base + static_cast<int32_t>(stripped.length);
+      hit.content_end = content_end > hit.start ? content_end : hit.marker_end;
+      hits.push_back(std::move(hit));
+    }
+    if (lf == std::string_view::npos) break;
+    line_start = lf + 1;
+  }
+  return hits;
+}
+
+std::string FindTodoContext(std::span<const symbols::SymbolPtr> symbols, int32_t line) {
+  const symbols::Symbol* best = nullptr;
+  int64_t best_distance = 0;
+  int best_rank = 0;
+  auto consider = [&](const symbols::Symbol& s, int64_t distance, int rank) {
+    if (best == nullptr || distance < best_distance ||
+        (distance == best_distance && rank > best_rank)) {
+      best = &s;
+      best_distance = distance;
+      best_rank = rank;
+    }
+  };
+  for (const auto& s : symbols) {
+    if (s == nullptr || !s->pos) continue;
+    const int rank = ContextRank(s->kind);
+    if (rank == 0 || s->pos->StartLine > line || line > s->pos->EndLine) continue;
+    consider(*s, static_cast<int64_t>(s->pos->EndLine) - s->pos->StartLine, rank);
+  }
+  if (best == nullptr) {
+    for (const auto& s : symbols) {
+      if (s == nullptr || !s->pos) continue;
+      const int rank = ContextRank(s->kind);
+      const int64_t below = static_cast<int64_t>(s->pos->StartLine) - line;
+      if (rank == 0 || below < 0 || below > 5) continue;
+      consider(*s, below, rank);
+    }
+  }
+  return best == nullptr ? std::string() : ContextLabel(*best);
+}
+
+void ForEachCommentToken(const ast::Node* root, ast::FunctionRef<void(const lexer::Token*)> fn) {
+  // Explicit stacks: every comment must be reached, however deep the tree.
+  std::vector<const ast::Node*> nodes;
+  std::vector<const lexer::Token*> tokens;
+  auto visit_token = [&](const lexer::Token* t) {
+    if (t == nullptr) return;
+    tokens.push_back(t);
+    while (!tokens.empty()) {
+      const lexer::Token* top = tokens.back();
+      tokens.pop_back();
+      if (top->ID == lexer::T_COMMENT || top->ID == lexer::T_DOC_COMMENT) fn(top);
+      for (uint32_t i = top->FreeFloating.size(); i > 0; --i) {
+        if (const lexer::Token* ff = top->FreeFloating[i - 1]) tokens.push_back(ff);
+      }
+    }
+  };
+  if (root != nullptr) nodes.push_back(root);
+  std::vector<const ast::Node*> children;
+  while (!nodes.empty()) {
+    const ast::Node* n = nodes.back();
+    nodes.pop_back();
+    const ast::FieldLayout& layout = ast::ChildFieldLayout(n->node_type);
+    for (uint32_t offset : layout.TokenOffsets) visit_token(ast::TokenAt(n, offset));
+    for (uint32_t offset : layout.TokenListOffsets) {
+      for (const lexer::Token* t : ast::TokenListAt(n, offset)) visit_token(t);
+    }
+    children.clear();
+    ast::ForEachChildWithLayout(n, layout, [&](ast::Node* c) { children.push_back(c); });
+    nodes.insert(nodes.end(), children.rbegin(), children.rend());
+  }
+}
+
+std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view /*text*/,
+                                std::span<const symbols::SymbolPtr> symbols) {
+  std::vector<TodoItem> items;
+  std::set<std::string> seen;
+  ForEachCommentToken(root, [&](const lexer::Token* t) { ScanComment(t, symbols, seen, items); });
+  std::sort(items.begin(), items.end(), [](const TodoItem& a, const TodoItem& b) {
+    if (a.position.StartPos != b.position.StartPos) {
+      return a.position.StartPos < b.position.StartPos;
+    }
+    if (a.marker != b.marker) return a.marker < b.marker;
+    return a.message < b.message;
+  });
+  return items;
+}
+
+}  // namespace phpq::workspace

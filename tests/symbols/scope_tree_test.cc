@@ -1,0 +1,297 @@
+#include "symbols/scope_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "annotations.h"
+#include "parse_for_test.h"
+#include "symbols/decl_parts.h"
+
+namespace phpq::symbols {
+namespace {
+
+constexpr const char* kPath = "/project/src/a.php";
+
+struct Built {
+  parsecache::ParsedFilePtr file;
+  std::unique_ptr<ScopeTree> tree;
+};
+
+Built Build(const test::Annotations& marked, std::vector<SymbolPtr> symbols = {}) {
+  Built b;
+  b.file = test::ParseForTest(marked.text());
+  EXPECT_EQ(test::ErrorText(*b.file), "");
+  b.tree = BuildScopeTree(kPath, b.file->root, symbols);
+  return b;
+}
+
+// "kind fqcn" of a scope, "none" for null.
+std::string Describe(const Scope* s) {
+  if (s == nullptr) return "none";
+  return std::string(String(s->kind)) + " " + s->fqcn;
+}
+
+std::string ScopeAtPoint(const Built& b, const test::Annotations& marked, std::string_view name) {
+  return Describe(b.tree->ScopeAt(marked.point(name).offset));
+}
+
+SymbolPtr Decl(SymbolKind kind, std::string name, std::string fqcn, int32_t start, int32_t end) {
+  Symbol s;
+  s.kind = kind;
+  s.name = std::move(name);
+  s.fqcn = std::move(fqcn);
+  s.file = kPath;
+  s.pos = base::Position{1, 1, start, end};
+  return Share(std::move(s));
+}
+
+SymbolPtr Use(std::string alias, std::string fqcn, int32_t start) {
+  Symbol s;
+  s.kind = SymbolKind::kUse;
+  s.name = alias;
+  s.alias = std::move(alias);
+  s.fqcn = std::move(fqcn);
+  s.file = kPath;
+  s.pos = base::Position{1, 1, start, start + 1};
+  return Share(std::move(s));
+}
+
+struct AtCase {
+  const char* name;
+  const char* source;
+  // Point name -> expected "kind fqcn".
+  std::vector<std::pair<const char*, const char*>> expect;
+};
+
+TEST(ScopeTreeTest, ScopeAtOffsets) {
+  const AtCase cases[] = {
+      {"no declarations", "<?php $a$a^ = 1; echo 2;^", {{"", "file "}}},
+      {"two unbraced namespaces",
+       "<?php\n$x$x^ = 1;\nnamespace A;\n$y$y^ = 2;\nnamespace B;\n$z$z^ = 3;",
+       {{"x", "file "}, {"y", "namespace A"}, {"z", "namespace B"}}},
+      {"braced namespaces stretched",
+       "<?php\nnamespace A { $a$a^ = 1; }\n$gap^\nnamespace B { $b$b^ = 2; }$end^\n",
+       {{"a", "namespace A"},
+        {"gap", "namespace A"},
+        {"b", "namespace B"},
+        {"end", "namespace B"}}},
+      {"global braced namespace", "<?php\nnamespace { $a$a^ = 1; }", {{"a", "namespace "}}},
+      {"braced inside unbraced",
+       "<?php\nnamespace A;\nnamespace B { $b$b^ = 1; }\n$after$after^ = 2;",
+       {{"b", "namespace B"}, {"after", "namespace A"}}},
+      {"class in function, function in method",
+       "<?php\nnamespace N;\nfunction f() { class C { function m() { $in$in^ = 1; "
+       "function g() { $g$g^ = 1; } } } }",
+       {{"in", "method N\\C::m"}, {"g", "function N\\g"}}},
+      {"closures: conditions and headers get none, returns get one",
+       "<?php\nfunction f() {\n if (function() { $c$c^ = 1; }) {}\n"
+       " foreach ((fn() => $h$h^) as $v) {}\n return function() { $r$r^ = 1; };\n}",
+       {{"c", "function f"}, {"h", "function f"}, {"r", "closure "}}},
+      {"end offset inclusive",
+       "<?php\nclass A { function m() {}^ }\n^$out = 1;",
+       {{"", "method A::m"}}},
+  };
+  for (const AtCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Annotations marked(c.source);
+    Built b = Build(marked);
+    for (const auto& [point, want] : c.expect) {
+      if (std::string_view(point).empty()) {
+        // Unnamed points: the first is checked, any later ones must give root.
+        auto points = marked.points();
+        EXPECT_EQ(Describe(b.tree->ScopeAt(points.front().offset)), want);
+        for (size_t i = 1; i < points.size(); ++i) {
+          EXPECT_EQ(Describe(b.tree->ScopeAt(points[i].offset)), "file ");
+        }
+      } else {
+        EXPECT_EQ(ScopeAtPoint(b, marked, point), want) << point;
+      }
+    }
+  }
+}
+
+TEST(ScopeTreeTest, TreeShapeAndNames) {
+  test::Annotations marked(
+      "<?php\nnamespace A;\n$o = new $anon^class { function m() { return 1; } };\n"
+      "namespace B { class K {} }\n$after = 1;\n");
+  Built b = Build(marked);
+  const Scope* root = b.tree->root();
+  ASSERT_EQ(root->children.size(), 1u);  // B is braced inside the unbraced A
+  const Scope* a = root->children[0];
+  EXPECT_EQ(a->kind, ScopeKind::kNamespace);
+  EXPECT_EQ(a->depth, 1);
+  EXPECT_EQ(a->pos->EndPos, b.file->root->GetPosition()->EndPos);
+  ASSERT_EQ(a->children.size(), 2u);
+  const Scope* anon = a->children[0];
+  const std::string anon_name = AnonymousClassName(marked.point("anon").offset, kPath);
+  EXPECT_EQ(anon->name, "");
+  EXPECT_EQ(anon->fqcn, anon_name);
+  ASSERT_EQ(anon->children.size(), 1u);
+  EXPECT_EQ(anon->children[0]->fqcn, anon_name + "::m");
+  const Scope* braced = a->children[1];
+  EXPECT_EQ(braced->fqcn, "B");
+  EXPECT_EQ(braced->parent, a);
+  EXPECT_LT(braced->pos->EndPos, a->pos->EndPos);  // not stretched
+  EXPECT_EQ(braced->children[0]->fqcn, "B\\K");
+  // The root sorts last.
+  EXPECT_EQ(b.tree->nodes().back().get(), root);
+}
+
+TEST(ScopeTreeTest, EqualRangesGiveTheDeeperScope) {
+  std::vector<std::unique_ptr<Scope>> nodes;
+  nodes.push_back(std::make_unique<Scope>());
+  Scope* root = nodes.back().get();
+  for (int depth = 1; depth <= 2; ++depth) {
+    auto s = std::make_unique<Scope>();
+    s->kind = depth == 1 ? ScopeKind::kClass : ScopeKind::kMethod;
+    s->fqcn = depth == 1 ? "Outer" : "Inner";
+    s->pos = base::Position{1, 1, 10, 20};
+    s->depth = depth;
+    s->parent = depth == 1 ? root : nodes.back().get();
+    s->parent->children.push_back(s.get());
+    nodes.push_back(std::move(s));
+  }
+  // Put the shallower one first and second: the answer must not depend on it.
+  std::swap(nodes[1], nodes[2]);
+  auto tree = ScopeTreeFromNodes(kPath, std::move(nodes));
+  EXPECT_EQ(Describe(tree->ScopeAt(15)), "method Inner");
+  EXPECT_EQ(Describe(tree->ScopeAt(20)), "method Inner");
+  EXPECT_EQ(Describe(tree->ScopeAt(21)), "file ");
+  EXPECT_EQ(tree->root(), root);
+}
+
+TEST(ScopeTreeTest, FromNodesWithAnEmptyList) {
+  auto tree = ScopeTreeFromNodes(kPath, {});
+  ASSERT_NE(tree->root(), nullptr);
+  EXPECT_EQ(tree->root()->kind, ScopeKind::kFile);
+  EXPECT_EQ(tree->nodes().size(), 1u);
+  EXPECT_EQ(tree->ScopeAt(5), tree->root());
+  EXPECT_EQ(tree->root()->Resolve("x"), nullptr);
+}
+
+TEST(ScopeTreeTest, ResolvesImportsInAnyCase) {
+  test::Annotations marked(
+      "<?php\nnamespace App;\n^use Foo\\Bar as Baz;\nclass User { function m() { $in$in^ = 1; } "
+      "}\n");
+  Built b = Build(marked, {Use("Baz", "Foo\\Bar", marked.point().offset)});
+  const Scope* inner = b.tree->ScopeAt(marked.point("in").offset);
+  ASSERT_EQ(Describe(inner), "method App\\User::m");
+  for (const char* name : {"Baz", "baz", "BAZ"}) {
+    SymbolPtr hit = inner->Resolve(name);
+    ASSERT_NE(hit, nullptr) << name;
+    EXPECT_EQ(hit->kind, SymbolKind::kUse);
+    EXPECT_EQ(hit->fqcn, "Foo\\Bar");
+  }
+  EXPECT_EQ(inner->Resolve("Bar"), nullptr);
+  EXPECT_EQ(inner->Resolve("Foo\\Bar"), nullptr);  // qualified names are not split
+  // Imports are filed in the namespace, not where the statement stands.
+  EXPECT_EQ(b.tree->ScopeAt(marked.point().offset)->imports.count("baz"), 1u);
+  EXPECT_TRUE(inner->imports.empty());
+}
+
+TEST(ScopeTreeTest, DeclarationsAreAttachedToFreshAndRestoredTrees) {
+  test::Annotations marked(
+      "<?php\nnamespace App;\n$use^use Lib\\User;\n$in^const USER = 1;\n"
+      "$class^class Model { $body^ }\n");
+  const int32_t in = marked.point("in").offset;
+  const int32_t cls = marked.point("class").offset;
+  std::vector<SymbolPtr> symbols = {
+      Use("User", "Lib\\User", marked.point("use").offset),
+      Decl(SymbolKind::kConst, "USER", "App\\USER", in + 6, in + 14),
+      Decl(SymbolKind::kClass, "Model", "\\App\\Model", cls, cls + 16),
+  };
+  // A symbol without a position is ignored.
+  Symbol no_pos;
+  no_pos.kind = SymbolKind::kFunction;
+  no_pos.name = "nowhere";
+  symbols.push_back(Share(no_pos));
+
+  Built b = Build(marked, symbols);
+  const Scope* ns = b.tree->ScopeAt(in);
+  ASSERT_EQ(ns->kind, ScopeKind::kNamespace);
+  // The declaration wins over the import of the same name.
+  SymbolPtr hit = ns->Resolve("user");
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->kind, SymbolKind::kConst);
+  EXPECT_EQ(ns->imports.at("user"), "Lib\\User");
+  // A class is filed in its own scope and found from its body.
+  const Scope* body = b.tree->ScopeAt(marked.point("body").offset);
+  ASSERT_NE(body->Resolve("model"), nullptr);
+  EXPECT_EQ(body->Resolve("model")->kind, SymbolKind::kClass);
+  // The class scope adopted the declaration's name, leading backslash kept.
+  EXPECT_EQ(body->fqcn, "\\App\\Model");
+  EXPECT_EQ(ns->Resolve("nowhere"), nullptr);
+
+  // The cache loader's path: restore from the flat list, then attach.
+  std::vector<std::unique_ptr<Scope>> copies;
+  std::map<const Scope*, Scope*> copy_of;
+  for (const auto& s : b.tree->nodes()) {
+    copies.push_back(std::make_unique<Scope>(*s));
+    copy_of[s.get()] = copies.back().get();
+  }
+  for (auto& c : copies) {
+    if (c->parent != nullptr) c->parent = copy_of[c->parent];
+    for (Scope*& child : c->children) child = copy_of[child];
+  }
+  // The root first, as the loader stores it.
+  auto root_it = std::find_if(copies.begin(), copies.end(),
+                              [](const auto& c) { return c->parent == nullptr; });
+  std::iter_swap(copies.begin(), root_it);
+  auto restored = ScopeTreeFromNodes(kPath, std::move(copies));
+  const Scope* rns = restored->ScopeAt(in);
+  ASSERT_NE(rns->Resolve("user"), nullptr);
+  EXPECT_EQ(rns->Resolve("user")->kind, SymbolKind::kUse);  // not attached yet
+  EXPECT_EQ(restored->ScopeAt(marked.point("body").offset)->Resolve("model"), nullptr);
+  restored->AttachSymbols(symbols);
+  EXPECT_EQ(rns->Resolve("user")->kind, SymbolKind::kConst);
+  EXPECT_NE(restored->ScopeAt(marked.point("body").offset)->Resolve("model"), nullptr);
+}
+
+TEST(ScopeTreeTest, UseWithoutAliasOrNameAddsNoImport) {
+  test::Annotations marked("<?php\nnamespace A;\n^use X;\n");
+  Built b = Build(marked, {Use("", "X", marked.point().offset)});
+  EXPECT_TRUE(b.tree->ScopeAt(marked.point().offset)->imports.empty());
+}
+
+// Until use symbols carry their import kind, every import reads as a class.
+template <class S>
+constexpr bool kHasImportKind = requires(S s) {
+  s.import_kind;
+};
+template <class S>
+void SetImportKind(S& s, const char* kind) {
+  if constexpr (kHasImportKind<S>) s.import_kind = kind;
+}
+
+TEST(ScopeTreeTest, FunctionAndConstantImportsKeepTheClassImport) {
+  if (!kHasImportKind<Symbol>) GTEST_SKIP() << "use symbols do not carry their import kind yet";
+  test::Annotations marked(
+      "<?php\nnamespace A;\n$c^use Lib\\Log;\n$f^use function Other\\log;\n"
+      "$k^use const Other\\LOG;\n$in^");
+  auto use = [&](std::string fqcn, const char* point, const char* kind) {
+    Symbol s = *Use("Log", std::move(fqcn), marked.point(point).offset);
+    SetImportKind(s, kind);
+    return Share(std::move(s));
+  };
+  Built b = Build(marked, {use("Lib\\Log", "c", ""), use("Other\\log", "f", "function"),
+                           use("Other\\LOG", "k", "const")});
+  const Scope* ns = b.tree->ScopeAt(marked.point("in").offset);
+  EXPECT_EQ(ns->imports.at("log"), "Lib\\Log");
+  EXPECT_EQ(ns->Resolve("Log")->fqcn, "Lib\\Log");
+}
+
+TEST(ScopeTreeTest, DeepTreesDoNotExhaustTheStack) {
+  std::string text = "<?php\n$x = ";
+  for (int i = 0; i < 100000; ++i) text += "$a . ";
+  text += "(function() { return 1; })();\nfunction after() { $in = 1; }\n";
+  auto file = test::ParseForTest(text);
+  auto tree = BuildScopeTree(kPath, file->root, {});
+  const int32_t in = static_cast<int32_t>(text.find("$in"));
+  EXPECT_EQ(Describe(tree->ScopeAt(in)), "function after");
+}
+
+}  // namespace
+}  // namespace phpq::symbols
