@@ -151,12 +151,17 @@ class WorkspaceRegistry {
     waiters_.emplace_back([workspace, fn = on_ready_](std::stop_token stop) {
       using Result = parsecache::Signal::WaitResult;
       while (!stop.stop_requested()) {
-        Result scan = workspace->ScanDone()->Wait(stop);
+        // Both signals are taken before waiting: a reset between the two
+        // waits would otherwise pair a fired old ScanDone with the new
+        // ClientReady. A pair taken across a reset has a superseded half.
+        const std::shared_ptr<parsecache::Signal> scan_done = workspace->ScanDone();
+        const std::shared_ptr<parsecache::Signal> client_ready = workspace->ClientReady();
+        Result scan = scan_done->Wait(stop);
         if (scan == Result::kCancelled) return;
         if (scan == Result::kSuperseded) continue;
-        Result ready = workspace->ClientReady()->Wait(stop);
+        Result ready = client_ready->Wait(stop);
         if (ready == Result::kCancelled) return;
-        if (ready == Result::kSuperseded) continue;
+        if (ready == Result::kSuperseded || scan_done->Superseded()) continue;
         fn(workspace);
         return;
       }
