@@ -58,17 +58,6 @@ SymbolPtr UseSymbol(std::string_view name, std::string_view fqcn) {
   return Share(std::move(s));
 }
 
-// The decl collector marks function and constant imports; a record type
-// without the mark imports classes only.
-template <class S>
-std::string_view ImportKindText(const S& use) {
-  if constexpr (requires { use.import_kind; }) {
-    return use.import_kind;
-  } else {
-    return {};
-  }
-}
-
 }  // namespace
 
 std::string_view String(ScopeKind kind) {
@@ -96,7 +85,7 @@ std::string_view String(ScopeKind kind) {
 }
 
 bool IsClassImport(const Symbol& use) {
-  const std::string lower = types::LowerText(ImportKindText(use));
+  const std::string lower = types::LowerText(use.import_kind);
   return lower != "function" && lower != "const";
 }
 

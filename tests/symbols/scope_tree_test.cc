@@ -256,24 +256,15 @@ TEST(ScopeTreeTest, UseWithoutAliasOrNameAddsNoImport) {
   EXPECT_TRUE(b.tree->ScopeAt(marked.point().offset)->imports.empty());
 }
 
-// Until use symbols carry their import kind, every import reads as a class.
-template <class S>
-constexpr bool kHasImportKind = requires(S s) {
-  s.import_kind;
-};
-template <class S>
-void SetImportKind(S& s, const char* kind) {
-  if constexpr (kHasImportKind<S>) s.import_kind = kind;
-}
-
+// PHP keeps three import tables: a function or constant import never hides a
+// class import of the same alias.
 TEST(ScopeTreeTest, FunctionAndConstantImportsKeepTheClassImport) {
-  if (!kHasImportKind<Symbol>) GTEST_SKIP() << "use symbols do not carry their import kind yet";
   test::Annotations marked(
       "<?php\nnamespace A;\n$c^use Lib\\Log;\n$f^use function Other\\log;\n"
-      "$k^use const Other\\LOG;\n$in^");
+      "$k^use const Other\\LOG;\n$in^echo 1;\n");
   auto use = [&](std::string fqcn, const char* point, const char* kind) {
     Symbol s = *Use("Log", std::move(fqcn), marked.point(point).offset);
-    SetImportKind(s, kind);
+    s.import_kind = kind;
     return Share(std::move(s));
   };
   Built b = Build(marked, {use("Lib\\Log", "c", ""), use("Other\\log", "f", "function"),
