@@ -166,6 +166,12 @@ CodeLens Lens(int64_t line, std::string command = "", int64_t character = 0) {
   return lens;
 }
 
+DocumentSymbol Symbol(std::string name) {
+  DocumentSymbol symbol;
+  symbol.name = std::move(name);
+  return symbol;
+}
+
 TEST_F(ResultCacheTest, OldVersionStoresAreDropped) {
   const uint64_t v = store_.VersionOf(path_);
   store_.StoreOpenText(path_, "l0\nl1\nl2!");
@@ -178,10 +184,10 @@ TEST_F(ResultCacheTest, OldVersionStoresAreDropped) {
   ASSERT_TRUE(got.hit);
   EXPECT_EQ(*got.value, (std::vector<uint32_t>{4}));
 
-  store_.PutDocumentSymbols(uri_, v, {DocumentSymbol{.name = "old"}});
+  store_.PutDocumentSymbols(uri_, v, {Symbol("old")});
   EXPECT_FALSE(store_.GetDocumentSymbols(uri_).hit);
   EXPECT_FALSE(store_.GetAnyDocumentSymbols(uri_).hit);
-  store_.PutDocumentSymbols(uri_, v + 1, {DocumentSymbol{.name = "new"}});
+  store_.PutDocumentSymbols(uri_, v + 1, {Symbol("new")});
   store_.StoreOpenText(path_, "changed");
   EXPECT_FALSE(store_.GetDocumentSymbols(uri_).hit);
   EXPECT_EQ(store_.GetAnyDocumentSymbols(uri_).value.at(0).name, "new");
