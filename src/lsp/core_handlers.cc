@@ -1,0 +1,40 @@
+#include "lsp/handlers.h"
+#include "lsp/log.h"
+#include "lsp/marshal.h"
+#include "lsp/text_sync.h"
+
+namespace phpq::lsp {
+namespace {
+
+void Shutdown(Server& server, const RequestContext&, const Message& message) {
+  (void)server.conn().SendResult(message.id, std::nullopt);
+}
+
+void CancelRequest(Server& server, const RequestContext&, const Message& message) {
+  CancelParams params;
+  if (DecodeParams(&message, &params) || params.id.empty()) return;
+  server.CancelRequestByID(RequestKey(params.id));
+}
+
+void TextSync(Server& server, const RequestContext&, const Message& message) {
+  if (auto doc = ApplyTextSync(server.documents(), message); !doc) {
+    Log().warn("dropping {}: {}", message.method, doc.error().message);
+  }
+}
+
+}  // namespace
+
+void RegisterCoreHandlers(Server& server) {
+  server.SetHandler("initialize", Initialize);
+  server.SetHandler("initialized", [](Server&, const RequestContext&, const Message&) {});
+  server.SetHandler("shutdown", Shutdown);
+  // The serve loop ends on exit; nothing to do here.
+  server.SetHandler("exit", [](Server&, const RequestContext&, const Message&) {});
+  server.SetHandler("$/cancelRequest", CancelRequest);
+  for (const char* method : {"textDocument/didOpen", "textDocument/didChange",
+                             "textDocument/didSave", "textDocument/didClose"}) {
+    server.SetHandler(method, TextSync);
+  }
+}
+
+}  // namespace phpq::lsp
