@@ -1,3 +1,4 @@
+#include "lsp/change_timing.h"
 #include "lsp/handlers.h"
 #include "lsp/log.h"
 #include "lsp/marshal.h"
@@ -17,8 +18,20 @@ void CancelRequest(Server& server, const RequestContext&, const Message& message
 }
 
 void TextSync(Server& server, const RequestContext&, const Message& message) {
-  if (auto doc = ApplyTextSync(server.documents(), message); !doc) {
+  // A change is timed when PHPQ_DIDCHANGE_TIMING is on.
+  std::unique_ptr<DidChangeTiming> timing;
+  if (message.method == "textDocument/didChange") timing = StartDidChangeTiming(&server, "", 0);
+  base::Result<SyncedDocument> doc;
+  MeasurePhase(timing.get(), "apply", [&] { doc = ApplyTextSync(server.documents(), message); });
+  if (!doc) {
     Log().warn("dropping {}: {}", message.method, doc.error().message);
+    return;
+  }
+  if (timing) {
+    timing->set_uri(doc->uri);
+    timing->set_version(server.documents().VersionOf(doc->path));
+    timing->set_mode("store");
+    FinishDidChangeTiming(timing.get());
   }
 }
 

@@ -4,7 +4,9 @@
 #include <exception>
 #include <sstream>
 
+#include "json/reader.h"
 #include "lsp/document_paths.h"
+#include "lsp/env_settings.h"
 #include "lsp/handlers.h"
 #include "lsp/log.h"
 #include "lsp/marshal.h"
@@ -25,7 +27,44 @@ std::string StackText() {
 
 }  // namespace
 
-Server::Server(RpcConn& conn, std::string version) : conn_(conn), version_(std::move(version)) {
+std::string ExtractDocumentUri(std::string_view params) {
+  constexpr std::string_view kKey = "\"textDocument\"";
+  const size_t key = params.find(kKey);
+  if (key == std::string_view::npos) return {};
+  size_t i = key + kKey.size();
+  auto skip_space = [&] {
+    while (i < params.size() &&
+           (params[i] == ' ' || params[i] == '\t' || params[i] == '\r' || params[i] == '\n')) {
+      ++i;
+    }
+  };
+  auto expect = [&](char c) {
+    skip_space();
+    if (i >= params.size() || params[i] != c) return false;
+    ++i;
+    return true;
+  };
+  if (!expect(':') || !expect('{')) return {};
+  const size_t uri = params.find("\"uri\"", i);
+  if (uri == std::string_view::npos) return {};
+  i = uri + 5;
+  if (!expect(':')) return {};
+  skip_space();
+  if (i >= params.size() || params[i] != '"') return {};
+  const size_t open = i++;
+  while (i < params.size() && params[i] != '"') i += params[i] == '\\' ? 2 : 1;
+  if (i >= params.size()) return {};
+  json::Reader r(params.substr(open, i + 1 - open));
+  std::string out;
+  if (!r.ReadString(&out)) return {};
+  return out;
+}
+
+Server::Server(RpcConn& conn, std::string version, std::shared_ptr<base::Clock> clock)
+    : conn_(conn),
+      version_(std::move(version)),
+      profiler_(NewActivityProfiler(ReadActivityProfileSettings())),
+      timers_(std::move(clock)) {
   RegisterCoreHandlers(*this);
 }
 
@@ -45,6 +84,7 @@ bool Server::RunsOnReader(std::string_view method) {
 }
 
 void Server::Serve(std::stop_token stop) {
+  StartSessionProfile();
   for (;;) {
     if (stop.stop_requested()) break;
     ReadOutcome in = conn_.ReadMessage();
@@ -63,26 +103,91 @@ void Server::Serve(std::stop_token stop) {
     if (message.id) {
       Registered request = RegisterRequest(message);
       tasks_.Post([this, request, m = std::move(message)] {
-        Dispatch(request.ctx, m);
+        ProfiledDispatch(request.ctx, m);
         ReleaseRequest(request);
       });
       continue;
     }
     if (message.method == "exit") break;
     if (RunsOnReader(message.method)) {
-      Dispatch(RequestContext{stop, nullptr}, message);
+      ProfiledDispatch(RequestContext{stop, nullptr}, message);
       continue;
     }
     // The reader waits while all notification slots are taken.
     notification_slots_.acquire();
     tasks_.Post([this, stop, m = std::move(message)] {
-      Dispatch(RequestContext{stop, nullptr}, m);
+      ProfiledDispatch(RequestContext{stop, nullptr}, m);
       notification_slots_.release();
     });
   }
   CancelAllRequests();
   tasks_.Join();
+  StopSessionProfile();
   done_.Fire();
+}
+
+void Server::ProfiledDispatch(const RequestContext& ctx, const Message& message) {
+  if (!profiler_) {
+    Dispatch(ctx, message);
+    return;
+  }
+  const std::string_view kind = message.id ? kRequestKind : kNotificationKind;
+  const std::string_view method = message.method.empty() ? kNoMethod : message.method;
+  const auto start = std::chrono::steady_clock::now();
+  Dispatch(ctx, message);
+  const std::chrono::nanoseconds elapsed = std::chrono::steady_clock::now() - start;
+  const bool cancelled = ctx.stop.stop_requested();
+  profiler_->RecordActivity(kind, method, elapsed, cancelled);
+  if (elapsed >= profiler_->settings().min_duration) {
+    const std::string uri = ExtractDocumentUri(message.params.bytes);
+    const char* document = uri.empty()                                  ? "none"
+                           : UriToPath(uri).ends_with("/composer.json") ? "composer"
+                                                                        : "document";
+    Log().info("activity: {} {} document={} {:.3f}ms cancelled={}", kind, method, document,
+               static_cast<double>(elapsed.count()) / 1e6, cancelled);
+  }
+}
+
+void Server::SetActivityProfiler(std::unique_ptr<ActivityProfiler> profiler) {
+  profiler_ = std::move(profiler);
+}
+
+bool Server::StartSessionProfile() {
+  if (!profiler_) return false;
+  return StartSessionProfile(ProfileDuration());
+}
+
+bool Server::StartSessionProfile(std::chrono::nanoseconds duration) {
+  if (!profiler_) return false;
+  {
+    std::lock_guard lock(session_mu_);
+    const uint64_t generation = ++session_generation_;
+    if (session_timer_) timers_.Cancel(session_timer_);
+    profiler_->ResetActivity();
+    session_timer_ =
+        timers_.After(std::chrono::duration_cast<base::Duration>(duration),
+                      [this, generation, duration] { FinishSessionProfile(generation, duration); });
+  }
+  Log().info("activity session started for {:.3f}s", static_cast<double>(duration.count()) / 1e9);
+  return true;
+}
+
+void Server::FinishSessionProfile(uint64_t generation, std::chrono::nanoseconds duration) {
+  if (!profiler_) return;
+  {
+    std::lock_guard lock(session_mu_);
+    if (generation != session_generation_) return;
+    session_timer_ = 0;
+  }
+  Log().info("activity session of {:.3f}s ended", static_cast<double>(duration.count()) / 1e9);
+  profiler_->WriteActivityReport();
+}
+
+void Server::StopSessionProfile() {
+  std::lock_guard lock(session_mu_);
+  ++session_generation_;
+  if (session_timer_) timers_.Cancel(session_timer_);
+  session_timer_ = 0;
 }
 
 void Server::Dispatch(const RequestContext& ctx, const Message& message) {

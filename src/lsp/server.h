@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/timers.h"
+#include "lsp/activity_profiler.h"
 #include "lsp/document_store.h"
 #include "lsp/records.h"
 #include "lsp/rpc_conn.h"
@@ -28,6 +29,10 @@
 namespace phpq::lsp {
 
 inline constexpr std::string_view kInlayHintMethod = "textDocument/inlayHint";
+
+// The uri inside the params' textDocument member, read from the raw bytes
+// without decoding the whole params; empty when not found.
+std::string ExtractDocumentUri(std::string_view params);
 
 // What a running request carries: its key (the id as written, trimmed), its
 // method, and for an inlay-hint request the document and sequence number
@@ -63,7 +68,10 @@ struct ClientSettings {
 
 class Server {
  public:
-  Server(RpcConn& conn, std::string version);
+  // The activity profiler comes from the environment; `clock` drives the
+  // timers (tests move it by hand).
+  Server(RpcConn& conn, std::string version,
+         std::shared_ptr<base::Clock> clock = base::SteadyClock());
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -76,6 +84,18 @@ class Server {
   // Routes one message by its method; a handler's exception becomes a log
   // line and, for a request, an error -32603.
   void Dispatch(const RequestContext& ctx, const Message& message);
+  // Dispatch, timed into the activity statistics when profiling is on.
+  void ProfiledDispatch(const RequestContext& ctx, const Message& message);
+
+  // Activity-profiling sessions: one runs from its start for the profile
+  // duration and then writes the reports; a restart discards the
+  // statistics and its predecessor's timer writes nothing.
+  bool StartSessionProfile();
+  bool StartSessionProfile(std::chrono::nanoseconds duration);
+  void FinishSessionProfile(uint64_t generation, std::chrono::nanoseconds duration);
+  void StopSessionProfile();
+  void SetActivityProfiler(std::unique_ptr<ActivityProfiler> profiler);
+  ActivityProfiler* activity_profiler() { return profiler_.get(); }
 
   // Replaces the handler of a method (the handlers of later features, and
   // tests).
@@ -130,6 +150,11 @@ class Server {
   std::unordered_map<std::string, ActiveInlayHint> active_inlay_hints_;
   std::unordered_map<std::string, uint64_t> latest_inlay_hint_;
   uint64_t inlay_hint_counter_ = 0;
+
+  std::unique_ptr<ActivityProfiler> profiler_;
+  std::mutex session_mu_;
+  base::Timers::Id session_timer_ = 0;
+  uint64_t session_generation_ = 0;
 
   // Declared last: destroyed first, so no timer or task outlives the
   // fields they use.

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <latch>
 #include <mutex>
 #include <stdexcept>
@@ -230,6 +232,54 @@ TEST(ServerTest, InitializeChecksTheVersionAndAnswersCapabilities) {
   EXPECT_TRUE(h.server().client().label_details_support);
   EXPECT_EQ(h.server().client().app_name, "ed");
   EXPECT_EQ(h.server().conn().trace_level.load(), 2);
+}
+
+TEST(ServerTest, SessionProfileRestartDiscardsAndOldTimerWritesNothing) {
+  char pattern[] = "/tmp/phpq_session_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  auto clock = std::make_shared<base::ManualClock>();
+  {
+    RpcConn conn(in[0], out[1]);
+    Server server(conn, "", clock);
+    ::setenv("PHPQ_PROFILE_PREFIX", dir.c_str(), 1);
+    server.SetActivityProfiler(
+        std::make_unique<ActivityProfiler>(ActivitySettingsFrom("1", dir, "0")));
+    ActivityProfiler& p = *server.activity_profiler();
+    ASSERT_TRUE(server.StartSessionProfile(std::chrono::seconds(2)));
+    p.RecordActivity("request", "old", std::chrono::milliseconds(1), false);
+    clock->Advance(std::chrono::seconds(1));
+    // The restart discards "old"; the first session's timer is gone.
+    ASSERT_TRUE(server.StartSessionProfile(std::chrono::seconds(2)));
+    EXPECT_TRUE(p.SortedStats().empty());
+    server.FinishSessionProfile(1, std::chrono::seconds(2));  // a stale generation
+    EXPECT_FALSE(std::filesystem::exists(dir + "/activity.json"));
+
+    // A cancelled request counts as such.
+    Message m;
+    m.id = RawJson{"5"};
+    m.method = "test/cancelled";
+    server.SetHandler("test/cancelled", [](Server&, const RequestContext&, const Message&) {});
+    auto request = server.RegisterRequest(m);
+    server.CancelRequestByID("5");
+    server.ProfiledDispatch(request.ctx, m);
+    server.ReleaseRequest(request);
+    clock->Advance(std::chrono::seconds(2));
+    server.timers().Settle();
+    std::ifstream json(dir + "/activity.json");
+    const std::string text((std::istreambuf_iterator<char>(json)), {});
+    EXPECT_NE(text.find("\"method\": \"test/cancelled\",\n      \"count\": 1,\n      "
+                        "\"cancelled\": 1"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("old"), std::string::npos);
+    ::unsetenv("PHPQ_PROFILE_PREFIX");
+  }
+  for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
