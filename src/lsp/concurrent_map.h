@@ -38,6 +38,17 @@ class ConcurrentMap {
     s.map.insert_or_assign(std::string(key), std::move(value));
   }
 
+  // Stores the value and hands back the one it replaced.
+  std::optional<V> Exchange(std::string_view key, V value) {
+    Shard& s = ShardOf(key);
+    std::unique_lock lock(s.mu);
+    auto [it, inserted] = s.map.try_emplace(std::string(key), value);
+    if (inserted) return std::nullopt;
+    std::optional<V> old(std::move(it->second));
+    it->second = std::move(value);
+    return old;
+  }
+
   // Stores the value unless the key has one; returns the value kept.
   V PutIfAbsent(std::string_view key, V value) {
     Shard& s = ShardOf(key);

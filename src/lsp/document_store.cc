@@ -275,9 +275,9 @@ void DocumentStore::StopTimer(ConcurrentMap<base::Timers::Id>& map, std::string_
 void DocumentStore::SetTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path,
                              base::Timers::Id id) {
   if (path.empty()) return;
-  const std::string key = KeyOf(path);
-  if (auto old = map.Take(key); old && timers_ && *old != id) timers_->Cancel(*old);
-  map.Put(key, id);
+  if (auto old = map.Exchange(KeyOf(path), id); old && timers_ && *old != id) {
+    timers_->Cancel(*old);
+  }
 }
 
 void DocumentStore::SetChangeTimer(std::string_view path, base::Timers::Id id) {
