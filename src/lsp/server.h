@@ -98,7 +98,7 @@ class Server {
   ActivityProfiler* activity_profiler() { return profiler_.get(); }
 
   // Replaces the handler of a method (the handlers of later features, and
-  // tests).
+  // tests). Only before Serve: Dispatch reads the table without a lock.
   void SetHandler(std::string method, HandlerFn handler);
 
   // Request tracking.
