@@ -1,0 +1,607 @@
+#include "lsp/document_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <unordered_set>
+
+#include "lsp/document_paths.h"
+
+namespace phpq::lsp {
+namespace {
+
+base::Result<std::string> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int err = errno;
+    return base::Fail("reading " + path + ": " + std::strerror(err),
+                      err == ENOENT ? base::ErrorKind::kNotFound : base::ErrorKind::kIo);
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return base::Fail("reading " + path + ": read failed", base::ErrorKind::kIo);
+  return bytes;
+}
+
+bool AtLineStart(const Position& p) { return p.character == 0; }
+
+// Lenses that may stand for a newer version while the user types: whole-line
+// anchors with no command of their own, or the references command.
+bool StaleLensUsable(const CodeLens& lens) {
+  if (!AtLineStart(lens.range.start) || !AtLineStart(lens.range.end)) return false;
+  return !lens.command || lens.command->command.empty() ||
+         lens.command->command == kShowCodeLensReferencesCommand;
+}
+
+std::vector<InlayHint> HintsInside(const std::vector<InlayHint>& hints, const Range& range) {
+  std::vector<InlayHint> out;
+  for (const InlayHint& hint : hints) {
+    const Position& p = hint.position;
+    if (p.line < range.start.line || p.line > range.end.line) continue;
+    if (p.line == range.start.line && p.character < range.start.character) continue;
+    if (p.line == range.end.line && p.character >= range.end.character) continue;
+    out.push_back(hint);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string DocumentStore::DocumentKey(std::string_view path) const {
+  if (path.empty()) return {};
+  if (open_texts_.Contains(path)) return std::string(path);
+  const std::string canonical = CanonicalPath(path);
+  if (canonical.empty()) return {};
+  std::string alias;
+  {
+    std::shared_lock lock(mu_);
+    auto it = aliases_.find(canonical);
+    if (it == aliases_.end()) return {};
+    alias = it->second;
+  }
+  if (open_texts_.Contains(alias)) return alias;
+  // The alias outlived its document; another task may have replaced it.
+  std::unique_lock lock(mu_);
+  if (auto it = aliases_.find(canonical); it != aliases_.end() && it->second == alias) {
+    aliases_.erase(it);
+  }
+  return {};
+}
+
+std::string DocumentStore::KeyOf(std::string_view path) const {
+  std::string key = DocumentKey(path);
+  return key.empty() ? std::string(path) : key;
+}
+
+void DocumentStore::StoreOpenText(std::string_view path, std::string text) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  open_texts_.Put(key, std::make_shared<const std::string>(std::move(text)));
+  RecordAlias(key);
+  BumpVersion(key);
+}
+
+Text DocumentStore::OpenText(std::string_view path) const {
+  if (path.empty()) return nullptr;
+  const std::string key = DocumentKey(path);
+  if (key.empty()) return nullptr;
+  return open_texts_.Get(key).value_or(nullptr);
+}
+
+std::optional<std::string> DocumentStore::OpenTextCopy(std::string_view path) const {
+  Text text = OpenText(path);
+  if (!text) return std::nullopt;
+  return *text;
+}
+
+base::Result<Text> DocumentStore::ReadDocumentText(std::string_view path) const {
+  if (path.empty()) return base::Fail("reading the document: no path", base::ErrorKind::kNotFound);
+  if (Text text = OpenText(path)) return text;
+  auto bytes = ReadFileBytes(std::string(path));
+  if (!bytes) return base::Fail(bytes.error());
+  return std::make_shared<const std::string>(std::move(*bytes));
+}
+
+void DocumentStore::SetLanguageId(std::string_view path, std::string language_id) {
+  if (path.empty()) return;
+  language_ids_.Put(KeyOf(path), std::move(language_id));
+}
+
+std::string DocumentStore::LanguageIdOf(std::string_view path) const {
+  if (path.empty()) return {};
+  return language_ids_.Get(KeyOf(path)).value_or(std::string());
+}
+
+void DocumentStore::ForgetLanguageId(std::string_view path) {
+  if (path.empty()) return;
+  language_ids_.Erase(KeyOf(path));
+}
+
+void DocumentStore::CloseDocument(std::string_view path) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  StopChangeTimer(key);
+  StopSaveTimer(key);
+  ClearPending(key);
+  ClearWaiting(key, 0);
+  DropResultCaches(key);
+  DropInlayHintCache(key);
+  DropCodeLensCache(key);
+  ForgetProjectRoot(key);
+  open_texts_.Erase(key);
+  RemoveAlias(key);
+  BumpVersion(key);
+}
+
+uint64_t DocumentStore::VersionLocked(const std::string& key) const {
+  auto it = versions_.find(key);
+  return it == versions_.end() ? 0 : it->second;
+}
+
+uint64_t DocumentStore::VersionOf(std::string_view path) const {
+  if (path.empty()) return 0;
+  const std::string key = KeyOf(path);
+  std::shared_lock lock(mu_);
+  return VersionLocked(key);
+}
+
+void DocumentStore::BumpVersion(std::string_view key) {
+  if (key.empty()) return;
+  std::unique_lock lock(mu_);
+  ++versions_[std::string(key)];
+}
+
+void DocumentStore::RecordAlias(std::string_view key) {
+  if (key.empty()) return;
+  const std::string canonical = CanonicalPath(key);
+  if (canonical.empty()) return;
+  std::unique_lock lock(mu_);
+  aliases_[canonical] = std::string(key);
+}
+
+void DocumentStore::RemoveAlias(std::string_view key) {
+  if (key.empty()) return;
+  const std::string canonical = CanonicalPath(key);
+  if (canonical.empty()) return;
+  std::unique_lock lock(mu_);
+  if (auto it = aliases_.find(canonical); it != aliases_.end() && it->second == key) {
+    aliases_.erase(it);
+  }
+}
+
+void DocumentStore::SetProjectRoot(std::string_view path, std::string root) {
+  if (path.empty() || root.empty()) return;
+  const std::string key = DocumentKey(path);
+  if (key.empty()) return;
+  std::unique_lock lock(mu_);
+  project_roots_[key] = std::move(root);
+}
+
+std::string DocumentStore::ProjectRootOf(std::string_view path) const {
+  if (path.empty()) return {};
+  const std::string key = DocumentKey(path);
+  if (key.empty()) return {};
+  std::shared_lock lock(mu_);
+  auto it = project_roots_.find(key);
+  return it == project_roots_.end() ? std::string() : it->second;
+}
+
+void DocumentStore::ForgetProjectRoot(std::string_view path) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  project_roots_.erase(key);
+}
+
+void DocumentStore::ClearProjectRoots() {
+  std::unique_lock lock(mu_);
+  project_roots_.clear();
+}
+
+uint64_t DocumentStore::MarkPending(std::string_view path) {
+  if (path.empty()) return 0;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  const uint64_t version = VersionLocked(key);
+  pending_[key] = version;
+  return version;
+}
+
+void DocumentStore::ClearPendingIf(std::string_view path, uint64_t version) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  if (auto it = pending_.find(key); it != pending_.end() && it->second == version) {
+    pending_.erase(it);
+  }
+}
+
+void DocumentStore::ClearPending(std::string_view path) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  pending_.erase(key);
+}
+
+bool DocumentStore::IsPending(std::string_view path) const {
+  if (path.empty()) return false;
+  const std::string key = KeyOf(path);
+  std::shared_lock lock(mu_);
+  return PendingLocked(key);
+}
+
+void DocumentStore::MarkWaiting(std::string_view path, uint64_t version) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  waiting_[key] = version == 0 ? VersionLocked(key) : version;
+}
+
+void DocumentStore::ClearWaiting(std::string_view path, uint64_t version) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  auto it = waiting_.find(key);
+  if (it == waiting_.end()) return;
+  if (version == 0 || it->second == version) waiting_.erase(it);
+}
+
+bool DocumentStore::ProjectHasWaitingDocument(std::string_view root) const {
+  const std::string canonical = CanonicalPath(root);
+  if (canonical.empty()) return false;
+  // Canonical paths come from caches that take no store lock; collect the
+  // roots first so none is asked for under ours.
+  std::vector<std::string> roots;
+  {
+    std::shared_lock lock(mu_);
+    for (const auto& [key, version] : waiting_) {
+      if (version == 0) continue;
+      if (auto it = project_roots_.find(key); it != project_roots_.end()) {
+        roots.push_back(it->second);
+      }
+    }
+  }
+  return std::any_of(roots.begin(), roots.end(),
+                     [&](const std::string& r) { return CanonicalPath(r) == canonical; });
+}
+
+void DocumentStore::StopTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path) {
+  if (path.empty()) return;
+  if (auto id = map.Take(KeyOf(path)); id && timers_) timers_->Cancel(*id);
+}
+
+void DocumentStore::SetTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path,
+                             base::Timers::Id id) {
+  if (path.empty()) return;
+  if (auto old = map.Exchange(KeyOf(path), id); old && timers_ && *old != id) {
+    timers_->Cancel(*old);
+  }
+}
+
+void DocumentStore::SetChangeTimer(std::string_view path, base::Timers::Id id) {
+  SetTimer(change_timers_, path, id);
+}
+bool DocumentStore::ForgetChangeTimer(std::string_view path, base::Timers::Id id) {
+  return !path.empty() && change_timers_.EraseIf(KeyOf(path), id);
+}
+void DocumentStore::StopChangeTimer(std::string_view path) { StopTimer(change_timers_, path); }
+void DocumentStore::SetSaveTimer(std::string_view path, base::Timers::Id id) {
+  SetTimer(save_timers_, path, id);
+}
+bool DocumentStore::ForgetSaveTimer(std::string_view path, base::Timers::Id id) {
+  return !path.empty() && save_timers_.EraseIf(KeyOf(path), id);
+}
+void DocumentStore::StopSaveTimer(std::string_view path) { StopTimer(save_timers_, path); }
+
+// ---- result caches
+
+std::string DocumentStore::CacheKeyOf(std::string_view uri) const {
+  if (uri.empty()) return {};
+  const std::string path = UriToPath(uri);
+  std::string key = DocumentKey(path);
+  return key.empty() ? path : key;
+}
+
+int64_t DocumentStore::LineCountOf(std::string_view key) const {
+  auto text = open_texts_.Get(key);
+  if (!text || !*text) return 0;
+  return static_cast<int64_t>(std::count((*text)->begin(), (*text)->end(), '\n')) + 1;
+}
+
+CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> DocumentStore::GetSemanticTokens(
+    std::string_view uri) const {
+  CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> out;
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return out;
+  std::shared_lock lock(mu_);
+  out.version = VersionLocked(key);
+  if (auto it = semantic_tokens_.find(key);
+      it != semantic_tokens_.end() && it->second.version == out.version) {
+    out.value = it->second.value;
+    out.hit = true;
+  }
+  return out;
+}
+
+void DocumentStore::PutSemanticTokens(std::string_view uri, uint64_t version,
+                                      std::vector<uint32_t> data) {
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return;
+  auto value = std::make_shared<const std::vector<uint32_t>>(std::move(data));
+  std::unique_lock lock(mu_);
+  if (version != VersionLocked(key)) return;
+  semantic_tokens_[key] = {version, std::move(value), 0};
+}
+
+CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetDocumentSymbols(
+    std::string_view uri) const {
+  CacheLookup<std::vector<DocumentSymbol>> out;
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return out;
+  std::shared_ptr<const std::vector<DocumentSymbol>> found;
+  {
+    std::shared_lock lock(mu_);
+    out.version = VersionLocked(key);
+    if (auto it = document_symbols_.find(key);
+        it != document_symbols_.end() && it->second.version == out.version) {
+      found = it->second.value;
+    }
+  }
+  if (found) {
+    out.value = *found;
+    out.hit = true;
+  }
+  return out;
+}
+
+CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetAnyDocumentSymbols(
+    std::string_view uri) const {
+  CacheLookup<std::vector<DocumentSymbol>> out;
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return out;
+  std::shared_ptr<const std::vector<DocumentSymbol>> found;
+  {
+    std::shared_lock lock(mu_);
+    out.version = VersionLocked(key);
+    if (auto it = document_symbols_.find(key); it != document_symbols_.end()) {
+      found = it->second.value;
+    }
+  }
+  if (found) {
+    out.value = *found;
+    out.hit = true;
+  }
+  return out;
+}
+
+void DocumentStore::PutDocumentSymbols(std::string_view uri, uint64_t version,
+                                       std::vector<DocumentSymbol> symbols) {
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return;
+  auto value = std::make_shared<const std::vector<DocumentSymbol>>(std::move(symbols));
+  std::unique_lock lock(mu_);
+  if (version != VersionLocked(key)) return;
+  document_symbols_[key] = {version, std::move(value), 0};
+}
+
+CacheLookup<std::vector<CodeLens>> DocumentStore::GetCodeLenses(std::string_view uri) const {
+  CacheLookup<std::vector<CodeLens>> out;
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return out;
+  std::shared_ptr<const std::vector<CodeLens>> found;
+  int64_t stored_lines = 0;
+  bool current = false;
+  bool pending = false;
+  {
+    std::shared_lock lock(mu_);
+    out.version = VersionLocked(key);
+    pending = PendingLocked(key);
+    if (auto it = code_lenses_.find(key); it != code_lenses_.end()) {
+      found = it->second.value;
+      stored_lines = it->second.line_count;
+      current = it->second.version == out.version;
+    }
+  }
+  if (!found) return out;
+  if (!current) {
+    // While an edit is pending, older whole-line lenses still fit a text
+    // of the same line count.
+    if (!pending || stored_lines == 0) return out;
+    if (!std::all_of(found->begin(), found->end(), StaleLensUsable)) return out;
+    if (LineCountOf(key) != stored_lines) return out;
+  }
+  out.value = *found;
+  out.hit = true;
+  return out;
+}
+
+CacheLookup<std::vector<CodeLens>> DocumentStore::GetAnyCodeLenses(std::string_view uri) const {
+  CacheLookup<std::vector<CodeLens>> out;
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return out;
+  std::shared_ptr<const std::vector<CodeLens>> found;
+  {
+    std::shared_lock lock(mu_);
+    out.version = VersionLocked(key);
+    if (auto it = code_lenses_.find(key); it != code_lenses_.end()) found = it->second.value;
+  }
+  if (found) {
+    out.value = *found;
+    out.hit = true;
+  }
+  return out;
+}
+
+void DocumentStore::PutCodeLenses(std::string_view uri, uint64_t version,
+                                  std::vector<CodeLens> lenses) {
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return;
+  const int64_t lines = LineCountOf(key);
+  auto value = std::make_shared<const std::vector<CodeLens>>(std::move(lenses));
+  std::unique_lock lock(mu_);
+  if (version != VersionLocked(key)) return;
+  auto it = code_lenses_.find(key);
+  // A half-typed text may yield fewer lenses; keep the longer list until
+  // the edit is analysed.
+  if (it != code_lenses_.end() && value->size() < it->second.value->size() && PendingLocked(key)) {
+    return;
+  }
+  code_lenses_[key] = {version, std::move(value), lines};
+}
+
+CacheLookup<std::vector<InlayHint>> DocumentStore::GetInlayHints(std::string_view uri,
+                                                                 const Range& range) const {
+  CacheLookup<std::vector<InlayHint>> out;
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return out;
+  const RangeKey rk{range.start.line, range.start.character, range.end.line, range.end.character};
+  std::shared_ptr<const std::vector<InlayHint>> found;
+  {
+    std::shared_lock lock(mu_);
+    out.version = VersionLocked(key);
+    auto doc = inlay_hints_.find(key);
+    if (doc == inlay_hints_.end()) return out;
+    auto it = doc->second.find(rk);
+    if (it == doc->second.end() || it->second.version != out.version) return out;
+    found = it->second.value;
+  }
+  out.hit = true;
+  if (found) out.value = HintsInside(*found, range);
+  return out;
+}
+
+CacheLookup<std::vector<InlayHint>> DocumentStore::GetStaleInlayHints(std::string_view uri,
+                                                                      const Range& range) const {
+  CacheLookup<std::vector<InlayHint>> out;
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return out;
+  const RangeKey rk{range.start.line, range.start.character, range.end.line, range.end.character};
+  std::shared_ptr<const std::vector<InlayHint>> found;
+  int64_t stored_lines = 0;
+  {
+    std::shared_lock lock(mu_);
+    out.version = VersionLocked(key);
+    auto doc = inlay_hints_.find(key);
+    if (doc == inlay_hints_.end()) return out;
+    auto it = doc->second.find(rk);
+    if (it == doc->second.end() || it->second.line_count == 0 ||
+        it->second.version == out.version) {
+      return out;
+    }
+    found = it->second.value;
+    stored_lines = it->second.line_count;
+  }
+  const int64_t lines = LineCountOf(key);
+  if (lines == 0 || lines != stored_lines) return out;
+  out.hit = true;
+  if (found) out.value = HintsInside(*found, range);
+  return out;
+}
+
+void DocumentStore::PutInlayHints(std::string_view uri, uint64_t version, const Range& range,
+                                  std::vector<InlayHint> hints) {
+  const std::string key = CacheKeyOf(uri);
+  if (key.empty()) return;
+  const int64_t lines = LineCountOf(key);
+  const RangeKey rk{range.start.line, range.start.character, range.end.line, range.end.character};
+  auto value = std::make_shared<const std::vector<InlayHint>>(std::move(hints));
+  std::unique_lock lock(mu_);
+  if (version != VersionLocked(key)) return;
+  inlay_hints_[key][rk] = {version, std::move(value), lines};
+}
+
+CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> DocumentStore::GetTokenRanges(
+    std::string_view uri) const {
+  CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> out;
+  if (uri.empty()) return out;
+  const std::string key = DocumentKey(UriToPath(uri));
+  if (key.empty()) return out;
+  std::shared_lock lock(mu_);
+  out.version = VersionLocked(key);
+  if (auto it = token_ranges_.find(key);
+      it != token_ranges_.end() && it->second.version == out.version) {
+    out.value = it->second.value;
+    out.hit = true;
+  }
+  return out;
+}
+
+void DocumentStore::PutTokenRanges(std::string_view uri, uint64_t version,
+                                   std::vector<OffsetRange> ranges) {
+  if (uri.empty()) return;
+  const std::string key = DocumentKey(UriToPath(uri));
+  if (key.empty()) return;
+  auto value = std::make_shared<const std::vector<OffsetRange>>(std::move(ranges));
+  std::unique_lock lock(mu_);
+  if (version != VersionLocked(key)) return;
+  token_ranges_[key] = {version, std::move(value), 0};
+}
+
+CacheLookup<std::shared_ptr<const CodeActionAnalysis>> DocumentStore::GetCodeActionAnalysis(
+    std::string_view key, uint64_t version) const {
+  CacheLookup<std::shared_ptr<const CodeActionAnalysis>> out;
+  out.version = version;
+  if (key.empty()) return out;
+  std::shared_lock lock(mu_);
+  if (auto it = code_actions_.find(std::string(key));
+      it != code_actions_.end() && it->second.version == version) {
+    out.value = it->second.value;
+    out.hit = true;
+  }
+  return out;
+}
+
+void DocumentStore::PutCodeActionAnalysis(std::string_view key, uint64_t version,
+                                          std::shared_ptr<const CodeActionAnalysis> analysis) {
+  if (key.empty()) return;
+  std::unique_lock lock(mu_);
+  code_actions_[std::string(key)] = {version, std::move(analysis), 0};
+}
+
+bool DocumentStore::UpdateFingerprint(std::string_view key, std::string_view text) {
+  if (key.empty() || text.empty()) return false;
+  std::unique_lock lock(mu_);
+  auto [it, inserted] = fingerprints_.try_emplace(std::string(key), text);
+  if (inserted) return true;
+  if (it->second == text) return false;
+  it->second = std::string(text);
+  return true;
+}
+
+void DocumentStore::DropInlayHintCache(std::string_view path) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  inlay_hints_.erase(key);
+}
+
+void DocumentStore::DropCodeLensCache(std::string_view path) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  code_lenses_.erase(key);
+  fingerprints_.erase(key);
+}
+
+void DocumentStore::DropResultCaches(std::string_view path) {
+  if (path.empty()) return;
+  const std::string key = KeyOf(path);
+  std::unique_lock lock(mu_);
+  code_actions_.erase(key);
+  token_ranges_.erase(key);
+}
+
+void DocumentStore::PruneCodeLensCache(const std::vector<std::string>& paths) {
+  std::unordered_set<std::string> keep;
+  for (const std::string& path : paths) {
+    if (!path.empty()) keep.insert(KeyOf(path));
+  }
+  std::unique_lock lock(mu_);
+  std::erase_if(code_lenses_, [&](const auto& entry) {
+    return !keep.contains(entry.first) && !pending_.contains(entry.first);
+  });
+}
+
+}  // namespace phpq::lsp

@@ -1,0 +1,187 @@
+#pragma once
+
+// The server's copy of every open document, keyed by the path its open
+// notification named, with a change counter, marks for deferred analysis,
+// the debounce timers, and the per-document result caches tagged with the
+// version they were computed for.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "base/error.h"
+#include "base/timers.h"
+#include "lsp/concurrent_map.h"
+#include "lsp/records.h"
+
+namespace phpq::lsp {
+
+// A document text; replaced whole, never changed once stored.
+using Text = std::shared_ptr<const std::string>;
+
+// The stale code-lens rule accepts lenses that run this command.
+inline constexpr std::string_view kShowCodeLensReferencesCommand =
+    "phpQuenrix.showCodeLensReferences";
+
+// Byte offsets of one token, end exclusive.
+struct OffsetRange {
+  int64_t start = 0;
+  int64_t end = 0;
+  bool operator==(const OffsetRange&) const = default;
+};
+
+// What the code-action handler keeps between requests; defined there and
+// stored here as it is.
+struct CodeActionAnalysis;
+
+template <class T>
+struct CacheLookup {
+  T value{};
+  uint64_t version = 0;  // the document's current version
+  bool hit = false;
+};
+
+class DocumentStore {
+ public:
+  // `timers` runs the debounce timers the store stops; may be null.
+  explicit DocumentStore(base::Timers* timers = nullptr) : timers_(timers) {}
+  DocumentStore(const DocumentStore&) = delete;
+  DocumentStore& operator=(const DocumentStore&) = delete;
+
+  // The key the file is open under (the path itself, or the open spelling
+  // of the same canonical file), or empty. A stale alias is dropped.
+  std::string DocumentKey(std::string_view path) const;
+  // Stores the text under the path's key, records the alias, bumps the
+  // version.
+  void StoreOpenText(std::string_view path, std::string text);
+  // The stored text (null while closed); an open, emptied document gives an
+  // empty text, never null.
+  Text OpenText(std::string_view path) const;
+  std::optional<std::string> OpenTextCopy(std::string_view path) const;
+  // The open text, else the file's bytes (with the read error).
+  base::Result<Text> ReadDocumentText(std::string_view path) const;
+
+  void SetLanguageId(std::string_view path, std::string language_id);
+  std::string LanguageIdOf(std::string_view path) const;
+  void ForgetLanguageId(std::string_view path);
+
+  // Stops the timers, clears the marks, drops the caches, root, text and
+  // alias, then bumps the version so running work sees the change.
+  void CloseDocument(std::string_view path);
+
+  uint64_t VersionOf(std::string_view path) const;
+  void BumpVersion(std::string_view key);
+  void RecordAlias(std::string_view key);
+  void RemoveAlias(std::string_view key);
+
+  void SetProjectRoot(std::string_view path, std::string root);
+  std::string ProjectRootOf(std::string_view path) const;
+  void ForgetProjectRoot(std::string_view path);
+  void ClearProjectRoots();
+
+  uint64_t MarkPending(std::string_view path);
+  void ClearPendingIf(std::string_view path, uint64_t version);
+  void ClearPending(std::string_view path);
+  bool IsPending(std::string_view path) const;
+  // Version 0: the current version (mark) or any (clear).
+  void MarkWaiting(std::string_view path, uint64_t version);
+  void ClearWaiting(std::string_view path, uint64_t version);
+  bool ProjectHasWaitingDocument(std::string_view root) const;
+
+  // The debounce timer of a document's change or save; setting one stops
+  // the one before. Forget removes the entry only while it holds `id`, so a
+  // timer that fired late never removes its successor.
+  void SetChangeTimer(std::string_view path, base::Timers::Id id);
+  bool ForgetChangeTimer(std::string_view path, base::Timers::Id id);
+  void StopChangeTimer(std::string_view path);
+  void SetSaveTimer(std::string_view path, base::Timers::Id id);
+  bool ForgetSaveTimer(std::string_view path, base::Timers::Id id);
+  void StopSaveTimer(std::string_view path);
+
+  // Result caches, by URI. A store only lands while its version is current.
+  CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> GetSemanticTokens(
+      std::string_view uri) const;
+  void PutSemanticTokens(std::string_view uri, uint64_t version, std::vector<uint32_t> data);
+  CacheLookup<std::vector<DocumentSymbol>> GetDocumentSymbols(std::string_view uri) const;
+  CacheLookup<std::vector<DocumentSymbol>> GetAnyDocumentSymbols(std::string_view uri) const;
+  void PutDocumentSymbols(std::string_view uri, uint64_t version,
+                          std::vector<DocumentSymbol> symbols);
+  CacheLookup<std::vector<CodeLens>> GetCodeLenses(std::string_view uri) const;
+  CacheLookup<std::vector<CodeLens>> GetAnyCodeLenses(std::string_view uri) const;
+  void PutCodeLenses(std::string_view uri, uint64_t version, std::vector<CodeLens> lenses);
+  CacheLookup<std::vector<InlayHint>> GetInlayHints(std::string_view uri, const Range& range) const;
+  CacheLookup<std::vector<InlayHint>> GetStaleInlayHints(std::string_view uri,
+                                                         const Range& range) const;
+  void PutInlayHints(std::string_view uri, uint64_t version, const Range& range,
+                     std::vector<InlayHint> hints);
+  // Only for open documents.
+  CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> GetTokenRanges(
+      std::string_view uri) const;
+  void PutTokenRanges(std::string_view uri, uint64_t version, std::vector<OffsetRange> ranges);
+  // By the caller's key; a hit needs the caller's version.
+  CacheLookup<std::shared_ptr<const CodeActionAnalysis>> GetCodeActionAnalysis(
+      std::string_view key, uint64_t version) const;
+  void PutCodeActionAnalysis(std::string_view key, uint64_t version,
+                             std::shared_ptr<const CodeActionAnalysis> analysis);
+  // Whether the text differs from the one stored for the key (then stored).
+  bool UpdateFingerprint(std::string_view key, std::string_view text);
+
+  void DropInlayHintCache(std::string_view path);
+  void DropCodeLensCache(std::string_view path);
+  void DropResultCaches(std::string_view path);
+  // Keeps the code lenses of these documents and of pending ones.
+  void PruneCodeLensCache(const std::vector<std::string>& paths);
+
+ private:
+  template <class T>
+  struct Versioned {
+    uint64_t version = 0;
+    std::shared_ptr<const T> value;
+    int64_t line_count = 0;
+  };
+  using RangeKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
+  using Map = std::unordered_map<std::string, uint64_t>;
+
+  // DocumentKey of the path, else the path.
+  std::string KeyOf(std::string_view path) const;
+  // The cache key of a URI.
+  std::string CacheKeyOf(std::string_view uri) const;
+  int64_t LineCountOf(std::string_view key) const;
+  uint64_t VersionLocked(const std::string& key) const;
+  bool PendingLocked(const std::string& key) const { return pending_.contains(key); }
+  void StopTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path);
+  void SetTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path, base::Timers::Id id);
+
+  base::Timers* const timers_;
+  ConcurrentMap<Text> open_texts_;
+  ConcurrentMap<std::string> language_ids_;
+  ConcurrentMap<base::Timers::Id> change_timers_;
+  ConcurrentMap<base::Timers::Id> save_timers_;
+
+  // DocumentLock: the plain maps below; never held while calling another
+  // operation of the store.
+  mutable std::shared_mutex mu_;
+  Map versions_;
+  Map pending_;
+  Map waiting_;
+  // DocumentKey drops stale aliases on its way.
+  mutable std::unordered_map<std::string, std::string> aliases_;
+  std::unordered_map<std::string, std::string> project_roots_;
+  std::unordered_map<std::string, Versioned<std::vector<uint32_t>>> semantic_tokens_;
+  std::unordered_map<std::string, Versioned<std::vector<DocumentSymbol>>> document_symbols_;
+  std::unordered_map<std::string, Versioned<std::vector<CodeLens>>> code_lenses_;
+  std::unordered_map<std::string, std::map<RangeKey, Versioned<std::vector<InlayHint>>>>
+      inlay_hints_;
+  std::unordered_map<std::string, Versioned<std::vector<OffsetRange>>> token_ranges_;
+  std::unordered_map<std::string, Versioned<CodeActionAnalysis>> code_actions_;
+  std::unordered_map<std::string, std::string> fingerprints_;
+};
+
+}  // namespace phpq::lsp

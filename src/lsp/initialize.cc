@@ -1,0 +1,144 @@
+// The "initialize" request: the editor's start-up settings reach the server,
+// the extension's version is checked, and the capabilities go back.
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/paths.h"
+#include "base/utf8.h"
+#include "lsp/document_paths.h"
+#include "lsp/handlers.h"
+#include "lsp/log.h"
+#include "lsp/marshal.h"
+
+namespace phpq::lsp {
+namespace {
+
+struct ClientEnvironment {
+  std::string app_name;
+  std::string app_version;
+  std::string ui_kind;
+  std::string remote_name;
+};
+#define PHPQ_LSP_CLIENT_ENVIRONMENT_FIELDS(X) \
+  X(app_name, "appName", kAlways)             \
+  X(app_version, "appVersion", kAlways)       \
+  X(ui_kind, "uiKind", kAlways) X(remote_name, "remoteName", kAlways)
+
+// The initialization options read so far; the others come with the
+// settings they feed.
+struct InitializationOptions {
+  std::string extension_version;
+  std::string extension_path;
+  ClientEnvironment client_environment;
+  std::string trace;
+};
+#define PHPQ_LSP_INITIALIZATION_OPTIONS_FIELDS(X)   \
+  X(extension_version, "extensionVersion", kAlways) \
+  X(extension_path, "extensionPath", kAlways)       \
+  X(client_environment, "clientEnvironment", kAlways) X(trace, "trace", kAlways)
+
+PHPQ_LSP_DECLARE_CODEC(ClientEnvironment)
+PHPQ_LSP_DECLARE_CODEC(InitializationOptions)
+PHPQ_LSP_DEFINE_CODEC(ClientEnvironment, PHPQ_LSP_CLIENT_ENVIRONMENT_FIELDS, true)
+PHPQ_LSP_DEFINE_CODEC(InitializationOptions, PHPQ_LSP_INITIALIZATION_OPTIONS_FIELDS, true)
+
+// Every key in the order editors list them; one fixed value.
+constexpr std::string_view kCapabilities =
+    R"({"textDocumentSync":2,"hoverProvider":true,)"
+    R"("completionProvider":{"triggerCharacters":[">",":","*","$","'","\"","@","|","?","."],)"
+    R"("resolveProvider":true},"definitionProvider":true,"referencesProvider":true,)"
+    R"("codeLensProvider":{"resolveProvider":false},"documentFormattingProvider":true,)"
+    R"("documentRangeFormattingProvider":true,)"
+    R"("documentOnTypeFormattingProvider":{"firstTriggerCharacter":"}",)"
+    R"("moreTriggerCharacter":[";"]},"renameProvider":{"prepareProvider":true},)"
+    R"("codeActionProvider":true,"documentSymbolProvider":true,)"
+    R"("semanticTokensProvider":{"legend":{"tokenTypes":["keyword","type","variable",)"
+    R"("method","parameter","operator","modifier","typeParameter","string","property",)"
+    R"("macro","number"],"tokenModifiers":[]},"full":true},)"
+    R"("executeCommandProvider":{"commands":["phpQuenrix.reindexWorkspace",)"
+    R"("phpQuenrix.restartSessionProfile"]},"inlayHintProvider":{"resolveProvider":true},)"
+    R"("signatureHelpProvider":{"triggerCharacters":["(",","],"retriggerCharacters":[" "]},)"
+    R"("workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}})";
+
+std::string Trimmed(std::string_view text) { return std::string(base::TrimSpace(text)); }
+
+}  // namespace
+
+std::string_view ServerCapabilitiesJson() { return kCapabilities; }
+
+int ParseTraceLevel(std::string_view text) {
+  std::string level = Trimmed(text);
+  for (char& c : level) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (level == "verbose") return 2;
+  if (level == "messages") return 1;
+  return 0;
+}
+
+std::vector<std::string> CollectWorkspaceRoots(std::string_view root_uri,
+                                               std::string_view root_path,
+                                               const std::vector<WorkspaceFolder>& folders) {
+  std::vector<std::string> candidates = {UriToPath(root_uri), std::string(root_path)};
+  for (const WorkspaceFolder& folder : folders) candidates.push_back(UriToPath(folder.uri));
+  std::vector<std::string> roots;
+  for (const std::string& candidate : candidates) {
+    const std::string trimmed = Trimmed(candidate);
+    if (trimmed.empty()) continue;
+    std::string root = base::AbsoluteCleanPath(trimmed);
+    if (std::find(roots.begin(), roots.end(), root) == roots.end()) roots.push_back(root);
+  }
+  return roots;
+}
+
+void Initialize(Server& server, const RequestContext&, const Message& message) {
+  InitializeParams params;
+  if (auto err = DecodeParams(&message, &params)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  // Options that do not read stay at their defaults; their errors are not
+  // the editor's to hear about.
+  InitializationOptions options;
+  if (!params.initialization_options.empty()) {
+    (void)UnmarshalJSON(params.initialization_options.bytes, &options);
+  }
+  ClientSettings client;
+  client.extension_path = options.extension_path;
+  client.extension_version = options.extension_version;
+  client.app_name = options.client_environment.app_name;
+  client.app_version = options.client_environment.app_version;
+  client.ui_kind = options.client_environment.ui_kind;
+  client.remote_name = options.client_environment.remote_name;
+  client.label_details_support =
+      params.capabilities.text_document.completion.completion_item.label_details_support;
+  server.SetClient(client);
+  server.conn().trace_level.exchange(ParseTraceLevel(options.trace));
+  Log().info("client: app={} version={} ui={} remote={}", client.app_name, client.app_version,
+             client.ui_kind, client.remote_name);
+
+  if (!server.version().empty() && client.extension_version != server.version()) {
+    (void)server.conn().SendError(message.id, kInvalidRequest,
+                                  "the editor extension's version " + client.extension_version +
+                                      " does not match the language server's version " +
+                                      server.version());
+    return;
+  }
+  server.SetWorkspaceFolders(
+      CollectWorkspaceRoots(params.root_uri, params.root_path, params.workspace_folders));
+
+  json::Writer w;
+  w.BeginObject();
+  w.Key("capabilities");
+  w.Raw(kCapabilities);
+  w.Key("serverInfo");
+  w.BeginObject();
+  w.Key("name");
+  w.String(kServerName);
+  w.Key("version");
+  w.String(client.extension_version);
+  w.EndObject();
+  w.EndObject();
+  (void)server.conn().SendResultJson(message.id, w.Take());
+}
+
+}  // namespace phpq::lsp
