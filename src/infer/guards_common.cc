@@ -73,6 +73,20 @@ const ast::NodeList* ScopeStatements(const ast::Node* node) {
   }
 }
 
+void StringSetReturner::operator()(containers::StringSet* set) const {
+  containers::SmallStringSets().Put(std::unique_ptr<containers::StringSet>(set));
+}
+
+OwnedStringSet TakeOwnedStringSet() {
+  return OwnedStringSet(containers::SmallStringSets().Get().release());
+}
+
+OwnedStringSet CopyOwnedStringSet(const containers::StringSet& from) {
+  OwnedStringSet copy = TakeOwnedStringSet();
+  from.CopyInto(copy.get());
+  return copy;
+}
+
 SharedStringSet TakeStringSet() {
   std::unique_ptr<containers::StringSet> set = containers::SmallStringSets().Get();
   return SharedStringSet(set.release(), [](containers::StringSet* s) {

@@ -50,8 +50,16 @@ bool BodyAlwaysExits(const ast::Node* body);
 // block body, a closure); null for any other node.
 const ast::NodeList* ScopeStatements(const ast::Node* node);
 
-// A string set from the shared pool, handed back when the last owner lets
-// go; shared so that a fork can borrow its parent's set.
+// A string set from the shared pool, handed back, cleared, when the owner
+// lets go.
+struct StringSetReturner {
+  void operator()(containers::StringSet* set) const;
+};
+using OwnedStringSet = std::unique_ptr<containers::StringSet, StringSetReturner>;
+OwnedStringSet TakeOwnedStringSet();
+OwnedStringSet CopyOwnedStringSet(const containers::StringSet& from);
+
+// The same, shared, so that a fork can borrow its parent's set.
 using SharedStringSet = std::shared_ptr<containers::StringSet>;
 SharedStringSet TakeStringSet();
 // A pooled set holding the same keys.

@@ -12,7 +12,7 @@
 namespace phpq::infer {
 namespace {
 
-using guards::SharedStringSet;
+using guards::OwnedStringSet;
 using Names = std::vector<std::string_view>;
 
 constexpr std::array<std::string_view, 5> kExistenceCheckFunctions = {
@@ -90,7 +90,7 @@ class FunctionGuardWalk {
   // Every scope owner at any depth gets a walk of its own.
   void CollectScopes(const ast::Node* node) {
     if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
-      SharedStringSet set = guards::TakeStringSet();
+      OwnedStringSet set = guards::TakeOwnedStringSet();
       for (const ast::Node* s : *stmts) WalkStatement(s, set.get());
     }
     ast::ForEachChild(node, [&](ast::Node* child) { CollectScopes(child); });
@@ -98,7 +98,7 @@ class FunctionGuardWalk {
 
  private:
   void WalkWithCopy(const ast::Node* stmt, const containers::StringSet& set) {
-    SharedStringSet copy = guards::CopyStringSet(set);
+    OwnedStringSet copy = guards::CopyOwnedStringSet(set);
     WalkStatement(stmt, copy.get());
   }
   void WalkList(const ast::NodeList& stmts, containers::StringSet* set) {
@@ -111,7 +111,7 @@ class FunctionGuardWalk {
       case ast::NodeType::StmtTry: {
         const auto* s = ast::Cast<ast::StmtTry>(stmt);
         {
-          SharedStringSet copy = guards::CopyStringSet(*set);
+          OwnedStringSet copy = guards::CopyOwnedStringSet(*set);
           WalkList(s->Statements, copy.get());
         }
         for (const ast::Node* c : s->Catches) {
@@ -183,13 +183,13 @@ class FunctionGuardWalk {
     if (guard.found && guard.negated && guards::BodyAlwaysExits(s->Stmt)) {
       set->Set(guard.name, {}, true);
     } else if (guard.found && !guard.negated) {
-      SharedStringSet copy = guards::CopyStringSet(*set);
+      OwnedStringSet copy = guards::CopyOwnedStringSet(*set);
       copy->Set(guard.name, {}, true);
       WalkBody(s->Stmt, copy.get());
     } else {
       auto names = NameLists().Take();
       CollectConjunctionGuards(s->Cond, names.get());
-      SharedStringSet copy = guards::CopyStringSet(*set);
+      OwnedStringSet copy = guards::CopyOwnedStringSet(*set);
       for (std::string_view n : *names) copy->Set(n, {}, true);
       WalkBody(s->Stmt, copy.get());
     }
@@ -206,7 +206,7 @@ class FunctionGuardWalk {
     if (const auto* els = ast::As<ast::StmtElse>(s->Else)) WalkBodyWithCopy(els->Stmt, set);
   }
   void WalkBodyWithCopy(const ast::Node* body, const containers::StringSet& set) {
-    SharedStringSet copy = guards::CopyStringSet(set);
+    OwnedStringSet copy = guards::CopyOwnedStringSet(set);
     WalkBody(body, copy.get());
   }
 

@@ -410,23 +410,21 @@ class MemberGuardWalk {
 
 }  // namespace
 
-MemberGuardRecord MemberGuardRecord::New() {
-  MemberGuardRecord r;
-  r.methods_ = guards::TakeStringSet();
-  r.properties_ = guards::TakeStringSet();
-  r.chains_ = guards::TakeStringSet();
-  r.keys_ = std::make_shared<std::deque<std::string>>();
-  return r;
-}
+MemberGuardRecord MemberGuardRecord::New() { return MemberGuardRecord(); }
 
 std::string_view MemberGuardRecord::Keep(std::string key) {
+  if (keys_ == nullptr) keys_ = std::make_shared<std::deque<std::string>>();
   keys_->push_back(std::move(key));
   return keys_->back();
 }
 
 void MemberGuardRecord::AddTo(guards::SharedStringSet* set, std::string_view key) {
   // Copy on write: a set another record still sees is copied first.
-  if (set->use_count() > 1) *set = guards::CopyStringSet(**set);
+  if (*set == nullptr) {
+    *set = guards::TakeStringSet();
+  } else if (set->use_count() > 1) {
+    *set = guards::CopyStringSet(**set);
+  }
   (*set)->Set(key, {}, true);
 }
 
@@ -438,12 +436,12 @@ void MemberGuardRecord::AddMemberGuard(std::string_view receiver, std::string_vi
   key += kMemberKeySeparator;
   key += member;
   guards::SharedStringSet* set = kind == Kind::kMethod ? &methods_ : &properties_;
-  if ((*set)->Contains(key)) return;
+  if (Has(*set, key)) return;
   AddTo(set, Keep(std::move(key)));
 }
 
 void MemberGuardRecord::AddChainGuard(std::string_view chain_key) {
-  if (chain_key.empty() || chains_->Contains(chain_key)) return;
+  if (chain_key.empty() || Has(chains_, chain_key)) return;
   AddTo(&chains_, Keep(std::string(chain_key)));
 }
 

@@ -33,7 +33,7 @@ class MemberGuardRecord {
  public:
   enum class Kind { kMethod, kProperty, kIsset };
 
-  // A record with three empty pooled sets.
+  // An empty record; a set is taken from the pool on its first addition.
   static MemberGuardRecord New();
   MemberGuardRecord Fork() const { return *this; }
 
@@ -42,9 +42,9 @@ class MemberGuardRecord {
   void AddMemberGuard(std::string_view receiver, std::string_view member, Kind kind);
   void AddChainGuard(std::string_view chain_key);
 
-  bool HasMethodKey(std::string_view key) const { return methods_->Contains(key); }
-  bool HasPropertyKey(std::string_view key) const { return properties_->Contains(key); }
-  bool HasChainKey(std::string_view key) const { return chains_->Contains(key); }
+  bool HasMethodKey(std::string_view key) const { return Has(methods_, key); }
+  bool HasPropertyKey(std::string_view key) const { return Has(properties_, key); }
+  bool HasChainKey(std::string_view key) const { return Has(chains_, key); }
 
   // Whether a set is still shared with another record.
   bool MethodKeysBorrowed() const { return methods_.use_count() > 1; }
@@ -56,11 +56,14 @@ class MemberGuardRecord {
   // The key's bytes, kept as long as some record may hold them.
   std::string_view Keep(std::string key);
   static void AddTo(guards::SharedStringSet* set, std::string_view key);
+  static bool Has(const guards::SharedStringSet& set, std::string_view key) {
+    return set != nullptr && set->Contains(key);
+  }
 
   guards::SharedStringSet methods_;
   guards::SharedStringSet properties_;
   guards::SharedStringSet chains_;
-  // Shared by a record and all its forks.
+  // Shared by a record and all its forks; made on the first key.
   std::shared_ptr<std::deque<std::string>> keys_;
 };
 

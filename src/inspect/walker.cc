@@ -528,8 +528,12 @@ void InspectionWalker::CollectNextSiblings(const ast::Node* root) {
   if (!nextSibling) nextSibling = TakeNextSiblingMap();
   NodeMap* map = nextSibling.get();
   // Every node is expanded once; an explicit stack keeps deep trees safe.
-  containers::PointerSet<const ast::Node> expanded(64);
-  std::vector<const ast::Node*> stack{root};
+  // The scratch stays with the thread, so warm runs allocate nothing.
+  thread_local containers::PointerSet<const ast::Node> expanded(64);
+  thread_local std::vector<const ast::Node*> stack;
+  expanded.Reset();
+  stack.clear();
+  stack.push_back(root);
   while (!stack.empty()) {
     const ast::Node* n = stack.back();
     stack.pop_back();
@@ -538,6 +542,10 @@ void InspectionWalker::CollectNextSiblings(const ast::Node* root) {
         n, [&](ast::Node* child) { stack.push_back(child); },
         [&](ast::Node* previous, ast::Node* current) { map->Set(previous, current, true); });
   }
+  // A huge file must not pin its scratch for good.
+  if (expanded.TableLength() > (size_t{1} << 16))
+    expanded = containers::PointerSet<const ast::Node>(64);
+  if (stack.capacity() > (size_t{1} << 16)) std::vector<const ast::Node*>().swap(stack);
 }
 
 }  // namespace phpq::inspect

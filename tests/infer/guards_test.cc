@@ -194,10 +194,12 @@ TEST(MemberGuardRecordTest, ForkAdditionsNeverReachTheParent) {
   EXPECT_FALSE(parent.HasMethodKey("o" + sep + "m"));
   EXPECT_FALSE(parent.HasPropertyKey("o" + sep + "p"));
   EXPECT_FALSE(parent.HasChainKey("this::a::b"));
-  // A fork that adds nothing keeps borrowing.
+  // A fork that adds nothing keeps borrowing; an empty record has no sets
+  // to borrow at all.
   MemberGuardRecord idle = parent.Fork();
-  EXPECT_TRUE(idle.PropertyKeysBorrowed());
-  EXPECT_TRUE(idle.ChainKeysBorrowed());
+  EXPECT_TRUE(idle.MethodKeysBorrowed());
+  EXPECT_FALSE(idle.PropertyKeysBorrowed());
+  EXPECT_FALSE(idle.HasPropertyKey("o" + sep + "p"));
 }
 
 TEST(FunctionGuardsTest, RecognizesOneNegationOnly) {
