@@ -78,7 +78,7 @@ std::optional<base::Error> CountPHPFiles(const std::string& dir, bool is_start, 
   base::Result<std::vector<DirEntry>> entries = ListDir(dir);
   if (!entries) {
     if (is_start) return entries.error();
-    spdlog::warn("skipping {}: {}", dir, entries.error().message);
+    spdlog::warn("skipping a directory: {}", entries.error().message);
     return std::nullopt;
   }
   for (const DirEntry& e : *entries) {
@@ -258,7 +258,7 @@ std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visi
       base::Result<std::vector<DirEntry>> entries = ListDir(d);
       if (!entries) {
         if (is_start) return entries.error();
-        spdlog::warn("skipping {}: {}", d, entries.error().message);
+        spdlog::warn("skipping a directory: {}", entries.error().message);
         return std::nullopt;
       }
       for (const DirEntry& e : *entries) {

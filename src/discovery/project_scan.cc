@@ -29,7 +29,7 @@ struct ProjectWalk {
       // Only the root must list; an unreadable directory below it is
       // skipped so that it never leaves the whole project unindexed.
       if (is_start) return entries.error();
-      spdlog::warn("skipping {}: {}", dir, entries.error().message);
+      spdlog::warn("skipping a directory: {}", entries.error().message);
       return std::nullopt;
     }
     for (const DirEntry& e : *entries) {

@@ -2,7 +2,9 @@
 // back to an ancestor, dangling and to a file; hidden and excluded
 // directories; nested projects; linked packages inside and outside the
 // package directory; "#!" scripts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -207,16 +209,42 @@ TEST(ScanTest, LinkedPathsOfTwoProjects) {
   EXPECT_TRUE(describe(t.Path("lib/sub/f.php")).empty());
 }
 
+// A directory below the root that cannot be listed is skipped: the rest of
+// the project is still scanned. Its path is made longer than the system
+// allows, which fails for every user (a permission test would not, as root).
 TEST(ScanTest, UnlistableDirectoryBelowTheRootIsSkipped) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root lists every directory";
   Tree t;
   t.File("p/a.php");
-  t.File("p/locked/x.php");
-  fs::permissions(t.Path("p/locked"), fs::perms::none);
+  t.File("p/z.php");
+  const std::string name(200, 'd');
+  int fd = ::open(t.Path("p").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+  }
+  const int php = ::openat(fd, "deep.php", O_WRONLY | O_CREAT, 0644);
+  ::close(php);
+  ::close(fd);
   base::Result<ScanResult> scan = ScanProject(t.Path("p"));
-  fs::permissions(t.Path("p/locked"), fs::perms::owner_all);
-  ASSERT_TRUE(scan.has_value());
-  EXPECT_EQ(Relative(t.Path("p"), scan->files), std::vector<std::string>{"a.php"});
+  ASSERT_TRUE(scan.has_value()) << scan.error().message;
+  EXPECT_EQ(Relative(t.Path("p"), scan->files), (std::vector<std::string>{"a.php", "z.php"}));
+  // The start directory itself must list.
+  EXPECT_FALSE(ListPHPFiles(t.Path("p/missing")).has_value());
+  // Clean up without paths the system refuses.
+  fd = ::open(t.Path("p").c_str(), O_RDONLY | O_DIRECTORY);
+  std::vector<int> chain{fd};
+  for (int i = 0; i < 25; ++i)
+    chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+  ::unlinkat(chain.back(), "deep.php", 0);
+  for (int i = 25; i > 0; --i) {
+    ::close(chain[static_cast<size_t>(i)]);
+    ::unlinkat(chain[static_cast<size_t>(i) - 1], name.c_str(), AT_REMOVEDIR);
+  }
+  ::close(chain[0]);
 }
 
 }  // namespace
