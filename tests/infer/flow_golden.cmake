@@ -1,12 +1,15 @@
-# Runs `phpq-dump flow` on INPUT and compares its output with GOLDEN.
-# Regenerate with -DUPDATE=ON (then review the diff). EXPECT_RC: the exit
-# code (0 by default; 1 for a file with syntax errors).
+# Runs `phpq-dump COMMAND` (flow by default) on INPUT and compares its
+# output with GOLDEN. Regenerate with -DUPDATE=ON (then review the diff).
+# EXPECT_RC: the exit code (0 by default; 1 for a file with syntax errors).
+if(NOT DEFINED COMMAND)
+  set(COMMAND flow)
+endif()
 if(NOT DEFINED EXPECT_RC)
   set(EXPECT_RC 0)
 endif()
-execute_process(COMMAND ${DUMP} flow ${INPUT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+execute_process(COMMAND ${DUMP} ${COMMAND} ${INPUT} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
 if(NOT rc EQUAL EXPECT_RC)
-  message(FATAL_ERROR "phpq-dump flow ${INPUT} exited with ${rc}")
+  message(FATAL_ERROR "phpq-dump ${COMMAND} ${INPUT} exited with ${rc}")
 endif()
 if(UPDATE)
   file(WRITE ${GOLDEN} "${out}")
@@ -14,5 +17,5 @@ if(UPDATE)
 endif()
 file(READ ${GOLDEN} want)
 if(NOT out STREQUAL want)
-  message(FATAL_ERROR "phpq-dump flow ${INPUT} differs from ${GOLDEN}:\n${out}")
+  message(FATAL_ERROR "phpq-dump ${COMMAND} ${INPUT} differs from ${GOLDEN}:\n${out}")
 endif()

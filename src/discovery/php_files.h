@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "containers/pools.h"
+
+namespace phpq::discovery {
+
+// Further PHP extensions (without the dot) the server configures; replaces
+// the list. Safe from any thread.
+void SetExtraPHPExtensions(const std::vector<std::string>& extensions);
+
+// The extension after the last "." of the last path element is a PHP one
+// (built-in or extra), without regard to case.
+bool HasPHPExtension(std::string_view path);
+// The file starts with a "#!" line naming the PHP interpreter within its
+// first 64 bytes.
+bool HasPHPShebang(const std::string& path);
+// A PHP extension, or no extension at all and a PHP "#!" line.
+bool IsPHPFile(const std::string& path);
+
+bool IsExcludedDirName(std::string_view name);
+// Some element of the cleaned path is excluded (hidden: starts with ".",
+// longer than one byte, not the exception).
+bool InExcludedDir(std::string_view path);
+bool InHiddenDir(std::string_view path);
+bool HasProjectMarker(const std::string& dir);
+
+// One entry of a directory listing, its kind as the listing gives it (links
+// not followed).
+struct DirEntry {
+  std::string name;
+  enum class Kind : uint8_t { kDir, kFile, kOther } kind = Kind::kOther;
+};
+// The entries sorted by name in byte order, "." and ".." left out.
+base::Result<std::vector<DirEntry>> ListDir(const std::string& dir);
+// Whether the entry is, or leads to, a directory: a link or another kind
+// costs one stat of parent/name, whose failure is the error.
+base::Result<bool> EntryIsDir(const std::string& parent, const DirEntry& entry);
+
+// Modification time in nanoseconds; nullopt when the stat fails.
+std::optional<int64_t> ModTimeNs(const std::string& path);
+
+// Joins a directory and an entry name with one "/".
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// Visited directories of one walk: cleaned paths, kept alive by the walk.
+class VisitedSet {
+ public:
+  VisitedSet();
+  ~VisitedSet();
+  VisitedSet(const VisitedSet&) = delete;
+  VisitedSet& operator=(const VisitedSet&) = delete;
+  // True when the path was new.
+  bool Add(std::string path);
+  bool Contains(std::string_view path) const;
+
+ private:
+  std::unique_ptr<containers::StringSet> set_;
+  std::vector<std::unique_ptr<std::string>> keys_;
+};
+
+// The PHP files of the tree under dir, appended in walk order; directory
+// links are followed once. An unlistable start fails; an unlistable
+// directory below it is skipped with a log line.
+std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visited,
+                                        std::vector<std::string>* out, bool skip_package_dir);
+
+// The PHP files of a file or a directory tree (package directories
+// included).
+base::Result<std::vector<std::string>> ListPHPFiles(const std::string& path);
+
+// Whether the directory tree holds a PHP file (package directory and nested
+// projects left out); cached per canonical directory until cleared.
+bool ContainsPHPFiles(const std::string& dir);
+void ClearContainsPHPCache();
+
+// The sub-directories below root (at most max_depth levels, 0 or less
+// meaning 6) that are projects of their own and hold PHP files, in walk
+// order; they are not entered.
+std::vector<std::string> FindNestedProjects(const std::string& root, int max_depth);
+
+// Adds the cleaned directory of every file and each of its parents up to
+// the file-system root.
+void AddAncestors(const std::vector<std::string>& files, VisitedSet* set);
+
+}  // namespace phpq::discovery

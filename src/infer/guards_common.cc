@@ -1,0 +1,103 @@
+#include "infer/guards_common.h"
+
+#include "ast/name_text.h"
+#include "infer/termination.h"
+#include "types/intern.h"
+
+namespace phpq::infer::guards {
+
+bool IsFunctionLike(const ast::Node* node) {
+  if (node == nullptr) return false;
+  switch (node->node_type) {
+    case ast::NodeType::StmtFunction:
+    case ast::NodeType::StmtClassMethod:
+    case ast::NodeType::ExprClosure:
+    case ast::NodeType::ExprArrowFunction:
+      return true;
+    default:
+      return false;
+  }
+}
+
+const ast::Node* StripParens(const ast::Node* node) {
+  while (const auto* p = ast::As<ast::ExprBrackets>(node)) node = p->Expr;
+  return node;
+}
+
+std::string_view LiteralContent(const ast::ScalarString* literal) {
+  std::string_view v = literal->Value;
+  if (v.size() > 1 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
+  return v;
+}
+
+void AppendLower(std::string_view text, std::string* out) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      *out += types::LowerText(text);
+      return;
+    }
+  }
+  for (char c : text) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+}
+
+std::string LowerCalleeText(const ast::ExprFunctionCall* call) {
+  std::string text = ast::NameText(call->Function);
+  std::string_view view = text;
+  if (view.starts_with('\\')) view.remove_prefix(1);
+  std::string lower;
+  AppendLower(view, &lower);
+  return lower;
+}
+
+bool BodyAlwaysExits(const ast::Node* body) {
+  bool exits = false;
+  ForEachBodyStatement(body, [&](const ast::Node* s) { exits = exits || AlwaysExits(s); });
+  return exits;
+}
+
+const ast::NodeList* ScopeStatements(const ast::Node* node) {
+  if (node == nullptr) return nullptr;
+  switch (node->node_type) {
+    case ast::NodeType::Root:
+      return &ast::Cast<ast::Root>(node)->Statements;
+    case ast::NodeType::StmtFunction:
+      return &ast::Cast<ast::StmtFunction>(node)->Statements;
+    case ast::NodeType::StmtClassMethod: {
+      const auto* body = ast::As<ast::StmtStmtList>(ast::Cast<ast::StmtClassMethod>(node)->Stmt);
+      return body != nullptr ? &body->Statements : nullptr;
+    }
+    case ast::NodeType::ExprClosure:
+      return &ast::Cast<ast::ExprClosure>(node)->Statements;
+    default:
+      return nullptr;
+  }
+}
+
+void StringSetReturner::operator()(containers::StringSet* set) const {
+  containers::SmallStringSets().Put(std::unique_ptr<containers::StringSet>(set));
+}
+
+OwnedStringSet TakeOwnedStringSet() {
+  return OwnedStringSet(containers::SmallStringSets().Get().release());
+}
+
+OwnedStringSet CopyOwnedStringSet(const containers::StringSet& from) {
+  OwnedStringSet copy = TakeOwnedStringSet();
+  from.CopyInto(copy.get());
+  return copy;
+}
+
+SharedStringSet TakeStringSet() {
+  std::unique_ptr<containers::StringSet> set = containers::SmallStringSets().Get();
+  return SharedStringSet(set.release(), [](containers::StringSet* s) {
+    containers::SmallStringSets().Put(std::unique_ptr<containers::StringSet>(s));
+  });
+}
+
+SharedStringSet CopyStringSet(const containers::StringSet& from) {
+  SharedStringSet copy = TakeStringSet();
+  from.CopyInto(copy.get());
+  return copy;
+}
+
+}  // namespace phpq::infer::guards

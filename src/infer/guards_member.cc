@@ -1,0 +1,456 @@
+#include "infer/guards_member.h"
+
+#include <optional>
+#include <vector>
+
+#include "ast/walk.h"
+#include "infer/guards_common.h"
+
+namespace phpq::infer {
+namespace {
+
+using Kind = MemberGuardRecord::Kind;
+
+// A variable's name without `$`; a variable variable gives its inner
+// variable's name.
+std::string_view VariableNameOf(const ast::ExprVariable* v) {
+  while (v != nullptr) {
+    if (const auto* id = ast::As<ast::Identifier>(v->Name)) {
+      std::string_view name = id->Value;
+      if (name.starts_with('$')) name.remove_prefix(1);
+      return name;
+    }
+    v = ast::As<ast::ExprVariable>(v->Name);
+  }
+  return {};
+}
+
+// An identifier's text without `$`, or the name of a variable used as the
+// member name ($o->$p gives p); empty for other dynamic names.
+std::string_view MemberName(const ast::Node* node) {
+  if (const auto* id = ast::As<ast::Identifier>(node)) {
+    std::string_view name = id->Value;
+    if (name.starts_with('$')) name.remove_prefix(1);
+    return name;
+  }
+  if (const auto* v = ast::As<ast::ExprVariable>(node)) {
+    const auto* id = ast::As<ast::Identifier>(v->Name);
+    if (id == nullptr) return {};
+    std::string_view name = id->Value;
+    if (name.starts_with('$')) name.remove_prefix(1);
+    return name;
+  }
+  return {};
+}
+
+// Appends the receiver key of expr (a variable, or a property chain on one:
+// $this->client gives this::client); false, with out unchanged, when it has
+// none.
+bool AppendReceiverKey(const ast::Node* expr, std::string* out) {
+  if (const auto* f = ast::As<ast::ExprPropertyFetch>(expr)) {
+    const std::string_view name = MemberName(f->Property);
+    if (name.empty() || !AppendReceiverKey(f->Var, out)) return false;
+    *out += "::";
+    guards::AppendLower(name, out);
+    return true;
+  }
+  const std::string_view base = VariableNameOf(ast::As<ast::ExprVariable>(expr));
+  if (base.empty()) return false;
+  guards::AppendLower(base, out);
+  return true;
+}
+
+// receiver key + separator + lower-cased member name; false when either is
+// empty.
+bool MemberKey(const ast::Node* receiver, const ast::Node* member, std::string* out) {
+  out->clear();
+  const std::string_view name = MemberName(member);
+  if (name.empty() || !AppendReceiverKey(receiver, out)) return false;
+  *out += kMemberKeySeparator;
+  guards::AppendLower(name, out);
+  return true;
+}
+
+struct MemberGuard {
+  std::string receiver;
+  std::string member;
+  Kind kind = Kind::kMethod;
+  bool negated = false;
+};
+
+std::optional<MemberGuard> MemberExistsGuard(const ast::Node* expr) {
+  const auto* call = ast::As<ast::ExprFunctionCall>(expr);
+  if (call == nullptr || call->Arguments.size() < 2) return std::nullopt;
+  const std::string callee = guards::LowerCalleeText(call);
+  MemberGuard g;
+  if (callee == "method_exists") {
+    g.kind = Kind::kMethod;
+  } else if (callee == "property_exists") {
+    g.kind = Kind::kProperty;
+  } else {
+    return std::nullopt;
+  }
+  const auto* first = ast::As<ast::Argument>(call->Arguments[0]);
+  const auto* second = ast::As<ast::Argument>(call->Arguments[1]);
+  if (first == nullptr || second == nullptr) return std::nullopt;
+  if (!AppendReceiverKey(first->Expr, &g.receiver)) return std::nullopt;
+  const auto* literal = ast::As<ast::ScalarString>(second->Expr);
+  if (literal == nullptr) return std::nullopt;
+  std::string_view member = guards::LiteralContent(literal);
+  if (member.empty()) return std::nullopt;
+  if (member.starts_with('$')) member.remove_prefix(1);
+  guards::AppendLower(member, &g.member);
+  return g;
+}
+
+std::optional<MemberGuard> IssetPropertyGuard(const ast::Node* expr) {
+  const auto* isset = ast::As<ast::ExprIsset>(expr);
+  if (isset == nullptr || isset->Vars.size() != 1) return std::nullopt;
+  const auto* fetch = ast::As<ast::ExprPropertyFetch>(isset->Vars[0]);
+  if (fetch == nullptr) return std::nullopt;
+  const std::string_view member = MemberName(fetch->Property);
+  MemberGuard g;
+  g.kind = Kind::kIsset;
+  if (member.empty() || !AppendReceiverKey(fetch->Var, &g.receiver)) return std::nullopt;
+  guards::AppendLower(member, &g.member);
+  return g;
+}
+
+std::optional<MemberGuard> RecognizeMemberGuard(const ast::Node* cond) {
+  const ast::Node* n = guards::StripParens(cond);
+  bool negated = false;
+  if (const auto* no = ast::As<ast::ExprBooleanNot>(n)) {
+    n = guards::StripParens(no->Expr);
+    negated = true;
+  }
+  std::optional<MemberGuard> g = IssetPropertyGuard(n);
+  if (!g) g = MemberExistsGuard(n);
+  if (g) g->negated = negated;
+  return g;
+}
+
+// The chain key of isset($a->b->c) (a fetch on a chain, not on a plain
+// variable); empty for anything else.
+std::string IssetChainKey(const ast::Node* expr) {
+  const auto* isset = ast::As<ast::ExprIsset>(guards::StripParens(expr));
+  if (isset == nullptr || isset->Vars.size() != 1) return {};
+  const auto* fetch = ast::As<ast::ExprPropertyFetch>(isset->Vars[0]);
+  if (fetch == nullptr || ast::As<ast::ExprVariable>(fetch->Var) != nullptr) return {};
+  std::string key;
+  AppendReceiverKey(fetch, &key);
+  return key;
+}
+
+// The operands of a tree of && and `and`, left to right, parentheses
+// stripped; a condition that is no conjunction is its only operand.
+void FlattenConjunction(const ast::Node* cond, std::vector<const ast::Node*>* operands) {
+  std::vector<const ast::Node*> stack{cond};
+  while (!stack.empty()) {
+    const ast::Node* n = guards::StripParens(stack.back());
+    stack.pop_back();
+    if (const auto* a = ast::As<ast::ExprBinaryBooleanAnd>(n)) {
+      stack.push_back(a->Right);
+      stack.push_back(a->Left);
+    } else if (const auto* a = ast::As<ast::ExprBinaryLogicalAnd>(n)) {
+      stack.push_back(a->Right);
+      stack.push_back(a->Left);
+    } else if (n != nullptr) {
+      operands->push_back(n);
+    }
+  }
+}
+
+bool IsConjunction(const ast::Node* n) {
+  return n != nullptr && (n->node_type == ast::NodeType::ExprBinaryBooleanAnd ||
+                          n->node_type == ast::NodeType::ExprBinaryLogicalAnd);
+}
+
+class MemberGuardWalk {
+ public:
+  MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties)
+      : methods_(methods), properties_(properties) {}
+
+  void WalkScopes(const ast::Node* node) {
+    if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
+      MemberGuardRecord record = MemberGuardRecord::New();
+      for (const ast::Node* s : *stmts) WalkStatement(s, record);
+    }
+    ast::ForEachChild(node, [&](ast::Node* child) { WalkScopes(child); });
+  }
+
+  // Property fetches that isset, empty, unset, ?? and ??= read never warn.
+  void MarkIssetPropertyFetches(const ast::Node* node) {
+    switch (node->node_type) {
+      case ast::NodeType::ExprIsset:
+        for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) MarkReadChain(v);
+        break;
+      case ast::NodeType::ExprEmpty:
+        MarkReadChain(ast::Cast<ast::ExprEmpty>(node)->Expr);
+        break;
+      case ast::NodeType::ExprBinaryCoalesce:
+        MarkReadChain(ast::Cast<ast::ExprBinaryCoalesce>(node)->Left);
+        break;
+      case ast::NodeType::ExprAssignCoalesce:
+        MarkReadChain(ast::Cast<ast::ExprAssignCoalesce>(node)->Var);
+        break;
+      case ast::NodeType::StmtUnset:
+        for (const ast::Node* v : ast::Cast<ast::StmtUnset>(node)->Vars) {
+          if (ast::As<ast::ExprPropertyFetch>(v) != nullptr) properties_->Add(v);
+        }
+        break;
+      default:
+        break;
+    }
+    ast::ForEachChild(node, [&](ast::Node* child) { MarkIssetPropertyFetches(child); });
+  }
+
+ private:
+  // Every property fetch down the receiver chain ($a->b->c, $a->b['k']->c).
+  void MarkReadChain(const ast::Node* n) {
+    while (n != nullptr) {
+      if (const auto* f = ast::As<ast::ExprPropertyFetch>(n)) {
+        properties_->Add(n);
+        n = f->Var;
+      } else if (const auto* d = ast::As<ast::ExprArrayDimFetch>(n)) {
+        n = d->Var;
+      } else {
+        return;
+      }
+    }
+  }
+
+  static void AddGuard(MemberGuardRecord& record, const MemberGuard& g) {
+    record.AddMemberGuard(g.receiver, g.member, g.kind);
+  }
+
+  // One operand of a conjunction extends the record for the operands and
+  // the body after it.
+  static void ExtendFromOperand(const ast::Node* operand, MemberGuardRecord& record) {
+    std::optional<MemberGuard> g = RecognizeMemberGuard(operand);
+    if (g && !g->negated) {
+      AddGuard(record, *g);
+      return;
+    }
+    const std::string chain = IssetChainKey(operand);
+    if (!chain.empty()) record.AddChainGuard(chain);
+  }
+
+  // The record extended by the guards of a condition's && operands; none
+  // when no operand adds one (the body then goes on with the record itself).
+  static std::optional<MemberGuardRecord> ApplyConjunctionMemberGuards(
+      const ast::Node* cond, const MemberGuardRecord& record) {
+    std::vector<const ast::Node*> operands;
+    FlattenConjunction(cond, &operands);
+    std::optional<MemberGuardRecord> extended;
+    for (const ast::Node* op : operands) {
+      std::optional<MemberGuard> g = RecognizeMemberGuard(op);
+      std::string chain;
+      if (!g || g->negated) {
+        g.reset();
+        chain = IssetChainKey(op);
+        if (chain.empty()) continue;
+      }
+      if (!extended) extended = record.Fork();
+      if (g) {
+        AddGuard(*extended, *g);
+      } else {
+        extended->AddChainGuard(chain);
+      }
+    }
+    return extended;
+  }
+
+  void WalkStatement(const ast::Node* stmt, MemberGuardRecord& record) {
+    if (stmt == nullptr || guards::IsFunctionLike(stmt)) return;
+    switch (stmt->node_type) {
+      case ast::NodeType::StmtTry: {
+        const auto* s = ast::Cast<ast::StmtTry>(stmt);
+        {
+          MemberGuardRecord fork = record.Fork();
+          WalkList(s->Statements, fork);
+        }
+        for (const ast::Node* c : s->Catches) {
+          if (const auto* katch = ast::As<ast::StmtCatch>(c)) WalkList(katch->Statements, record);
+        }
+        if (const auto* fin = ast::As<ast::StmtFinally>(s->Finally)) {
+          WalkList(fin->Statements, record);
+        }
+        return;
+      }
+      case ast::NodeType::StmtSwitch: {
+        const auto* s = ast::Cast<ast::StmtSwitch>(stmt);
+        WalkExpression(s->Cond, record);
+        // default: bodies are walked like case bodies.
+        for (const ast::Node* c : s->Cases) {
+          if (const auto* k = ast::As<ast::StmtCase>(c)) WalkList(k->Statements, record);
+          if (const auto* d = ast::As<ast::StmtDefault>(c)) WalkList(d->Statements, record);
+        }
+        return;
+      }
+      case ast::NodeType::StmtForeach: {
+        const auto* s = ast::Cast<ast::StmtForeach>(stmt);
+        WalkExpression(s->Expr, record);
+        WalkForked(s->Stmt, record);
+        return;
+      }
+      case ast::NodeType::StmtWhile: {
+        const auto* s = ast::Cast<ast::StmtWhile>(stmt);
+        WalkExpression(s->Cond, record);
+        WalkForked(s->Stmt, record);
+        return;
+      }
+      case ast::NodeType::StmtFor: {
+        const auto* s = ast::Cast<ast::StmtFor>(stmt);
+        for (const ast::Node* e : s->Init) WalkExpression(e, record);
+        for (const ast::Node* e : s->Cond) WalkExpression(e, record);
+        for (const ast::Node* e : s->Loop) WalkExpression(e, record);
+        WalkForked(s->Stmt, record);
+        return;
+      }
+      case ast::NodeType::StmtDo: {
+        const auto* s = ast::Cast<ast::StmtDo>(stmt);
+        WalkForked(s->Stmt, record);
+        WalkExpression(s->Cond, record);
+        return;
+      }
+      case ast::NodeType::StmtIf:
+        ApplyIf(ast::Cast<ast::StmtIf>(stmt), record);
+        return;
+      case ast::NodeType::StmtStmtList:
+        WalkList(ast::Cast<ast::StmtStmtList>(stmt)->Statements, record);
+        return;
+      case ast::NodeType::StmtNamespace:
+        // A braced namespace's statements are walked as a block.
+        WalkList(ast::Cast<ast::StmtNamespace>(stmt)->Statements, record);
+        return;
+      default:
+        WalkExpression(stmt, record);
+        return;
+    }
+  }
+
+  void WalkList(const ast::NodeList& stmts, MemberGuardRecord& record) {
+    for (const ast::Node* s : stmts) WalkStatement(s, record);
+  }
+  void WalkForked(const ast::Node* stmt, const MemberGuardRecord& record) {
+    MemberGuardRecord fork = record.Fork();
+    WalkStatement(stmt, fork);
+  }
+  void WalkBody(const ast::Node* body, MemberGuardRecord& record) {
+    guards::ForEachBodyStatement(body, [&](const ast::Node* s) { WalkStatement(s, record); });
+  }
+
+  void ApplyIf(const ast::StmtIf* s, MemberGuardRecord& record) {
+    const std::optional<MemberGuard> g = RecognizeMemberGuard(s->Cond);
+    if (g && g->negated && guards::BodyAlwaysExits(s->Stmt)) {
+      AddGuard(record, *g);
+    } else if (g && !g->negated) {
+      MemberGuardRecord fork = record.Fork();
+      AddGuard(fork, *g);
+      WalkBody(s->Stmt, fork);
+    } else {
+      WalkExpression(s->Cond, record);
+      std::optional<MemberGuardRecord> extended = ApplyConjunctionMemberGuards(s->Cond, record);
+      MemberGuardRecord body = extended ? std::move(*extended) : record.Fork();
+      WalkBody(s->Stmt, body);
+    }
+    // Every branch walks a fork: an early exit inside one branch holds on
+    // that path only, never in its siblings or after the if. Else-if
+    // conditions are not examined.
+    for (const ast::Node* e : s->ElseIfs) {
+      if (const auto* elseif = ast::As<ast::StmtElseIf>(e)) WalkForkedBody(elseif->Stmt, record);
+    }
+    if (const auto* els = ast::As<ast::StmtElse>(s->Else)) WalkForkedBody(els->Stmt, record);
+  }
+  void WalkForkedBody(const ast::Node* body, const MemberGuardRecord& record) {
+    MemberGuardRecord fork = record.Fork();
+    WalkBody(body, fork);
+  }
+
+  void WalkExpression(const ast::Node* expr, const MemberGuardRecord& record) {
+    if (expr == nullptr || guards::IsFunctionLike(expr)) return;
+    if (const auto* call = ast::As<ast::ExprMethodCall>(expr)) {
+      if (MemberKey(call->Var, call->Method, &key_) && record.HasMethodKey(key_)) {
+        methods_->Add(expr);
+      }
+    } else if (const auto* fetch = ast::As<ast::ExprPropertyFetch>(expr)) {
+      bool guarded = MemberKey(fetch->Var, fetch->Property, &key_) && record.HasPropertyKey(key_);
+      if (!guarded) {
+        key_.clear();
+        guarded = AppendReceiverKey(expr, &key_) && record.HasChainKey(key_);
+      }
+      if (guarded) properties_->Add(expr);
+    } else if (IsConjunction(expr)) {
+      // Later operands see the guards of earlier ones.
+      std::vector<const ast::Node*> operands;
+      FlattenConjunction(expr, &operands);
+      MemberGuardRecord current = record.Fork();
+      for (const ast::Node* op : operands) {
+        WalkExpression(op, current);
+        ExtendFromOperand(op, current);
+      }
+      return;
+    } else if (const auto* t = ast::As<ast::ExprTernary>(expr)) {
+      if (std::optional<MemberGuard> g = RecognizeMemberGuard(t->Cond)) {
+        WalkExpression(t->Cond, record);
+        MemberGuardRecord fork = record.Fork();
+        AddGuard(fork, *g);
+        WalkExpression(t->TrueExpr, g->negated ? record : fork);
+        WalkExpression(t->FalseExpr, g->negated ? fork : record);
+        return;
+      }
+    }
+    ast::ForEachChild(expr, [&](ast::Node* child) { WalkExpression(child, record); });
+  }
+
+  GuardedNodes* methods_;
+  GuardedNodes* properties_;
+  std::string key_;  // scratch: filled and probed, never held across a call
+};
+
+}  // namespace
+
+MemberGuardRecord MemberGuardRecord::New() { return MemberGuardRecord(); }
+
+std::string_view MemberGuardRecord::Keep(std::string key) {
+  if (keys_ == nullptr) keys_ = std::make_shared<std::deque<std::string>>();
+  keys_->push_back(std::move(key));
+  return keys_->back();
+}
+
+void MemberGuardRecord::AddTo(guards::SharedStringSet* set, std::string_view key) {
+  // Copy on write: a set another record still sees is copied first.
+  if (*set == nullptr) {
+    *set = guards::TakeStringSet();
+  } else if (set->use_count() > 1) {
+    *set = guards::CopyStringSet(**set);
+  }
+  (*set)->Set(key, {}, true);
+}
+
+void MemberGuardRecord::AddMemberGuard(std::string_view receiver, std::string_view member,
+                                       Kind kind) {
+  std::string key;
+  key.reserve(receiver.size() + 1 + member.size());
+  key += receiver;
+  key += kMemberKeySeparator;
+  key += member;
+  guards::SharedStringSet* set = kind == Kind::kMethod ? &methods_ : &properties_;
+  if (Has(*set, key)) return;
+  AddTo(set, Keep(std::move(key)));
+}
+
+void MemberGuardRecord::AddChainGuard(std::string_view chain_key) {
+  if (chain_key.empty() || Has(chains_, chain_key)) return;
+  AddTo(&chains_, Keep(std::string(chain_key)));
+}
+
+void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
+                         GuardedNodes* property_fetches) {
+  if (root == nullptr || method_calls == nullptr || property_fetches == nullptr) return;
+  MemberGuardWalk walk(method_calls, property_fetches);
+  walk.WalkScopes(root);
+  walk.MarkIssetPropertyFetches(root);
+}
+
+}  // namespace phpq::infer

@@ -1,0 +1,318 @@
+#include "inspect/suppression.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "ast/nodes.h"
+#include "ast/walk.h"
+#include "inspect/code_aliases.h"
+#include "inspect/texts.h"
+#include "types/intern.h"
+
+namespace phpq::inspect {
+namespace {
+
+bool IsTagEnd(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+std::string_view TrimLeft(std::string_view s, std::string_view set) {
+  const size_t i = s.find_first_not_of(set);
+  return i == std::string_view::npos ? std::string_view{} : s.substr(i);
+}
+std::string_view TrimRight(std::string_view s, std::string_view set) {
+  const size_t i = s.find_last_not_of(set);
+  return i == std::string_view::npos ? std::string_view{} : s.substr(0, i + 1);
+}
+constexpr std::string_view kWhite = " \t\n\f\r\v";
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s, kWhite), kWhite); }
+
+bool RemovePrefix(std::string_view* s, std::string_view prefix) {
+  if (!s->starts_with(prefix)) return false;
+  s->remove_prefix(prefix.size());
+  return true;
+}
+
+// One line of a comment without its markers and the blanks around a tag;
+// a bare `noinspection` gets its `@`.
+std::string StripCommentMarkers(std::string_view line) {
+  line = TrimLeft(line, " \t\r");
+  if (!RemovePrefix(&line, texts::kLineCommentOpener)) {
+    RemovePrefix(&line, texts::kHashCommentOpener);
+  }
+  line = TrimLeft(line, texts::kTrimAfterOpener);
+  while (line.starts_with('*')) line.remove_prefix(1);
+  line = TrimLeft(line, texts::kTrimAfterOpener);
+  if (!RemovePrefix(&line, texts::kDocCommentOpener)) {
+    RemovePrefix(&line, texts::kBlockCommentOpener);
+  }
+  line = TrimLeft(line, texts::kTrimBeforeTag);
+  line = TrimRight(line, texts::kTrimRight);
+  if (line.ends_with(texts::kBlockCommentCloser)) {
+    line.remove_suffix(texts::kBlockCommentCloser.size());
+  }
+  line = TrimRight(line, texts::kTrimRight);
+  std::string out;
+  if (line.starts_with(texts::kNoInspectionWord)) out += '@';
+  out += line;
+  return out;
+}
+
+std::vector<std::string> ParseSuppressedCodes(std::string_view rest) {
+  rest = Trim(rest);
+  if (rest.ends_with(texts::kBlockCommentCloser)) {
+    rest.remove_suffix(texts::kBlockCommentCloser.size());
+  }
+  rest = Trim(rest);
+  for (std::string_view sep : {texts::kReasonSeparator, texts::kSecondReasonSeparator}) {
+    const size_t cut = rest.find(sep);
+    if (cut != std::string_view::npos) rest = rest.substr(0, cut);
+  }
+  rest = Trim(rest);
+  std::vector<std::string> codes;
+  while (!rest.empty()) {
+    const size_t comma = rest.find(',');
+    const std::string_view piece = Trim(rest.substr(0, comma));
+    if (!piece.empty()) codes.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return codes;
+}
+
+bool TakesCodes(std::string_view tag) {
+  return tag == texts::kNoInspectionTag || tag == texts::kPhpstanIgnore ||
+         tag == texts::kPsalmSuppress || tag == texts::kPhpstanIgnoreLine ||
+         tag == texts::kPhpstanIgnoreNextLine;
+}
+
+bool IsDeclaration(const ast::Node* n) {
+  if (n == nullptr) return false;
+  switch (n->node_type) {
+    case ast::NodeType::StmtNamespace:
+    case ast::NodeType::StmtClass:
+    case ast::NodeType::StmtInterface:
+    case ast::NodeType::StmtTrait:
+    case ast::NodeType::StmtEnum:
+    case ast::NodeType::StmtFunction:
+    case ast::NodeType::StmtClassMethod:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int32_t StartLineOf(const lexer::Token* t) {
+  const lexer::Position* p = t != nullptr ? t->GetPosition() : nullptr;
+  return p != nullptr ? p->StartLine : 0;
+}
+int32_t EndLineOf(const lexer::Token* t) {
+  const lexer::Position* p = t != nullptr ? t->GetPosition() : nullptr;
+  return p != nullptr ? p->EndLine : 0;
+}
+
+// Something other than blanks stands between the start of the comment's
+// line and the comment.
+bool CodeBefore(std::string_view text, const lexer::Token* comment) {
+  const lexer::Position* p = comment->GetPosition();
+  if (p == nullptr || p->StartPos <= 0 || static_cast<size_t>(p->StartPos) > text.size()) {
+    return false;
+  }
+  for (int32_t i = p->StartPos - 1; i >= 0; --i) {
+    const char c = text[static_cast<size_t>(i)];
+    if (c == '\n' || c == '\r') return false;
+    if (c != ' ' && c != '\t') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MentionsSuppressionTag(std::string_view comment) {
+  for (std::string_view probe : texts::kSuppressionProbes) {
+    if (comment.find(probe) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+bool HasTagWord(std::string_view text, std::string_view tag) {
+  if (tag.empty()) return false;
+  for (size_t at = text.find(tag); at != std::string_view::npos; at = text.find(tag, at + 1)) {
+    const size_t end = at + tag.size();
+    if (end == text.size() || IsTagEnd(text[end])) return true;
+  }
+  return false;
+}
+
+SuppressionKind SuppressionKindOf(std::string_view comment) {
+  const std::string lower = types::LowerText(comment);
+  if (HasTagWord(lower, texts::kPhpstanIgnoreNextLine))
+    return SuppressionKind::kPhpstanIgnoreNextLine;
+  if (HasTagWord(lower, texts::kPhpstanIgnoreLine)) return SuppressionKind::kPhpstanIgnoreLine;
+  if (HasTagWord(lower, texts::kPhpstanIgnore)) return SuppressionKind::kPhpstanIgnore;
+  if (HasTagWord(lower, texts::kPsalmSuppress)) return SuppressionKind::kPsalmSuppress;
+  if (HasTagWord(lower, texts::kNoInspectionTag) ||
+      HasTagWord(lower, texts::kNoInspectionLineTag)) {
+    return SuppressionKind::kNoInspection;
+  }
+  const std::string_view trimmed = Trim(lower);
+  if (trimmed.starts_with(texts::kNoInspectionWord) &&
+      (trimmed.size() == texts::kNoInspectionWord.size() ||
+       IsTagEnd(trimmed[texts::kNoInspectionWord.size()]))) {
+    return SuppressionKind::kNoInspection;
+  }
+  return SuppressionKind::kNone;
+}
+
+ParsedSuppression ParseSuppression(std::string_view comment) {
+  ParsedSuppression out;
+  out.kind = SuppressionKindOf(comment);
+  if (out.kind == SuppressionKind::kNone) return out;
+  out.is_suppression = true;
+  std::string_view rest = comment;
+  while (true) {
+    const size_t nl = rest.find('\n');
+    const std::string line = StripCommentMarkers(rest.substr(0, nl));
+    if (line.starts_with('@')) {
+      // The tag ends at the first blank; a tab separates like a space.
+      const size_t blank = line.find_first_of(" \t");
+      const std::string_view tag = std::string_view(line).substr(0, blank);
+      const std::string_view after = blank == std::string::npos
+                                         ? std::string_view{}
+                                         : std::string_view(line).substr(blank + 1);
+      if (TakesCodes(tag)) {
+        for (std::string& code : ParseSuppressedCodes(after)) out.codes.push_back(std::move(code));
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  return out;
+}
+
+ResolvedCodes ResolveSuppressedCodes(const std::vector<std::string>& names) {
+  ResolvedCodes out;
+  if (names.empty()) {
+    out.all_codes = true;
+    return out;
+  }
+  auto codes = std::make_shared<std::set<std::string>>();
+  for (const std::string& name : names) {
+    if (types::CompareFold(name, texts::kAllCodes, 0, 0, name.size(), texts::kAllCodes.size()) ==
+        0) {
+      out.all_codes = true;
+      return out;
+    }
+    ExpandCodeGroup(CanonicalCode(name), [&](std::string_view code) {
+      codes->insert(std::string(code));
+      return true;
+    });
+  }
+  if (!codes->empty()) out.codes = std::move(codes);
+  return out;
+}
+
+std::optional<LineRange> SuppressionLineRange(const CommentPlace& place) {
+  const lexer::Position* node_pos = place.node != nullptr ? place.node->GetPosition() : nullptr;
+  if (node_pos == nullptr) return std::nullopt;
+  const int32_t c = StartLineOf(place.comment);
+  const int32_t start = node_pos->StartLine;
+  const int32_t end = node_pos->EndLine;
+  const bool is_doc = place.comment != nullptr && place.comment->ID == lexer::T_DOC_COMMENT;
+  const lexer::Position* parent_pos =
+      place.parent != nullptr ? place.parent->GetPosition() : nullptr;
+  const bool parent_declaration =
+      c > 0 && start > c && IsDeclaration(place.parent) && parent_pos != nullptr;
+  switch (place.kind) {
+    case SuppressionKind::kPhpstanIgnore:
+      // A trailing comment means the line it ends.
+      if (place.code_before && c > 0) return LineRange{c, c};
+      return LineRange{start, start};
+    case SuppressionKind::kPhpstanIgnoreNextLine: {
+      // The line after the comment's last line, also for a comment of
+      // several lines.
+      const int32_t last = std::max(EndLineOf(place.comment), c);
+      if (c == 0) return LineRange{start, start};
+      return LineRange{last + 1, last + 1};
+    }
+    case SuppressionKind::kPhpstanIgnoreLine:
+      if (c == 0) return LineRange{start, start};
+      return LineRange{c, c};
+    case SuppressionKind::kPsalmSuppress:
+    case SuppressionKind::kNoInspection:
+      break;
+    default:
+      return std::nullopt;
+  }
+  // A comment on the file's first class-like or function covers that
+  // declaration; only a comment of no declaration covers the rest of the
+  // file.
+  const bool on_declaration =
+      (IsDeclaration(place.node) && place.node->node_type != ast::NodeType::StmtNamespace) ||
+      (parent_declaration && place.parent->node_type != ast::NodeType::StmtNamespace);
+  if (!on_declaration && c > 0 && place.first_statement_line > 0 &&
+      c < place.first_statement_line) {
+    return LineRange{place.first_statement_line, INT32_MAX};
+  }
+  if (IsDeclaration(place.node)) return LineRange{start, end};
+  if (c > 0 && start > 0 && start == c + 1 && !is_doc) return LineRange{start, start};
+  if (c > 0 && start > c && !is_doc) return LineRange{c, c};
+  if (parent_declaration) return LineRange{parent_pos->StartLine, parent_pos->EndLine};
+  if (c > 0 && start <= c && c <= end) return LineRange{c, c};
+  if (StartLineOf(place.owner) > 0) return LineRange{StartLineOf(place.owner), end};
+  return LineRange{start, end};
+}
+
+std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
+                                                        std::string_view text) {
+  if (root == nullptr) return nullptr;
+  int32_t first_line = 0;
+  if (const auto* r = ast::As<ast::Root>(root)) {
+    for (const ast::Node* s : r->Statements) {
+      const lexer::Position* p = s != nullptr ? s->GetPosition() : nullptr;
+      if (p != nullptr && p->StartLine > 0) {
+        first_line = p->StartLine;
+        break;
+      }
+    }
+  }
+  std::vector<SuppressionRange> ranges;
+  auto scan_token = [&](const lexer::Token* owner, const ast::Node* node, const ast::Node* parent) {
+    if (owner == nullptr) return;
+    for (const lexer::Token* t : owner->FreeFloating) {
+      if (t == nullptr || (t->ID != lexer::T_COMMENT && t->ID != lexer::T_DOC_COMMENT)) continue;
+      if (!MentionsSuppressionTag(t->Value)) continue;
+      const ParsedSuppression parsed = ParseSuppression(t->Value);
+      if (!parsed.is_suppression) continue;
+      CommentPlace place{parsed.kind, t, owner, node, parent, first_line, CodeBefore(text, t)};
+      const std::optional<LineRange> lines = SuppressionLineRange(place);
+      if (!lines || lines->first < 1 || lines->last < lines->first) continue;
+      ResolvedCodes resolved = ResolveSuppressedCodes(parsed.codes);
+      ranges.push_back({lines->first, lines->last, std::move(resolved.codes), resolved.all_codes});
+    }
+  };
+  // Depth-first with an explicit stack of (node, parent); the ranges are
+  // sorted afterwards, so the order of visits does not matter.
+  std::vector<std::pair<const ast::Node*, const ast::Node*>> stack;
+  stack.reserve(32);
+  stack.emplace_back(root, nullptr);
+  while (!stack.empty()) {
+    const auto [node, parent] = stack.back();
+    stack.pop_back();
+    const ast::FieldLayout& layout = ast::ChildFieldLayout(node->node_type);
+    for (uint32_t offset : layout.TokenOffsets)
+      scan_token(ast::TokenAt(node, offset), node, parent);
+    for (uint32_t offset : layout.TokenListOffsets) {
+      for (const lexer::Token* t : ast::TokenListAt(node, offset)) scan_token(t, node, parent);
+    }
+    ast::ForEachChild(node, [&, n = node](ast::Node* child) { stack.emplace_back(child, n); });
+  }
+  if (ranges.empty()) return nullptr;
+  std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+    return a.FirstLine != b.FirstLine ? a.FirstLine < b.FirstLine : a.LastLine < b.LastLine;
+  });
+  auto set = std::make_shared<SuppressionSet>();
+  set->Ranges = std::move(ranges);
+  return set;
+}
+
+}  // namespace phpq::inspect

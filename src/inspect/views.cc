@@ -1,0 +1,67 @@
+#include "inspect/views.h"
+
+#include <utility>
+
+#include "containers/hash_map.h"
+#include "infer/flow_scope.h"
+
+namespace phpq::inspect {
+
+const TypedSpan* NarrowestSpanAt(std::span<const TypedSpan> spans, int32_t offset) {
+  const TypedSpan* best = nullptr;
+  for (const TypedSpan& s : spans) {
+    if (s.start > offset || s.end < offset) continue;
+    if (best == nullptr || s.end - s.start <= best->end - best->start) best = &s;
+  }
+  return best;
+}
+
+namespace {
+
+class InferFlowAnalysis final : public FlowAnalysis {
+ public:
+  explicit InferFlowAnalysis(infer::FlowScopeLease scope) : scope_(std::move(scope)) {}
+
+  std::vector<infer::VarFinding> UndefinedInFunctions() const override {
+    return infer::UndefinedInFunctions(scope_.get());
+  }
+  std::vector<infer::VarFinding> UndefinedAtTopLevel() const override {
+    return infer::UndefinedAtFileLevel(scope_.get());
+  }
+  std::vector<infer::VarFinding> MaybeUndefined() const override {
+    return infer::MaybeUndefinedReads(scope_.get());
+  }
+  std::vector<infer::NamedPosition> UnusedVariables() const override {
+    return infer::UnusedVariables(scope_.get());
+  }
+  std::vector<infer::NamedPosition> UnusedParameters(
+      const std::vector<int32_t>& excluded_offsets) const override {
+    containers::HashMap<int32_t, bool> excluded(static_cast<int64_t>(excluded_offsets.size()));
+    for (int32_t offset : excluded_offsets) excluded.Set(offset, true, true);
+    return infer::UnusedParameters(scope_.get(), nullptr, {}, &excluded);
+  }
+  std::vector<infer::NamedPosition> GlobalStatementVariables() const override {
+    return infer::GlobalDeclarations(scope_.get());
+  }
+  void MarkDefinedByReference(const ast::Node* variable) override {
+    infer::AddByRefArgument(scope_.get(), variable);
+  }
+
+ private:
+  infer::FlowScopeLease scope_;  // back to its pool with the handle
+};
+
+class InferFlowView final : public FlowView {
+ public:
+  std::unique_ptr<FlowAnalysis> Build(const ast::Node* root,
+                                      infer::TerminatorPredicate never_returns) override {
+    return std::make_unique<InferFlowAnalysis>(
+        infer::BuildFlowScope(root, std::move(never_returns), false));
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FlowView> NewInferFlowView() { return std::make_unique<InferFlowView>(); }
+
+}  // namespace phpq::inspect

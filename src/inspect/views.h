@@ -1,0 +1,99 @@
+#pragma once
+
+// The narrow views through which the inspections see the project, the
+// file's inferred types and its flow analysis. The language server adapts
+// its workspace, type graph and flow scope to them; tests use fakes.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast/node.h"
+#include "infer/flow_queries.h"
+#include "infer/termination.h"
+#include "symbols/symbol.h"
+#include "types/type.h"
+
+namespace phpq::inspect {
+
+// Usage counts of one symbol summed over the project; all zero when
+// unknown.
+struct UsageCounts {
+  int64_t extends = 0, implementations = 0, trait_uses = 0, instantiations = 0, function_calls = 0,
+          static_calls = 0, static_property_reads = 0, static_property_writes = 0, const_reads = 0,
+          type_refs = 0, use_statements = 0, instance_calls = 0, property_reads = 0,
+          property_writes = 0, global_var_reads = 0, global_var_writes = 0;
+};
+
+class WorkspaceView {
+ public:
+  virtual ~WorkspaceView() = default;
+  // The project's PHP version text ("8.2"), or "".
+  virtual std::string PHPVersion() const = 0;
+  // The symbol registered under exactly this name (class part without
+  // regard to case), aliases followed; null when none.
+  virtual symbols::SymbolPtr LookupSymbol(std::string_view name) const = 0;
+  // A symbol whose unqualified name matches; the fallback of LookupSymbol.
+  virtual symbols::SymbolPtr LookupSymbolByShortName(std::string_view name) const = 0;
+  // The members of a class-like, appended to out.
+  virtual void MembersByOwner(std::string_view owner_fqcn,
+                              std::vector<symbols::SymbolPtr>* out) const = 0;
+  virtual std::vector<symbols::SymbolPtr> All() const = 0;
+  virtual int64_t Len() const = 0;
+  virtual std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view name) const = 0;
+  virtual std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view path) const = 0;
+  virtual UsageCounts UsageCountersOf(std::string_view key) const = 0;
+};
+
+// One typed span of the file: inclusive byte offsets and the type of the
+// expression that spans them.
+struct TypedSpan {
+  int32_t start = 0;
+  int32_t end = 0;
+  types::Type type;
+};
+
+class TypeView {
+ public:
+  virtual ~TypeView() = default;
+  // The type recorded for the node's exact range (for a variable without
+  // one, the variable's type at its end); absent when none.
+  virtual types::Type TypeOfNode(const ast::Node* expr) const = 0;
+  virtual std::span<const TypedSpan> Spans() const = 0;
+};
+
+// The narrowest span enclosing the offset; on equal widths the later one
+// wins. Null when none encloses it.
+const TypedSpan* NarrowestSpanAt(std::span<const TypedSpan> spans, int32_t offset);
+
+// The flow analysis of one file, released when the handle goes.
+class FlowAnalysis {
+ public:
+  virtual ~FlowAnalysis() = default;
+  virtual std::vector<infer::VarFinding> UndefinedInFunctions() const = 0;
+  virtual std::vector<infer::VarFinding> UndefinedAtTopLevel() const = 0;
+  virtual std::vector<infer::VarFinding> MaybeUndefined() const = 0;
+  virtual std::vector<infer::NamedPosition> UnusedVariables() const = 0;
+  virtual std::vector<infer::NamedPosition> UnusedParameters(
+      const std::vector<int32_t>& excluded_offsets) const = 0;
+  virtual std::vector<infer::NamedPosition> GlobalStatementVariables() const = 0;
+  virtual void MarkDefinedByReference(const ast::Node* variable) = 0;
+};
+
+class FlowView {
+ public:
+  virtual ~FlowView() = default;
+  // The flow analysis of the tree with never_returns as the termination
+  // rule of expression statements.
+  virtual std::unique_ptr<FlowAnalysis> Build(const ast::Node* root,
+                                              infer::TerminatorPredicate never_returns) = 0;
+};
+
+// The flow analysis of src/infer behind the view.
+std::unique_ptr<FlowView> NewInferFlowView();
+
+}  // namespace phpq::inspect

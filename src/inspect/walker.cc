@@ -1,0 +1,551 @@
+#include "inspect/walker.h"
+
+#include <utility>
+
+#include "ast/nodes.h"
+#include "ast/walk.h"
+#include "inspect/names.h"
+#include "inspect/texts.h"
+#include "symbols/decl_parts.h"
+#include "types/intern.h"
+
+namespace phpq::inspect {
+namespace {
+
+bool EqualsFold(std::string_view a, std::string_view b) {
+  return types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
+}
+
+std::string_view DropLeadingBackslash(std::string_view s) {
+  if (s.starts_with('\\')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+const ast::Node* StripParens(const ast::Node* n) {
+  while (const auto* p = ast::As<ast::ExprBrackets>(n)) n = p->Expr;
+  return n;
+}
+
+const ast::Node* ArgumentExpr(const ast::Node* arg) {
+  const auto* a = ast::As<ast::Argument>(arg);
+  return a != nullptr ? a->Expr : nullptr;
+}
+
+bool IsClosureLiteral(const ast::Node* n) {
+  return n != nullptr && (n->node_type == ast::NodeType::ExprClosure ||
+                          n->node_type == ast::NodeType::ExprArrowFunction);
+}
+
+std::optional<Position> CopyPosition(const ast::Node* n) {
+  const Position* p = PositionOf(n);
+  return p != nullptr ? std::optional<Position>(*p) : std::nullopt;
+}
+
+// Pools of the walker's maps: a new map has room for `hint` entries; one
+// whose table grew past four times its first table is dropped on return.
+template <typename M>
+base::Pool<M>& MapPool(int64_t hint) {
+  static auto* pool = new base::Pool<M>(
+      [hint] { return std::make_unique<M>(hint); },
+      [hint](M& m) {
+        const uint64_t first =
+            containers::CeilPow2(2 * static_cast<uint64_t>(std::max<int64_t>(hint, 1)));
+        if (m.TableLength() > 4 * first) return false;
+        m.Reset();
+        return true;
+      });
+  return *pool;
+}
+
+}  // namespace
+
+Lease<ImportMap> TakeImportMap() { return MapPool<ImportMap>(8).Take(); }
+Lease<PositionMap> TakePositionMap() { return MapPool<PositionMap>(8).Take(); }
+Lease<NameSet> TakeNameSet() { return MapPool<NameSet>(8).Take(); }
+Lease<NodeMap> TakeNextSiblingMap() { return MapPool<NodeMap>(1024).Take(); }
+Lease<BindingMap> TakeBindingMap() { return MapPool<BindingMap>(8).Take(); }
+
+const Position* PositionOf(const ast::Node* node) {
+  return node != nullptr ? node->GetPosition() : nullptr;
+}
+
+InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::string file_path,
+                                   const TypeView* types, const InspectionSettings* run_settings)
+    : workspace(workspace_view),
+      filePath(std::move(file_path)),
+      classImports(TakeImportMap()),
+      importPositions(TakePositionMap()),
+      usedImports(TakeNameSet()),
+      functionImports(TakeImportMap()),
+      constantImports(TakeImportMap()),
+      typeGraph(types),
+      guardedClassNames(TakeNameSet()),
+      guardedConstantNames(TakeNameSet()),
+      closureBindings(TakeBindingMap()),
+      settings(run_settings) {}
+
+void InspectionWalker::Report(const Position* pos, Severity severity, std::string message,
+                              std::string_view code, InspectionLevel level,
+                              std::vector<DiagTag> tags) {
+  if (settings != nullptr) {
+    if (pos != nullptr) {
+      severity = EffectiveSeverity(settings, severity, code, level, pos->StartLine);
+    } else if ((settings->Level != kLevelMax && level > settings->Level) ||
+               settings->IsDisabled(code)) {
+      severity = kSeverityOff;
+    } else if (Severity o = settings->OverrideOf(code); o != kSeverityOff) {
+      severity = o;
+    }
+  }
+  if (severity == kSeverityOff) return;
+  DiagnosticRecord r;
+  if (pos != nullptr) r.Pos = *pos;
+  r.Message = std::move(message);
+  r.Severity = severity;
+  r.Tags = std::move(tags);
+  r.Code = std::string(code);
+  diagnostics.push_back(std::move(r));
+}
+
+std::string InspectionWalker::QualifyName(const ast::Node* name) const {
+  std::string text = inspect::NameText(name);
+  if (text.empty()) return text;
+  if (currentNamespace.empty()) return text;
+  return currentNamespace + "\\" + text;
+}
+
+symbols::SymbolPtr InspectionWalker::LookupClassLike(std::string_view name) const {
+  if (workspace == nullptr || name.empty()) return nullptr;
+  symbols::SymbolPtr s = workspace->LookupSymbol(DropLeadingBackslash(name));
+  if (s == nullptr) return nullptr;
+  switch (s->kind) {
+    case symbols::SymbolKind::kClass:
+    case symbols::SymbolKind::kInterface:
+    case symbols::SymbolKind::kTrait:
+    case symbols::SymbolKind::kEnum:
+      return s;
+    default:
+      return nullptr;
+  }
+}
+
+void InspectionWalker::Visit(const ast::Node* node) {
+  if (node == nullptr) return;
+  // Doc comments of the node's tokens (class references in tags) are
+  // scanned here once their checks exist.
+  switch (node->node_type) {
+    case ast::NodeType::Root:
+      for (const ast::Node* s : ast::Cast<ast::Root>(node)->Statements) Visit(s);
+      return;
+    case ast::NodeType::StmtNamespace:
+      VisitNamespace(node);
+      return;
+    case ast::NodeType::StmtUse:
+      RecordUseStatement(node);
+      return;
+    case ast::NodeType::StmtGroupUse:
+      RecordGroupUse(node);
+      return;
+    case ast::NodeType::StmtClass:
+      VisitClassLike(node, symbols::SymbolKind::kClass);
+      return;
+    case ast::NodeType::StmtInterface:
+      VisitClassLike(node, symbols::SymbolKind::kInterface);
+      return;
+    case ast::NodeType::StmtTrait:
+      VisitClassLike(node, symbols::SymbolKind::kTrait);
+      return;
+    case ast::NodeType::StmtEnum:
+      VisitClassLike(node, symbols::SymbolKind::kEnum);
+      return;
+    case ast::NodeType::StmtFunction:
+    case ast::NodeType::StmtClassMethod:
+    case ast::NodeType::ExprClosure:
+    case ast::NodeType::ExprArrowFunction:
+      VisitFunctionLike(node);
+      return;
+    case ast::NodeType::StmtFor:
+    case ast::NodeType::StmtForeach:
+    case ast::NodeType::StmtWhile:
+    case ast::NodeType::StmtDo:
+      breakableStack.push_back(1);
+      ++loopDepth;
+      VisitChildren(node);
+      --loopDepth;
+      breakableStack.pop_back();
+      return;
+    case ast::NodeType::StmtSwitch:
+      breakableStack.push_back(2);
+      ++switchDepth;
+      VisitChildren(node);
+      --switchDepth;
+      breakableStack.pop_back();
+      return;
+    case ast::NodeType::ExprBinaryPipe:
+      ++pipeDepth;
+      VisitChildren(node);
+      --pipeDepth;
+      return;
+    case ast::NodeType::StmtLabel: {
+      if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtLabel>(node)->Name)) {
+        labels.Set(id->Value, LabelInfo{CopyPosition(node), loopDepth, switchDepth}, true);
+      }
+      break;
+    }
+    case ast::NodeType::StmtGoto: {
+      if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtGoto>(node)->Label)) {
+        gotoPositions.Set(id->Value, CopyPosition(node), true);
+        gotos.push_back({id->Value, CopyPosition(node), loopDepth, switchDepth});
+      }
+      break;
+    }
+    case ast::NodeType::ExprStaticCall:
+      RecordStaticRebinding(node);
+      ResolveClassReference(ast::Cast<ast::ExprStaticCall>(node)->Class);
+      break;
+    case ast::NodeType::ExprMethodCall:
+      RecordMethodRebinding(node);
+      break;
+    case ast::NodeType::ExprClassConstFetch:
+      CheckClassConstFetch(node);
+      break;
+    default:
+      break;
+  }
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitChildren(const ast::Node* node) {
+  ast::ForEachChild(node, [this](ast::Node* child) { Visit(child); });
+}
+
+void InspectionWalker::VisitNamespace(const ast::Node* node) {
+  const auto* ns = ast::Cast<ast::StmtNamespace>(node);
+  const bool braced = ns->OpenBraceToken != nullptr;
+  std::string previous = std::exchange(currentNamespace, inspect::NameText(ns->Name));
+  Lease<ImportMap> class_imports = std::exchange(classImports, TakeImportMap());
+  Lease<PositionMap> positions = std::exchange(importPositions, TakePositionMap());
+  Lease<NameSet> used = std::exchange(usedImports, TakeNameSet());
+  Lease<ImportMap> functions = std::exchange(functionImports, TakeImportMap());
+  Lease<ImportMap> constants = std::exchange(constantImports, TakeImportMap());
+  for (const ast::Node* s : ns->Statements) Visit(s);
+  if (!braced) return;  // the new namespace and tables hold for the rest of the file
+  ReportUnusedImports();
+  currentNamespace = std::move(previous);
+  classImports = std::move(class_imports);
+  importPositions = std::move(positions);
+  usedImports = std::move(used);
+  functionImports = std::move(functions);
+  constantImports = std::move(constants);
+}
+
+void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind kind) {
+  const ast::Node* name = nullptr;
+  switch (kind) {
+    case symbols::SymbolKind::kClass:
+      name = ast::Cast<ast::StmtClass>(node)->Name;
+      // Only named classes: an anonymous class in a closure is allowed.
+      if (closureDepth > 0 && !inspect::NameText(name).empty()) {
+        Report(PositionOf(name), 1, std::string(texts::kClassNestedMessage),
+               texts::kClassNestedInClosure, 0);
+      }
+      break;
+    case symbols::SymbolKind::kInterface:
+      name = ast::Cast<ast::StmtInterface>(node)->Name;
+      if (functionDepth > 0) {
+        Report(PositionOf(name), 1, std::string(texts::kInterfaceNestedMessage),
+               texts::kInterfaceNestedInFunction, 0);
+      }
+      break;
+    case symbols::SymbolKind::kTrait:
+      name = ast::Cast<ast::StmtTrait>(node)->Name;
+      if (functionDepth > 0) {
+        Report(PositionOf(name), 1, std::string(texts::kTraitNestedMessage),
+               texts::kTraitNestedInFunction, 0);
+      }
+      break;
+    default:
+      name = ast::Cast<ast::StmtEnum>(node)->Name;
+      if (functionDepth > 0) {
+        Report(PositionOf(name), 1, std::string(texts::kEnumNestedMessage),
+               texts::kEnumNestedInFunction, 0);
+      }
+      break;
+  }
+  std::string qualified = QualifyName(name);
+  if (qualified.empty() && kind == symbols::SymbolKind::kClass && PositionOf(node) != nullptr) {
+    qualified = symbols::AnonymousClassName(node->Position.StartPos, filePath);
+  }
+  std::string saved_name = std::exchange(className, std::move(qualified));
+  const symbols::SymbolKind saved_kind = std::exchange(classKind, kind);
+  const bool saved_ctor = classHasConstructor;
+  VisitChildren(node);
+  className = std::move(saved_name);
+  classKind = saved_kind;
+  classHasConstructor = saved_ctor;
+}
+
+void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
+  switch (node->node_type) {
+    case ast::NodeType::StmtFunction: {
+      std::string saved =
+          std::exchange(functionName, QualifyName(ast::Cast<ast::StmtFunction>(node)->Name));
+      ++functionDepth;
+      VisitChildren(node);
+      --functionDepth;
+      functionName = std::move(saved);
+      return;
+    }
+    case ast::NodeType::StmtClassMethod: {
+      const ast::Node* name = ast::Cast<ast::StmtClassMethod>(node)->Name;
+      const std::string_view method = VariableName(name);
+      std::string_view short_class = className;
+      if (const size_t slash = short_class.rfind('\\'); slash != std::string_view::npos) {
+        short_class.remove_prefix(slash + 1);
+      }
+      std::string saved_method = std::exchange(methodName, std::string(method));
+      const bool saved_ctor = std::exchange(
+          inConstructor,
+          !method.empty() && (EqualsFold(method, texts::kConstructorName) ||
+                              (!short_class.empty() && EqualsFold(method, short_class))));
+      ++functionDepth;
+      VisitChildren(node);
+      --functionDepth;
+      methodName = std::move(saved_method);
+      inConstructor = saved_ctor;
+      return;
+    }
+    default: {
+      std::string saved_class = closureBoundClass;
+      const bool saved_unknown = closureScopeUnknown;
+      if (const ClosureBinding* b = closureBindings->Get(node)) {
+        closureBoundClass = b->boundClass;
+        closureScopeUnknown = b->scopeUnknown;
+        closureBindings->Delete(node);
+      }
+      ++closureDepth;
+      ++functionDepth;
+      VisitChildren(node);
+      --functionDepth;
+      --closureDepth;
+      closureBoundClass = std::move(saved_class);
+      closureScopeUnknown = saved_unknown;
+      return;
+    }
+  }
+}
+
+bool InspectionWalker::IsClassKeywordOutsideClass(const ast::Node* class_part) const {
+  const std::string lower = types::LowerText(DropLeadingBackslash(inspect::NameText(class_part)));
+  if (lower != texts::kSelfKeyword && lower != texts::kStaticKeyword &&
+      lower != texts::kParentKeyword) {
+    return false;
+  }
+  return closureBoundClass.empty() && !closureScopeUnknown && className.empty();
+}
+
+void InspectionWalker::CheckClassConstFetch(const ast::Node* node) {
+  const auto* fetch = ast::Cast<ast::ExprClassConstFetch>(node);
+  const auto* konst = ast::As<ast::Identifier>(fetch->Const);
+  if (konst != nullptr && EqualsFold(konst->Value, texts::kClassKeyword)) return;
+  if (IsClassKeywordOutsideClass(fetch->Class)) {
+    Report(PositionOf(fetch->Class), 1,
+           FormatMessage(texts::kKeywordOutsideClassMessage, {inspect::NameText(fetch->Class)}),
+           texts::kSelfStaticOutsideClass, 0);
+  }
+}
+
+symbols::SymbolPtr InspectionWalker::ResolveClassReference(const ast::Node* class_part) {
+  if (class_part == nullptr) return nullptr;
+  // The class lookup through the imports comes first once name resolution
+  // exists; only the class keywords are resolved here.
+  const std::string text(DropLeadingBackslash(inspect::NameText(class_part)));
+  const std::string lower = types::LowerText(text);
+  if (lower == texts::kParentKeyword) {
+    if (closureScopeUnknown) return nullptr;
+    const std::string& scope = !closureBoundClass.empty() ? closureBoundClass : className;
+    if (scope.empty()) {
+      Report(PositionOf(class_part), 1, std::string(texts::kParentOutsideClassMessage),
+             texts::kSelfStaticOutsideClass, 0);
+      return nullptr;
+    }
+    symbols::SymbolPtr cls = LookupClassLike(scope);
+    if (cls == nullptr || cls->extends.empty()) return nullptr;
+    return LookupClassLike(cls->extends.front());
+  }
+  if (lower == texts::kSelfKeyword || lower == texts::kStaticKeyword) {
+    if (!closureBoundClass.empty()) return LookupClassLike(closureBoundClass);
+    if (closureScopeUnknown) return nullptr;
+    if (!className.empty()) return LookupClassLike(className);
+    Report(PositionOf(class_part), 1,
+           FormatMessage(texts::kStaticKeywordOutsideClassMessage, {text}),
+           texts::kSelfStaticOutsideClass, 0);
+    return nullptr;
+  }
+  return nullptr;
+}
+
+ClosureBinding InspectionWalker::ScopeClassOf(const ast::Node* expr) {
+  ClosureBinding unknown{"", true};
+  if (expr == nullptr) return unknown;
+  if (const auto* c = ast::As<ast::ExprConstFetch>(expr)) {
+    if (EqualsFold(DropLeadingBackslash(TrimBlanks(inspect::NameText(c->Const))),
+                   texts::kNullConstant)) {
+      return unknown;
+    }
+  }
+  std::string name = ClassNameOfArgument(expr);
+  if (!name.empty()) return ClosureBinding{std::move(name), false};
+  if (typeGraph == nullptr) return unknown;
+  const types::Type t = typeGraph->TypeOfNode(expr);
+  if (t.IsAbsent()) return unknown;
+  if (const auto* g = t.As<types::GenericType>()) {
+    std::string base;
+    if (const auto* s = g->base.As<types::SimpleType>()) base = s->name;
+    if (const auto* c = g->base.As<types::ClassType>()) base = c->fqcn;
+    if (base == texts::kClassStringType && g->args.size() == 1) {
+      std::string arg = PlainClassName(g->args[0]);
+      if (!arg.empty()) return ClosureBinding{std::move(arg), false};
+    }
+    return unknown;
+  }
+  std::string plain = PlainClassName(t);
+  if (!plain.empty()) return ClosureBinding{std::move(plain), false};
+  return unknown;
+}
+
+void InspectionWalker::RecordStaticRebinding(const ast::Node* node) {
+  const auto* call = ast::Cast<ast::ExprStaticCall>(node);
+  const std::string class_text = inspect::NameText(call->Class);
+  const std::string_view cls = DropLeadingBackslash(TrimBlanks(class_text));
+  const auto* method = ast::As<ast::Identifier>(call->Call);
+  if (!EqualsFold(cls, texts::kClosureClass) || method == nullptr ||
+      !EqualsFold(method->Value, texts::kStaticRebindMethod) || call->Arguments.size() < 2) {
+    return;
+  }
+  const ast::Node* closure = StripParens(ArgumentExpr(call->Arguments[0]));
+  if (!IsClosureLiteral(closure)) return;
+  const ClosureBinding binding = call->Arguments.size() >= 3
+                                     ? ScopeClassOf(ArgumentExpr(call->Arguments[2]))
+                                     : ClosureBinding{};
+  closureBindings->Set(closure, binding, true);
+}
+
+void InspectionWalker::RecordMethodRebinding(const ast::Node* node) {
+  const auto* call = ast::Cast<ast::ExprMethodCall>(node);
+  const auto* method = ast::As<ast::Identifier>(call->Method);
+  if (method == nullptr || !EqualsFold(method->Value, texts::kInstanceRebindMethod)) return;
+  const ast::Node* closure = StripParens(call->Var);
+  if (!IsClosureLiteral(closure)) return;
+  const ClosureBinding binding = call->Arguments.size() >= 2
+                                     ? ScopeClassOf(ArgumentExpr(call->Arguments[1]))
+                                     : ClosureBinding{};
+  closureBindings->Set(closure, binding, true);
+}
+
+std::string InspectionWalker::ClassNameOfArgument(const ast::Node* expr) {
+  if (const auto* fetch = ast::As<ast::ExprClassConstFetch>(expr)) {
+    if (!EqualsFold(VariableName(fetch->Const), texts::kClassKeyword)) return {};
+    // The class part by its text until name resolution through the
+    // imports exists.
+    return std::string(DropLeadingBackslash(inspect::NameText(fetch->Class)));
+  }
+  if (const auto* s = ast::As<ast::ScalarString>(expr)) {
+    std::string_view v = s->Value;
+    if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
+    return std::string(DropLeadingBackslash(v));
+  }
+  return {};
+}
+
+void InspectionWalker::RecordUseStatement(const ast::Node* node) {
+  const auto* use = ast::Cast<ast::StmtUse>(node);
+  const std::string_view kind = VariableNameLower(use->Type);
+  for (const ast::Node* c : use->Uses) {
+    const auto* clause = ast::As<ast::StmtUseDeclaration>(c);
+    if (clause == nullptr) continue;
+    const std::string imported = inspect::NameText(clause->UsedName);
+    std::string alias(VariableName(clause->Alias));
+    if (alias.empty()) {
+      const size_t slash = imported.rfind('\\');
+      alias = slash == std::string::npos ? imported : imported.substr(slash + 1);
+    }
+    if (alias.empty()) continue;
+    if (kind == texts::kUseFunctionKind) {
+      functionImports->Set(alias, imported, true);
+      continue;
+    }
+    if (kind == texts::kUseConstKind) {
+      constantImports->Set(alias, imported, true);
+      continue;
+    }
+    if (const std::string* earlier = classImports->Get(alias);
+        earlier != nullptr && !EqualsFold(*earlier, imported)) {
+      Report(PositionOf(clause), 1,
+             FormatMessage(texts::kUseAliasConflictMessage, {imported, alias, *earlier}),
+             texts::kUseAliasConflict, 10);
+    }
+    classImports->Set(alias, imported, true);
+    importPositions->Set(alias, CopyPosition(clause), true);
+  }
+}
+
+void InspectionWalker::RecordGroupUse(const ast::Node* node) {
+  const auto* group = ast::Cast<ast::StmtGroupUse>(node);
+  const std::string prefix = inspect::NameText(group->Prefix);
+  const std::string_view group_kind = VariableNameLower(group->Type);
+  for (const ast::Node* c : group->Uses) {
+    const auto* clause = ast::As<ast::StmtUseDeclaration>(c);
+    if (clause == nullptr) continue;
+    const std::string imported = prefix + "\\" + inspect::NameText(clause->UsedName);
+    std::string alias(VariableName(clause->Alias));
+    if (alias.empty()) {
+      const size_t slash = imported.rfind('\\');
+      alias = slash == std::string::npos ? imported : imported.substr(slash + 1);
+    }
+    if (alias.empty()) continue;
+    const std::string_view clause_kind = VariableNameLower(clause->Type);
+    if (group_kind == texts::kUseFunctionKind || clause_kind == texts::kUseFunctionKind) {
+      functionImports->Set(alias, imported, true);
+    } else if (group_kind == texts::kUseConstKind || clause_kind == texts::kUseConstKind) {
+      constantImports->Set(alias, imported, true);
+    } else {
+      classImports->Set(alias, imported, true);
+      importPositions->Set(alias, CopyPosition(clause), true);
+    }
+  }
+}
+
+void InspectionWalker::CollectNextSiblings(const ast::Node* root) {
+  if (root == nullptr) return;
+  if (!nextSibling) nextSibling = TakeNextSiblingMap();
+  NodeMap* map = nextSibling.get();
+  // Every node is expanded once; an explicit stack keeps deep trees safe.
+  // The scratch stays with the thread, so warm runs allocate nothing.
+  thread_local containers::PointerSet<const ast::Node> expanded(64);
+  thread_local std::vector<const ast::Node*> stack;
+  expanded.Reset();
+  stack.clear();
+  stack.push_back(root);
+  while (!stack.empty()) {
+    const ast::Node* n = stack.back();
+    stack.pop_back();
+    if (!expanded.Add(n)) continue;
+    ast::ForEachChildWithPrevious(
+        n, [&](ast::Node* child) { stack.push_back(child); },
+        [&](ast::Node* previous, ast::Node* current) { map->Set(previous, current, true); });
+  }
+  // A huge file must not pin its scratch for good.
+  if (expanded.TableLength() > (size_t{1} << 16))
+    expanded = containers::PointerSet<const ast::Node>(64);
+  if (stack.capacity() > (size_t{1} << 16)) std::vector<const ast::Node*>().swap(stack);
+}
+
+}  // namespace phpq::inspect

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast/node.h"
+#include "base/pool.h"
+#include "containers/fold_map.h"
+#include "containers/hash_map.h"
+#include "infer/guards_node_set.h"
+#include "inspect/settings.h"
+#include "inspect/views.h"
+#include "symbols/symbol_kind.h"
+
+namespace phpq::inspect {
+
+using ast::Position;
+
+// 1 unnecessary, 2 deprecated.
+using DiagTag = int32_t;
+
+// One finding; Pos is absent when the node had no position.
+struct DiagnosticRecord {
+  std::optional<Position> Pos;
+  std::string Message;
+  int32_t Severity = 0;  // a Severity
+  std::vector<DiagTag> Tags;
+  std::string Code;
+};
+
+struct ClosureBinding {
+  std::string boundClass;
+  bool scopeUnknown = false;
+};
+struct LabelInfo {
+  std::optional<Position> position;
+  int64_t loopDepth = 0;
+  int64_t switchDepth = 0;
+};
+struct GotoRecord {
+  std::string_view label;
+  std::optional<Position> position;
+  int64_t loopDepth = 0;
+  int64_t switchDepth = 0;
+};
+
+// Pooled containers of the walker; a lease gives its map back, cleared, on
+// every way out (a map grown past four times its first table is dropped).
+using ImportMap = containers::FoldMap<std::string>;
+using PositionMap = containers::FoldMap<std::optional<Position>>;
+using NameSet = containers::FoldMap<containers::Empty>;
+using NodeMap = containers::HashMap<const ast::Node*, const ast::Node*>;
+using BindingMap = containers::HashMap<const ast::Node*, ClosureBinding>;
+template <typename M>
+using Lease = typename base::Pool<M>::Lease;
+Lease<ImportMap> TakeImportMap();
+Lease<PositionMap> TakePositionMap();
+Lease<NameSet> TakeNameSet();
+Lease<NodeMap> TakeNextSiblingMap();  // size hint 1024
+Lease<BindingMap> TakeBindingMap();
+
+// The state of one inspection run: the context of the walk and the
+// findings. Used by one task; every check of the main walk is a method.
+class InspectionWalker {
+ public:
+  InspectionWalker(const WorkspaceView* workspace, std::string file_path, const TypeView* types,
+                   const InspectionSettings* settings);
+
+  // Files a finding through the settings' gate; a null pos is filtered by
+  // level, disabled codes and overrides but not by suppression.
+  void Report(const Position* pos, Severity severity, std::string message, std::string_view code,
+              InspectionLevel level, std::vector<DiagTag> tags = {});
+
+  // The main walk; recursive, so it runs on an analysis thread's stack.
+  void Visit(const ast::Node* node);
+
+  // NameText of the name, under the current namespace; "" for none.
+  std::string QualifyName(const ast::Node* name) const;
+  // A symbol for self/static/parent (filing their misuse outside classes)
+  // or for a class the name resolution finds; null otherwise.
+  symbols::SymbolPtr ResolveClassReference(const ast::Node* class_part);
+  bool IsClassKeywordOutsideClass(const ast::Node* class_part) const;
+  void RecordStaticRebinding(const ast::Node* call);
+  void RecordMethodRebinding(const ast::Node* call);
+  void RecordUseStatement(const ast::Node* use);
+  void RecordGroupUse(const ast::Node* use);
+  // X::class resolved, or a string naming a class; "" otherwise.
+  std::string ClassNameOfArgument(const ast::Node* expr);
+  // Fills nextSibling: each child to the child that follows it.
+  void CollectNextSiblings(const ast::Node* root);
+
+  const WorkspaceView* workspace;
+  std::string filePath;
+  std::string phpVersion;
+  std::vector<DiagnosticRecord> diagnostics;
+  std::string currentNamespace;
+  Lease<ImportMap> classImports;
+  Lease<PositionMap> importPositions;
+  Lease<NameSet> usedImports;
+  Lease<ImportMap> functionImports;
+  Lease<ImportMap> constantImports;
+  bool checkUnusedImports = true;
+  const TypeView* typeGraph;
+  Lease<NameSet> guardedClassNames;
+  Lease<NameSet> guardedConstantNames;
+  infer::GuardedNodes guardedFunctionCalls;
+  infer::GuardedNodes guardedMethodCalls;
+  infer::GuardedNodes guardedPropertyFetches;
+  Lease<NodeMap> nextSibling;  // null unless the by-reference foreach check is on
+  std::string className;
+  symbols::SymbolKind classKind{};
+  bool classHasConstructor = false;
+  std::string methodName;
+  bool inConstructor = false;
+  std::string functionName;
+  int64_t loopDepth = 0;
+  int64_t switchDepth = 0;
+  std::vector<uint8_t> breakableStack;  // 1 loop, 2 switch
+  int64_t pipeDepth = 0;
+  int64_t functionDepth = 0;
+  int64_t closureDepth = 0;
+  std::string closureBoundClass;
+  bool closureScopeUnknown = false;
+  Lease<BindingMap> closureBindings;
+  containers::HashMap<std::string_view, LabelInfo> labels{8};
+  containers::HashMap<std::string_view, std::optional<Position>> gotoPositions{8};
+  std::vector<GotoRecord> gotos;
+  std::vector<const ast::Node*> byRefArgumentVariables;
+  const InspectionSettings* settings;
+  containers::HashMap<int64_t, containers::Empty> offsetMarks{32};
+  std::vector<std::string> scratchNames;
+  bool strictTypes = false;
+
+ private:
+  void VisitChildren(const ast::Node* node);
+  void VisitClassLike(const ast::Node* node, symbols::SymbolKind kind);
+  void VisitNamespace(const ast::Node* node);
+  void VisitFunctionLike(const ast::Node* node);
+  void CheckClassConstFetch(const ast::Node* node);
+  // ScopeClassOf of Part rebinding: the class a rebinding call names.
+  ClosureBinding ScopeClassOf(const ast::Node* expr);
+  symbols::SymbolPtr LookupClassLike(std::string_view name) const;
+  // Reported when a braced namespace ends and after the walk, once name
+  // resolution marks the imports it uses.
+  void ReportUnusedImports() {}
+};
+
+// A position pointer for a node: null when it has none.
+const Position* PositionOf(const ast::Node* node);
+
+}  // namespace phpq::inspect

@@ -1,0 +1,4 @@
+<?php
+if (function_exists("f")) { f(); }
+isset($o->p);
+function (
