@@ -346,4 +346,10 @@ void DeclarationCollector::WalkExpression(const ast::Node* node) {
 }
 
 }  // namespace internal
+std::vector<SymbolPtr> CollectSharedFileSymbols(std::string_view path, const ast::Node* root) {
+  std::vector<SymbolPtr> shared;
+  for (Symbol& symbol : CollectFileSymbols(path, root)) shared.push_back(Share(std::move(symbol)));
+  return shared;
+}
+
 }  // namespace phpq::symbols

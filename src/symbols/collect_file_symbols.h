@@ -4,6 +4,7 @@
 // Symbol, in walk order.
 
 #include <string_view>
+#include <vector>
 
 #include "ast/node.h"
 #include "symbols/decl_scope.h"
@@ -15,5 +16,9 @@ namespace phpq::symbols {
 // of its position, so the tree may be rewound as soon as this returns.
 // Recovered trees of broken files are taken as they are.
 FileSymbols CollectFileSymbols(std::string_view path, const ast::Node* root);
+
+// CollectFileSymbols, each Symbol shared read-only, for callers that use the
+// declarations without an index.
+std::vector<SymbolPtr> CollectSharedFileSymbols(std::string_view path, const ast::Node* root);
 
 }  // namespace phpq::symbols

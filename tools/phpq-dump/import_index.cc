@@ -9,24 +9,26 @@
 
 #include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
-#include "symbols/scope_tree.h"
+#include "symbols/collect_file_symbols.h"
 #include "types/intern.h"
 
 namespace phpq::tools {
 namespace {
 
-symbols::SymbolKind KindOf(symbols::ScopeKind kind) {
+// The declarations a written name can stand for: class-likes, class
+// aliases, functions and global constants.
+bool Importable(symbols::SymbolKind kind) {
   switch (kind) {
-    case symbols::ScopeKind::kInterface:
-      return symbols::SymbolKind::kInterface;
-    case symbols::ScopeKind::kTrait:
-      return symbols::SymbolKind::kTrait;
-    case symbols::ScopeKind::kEnum:
-      return symbols::SymbolKind::kEnum;
-    case symbols::ScopeKind::kFunction:
-      return symbols::SymbolKind::kFunction;
+    case symbols::SymbolKind::kClass:
+    case symbols::SymbolKind::kInterface:
+    case symbols::SymbolKind::kTrait:
+    case symbols::SymbolKind::kEnum:
+    case symbols::SymbolKind::kClassAlias:
+    case symbols::SymbolKind::kFunction:
+    case symbols::SymbolKind::kConst:
+      return true;
     default:
-      return symbols::SymbolKind::kClass;
+      return false;
   }
 }
 
@@ -52,28 +54,8 @@ void ImportIndex::AddFile(const std::string& path, std::string text, int version
   parsecache::ParseOptions options;
   options.version = version != 0 ? version : lexer::kPhpNewest;
   auto file = parsecache::ParseText(std::move(text), options);
-  auto tree = symbols::BuildScopeTree(path, file->root, {});
-  for (const auto& scope : tree->nodes()) {
-    switch (scope->kind) {
-      case symbols::ScopeKind::kClass:
-      case symbols::ScopeKind::kInterface:
-      case symbols::ScopeKind::kTrait:
-      case symbols::ScopeKind::kEnum:
-      case symbols::ScopeKind::kFunction:
-        break;
-      default:
-        continue;
-    }
-    if (scope->name.empty()) continue;  // anonymous classes
-    symbols::Symbol s;
-    s.kind = KindOf(scope->kind);
-    s.name = scope->name;
-    s.fqcn = scope->fqcn;
-    const size_t slash = s.fqcn.rfind('\\');
-    s.namespace_name = slash == std::string::npos ? "" : s.fqcn.substr(0, slash);
-    s.file = path;
-    s.pos = scope->pos;
-    symbols::SymbolPtr shared = symbols::Share(std::move(s));
+  for (const symbols::SymbolPtr& shared : symbols::CollectSharedFileSymbols(path, file->root)) {
+    if (!Importable(shared->kind) || shared->name.empty()) continue;
     by_namespace_[{types::LowerText(shared->namespace_name), types::LowerText(shared->name)}]
         .push_back(shared);
     by_short_name_[types::LowerText(shared->name)].push_back(shared);

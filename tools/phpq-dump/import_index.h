@@ -1,8 +1,7 @@
 #pragma once
 
 // The symbol index the import commands pass to the import editing: the
-// class-likes and functions declared in a set of files, read from their
-// scope trees.
+// class-likes, functions and constants declared in a set of files.
 
 #include <map>
 #include <string>

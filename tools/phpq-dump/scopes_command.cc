@@ -11,6 +11,7 @@
 #include "input.h"
 #include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
+#include "symbols/collect_file_symbols.h"
 #include "symbols/scope_tree.h"
 
 namespace phpq::tools {
@@ -52,12 +53,6 @@ bool ParseScopeArgs(int argc, char** argv, ScopeArgs* args) {
   return true;
 }
 
-// The declarations the index pass passes in; none until a collector exists.
-std::vector<symbols::SymbolPtr> FileSymbols(const parsecache::ParsedFile& /*file*/,
-                                            const std::string& /*path*/) {
-  return {};
-}
-
 int RunScopes(int argc, char** argv) {
   ScopeArgs args;
   if (!ParseScopeArgs(argc, argv, &args)) return 2;
@@ -69,7 +64,8 @@ int RunScopes(int argc, char** argv) {
   parsecache::ParseOptions options;
   options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
   const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
-  const std::vector<symbols::SymbolPtr> decls = FileSymbols(*file, input.path);
+  const std::vector<symbols::SymbolPtr> decls =
+      symbols::CollectSharedFileSymbols(input.path, file->root);
   std::unique_ptr<symbols::ScopeTree> tree = symbols::BuildScopeTree(input.path, file->root, decls);
   if (args.attach) tree->AttachSymbols(decls);
 

@@ -9,6 +9,7 @@
 #include "input.h"
 #include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
+#include "symbols/collect_file_symbols.h"
 #include "workspace/todo_scanner.h"
 
 namespace phpq::tools {
@@ -20,8 +21,9 @@ int RunTodos(int argc, char** argv) {
   parsecache::ParseOptions options;
   options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
   const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
-  // The file's declarations name the contexts; none until a collector exists.
-  const std::vector<symbols::SymbolPtr> decls;
+  // The file's declarations name the contexts.
+  const std::vector<symbols::SymbolPtr> decls =
+      symbols::CollectSharedFileSymbols(input.path, file->root);
   std::string out;
   for (const workspace::TodoItem& item : workspace::ScanTodos(file->root, *file->text, decls)) {
     boost::json::object o;
