@@ -7,6 +7,12 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "lsp-session ${ARGS}: exit ${rc}\n${out}")
 endif()
 file(READ ${GOLDEN} expected)
-if(NOT out STREQUAL expected)
+# Requests are answered concurrently, so answers may arrive in any order:
+# the lines are compared as sorted lists.
+string(REPLACE "\n" ";" out_lines "${out}")
+string(REPLACE "\n" ";" expected_lines "${expected}")
+list(SORT out_lines)
+list(SORT expected_lines)
+if(NOT out_lines STREQUAL expected_lines)
   message(FATAL_ERROR "lsp-session ${ARGS} differs:\n${out}\nexpected:\n${expected}")
 endif()
