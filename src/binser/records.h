@@ -42,6 +42,16 @@ PHPQ_BINSER_RECORD(symbols::AttributeRef, "AttributeRef", PHPQ_ATTRIBUTE_REF_FIE
 PHPQ_BINSER_RECORD(symbols::PropertyHook, "PropertyHook", PHPQ_PROPERTY_HOOK_FIELDS);
 // The identity key is derived, never stored.
 PHPQ_BINSER_RECORD_WITH_UNSTORED(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS, 1);
+// A loaded Symbol gets its identity key as Share gives it one; the stored
+// keys are read into process-lifetime storage already.
+template <>
+struct RecordLoaded<symbols::Symbol> {
+  static void Run(symbols::Symbol& s) {
+    s.identity_key.clear();
+    s.identity_key = s.IdentityKey();
+  }
+};
+
 PHPQ_BINSER_RECORD(symbols::RefEdge, "ReferenceEdge", PHPQ_REF_EDGE_FIELDS);
 PHPQ_BINSER_RECORD(symbols::UsageCounts, "UsageCounts", PHPQ_USAGE_COUNTS_FIELDS);
 
