@@ -4,18 +4,62 @@
 #include <string>
 #include <vector>
 
+#include "binser/json.h"
+#include "binser/records.h"
 #include "command.h"
 #include "composer/version_constraint.h"
+#include "metafiles/read_meta_file.h"
 
 namespace phpq::tools {
 namespace {
 
-constexpr char kUsage[] = "versions  (one JSON query per stdin line)";
+constexpr char kUsage[] = "versions (one JSON query per stdin line) | file PATH";
 
 boost::json::object Error(std::string_view text) {
   boost::json::object out;
   out["error"] = text;
   return out;
+}
+
+// The rules under their stored keys, with every PHP type as its text.
+template <class T>
+boost::json::value RulesJson(const T& v) {
+  if constexpr (std::is_same_v<T, types::Type>) {
+    return v ? boost::json::value(v.TypeString()) : boost::json::value(nullptr);
+  } else if constexpr (binser::VectorTraits<T>::value) {
+    boost::json::array out;
+    for (const auto& e : v) out.push_back(RulesJson(e));
+    return out;
+  } else if constexpr (binser::TextMapTraits<T>::value) {
+    boost::json::object out;
+    for (const auto& [key, value] : v) out[key] = RulesJson(value);
+    return out;
+  } else if constexpr (binser::BoundRecord<T>) {
+    boost::json::object out;
+    binser::ForEachField(v, [&out](const binser::FieldName& f, const auto& field) {
+      out[f.key] = RulesJson(field);
+    });
+    return out;
+  } else {
+    return binser::ToJson(v);
+  }
+}
+
+boost::json::value RulesJson(const metafiles::MetaRulesPtr& rules) {
+  return rules ? RulesJson(*rules) : boost::json::value(nullptr);
+}
+
+int RunFile(const char* path) {
+  auto rules = metafiles::ReadMetaFile(path);
+  if (!rules) {
+    std::fprintf(stderr, "phpq-dump meta: %s\n", rules.error().message.c_str());
+    std::printf("%s\n", boost::json::serialize(Error(rules.error().message)).c_str());
+    return 1;
+  }
+  boost::json::object out;
+  out["rules"] = RulesJson(*rules);
+  std::printf("%s\n", boost::json::serialize(out).c_str());
+  return 0;
 }
 
 // {"version":V,"constraint":C} or {"version":V,"versions":[...]}.
@@ -48,6 +92,7 @@ boost::json::object Answer(std::string_view line) {
 }
 
 int RunMeta(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[0]) == "file") return RunFile(argv[1]);
   if (argc != 1 || std::string_view(argv[0]) != "versions") {
     std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
     return 2;
