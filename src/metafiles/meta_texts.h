@@ -17,5 +17,9 @@ inline constexpr std::string_view kInstalledFile = "installed.json";
 inline constexpr std::string_view kComposerFile = "composer.json";
 // The format's own meta file name, the first fallback location of a package.
 inline constexpr std::string_view kMetaFileName = ".phpstorm.meta.php";
+// The second fallback location, relative to the package root.
+inline constexpr std::string_view kSecondMetaLocation = "resources/.phpstorm.meta.php";
+// The key under `extra` of a package's composer.json.
+inline constexpr std::string_view kExtraKey = "phpstorm-meta";
 
 }  // namespace phpq::metafiles

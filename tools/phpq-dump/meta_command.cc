@@ -8,12 +8,15 @@
 #include "binser/records.h"
 #include "command.h"
 #include "composer/version_constraint.h"
+#include "metafiles/meta_sources.h"
+#include "metafiles/meta_texts.h"
 #include "metafiles/read_meta_file.h"
 
 namespace phpq::tools {
 namespace {
 
-constexpr char kUsage[] = "versions (one JSON query per stdin line) | file PATH";
+constexpr char kUsage[] =
+    "versions (one JSON query per stdin line) | file PATH | project [--root-meta=FILE] ROOT";
 
 boost::json::object Error(std::string_view text) {
   boost::json::object out;
@@ -91,8 +94,55 @@ boost::json::object Answer(std::string_view line) {
   return out;
 }
 
+// The root meta file as source "root", then the package sources; one line
+// per source, then the merged rules.
+int RunProject(int argc, char** argv) {
+  std::string root, root_meta;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--root-meta=")) {
+      root_meta = arg.substr(12);
+    } else if (arg.starts_with("--") || !root.empty()) {
+      std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
+      return 2;
+    } else {
+      root = arg;
+    }
+  }
+  if (root.empty()) {
+    std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
+    return 2;
+  }
+  if (root_meta.empty()) root_meta = root + "/" + std::string(metafiles::kMetaFileName);
+  auto found = metafiles::DiscoverPackageMetaSources(root);
+  if (!found) {
+    std::fprintf(stderr, "phpq-dump meta: %s\n", found.error().message.c_str());
+    std::printf("%s\n", boost::json::serialize(Error(found.error().message)).c_str());
+    return 1;
+  }
+  std::vector<metafiles::MetaSource> sources;
+  sources.push_back({root_meta, "root", "", "", {}, nullptr});
+  for (auto& s : *found) sources.push_back(std::move(s));
+  metafiles::LoadSourceRules(sources);
+  for (const auto& s : sources) {
+    boost::json::object line;
+    line["source"] = s.path;
+    line["kind"] = s.kind;
+    line["version"] = s.version;
+    line["constraint"] = s.constraint;
+    line["versions"] = RulesJson(s.versions);
+    line["rules"] = s.rules != nullptr;
+    std::printf("%s\n", boost::json::serialize(line).c_str());
+  }
+  boost::json::object merged;
+  merged["rules"] = RulesJson(metafiles::MergeMetaRules(sources));
+  std::printf("%s\n", boost::json::serialize(merged).c_str());
+  return 0;
+}
+
 int RunMeta(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[0]) == "file") return RunFile(argv[1]);
+  if (argc >= 1 && std::string_view(argv[0]) == "project") return RunProject(argc - 1, argv + 1);
   if (argc != 1 || std::string_view(argv[0]) != "versions") {
     std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
     return 2;
