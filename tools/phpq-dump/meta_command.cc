@@ -1,13 +1,18 @@
 #include <boost/json.hpp>
+#include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "binser/json.h"
 #include "binser/records.h"
+#include "binser/type_names.h"
 #include "command.h"
 #include "composer/version_constraint.h"
+#include "metacache/meta_cache.h"
 #include "metafiles/meta_sources.h"
 #include "metafiles/meta_texts.h"
 #include "metafiles/read_meta_file.h"
@@ -16,7 +21,21 @@ namespace phpq::tools {
 namespace {
 
 constexpr char kUsage[] =
-    "versions (one JSON query per stdin line) | file PATH | project [--root-meta=FILE] ROOT";
+    "versions (one JSON query per stdin line) | file PATH | project [--root-meta=FILE] "
+    "[--cache=DIR --lock-hash=H [--lock-mtime=N] [--installed-mtime=N] [--autoload-mtime=N] "
+    "[--root-meta-mtime=N]] ROOT";
+
+int Usage() {
+  std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
+  return 2;
+}
+
+void Print(const boost::json::value& v) { std::printf("%s\n", boost::json::serialize(v).c_str()); }
+
+bool ParseTime(std::string_view text, int64_t& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
 
 boost::json::object Error(std::string_view text) {
   boost::json::object out;
@@ -95,35 +114,71 @@ boost::json::object Answer(std::string_view line) {
 }
 
 // The root meta file as source "root", then the package sources; one line
-// per source, then the merged rules.
+// per source, then the merged rules. With a cache directory the cached rules
+// are tried first and saved after a miss.
 int RunProject(int argc, char** argv) {
-  std::string root, root_meta;
+  std::string root, root_meta, cache;
+  std::optional<std::string> lock_hash;
+  metacache::MetaCacheInputs inputs;
+  const std::pair<std::string_view, int64_t*> times[] = {
+      {"--lock-mtime=", &inputs.lock_mtime},
+      {"--installed-mtime=", &inputs.installed_mtime},
+      {"--autoload-mtime=", &inputs.autoload_mtime},
+      {"--root-meta-mtime=", &inputs.root_meta_mtime}};
   for (int i = 0; i < argc; ++i) {
     std::string_view arg = argv[i];
+    bool known = false;
+    for (const auto& [flag, out] : times) {
+      if (arg.starts_with(flag)) {
+        if (!ParseTime(arg.substr(flag.size()), *out)) return Usage();
+        known = true;
+      }
+    }
+    if (known) continue;
     if (arg.starts_with("--root-meta=")) {
       root_meta = arg.substr(12);
+    } else if (arg.starts_with("--cache=")) {
+      cache = arg.substr(8);
+    } else if (arg.starts_with("--lock-hash=")) {
+      lock_hash = std::string(arg.substr(12));
     } else if (arg.starts_with("--") || !root.empty()) {
-      std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
-      return 2;
+      return Usage();
     } else {
       root = arg;
     }
   }
-  if (root.empty()) {
-    std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
-    return 2;
+  if (root.empty() || cache.empty() != !lock_hash.has_value()) return Usage();
+  if (lock_hash) inputs.lock_hash = *lock_hash;
+  auto log = [](std::string_view line) {
+    std::fprintf(stderr, "phpq-dump meta: %.*s\n", static_cast<int>(line.size()), line.data());
+  };
+  if (!cache.empty()) {
+    binser::RegisterTypeNames();
+    auto loaded = metacache::LoadMetaCache(cache, inputs, log);
+    if (!loaded) log(loaded.error().message);
+    if (loaded && *loaded) {
+      boost::json::object hit;
+      hit["cache"] = "hit";
+      hit["source_paths"] = RulesJson((*loaded)->source_paths);
+      Print(hit);
+      boost::json::object rules;
+      rules["rules"] = RulesJson((*loaded)->rules);
+      Print(rules);
+      return 0;
+    }
   }
   if (root_meta.empty()) root_meta = root + "/" + std::string(metafiles::kMetaFileName);
   auto found = metafiles::DiscoverPackageMetaSources(root);
   if (!found) {
-    std::fprintf(stderr, "phpq-dump meta: %s\n", found.error().message.c_str());
-    std::printf("%s\n", boost::json::serialize(Error(found.error().message)).c_str());
+    log(found.error().message);
+    Print(Error(found.error().message));
     return 1;
   }
   std::vector<metafiles::MetaSource> sources;
   sources.push_back({root_meta, "root", "", "", {}, nullptr});
   for (auto& s : *found) sources.push_back(std::move(s));
   metafiles::LoadSourceRules(sources);
+  metacache::MetaCachePayload payload;
   for (const auto& s : sources) {
     boost::json::object line;
     line["source"] = s.path;
@@ -132,21 +187,33 @@ int RunProject(int argc, char** argv) {
     line["constraint"] = s.constraint;
     line["versions"] = RulesJson(s.versions);
     line["rules"] = s.rules != nullptr;
-    std::printf("%s\n", boost::json::serialize(line).c_str());
+    Print(line);
+    if (s.rules) payload.source_paths.push_back(s.path);
   }
+  payload.rules = metafiles::MergeMetaRules(sources);
   boost::json::object merged;
-  merged["rules"] = RulesJson(metafiles::MergeMetaRules(sources));
-  std::printf("%s\n", boost::json::serialize(merged).c_str());
+  merged["rules"] = RulesJson(payload.rules);
+  Print(merged);
+  if (!cache.empty()) {
+    boost::json::object saved;
+    if (binser::Status failed = metacache::SaveMetaCache(cache, payload, inputs)) {
+      log(failed->message);
+      saved["cache"] = "not saved";
+      saved["error"] = failed->message;
+    } else {
+      saved["cache"] = "saved";
+      saved["data"] = (std::filesystem::path(cache) / metacache::kDataFile).string();
+      saved["manifest"] = (std::filesystem::path(cache) / metacache::kManifestFile).string();
+    }
+    Print(saved);
+  }
   return 0;
 }
 
 int RunMeta(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[0]) == "file") return RunFile(argv[1]);
   if (argc >= 1 && std::string_view(argv[0]) == "project") return RunProject(argc - 1, argv + 1);
-  if (argc != 1 || std::string_view(argv[0]) != "versions") {
-    std::fprintf(stderr, "usage: phpq-dump meta %s\n", kUsage);
-    return 2;
-  }
+  if (argc != 1 || std::string_view(argv[0]) != "versions") return Usage();
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
