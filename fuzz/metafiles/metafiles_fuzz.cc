@@ -1,10 +1,11 @@
-// Any bytes as a meta file: extracting its rules must never crash or hang,
-// whatever tree the parser makes of them.
+// Any bytes as a meta file, an installed-packages file and a composer.json:
+// extracting rules and reading package entries must never crash or hang.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "metafiles/meta_sources.h"
 #include "metafiles/read_meta_file.h"
 #include "parsecache/parse_text.h"
 
@@ -17,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& rule : rules->overrides) {
       for (const auto& [key, type] : rule.map) (void)type.TypeString();
     }
+  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  for (const auto& p : phpq::metafiles::ParseInstalledPackages(bytes)) (void)p.name.size();
+  for (const auto& e : phpq::metafiles::ParsePackageMetaEntries(bytes)) {
+    (void)phpq::metafiles::AppliesTo(e, "1.2.3");
   }
   return 0;
 }

@@ -21,12 +21,6 @@ namespace {
 
 namespace json = boost::json;
 
-struct InstalledPackage {
-  std::string name;
-  std::string version;
-  std::string install_path;
-};
-
 std::string Join(std::string_view a, std::string_view b) {
   std::string joined(a);
   joined.append("/").append(b);
@@ -107,8 +101,14 @@ base::Result<std::vector<InstalledPackage>> ReadInstalledPackages(const std::str
   auto text = ReadFile(path);
   if (!text) return base::Fail(std::move(text.error()));
   if (!*text) return std::vector<InstalledPackage>();
+  return ParseInstalledPackages(**text);
+}
+
+}  // namespace
+
+std::vector<InstalledPackage> ParseInstalledPackages(std::string_view text) {
   boost::system::error_code ec;
-  json::value doc = json::parse(**text, ec);
+  json::value doc = json::parse(text, ec);
   if (ec) return std::vector<InstalledPackage>();
   if (const json::object* o = doc.if_object()) {
     if (const json::value* packages = o->if_contains("packages")) {
@@ -118,6 +118,8 @@ base::Result<std::vector<InstalledPackage>> ReadInstalledPackages(const std::str
   }
   return DecodePackages(doc).value_or(std::vector<InstalledPackage>());
 }
+
+namespace {
 
 std::optional<PackageMetaEntry> DecodeEntry(const json::value& v) {
   PackageMetaEntry entry;
@@ -133,14 +135,12 @@ std::optional<PackageMetaEntry> DecodeEntry(const json::value& v) {
   return entry;
 }
 
-// The `extra` → `phpstorm-meta` entries of a package's composer.json; any
-// failure counts as none.
-std::vector<PackageMetaEntry> ReadPackageMetaEntries(const std::string& path) {
+}  // namespace
+
+std::vector<PackageMetaEntry> ParsePackageMetaEntries(std::string_view text) {
   std::vector<PackageMetaEntry> entries;
-  auto text = ReadFile(path);
-  if (!text || !*text) return entries;
   boost::system::error_code ec;
-  json::value doc = json::parse(**text, ec);
+  json::value doc = json::parse(text, ec);
   const json::object* o = ec ? nullptr : doc.if_object();
   const json::value* extra = o ? o->if_contains("extra") : nullptr;
   const json::object* extra_object = extra ? extra->if_object() : nullptr;
@@ -157,6 +157,15 @@ std::vector<PackageMetaEntry> ReadPackageMetaEntries(const std::string& path) {
     entries.push_back(std::move(*entry));
   }
   return entries;
+}
+
+namespace {
+
+// The entries of a package's composer.json; any failure counts as none.
+std::vector<PackageMetaEntry> ReadPackageMetaEntries(const std::string& path) {
+  auto text = ReadFile(path);
+  if (!text || !*text) return {};
+  return ParsePackageMetaEntries(**text);
 }
 
 template <class T, class Key>

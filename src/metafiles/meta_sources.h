@@ -33,6 +33,21 @@ struct PackageMetaEntry {
   std::vector<std::string> versions;
 };
 
+// One package of Composer's installed-packages file.
+struct InstalledPackage {
+  std::string name;
+  std::string version;
+  std::string install_path;
+};
+
+// The packages of an installed-packages file's text: an object with
+// `packages`, or a bare list; a text that decodes as neither gives none.
+std::vector<InstalledPackage> ParseInstalledPackages(std::string_view text);
+
+// The `extra` → `phpstorm-meta` entries of a composer.json text; a text
+// that does not decode gives none.
+std::vector<PackageMetaEntry> ParsePackageMetaEntries(std::string_view text);
+
 // The meta files the installed Composer packages of `root` declare or ship,
 // packages in name order. Only an installed-packages file that exists but
 // cannot be read fails. Package directories outside the root, and entry

@@ -58,6 +58,37 @@ TEST_F(MetaSourcesTest, MissingOrBrokenInstalledFileGivesNoSources) {
   if (!probe) EXPECT_FALSE(DiscoverPackageMetaSources(root_.string()));
 }
 
+TEST(PackageFilesTest, EntryShapes) {
+  struct Case {
+    const char* json;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {R"({"extra":{"phpstorm-meta":"meta/ide.php"}})", {"meta/ide.php"}},
+      {R"({"extra":{"phpstorm-meta":["a.php", {"path":"b.php","version":"^2"}, 3, {"path":" "}]}})",
+       {"a.php", "b.php"}},
+      {R"({"extra":{"phpstorm-meta":{"path":"c.php","versions":["1.0"]}}})", {"c.php"}},
+      {R"({"extra":{"phpstorm-meta":{"path":1}}})", {}},
+      {R"({"extra":{"phpstorm-meta":""}})", {""}},
+      {R"({"extra":{}})", {}},
+      {"[1,2", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> paths;
+    for (const auto& e : ParsePackageMetaEntries(c.json)) paths.push_back(e.path);
+    EXPECT_EQ(paths, c.paths) << c.json;
+  }
+  auto entries = ParsePackageMetaEntries(
+      R"({"extra":{"phpstorm-meta":[{"path":"b.php","version":"^2","versions":["2.1"]}]}})");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].version, "^2");
+  EXPECT_EQ(entries[0].versions, std::vector<std::string>{"2.1"});
+  EXPECT_EQ(ParseInstalledPackages(R"({"packages":[]})").size(), 0u);
+  EXPECT_EQ(ParseInstalledPackages(R"({"packages":[{"name":1}]})").size(), 0u);
+  auto bare = ParseInstalledPackages(R"([{"name":"a/b","version":"1.0","install-path":"../a/b"}])");
+  ASSERT_EQ(bare.size(), 1u);
+  EXPECT_EQ(bare[0].install_path, "../a/b");
+}
+
 TEST(AppliesToTest, ConstraintsAndLists) {
   EXPECT_TRUE(AppliesTo({"a.php", "", {}}, "1.0"));
   EXPECT_TRUE(AppliesTo({"a.php", "^2.0", {}}, "2.1.0"));
