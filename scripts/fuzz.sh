@@ -4,11 +4,20 @@
 # A fixed seed keeps the short CI run repeatable; long runs start the
 # targets directly (see fuzz/<name>/CMakeLists.txt).
 # Every folder fuzz/<name>/ builds a target <name>_fuzz, with its seeds in
-# fuzz/<name>/corpus and, optionally, a dictionary fuzz/<name>/*.dict.
+# fuzz/<name>/corpus and, optionally, a dictionary fuzz/<name>/*.dict and
+# extra libFuzzer options in fuzz/<name>/options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-50000}
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# clang 16 builds code that uses std::expected with non-trivial types, which
+# clang 14 cannot; take it when installed.
+cc=clang cxx=clang++
+if command -v clang++-16 >/dev/null; then cc=clang-16 cxx=clang++-16; fi
+if [ -f build/fuzz/CMakeCache.txt ] &&
+    ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=.*/$cxx\$" build/fuzz/CMakeCache.txt; then
+  rm -rf build/fuzz
+fi
+CC=$cc CXX=$cxx cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DPHPQ_FUZZ=ON -DPHPQ_SANITIZE=ON -DPHPQ_BENCH=OFF \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 # Only the targets this compiler can build are defined.
@@ -28,8 +37,10 @@ for target in "${targets[@]}"; do
   rm -rf "$work"; mkdir -p "$work"
   dict=()
   for d in fuzz/"$name"/*.dict; do [ -f "$d" ] && dict=(-dict="$d"); done
+  options=()
+  [ -f fuzz/"$name"/options ] && read -r -a options < fuzz/"$name"/options
   echo "fuzzing $name, $runs runs"
-  if ! build/fuzz/bin/"$target" "${dict[@]}" -seed=1 -runs="$runs" -rss_limit_mb=4096 \
+  if ! build/fuzz/bin/"$target" "${dict[@]}" "${options[@]}" -seed=1 -runs="$runs" -rss_limit_mb=4096 \
       -print_final_stats=1 "$work" "fuzz/$name/corpus" > "$work.log" 2>&1; then
     tail -40 "$work.log"
     echo "fuzz target $target found a fault" >&2

@@ -86,6 +86,13 @@ decltype(auto) FieldAt(T& record) {
   return record.*std::get<I>(BindingOf<T>::kMembers);
 }
 
+// Runs after a record has been read from a stream, for fields that are
+// derived rather than stored. Specialised beside the binding that needs it.
+template <class T>
+struct RecordLoaded {
+  static void Run(T&) {}
+};
+
 // A dense number per record type, handed out on first use; writers and
 // readers index their per-stream tables by it.
 size_t NextRecordIndex();

@@ -6,6 +6,7 @@
 #include "binser/record.h"
 #include "includes/include_info.h"
 #include "lexer/token.h"
+#include "metafiles/meta_rules.h"
 #include "phpdoc/docblock.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
@@ -42,10 +43,31 @@ PHPQ_BINSER_RECORD(symbols::AttributeRef, "AttributeRef", PHPQ_ATTRIBUTE_REF_FIE
 PHPQ_BINSER_RECORD(symbols::PropertyHook, "PropertyHook", PHPQ_PROPERTY_HOOK_FIELDS);
 // The identity key is derived, never stored.
 PHPQ_BINSER_RECORD_WITH_UNSTORED(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS, 1);
+// A loaded Symbol gets its identity key as Share gives it one; the stored
+// keys are read into process-lifetime storage already.
+template <>
+struct RecordLoaded<symbols::Symbol> {
+  static void Run(symbols::Symbol& s) {
+    s.identity_key.clear();
+    s.identity_key = s.IdentityKey();
+  }
+};
+
 PHPQ_BINSER_RECORD(symbols::RefEdge, "ReferenceEdge", PHPQ_REF_EDGE_FIELDS);
 PHPQ_BINSER_RECORD(symbols::UsageCounts, "UsageCounts", PHPQ_USAGE_COUNTS_FIELDS);
 
 PHPQ_BINSER_RECORD(includes::UnresolvedInclude, "DynamicInclude", PHPQ_UNRESOLVED_INCLUDE_FIELDS);
 PHPQ_BINSER_RECORD(includes::IncludeInfo, "IncludeRecord", PHPQ_INCLUDE_INFO_FIELDS);
+
+PHPQ_BINSER_RECORD(metafiles::OverrideRule, "OverrideRule", PHPQ_OVERRIDE_RULE_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::ElementTypeRule, "ElementTypeRule", PHPQ_ELEMENT_TYPE_RULE_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::ExpectedTypeRule, "ExpectedTypeRule", PHPQ_EXPECTED_TYPE_RULE_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::LiteralRule, "LiteralRule", PHPQ_LITERAL_RULE_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::ArgumentSet, "ArgumentSet", PHPQ_ARGUMENT_SET_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::TessaryParam, "TessaryParam", PHPQ_TESSARY_PARAM_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::TessaryFilter, "TessaryFilter", PHPQ_TESSARY_CALLABLE_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::TessaryFunction, "TessaryFunction", PHPQ_TESSARY_CALLABLE_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::TessaryDirective, "TessaryDirective", PHPQ_TESSARY_DIRECTIVE_FIELDS);
+PHPQ_BINSER_RECORD(metafiles::MetaRules, "MetaRules", PHPQ_META_RULES_FIELDS);
 
 }  // namespace phpq::binser

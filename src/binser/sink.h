@@ -21,6 +21,10 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   virtual base::Result<size_t> Read(std::span<uint8_t> into) = 0;
+  // How many bytes Read can still give at most. A reader never prepares
+  // room for more than this, so a damaged length cannot ask for memory that
+  // the input does not back.
+  virtual uint64_t Remaining() const = 0;
 };
 
 }  // namespace phpq::binser

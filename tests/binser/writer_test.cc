@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "binser/records.h"
+#include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/type_names.h"
 #include "test_support.h"
@@ -262,6 +263,10 @@ struct CodedB {
 struct CodedC {
   int v = 0;
 };
+struct CodedRead {
+  int64_t n = 0;
+  std::string text;
+};
 
 }  // namespace
 }  // namespace testing
@@ -269,6 +274,7 @@ struct CodedC {
 PHPQ_BINSER_CUSTOM_CODEC(testing::CodedA);
 PHPQ_BINSER_CUSTOM_CODEC(testing::CodedB);
 PHPQ_BINSER_CUSTOM_CODEC(testing::CodedC);
+PHPQ_BINSER_CUSTOM_CODEC(testing::CodedRead);
 
 namespace testing {
 namespace {
@@ -303,6 +309,45 @@ TEST_F(WriterTest, CustomCodecsGetTagsInRegistrationOrder) {
   EXPECT_EQ(tags[2], 0x22);
   EXPECT_EQ(Body(std::vector<CodedB>{CodedB{9}}), Join({kNoSchemas, "02 01 00 00 00 21 09"}));
   EXPECT_EQ(Body(CodedC{1}), Join({kNoSchemas, "22 01"}));
+}
+
+// After the test above, so its tags stay 0x20 to 0x22 in a whole run.
+TEST_F(WriterTest, CustomCodecsDecodeTheirOwnTargetsOnly) {
+  static const uint8_t tag = RegisterCodec<CodedRead>(
+      [](PrimitiveWriter& w, const CodedRead& c) -> Status {
+        w.WriteByte(tag);
+        w.WriteI64(c.n);
+        w.WriteStringBytes(c.text);
+        return std::nullopt;
+      },
+      [](PrimitiveReader& r, uint8_t, CodedRead& c) -> Status {
+        auto n = r.ReadI64();
+        if (!n) return n.error();
+        auto text = r.ReadStringBytes();
+        if (!text) return text.error();
+        c.n = *n;
+        c.text = std::move(*text);
+        return std::nullopt;
+      });
+  const std::vector<uint8_t> bytes = Stream(std::vector<CodedRead>{{-5, "five"}, {7, ""}});
+  auto read = [](const std::vector<uint8_t>& stream, auto& target) -> std::string {
+    MemorySource source(stream);
+    Status failed = ReadStream(source, target, true);
+    return failed ? failed->message : "";
+  };
+  std::vector<CodedRead> back;
+  ASSERT_EQ(read(bytes, back), "");
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].n, -5);
+  EXPECT_EQ(back[0].text, "five");
+  EXPECT_EQ(back[1].n, 7);
+  // The codec's value cannot land in another type, nor be skipped.
+  std::vector<int32_t> numbers;
+  EXPECT_NE(read(bytes, numbers).find("holds another type"), std::string::npos);
+  // A damaged text length inside the codec's value is bounded too.
+  std::vector<uint8_t> damaged = bytes;
+  damaged.back() = 0xFF;  // the last text's length
+  EXPECT_NE(read(damaged, back).find("exceeds"), std::string::npos);
 }
 
 TEST(CodecRegistryDeathTest, ThirtyThirdCodecStopsTheProgram) {

@@ -1,0 +1,471 @@
+#include "binser/reader.h"
+
+#include <fmt/format.h>
+
+#include "binser/records.h"
+#include "binser/type_names.h"
+
+namespace phpq::binser {
+namespace {
+
+base::Error Invalid(std::string text) {
+  return base::Error(std::move(text), base::ErrorKind::kInvalidInput);
+}
+
+base::Error EndOfInput() { return Invalid("binser: unexpected end of input"); }
+
+// A text in double quotes with quotes, backslashes and control bytes escaped.
+std::string Quote(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x20 || c == 0x7F) {
+      out += fmt::format("\\x{:02x}", c);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) {
+    if (!out.empty()) out.push_back(',');
+    out += n;
+  }
+  return out;
+}
+
+}  // namespace
+
+base::Error SchemaMismatch::ToError() const {
+  std::string text = "binser: record type " + Quote(schema) + " differs from the stored schema";
+  if (!stream_only.empty()) text += ": fields only in the stream: " + JoinNames(stream_only);
+  if (!local_only.empty()) {
+    text += stream_only.empty() ? ": " : "; ";
+    text += "fields only in the program: " + JoinNames(local_only);
+  }
+  return Invalid(std::move(text));
+}
+
+Reader::Reader(ByteSource* source, bool strict)
+    : source_(source), buffer_(new uint8_t[kBufferCapacity]), strict_(strict) {
+  schemas_.reserve(64);
+}
+
+Status Reader::Fill(size_t n) {
+  if (n > Left()) return EndOfInput();
+  const size_t unread = end_ - pos_;
+  if (capacity_ < n) {
+    std::unique_ptr<uint8_t[]> bigger(new uint8_t[2 * n]);
+    if (unread != 0) std::memcpy(bigger.get(), Data(), unread);
+    buffer_ = std::move(bigger);
+    capacity_ = 2 * n;
+  } else if (pos_ != 0 && unread != 0) {
+    std::memmove(buffer_.get(), Data(), unread);
+  }
+  pos_ = 0;
+  end_ = unread;
+  while (end_ < n) {
+    auto got = source_->Read({buffer_.get() + end_, capacity_ - end_});
+    if (!got) return std::move(got.error());
+    if (*got == 0) return EndOfInput();
+    end_ += *got;
+  }
+  return std::nullopt;
+}
+
+base::Result<uint8_t> Reader::ReadByte() {
+  if (pos_ == end_) {
+    if (Status failed = Fill(1)) return base::Fail(std::move(*failed));
+  }
+  return buffer_[pos_++];
+}
+
+base::Result<int64_t> Reader::ReadI64() {
+  auto bits = ReadFixed<uint64_t>();
+  if (!bits) return base::Fail(std::move(bits.error()));
+  return static_cast<int64_t>(*bits);
+}
+
+base::Result<std::string> Reader::ReadStringBytes() {
+  auto n = ReadLength("text");
+  if (!n) return base::Fail(std::move(n.error()));
+  std::string text(reinterpret_cast<const char*>(Data()), *n);
+  pos_ += *n;
+  return text;
+}
+
+Status Reader::CheckFits(std::string_view what, uint64_t count, uint64_t each) const {
+  const uint64_t left = Left();
+  if (count <= left / each) return std::nullopt;
+  return Invalid(fmt::format("binser: {} count {} exceeds the {} bytes left", what, count, left));
+}
+
+base::Result<uint32_t> Reader::ReadLength(std::string_view what) {
+  auto n = ReadU32();
+  if (!n) return n;
+  if (*n > Left()) {
+    return base::Fail(
+        Invalid(fmt::format("binser: {} length {} exceeds the {} bytes left", what, *n, Left())));
+  }
+  if (Status failed = Need(*n)) return base::Fail(std::move(*failed));
+  return n;
+}
+
+Status Reader::SkipBytes(uint64_t n) {
+  if (n > Left()) {
+    return Invalid(fmt::format("binser: skipping {} bytes, but {} are left", n, Left()));
+  }
+  const size_t buffered = std::min<uint64_t>(n, end_ - pos_);
+  pos_ += buffered;
+  n -= buffered;
+  while (n != 0) {
+    pos_ = end_ = 0;
+    auto got =
+        source_->Read({buffer_.get(), static_cast<size_t>(std::min<uint64_t>(n, capacity_))});
+    if (!got) return std::move(got.error());
+    if (*got == 0) return EndOfInput();
+    n -= *got;
+  }
+  return std::nullopt;
+}
+
+Status Reader::ReadSchemaTable() {
+  auto tag = ReadByte();
+  if (!tag) return base::Wrap(std::move(tag.error()), "binser: reading the schema table tag");
+  if (*tag != kTagSchemaTable) {
+    return Invalid(fmt::format("binser: expected the schema table tag 0x{:02x}, found 0x{:02x}",
+                               kTagSchemaTable, *tag));
+  }
+  auto length = ReadU32();
+  if (!length) {
+    return base::Wrap(std::move(length.error()), "binser: reading the schema table length");
+  }
+  const uint32_t size = *length;
+  if (size > Left()) {
+    return Invalid(
+        fmt::format("binser: schema table length {} exceeds the {} bytes left", size, Left()));
+  }
+  if (Status failed = Need(size)) return base::Wrap(std::move(*failed), "binser: schema table");
+  const uint8_t* p = Data();
+  size_t at = 0;
+  auto fits = [&](size_t k) { return size - at >= k; };
+  auto u16 = [&] {
+    uint16_t v;
+    std::memcpy(&v, p + at, 2);
+    at += 2;
+    return v;
+  };
+  auto text = [&](size_t n) {
+    std::string s(reinterpret_cast<const char*>(p + at), n);
+    at += n;
+    return s;
+  };
+  // One trailing byte cannot start an entry and is ignored.
+  while (fits(2)) {
+    const uint16_t id = u16();
+    if (!fits(2)) return Invalid(fmt::format("binser: schema {}: name length cut off", id));
+    const uint16_t name_size = u16();
+    if (!fits(name_size)) return Invalid(fmt::format("binser: schema {}: name cut off", id));
+    Schema schema;
+    schema.name = text(name_size);
+    if (!fits(2)) {
+      return Invalid(fmt::format("binser: schema {}: field count cut off", Quote(schema.name)));
+    }
+    const uint16_t field_count = u16();
+    if (!fits(size_t{2} * field_count)) {
+      return Invalid(
+          fmt::format("binser: schema {}: {} fields cut off", Quote(schema.name), field_count));
+    }
+    schema.fields.reserve(field_count);
+    for (uint16_t i = 0; i < field_count; ++i) {
+      if (!fits(2)) {
+        return Invalid(
+            fmt::format("binser: schema {}: length of field {} cut off", Quote(schema.name), i));
+      }
+      const uint16_t field_size = u16();
+      if (!fits(field_size)) {
+        return Invalid(
+            fmt::format("binser: schema {}: name of field {} cut off", Quote(schema.name), i));
+      }
+      schema.fields.push_back(text(field_size));
+    }
+    schemas_.insert_or_assign(id, std::move(schema));
+  }
+  pos_ += size;
+  return std::nullopt;
+}
+
+Reader::Schema* Reader::FindSchema(uint16_t id) {
+  auto it = schemas_.find(id);
+  return it == schemas_.end() ? nullptr : &it->second;
+}
+
+base::Error Reader::TooDeep() const {
+  return Invalid(fmt::format("binser: values nested deeper than {}", kMaxDepth));
+}
+
+base::Error Reader::UnknownTag(uint8_t tag) {
+  return Invalid(fmt::format("binser: unknown tag 0x{:02x}", tag));
+}
+
+base::Error Reader::UnknownSchema(uint16_t id, std::string_view where) {
+  if (where == "record") return Invalid(fmt::format("binser: unknown schema ID {}", id));
+  return Invalid(fmt::format("binser: unknown schema ID {} in {}", id, where));
+}
+
+base::Error Reader::UnsupportedElement(uint8_t tag, std::string_view suffix) {
+  return Invalid(
+      fmt::format("binser: unsupported typed-array element tag 0x{:02x}{}", tag, suffix));
+}
+
+base::Error Reader::WrapKey(base::Error cause, std::string_view key) {
+  return base::Wrap(std::move(cause), "binser: map key " + Quote(key));
+}
+
+base::Error Reader::WrapElement(base::Error cause, std::string_view what, uint32_t i) {
+  return base::Wrap(std::move(cause), fmt::format("binser: {} element {}", what, i));
+}
+
+base::Error Reader::WrapField(base::Error cause, const Schema& schema, size_t field,
+                              bool skipped) const {
+  return base::Wrap(std::move(cause),
+                    fmt::format("binser: {}field {} of {}", skipped ? "skipping stream " : "",
+                                Quote(schema.fields[field]), Quote(schema.name)));
+}
+
+uint64_t Reader::MinPayload(uint8_t element_tag, const Schema* schema) const {
+  switch (element_tag) {
+    case kTagString:
+    case kTagInt32:
+    case kTagFloat32:
+      return 4;
+    case kTagInt64:
+    case kTagFloat64:
+      return 8;
+    case kTagInt16:
+      return 2;
+    case kTagInt8:
+    case kTagBool:
+      return 1;
+    case kTagStruct:
+      // Each field is a tagged value; records without fields count as one
+      // byte, so their number stays bounded by the input.
+      return std::max<uint64_t>(1, schema->fields.size());
+    default:
+      return 0;
+  }
+}
+
+Status Reader::SkipValue() {
+  auto tag = ReadByte();
+  if (!tag) return std::move(tag.error());
+  return Skip(*tag);
+}
+
+Status Reader::SkipFields(const Schema& schema) {
+  for (size_t i = 0; i < schema.fields.size(); ++i) {
+    if (Status failed = SkipValue()) return failed;
+  }
+  return std::nullopt;
+}
+
+Status Reader::Skip(uint8_t tag) {
+  Nested nested(&depth_);
+  if (nested.TooDeep()) return TooDeep();
+  switch (tag) {
+    case kTagMap: {
+      auto count = ReadU32();
+      if (!count) return std::move(count.error());
+      if (Status failed = CheckFits("map", *count, 3)) return failed;
+      for (uint32_t i = 0; i < *count; ++i) {
+        auto key_size = ReadU16();
+        if (!key_size) return std::move(key_size.error());
+        if (Status failed = SkipBytes(*key_size)) return failed;
+        if (Status failed = SkipValue()) return failed;
+      }
+      return std::nullopt;
+    }
+    case kTagList: {
+      auto count = ReadU32();
+      if (!count) return std::move(count.error());
+      if (Status failed = CheckFits("list", *count, 1)) return failed;
+      for (uint32_t i = 0; i < *count; ++i) {
+        if (Status failed = SkipValue()) return failed;
+      }
+      return std::nullopt;
+    }
+    case kTagString:
+    case kTagBytes: {
+      auto n = ReadU32();
+      if (!n) return std::move(n.error());
+      return SkipBytes(*n);
+    }
+    case kTagInt64:
+    case kTagFloat64:
+      return SkipBytes(8);
+    case kTagInt32:
+    case kTagFloat32:
+      return SkipBytes(4);
+    case kTagInt16:
+      return SkipBytes(2);
+    case kTagInt8:
+    case kTagBool:
+      return SkipBytes(1);
+    case kTagNil:
+      return std::nullopt;
+    case kTagStruct: {
+      auto id = ReadU16();
+      if (!id) return std::move(id.error());
+      const Schema* schema = FindSchema(*id);
+      if (schema == nullptr) return UnknownSchema(*id, "skip");
+      return SkipFields(*schema);
+    }
+    case kTagInterface:
+      if (Status failed = SkipValue()) return failed;
+      return SkipValue();
+    case kTagTypedArray:
+      return SkipTypedArray();
+    default:
+      return Invalid(fmt::format("binser: unknown tag 0x{:02x} in skip", tag));
+  }
+}
+
+Status Reader::SkipTypedArray() {
+  auto element_tag = ReadByte();
+  if (!element_tag) return std::move(element_tag.error());
+  const Schema* schema = nullptr;
+  if (*element_tag == kTagStruct) {
+    auto id = ReadU16();
+    if (!id) return std::move(id.error());
+    schema = FindSchema(*id);
+    if (schema == nullptr) return UnknownSchema(*id, "skip");
+  }
+  const uint64_t each = MinPayload(*element_tag, schema);
+  if (each == 0) return UnsupportedElement(*element_tag, " in skip");
+  auto count = ReadU32();
+  if (!count) return std::move(count.error());
+  if (Status failed = CheckFits("typed array", *count, each)) return failed;
+  if (*element_tag == kTagStruct) {
+    if (schema->fields.empty()) return std::nullopt;
+    for (uint32_t i = 0; i < *count; ++i) {
+      if (Status failed = SkipFields(*schema)) return failed;
+    }
+    return std::nullopt;
+  }
+  if (*element_tag == kTagString) {
+    for (uint32_t i = 0; i < *count; ++i) {
+      auto n = ReadU32();
+      if (!n) return std::move(n.error());
+      if (Status failed = SkipBytes(*n)) return failed;
+    }
+    return std::nullopt;
+  }
+  return SkipBytes(*count * each);
+}
+
+std::unique_ptr<Reader::FieldMap> Reader::BuildFieldMap(const Schema& schema,
+                                                        std::span<const FieldName> local) const {
+  auto stored = [this](const FieldName& f) { return f.key.empty() && !strict_ ? f.member : f.key; };
+  auto map = std::make_unique<FieldMap>();
+  map->slots.reserve(schema.fields.size());
+  SchemaMismatch mismatch{schema.name, {}, {}};
+  for (const std::string& name : schema.fields) {
+    int slot = -1;
+    // When two local fields share a name the later one wins.
+    for (size_t j = local.size(); j-- > 0;) {
+      if (stored(local[j]) == name) {
+        slot = static_cast<int>(j);
+        break;
+      }
+    }
+    map->slots.push_back(slot);
+    if (slot < 0) mismatch.stream_only.push_back(name);
+  }
+  if (strict_) {
+    for (const FieldName& f : local) {
+      const std::string_view name = stored(f);
+      if (std::find(schema.fields.begin(), schema.fields.end(), name) == schema.fields.end()) {
+        mismatch.local_only.emplace_back(name);
+      }
+    }
+    if (!mismatch.stream_only.empty() || !mismatch.local_only.empty()) {
+      map->mismatch = mismatch.ToError();
+    }
+  }
+  return map;
+}
+
+Status Reader::DecodeCustom(uint8_t tag, std::type_index type, void* target) {
+  const Decoder* decoder = DecoderFor(tag);
+  if (decoder == nullptr) return UnknownTag(tag);
+  if (decoder->type != type) {
+    return Invalid(
+        fmt::format("binser: custom tag 0x{:02x} holds another type than its target", tag));
+  }
+  return decoder->decode(*this, tag, target);
+}
+
+Status Reader::DecodeType(types::Type& target) {
+  auto name_tag = ReadByte();
+  if (!name_tag) return std::move(name_tag.error());
+  if (*name_tag != kTagString) {
+    return Invalid(
+        fmt::format("binser: polymorphic value without a type name (tag 0x{:02x})", *name_tag));
+  }
+  auto n = ReadLength("type name");
+  if (!n) return std::move(n.error());
+  auto kind = KindByName({reinterpret_cast<const char*>(Data()), *n});
+  pos_ += *n;
+  if (!kind) return std::move(kind.error());
+  auto tag = ReadByte();
+  if (!tag) return std::move(tag.error());
+  // Each record is read into a scratch copy, then built through the type
+  // model's own builders, which keep records immutable once shared.
+  auto read = [&](auto record, auto build) -> Status {
+    if (Status failed = Decode(*tag, record)) return failed;
+    target = build(record);
+    return std::nullopt;
+  };
+  using namespace types;
+  switch (*kind) {
+    case TypeKind::kSimple:
+      return read(SimpleType(""), [](SimpleType& r) { return MakeSimpleType(std::move(r.name)); });
+    case TypeKind::kClass:
+      return read(ClassType(""), [](ClassType& r) { return MakeClassType(std::move(r.fqcn)); });
+    case TypeKind::kArray:
+      return read(ArrayType(Type()), [](ArrayType& r) { return MakeArrayType(std::move(r.elem)); });
+    case TypeKind::kUnion:
+      return read(UnionType({}), [](UnionType& r) { return MakeUnionType(std::move(r.types)); });
+    case TypeKind::kIntersection:
+      return read(IntersectionType({}),
+                  [](IntersectionType& r) { return MakeIntersectionType(std::move(r.types)); });
+    case TypeKind::kNullable:
+      return read(NullableType(Type()),
+                  [](NullableType& r) { return MakeNullableType(std::move(r.inner)); });
+    case TypeKind::kCallable:
+      return read(CallableType({}, Type()), [](CallableType& r) {
+        return MakeCallableType(std::move(r.params), std::move(r.ret));
+      });
+    case TypeKind::kUnknown:
+      return read(UnknownType(), [](UnknownType&) { return UnknownValue(); });
+    case TypeKind::kTemplate:
+      return read(TemplateType(""),
+                  [](TemplateType& r) { return MakeTemplateType(std::move(r.name)); });
+    case TypeKind::kGeneric:
+      return read(GenericType(Type(), {}, "", 0), [](GenericType& r) {
+        return MakeGenericTypeRaw(std::move(r.base), std::move(r.args), "", 0);
+      });
+    case TypeKind::kShape:
+      return read(ShapeType({}, false),
+                  [](ShapeType& r) { return MakeShapeType(std::move(r.fields), r.unsealed); });
+  }
+  return Invalid("binser: unknown type kind");
+}
+
+}  // namespace phpq::binser

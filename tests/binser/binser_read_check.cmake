@@ -1,0 +1,52 @@
+# Writes a stream with phpq-dump binser-write, reads it back with
+# binser-read and checks that both print the same digest, files and bytes.
+# With -DERRORS=ON also checks a damaged stream (exit 1 with an error
+# object), a missing file and a usage error (exit 2).
+# Arguments: -DDUMP -DINPUT (a PHP file, or a directory of them) -DWORK -DLEVEL [-DERRORS]
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+if(IS_DIRECTORY "${INPUT}")
+  file(GLOB_RECURSE inputs "${INPUT}/*.php")
+  list(SORT inputs)
+else()
+  set(inputs "${INPUT}")
+endif()
+list(LENGTH inputs count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no PHP files under ${INPUT}")
+endif()
+execute_process(COMMAND "${DUMP}" binser-write --level=${LEVEL} --out=${WORK}/out.bin ${inputs}
+                OUTPUT_VARIABLE written ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "binser-write failed (${rc}): ${err}")
+endif()
+execute_process(COMMAND "${DUMP}" binser-read ${WORK}/out.bin
+                OUTPUT_VARIABLE read ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "binser-read failed (${rc}): ${read}${err}")
+endif()
+if(NOT read MATCHES "^{\"files\":${count},\"bytes\":[0-9]+,\"level\":${LEVEL},\"digest\":\"[0-9a-f]+\"}\n$")
+  message(FATAL_ERROR "unexpected output: ${read}")
+endif()
+string(REGEX REPLACE ",\"stamp\":\"[0-9a-f]+\"}" "}" written "${written}")
+if(NOT read STREQUAL written)
+  message(FATAL_ERROR "read back differs:\n${written}${read}")
+endif()
+if(ERRORS)
+  file(WRITE "${WORK}/damaged.bin" "PHP is not a stream")
+  execute_process(COMMAND "${DUMP}" binser-read ${WORK}/damaged.bin
+                  OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 1 OR NOT out STREQUAL "{\"error\":\"binser: not a binser stream\"}\n")
+    message(FATAL_ERROR "damaged stream: exit ${rc}, ${out}")
+  endif()
+  execute_process(COMMAND "${DUMP}" binser-read ${WORK}/missing.bin
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "missing file: exit ${rc}")
+  endif()
+  execute_process(COMMAND "${DUMP}" binser-read ERROR_VARIABLE err RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "usage error: exit ${rc}")
+  endif()
+endif()
+file(REMOVE_RECURSE "${WORK}")

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binser/records.h"
+#include "binser/sources.h"
+#include "binser/stream.h"
+#include "binser/type_names.h"
+#include "test_support.h"
+#include "types/union.h"
+
+namespace phpq::binser::testing {
+namespace {
+
+using types::Type;
+
+// Field-wise equality over the stored fields; records with an operator==
+// use it, PHP types compare with TypeEqual.
+template <class T>
+bool Same(const T& a, const T& b);
+
+template <class T, size_t... I>
+bool SameFields(const T& a, const T& b, std::index_sequence<I...>) {
+  return (Same(FieldAt<I>(a), FieldAt<I>(b)) && ...);
+}
+
+template <class T>
+bool Same(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, Type>) {
+    return (!a && !b) || types::TypeEqual(a, b);
+  } else if constexpr (VectorTraits<T>::value) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (!Same(a[i], b[i])) return false;
+    }
+    return true;
+  } else if constexpr (OptionalTraits<T>::value || SharedPtrTraits<T>::value) {
+    return (!a && !b) || (a && b && Same(*a, *b));
+  } else if constexpr (std::equality_comparable<T>) {
+    return a == b;
+  } else if constexpr (BoundRecord<T>) {
+    return SameFields(a, b, std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+  } else {
+    static_assert(kNoEncoding<T>, "no comparison");
+  }
+}
+
+// One type of each of the eleven kinds, nested.
+Type EveryKind() {
+  using namespace types;
+  Type generic = MakeGenericType(MakeClassType("App\\Box"), {MakeTemplateType("T"), IntType()});
+  Type shape = MakeShapeType(
+      {ShapeField{"id", IntType(), false}, ShapeField{"tags", MakeArrayType(StringType()), true}},
+      true);
+  Type callable = MakeCallableType({MakeNullableType(FloatType()), Type()}, UnknownValue());
+  Type both = MakeIntersectionType({MakeClassType("Countable"), MakeClassType("Traversable")});
+  return MakeUnionType({generic, shape, callable, both, MakeSimpleType("literal-string")});
+}
+
+symbols::Symbol FullSymbol() {
+  symbols::Symbol s;
+  s.kind = symbols::SymbolKind::kMethod;
+  s.name = "Handle";
+  s.fqcn = "App\\Http\\Kernel::Handle";
+  s.namespace_name = "App\\Http";
+  s.owner_fqcn = "App\\Http\\Kernel";
+  s.file = "/srv/app/Kernel.php";
+  s.pos = base::Position{3, 9, 40, 200};
+  s.extends = {"Base"};
+  s.implements = {"I1", "I2"};
+  s.used_traits = {"T1"};
+  s.mixins = {"M"};
+  s.trait_aliases = {symbols::TraitAlias{"T1", "go", "run"}};
+  s.trait_precedences = {symbols::TraitPrecedence{"T1", "go", {"T2", "T3"}}};
+  s.is_abstract = s.is_final = s.is_static = s.is_readonly = true;
+  s.is_write_only = s.is_docblock = true;
+  s.visibility = symbols::Visibility::kProtected;
+  s.set_visibility = symbols::Visibility::kPrivate;
+  s.has_set_visibility = true;
+  s.hooks = {symbols::PropertyHook{"get", 2, symbols::Visibility::kPrivate, true, "int"}};
+  symbols::ParamInfo p;
+  p.name = "request";
+  p.type = "Request";
+  p.type_from_docblock = p.has_default = p.optional = p.variadic = p.by_ref = true;
+  p.default_value = "null";
+  p.versioned_types = {{"8.0-8.1", "mixed"}, {"8.2", "Request"}};
+  p.versioned_default_type = "mixed";
+  s.params = {p, symbols::ParamInfo{}};
+  s.closure_this = {{"fn", "Kernel"}};
+  s.param_out = {{"out", "int"}};
+  s.return_type = "Response";
+  s.return_type_from_docblock = s.returns_this = true;
+  s.returns_receiver_method = "self";
+  s.const_type = "int";
+  s.value = "42";
+  s.alias = "K";
+  s.alias_target_fqcn = "App\\Http\\Kernel";
+  s.type_alias_scope = "App\\Http\\Kernel";
+  s.type_alias_definition = "array{a: int}";
+  s.imported_type_alias_source = "App\\Types";
+  s.imported_type_alias_name = "Row";
+  s.since = "8.1";
+  s.deprecated_in = "8.4";
+  s.deprecated_detail = "use run";
+  s.deprecated_from_attribute = true;
+  s.removed_in = "9.0";
+  s.doc = "/** Handles. */";
+  s.asserts = {phpdoc::AssertTag{phpdoc::AssertKind::kAssertIfFalse, EveryKind(), "x", true}};
+  s.conditional_types = {
+      phpdoc::ConditionalTypeTag{phpdoc::ConditionalKind::kIsNot, types::NullType(), "y"}};
+  s.pure = phpdoc::Purity::kImpure;
+  s.taints = {phpdoc::TaintTag{phpdoc::TaintKind::kSink, "html", "body"}};
+  s.attributes = {symbols::AttributeRef{"Route", {"'/'", "methods: ['GET']"}}};
+  s.versioned_return_types = {{"8.0", "mixed"}};
+  s.versioned_return_default_type = "mixed";
+  s.has_tentative_return_type = s.has_return_type_will_change = true;
+  s.array_shape = "array{id: int}";
+  s.allow_dynamic_properties = true;
+  s.templates = {
+      types::TemplateParam{"T", types::MakeClassType("App\\Model"), types::Variance::kCovariant},
+      types::TemplateParam{"U", Type(), types::Variance::kContravariant}};
+  s.generic_extends = {types::GenericRef{"App\\Base", {EveryKind(), types::IntType()}}};
+  s.generic_implements = {types::GenericRef{"App\\I", {types::MakeTemplateType("T")}}};
+  s.generic_uses = {types::GenericRef{"App\\T", {}}};
+  s.NormalizeKeys();
+  return s;
+}
+
+class RoundTripTest : public ::testing::TestWithParam<unsigned> {
+ protected:
+  void SetUp() override { RegisterTypeNames(); }
+
+  template <class T>
+  T RoundTrip(const T& value) {
+    RecordingSink sink;
+    Status failed = WriteStream(sink, value, GetParam(), true);
+    EXPECT_FALSE(failed) << failed->message;
+    T back{};
+    MemorySource source(sink.bytes);
+    failed = ReadStream(source, back, true);
+    EXPECT_FALSE(failed) << failed->message;
+    return back;
+  }
+};
+
+TEST_P(RoundTripTest, SymbolWithEveryFieldSet) {
+  const symbols::Symbol s = FullSymbol();
+  std::vector<symbols::Symbol> back = RoundTrip(std::vector<symbols::Symbol>{s, symbols::Symbol{}});
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_TRUE(Same(back[0], s));
+  // The comparison sees nested differences.
+  symbols::Symbol changed = s;
+  changed.generic_extends[0].args[1] = types::FloatType();
+  EXPECT_FALSE(Same(changed, s));
+  EXPECT_EQ(back[0].identity_key, s.IdentityKey());
+  EXPECT_EQ(back[0].fqcn_key, s.fqcn_key);
+  EXPECT_TRUE(Same(back[1], symbols::Symbol{}));
+  // Shared symbols, as the indexes hold them.
+  std::vector<symbols::SymbolPtr> shared =
+      RoundTrip(std::vector<symbols::SymbolPtr>{symbols::Share(FullSymbol()), nullptr});
+  ASSERT_EQ(shared.size(), 2u);
+  ASSERT_TRUE(shared[0]);
+  EXPECT_TRUE(Same(*shared[0], s));
+  EXPECT_FALSE(shared[1]);
+}
+
+TEST_P(RoundTripTest, EdgesIncludesAndTypes) {
+  std::vector<symbols::RefEdge> edges = {
+      symbols::RefEdge{"App\\A::run", "app\\a::run", symbols::RefKind::kCallsMethod, "/a.php",
+                       base::Position{1, 1, 5, 9}},
+      symbols::RefEdge{}};
+  EXPECT_EQ(RoundTrip(edges), edges);
+  includes::IncludeInfo info;
+  info.path = "/srv/index.php";
+  info.static_includes = {"/srv/a.php", "/srv/b.php"};
+  info.dynamic = {includes::UnresolvedInclude{base::Position{2, 2, 10, 30}, "why"},
+                  includes::UnresolvedInclude{}};
+  info.include_entry_constants = {{"/srv/a.php", {{"ROOT", "/srv"}}}};
+  info.exported_constants = {{"version", "1.0"}};
+  EXPECT_EQ(RoundTrip(info), info);
+  const Type every = EveryKind();
+  Type back = RoundTrip(every);
+  EXPECT_TRUE(types::TypeEqual(back, every));
+  EXPECT_EQ(back.TypeString(), every.TypeString());
+  EXPECT_EQ(back.Hash(), every.Hash());
+}
+
+TEST_P(RoundTripTest, LoadedKeysOutliveTheStreamAndTheReader) {
+  symbols::Symbol loaded;
+  {
+    RecordingSink sink;
+    symbols::Symbol s = FullSymbol();
+    s.fqcn = "Only\\Here\\Once" + std::to_string(GetParam());
+    s.NormalizeKeys();
+    ASSERT_FALSE(WriteStream(sink, s, GetParam(), true));
+    auto bytes = std::make_unique<std::vector<uint8_t>>(std::move(sink.bytes));
+    auto source = std::make_unique<MemorySource>(*bytes);
+    ASSERT_FALSE(ReadStream(*source, loaded, true));
+  }
+  EXPECT_EQ(std::string(loaded.fqcn_key), "only\\here\\once" + std::to_string(GetParam()));
+  EXPECT_EQ(std::string(loaded.name_lower), "handle");
+  EXPECT_EQ(std::string(loaded.owner_fqcn_lower), "app\\http\\kernel");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RoundTripTest, ::testing::Values(0u, 2u));
+
+}  // namespace
+}  // namespace phpq::binser::testing

@@ -1,0 +1,2 @@
+<?php
+namespace PHPSTORM_META { override(\a(0), map(['x' => 'int'])); }

@@ -1,0 +1,2 @@
+<?php
+namespace PHPSTORM_META { registerArgumentsSet('modes', 'r', 'w'); }

@@ -1,0 +1,2 @@
+<?php
+namespace PHPSTORM_META { expectedArguments(\beta(), 0, 'on', 'off'); }
