@@ -2,7 +2,7 @@
 # phpq-dump tests DIR: one FileTests line per file with tests, in path order;
 # a test case found through a parent in another file; usage errors exit 2.
 set -uo pipefail
-dump=$1
+dump=$(realpath "$1")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/p q/lib"
