@@ -1,7 +1,10 @@
 // The language-level scan beside the parse of the same files
-// (PHPQ_SCAN_CORPUS, default Symfony and Illuminate).
+// (PHPQ_SCAN_CORPUS, default Symfony and Illuminate): over all trees parsed
+// beforehand (far more than the caches hold), and over each tree just after
+// its parse, as the editor front runs it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,5 +66,25 @@ BENCHMARK(BM_ScanLanguageLevel)
     ->Arg(85)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
+
+// Only the scans are timed; each follows the parse of its file.
+void BM_ScanAfterParse(benchmark::State& state) {
+  const Corpus& c = GetCorpus();
+  for (auto _ : state) {
+    std::chrono::steady_clock::duration scanning{};
+    size_t reports = 0;
+    for (const auto& text : c.texts) {
+      auto parsed = phpq::parsecache::ParseText(text);
+      auto start = std::chrono::steady_clock::now();
+      reports +=
+          phpq::workspace::ScanLanguageLevel(static_cast<int>(state.range(0)), parsed->root).size();
+      scanning += std::chrono::steady_clock::now() - start;
+    }
+    benchmark::DoNotOptimize(reports);
+    state.SetIterationTime(std::chrono::duration<double>(scanning).count());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+}
+BENCHMARK(BM_ScanAfterParse)->Arg(56)->Arg(85)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace

@@ -1,17 +1,20 @@
 #include "workspace/language_level.h"
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ast/nodes.h"
 #include "ast/walk.h"
 
 namespace phpq::workspace {
 
-const std::array<LanguageFeature, 44> kFeatureTable = {{
+constexpr std::array<LanguageFeature, 44> kFeatureTable = {{
     {"variadic_functions", "Variadic functions (...$args)", 56},
     {"scalar_type_hints", "Scalar type hints (int, float, string, bool)", 70},
     {"return_types", "Return type declarations", 70},
-    {"null_coalescing", "Null coalescing operator (??)", 70},
+    {"null_coalescing", "Null coalescing operator (?\?)", 70},
     {"spaceship", "Spaceship operator (<=>)", 70},
     {"anonymous_classes", "Anonymous classes (new class {})", 70},
     {"nullable_types", "Nullable types (?T)", 71},
@@ -22,7 +25,7 @@ const std::array<LanguageFeature, 44> kFeatureTable = {{
     {"typed_properties", "Typed properties", 74},
     {"arrow_functions", "Arrow functions (fn)", 74},
     {"spread_in_arrays", "Spread operator in array literals ([...$arr])", 74},
-    {"null_coalescing_assign", "Null coalescing assignment (??=)", 74},
+    {"null_coalescing_assign", "Null coalescing assignment (?\?=)", 74},
     {"union_types", "Union types (A|B)", 80},
     {"named_arguments", "Named arguments", 80},
     {"match_expression", "match expression", 80},
@@ -66,6 +69,59 @@ const LanguageFeature* FindFeature(std::string_view key) {
 namespace {
 
 using namespace ast;
+
+// The row of a key known at compile time; an unknown key does not compile.
+consteval uint8_t FeatureIndex(std::string_view key) {
+  for (size_t i = 0; i < kFeatureTable.size(); ++i) {
+    if (kFeatureTable[i].FeatureKey == key) return static_cast<uint8_t>(i);
+  }
+  throw "unknown language feature";
+}
+
+// The report text of each row, built once.
+const std::array<std::string, 44>& Messages() {
+  static const std::array<std::string, 44> messages = [] {
+    std::array<std::string, 44> out;
+    for (size_t i = 0; i < kFeatureTable.size(); ++i) {
+      const LanguageFeature& f = kFeatureTable[i];
+      out[i] = std::string(f.Title) + " requires PHP " + std::to_string(f.MinVersion / 10) + "." +
+               std::to_string(f.MinVersion % 10) + " or later";
+    }
+    return out;
+  }();
+  return messages;
+}
+
+// The node and node-list fields of every node type in declaration order,
+// tokens left out, built once from the generated layouts.
+struct ChildFieldTable {
+  std::vector<FieldRef> fields;
+  std::array<std::pair<uint32_t, uint32_t>, kAllTypeCount> range{};  // [first, last)
+  // Kinds without children and without a rule of their own: the walk need
+  // not visit them (most nodes are such leaves).
+  std::array<bool, kAllTypeCount> inert{};
+
+  ChildFieldTable() {
+    for (int t = 0; t < kAllTypeCount; ++t) {
+      range[t].first = static_cast<uint32_t>(fields.size());
+      for (const FieldRef& f : ChildFieldLayout(static_cast<NodeType>(t)).Fields) {
+        if (f.Kind == ChildKind::NodeField || f.Kind == ChildKind::NodeListField) {
+          fields.push_back(f);
+        }
+      }
+      range[t].second = static_cast<uint32_t>(fields.size());
+      // The one childless kind with a rule; a rule for another leaf kind
+      // must be named here too.
+      inert[t] =
+          range[t].first == range[t].second && static_cast<NodeType>(t) != NodeType::ScalarLnumber;
+    }
+  }
+};
+
+const ChildFieldTable& ChildFields() {
+  static const ChildFieldTable table;
+  return table;
+}
 
 // Types are shallow in valid PHP; the cap only guards against broken trees.
 constexpr int kMaxTypeDepth = 64;
@@ -113,40 +169,58 @@ std::string_view SimpleNameText(const Node* n) {
   return {};
 }
 
-// What the walk does next: visit a node, or undo a change of the scan state
-// made for the subtree visited just before.
-enum class Step : uint8_t { kVisit, kDepthUp, kDepthDown, kEnterTrait, kRestoreTrait };
+// Marks the walk's stack holds between nodes: each undoes, after the
+// subtree pushed above it, a change of the scan state made for that subtree.
+enum Mark : uint8_t {
+  kDepthUp,
+  kDepthDown,
+  kEnterTrait,
+  kRestoreTraitOff,
+  kRestoreTraitOn,
+  kMarks
+};
+const char kMarkSlots[kMarks] = {};
 
-struct Action {
-  Step step;
-  const Node* node = nullptr;
-  bool saved_trait = false;
+const Node* MarkNode(Mark m) { return reinterpret_cast<const Node*>(&kMarkSlots[m]); }
+
+// The children of one node whose subtrees are constant expressions.
+struct ConstChildren {
+  const Node* child = nullptr;  // the one such child, or null
+  bool attribute_args = false;  // every Argument child of an Attribute
 };
 
 class Scan {
  public:
-  explicit Scan(int level) : level_(level) {}
+  explicit Scan(int level) : level_(level), fields_(ChildFields()) {}
 
   std::vector<VersionReport> Run(const Node* root) {
-    if (root != nullptr) stack_.push_back({Step::kVisit, root});
+    if (root != nullptr) stack_.push_back(root);
+    const auto marks = reinterpret_cast<uintptr_t>(kMarkSlots);
     while (!stack_.empty()) {
-      Action a = stack_.back();
+      const Node* n = stack_.back();
       stack_.pop_back();
-      switch (a.step) {
-        case Step::kVisit:
-          Visit(a.node);
-          break;
-        case Step::kDepthUp:
+      uintptr_t mark = reinterpret_cast<uintptr_t>(n) - marks;
+      if (mark >= kMarks) {
+        Visit(n);
+        continue;
+      }
+      switch (static_cast<Mark>(mark)) {
+        case kDepthUp:
           ++const_depth_;
           break;
-        case Step::kDepthDown:
+        case kDepthDown:
           --const_depth_;
           break;
-        case Step::kEnterTrait:
+        case kEnterTrait:
           inside_trait_ = true;
           break;
-        case Step::kRestoreTrait:
-          inside_trait_ = a.saved_trait;
+        case kRestoreTraitOff:
+          inside_trait_ = false;
+          break;
+        case kRestoreTraitOn:
+          inside_trait_ = true;
+          break;
+        case kMarks:
           break;
       }
     }
@@ -154,44 +228,48 @@ class Scan {
   }
 
  private:
-  void Report(const Node* at, std::string_view key) {
-    Report(at ? at->GetPosition() : nullptr, key);
+  void Report(const Node* at, uint8_t feature) {
+    if (Known(feature)) return;
+    Add(at ? at->GetPosition() : nullptr, feature);
   }
-  void ReportToken(const lexer::Token* t, std::string_view key) {
+  void ReportToken(const lexer::Token* t, uint8_t feature) {
+    if (Known(feature)) return;
     const lexer::Position* p = t != nullptr ? &t->Pos : nullptr;
     if (p != nullptr && p->StartLine == 0 && p->EndLine == 0 && p->StartPos == 0 &&
         p->EndPos == 0) {
       p = nullptr;
     }
-    Report(p, key);
+    Add(p, feature);
   }
-  void Report(const lexer::Position* pos, std::string_view key) {
-    const LanguageFeature* feature = FindFeature(key);
-    if (feature == nullptr || feature->MinVersion == 0 || level_ >= feature->MinVersion) return;
+  // Whether the configured level has the feature (a row of version 0 is
+  // never reported).
+  bool Known(uint8_t feature) const {
+    int min = kFeatureTable[feature].MinVersion;
+    return min == 0 || level_ >= min;
+  }
+  void Add(const lexer::Position* pos, uint8_t feature) {
     VersionReport r;
     if (pos != nullptr) r.Pos = *pos;
-    r.Message = std::string(feature->Title) + " requires PHP " +
-                std::to_string(feature->MinVersion / 10) + "." +
-                std::to_string(feature->MinVersion % 10) + " or later";
-    r.Feature = feature->FeatureKey;
+    r.Message = Messages()[feature];
+    r.Feature = kFeatureTable[feature].FeatureKey;
     reports_.push_back(std::move(r));
   }
 
   void CheckType(const Node* type, bool inside_union, int depth = 0) {
     if (type == nullptr || depth > kMaxTypeDepth) return;
     if (const auto* nullable = As<Nullable>(type)) {
-      Report(type, "nullable_types");
+      Report(type, FeatureIndex("nullable_types"));
       CheckType(nullable->Expr, false, depth + 1);
       return;
     }
     if (const auto* u = As<UnionType>(type)) {
-      Report(type, "union_types");
+      Report(type, FeatureIndex("union_types"));
       for (const Node* member : u->Types) CheckType(member, true, depth + 1);
       return;
     }
     if (const auto* i = As<IntersectionType>(type)) {
-      Report(type, "intersection_types");
-      if (inside_union) Report(type, "dnf_types");
+      Report(type, FeatureIndex("intersection_types"));
+      if (inside_union) Report(type, FeatureIndex("dnf_types"));
       for (const Node* member : i->Types) CheckType(member, false, depth + 1);
       return;
     }
@@ -199,21 +277,21 @@ class Scan {
     if (text.empty()) return;
     if (EqualsFold(text, "int") || EqualsFold(text, "bool") || EqualsFold(text, "float") ||
         EqualsFold(text, "string")) {
-      Report(type, "scalar_type_hints");
+      Report(type, FeatureIndex("scalar_type_hints"));
     } else if (EqualsFold(text, "void")) {
-      Report(type, "void_return");
+      Report(type, FeatureIndex("void_return"));
     } else if (EqualsFold(text, "true")) {
-      Report(type, "standalone_literal_types");
+      Report(type, FeatureIndex("standalone_literal_types"));
     } else if (EqualsFold(text, "null") || EqualsFold(text, "false")) {
-      if (!inside_union) Report(type, "standalone_literal_types");
+      if (!inside_union) Report(type, FeatureIndex("standalone_literal_types"));
     } else if (EqualsFold(text, "mixed")) {
-      Report(type, "mixed_type");
+      Report(type, FeatureIndex("mixed_type"));
     } else if (EqualsFold(text, "never")) {
-      Report(type, "never_type");
+      Report(type, FeatureIndex("never_type"));
     } else if (EqualsFold(text, "object")) {
-      Report(type, "object_type_hint");
+      Report(type, FeatureIndex("object_type_hint"));
     } else if (EqualsFold(text, "iterable")) {
-      Report(type, "iterable_type");
+      Report(type, FeatureIndex("iterable_type"));
     }
   }
 
@@ -238,89 +316,91 @@ class Scan {
   }
 
   // Rules of the node's own kind; returns the one child (a declared type)
-  // the generic walk must skip, and sets `const_children` to the children
-  // whose subtrees count as constant expressions.
-  const Node* Rules(const Node* n, std::vector<const Node*>* const_children) {
+  // the generic walk must skip, and sets `constant` to the children whose
+  // subtrees count as constant expressions.
+  const Node* Rules(const Node* n, ConstChildren* constant) {
     switch (n->node_type) {
       case NodeType::StmtClassConstList: {
         const auto* c = Cast<StmtClassConstList>(n);
-        if (inside_trait_) Report(n, "constants_in_traits");
-        if (HasVisibilityModifier(c->Modifiers)) Report(n, "class_const_visibility");
-        if (HasModifier(c->Modifiers, "final")) Report(n, "final_class_constants");
+        if (inside_trait_) Report(n, FeatureIndex("constants_in_traits"));
+        if (HasVisibilityModifier(c->Modifiers)) Report(n, FeatureIndex("class_const_visibility"));
+        if (HasModifier(c->Modifiers, "final")) Report(n, FeatureIndex("final_class_constants"));
         for (const Node* item : c->Consts) {
           if (const auto* constant = As<StmtConstant>(item); constant && constant->Type) {
-            Report(constant->Type, "typed_class_constants");
+            Report(constant->Type, FeatureIndex("typed_class_constants"));
           }
         }
         return nullptr;
       }
       case NodeType::StmtConstant:
-        if (const auto* c = Cast<StmtConstant>(n); c->Expr) const_children->push_back(c->Expr);
+        constant->child = Cast<StmtConstant>(n)->Expr;
         return nullptr;
       case NodeType::StmtClass: {
         const auto* c = Cast<StmtClass>(n);
-        if (c->Name == nullptr) Report(n, "anonymous_classes");
-        if (HasModifier(c->Modifiers, "readonly")) Report(n, "readonly_classes");
+        if (c->Name == nullptr) Report(n, FeatureIndex("anonymous_classes"));
+        if (HasModifier(c->Modifiers, "readonly")) Report(n, FeatureIndex("readonly_classes"));
         return nullptr;
       }
       case NodeType::StmtEnum:
-        Report(n, "enums");
+        Report(n, FeatureIndex("enums"));
         return nullptr;
       case NodeType::StmtPropertyList: {
         const auto* p = Cast<StmtPropertyList>(n);
         if (p->Type != nullptr) {
-          Report(n, "typed_properties");
+          Report(n, FeatureIndex("typed_properties"));
           CheckType(p->Type, false);
         }
-        if (HasModifier(p->Modifiers, "readonly")) Report(n, "readonly_properties");
-        if (HasModifier(p->Modifiers, "final")) Report(n, "final_properties");
+        if (HasModifier(p->Modifiers, "readonly")) Report(n, FeatureIndex("readonly_properties"));
+        if (HasModifier(p->Modifiers, "final")) Report(n, FeatureIndex("final_properties"));
         return p->Type;
       }
       case NodeType::StmtProperty: {
         const auto* p = Cast<StmtProperty>(n);
-        if (!p->Hooks.empty()) Report(n, "property_hooks");
+        if (!p->Hooks.empty()) Report(n, FeatureIndex("property_hooks"));
         if (p->SetVisibilityToken != nullptr)
-          ReportToken(p->SetVisibilityToken, "asymmetric_visibility");
-        if (p->Expr != nullptr) const_children->push_back(p->Expr);
+          ReportToken(p->SetVisibilityToken, FeatureIndex("asymmetric_visibility"));
+        constant->child = p->Expr;
         return nullptr;
       }
       case NodeType::StmtPropertyHook:
         if (HasVisibilityModifier(Cast<StmtPropertyHook>(n)->Modifiers)) {
-          Report(n, "asymmetric_visibility");
+          Report(n, FeatureIndex("asymmetric_visibility"));
         }
         return nullptr;
       case NodeType::Parameter: {
         const auto* p = Cast<Parameter>(n);
-        if (p->VisibilityToken != nullptr) Report(n, "constructor_promotion");
+        if (p->VisibilityToken != nullptr) Report(n, FeatureIndex("constructor_promotion"));
         if (p->SetVisibilityToken != nullptr)
-          ReportToken(p->SetVisibilityToken, "asymmetric_visibility");
-        if (p->ReadonlyToken != nullptr) Report(n, "readonly_properties");
-        if (p->EllipsisToken != nullptr) Report(n, "variadic_functions");
-        if (As<ExprNew>(p->DefaultValue) != nullptr) Report(p->DefaultValue, "new_in_initializers");
-        if (p->DefaultValue != nullptr) const_children->push_back(p->DefaultValue);
+          ReportToken(p->SetVisibilityToken, FeatureIndex("asymmetric_visibility"));
+        if (p->ReadonlyToken != nullptr) Report(n, FeatureIndex("readonly_properties"));
+        if (p->EllipsisToken != nullptr) Report(n, FeatureIndex("variadic_functions"));
+        if (As<ExprNew>(p->DefaultValue) != nullptr)
+          Report(p->DefaultValue, FeatureIndex("new_in_initializers"));
+        constant->child = p->DefaultValue;
         CheckType(p->Type, false);
         return p->Type;
       }
       case NodeType::StmtStaticVar: {
         const auto* s = Cast<StmtStaticVar>(n);
-        if (As<ExprNew>(s->Expr) != nullptr) Report(s->Expr, "new_in_initializers");
-        if (s->Expr != nullptr) const_children->push_back(s->Expr);
+        if (As<ExprNew>(s->Expr) != nullptr) Report(s->Expr, FeatureIndex("new_in_initializers"));
+        constant->child = s->Expr;
         return nullptr;
       }
       case NodeType::Attribute:
         for (const Node* arg : Cast<Attribute>(n)->Arguments) {
           const auto* a = As<Argument>(arg);
-          if (a == nullptr) continue;
-          if (As<ExprNew>(a->Expr) != nullptr) Report(a->Expr, "new_in_initializers");
-          const_children->push_back(arg);
+          if (a != nullptr && As<ExprNew>(a->Expr) != nullptr) {
+            Report(a->Expr, FeatureIndex("new_in_initializers"));
+          }
         }
+        constant->attribute_args = true;
         return nullptr;
       case NodeType::AttributeGroup:
-        Report(n, "attributes");
+        Report(n, FeatureIndex("attributes"));
         return nullptr;
       case NodeType::ExprArrowFunction: {
         const auto* f = Cast<ExprArrowFunction>(n);
-        Report(n, "arrow_functions");
+        Report(n, FeatureIndex("arrow_functions"));
         CheckType(f->ReturnType, false);
         return f->ReturnType;
       }
@@ -343,91 +423,108 @@ class Scan {
         for (const Node* item : Cast<ExprArray>(n)->Items) {
           const auto* it = As<ExprArrayItem>(item);
           if (it == nullptr || it->SpreadToken == nullptr) continue;
-          Report(item, "spread_in_arrays");
+          Report(item, FeatureIndex("spread_in_arrays"));
           // Unpacking an array literal that has string keys; a string key
           // beside a spread of a variable is valid since PHP 7.4.
-          if (HasStringKeyedItem(it->Val)) Report(item, "array_unpacking_string_keys");
+          if (HasStringKeyedItem(it->Val))
+            Report(item, FeatureIndex("array_unpacking_string_keys"));
         }
         return nullptr;
       case NodeType::Argument: {
         const auto* a = Cast<Argument>(n);
-        if (a->ParameterNameToken != nullptr) Report(n, "named_arguments");
-        if (a->EllipsisToken != nullptr && a->Expr == nullptr) Report(n, "first_class_callables");
+        if (a->ParameterNameToken != nullptr) Report(n, FeatureIndex("named_arguments"));
+        if (a->EllipsisToken != nullptr && a->Expr == nullptr)
+          Report(n, FeatureIndex("first_class_callables"));
         return nullptr;
       }
       case NodeType::ExprMethodCall: {
         const auto* m = Cast<ExprMethodCall>(n);
         if (m->ObjectOperatorToken != nullptr && m->ObjectOperatorToken->Value == "?->") {
-          Report(n, "nullsafe_operator");
+          Report(n, FeatureIndex("nullsafe_operator"));
         }
         return nullptr;
       }
       case NodeType::ExprPropertyFetch: {
         const auto* f = Cast<ExprPropertyFetch>(n);
         if (f->ObjectOperatorToken != nullptr && f->ObjectOperatorToken->Value == "?->") {
-          Report(n, "nullsafe_operator");
+          Report(n, FeatureIndex("nullsafe_operator"));
         }
-        if (const_depth_ > 0 && IsEnumPropertyFetch(f)) Report(n, "enum_properties_in_const_expr");
+        if (const_depth_ > 0 && IsEnumPropertyFetch(f))
+          Report(n, FeatureIndex("enum_properties_in_const_expr"));
         return nullptr;
       }
       case NodeType::ScalarLnumber: {
         std::string_view v = Cast<ScalarLnumber>(n)->Value;
         if (v.size() >= 2 && v[0] == '0' && (v[1] == 'o' || v[1] == 'O')) {
-          Report(n, "octal_literal_0o");
+          Report(n, FeatureIndex("octal_literal_0o"));
         }
         return nullptr;
       }
       case NodeType::ExprBinaryCoalesce:
-        Report(n, "null_coalescing");
+        Report(n, FeatureIndex("null_coalescing"));
         return nullptr;
       case NodeType::ExprAssignCoalesce:
-        Report(n, "null_coalescing_assign");
+        Report(n, FeatureIndex("null_coalescing_assign"));
         return nullptr;
       case NodeType::ExprBinarySpaceship:
-        Report(n, "spaceship");
+        Report(n, FeatureIndex("spaceship"));
         return nullptr;
       case NodeType::ExprMatch:
-        Report(n, "match_expression");
+        Report(n, FeatureIndex("match_expression"));
         return nullptr;
       case NodeType::ExprBinaryPipe:
-        Report(n, "pipe_operator");
+        Report(n, FeatureIndex("pipe_operator"));
         return nullptr;
       case NodeType::ExprLazyGhost:
       case NodeType::ExprLazyProxy:
-        Report(n, "lazy_objects");
+        Report(n, FeatureIndex("lazy_objects"));
         return nullptr;
       default:
         return nullptr;
     }
   }
 
+  // Applies the node's rules and pushes its children, last first, so they
+  // are visited in field order; marks around a child restore the state the
+  // child's subtree changed.
   void Visit(const Node* n) {
-    const_children_.clear();
-    const Node* skip = Rules(n, &const_children_);
+    ConstChildren constant;
+    const Node* skip = Rules(n, &constant);
     const bool trait = n->node_type == NodeType::StmtTrait;
-    if (trait) stack_.push_back({Step::kRestoreTrait, nullptr, inside_trait_});
-    // Children go on the stack last first, so they are visited in field order.
-    children_.clear();
-    ForEachChild(n, [&](Node* child) {
-      if (child != skip) children_.push_back(child);
-    });
-    for (size_t i = children_.size(); i-- > 0;) {
-      const Node* child = children_[i];
-      bool constant = false;
-      for (const Node* c : const_children_) constant = constant || c == child;
-      if (constant) stack_.push_back({Step::kDepthDown});
-      stack_.push_back({Step::kVisit, child});
-      if (constant) stack_.push_back({Step::kDepthUp});
+    if (trait) stack_.push_back(MarkNode(inside_trait_ ? kRestoreTraitOn : kRestoreTraitOff));
+    const bool any_constant = constant.child != nullptr || constant.attribute_args;
+    auto push = [&](const Node* child) {
+      if (child == nullptr || child == skip ||
+          fields_.inert[static_cast<size_t>(child->node_type)]) {
+        return;
+      }
+      if (any_constant && (child == constant.child ||
+                           (constant.attribute_args && child->node_type == NodeType::Argument))) {
+        stack_.push_back(MarkNode(kDepthDown));
+        stack_.push_back(child);
+        stack_.push_back(MarkNode(kDepthUp));
+        return;
+      }
+      stack_.push_back(child);
+    };
+    auto [first, last] = fields_.range[static_cast<size_t>(n->node_type)];
+    for (uint32_t i = last; i-- > first;) {
+      const FieldRef& f = fields_.fields[i];
+      if (f.Kind == ChildKind::NodeField) {
+        push(NodeAt(n, f.Offset));
+      } else {
+        const NodeList& list = NodeListAt(n, f.Offset);
+        for (uint32_t j = list.size(); j-- > 0;) push(list[j]);
+      }
     }
-    if (trait) stack_.push_back({Step::kEnterTrait});
+    if (trait) stack_.push_back(MarkNode(kEnterTrait));
   }
 
   const int level_;
+  const ChildFieldTable& fields_;
   bool inside_trait_ = false;
   int const_depth_ = 0;
-  std::vector<Action> stack_;
-  std::vector<const Node*> children_;
-  std::vector<const Node*> const_children_;
+  std::vector<const Node*> stack_;
   std::vector<VersionReport> reports_;
 };
 

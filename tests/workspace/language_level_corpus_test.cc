@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "parsecache/parse_text.h"
@@ -24,6 +25,8 @@ TEST(LanguageLevelCorpusTest, ScansRealCodeBasesAtTheLowestLevel) {
     if (!fs::is_directory(base)) continue;
     int highest = 0, files = 0;
     std::string highest_feature, where;
+    // Per feature found: how often, and the first file.
+    std::map<std::string, std::pair<int, std::string>> found;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
       if (it->path().extension() != ".php" || !it->is_regular_file()) continue;
@@ -34,6 +37,8 @@ TEST(LanguageLevelCorpusTest, ScansRealCodeBasesAtTheLowestLevel) {
       for (const auto& r : ScanLanguageLevel(lexer::kPhp56, parsed->root)) {
         const LanguageFeature* f = FindFeature(r.Feature);
         ASSERT_NE(f, nullptr);
+        auto& [count, first] = found[std::string(r.Feature)];
+        if (count++ == 0) first = it->path().string();
         if (f->MinVersion > highest) {
           highest = f->MinVersion;
           highest_feature = std::string(r.Feature);
@@ -43,6 +48,13 @@ TEST(LanguageLevelCorpusTest, ScansRealCodeBasesAtTheLowestLevel) {
     }
     std::printf("%s: %d files, newest feature %s (%d.%d) in %s\n", base, files,
                 highest_feature.c_str(), highest / 10, highest % 10, where.c_str());
+    for (const auto& [feature, seen] : found) {
+      int version = FindFeature(feature)->MinVersion;
+      if (version > lexer::kPhp56) {
+        std::printf("  %s (%d.%d): %d, first in %s\n", feature.c_str(), version / 10, version % 10,
+                    seen.first, seen.second.c_str());
+      }
+    }
     scanned += files;
   }
   if (scanned == 0) GTEST_SKIP() << "no corpus installed";
