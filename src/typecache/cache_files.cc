@@ -1,0 +1,188 @@
+#include "typecache/cache_files.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "binser/atomic_file.h"
+#include "binser/sources.h"
+#include "binser/stream.h"
+#include "binser/version_stamp.h"
+
+namespace phpq::typecache {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// A failure other than "does not exist".
+Status Remove(const std::string& path) {
+  std::error_code ec;
+  if (!fs::remove(path, ec) && ec && ec != std::errc::no_such_file_or_directory) {
+    return base::Error("remove " + path + ": " + ec.message(), base::ErrorKind::kIo);
+  }
+  return std::nullopt;
+}
+
+IncludeRecordMap RecordsOf(const includes::IncludeGraph& graph) {
+  IncludeRecordMap out;
+  graph.ForEach([&out](const std::string& path, const includes::IncludeInfo& info) {
+    out.emplace(path, info);
+    return true;
+  });
+  return out;
+}
+
+// Non-zero and different from every earlier one in all likelihood.
+uint64_t NewGeneration() {
+  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  uint64_t g = 0;
+  while (g == 0) g = rng();
+  return g;
+}
+
+}  // namespace
+
+template <class T>
+Status WriteCacheFile(const std::string& path, const T& value, unsigned level) {
+  auto file = binser::CreateAtomicFile(path);
+  if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
+  if (Status failed = binser::WriteStream(**file, value, level, /*strict=*/true)) {
+    (void)(*file)->Abort();
+    return base::Wrap(std::move(*failed), "encoding cache file " + path);
+  }
+  if (Status failed = (*file)->Close()) {
+    return base::Wrap(std::move(*failed), "writing cache file " + path);
+  }
+  return std::nullopt;
+}
+template Status WriteCacheFile(const std::string&, const CacheSnapshot&, unsigned);
+template Status WriteCacheFile(const std::string&, const CacheAuxiliary&, unsigned);
+
+std::string CacheFiles::ManifestPath() const { return (fs::path(dir_) / kManifestFile).string(); }
+std::string CacheFiles::SnapshotPath() const { return (fs::path(dir_) / kSnapshotFile).string(); }
+std::string CacheFiles::AuxiliaryPath() const { return (fs::path(dir_) / kAuxiliaryFile).string(); }
+
+Status CacheFiles::SaveManifest(const CacheManifest& manifest) const {
+  CacheManifest out;
+  out.schema_version = kSchemaVersion;
+  out.generator_version = binser::VersionStamp();
+  out.updated_at = manifest.updated_at;
+  out.files = manifest.files;
+  out.dirs = manifest.dirs;
+  const std::string text = ManifestJson(out);
+  return binser::WriteFileAtomic(ManifestPath(),
+                                 {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+base::Result<CacheManifest> CacheFiles::LoadManifest() const {
+  const std::string path = ManifestPath();
+  CacheManifest empty;
+  empty.files.emplace();
+  std::error_code ec;
+  if (!fs::exists(path, ec) && !ec) return empty;
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    return base::Fail("reading cache manifest " + path + ": cannot read", base::ErrorKind::kIo);
+  }
+  std::optional<CacheManifest> read = ParseManifestJson(text);
+  if (!read) return empty;
+  if (read->schema_version != kSchemaVersion) {
+    empty.schema_version = read->schema_version;
+    return empty;
+  }
+  return *read;
+}
+
+Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
+                                const includes::IncludeGraph& deps, const TodoMap& todos,
+                                const DiagnosticMap& diagnostics) const {
+  CacheSnapshot snapshot{NewGeneration(), symbols, edges, RecordsOf(deps), todos, diagnostics};
+  if (Status failed = WriteCacheFile(SnapshotPath(), snapshot, 2)) return failed;
+  generation_->store(snapshot.generation);
+  (void)Remove(AuxiliaryPath());
+  return std::nullopt;
+}
+
+Status CacheFiles::SaveAuxiliary(const includes::IncludeGraph& deps, const TodoMap& todos,
+                                 const DiagnosticMap& diagnostics) const {
+  CacheAuxiliary aux{generation_->load(), RecordsOf(deps), todos, diagnostics};
+  return WriteCacheFile(AuxiliaryPath(), aux, 0);
+}
+
+void CacheFiles::DeleteDamaged() const {
+  for (const std::string& path : {SnapshotPath(), ManifestPath(), AuxiliaryPath()}) {
+    if (Status failed = Remove(path)) Line("typecache: " + failed->message);
+  }
+}
+
+base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
+  const std::string path = SnapshotPath();
+  auto source = binser::OpenFileSource(path);
+  if (!source) {
+    if (source.error().IsNotFound()) return std::nullopt;
+    return base::Fail(base::Wrap(std::move(source.error()), "opening project cache " + path));
+  }
+  CacheSnapshot snapshot;
+  Status failed = binser::ReadStream(**source, snapshot, /*strict=*/true);
+  source->reset();
+  if (failed) {
+    Line("typecache: project cache unreadable (" + failed->message + "), deleting " + path +
+         " for rebuild");
+    DeleteDamaged();
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < snapshot.symbols.size(); ++i) {
+    if (snapshot.symbols[i] == nullptr) {
+      Line("typecache: project cache corrupt (nil symbol at " + std::to_string(i) + "), deleting " +
+           path + " for rebuild");
+      DeleteDamaged();
+      return std::nullopt;
+    }
+  }
+  for (const auto& [key, list] : snapshot.edges) {
+    for (size_t j = 0; j < list.size(); ++j) {
+      if (list[j] == nullptr) {
+        std::fprintf(
+            stderr,
+            "typecache: project cache corrupt (nil edge at %s[%d]), deleting %s for rebuild\n",
+            key.c_str(), static_cast<int>(j), path.c_str());
+        DeleteDamaged();
+        return std::nullopt;
+      }
+    }
+  }
+  generation_->store(snapshot.generation);
+  const std::string aux_path = AuxiliaryPath();
+  auto aux_source = binser::OpenFileSource(aux_path);
+  if (!aux_source) return std::optional<CacheSnapshot>(std::move(snapshot));
+  CacheAuxiliary aux;
+  failed = binser::ReadStream(**aux_source, aux, /*strict=*/true);
+  aux_source->reset();
+  if (!failed && aux.generation != snapshot.generation) {
+    failed = base::Error("written over another snapshot");
+  }
+  if (failed) {
+    Line("typecache: auxiliary cache unusable (" + failed->message + "), deleting " + aux_path);
+    if (Status removed = Remove(aux_path)) Line("typecache: " + removed->message);
+    return std::optional<CacheSnapshot>(std::move(snapshot));
+  }
+  snapshot.deps = std::move(aux.deps);
+  snapshot.todos = std::move(aux.todos);
+  snapshot.diagnostics = std::move(aux.diagnostics);
+  return std::optional<CacheSnapshot>(std::move(snapshot));
+}
+
+Status CacheFiles::Clear() const {
+  for (const std::string& path : {ManifestPath(), SnapshotPath(), AuxiliaryPath()}) {
+    if (Status failed = Remove(path)) return failed;
+  }
+  return std::nullopt;
+}
+
+}  // namespace phpq::typecache

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "includes/include_graph.h"
+#include "typecache/cache_records.h"
+#include "typecache/manifest.h"
+
+namespace phpq::typecache {
+
+inline constexpr char kManifestFile[] = "manifest.json";
+inline constexpr char kSnapshotFile[] = "snapshot.bin";
+inline constexpr char kAuxiliaryFile[] = "auxiliary.bin";
+
+using Status = std::optional<base::Error>;
+
+// Writes one binser stream (strict) to `path` atomically.
+template <class T>
+Status WriteCacheFile(const std::string& path, const T& value, unsigned level);
+
+// One project's cache in its directory: the manifest, the snapshot and the
+// auxiliary file. Operations work on whole files; copies share the
+// generation of the snapshot last saved or loaded, which auxiliary files
+// are written under. The binser type names must be registered first.
+class CacheFiles {
+ public:
+  explicit CacheFiles(std::string dir) : dir_(std::move(dir)) {}
+
+  const std::string& dir() const { return dir_; }
+  std::string ManifestPath() const;
+  std::string SnapshotPath() const;
+  std::string AuxiliaryPath() const;
+
+  // Uses only updated_at, files and dirs of the argument.
+  Status SaveManifest(const CacheManifest& manifest) const;
+  base::Result<CacheManifest> LoadManifest() const;
+
+  // On success the auxiliary file is removed; a failure leaves it.
+  Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
+                      const includes::IncludeGraph& deps, const TodoMap& todos,
+                      const DiagnosticMap& diagnostics) const;
+  Status SaveAuxiliary(const includes::IncludeGraph& deps, const TodoMap& todos,
+                       const DiagnosticMap& diagnostics) const;
+  // Nothing when there is no usable snapshot; a damaged one is deleted with
+  // the manifest and the auxiliary file, each step reported on stderr.
+  base::Result<std::optional<CacheSnapshot>> LoadSnapshot() const;
+  // Removes the three files; missing ones are no failure.
+  Status Clear() const;
+
+  uint64_t generation() const { return generation_->load(); }
+
+ private:
+  void DeleteDamaged() const;
+
+  std::string dir_;
+  std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(0);
+};
+
+}  // namespace phpq::typecache

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "binser/records.h"
+#include "includes/include_info.h"
+#include "symbols/ref_edge.h"
+#include "symbols/symbol.h"
+
+namespace phpq::typecache {
+
+// The cached form of one TODO marker.
+struct TodoMarker {
+  std::string key;
+  std::string marker;
+  std::string message;
+  std::string priority;
+  std::string context;
+  int64_t start_line = 0;
+  int64_t end_line = 0;
+  int64_t start_pos = 0;
+  int64_t end_pos = 0;
+};
+#define PHPQ_TODO_MARKER_FIELDS(X) \
+  X(key, "key")                    \
+  X(marker, "marker")              \
+  X(message, "message")            \
+  X(priority, "priority")          \
+  X(context, "context")            \
+  X(start_line, "start_line")      \
+  X(end_line, "end_line")          \
+  X(start_pos, "start_pos")        \
+  X(end_pos, "end_pos")
+
+// The integer diagnostic tags of the inspections.
+using DiagTag = int64_t;
+
+// A diagnostic as the cache keeps it.
+struct CachedDiagnostic {
+  int64_t start_line = 0;
+  int64_t start_character = 0;
+  int64_t end_line = 0;
+  int64_t end_character = 0;
+  int64_t severity = 0;
+  std::string code;
+  std::string source;
+  std::string message;
+  std::vector<DiagTag> tags;
+};
+#define PHPQ_CACHED_DIAGNOSTIC_FIELDS(X) \
+  X(start_line, "start_line")            \
+  X(start_character, "start_character")  \
+  X(end_line, "end_line")                \
+  X(end_character, "end_character")      \
+  X(severity, "severity")                \
+  X(code, "code")                        \
+  X(source, "source")                    \
+  X(message, "message")                  \
+  X(tags, "tags")
+
+using SymbolList = std::vector<std::shared_ptr<const symbols::Symbol>>;
+using EdgeMap = std::map<std::string, std::vector<std::shared_ptr<const symbols::RefEdge>>>;
+using IncludeRecordMap = std::map<std::string, includes::IncludeInfo>;
+using TodoMap = std::map<std::string, std::vector<TodoMarker>>;
+using DiagnosticMap = std::map<std::string, std::vector<CachedDiagnostic>>;
+
+// The whole index of a project. `generation` ties an auxiliary file to the
+// snapshot it was written over.
+struct CacheSnapshot {
+  uint64_t generation = 0;
+  SymbolList symbols;
+  EdgeMap edges;
+  IncludeRecordMap deps;
+  TodoMap todos;
+  DiagnosticMap diagnostics;
+};
+#define PHPQ_CACHE_SNAPSHOT_FIELDS(X) \
+  X(generation, "generation")         \
+  X(symbols, "symbols")               \
+  X(edges, "edges")                   \
+  X(deps, "deps")                     \
+  X(todos, "todos")                   \
+  X(diagnostics, "diagnostics")
+
+// The fast-changing part of the index, written over one snapshot.
+struct CacheAuxiliary {
+  uint64_t generation = 0;
+  IncludeRecordMap deps;
+  TodoMap todos;
+  DiagnosticMap diagnostics;
+};
+#define PHPQ_CACHE_AUXILIARY_FIELDS(X) \
+  X(generation, "generation")          \
+  X(deps, "deps")                      \
+  X(todos, "todos")                    \
+  X(diagnostics, "diagnostics")
+
+}  // namespace phpq::typecache
+
+namespace phpq::binser {
+PHPQ_BINSER_RECORD(typecache::TodoMarker, "TodoMarker", PHPQ_TODO_MARKER_FIELDS);
+PHPQ_BINSER_RECORD(typecache::CachedDiagnostic, "CachedDiagnostic", PHPQ_CACHED_DIAGNOSTIC_FIELDS);
+PHPQ_BINSER_RECORD(typecache::CacheSnapshot, "CacheSnapshot", PHPQ_CACHE_SNAPSHOT_FIELDS);
+PHPQ_BINSER_RECORD(typecache::CacheAuxiliary, "CacheAuxiliary", PHPQ_CACHE_AUXILIARY_FIELDS);
+}  // namespace phpq::binser
