@@ -1,0 +1,6 @@
+<?php
+namespace App\Util;
+
+class Helper {}
+
+function helper_format(string $s): string { return strtoupper($s); }
