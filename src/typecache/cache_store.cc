@@ -1,0 +1,90 @@
+#include "typecache/cache_store.h"
+
+#include <mutex>
+
+namespace phpq::typecache {
+
+std::shared_ptr<CacheStore> NewCacheStore() { return std::make_shared<CacheStore>(); }
+
+TypeGraphPtr CacheStore::Get(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  auto it = graphs_.find(path);
+  return it == graphs_.end() ? nullptr : it->second;
+}
+
+size_t CacheStore::Len() const {
+  std::shared_lock lock(mu_);
+  return graphs_.size();
+}
+
+TypeGraphMap CacheStore::Snapshot() const {
+  std::shared_lock lock(mu_);
+  return graphs_;
+}
+
+void CacheStore::PushedOutLocked(const std::string& out) {
+  if (!pins_.contains(out)) {
+    graphs_.erase(out);
+    return;
+  }
+  // Back to the front; what that pushes out is not re-inserted again.
+  if (std::optional<std::string> next = recent_.Put(out); next && !pins_.contains(*next)) {
+    graphs_.erase(*next);
+  }
+}
+
+void CacheStore::Put(const std::string& path, TypeGraphPtr graph) {
+  std::unique_lock lock(mu_);
+  graphs_[path] = std::move(graph);
+  if (std::optional<std::string> out = recent_.Put(path)) PushedOutLocked(*out);
+}
+
+void CacheStore::Remove(const std::string& path) {
+  std::unique_lock lock(mu_);
+  graphs_.erase(path);
+}
+
+void CacheStore::Pin(const std::string& path) {
+  std::unique_lock lock(mu_);
+  ++pins_[path];
+}
+
+void CacheStore::Unpin(const std::string& path) {
+  std::unique_lock lock(mu_);
+  auto it = pins_.find(path);
+  if (it != pins_.end() && --it->second <= 0) pins_.erase(it);
+}
+
+bool CacheStore::Pinned(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  return pins_.contains(path);
+}
+
+void CacheStore::Reserve(size_t files) {
+  if (files <= kPassCapacity) return;
+  std::unique_lock lock(mu_);
+  if (recent_.Capacity() < files) (void)recent_.SetCapacity(files);
+}
+
+void CacheStore::Trim() {
+  std::unique_lock lock(mu_);
+  for (const std::string& out : recent_.SetCapacity(kIdleCapacity)) PushedOutLocked(out);
+}
+
+void CacheStore::Clear() {
+  std::unique_lock lock(mu_);
+  graphs_.clear();
+  recent_ = RecentSet(kIdleCapacity);
+}
+
+std::vector<std::string> CacheStore::RecentPaths() const {
+  std::shared_lock lock(mu_);
+  return recent_.Keys();
+}
+
+size_t CacheStore::Capacity() const {
+  std::shared_lock lock(mu_);
+  return recent_.Capacity();
+}
+
+}  // namespace phpq::typecache

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "parsecache/lru_list.h"
+
+namespace phpq::infer {
+class TypeGraph;  // stored and handed out by reference only
+}  // namespace phpq::infer
+
+namespace phpq::typecache {
+
+using TypeGraphPtr = std::shared_ptr<const infer::TypeGraph>;
+using TypeGraphMap = std::map<std::string, TypeGraphPtr>;
+using RecentSet = parsecache::LruList<std::string>;
+
+// The type graphs of analysed files by path, bounded by a recency list;
+// pinned paths (files open in the editor) keep their graphs. Any thread may
+// call any operation.
+class CacheStore {
+ public:
+  static constexpr size_t kPassCapacity = 100000;  // a whole first index pass
+  static constexpr size_t kIdleCapacity = 256;
+
+  CacheStore() : recent_(kPassCapacity) {}
+
+  TypeGraphPtr Get(const std::string& path) const;  // null when absent
+  size_t Len() const;
+  TypeGraphMap Snapshot() const;
+  // Stores and makes the path the most recent. A path pushed out of the
+  // recency list loses its graph unless it is pinned; a pinned one goes
+  // back to the front, and what that pushes out loses its graph unless
+  // pinned too, so the bound holds.
+  void Put(const std::string& path, TypeGraphPtr graph);
+  // Drops the graph; the recency list and the pins stay.
+  void Remove(const std::string& path);
+  void Pin(const std::string& path);
+  void Unpin(const std::string& path);
+  bool Pinned(const std::string& path) const;
+  // Raises the bound for a pass over more than kPassCapacity files.
+  void Reserve(size_t files);
+  // Shrinks the bound to kIdleCapacity, keeping the most recent paths.
+  void Trim();
+  // Empties the graphs and the recency list (bound kIdleCapacity); pins stay.
+  void Clear();
+
+  // Most recent first, for tests and diagnostics.
+  std::vector<std::string> RecentPaths() const;
+  size_t Capacity() const;
+
+ private:
+  void PushedOutLocked(const std::string& out);
+
+  mutable std::shared_mutex mu_;
+  TypeGraphMap graphs_;
+  RecentSet recent_;
+  std::map<std::string, int> pins_;
+};
+
+std::shared_ptr<CacheStore> NewCacheStore();
+
+}  // namespace phpq::typecache

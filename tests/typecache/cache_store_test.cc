@@ -1,0 +1,86 @@
+#include "typecache/cache_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "infer/type_graph.h"
+
+namespace phpq::typecache {
+namespace {
+
+TypeGraphPtr Graph() { return std::make_shared<const infer::TypeGraph>(0, 0); }
+
+std::string P(int i) { return "/p/" + std::to_string(i) + ".php"; }
+
+// A store trimmed to the idle bound with paths 0..n-1 stored in order.
+std::shared_ptr<CacheStore> Filled(int n) {
+  auto store = NewCacheStore();
+  store->Trim();
+  for (int i = 0; i < n; ++i) store->Put(P(i), Graph());
+  return store;
+}
+
+TEST(CacheStoreTest, BoundAndPins) {
+  auto store = Filled(257);
+  EXPECT_EQ(store->Len(), 256u);
+  EXPECT_EQ(store->Get(P(0)), nullptr);
+  EXPECT_NE(store->Get(P(256)), nullptr);
+
+  store = Filled(256);
+  store->Pin(P(0));  // the least recent path
+  store->Put(P(256), Graph());
+  EXPECT_NE(store->Get(P(0)), nullptr);
+  EXPECT_EQ(store->RecentPaths().front(), P(0));
+  EXPECT_EQ(store->Get(P(1)), nullptr);  // pushed out by the re-insertion
+  EXPECT_EQ(store->RecentPaths().size(), 256u);
+}
+
+TEST(CacheStoreTest, ReplaceRemovePinCounts) {
+  auto store = Filled(256);
+  auto newer = Graph();
+  store->Put(P(0), newer);
+  EXPECT_EQ(store->Get(P(0)), newer);
+  EXPECT_EQ(store->RecentPaths().front(), P(0));
+  EXPECT_EQ(store->Len(), 256u);
+
+  store->Remove(P(5));
+  EXPECT_EQ(store->Get(P(5)), nullptr);
+  EXPECT_EQ(store->RecentPaths().size(), 256u);
+
+  store->Unpin(P(9));
+  EXPECT_FALSE(store->Pinned(P(9)));
+  store->Pin(P(9));
+  store->Pin(P(9));
+  store->Unpin(P(9));
+  EXPECT_TRUE(store->Pinned(P(9)));
+  store->Unpin(P(9));
+  EXPECT_FALSE(store->Pinned(P(9)));
+}
+
+TEST(CacheStoreTest, ReserveTrimClear) {
+  auto store = NewCacheStore();
+  EXPECT_EQ(store->Capacity(), CacheStore::kPassCapacity);
+  for (int i = 0; i < 1000; ++i) store->Put(P(i), Graph());
+  store->Pin(P(0));
+  store->Trim();
+  EXPECT_EQ(store->Capacity(), 256u);
+  EXPECT_EQ(store->Len(), 256u);
+  EXPECT_NE(store->Get(P(0)), nullptr);  // pinned
+  EXPECT_NE(store->Get(P(999)), nullptr);
+  EXPECT_EQ(store->Get(P(744)), nullptr);  // pushed out by the pinned path
+  EXPECT_NE(store->Get(P(745)), nullptr);
+
+  store->Reserve(50000);
+  EXPECT_EQ(store->Capacity(), 256u);
+  store->Reserve(200000);
+  EXPECT_EQ(store->Capacity(), 200000u);
+
+  store->Clear();
+  EXPECT_EQ(store->Len(), 0u);
+  EXPECT_EQ(store->Capacity(), 256u);
+  EXPECT_TRUE(store->Pinned(P(0)));
+}
+
+}  // namespace
+}  // namespace phpq::typecache
