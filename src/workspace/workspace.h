@@ -33,6 +33,7 @@
 #include "symbols/ref_edge.h"
 #include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
+#include "workspace/todo_scanner.h"
 
 namespace phpq::workspace {
 
@@ -220,6 +221,25 @@ class Workspace final : public infer::SymbolSource {
                                            std::string_view short_name) const;
   void InvalidateLookups();
 
+  // Empties the workspace for a new indexing run: readiness re-armed, the
+  // project index, type graphs and parses emptied, every per-file store
+  // replaced. Root, PHP version and the outside indexes stay.
+  void Reset();
+  // Forgets one file everywhere, and the type graphs of the files that
+  // include it.
+  void ForgetFile(const std::string& path);
+
+  // TODO markers per file. Snapshot lists are shared with the store.
+  using TodoList = std::shared_ptr<const std::vector<TodoItem>>;
+  std::unordered_map<std::string, TodoList> TodoMarkersSnapshot() const;
+  void SetTodoMarkers(const std::string& path, std::vector<TodoItem> items);
+  // A copy, and whether the path has a list.
+  std::pair<std::vector<TodoItem>, bool> TodoMarkersOf(const std::string& path) const;
+
+  // Files changed by the last index pass and those that include them.
+  std::vector<std::string> AffectedFiles() const;
+  void SetAffectedFiles(std::vector<std::string> files);
+
  private:
   // The three outside indexes as one lookup saw them.
   struct Outside {
@@ -263,6 +283,8 @@ class Workspace final : public infer::SymbolSource {
   bool index_up_to_date_ = false;
   uint64_t generation_ = 0;
   std::unordered_map<std::string, KeySetEntry> symbol_set_cache_;
+  std::unordered_map<std::string, TodoList> todos_;
+  std::vector<std::string> affected_files_;
   // The outside part of every key set, once per generation.
   uint64_t outside_keys_generation_ = UINT64_MAX;
   std::shared_ptr<const VisibleKeySet::Keys> outside_keys_;
