@@ -162,7 +162,8 @@ std::shared_ptr<parsecache::Signal> Workspace::VendorReady() const {
 
 bool Workspace::IsReady() const { return IndexDone()->Fired() && VendorReady()->Fired(); }
 
-const symbols::Scope* Workspace::ScopeAt(const std::string& path, int64_t offset) const {
+std::shared_ptr<const symbols::Scope> Workspace::ScopeAt(const std::string& path,
+                                                         int64_t offset) const {
   std::shared_ptr<const symbols::ScopeTree> tree;
   {
     std::shared_lock lock(mu_);
@@ -170,9 +171,9 @@ const symbols::Scope* Workspace::ScopeAt(const std::string& path, int64_t offset
     if (it == scope_trees_.end()) return nullptr;
     tree = it->second;
   }
-  // Trees are published read only and kept until replaced; the scope lives
-  // as long as the workspace keeps the tree.
-  return tree->ScopeAt(offset);
+  const symbols::Scope* scope = tree->ScopeAt(offset);
+  if (scope == nullptr) return nullptr;
+  return std::shared_ptr<const symbols::Scope>(tree, scope);
 }
 
 void Workspace::SetScopeTree(const std::string& path,

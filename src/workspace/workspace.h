@@ -131,7 +131,9 @@ class Workspace final : public infer::SymbolSource {
   std::shared_ptr<parsecache::Signal> VendorReady() const;
   bool IsReady() const;
 
-  const symbols::Scope* ScopeAt(const std::string& path, int64_t offset) const;
+  // Shares ownership of the file's tree, so a replaced tree outlives its
+  // last reader.
+  std::shared_ptr<const symbols::Scope> ScopeAt(const std::string& path, int64_t offset) const;
   void SetScopeTree(const std::string& path, std::shared_ptr<const symbols::ScopeTree> tree);
   std::optional<includes::IncludeInfo> IncludeRecordFor(const std::string& path) const;
   std::shared_ptr<includes::IncludeGraph> Includes() const;

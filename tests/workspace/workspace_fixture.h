@@ -22,7 +22,21 @@ struct Decl {
   std::string since = "";
   std::string removed_in = "";
   std::vector<std::string> extends = {};
+  std::vector<std::string> used_traits = {};
 };
+
+// A member: fqcn "Owner::name", filed under its owner.
+inline symbols::SymbolPtr MakeMember(symbols::SymbolKind kind, const std::string& owner,
+                                     const std::string& name, const std::string& file) {
+  symbols::Symbol s;
+  s.kind = kind;
+  s.name = name;
+  s.fqcn = owner + "::" + name;
+  s.owner_fqcn = owner;
+  s.file = file;
+  s.pos = base::Position{2, 2, 20, 25};
+  return symbols::Share(std::move(s));
+}
 
 inline symbols::SymbolPtr MakeSymbol(const Decl& d) {
   symbols::Symbol s;
@@ -42,6 +56,7 @@ inline symbols::SymbolPtr MakeSymbol(const Decl& d) {
   s.since = d.since;
   s.removed_in = d.removed_in;
   s.extends = d.extends;
+  s.used_traits = d.used_traits;
   return symbols::Share(std::move(s));
 }
 

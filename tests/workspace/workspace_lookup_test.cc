@@ -194,3 +194,42 @@ TEST(WorkspaceLanguageLevelTest, Table) {
 
 }  // namespace
 }  // namespace phpq::workspace
+
+namespace phpq::workspace {
+namespace {
+
+TEST(WorkspaceMembersTest, ByOwnerAndWithTraits) {
+  using testing::MakeMember;
+  constexpr auto kMethod = symbols::SymbolKind::kMethod;
+  Workspace ws("/p", "");
+  ws.Symbols().ReplaceFileSymbols("/p/user.php",
+                                  {testing::MakeSymbol({symbols::SymbolKind::kClass,
+                                                        "App\\User",
+                                                        "/p/user.php",
+                                                        1,
+                                                        "",
+                                                        "",
+                                                        "",
+                                                        {},
+                                                        {"App\\Greets"}}),
+                                   MakeMember(kMethod, "App\\User", "save", "/p/user.php")});
+  ws.Symbols().ReplaceFileSymbols(
+      "/p/greets.php",
+      {testing::MakeSymbol({symbols::SymbolKind::kTrait, "App\\Greets", "/p/greets.php", 1}),
+       MakeMember(kMethod, "App\\Greets", "hello", "/p/greets.php")});
+  auto vendor = std::make_shared<symbols::SymbolIndex>();
+  // The same file indexed again by the packages, and one member of its own.
+  vendor->ReplaceFileSymbols("/p/user.php",
+                             {MakeMember(kMethod, "App\\User", "save", "/p/user.php")});
+  vendor->ReplaceFileSymbols("/v/ext.php",
+                             {MakeMember(kMethod, "App\\User", "extra", "/v/ext.php")});
+  ws.SetVendorSymbols(vendor);
+  EXPECT_EQ(Fqcns(ws.MembersByOwner("app\\user")),
+            (V{"App\\User::save@/p/user.php", "App\\User::extra@/v/ext.php"}));
+  EXPECT_EQ(Fqcns(ws.MembersWithTraits("App\\User")),
+            (V{"App\\User::save@/p/user.php", "App\\Greets::hello@/p/greets.php"}));
+  EXPECT_TRUE(ws.MembersWithTraits("Nobody").empty());
+}
+
+}  // namespace
+}  // namespace phpq::workspace

@@ -197,6 +197,21 @@ TEST_F(FileCachesTest, ReindexVendorFileReplacesDeclarationsAndEdges) {
   EXPECT_TRUE(ws->EdgesTo("Target").empty());
 }
 
+TEST(WorkspaceScopeTest, ScopeOutlivesAReplacedTree) {
+  Workspace ws("/p", "");
+  auto parsed = parsecache::ParseText(std::make_shared<const std::string>(
+      "<?php\nnamespace App;\nclass A { function f() { return 1; } }\n"));
+  const std::string path = "/p/a.php";
+  ws.SetScopeTree(path, symbols::BuildScopeTree(path, parsed->root, {}));
+  auto scope = ws.ScopeAt(path, 40);
+  ASSERT_NE(scope, nullptr);
+  const symbols::ScopeKind kind = scope->kind;
+  ws.SetScopeTree(path, nullptr);
+  EXPECT_EQ(ws.ScopeAt(path, 40), nullptr);
+  EXPECT_EQ(scope->kind, kind);
+  EXPECT_NE(scope->kind, symbols::ScopeKind::kFile);
+}
+
 TEST(WorkspaceCreateTest, RootMadeAbsolute) {
   auto ws = Workspace::Create("some/./dir/", "7.4");
   ASSERT_TRUE(ws);
