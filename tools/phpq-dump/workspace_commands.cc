@@ -16,6 +16,7 @@
 #include "command.h"
 #include "parsecache/signal.h"
 #include "workspace/registry.h"
+#include "workspace/workspace.h"
 
 namespace phpq::tools {
 namespace {
@@ -36,31 +37,31 @@ int RunNormalizeRoot(int argc, char** argv) {
   return 0;
 }
 
-// Stands in for the project workspace: it numbers its creations, loads and
-// closes nothing.
+// The project workspace with its creation number, so the lines can show
+// which object each open returned.
 class CountingWorkspace {
  public:
   static inline std::atomic<int> created{0};
 
   static base::Result<std::shared_ptr<CountingWorkspace>> Create(std::string_view root,
-                                                                 std::string_view) {
+                                                                 std::string_view php_version) {
+    auto real = workspace::Workspace::Create(root, php_version);
+    if (!real) return std::unexpected(real.error());
     auto w = std::make_shared<CountingWorkspace>();
-    w->root_ = std::string(root);
+    w->real_ = std::move(*real);
     w->id_ = ++created;
     return w;
   }
-  std::optional<base::Error> LoadOnce(std::stop_token) { return std::nullopt; }
-  std::shared_ptr<parsecache::Signal> ScanDone() { return scan_done_; }
-  std::shared_ptr<parsecache::Signal> ClientReady() { return client_ready_; }
-  std::optional<base::Error> Close() { return std::nullopt; }
-  const std::string& ProjectRoot() const { return root_; }
+  std::optional<base::Error> LoadOnce(std::stop_token stop) { return real_->LoadOnce(stop); }
+  std::shared_ptr<parsecache::Signal> ScanDone() { return real_->ScanDone(); }
+  std::shared_ptr<parsecache::Signal> ClientReady() { return real_->ClientReady(); }
+  std::optional<base::Error> Close() { return real_->Close(); }
+  const std::string& ProjectRoot() const { return real_->ProjectRoot(); }
   int id() const { return id_; }
 
  private:
-  std::string root_;
+  std::shared_ptr<workspace::Workspace> real_;
   int id_ = 0;
-  std::shared_ptr<parsecache::Signal> scan_done_ = std::make_shared<parsecache::Signal>();
-  std::shared_ptr<parsecache::Signal> client_ready_ = std::make_shared<parsecache::Signal>();
 };
 
 int RunWorkspaces(int argc, char** argv) {

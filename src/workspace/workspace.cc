@@ -1,0 +1,437 @@
+#include "workspace/workspace.h"
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "infer/flow_queries.h"
+#include "infer/infer_context.h"
+#include "symbols/collect_file_symbols.h"
+#include "symbols/reference_collector.h"
+
+namespace phpq::workspace {
+
+namespace {
+
+std::optional<int> ParseDecimal(std::string_view text) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+int LanguageLevel(std::string_view version_text) {
+  constexpr int kFallback = 81;
+  const std::string_view text = TrimBlanks(version_text);
+  if (text.empty()) return kFallback;
+  const size_t dot = text.find('.');
+  const auto major = ParseDecimal(text.substr(0, dot));
+  if (!major) return kFallback;
+  int minor = 0;
+  if (dot != std::string_view::npos) {
+    std::string_view rest = text.substr(dot + 1);
+    minor = ParseDecimal(rest.substr(0, rest.find('.'))).value_or(0);
+  }
+  if (*major > 100 || minor > 100 || *major < 0 || minor < 0) return kFallback;
+  const int level = *major * 10 + minor;
+  switch (level) {
+    case 56:
+    case 70:
+    case 71:
+    case 72:
+    case 73:
+    case 74:
+    case 80:
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+      return level;
+    default:
+      break;
+  }
+  if (*major == 8 && minor > 5) return 85;
+  if (*major == 7 && minor >= 4) return 74;
+  return kFallback;
+}
+
+base::Result<std::shared_ptr<Workspace>> Workspace::Create(std::string_view root,
+                                                           std::string_view php_version) {
+  if (root.empty()) return base::Fail("workspace root is empty");
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(root), ec);
+  if (ec) {
+    return base::Fail(base::Wrap(base::Error(ec.message()), "workspace root " + std::string(root)));
+  }
+  std::string clean = absolute.lexically_normal().string();
+  while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return std::make_shared<Workspace>(std::move(clean), std::string(php_version));
+}
+
+Workspace::Workspace(std::string root, std::string php_version)
+    : root_(std::move(root)), php_version_(std::move(php_version)) {
+  symbol_set_cache_.reserve(128);
+}
+
+Workspace::~Workspace() = default;
+
+std::optional<base::Error> Workspace::LoadOnce(std::stop_token) {
+  std::call_once(initial_index_once_, [this] { MarkIndexDone(); });
+  return std::nullopt;
+}
+
+std::optional<base::Error> Workspace::Close() { return std::nullopt; }
+
+bool Workspace::IsIndexUpToDate() const {
+  std::shared_lock lock(mu_);
+  return index_up_to_date_;
+}
+
+void Workspace::SetIndexUpToDate(bool up_to_date) {
+  std::unique_lock lock(mu_);
+  index_up_to_date_ = up_to_date;
+}
+
+void Workspace::RunStartupOnce(const std::function<void()>& routine) {
+  if (!routine) return;
+  std::call_once(startup_once_, routine);
+}
+
+void Workspace::ResetReadiness() {
+  Readiness old;
+  {
+    std::unique_lock lock(mu_);
+    std::swap(old, readiness_);
+  }
+  // Waiters of the replaced signals look at the new ones.
+  old.index_done->Supersede();
+  old.references_done->Supersede();
+  old.vendor_ready->Supersede();
+}
+
+namespace {
+void MarkOnce(bool& marked, const std::shared_ptr<parsecache::Signal>& signal) {
+  if (marked) return;
+  marked = true;
+  signal->Fire();
+}
+}  // namespace
+
+void Workspace::MarkIndexDone() {
+  std::unique_lock lock(mu_);
+  MarkOnce(readiness_.index_marked, readiness_.index_done);
+}
+
+void Workspace::MarkReferencesDone() {
+  std::unique_lock lock(mu_);
+  MarkOnce(readiness_.references_marked, readiness_.references_done);
+}
+
+void Workspace::MarkVendorReady() {
+  std::unique_lock lock(mu_);
+  MarkOnce(readiness_.vendor_marked, readiness_.vendor_ready);
+}
+
+std::shared_ptr<parsecache::Signal> Workspace::IndexDone() const {
+  std::shared_lock lock(mu_);
+  return readiness_.index_done;
+}
+
+std::shared_ptr<parsecache::Signal> Workspace::ReferencesDone() const {
+  std::shared_lock lock(mu_);
+  return readiness_.references_done;
+}
+
+std::shared_ptr<parsecache::Signal> Workspace::VendorReady() const {
+  std::shared_lock lock(mu_);
+  return readiness_.vendor_ready;
+}
+
+bool Workspace::IsReady() const { return IndexDone()->Fired() && VendorReady()->Fired(); }
+
+std::shared_ptr<const symbols::Scope> Workspace::ScopeAt(const std::string& path,
+                                                         int64_t offset) const {
+  std::shared_ptr<const symbols::ScopeTree> tree;
+  {
+    std::shared_lock lock(mu_);
+    auto it = scope_trees_.find(path);
+    if (it == scope_trees_.end()) return nullptr;
+    tree = it->second;
+  }
+  const symbols::Scope* scope = tree->ScopeAt(offset);
+  if (scope == nullptr) return nullptr;
+  return std::shared_ptr<const symbols::Scope>(tree, scope);
+}
+
+void Workspace::SetScopeTree(const std::string& path,
+                             std::shared_ptr<const symbols::ScopeTree> tree) {
+  std::unique_lock lock(mu_);
+  if (tree) {
+    scope_trees_[path] = std::move(tree);
+  } else {
+    scope_trees_.erase(path);
+  }
+}
+
+std::shared_ptr<includes::IncludeGraph> Workspace::Includes() const {
+  std::shared_lock lock(mu_);
+  return includes_;
+}
+
+std::optional<includes::IncludeInfo> Workspace::IncludeRecordFor(const std::string& path) const {
+  auto graph = Includes();
+  if (!graph) return std::nullopt;
+  return graph->Get(path);
+}
+
+void Workspace::PinFile(const std::string& path) {
+  file_cache_.MarkOpen(path);
+  std::shared_ptr<TypeGraphStore> store;
+  {
+    std::shared_lock lock(mu_);
+    store = type_graphs_;
+  }
+  store->Pin(path);
+}
+
+void Workspace::UnpinFile(const std::string& path) {
+  // The file cache counts opens; a path never pinned stays at zero.
+  if (file_cache_.IsOpen(path)) file_cache_.MarkClosed(path);
+  std::shared_ptr<TypeGraphStore> store;
+  {
+    std::shared_lock lock(mu_);
+    store = type_graphs_;
+  }
+  store->Unpin(path);
+}
+
+void Workspace::RaiseGenerationLocked() {
+  ++generation_;
+  symbol_set_cache_.clear();
+}
+
+void Workspace::SetStubSymbols(IndexPtr index) {
+  std::unique_lock lock(mu_);
+  stub_symbols_ = std::move(index);
+  RaiseGenerationLocked();
+}
+
+void Workspace::SetVendorSymbols(IndexPtr index) {
+  std::unique_lock lock(mu_);
+  vendor_symbols_ = std::move(index);
+  RaiseGenerationLocked();
+}
+
+void Workspace::SetIncludePathSymbols(IndexPtr index) {
+  std::unique_lock lock(mu_);
+  include_path_symbols_ = std::move(index);
+  RaiseGenerationLocked();
+}
+
+base::Result<parsecache::ParsedFilePtr> Workspace::ParseFile(const std::string& path) {
+  auto parsed = file_cache_.GetParse(path, LexerPHPVersion());
+  if (!parsed) {
+    std::string text = parsed.error().Message;
+    if (text.empty()) text = "cannot parse " + path;
+    return base::Fail(std::move(text));
+  }
+  if (!*parsed || !(*parsed)->root) return base::Fail("cannot parse " + path);
+  return *parsed;
+}
+
+std::optional<base::Error> Workspace::ReindexVendorFile(const std::string& path) {
+  IndexPtr vendor;
+  {
+    std::shared_lock lock(mu_);
+    vendor = vendor_symbols_;
+  }
+  if (!vendor) return std::nullopt;
+  auto parsed = ParseFile(path);
+  if (!parsed) return parsed.error();
+  // Collect outside every lock, then file under mu_ while the index is still
+  // the one read above (the one place an index is changed under mu_).
+  std::vector<SymbolPtr> shared;
+  for (symbols::Symbol& s : symbols::CollectFileSymbols(path, (*parsed)->root)) {
+    shared.push_back(symbols::Share(std::move(s)));
+  }
+  std::vector<RefEdge> edges = symbols::CollectReferences(path, (*parsed)->root, vendor.get(), {});
+  std::unique_lock lock(mu_);
+  if (vendor_symbols_ != vendor) return std::nullopt;
+  vendor->ReplaceFileSymbols(path, std::move(shared));
+  // The old edges would point at places the new text no longer has.
+  vendor->SetFileEdges(path, std::move(edges));
+  RaiseGenerationLocked();
+  return std::nullopt;
+}
+
+void Workspace::RemoveVendorFile(const std::string& path) {
+  IndexPtr vendor;
+  {
+    std::shared_lock lock(mu_);
+    vendor = vendor_symbols_;
+  }
+  if (!vendor) return;
+  std::unique_lock lock(mu_);
+  if (vendor_symbols_ != vendor) return;
+  vendor->RemoveFileSymbols(path);
+  vendor->RemoveFileEdges(path);
+  RaiseGenerationLocked();
+}
+
+std::string Workspace::VendorKey() const {
+  std::shared_lock lock(mu_);
+  return vendor_key_;
+}
+
+void Workspace::SetVendorKey(std::string key) {
+  std::unique_lock lock(mu_);
+  vendor_key_ = std::move(key);
+}
+
+std::string Workspace::PHPVersion() const {
+  std::shared_lock lock(mu_);
+  return php_version_.empty() ? std::string(kDefaultPHPVersion) : php_version_;
+}
+
+void Workspace::SetPHPVersion(std::string version) {
+  std::unique_lock lock(mu_);
+  php_version_ = std::move(version);
+  RaiseGenerationLocked();
+}
+
+int Workspace::LexerPHPVersion() const { return LanguageLevel(PHPVersion()); }
+
+bool Workspace::ParserOption() const {
+  std::shared_lock lock(mu_);
+  return parser_option_;
+}
+
+void Workspace::SetParserOption(bool flag) {
+  {
+    std::unique_lock lock(mu_);
+    parser_option_ = flag;
+  }
+  file_cache_.SetShortOpenTag(flag);
+}
+
+uint64_t Workspace::Generation() const {
+  std::shared_lock lock(mu_);
+  return generation_;
+}
+
+void Workspace::SetTypeGraphStore(std::shared_ptr<TypeGraphStore> store) {
+  if (!store) store = std::make_shared<NoTypeGraphStore>();
+  std::unique_lock lock(mu_);
+  type_graphs_ = std::move(store);
+}
+
+void Workspace::SetTypedEdges(TypedEdgesFn fn) {
+  std::unique_lock lock(mu_);
+  typed_edges_ = std::move(fn);
+}
+
+std::shared_ptr<const infer::TypeGraph> Workspace::TypeGraphFor(const std::string& path) {
+  std::shared_ptr<TypeGraphStore> store;
+  {
+    std::shared_lock lock(mu_);
+    store = type_graphs_;
+  }
+  if (auto hit = store->Get(path)) return hit;
+  auto parsed = ParseFile(path);
+  if (!parsed) return nullptr;
+  auto graph = infer::BuildTypeGraph(path, (*parsed)->root, this, /*lean=*/false);
+  if (graph) store->Put(path, graph);
+  return graph;
+}
+
+std::shared_ptr<const infer::FlowScope> Workspace::FlowScopeFor(const std::string& path) {
+  if (path.empty()) return nullptr;
+  {
+    std::shared_lock lock(mu_);
+    auto it = flow_scopes_.find(path);
+    if (it != flow_scopes_.end()) return it->second;
+  }
+  auto parsed = ParseFile(path);
+  if (!parsed) return nullptr;
+  // The lease's deleter returns the scope to its pool once the last holder,
+  // the map or a request still reading it, lets go.
+  std::shared_ptr<const infer::FlowScope> scope =
+      infer::BuildFlowScope((*parsed)->root, nullptr, false);
+  std::unique_lock lock(mu_);
+  flow_scopes_[path] = scope;
+  return scope;
+}
+
+std::vector<base::Position> Workspace::VariableDefinitions(const std::string& path,
+                                                           std::string_view name, int32_t offset,
+                                                           std::vector<base::Position> buffer) {
+  auto scope = FlowScopeFor(path);
+  if (!scope) return buffer;
+  // Every definition of the variable in the frame at the offset.
+  const infer::ScopeFrame* frame = scope->FrameAt(offset);
+  if (frame == nullptr) return buffer;
+  std::string_view bare = name;
+  if (!bare.empty() && bare.front() == '$') bare.remove_prefix(1);
+  const infer::VarState* state = frame->Vars.Get(bare);
+  if (state == nullptr) return buffer;
+  for (const auto& pos : state->Definitions) {
+    if (pos.StartPos <= offset) buffer.push_back(pos);
+  }
+  return buffer;
+}
+
+std::optional<int32_t> Workspace::ReachingDefinitionStart(const std::string& path,
+                                                          std::string_view name, int32_t offset) {
+  auto scope = FlowScopeFor(path);
+  if (!scope) return std::nullopt;
+  auto pos = infer::DefinitionAt(scope.get(), name, offset);
+  if (!pos) return std::nullopt;
+  return static_cast<int32_t>(pos->StartPos);
+}
+
+bool Workspace::DefinitionIsGlobalStatement(const std::string& path, std::string_view name,
+                                            int32_t offset) {
+  auto scope = FlowScopeFor(path);
+  return scope && infer::DefinitionIsGlobalStatement(scope.get(), name, offset);
+}
+
+void Workspace::SetFileOpen(const std::string& path, bool open) {
+  if (path.empty()) return;
+  std::unique_lock lock(mu_);
+  if (open) {
+    open_files_.insert(path);
+  } else {
+    open_files_.erase(path);
+  }
+}
+
+bool Workspace::IsFileOpen(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  return open_files_.contains(path);
+}
+
+void Workspace::DropFlowScope(const std::string& path) {
+  std::shared_ptr<const infer::FlowScope> dropped;
+  std::unique_lock lock(mu_);
+  auto it = flow_scopes_.find(path);
+  if (it == flow_scopes_.end()) return;
+  // Released after the lock: the pool's own lock is never taken under mu_.
+  dropped = std::move(it->second);
+  flow_scopes_.erase(it);
+  lock.unlock();
+}
+
+}  // namespace phpq::workspace

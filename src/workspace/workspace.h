@@ -1,0 +1,295 @@
+#pragma once
+
+// One opened PHP project: its four symbol indexes (the project's own files,
+// the installed packages, PHP's built-ins, the include paths), per-file
+// caches and readiness signals, and the lookups that answer over all four.
+//
+// Locks: `mu_` guards pointers and small fields only. The indexes, the
+// include graph, the file cache and the type-graph store lock themselves and
+// are used after `mu_` is released; nothing takes `mu_` while holding one of
+// their locks.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <shared_mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/error.h"
+#include "includes/include_graph.h"
+#include "infer/flow_scope.h"
+#include "infer/symbol_source.h"
+#include "infer/type_graph.h"
+#include "parsecache/parse_cache.h"
+#include "parsecache/signal.h"
+#include "symbols/ref_edge.h"
+#include "symbols/scope_tree.h"
+#include "symbols/symbol_index.h"
+#include "workspace/todo_scanner.h"
+
+namespace phpq::workspace {
+
+using symbols::RefEdge;
+using symbols::SymbolList;
+using symbols::SymbolPtr;
+using IndexPtr = std::shared_ptr<symbols::SymbolIndex>;
+
+// PHP version text to the lexer's level (major * 10 + minor).
+int LanguageLevel(std::string_view version_text);
+
+// The version a workspace without a configured one uses.
+inline constexpr std::string_view kDefaultPHPVersion = "8.5";
+
+// Where analysed type graphs are kept between requests. The project cache
+// supplies the real store; without one nothing is kept.
+class TypeGraphStore {
+ public:
+  virtual ~TypeGraphStore() = default;
+  virtual std::shared_ptr<const infer::TypeGraph> Get(const std::string& path) = 0;
+  virtual void Put(const std::string& path, std::shared_ptr<const infer::TypeGraph> graph) = 0;
+  virtual void Pin(const std::string& path) = 0;
+  virtual void Unpin(const std::string& path) = 0;
+  virtual void Forget(const std::string& path) = 0;
+  virtual void Clear() = 0;
+};
+
+class NoTypeGraphStore final : public TypeGraphStore {
+ public:
+  std::shared_ptr<const infer::TypeGraph> Get(const std::string&) override { return nullptr; }
+  void Put(const std::string&, std::shared_ptr<const infer::TypeGraph>) override {}
+  void Pin(const std::string&) override {}
+  void Unpin(const std::string&) override {}
+  void Forget(const std::string&) override {}
+  void Clear() override {}
+};
+
+// The member edges type inference can add once a file's types are known.
+// Without an implementation no typed edge is added.
+using TypedEdgesFn = std::function<void(const ast::Node* root, const infer::TypeGraph& graph,
+                                        const infer::SymbolSource& source, std::string_view path,
+                                        std::vector<RefEdge>& edges)>;
+
+// The SymbolKeys of what one file sees: its own visible project part, and
+// the outside part shared by every file of one generation. Read only.
+class VisibleKeySet {
+ public:
+  using Keys = std::unordered_set<std::string>;
+  VisibleKeySet(std::shared_ptr<const Keys> project, std::shared_ptr<const Keys> outside)
+      : project_(std::move(project)), outside_(std::move(outside)) {}
+  bool Contains(std::string_view key) const;
+  size_t Size() const;
+
+ private:
+  std::shared_ptr<const Keys> project_;
+  std::shared_ptr<const Keys> outside_;
+};
+using VisibleKeySetPtr = std::shared_ptr<const VisibleKeySet>;
+
+// The edge identity: lower target | file | kind text | start line | start offset.
+std::string EdgeKey(const RefEdge& edge);
+// The first edge of every key, in input order; edges without a position go.
+std::vector<RefEdge> MergeEdges(const std::vector<std::vector<RefEdge>>& lists);
+
+class Workspace final : public infer::SymbolSource {
+ public:
+  // The root made absolute and clean; fails only when that fails.
+  static base::Result<std::shared_ptr<Workspace>> Create(std::string_view root,
+                                                         std::string_view php_version);
+  Workspace(std::string root, std::string php_version);
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+  ~Workspace() override;
+
+  // Registry hooks. The index pass and the cache load are not built yet:
+  // the first load marks the index done.
+  std::optional<base::Error> LoadOnce(std::stop_token stop);
+  std::shared_ptr<parsecache::Signal> ScanDone() { return IndexDone(); }
+  std::shared_ptr<parsecache::Signal> ClientReady() { return VendorReady(); }
+  std::optional<base::Error> Close();
+
+  // Construction, readiness and settings.
+  const std::string& ProjectRoot() const { return root_; }
+  parsecache::ParseCache& FileCache() { return file_cache_; }
+  symbols::SymbolIndex& Symbols() { return *symbols_; }
+  bool IsIndexUpToDate() const;
+  void SetIndexUpToDate(bool up_to_date);
+  void RunStartupOnce(const std::function<void()>& routine);
+  void ResetReadiness();
+  void MarkIndexDone();
+  void MarkReferencesDone();
+  void MarkVendorReady();
+  std::shared_ptr<parsecache::Signal> IndexDone() const;
+  std::shared_ptr<parsecache::Signal> ReferencesDone() const;
+  std::shared_ptr<parsecache::Signal> VendorReady() const;
+  bool IsReady() const;
+
+  // Shares ownership of the file's tree, so a replaced tree outlives its
+  // last reader.
+  std::shared_ptr<const symbols::Scope> ScopeAt(const std::string& path, int64_t offset) const;
+  void SetScopeTree(const std::string& path, std::shared_ptr<const symbols::ScopeTree> tree);
+  std::optional<includes::IncludeInfo> IncludeRecordFor(const std::string& path) const;
+  std::shared_ptr<includes::IncludeGraph> Includes() const;
+  void PinFile(const std::string& path);
+  void UnpinFile(const std::string& path);
+
+  void SetStubSymbols(IndexPtr index);
+  void SetVendorSymbols(IndexPtr index);
+  void SetIncludePathSymbols(IndexPtr index);
+  std::optional<base::Error> ReindexVendorFile(const std::string& path);
+  void RemoveVendorFile(const std::string& path);
+  std::string VendorKey() const;
+  void SetVendorKey(std::string key);
+  std::string PHPVersion() const;
+  void SetPHPVersion(std::string version);
+  int LexerPHPVersion() const;
+  bool ParserOption() const;
+  void SetParserOption(bool flag);
+  uint64_t Generation() const;
+
+  // Replaced by the owners of the type-graph store and the typed edges.
+  void SetTypeGraphStore(std::shared_ptr<TypeGraphStore> store);
+  void SetTypedEdges(TypedEdgesFn fn);
+
+  // Per-file analysis caches.
+  std::shared_ptr<const infer::TypeGraph> TypeGraphFor(const std::string& path);
+  std::shared_ptr<const infer::FlowScope> FlowScopeFor(const std::string& path);
+  std::vector<base::Position> VariableDefinitions(const std::string& path, std::string_view name,
+                                                  int32_t offset,
+                                                  std::vector<base::Position> buffer = {});
+  std::optional<int32_t> ReachingDefinitionStart(const std::string& path, std::string_view name,
+                                                 int32_t offset);
+  bool DefinitionIsGlobalStatement(const std::string& path, std::string_view name, int32_t offset);
+  void SetFileOpen(const std::string& path, bool open);
+  bool IsFileOpen(const std::string& path) const;
+  void DropFlowScope(const std::string& path);
+
+  // Lookups over the four indexes, in the order project, packages,
+  // built-ins, include paths; the earlier source wins.
+  SymbolPtr LookupSymbol(std::string_view name) const;
+  SymbolList LookupSymbolCandidates(std::string_view name, SymbolList buffer = {}) const;
+  SymbolList LookupSymbolByShortNameCandidates(std::string_view short_name,
+                                               SymbolList buffer = {}) const;
+  SymbolPtr LookupSymbolByShortName(std::string_view short_name) const;
+  SymbolList LookupGlobalVariable(std::string_view name) const;
+  SymbolList SymbolsByPrefix(std::string_view file, std::string_view prefix,
+                             SymbolList buffer = {}) const;
+  SymbolList NamespaceSymbolsByPrefix(std::string_view file, std::string_view namespace_name,
+                                      std::string_view prefix, SymbolList buffer = {}) const;
+  std::vector<std::string> ChildNamespaces(std::string_view parent, std::string_view prefix) const;
+  SymbolList DirectSubtypes(std::string_view name) const;
+  size_t Len() const;
+  size_t SymbolCount() const { return Len(); }
+  SymbolList AllSymbols() const;
+  SymbolList MembersByOwner(std::string_view owner, SymbolList buffer = {}) const;
+  SymbolList MembersWithTraits(std::string_view class_name) const;
+
+  // SymbolSource.
+  std::vector<SymbolPtr> All() const override;
+  std::vector<SymbolPtr>& AllTo(std::vector<SymbolPtr>& list) const override;
+  SymbolPtr Lookup(std::string_view name) const override { return LookupSymbol(name); }
+  std::vector<SymbolPtr> LookupAll(std::string_view name) const override {
+    return LookupSymbolCandidates(name);
+  }
+  SymbolPtr LookupByShortName(std::string_view name) const override {
+    return LookupSymbolByShortName(name);
+  }
+
+  // Reference edges and usage counts.
+  std::vector<RefEdge> EdgesTo(std::string_view target) const;
+  std::vector<RefEdge> FindEdgesForMember(std::string_view key) const;
+  std::vector<RefEdge> MemberEdgesInFile(const std::string& path, std::string_view target);
+  symbols::UsageCounts UsageCounters(std::string_view name) const;
+  SymbolList SymbolsForFile(std::string_view path) const;
+
+  // What one file sees through its includes.
+  std::vector<std::string> VisibleFiles(const std::string& path,
+                                        const includes::IncludeGraph* graph) const;
+  SymbolList VisibleSymbols(const std::string& path, SymbolList buffer = {}) const;
+  VisibleKeySetPtr VisibleSymbolKeys(const std::string& path);
+  SymbolList LookupVisibleSymbolCandidates(const std::string& path, std::string_view name,
+                                           SymbolList buffer = {}) const;
+  SymbolList LookupVisibleSymbolByShortNameCandidates(const std::string& path,
+                                                      std::string_view short_name,
+                                                      SymbolList buffer = {}) const;
+  SymbolPtr LookupVisibleSymbolByShortName(const std::string& path,
+                                           std::string_view short_name) const;
+  void InvalidateLookups();
+
+  // Empties the workspace for a new indexing run: readiness re-armed, the
+  // project index, type graphs and parses emptied, every per-file store
+  // replaced. Root, PHP version and the outside indexes stay.
+  void Reset();
+  // Forgets one file everywhere, and the type graphs of the files that
+  // include it.
+  void ForgetFile(const std::string& path);
+
+  // TODO markers per file. Snapshot lists are shared with the store.
+  using TodoList = std::shared_ptr<const std::vector<TodoItem>>;
+  std::unordered_map<std::string, TodoList> TodoMarkersSnapshot() const;
+  void SetTodoMarkers(const std::string& path, std::vector<TodoItem> items);
+  // A copy, and whether the path has a list.
+  std::pair<std::vector<TodoItem>, bool> TodoMarkersOf(const std::string& path) const;
+
+  // Files changed by the last index pass and those that include them.
+  std::vector<std::string> AffectedFiles() const;
+  void SetAffectedFiles(std::vector<std::string> files);
+
+ private:
+  // The three outside indexes as one lookup saw them.
+  struct Outside {
+    IndexPtr vendor, stubs, include_paths;
+  };
+  struct Readiness {
+    std::shared_ptr<parsecache::Signal> index_done = std::make_shared<parsecache::Signal>();
+    std::shared_ptr<parsecache::Signal> references_done = std::make_shared<parsecache::Signal>();
+    std::shared_ptr<parsecache::Signal> vendor_ready = std::make_shared<parsecache::Signal>();
+    bool index_marked = false, references_marked = false, vendor_marked = false;
+  };
+  struct KeySetEntry {
+    uint64_t generation = 0;
+    VisibleKeySetPtr keys;
+  };
+
+  Outside OutsideIndexes() const;
+  // Under the write side of mu_.
+  void RaiseGenerationLocked();
+  SymbolPtr LookupAtDepth(std::string_view name, int depth) const;
+  std::shared_ptr<const VisibleKeySet::Keys> OutsideKeys(uint64_t generation, const Outside& o);
+  base::Result<parsecache::ParsedFilePtr> ParseFile(const std::string& path);
+
+  const std::string root_;
+  mutable std::shared_mutex mu_;
+  std::once_flag initial_index_once_;
+  std::once_flag startup_once_;
+  Readiness readiness_;
+  parsecache::ParseCache file_cache_;
+  const IndexPtr symbols_ = std::make_shared<symbols::SymbolIndex>();
+  IndexPtr stub_symbols_, vendor_symbols_, include_path_symbols_;
+  std::string vendor_key_;
+  std::shared_ptr<TypeGraphStore> type_graphs_ = std::make_shared<NoTypeGraphStore>();
+  TypedEdgesFn typed_edges_;
+  std::unordered_map<std::string, std::shared_ptr<const symbols::ScopeTree>> scope_trees_;
+  std::unordered_map<std::string, std::shared_ptr<const infer::FlowScope>> flow_scopes_;
+  std::set<std::string> open_files_;
+  std::shared_ptr<includes::IncludeGraph> includes_ = std::make_shared<includes::IncludeGraph>();
+  std::string php_version_;
+  bool parser_option_ = false;
+  bool index_up_to_date_ = false;
+  uint64_t generation_ = 0;
+  std::unordered_map<std::string, KeySetEntry> symbol_set_cache_;
+  std::unordered_map<std::string, TodoList> todos_;
+  std::vector<std::string> affected_files_;
+  // The outside part of every key set, once per generation.
+  uint64_t outside_keys_generation_ = UINT64_MAX;
+  std::shared_ptr<const VisibleKeySet::Keys> outside_keys_;
+};
+
+}  // namespace phpq::workspace

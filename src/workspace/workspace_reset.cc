@@ -1,0 +1,102 @@
+// Reset of a whole workspace, forgetting one file, and the per-file TODO
+// store.
+
+#include <algorithm>
+
+#include "workspace/workspace.h"
+
+namespace phpq::workspace {
+
+void Workspace::Reset() {
+  Readiness old_readiness;
+  // Dropped after the lock: a flow scope's pool has a lock of its own.
+  std::unordered_map<std::string, std::shared_ptr<const infer::FlowScope>> old_flow;
+  std::unordered_map<std::string, std::shared_ptr<const symbols::ScopeTree>> old_trees;
+  {
+    std::unique_lock lock(mu_);
+    std::swap(old_readiness, readiness_);
+    // The one place the project index, the store and the file cache are
+    // called under mu_: no lookup may see a half-emptied workspace.
+    symbols_->Clear();
+    type_graphs_->Clear();
+    file_cache_.Clear();
+    old_trees.swap(scope_trees_);
+    old_flow.swap(flow_scopes_);
+    open_files_.clear();
+    includes_ = std::make_shared<includes::IncludeGraph>();
+    todos_.clear();
+    affected_files_.clear();
+    index_up_to_date_ = false;
+    RaiseGenerationLocked();
+  }
+  // Waiters of the replaced signals move on to the new ones.
+  old_readiness.index_done->Supersede();
+  old_readiness.references_done->Supersede();
+  old_readiness.vendor_ready->Supersede();
+}
+
+void Workspace::ForgetFile(const std::string& path) {
+  symbols_->RemoveFileSymbols(path);
+  symbols_->RemoveFileEdges(path);
+  std::shared_ptr<TypeGraphStore> store;
+  std::shared_ptr<includes::IncludeGraph> graph;
+  {
+    std::shared_lock lock(mu_);
+    store = type_graphs_;
+    graph = includes_;
+  }
+  store->Forget(path);
+  file_cache_.Invalidate(path);
+  // The includers' analyses read this file's declarations: rebuild them.
+  for (const std::string& includer : graph->IncludersOf(path)) store->Forget(includer);
+  graph->Remove(path);
+
+  std::shared_ptr<const infer::FlowScope> old_flow;
+  std::shared_ptr<const symbols::ScopeTree> old_tree;
+  std::unique_lock lock(mu_);
+  if (auto it = flow_scopes_.find(path); it != flow_scopes_.end()) {
+    // A request still reading the scope keeps it whole.
+    old_flow = std::move(it->second);
+    flow_scopes_.erase(it);
+  }
+  if (auto it = scope_trees_.find(path); it != scope_trees_.end()) {
+    old_tree = std::move(it->second);
+    scope_trees_.erase(it);
+  }
+  open_files_.erase(path);
+  todos_.erase(path);
+  RaiseGenerationLocked();
+  lock.unlock();
+}
+
+std::unordered_map<std::string, Workspace::TodoList> Workspace::TodoMarkersSnapshot() const {
+  std::shared_lock lock(mu_);
+  return todos_;
+}
+
+void Workspace::SetTodoMarkers(const std::string& path, std::vector<TodoItem> items) {
+  auto list = std::make_shared<const std::vector<TodoItem>>(std::move(items));
+  std::unique_lock lock(mu_);
+  todos_[path] = std::move(list);
+}
+
+std::pair<std::vector<TodoItem>, bool> Workspace::TodoMarkersOf(const std::string& path) const {
+  if (path.empty()) return {{}, false};
+  std::shared_lock lock(mu_);
+  auto it = todos_.find(path);
+  if (it == todos_.end()) return {{}, false};
+  return {*it->second, true};
+}
+
+std::vector<std::string> Workspace::AffectedFiles() const {
+  std::shared_lock lock(mu_);
+  return affected_files_;
+}
+
+void Workspace::SetAffectedFiles(std::vector<std::string> files) {
+  std::sort(files.begin(), files.end());
+  std::unique_lock lock(mu_);
+  affected_files_ = std::move(files);
+}
+
+}  // namespace phpq::workspace

@@ -1,0 +1,6 @@
+<?php
+namespace App;
+
+require __DIR__ . '/c.php';
+
+class Base {}

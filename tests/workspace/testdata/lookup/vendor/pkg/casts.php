@@ -1,0 +1,4 @@
+<?php
+namespace app\MODELS\Casts;
+
+class Json {}

@@ -1,0 +1,5 @@
+<?php
+namespace Vendor;
+
+class Thing {}
+class Widget2 {}

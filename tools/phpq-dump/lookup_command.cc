@@ -1,0 +1,223 @@
+// phpq-dump lookup: fills a Workspace's project index from a project's files
+// and each outside folder into its own index, then answers one JSON query
+// per stdin line with one JSON line.
+
+#include <boost/json.hpp>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "discovery/project_scan.h"
+#include "folder_index.h"
+#include "includes/include_resolver.h"
+#include "parsecache/parse_text.h"
+#include "symbol_json.h"
+#include "workspace/normalize_root.h"
+#include "workspace/workspace.h"
+
+namespace phpq::tools {
+namespace {
+
+namespace json = boost::json;
+using workspace::Workspace;
+
+void Print(const json::object& o) {
+  const std::string text = json::serialize(o);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+json::array SymbolsJson(const symbols::SymbolList& list) {
+  json::array out;
+  for (const auto& s : list) {
+    if (!s) continue;
+    json::object o;
+    o["fqcn"] = s->fqcn;
+    o["kind"] = SymbolKindText(s->kind);
+    o["file"] = s->file;
+    o["line"] = s->pos ? s->pos->StartLine : 0;
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+json::array EdgesJson(const std::vector<symbols::RefEdge>& edges) {
+  json::array out;
+  for (const auto& e : edges) {
+    json::object o;
+    o["target"] = e.target_fqcn;
+    o["kind"] = symbols::String(e.kind);
+    o["file"] = e.file;
+    o["line"] = e.pos ? e.pos->StartLine : 0;
+    o["offset"] = e.pos ? e.pos->StartPos : 0;
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+json::object CountersJson(const symbols::UsageCounts& c) {
+  json::object o;
+#define PHPQ_COUNTER_JSON(member, key) o[key] = c.member;
+  PHPQ_USAGE_COUNTS_FIELDS(PHPQ_COUNTER_JSON)
+#undef PHPQ_COUNTER_JSON
+  return o;
+}
+
+std::string Text(const json::object& q, std::string_view key) {
+  const json::value* v = q.if_contains(key);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+std::shared_ptr<symbols::SymbolIndex> IndexFolders(const std::vector<std::string>& dirs,
+                                                   int level) {
+  auto index = std::make_shared<symbols::SymbolIndex>();
+  std::vector<std::string> files;
+  for (const auto& dir : dirs) {
+    for (auto& f : PhpFilesBelow(workspace::NormalizeRoot(dir))) files.push_back(std::move(f));
+  }
+  IndexFiles(files, *index, level, 0);
+  return index;
+}
+
+// Include records of the project's files, so per-file visibility follows
+// the includes.
+void RecordIncludes(Workspace& ws, const std::vector<std::string>& files) {
+  parsecache::ParseOptions options;
+  options.version = ws.LexerPHPVersion();
+  auto graph = ws.Includes();
+  for (const auto& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) continue;
+    auto text = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                    std::istreambuf_iterator<char>());
+    auto parsed = parsecache::ParseText(std::move(text), options);
+    graph->Update(includes::BuildIncludeInfo(file, parsed->root));
+  }
+}
+
+std::string AbsoluteIn(const Workspace& ws, const std::string& file) {
+  if (file.empty() || file.front() == '/') return file;
+  return ws.ProjectRoot() + "/" + file;
+}
+
+json::object Answer(Workspace& ws, const json::object& q) {
+  const std::string op = Text(q, "op");
+  json::object a;
+  a["op"] = op;
+  const std::string name = Text(q, "name");
+  if (op == "symbol") {
+    auto s = ws.LookupSymbol(name);
+    a["symbols"] = SymbolsJson(s ? symbols::SymbolList{s} : symbols::SymbolList{});
+  } else if (op == "candidates") {
+    a["symbols"] = SymbolsJson(ws.LookupSymbolCandidates(name));
+  } else if (op == "short") {
+    a["symbols"] = SymbolsJson(ws.LookupSymbolByShortNameCandidates(name));
+  } else if (op == "global") {
+    a["symbols"] = SymbolsJson(ws.LookupGlobalVariable(name));
+  } else if (op == "subtypes") {
+    a["symbols"] = SymbolsJson(ws.DirectSubtypes(name));
+  } else if (op == "edges") {
+    a["edges"] = EdgesJson(ws.EdgesTo(name));
+  } else if (op == "member_edges") {
+    a["edges"] = EdgesJson(ws.FindEdgesForMember(Text(q, "key")));
+  } else if (op == "counters") {
+    a["counters"] = CountersJson(ws.UsageCounters(name));
+  } else if (op == "prefix") {
+    a["symbols"] = SymbolsJson(ws.SymbolsByPrefix("", Text(q, "prefix")));
+  } else if (op == "ns_prefix") {
+    a["symbols"] =
+        SymbolsJson(ws.NamespaceSymbolsByPrefix("", Text(q, "namespace"), Text(q, "prefix")));
+  } else if (op == "children") {
+    json::array names;
+    for (const auto& n : ws.ChildNamespaces(Text(q, "parent"), Text(q, "prefix"))) {
+      names.push_back(json::string(n));
+    }
+    a["names"] = std::move(names);
+  } else if (op == "visible") {
+    a["symbols"] =
+        SymbolsJson(ws.LookupVisibleSymbolCandidates(AbsoluteIn(ws, Text(q, "file")), name));
+  } else if (op == "visible_short") {
+    a["symbols"] = SymbolsJson(
+        ws.LookupVisibleSymbolByShortNameCandidates(AbsoluteIn(ws, Text(q, "file")), name));
+  } else if (op == "len") {
+    a["len"] = ws.Len();
+  } else if (op == "php") {
+    ws.SetPHPVersion(Text(q, "version"));
+    a["version"] = ws.PHPVersion();
+  } else {
+    a["error"] = "unknown op";
+  }
+  return a;
+}
+
+int RunLookup(int argc, char** argv) {
+  std::string php, root;
+  std::vector<std::string> vendor, stubs, include_paths;
+  for (int i = 0; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg.starts_with("--php=")) {
+      php = std::string(arg.substr(6));
+    } else if (arg.starts_with("--vendor=")) {
+      vendor.emplace_back(arg.substr(9));
+    } else if (arg.starts_with("--stubs=")) {
+      stubs.emplace_back(arg.substr(8));
+    } else if (arg.starts_with("--include-path=")) {
+      include_paths.emplace_back(arg.substr(15));
+    } else if (arg.starts_with("--") || !root.empty()) {
+      std::fprintf(stderr, "lookup: unexpected argument %s\n", argv[i]);
+      return 2;
+    } else {
+      root = std::string(arg);
+    }
+  }
+  if (root.empty()) {
+    std::fprintf(stderr, "lookup: missing ROOT\n");
+    return 2;
+  }
+  auto created = Workspace::Create(root, php);
+  if (!created) {
+    std::fprintf(stderr, "lookup: %s\n", created.error().message.c_str());
+    return 1;
+  }
+  Workspace& ws = **created;
+  auto scan = discovery::ScanProject(ws.ProjectRoot());
+  if (!scan) {
+    std::fprintf(stderr, "lookup: %s\n", scan.error().message.c_str());
+    return 1;
+  }
+  const int level = ws.LexerPHPVersion();
+  IndexFiles(scan->files, ws.Symbols(), level, 0);
+  RecordIncludes(ws, scan->files);
+  if (!vendor.empty()) ws.SetVendorSymbols(IndexFolders(vendor, level));
+  if (!stubs.empty()) ws.SetStubSymbols(IndexFolders(stubs, level));
+  if (!include_paths.empty()) ws.SetIncludePathSymbols(IndexFolders(include_paths, level));
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    boost::system::error_code ec;
+    json::value v = json::parse(line, ec);
+    if (ec || !v.is_object()) {
+      Print(json::object{{"error", "not a JSON object"}});
+      continue;
+    }
+    Print(Answer(ws, v.as_object()));
+  }
+  return 0;
+}
+
+}  // namespace
+
+PHPQ_DUMP_COMMAND(lookup,
+                  "[--php=X.Y] [--vendor=DIR] [--stubs=DIR] [--include-path=DIR]... ROOT "
+                  "(JSON queries on stdin)",
+                  RunLookup);
+
+}  // namespace phpq::tools
