@@ -1,5 +1,6 @@
 #include "php_corpus.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +22,22 @@ size_t ForEachPhpFile(
     visit(e.path(), text.str());
     ++files;
   }
+  return files;
+}
+
+std::vector<std::string> SortedPhpFiles(std::initializer_list<const char*> roots) {
+  std::vector<std::string> files;
+  for (const char* root : roots) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) continue;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->is_regular_file(ec) && it->path().extension() == ".php") {
+        files.push_back(it->path().string());
+      }
+    }
+  }
+  std::sort(files.begin(), files.end());
   return files;
 }
 

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace phpq::test {
 
@@ -17,5 +19,9 @@ inline constexpr const char* kCorpusFolders[] = {
 size_t ForEachPhpFile(
     const char* folder,
     const std::function<void(const std::filesystem::path&, const std::string&)>& visit);
+
+// The paths of the ".php" files below the folders that exist among `roots`,
+// sorted; a folder that cannot be read further ends its listing there.
+std::vector<std::string> SortedPhpFiles(std::initializer_list<const char*> roots);
 
 }  // namespace phpq::test
