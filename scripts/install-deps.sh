@@ -11,15 +11,6 @@ packages=(
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   php-cli php-xdebug libpugixml-dev ccache clang-format
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"
 # The real PHP code bases the corpus tests read.
 bash "$(dirname "$0")/install-corpus.sh"

@@ -10,6 +10,11 @@ namespace json = boost::json;
 using base::Error;
 using base::ErrorKind;
 
+// Every decoding failure is invalid input, named by what was wrong.
+Error BadAnswer(std::string_view what) {
+  return Error("decoding registry answer: " + std::string(what), ErrorKind::kInvalidInput);
+}
+
 // Each reader leaves `out` alone when the key is absent or null.
 class Reader {
  public:
@@ -96,9 +101,7 @@ class Reader {
   }
 
   void TypeError(std::string_view key, std::string_view wanted) {
-    error_ = Error(
-        "decoding registry answer: \"" + std::string(key) + "\" is not " + std::string(wanted),
-        ErrorKind::kInvalidInput);
+    error_ = BadAnswer("\"" + std::string(key) + "\" is not " + std::string(wanted));
   }
 
   const json::object& object_;
@@ -109,18 +112,17 @@ base::Result<json::object> ParseObject(std::string_view body) {
   boost::system::error_code ec;
   json::value root = json::parse(body, ec);
   if (ec) {
-    return base::Fail("decoding registry answer: " + ec.message(), ErrorKind::kInvalidInput);
+    return base::Fail(BadAnswer(ec.message()));
   }
   if (!root.is_object()) {
-    return base::Fail("decoding registry answer: not a JSON object", ErrorKind::kInvalidInput);
+    return base::Fail(BadAnswer("not a JSON object"));
   }
   return std::move(root.get_object());
 }
 
 base::Result<PackageVersionInfo> DecodeVersion(const json::value& value) {
   if (!value.is_object()) {
-    return base::Fail("decoding registry answer: a version is not a record",
-                      ErrorKind::kInvalidInput);
+    return base::Fail(BadAnswer("a version is not a record"));
   }
   Reader r(value.get_object());
   PackageVersionInfo v;
@@ -181,6 +183,12 @@ json::array StringArray(const std::vector<std::string>& list) {
   return out;
 }
 
+json::object StringObject(const std::map<std::string, std::string>& map) {
+  json::object out;
+  for (const auto& [k, v] : map) out[k] = v;
+  return out;
+}
+
 }  // namespace
 
 base::Result<std::vector<PackageSearchResult>> DecodeSearchResults(std::string_view body) {
@@ -190,13 +198,11 @@ base::Result<std::vector<PackageSearchResult>> DecodeSearchResults(std::string_v
   const json::value* list = root->if_contains("results");
   if (!list || list->is_null()) return results;
   if (!list->is_array()) {
-    return base::Fail("decoding registry answer: \"results\" is not a list",
-                      ErrorKind::kInvalidInput);
+    return base::Fail(BadAnswer("\"results\" is not a list"));
   }
   for (const json::value& e : list->get_array()) {
     if (!e.is_object()) {
-      return base::Fail("decoding registry answer: a search result is not a record",
-                        ErrorKind::kInvalidInput);
+      return base::Fail(BadAnswer("a search result is not a record"));
     }
     Reader r(e.get_object());
     PackageSearchResult result;
@@ -220,14 +226,12 @@ base::Result<std::vector<PackageVersionInfo>> DecodePackageVersions(std::string_
   const json::value* packages = root->if_contains("packages");
   if (!packages || packages->is_null()) return versions;
   if (!packages->is_object()) {
-    return base::Fail("decoding registry answer: \"packages\" is not a map",
-                      ErrorKind::kInvalidInput);
+    return base::Fail(BadAnswer("\"packages\" is not a map"));
   }
   const json::value* list = packages->get_object().if_contains(name);
   if (!list || list->is_null()) return versions;
   if (!list->is_array()) {
-    return base::Fail("decoding registry answer: the versions are not a list",
-                      ErrorKind::kInvalidInput);
+    return base::Fail(BadAnswer("the versions are not a list"));
   }
   const json::value* minified = root->if_contains("minified");
   bool is_minified = minified && minified->is_string() && minified->get_string() == "composer/2.0";
@@ -267,12 +271,8 @@ json::object ToJson(const PackageVersionInfo& v) {
   o["authors"] = std::move(authors);
   o["description"] = v.description;
   o["keywords"] = StringArray(v.keywords);
-  json::object require;
-  for (const auto& [k, c] : v.require) require[k] = c;
-  o["require"] = std::move(require);
-  json::object require_dev;
-  for (const auto& [k, c] : v.require_dev) require_dev[k] = c;
-  o["require-dev"] = std::move(require_dev);
+  o["require"] = StringObject(v.require);
+  o["require-dev"] = StringObject(v.require_dev);
   PutAbandoned(o, v.abandoned);
   return o;
 }

@@ -21,6 +21,8 @@ std::string QuoteName(std::string_view name) {
   return out + "\"";
 }
 
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // Decodes attributes into a record; the first bad integer is remembered.
 class Decoder {
  public:
@@ -29,12 +31,8 @@ class Decoder {
   }
   int64_t Int(const pugi::xml_node& node, const char* name) {
     std::string_view text = node.attribute(name).value();
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' ||
-                             text.front() == '\r'))
-      text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' ||
-                             text.back() == '\r'))
-      text.remove_suffix(1);
+    while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
     if (text.empty()) return 0;
     if (text.front() == '+') text.remove_prefix(1);
     int64_t value = 0;

@@ -108,6 +108,22 @@ bool SwitchEnds(const ast::StmtSwitch* s, Fn clause_ends) {
   return has_default && ending >= flagged + (last_flag ? 0 : 1);
 }
 
+// The try rule: a finally that ends is enough; else the try block and
+// every catch must end.
+template <typename Fn>
+bool TryEnds(const ast::StmtTry* t, Fn block_ends) {
+  if (const auto* f = ast::As<ast::StmtFinally>(t->Finally);
+      f != nullptr && block_ends(f->Statements)) {
+    return true;
+  }
+  if (!block_ends(t->Statements)) return false;
+  for (const ast::Node* c : t->Catches) {
+    const auto* catch_clause = ast::As<ast::StmtCatch>(c);
+    if (catch_clause != nullptr && !block_ends(catch_clause->Statements)) return false;
+  }
+  return true;
+}
+
 bool DirectBreak(const ast::NodeList& stmts) {
   return AnyOf(stmts, [](const ast::Node* s) { return s->node_type == NodeType::StmtBreak; });
 }
@@ -150,19 +166,8 @@ bool TerminatesAt(const ast::Node* stmt, bool returns_count, const TerminatorPre
     case NodeType::StmtDo:
     case NodeType::StmtFor:
       return HasConstantTrueCondition(stmt) && ContainsValueReturnOrExit(LoopBody(stmt));
-    case NodeType::StmtTry: {
-      const auto* t = ast::Cast<ast::StmtTry>(stmt);
-      if (const auto* f = ast::As<ast::StmtFinally>(t->Finally);
-          f != nullptr && last(f->Statements)) {
-        return true;
-      }
-      if (!last(t->Statements)) return false;
-      for (const ast::Node* c : t->Catches) {
-        const auto* catch_clause = ast::As<ast::StmtCatch>(c);
-        if (catch_clause != nullptr && !last(catch_clause->Statements)) return false;
-      }
-      return true;
-    }
+    case NodeType::StmtTry:
+      return TryEnds(ast::Cast<ast::StmtTry>(stmt), last);
     case NodeType::StmtSwitch:
       return SwitchEnds(ast::Cast<ast::StmtSwitch>(stmt), [&](const ast::NodeList& l, bool* flag) {
         const bool ends = last(l);
@@ -223,19 +228,8 @@ bool ReturnsValueAt(const ast::Node* stmt, const TerminatorPredicate& predicate,
     case NodeType::StmtDo:
     case NodeType::StmtFor:
       return HasConstantTrueCondition(stmt) && ContainsValueReturnOrExit(LoopBody(stmt));
-    case NodeType::StmtTry: {
-      const auto* t = ast::Cast<ast::StmtTry>(stmt);
-      if (const auto* f = ast::As<ast::StmtFinally>(t->Finally);
-          f != nullptr && any(f->Statements)) {
-        return true;
-      }
-      if (!any(t->Statements)) return false;
-      for (const ast::Node* c : t->Catches) {
-        const auto* catch_clause = ast::As<ast::StmtCatch>(c);
-        if (catch_clause != nullptr && !any(catch_clause->Statements)) return false;
-      }
-      return true;
-    }
+    case NodeType::StmtTry:
+      return TryEnds(ast::Cast<ast::StmtTry>(stmt), any);
     case NodeType::StmtSwitch:
       return SwitchEnds(ast::Cast<ast::StmtSwitch>(stmt), [&](const ast::NodeList& l, bool* flag) {
         bool seen_break = false;

@@ -8,6 +8,7 @@
 #include "parser/carrier.h"
 #include "parser/parse_state.h"
 #include "parser/position_builder.h"
+#include "parser/signature.h"
 
 namespace phpq::parser::decl {
 namespace {
@@ -27,29 +28,6 @@ ast::ExprVariable* Variable(ParseState* p, Token* variable) {
   v->Position = PB::TokenPosition(variable);
   v->Name = Ident(p, variable);
   return v;
-}
-
-// The parameter list and the return type of functions and methods always
-// arrive as these records (possibly empty); a missing one leaves the fields
-// empty rather than failing.
-struct Signature {
-  NodeList parameters;
-  TokenList separators;
-  Token* colon = nullptr;
-  Node* return_type = nullptr;
-};
-
-Signature UnpackSignature(Node* params, Node* return_type) {
-  Signature s;
-  if (auto* list = ast::As<ast::SeparatedList>(params)) {
-    s.parameters = list->Items;
-    s.separators = list->SeparatorTokens;
-  }
-  if (auto* ret = ast::As<ast::TokenNode>(return_type)) {
-    s.colon = ret->Token;
-    s.return_type = ret->Node;
-  }
-  return s;
 }
 
 // Appends right to left when left is already a chain of the same operator,

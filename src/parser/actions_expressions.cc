@@ -5,6 +5,7 @@
 
 #include "ast/local_pools.h"
 #include "parser/actions_declarations.h"
+#include "parser/signature.h"
 
 namespace phpq::parser::expr {
 namespace {
@@ -340,18 +341,16 @@ Node* Closure(ParseState* p, Token* function, Token* ampersand, Token* open_pare
               NodeList statements, Token* close_brace) {
   auto* n = ast::As<ast::ExprClosure>(uses);
   if (n == nullptr) n = p->arena().NewExprClosure();
-  Items ps = UnpackItems(params);
+  Signature s = UnpackSignature(params, return_type);
   n->Position = PB::TokensPosition(function, close_brace);
   n->FunctionToken = function;
   n->AmpersandToken = ampersand;
   n->OpenParenToken = open_paren;
-  n->Parameters = ps.items;
-  n->SeparatorTokens = ps.separators;
+  n->Parameters = s.parameters;
+  n->SeparatorTokens = s.separators;
   n->CloseParenToken = close_paren;
-  if (auto* r = ast::As<ast::TokenNode>(return_type)) {
-    n->ColonToken = r->Token;
-    n->ReturnType = r->Node;
-  }
+  n->ColonToken = s.colon;
+  n->ReturnType = s.return_type;
   n->OpenBraceToken = open_brace;
   n->Statements = statements;
   n->CloseBraceToken = close_brace;
@@ -360,19 +359,17 @@ Node* Closure(ParseState* p, Token* function, Token* ampersand, Token* open_pare
 
 Node* ArrowFunction(ParseState* p, Token* fn, Token* ampersand, Token* open_paren, Node* params,
                     Token* close_paren, Node* return_type, Token* double_arrow, Node* expr) {
-  Items ps = UnpackItems(params);
+  Signature s = UnpackSignature(params, return_type);
   auto* n = p->arena().NewExprArrowFunction();
   n->Position = PB::TokenNodePosition(fn, expr);
   n->FnToken = fn;
   n->AmpersandToken = ampersand;
   n->OpenParenToken = open_paren;
-  n->Parameters = ps.items;
-  n->SeparatorTokens = ps.separators;
+  n->Parameters = s.parameters;
+  n->SeparatorTokens = s.separators;
   n->CloseParenToken = close_paren;
-  if (auto* r = ast::As<ast::TokenNode>(return_type)) {
-    n->ColonToken = r->Token;
-    n->ReturnType = r->Node;
-  }
+  n->ColonToken = s.colon;
+  n->ReturnType = s.return_type;
   n->DoubleArrowToken = double_arrow;
   n->Expr = expr;
   return n;

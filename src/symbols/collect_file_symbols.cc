@@ -25,6 +25,78 @@ FileSymbols CollectFileSymbols(std::string_view path, const ast::Node* root) {
   return out;
 }
 
+namespace {
+
+// Passes each statement nested directly in a compound statement (blocks,
+// branches, loop bodies, switch cases, try parts) to visit, in source order;
+// nothing for any other node.
+template <typename Fn>
+void VisitNestedStatements(const ast::Node* node, Fn visit) {
+  using T = ast::NodeType;
+  auto each = [&](const ast::NodeList& list) {
+    for (const ast::Node* s : list) visit(s);
+  };
+  switch (node->node_type) {
+    case T::StmtStmtList:
+      each(ast::Cast<ast::StmtStmtList>(node)->Statements);
+      break;
+    case T::StmtDefault:
+      each(ast::Cast<ast::StmtDefault>(node)->Statements);
+      break;
+    case T::StmtCase:
+      each(ast::Cast<ast::StmtCase>(node)->Statements);
+      break;
+    case T::StmtFinally:
+      each(ast::Cast<ast::StmtFinally>(node)->Statements);
+      break;
+    case T::StmtIf: {
+      const auto* s = ast::Cast<ast::StmtIf>(node);
+      visit(s->Stmt);
+      each(s->ElseIfs);
+      visit(s->Else);
+      break;
+    }
+    case T::StmtElseIf:
+      visit(ast::Cast<ast::StmtElseIf>(node)->Stmt);
+      break;
+    case T::StmtElse:
+      visit(ast::Cast<ast::StmtElse>(node)->Stmt);
+      break;
+    case T::StmtWhile:
+      visit(ast::Cast<ast::StmtWhile>(node)->Stmt);
+      break;
+    case T::StmtDo:
+      visit(ast::Cast<ast::StmtDo>(node)->Stmt);
+      break;
+    case T::StmtFor:
+      visit(ast::Cast<ast::StmtFor>(node)->Stmt);
+      break;
+    case T::StmtForeach:
+      visit(ast::Cast<ast::StmtForeach>(node)->Stmt);
+      break;
+    case T::StmtDeclare:
+      visit(ast::Cast<ast::StmtDeclare>(node)->Stmt);
+      break;
+    case T::StmtSwitch:
+      each(ast::Cast<ast::StmtSwitch>(node)->Cases);
+      break;
+    case T::StmtTry: {
+      const auto* s = ast::Cast<ast::StmtTry>(node);
+      each(s->Statements);
+      each(s->Catches);
+      visit(s->Finally);
+      break;
+    }
+    case T::StmtCatch:
+      each(ast::Cast<ast::StmtCatch>(node)->Statements);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 namespace internal {
 
 std::string MemberKey(std::string_view owner, std::string_view name) {
@@ -153,60 +225,8 @@ void DeclarationCollector::WalkDeclarations(const ast::Node* node) {
     case T::Root:
       each(ast::Cast<ast::Root>(node)->Statements);
       break;
-    case T::StmtStmtList:
-      each(ast::Cast<ast::StmtStmtList>(node)->Statements);
-      break;
-    case T::StmtDefault:
-      each(ast::Cast<ast::StmtDefault>(node)->Statements);
-      break;
-    case T::StmtCase:
-      each(ast::Cast<ast::StmtCase>(node)->Statements);
-      break;
-    case T::StmtFinally:
-      each(ast::Cast<ast::StmtFinally>(node)->Statements);
-      break;
-    case T::StmtIf: {
-      const auto* s = ast::Cast<ast::StmtIf>(node);
-      WalkDeclarations(s->Stmt);
-      each(s->ElseIfs);
-      WalkDeclarations(s->Else);
-      break;
-    }
-    case T::StmtElseIf:
-      WalkDeclarations(ast::Cast<ast::StmtElseIf>(node)->Stmt);
-      break;
-    case T::StmtElse:
-      WalkDeclarations(ast::Cast<ast::StmtElse>(node)->Stmt);
-      break;
-    case T::StmtWhile:
-      WalkDeclarations(ast::Cast<ast::StmtWhile>(node)->Stmt);
-      break;
-    case T::StmtDo:
-      WalkDeclarations(ast::Cast<ast::StmtDo>(node)->Stmt);
-      break;
-    case T::StmtFor:
-      WalkDeclarations(ast::Cast<ast::StmtFor>(node)->Stmt);
-      break;
-    case T::StmtForeach:
-      WalkDeclarations(ast::Cast<ast::StmtForeach>(node)->Stmt);
-      break;
-    case T::StmtDeclare:
-      WalkDeclarations(ast::Cast<ast::StmtDeclare>(node)->Stmt);
-      break;
-    case T::StmtSwitch:
-      each(ast::Cast<ast::StmtSwitch>(node)->Cases);
-      break;
-    case T::StmtTry: {
-      const auto* s = ast::Cast<ast::StmtTry>(node);
-      each(s->Statements);
-      each(s->Catches);
-      WalkDeclarations(s->Finally);
-      break;
-    }
-    case T::StmtCatch:
-      each(ast::Cast<ast::StmtCatch>(node)->Statements);
-      break;
     default:
+      VisitNestedStatements(node, [this](const ast::Node* s) { WalkDeclarations(s); });
       break;
   }
 }
@@ -216,9 +236,6 @@ void DeclarationCollector::WalkFunctionBody(const ast::Node* node) {
   DepthGuard guard(depth_);
   if (guard.TooDeep()) return;
   using T = ast::NodeType;
-  auto each = [this](const ast::NodeList& list) {
-    for (const ast::Node* s : list) WalkFunctionBody(s);
-  };
   switch (node->node_type) {
     case T::StmtClass:
     case T::StmtInterface:
@@ -254,60 +271,8 @@ void DeclarationCollector::WalkFunctionBody(const ast::Node* node) {
     case T::StmtGlobal:
       NoteGlobalStatement(node);
       break;
-    case T::StmtStmtList:
-      each(ast::Cast<ast::StmtStmtList>(node)->Statements);
-      break;
-    case T::StmtDefault:
-      each(ast::Cast<ast::StmtDefault>(node)->Statements);
-      break;
-    case T::StmtCase:
-      each(ast::Cast<ast::StmtCase>(node)->Statements);
-      break;
-    case T::StmtFinally:
-      each(ast::Cast<ast::StmtFinally>(node)->Statements);
-      break;
-    case T::StmtIf: {
-      const auto* s = ast::Cast<ast::StmtIf>(node);
-      WalkFunctionBody(s->Stmt);
-      each(s->ElseIfs);
-      WalkFunctionBody(s->Else);
-      break;
-    }
-    case T::StmtElseIf:
-      WalkFunctionBody(ast::Cast<ast::StmtElseIf>(node)->Stmt);
-      break;
-    case T::StmtElse:
-      WalkFunctionBody(ast::Cast<ast::StmtElse>(node)->Stmt);
-      break;
-    case T::StmtWhile:
-      WalkFunctionBody(ast::Cast<ast::StmtWhile>(node)->Stmt);
-      break;
-    case T::StmtDo:
-      WalkFunctionBody(ast::Cast<ast::StmtDo>(node)->Stmt);
-      break;
-    case T::StmtFor:
-      WalkFunctionBody(ast::Cast<ast::StmtFor>(node)->Stmt);
-      break;
-    case T::StmtForeach:
-      WalkFunctionBody(ast::Cast<ast::StmtForeach>(node)->Stmt);
-      break;
-    case T::StmtDeclare:
-      WalkFunctionBody(ast::Cast<ast::StmtDeclare>(node)->Stmt);
-      break;
-    case T::StmtSwitch:
-      each(ast::Cast<ast::StmtSwitch>(node)->Cases);
-      break;
-    case T::StmtTry: {
-      const auto* s = ast::Cast<ast::StmtTry>(node);
-      each(s->Statements);
-      each(s->Catches);
-      WalkFunctionBody(s->Finally);
-      break;
-    }
-    case T::StmtCatch:
-      each(ast::Cast<ast::StmtCatch>(node)->Statements);
-      break;
     default:
+      VisitNestedStatements(node, [this](const ast::Node* s) { WalkFunctionBody(s); });
       break;
   }
 }

@@ -7,9 +7,9 @@ foreach(fixture guards:0 guards_syntax_error:1)
   list(GET parts 0 name)
   list(GET parts 1 rc)
   add_test(NAME infer_guards_dump.${name}
-    COMMAND ${CMAKE_COMMAND} -DDUMP=$<TARGET_FILE:phpq-dump> -DCOMMAND=guards -DEXPECT_RC=${rc}
-            -DINPUT=${CMAKE_CURRENT_LIST_DIR}/testdata/${name}.php
+    COMMAND ${CMAKE_COMMAND} -DDUMP=$<TARGET_FILE:phpq-dump> -DEXPECT_RC=${rc}
+            -DARGS=guards|${CMAKE_CURRENT_LIST_DIR}/testdata/${name}.php
             -DGOLDEN=${CMAKE_CURRENT_LIST_DIR}/testdata/${name}.golden
-            -P ${CMAKE_CURRENT_LIST_DIR}/flow_golden.cmake)
+            -P ${CMAKE_SOURCE_DIR}/tests/scripts/dump_golden.cmake)
 endforeach()
 target_sources(infer_corpus_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/guards_corpus_test.cc)

@@ -6,14 +6,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ast/nodes.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "parsecache/parse_text.h"
+#include "php_corpus.h"
 
 namespace phpq::infer {
 namespace {
@@ -21,20 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(GuardsCorpusTest, RealCodeBases) {
-  const char* dirs[] = {"/usr/share/wordpress", "/usr/share/php/Illuminate",
-                        "/usr/share/php/Symfony"};
   size_t files = 0;
-  for (const char* dir : dirs) {
+  for (const char* dir : test::kCorpusFolders) {
     if (!fs::exists(dir)) continue;
     size_t counts[3] = {0, 0, 0};
-    for (const auto& e :
-         fs::recursive_directory_iterator(dir, fs::directory_options::follow_directory_symlink)) {
-      if (!e.is_regular_file() || e.path().extension() != ".php") continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::ostringstream text;
-      text << in.rdbuf();
-      const int32_t size = static_cast<int32_t>(text.str().size());
-      auto file = parsecache::ParseText(text.str());
+    files += test::ForEachPhpFile(dir, [&](const fs::path& path, const std::string& text) {
+      const int32_t size = static_cast<int32_t>(text.size());
+      auto file = parsecache::ParseText(text);
       GuardedNodes sets[3];
       CollectFunctionGuards(file->root, &sets[0]);
       CollectMemberGuards(file->root, &sets[1], &sets[2]);
@@ -44,12 +36,11 @@ TEST(GuardsCorpusTest, RealCodeBases) {
       for (int k = 0; k < 3; ++k) {
         counts[k] += sets[k].size();
         for (const ast::Node* n : sets[k].InOrder()) {
-          EXPECT_EQ(n->node_type, kinds[k]) << e.path();
-          EXPECT_TRUE(n->Position.StartPos >= 0 && n->Position.EndPos <= size) << e.path();
+          EXPECT_EQ(n->node_type, kinds[k]) << path;
+          EXPECT_TRUE(n->Position.StartPos >= 0 && n->Position.EndPos <= size) << path;
         }
       }
-      ++files;
-    }
+    });
     std::printf("%s: function %zu, method %zu, property %zu\n", dir, counts[0], counts[1],
                 counts[2]);
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "parsecache/parse_text.h"
+#include "php_corpus.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/decl_texts.h"
 #include "symbols/reference_collector.h"
@@ -30,19 +31,7 @@ namespace fs = std::filesystem;
 using Declarations = std::vector<std::string>;  // "kind\tfqcn\tline", lower-cased
 
 std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  for (const char* root : {"/usr/share/php", "/usr/share/wordpress"}) {
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-      if (it->is_regular_file(ec) && it->path().extension() == ".php") {
-        files.push_back(it->path().string());
-      }
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return test::SortedPhpFiles({"/usr/share/php", "/usr/share/wordpress"});
 }
 
 bool Compared(const Symbol& s) {

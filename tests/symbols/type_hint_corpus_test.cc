@@ -15,6 +15,7 @@
 
 #include "ast/nodes.h"
 #include "parsecache/parse_text.h"
+#include "php_corpus.h"
 #include "symbols/const_expr.h"
 #include "symbols/name_resolution.h"
 #include "symbols/type_hint_text.h"
@@ -97,19 +98,7 @@ class Walker {
 };
 
 std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  for (const char* root : {"/usr/share/php", "/usr/share/wordpress"}) {
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) continue;
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-      if (it->is_regular_file(ec) && it->path().extension() == ".php") {
-        files.push_back(it->path().string());
-      }
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
+  return test::SortedPhpFiles({"/usr/share/php", "/usr/share/wordpress"});
 }
 
 TEST(TypeHintCorpusTest, HintsResolveAsPhpResolvesThem) {

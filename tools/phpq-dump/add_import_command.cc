@@ -8,7 +8,6 @@
 #include "command.h"
 #include "import_index.h"
 #include "input.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "symbols/add_import.h"
 
@@ -41,9 +40,7 @@ int RunAddImport(int argc, char** argv) {
   if (int code = ReadInput("add-import", static_cast<int>(rest.size()), rest.data(), &input)) {
     return code;
   }
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   const symbols::AddImportResult r =
       symbols::AddImportEdit(*file->text, file->root, positional[2], offset);
   std::string out;

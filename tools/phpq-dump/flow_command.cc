@@ -8,7 +8,6 @@
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
 #include "input.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 
 namespace phpq::tools {
@@ -48,9 +47,7 @@ int RunFlow(int argc, char** argv) {
   Input input;
   if (int code = ReadInput("flow", argc, argv, &input)) return code;
   const int32_t size = static_cast<int32_t>(input.text.size());
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   infer::FlowScopeLease scope = infer::BuildFlowScope(file->root, nullptr, false);
   Printer p{scope.get(), size, {}};
   p.Findings("undefined", infer::UndefinedInFunctions(scope.get()));

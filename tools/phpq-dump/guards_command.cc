@@ -12,7 +12,6 @@
 #include "infer/names.h"
 #include "input.h"
 #include "large_stack.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "types/intern.h"
 
@@ -46,9 +45,7 @@ void Print(std::string_view kind, std::string_view name, const ast::Node* node, 
 int RunGuards(int argc, char** argv) {
   Input input;
   if (int code = ReadInput("guards", argc, argv, &input)) return code;
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   std::string out;
   RunOnAnalysisStack([&] {
     infer::GuardedNodes functions, methods, properties;

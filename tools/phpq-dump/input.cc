@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "lexer/php_version.h"
+
 namespace phpq::tools {
 
 int ReadInput(const char* command, int argc, char** argv, Input* input) {
@@ -46,6 +48,12 @@ int ReadInput(const char* command, int argc, char** argv, Input* input) {
   }
   input->path = file;
   return 0;
+}
+
+parsecache::ParsedFilePtr ParseInput(Input* input) {
+  parsecache::ParseOptions options;
+  options.version = input->version != 0 ? input->version : lexer::kPhpNewest;
+  return parsecache::ParseText(std::move(input->text), options);
 }
 
 }  // namespace phpq::tools

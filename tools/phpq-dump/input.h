@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "parsecache/parse_text.h"
+
 namespace phpq::tools {
 
 // What every phpq-dump command reads: `[--php=NN] FILE` and the file's bytes.
@@ -15,5 +17,9 @@ struct Input {
 // after a message on stderr, the exit code 2 of a usage error or a file that
 // cannot be read (1 stays free for "the file has errors").
 int ReadInput(const char* command, int argc, char** argv, Input* input);
+
+// Parses the text read, at its language level; the text moves into the
+// parsed file.
+parsecache::ParsedFilePtr ParseInput(Input* input);
 
 }  // namespace phpq::tools

@@ -9,7 +9,6 @@
 #include "command.h"
 #include "import_index.h"
 #include "input.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "symbols/organize_imports.h"
 
@@ -38,9 +37,7 @@ int RunOrganizeImports(int argc, char** argv) {
   } else {
     index.AddFile(input.path, input.text, input.version);
   }
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   const symbols::OrganizeResult result = symbols::OrganizeImports(*file->text, file->root, &index);
   std::string out;
   for (const symbols::LineEdit& edit : result.edits) out += EditJson(edit) + "\n";

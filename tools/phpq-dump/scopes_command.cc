@@ -9,7 +9,6 @@
 
 #include "command.h"
 #include "input.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/scope_tree.h"
@@ -61,9 +60,7 @@ int RunScopes(int argc, char** argv) {
           ReadInput("scopes", static_cast<int>(args.rest.size()), args.rest.data(), &input)) {
     return code;
   }
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   const std::vector<symbols::SymbolPtr> decls =
       symbols::CollectSharedFileSymbols(input.path, file->root);
   std::unique_ptr<symbols::ScopeTree> tree = symbols::BuildScopeTree(input.path, file->root, decls);

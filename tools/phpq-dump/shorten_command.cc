@@ -9,7 +9,6 @@
 #include "command.h"
 #include "import_index.h"
 #include "input.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "symbols/shorten_names.h"
 
@@ -68,9 +67,7 @@ int RunShorten(int argc, char** argv) {
   } else {
     index.AddFile(input.path, input.text, input.version);
   }
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   const symbols::NameFixResult result =
       symbols::FindShortenableNames(*file->text, file->root, &index, flags);
   std::string out;

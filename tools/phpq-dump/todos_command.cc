@@ -7,7 +7,6 @@
 
 #include "command.h"
 #include "input.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
 #include "workspace/todo_scanner.h"
@@ -18,9 +17,7 @@ namespace {
 int RunTodos(int argc, char** argv) {
   Input input;
   if (int code = ReadInput("todos", argc, argv, &input)) return code;
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   // The file's declarations name the contexts.
   const std::vector<symbols::SymbolPtr> decls =
       symbols::CollectSharedFileSymbols(input.path, file->root);

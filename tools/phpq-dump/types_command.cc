@@ -15,7 +15,6 @@
 #include "infer/infer_context.h"
 #include "infer/subtree_walk.h"
 #include "input.h"
-#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 
 namespace phpq::tools {
@@ -69,10 +68,8 @@ int RunTypes(int argc, char** argv) {
   Input input;
   if (int code = ReadInput("types", static_cast<int>(rest.size()), rest.data(), &input))
     return code;
-  parsecache::ParseOptions options;
-  options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
   const std::string path = input.path;
-  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(input.text), options);
+  const parsecache::ParsedFilePtr file = ParseInput(&input);
   if (!file->errors.empty()) return 1;
   std::shared_ptr<const infer::TypeGraph> graph =
       infer::BuildTypeGraph(path, file->root, fixture ? &*fixture : nullptr, lean);

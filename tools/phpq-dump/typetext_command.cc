@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cstdio>
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -15,6 +14,7 @@
 #include "infer/fixture_symbols.h"
 #include "infer/infer_context.h"
 #include "infer/subtree_walk.h"
+#include "json_queries.h"
 #include "parsecache/parse_text.h"
 #include "symbols/decl_parts.h"
 
@@ -22,17 +22,6 @@ namespace phpq::tools {
 namespace {
 
 namespace json = boost::json;
-
-struct QueryError {
-  std::string text;
-};
-
-std::string Str(const json::object& q, std::string_view key) {
-  const json::value* v = q.if_contains(key);
-  if (v == nullptr || v->is_null()) return {};
-  if (!v->is_string()) throw QueryError{"\"" + std::string(key) + "\" must be a string"};
-  return std::string(v->as_string());
-}
 
 void ApplyContext(const json::object& q, infer::InferContext& ctx) {
   ctx.Namespace = Str(q, "ns");
@@ -218,24 +207,7 @@ int RunTypeText(int argc, char** argv) {
     }
     fixture = std::move(*loaded);
   }
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    json::object answer;
-    try {
-      boost::system::error_code ec;
-      json::value q = json::parse(line, ec);
-      if (ec) throw QueryError{"bad JSON: " + ec.message()};
-      if (!q.is_object()) throw QueryError{"a query must be a JSON object"};
-      answer = Answer(q.as_object(), fixture ? &*fixture : nullptr);
-    } catch (const QueryError& e) {
-      answer = json::object{{"error", e.text}};
-    } catch (const std::exception& e) {
-      answer = json::object{{"error", e.what()}};
-    }
-    std::string out = json::serialize(answer);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-  }
+  AnswerQueries([&](const json::object& q) { return Answer(q, fixture ? &*fixture : nullptr); });
   return 0;
 }
 

@@ -3,11 +3,11 @@
 
 #include <boost/json.hpp>
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "ast/nodes.h"
 #include "command.h"
+#include "json_queries.h"
 #include "parsecache/parse_text.h"
 #include "phpdoc/parse_doc_comment.h"
 #include "symbols/const_expr.h"
@@ -25,17 +25,6 @@ namespace {
 
 namespace json = boost::json;
 using namespace phpq::symbols;
-
-struct QueryError {
-  std::string text;
-};
-
-std::string Str(const json::object& q, std::string_view key) {
-  const json::value* v = q.if_contains(key);
-  if (v == nullptr || v->is_null()) return {};
-  if (!v->is_string()) throw QueryError{"\"" + std::string(key) + "\" must be a string"};
-  return std::string(v->as_string());
-}
 
 // The scope of a query and the pooled maps it points at.
 struct QueryScope {
@@ -356,24 +345,7 @@ int RunTyping(int argc, char** argv) {
     version = static_cast<int>(v);
   }
   if (version == 0) version = lexer::kPhpNewest;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    json::object answer;
-    try {
-      boost::system::error_code ec;
-      json::value q = json::parse(line, ec);
-      if (ec) throw QueryError{"bad JSON: " + ec.message()};
-      if (!q.is_object()) throw QueryError{"a query must be a JSON object"};
-      answer = Answer(q.as_object(), version);
-    } catch (const QueryError& e) {
-      answer = json::object{{"error", e.text}};
-    } catch (const std::exception& e) {
-      answer = json::object{{"error", e.what()}};
-    }
-    std::string out = json::serialize(answer);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), stdout);
-  }
+  AnswerQueries([&](const json::object& q) { return Answer(q, version); });
   return 0;
 }
 

@@ -37,14 +37,7 @@ LineArrows ScanLineArrows(std::string_view line) {
   int paren = 0, bracket = 0, brace = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
+    if (StepInQuote(c, &quote, &i)) continue;
     if (line.substr(i, kBlockCommentOpener.size()) == kBlockCommentOpener) {
       const size_t close = line.find(kBlockCommentCloser, i + kBlockCommentOpener.size());
       if (close == std::string_view::npos) break;
@@ -215,14 +208,7 @@ std::vector<ArrowMode> ArrowModes(const std::vector<Line>& lines, ArrowMode want
     char quote = 0;
     for (size_t i = 0; i < t.size(); ++i) {
       const char c = t[i];
-      if (quote != 0) {
-        if (c == '\\') {
-          ++i;
-        } else if (c == quote) {
-          quote = 0;
-        }
-        continue;
-      }
+      if (StepInQuote(c, &quote, &i)) continue;
       switch (c) {
         case '\'':
         case '"':

@@ -9,14 +9,7 @@ CommentStart FindCommentStart(std::string_view line) {
   char quote = 0;
   for (size_t i = 0; i + 1 < line.size(); ++i) {
     const char c = line[i];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
+    if (StepInQuote(c, &quote, &i)) continue;
     if (c == '\'' || c == '"' || c == '`') {
       quote = c;
     } else if (c == '#') {
@@ -66,14 +59,7 @@ int64_t FindCssColon(std::string_view line) {
   int paren = 0, bracket = 0;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
-    if (quote != 0) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == quote) {
-        quote = 0;
-      }
-      continue;
-    }
+    if (StepInQuote(c, &quote, &i)) continue;
     if (line.substr(i, 2) == kBlockCommentOpener) {
       const size_t close = line.find(kBlockCommentCloser, i + 2);
       if (close == std::string_view::npos) return -1;

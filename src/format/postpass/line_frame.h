@@ -26,6 +26,19 @@ bool IsZeroWidthMark(char32_t cp);
 // Code points, less zero-width marks; an invalid byte counts as one.
 int64_t DisplayWidth(std::string_view text);
 
+// For the line scanners: inside the quoted run `*quote` (0 for none) the
+// byte c at *i is stepped over, a backslash taking the next byte with it
+// and the closing quote ending the run. False outside a run.
+inline bool StepInQuote(char c, char* quote, size_t* i) {
+  if (*quote == 0) return false;
+  if (c == '\\') {
+    ++*i;
+  } else if (c == *quote) {
+    *quote = 0;
+  }
+  return true;
+}
+
 bool IsTrimByte(char c);
 // The leading run of trim-set bytes.
 std::string_view Indentation(std::string_view line);
