@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
 #include "parsecache/parse_text.h"
@@ -49,66 +50,25 @@ namespace fs = std::filesystem;
 constexpr int kPasses = 5;
 const phpq::parsecache::ParseOptions kPooled85{85, false, phpq::parsecache::ParseMode::kPooled};
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 std::string g_corpus_dirs = "/usr/share/php/Symfony,/usr/share/php/Illuminate,/usr/share/wordpress";
 
-struct Corpus {
-  std::vector<std::string> texts;
-  size_t bytes = 0;
-};
+using Corpus = phpq::bench::PhpCorpus;
 
 const Corpus& GetCorpus() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    std::vector<std::string> paths;
-    std::stringstream dirs(g_corpus_dirs);
-    for (std::string dir; std::getline(dirs, dir, ',');) {
-      if (!fs::exists(dir)) continue;
-      for (const auto& e :
-           fs::recursive_directory_iterator(dir, fs::directory_options::follow_directory_symlink)) {
-        if (e.is_regular_file() && e.path().extension() == ".php") paths.push_back(e.path());
-      }
-    }
-    std::sort(paths.begin(), paths.end());
-    for (const std::string& p : paths) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      c.texts.push_back(s.str());
-      c.bytes += c.texts.back().size();
-    }
-    return c;
-  }();
+  static const Corpus corpus = phpq::bench::ReadPhpCorpus(g_corpus_dirs);
   return corpus;
-}
-
-template <typename Fn>
-double BestOf(Fn fn) {
-  double best = 0;
-  for (int pass = 0; pass < kPasses; ++pass) {
-    const double start = ThreadCpuSeconds();
-    fn();
-    const double seconds = ThreadCpuSeconds() - start;
-    if (pass == 0 || seconds < best) best = seconds;
-  }
-  return best;
 }
 
 void BM_Parse(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   if (corpus.texts.empty()) return state.SkipWithError("no corpus");
   auto parse_all = [&] {
-    for (const std::string& text : corpus.texts) {
+    for (const auto& text : corpus.texts) {
       benchmark::DoNotOptimize(phpq::parsecache::ParseText(text, kPooled85));
     }
   };
   parse_all();
-  for (auto _ : state) state.SetIterationTime(BestOf(parse_all));
+  for (auto _ : state) state.SetIterationTime(phpq::bench::BestOf(kPasses, parse_all));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -118,7 +78,7 @@ void BM_FlowScopeAndQueries(benchmark::State& state) {
   if (corpus.texts.empty()) return state.SkipWithError("no corpus");
   // Every file's tree is kept: one pooled parse per file.
   std::vector<phpq::parsecache::ParsedFilePtr> files;
-  for (const std::string& text : corpus.texts) {
+  for (const auto& text : corpus.texts) {
     files.push_back(phpq::parsecache::ParseText(text, kPooled85));
   }
   size_t findings = 0;
@@ -141,7 +101,7 @@ void BM_FlowScopeAndQueries(benchmark::State& state) {
   const long before = g_allocations.load();
   long passes = 0;
   for (auto _ : state) {
-    state.SetIterationTime(BestOf(flow_all));
+    state.SetIterationTime(phpq::bench::BestOf(kPasses, flow_all));
     passes += kPasses;
   }
   const long allocations = g_allocations.load() - before;
@@ -156,16 +116,8 @@ BENCHMARK(BM_FlowScopeAndQueries)->Unit(benchmark::kMillisecond)->UseManualTime(
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
-      g_corpus_dirs = argv[i] + 9;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int n = static_cast<int>(rest.size());
-  benchmark::Initialize(&n, rest.data());
+  g_corpus_dirs = phpq::bench::TakeCorpusArgument(&argc, argv, g_corpus_dirs);
+  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

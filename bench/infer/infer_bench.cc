@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "infer/infer_context.h"
 #include "parsecache/parse_text.h"
 
@@ -24,33 +25,10 @@ namespace fs = std::filesystem;
 
 std::string g_corpus_dirs = "/usr/share/php/Symfony,/usr/share/php/Illuminate,/usr/share/wordpress";
 
-struct Corpus {
-  std::vector<std::string> paths;
-  std::vector<std::string> texts;
-  int64_t bytes = 0;
-};
+using Corpus = phpq::bench::PhpCorpus;
 
 const Corpus& GetCorpus() {
-  static const Corpus corpus = [] {
-    Corpus c;
-    std::stringstream dirs(g_corpus_dirs);
-    for (std::string dir; std::getline(dirs, dir, ',');) {
-      if (!fs::exists(dir)) continue;
-      for (const auto& e :
-           fs::recursive_directory_iterator(dir, fs::directory_options::follow_directory_symlink)) {
-        if (e.is_regular_file() && e.path().extension() == ".php") c.paths.push_back(e.path());
-      }
-    }
-    std::sort(c.paths.begin(), c.paths.end());
-    for (const std::string& p : c.paths) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      c.texts.push_back(s.str());
-      c.bytes += static_cast<int64_t>(c.texts.back().size());
-    }
-    return c;
-  }();
+  static const Corpus corpus = phpq::bench::ReadPhpCorpus(g_corpus_dirs);
   return corpus;
 }
 
@@ -58,12 +36,12 @@ void BM_Parse(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   if (corpus.texts.empty()) return state.SkipWithError("no corpus");
   for (auto _ : state) {
-    for (const std::string& text : corpus.texts) {
+    for (const auto& text : corpus.texts) {
       auto file = phpq::parsecache::ParseText(text);
       benchmark::DoNotOptimize(file.get());
     }
   }
-  state.SetBytesProcessed(state.iterations() * corpus.bytes);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.bytes));
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -86,10 +64,10 @@ void BM_ParseAndBuildTypeGraph(benchmark::State& state) {
       }
     }
   }
-  state.SetBytesProcessed(state.iterations() * corpus.bytes);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   std::fprintf(stderr, "slowest file: %s (%zu bytes, %.1f ms)\n",
-               corpus.paths[slowest_index].c_str(), corpus.texts[slowest_index].size(),
+               corpus.paths[slowest_index].c_str(), corpus.texts[slowest_index]->size(),
                slowest * 1e3);
 }
 BENCHMARK(BM_ParseAndBuildTypeGraph)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -97,16 +75,8 @@ BENCHMARK(BM_ParseAndBuildTypeGraph)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
-      g_corpus_dirs = argv[i] + 9;
-    } else {
-      args.push_back(argv[i]);
-    }
-  }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
+  g_corpus_dirs = phpq::bench::TakeCorpusArgument(&argc, argv, g_corpus_dirs);
+  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -34,4 +34,17 @@ std::string TakeCorpusArgument(int* argc, char** argv, std::string_view fallback
 double ThreadCpuSeconds();
 double ProcessCpuSeconds();
 
+// The least thread CPU time of `passes` runs of fn, in seconds.
+template <typename Fn>
+double BestOf(int passes, Fn fn) {
+  double best = 0;
+  for (int pass = 0; pass < passes; ++pass) {
+    const double start = ThreadCpuSeconds();
+    fn();
+    const double seconds = ThreadCpuSeconds() - start;
+    if (pass == 0 || seconds < best) best = seconds;
+  }
+  return best;
+}
+
 }  // namespace phpq::bench
