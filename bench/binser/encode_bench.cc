@@ -51,7 +51,8 @@ const std::vector<symbols::Symbol>& Symbols() {
         s.params.push_back(std::move(param));
       }
       s.return_type = "Response|null";
-      s.doc = "/**\n * Handles one request and returns the response.\n * @param array $arg0\n */";
+      s.doc = phpq::symbols::ShareText(
+          "/**\n * Handles one request and returns the response.\n * @param array $arg0\n */");
       types::TemplateParam t;
       t.name = "T";
       t.bound = types::MakeClassType("App\\Model");
@@ -167,6 +168,8 @@ void FromJson(const boost::json::value& v, T& out) {
     out = types::InternBytes(std::string_view(v.as_string()));
   } else if constexpr (std::is_same_v<T, types::Type>) {
     out = TypeFromJson(v);
+  } else if constexpr (std::is_same_v<T, symbols::SharedText>) {
+    out = symbols::ShareText(std::string_view(v.as_string()));
   } else if constexpr (OptionalTraits<T>::value) {
     if (v.is_null()) {
       out.reset();

@@ -48,6 +48,8 @@ PHPQ_BINSER_RECORD_WITH_UNSTORED(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS, 
 template <>
 struct RecordLoaded<symbols::Symbol> {
   static void Run(symbols::Symbol& s) {
+    // An absent doc text reads as the empty one, never as null.
+    if (s.doc == nullptr) s.doc = symbols::ShareText({});
     s.identity_key.clear();
     s.identity_key = s.IdentityKey();
   }

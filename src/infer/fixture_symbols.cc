@@ -33,6 +33,9 @@ void Read(const json::value& v, T& out, std::string_view key) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!v.is_string()) throw BadField{std::string(key)};
     out = std::string(v.as_string());
+  } else if constexpr (std::is_same_v<T, symbols::SharedText>) {
+    if (!v.is_string()) throw BadField{std::string(key)};
+    out = symbols::ShareText(v.as_string());
   } else if constexpr (std::is_same_v<T, types::Type>) {
     if (!v.is_string()) throw BadField{std::string(key)};
     out = types::ParseTypeText(std::string(v.as_string()));

@@ -50,13 +50,13 @@ class DeclarationCollector {
   void DeclareClassLike(const ast::Node* node);
   void DeclareEnumCase(const ast::Node* node, const std::string& enum_fqcn);
   void DeclareDocTypeAliases(const phpdoc::DocBlock& doc, const std::string& owner,
-                             std::string_view doc_text, const ast::Node* owner_node,
+                             const SharedText& doc_text, const ast::Node* owner_node,
                              const NameSet* locals);
   void DeclareDocProperties(const phpdoc::DocBlock& doc, const std::string& owner,
-                            std::string_view doc_text, const ast::Node* owner_node,
+                            const SharedText& doc_text, const ast::Node* owner_node,
                             const NameSet* locals);
   void DeclareDocMethods(const phpdoc::DocBlock& doc, const std::string& owner,
-                         std::string_view doc_text, const ast::Node* owner_node,
+                         const SharedText& doc_text, const ast::Node* owner_node,
                          const NameSet* locals);
   void DeclareTraitUses(const ast::NodeList& statements, const std::string& owner);
   void CollectTraitAdaptations(const ast::Node* trait_use, Symbol& symbol);

@@ -125,10 +125,12 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
   const NameSet* locals = LocalTypeNameSet(scope_.local_type_names, local_set.get(), &doc);
   NameSetLease header_templates = TakeNameSet();
 
+  // One text for the class and every member its tags declare.
+  SharedText shared_doc = ShareText(doc_text);
   Symbol s = NewSymbol(rules.kind);
   s.name = name;
   s.fqcn = fqcn;
-  s.doc = std::string(doc_text);
+  s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, rules.deprecation, s);
   s.attributes = BuildAttributeRefs(v.attribute_groups);
   if (rules.templates) {
@@ -174,7 +176,7 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
   std::vector<types::TemplateParam> templates = s.templates;
   Emit(std::move(s), node);
 
-  DeclareDocTypeAliases(doc, fqcn, doc_text, node, locals);
+  DeclareDocTypeAliases(doc, fqcn, shared_doc, node, locals);
   if (rules.trait_uses) DeclareTraitUses(v.statements, fqcn);
 
   DeclScope saved = scope_;
@@ -192,8 +194,8 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
       WalkDeclarations(st);
     }
   }
-  DeclareDocProperties(doc, fqcn, doc_text, node, locals);
-  if (rules.doc_methods) DeclareDocMethods(doc, fqcn, doc_text, node, locals);
+  DeclareDocProperties(doc, fqcn, shared_doc, node, locals);
+  if (rules.doc_methods) DeclareDocMethods(doc, fqcn, shared_doc, node, locals);
   scope_ = saved;
 }
 
@@ -209,7 +211,7 @@ void DeclarationCollector::DeclareEnumCase(const ast::Node* node, const std::str
   s.fqcn = MemberKey(enum_fqcn, name);
   s.owner_fqcn = enum_fqcn;
   s.value = ConstantValue(c->Expr).text;
-  s.doc = std::string(doc_text);
+  s.doc = ShareText(doc_text);
   ApplyVersionFields(doc, attrs, DeprecationSource::kDocBlockOnly, s);
   Emit(std::move(s), node);
 }
@@ -252,7 +254,7 @@ void DeclarationCollector::DeclareTraitUses(const ast::NodeList& statements,
 
 void DeclarationCollector::DeclareDocTypeAliases(const phpdoc::DocBlock& doc,
                                                  const std::string& owner,
-                                                 std::string_view doc_text,
+                                                 const SharedText& doc_text,
                                                  const ast::Node* owner_node,
                                                  const NameSet* locals) {
   for (const phpdoc::TypeAliasTag& tag : doc.type_aliases) {
@@ -262,7 +264,7 @@ void DeclarationCollector::DeclareDocTypeAliases(const phpdoc::DocBlock& doc,
     s.fqcn = TypeAliasFqcn(owner, scope_.namespace_name, tag.name);
     s.type_alias_scope = owner;
     s.type_alias_definition = ResolvedTypeString(tag.type, &scope_, locals);
-    s.doc = std::string(doc_text);
+    s.doc = doc_text;
     s.is_docblock = true;
     Emit(std::move(s), owner_node);
   }
@@ -281,14 +283,15 @@ void DeclarationCollector::DeclareDocTypeAliases(const phpdoc::DocBlock& doc,
     s.type_alias_scope = owner;
     s.imported_type_alias_source = std::move(source);
     s.imported_type_alias_name = tag.imported_name;
-    s.doc = std::string(doc_text);
+    s.doc = doc_text;
     s.is_docblock = true;
     Emit(std::move(s), owner_node);
   }
 }
 
 void DeclarationCollector::DeclareDocProperties(const phpdoc::DocBlock& doc,
-                                                const std::string& owner, std::string_view doc_text,
+                                                const std::string& owner,
+                                                const SharedText& doc_text,
                                                 const ast::Node* owner_node,
                                                 const NameSet* locals) {
   if (owner.empty()) return;
@@ -298,7 +301,7 @@ void DeclarationCollector::DeclareDocProperties(const phpdoc::DocBlock& doc,
     s.name = "$" + tag.name;
     s.fqcn = PropertyKey(owner, tag.name);
     s.owner_fqcn = owner;
-    s.doc = std::string(doc_text);
+    s.doc = doc_text;
     s.return_type = ResolvedTypeString(tag.type, &scope_, locals);
     s.is_readonly = tag.read_only;
     s.is_write_only = tag.write_only;
@@ -308,8 +311,8 @@ void DeclarationCollector::DeclareDocProperties(const phpdoc::DocBlock& doc,
 }
 
 void DeclarationCollector::DeclareDocMethods(const phpdoc::DocBlock& doc, const std::string& owner,
-                                             std::string_view doc_text, const ast::Node* owner_node,
-                                             const NameSet* locals) {
+                                             const SharedText& doc_text,
+                                             const ast::Node* owner_node, const NameSet* locals) {
   if (owner.empty()) return;
   for (const phpdoc::MethodTag& tag : doc.methods) {
     if (tag.name.empty()) continue;
@@ -317,7 +320,7 @@ void DeclarationCollector::DeclareDocMethods(const phpdoc::DocBlock& doc, const 
     s.name = tag.name;
     s.fqcn = MemberKey(owner, tag.name);
     s.owner_fqcn = owner;
-    s.doc = std::string(doc_text);
+    s.doc = doc_text;
     s.return_type = ResolvedTypeString(tag.return_type, &scope_, locals);
     for (const phpdoc::ParamTag& p : tag.params) {
       ParamInfo info;

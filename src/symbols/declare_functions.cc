@@ -174,7 +174,8 @@ void DeclarationCollector::DeclareFunction(const ast::Node* node) {
   s.params = BuildParams(f->Parameters, scope_);
   ApplyDocParamTypes(s.params, doc, scope_, locals);
   MarkOptionalParams(s.params, doc, scope_.file);
-  s.doc = std::string(doc_text);
+  SharedText shared_doc = ShareText(doc_text);
+  s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
   s.versioned_return_types = attrs.versioned_types;
   s.versioned_return_default_type = attrs.versioned_default_type;
@@ -189,7 +190,7 @@ void DeclarationCollector::DeclareFunction(const ast::Node* node) {
   s.taints = doc.taints;
   std::string fqcn = s.fqcn;
   Emit(std::move(s), node);
-  DeclareDocTypeAliases(doc, fqcn, doc_text, node, locals);
+  DeclareDocTypeAliases(doc, fqcn, shared_doc, node, locals);
   WalkBody(f->Statements);
 }
 
@@ -215,7 +216,8 @@ void DeclarationCollector::DeclareMethod(const ast::Node* node) {
   s.params = BuildParams(m->Parameters, scope_);
   ApplyDocParamTypes(s.params, doc, scope_, locals);
   MarkOptionalParams(s.params, doc, scope_.file);
-  s.doc = std::string(doc_text);
+  SharedText shared_doc = ShareText(doc_text);
+  s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
   s.versioned_return_types = attrs.versioned_types;
   s.versioned_return_default_type = attrs.versioned_default_type;
@@ -234,7 +236,7 @@ void DeclarationCollector::DeclareMethod(const ast::Node* node) {
   ApplyModifiers(m->Modifiers, s);
   std::string fqcn = s.fqcn;
   Emit(std::move(s), node);
-  DeclareDocTypeAliases(doc, fqcn, doc_text, node, locals);
+  DeclareDocTypeAliases(doc, fqcn, shared_doc, node, locals);
   if (const auto* body = ast::As<ast::StmtStmtList>(m->Stmt)) WalkBody(body->Statements);
   if (EqualsFold(name, kConstructorName)) DeclarePromotedProperties(m->Parameters, doc, locals);
 }
@@ -274,6 +276,7 @@ void DeclarationCollector::DeclareProperties(const ast::Node* node) {
   const auto* list = ast::Cast<ast::StmtPropertyList>(node);
   std::string_view doc_text = DocCommentTextOf(list->Modifiers, nullptr);
   phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  SharedText shared_doc = ShareText(doc_text);
   StubAttributes attrs = ReadStubAttributes(list->AttributeGroups);
   std::string type = TypePropertyList(list->Type, doc, scope_, scope_.local_type_names);
   std::vector<AttributeRef> attributes = BuildAttributeRefs(list->AttributeGroups);
@@ -287,7 +290,7 @@ void DeclarationCollector::DeclareProperties(const ast::Node* node) {
     s.fqcn = PropertyKey(scope_.current_class, name);
     s.owner_fqcn = scope_.current_class;
     s.return_type = type;
-    s.doc = std::string(doc_text);
+    s.doc = shared_doc;
     ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
     s.attributes = attributes;
     ApplyModifiers(list->Modifiers, s);
@@ -315,6 +318,7 @@ void DeclarationCollector::DeclareClassConstants(const ast::Node* node) {
   const auto* list = ast::Cast<ast::StmtClassConstList>(node);
   std::string_view doc_text = DocCommentTextOf(list->Modifiers, list->ConstToken);
   phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  SharedText shared_doc = ShareText(doc_text);
   StubAttributes attrs = ReadStubAttributes(list->AttributeGroups);
   for (const ast::Node* n : list->Consts) {
     const auto* c = ast::As<ast::StmtConstant>(n);
@@ -329,7 +333,7 @@ void DeclarationCollector::DeclareClassConstants(const ast::Node* node) {
     s.value = std::move(value.text);
     if (value.known && !s.value.empty()) scope_.known_constants->Set(s.fqcn, s.value, true);
     if (c->Type != nullptr) s.const_type = TypeClassConst(c->Type, scope_);
-    s.doc = std::string(doc_text);
+    s.doc = shared_doc;
     ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
     ApplyModifiers(list->Modifiers, s);
     Emit(std::move(s), c);
@@ -340,6 +344,7 @@ void DeclarationCollector::DeclareConstants(const ast::Node* node) {
   const auto* list = ast::Cast<ast::StmtConstList>(node);
   std::string_view doc_text = DocCommentTextOf({}, list->ConstToken);
   phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
+  SharedText shared_doc = ShareText(doc_text);
   for (const ast::Node* n : list->Consts) {
     const auto* c = ast::As<ast::StmtConstant>(n);
     if (c == nullptr) continue;
@@ -354,7 +359,7 @@ void DeclarationCollector::DeclareConstants(const ast::Node* node) {
       scope_.known_constants->Set(s.fqcn, s.value, true);
       scope_.known_constants->Set(std::string(name), s.value, true);
     }
-    s.doc = std::string(doc_text);
+    s.doc = shared_doc;
     ApplyVersionFields(doc, StubAttributes{}, DeprecationSource::kFull, s);
     Emit(std::move(s), c);
   }

@@ -168,7 +168,7 @@ void DeclarationCollector::RecordGlobal(std::string_view name, const ast::Node* 
   s.name = "$" + std::string(name);
   s.fqcn = s.name;
   s.return_type = std::move(type);
-  s.doc = std::string(doc);
+  s.doc = ShareText(doc);
   Emit(std::move(s), at);
 }
 

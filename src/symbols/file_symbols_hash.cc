@@ -37,6 +37,7 @@ class Hasher {
     Word(s.size());
   }
   void Add(const std::string& s) { Add(std::string_view(s)); }
+  void Add(const SharedText& t) { Add(t ? std::string_view(*t) : std::string_view()); }
   void Add(bool b) { Word(b ? 1 : 0); }
   void Add(uint8_t v) { Word(v); }
   template <typename E>

@@ -15,6 +15,13 @@ bool IsZero(const base::Position& p) {
 
 }  // namespace
 
+SharedText ShareText(std::string_view text) {
+  if (!text.empty()) return std::make_shared<const std::string>(text);
+  // Leaked on purpose: Symbols in static storage may outlive it otherwise.
+  static const auto* empty = new SharedText(std::make_shared<const std::string>());
+  return *empty;
+}
+
 std::string_view FqcnKey(std::string_view fqcn) {
   // Global variables are case-sensitive names, as property names are.
   if (fqcn.starts_with('$')) return types::InternBytes(fqcn);

@@ -94,6 +94,14 @@ struct PropertyHook {
   X(has_visibility, "has_visibility") \
   X(body_type, "body_type")
 
+// A doc comment as a Symbol holds it: one immutable text shared by every
+// Symbol it documents, since a class's comment is also that of each member
+// its tags declare. Never null.
+using SharedText = std::shared_ptr<const std::string>;
+
+// The text shared; all empty texts are one shared empty text.
+SharedText ShareText(std::string_view text);
+
 // Every declaration the server knows. A Symbol is filled once, then
 // NormalizeKeys is called, and from then on it is shared read-only (held as
 // std::shared_ptr<const Symbol>); nothing writes it afterwards.
@@ -146,7 +154,7 @@ struct Symbol {
   std::string deprecated_detail;
   bool deprecated_from_attribute = false;
   std::string removed_in;
-  std::string doc;
+  SharedText doc = ShareText({});
   std::vector<phpdoc::AssertTag> asserts;
   std::vector<phpdoc::ConditionalTypeTag> conditional_types;
   phpdoc::Purity pure = phpdoc::Purity::kNone;

@@ -138,7 +138,7 @@ std::optional<FileTests> DiscoverPhpUnitTests(std::string_view uri,
     auto group = methods_by_owner.find(cls_lower);
     if (group == methods_by_owner.end()) continue;
     for (const Symbol* method : group->second) {
-      phpdoc::DocBlock doc = phpdoc::ParseDocComment(method->doc);
+      phpdoc::DocBlock doc = phpdoc::ParseDocComment(*method->doc);
       if (!IsTestMethod(*method, doc)) continue;
       TestItem item;
       item.id = cls->fqcn + std::string(symbols::kMemberSeparator) + method->name;

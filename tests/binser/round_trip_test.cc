@@ -106,7 +106,7 @@ symbols::Symbol FullSymbol() {
   s.deprecated_detail = "use run";
   s.deprecated_from_attribute = true;
   s.removed_in = "9.0";
-  s.doc = "/** Handles. */";
+  s.doc = symbols::ShareText("/** Handles. */");
   s.asserts = {phpdoc::AssertTag{phpdoc::AssertKind::kAssertIfFalse, EveryKind(), "x", true}};
   s.conditional_types = {
       phpdoc::ConditionalTypeTag{phpdoc::ConditionalKind::kIsNot, types::NullType(), "y"}};

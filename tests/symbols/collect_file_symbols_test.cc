@@ -49,6 +49,27 @@ class C {
                               "class-const C::K", "method C::f", "property C::$p", "method C::m"}));
 }
 
+TEST(CollectFileSymbolsTest, DocMembersShareTheirOwnersDocText) {
+  const std::string doc =
+      "/**\n * @phpstan-type Id = int\n * @property int $p\n * @method void m()\n */";
+  FileSymbols got =
+      Collect("<?php\n" + doc + "\nclass C {\n  /** @var int */\n  public $a, $b;\n}");
+  const Symbol* c = Find(got, "C");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(*c->doc, doc);
+  for (std::string_view member : {"C::@typealias:Id", "C::$p", "C::m"}) {
+    const Symbol* s = Find(got, member);
+    ASSERT_NE(s, nullptr) << member;
+    EXPECT_EQ(s->doc.get(), c->doc.get()) << member;
+  }
+  const Symbol *a = Find(got, "C::$a"), *b = Find(got, "C::$b");
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  EXPECT_EQ(*a->doc, "/** @var int */");
+  EXPECT_EQ(a->doc.get(), b->doc.get());
+  // A declaration without a doc comment holds an empty text, never null.
+  EXPECT_EQ(*Find(Collect("<?php class D {}"), "D")->doc, "");
+}
+
 TEST(CollectFileSymbolsTest, MembersOutsideAClassLikeAreNotRecorded) {
   // A recovered tree may hold members at file level.
   FileSymbols got = Collect("<?php\npublic function f() {}\nconst X = 1;\n");

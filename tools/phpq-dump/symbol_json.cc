@@ -16,6 +16,9 @@ using symbols::Symbol;
 void Put(json::object& o, std::string_view key, const std::string& v) {
   if (!v.empty()) o[key] = v;
 }
+void Put(json::object& o, std::string_view key, const symbols::SharedText& v) {
+  if (v) Put(o, key, *v);
+}
 void Put(json::object& o, std::string_view key, bool v) {
   if (v) o[key] = true;
 }
