@@ -21,28 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_corpus.h"
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
 #include "parsecache/parse_text.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-void* operator new(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -98,13 +81,13 @@ void BM_FlowScopeAndQueries(benchmark::State& state) {
   };
   flow_all();
   flow_all();
-  const long before = g_allocations.load();
+  const long before = phpq::bench::AllocationCount();
   long passes = 0;
   for (auto _ : state) {
     state.SetIterationTime(phpq::bench::BestOf(kPasses, flow_all));
     passes += kPasses;
   }
-  const long allocations = g_allocations.load() - before;
+  const long allocations = phpq::bench::AllocationCount() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["findings"] = static_cast<double>(findings);

@@ -25,24 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "lexer/lexer.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -97,9 +81,9 @@ void BM_LexReuse(benchmark::State& state) {
   phpq::lexer::Lexer lx;
   LexAll(lx, c);  // warm the pools
   size_t tokens = 0;
-  long allocations = g_allocations.load();
+  long allocations = phpq::bench::AllocationCount();
   for (auto _ : state) tokens += LexAll(lx, c);
-  allocations = g_allocations.load() - allocations;
+  allocations = phpq::bench::AllocationCount() - allocations;
   state.SetBytesProcessed(static_cast<int64_t>(c.bytes * state.iterations()));
   state.counters["files"] = static_cast<double>(c.texts.size());
   state.counters["MB"] = static_cast<double>(c.bytes) / 1e6;

@@ -25,44 +25,10 @@
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
 #include "lexer/lexer.h"
 #include "lexer/parse_error.h"
 #include "parser/parser.h"
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-}  // namespace
-
-void* operator new(size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n) { return operator new(n); }
-void* operator new(size_t n, std::align_val_t a) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::aligned_alloc(
-          static_cast<size_t>(a),
-          (n + static_cast<size_t>(a) - 1) / static_cast<size_t>(a) * static_cast<size_t>(a)))
-    return p;
-  throw std::bad_alloc();
-}
-void* operator new[](size_t n, std::align_val_t a) { return operator new(n, a); }
-// The replaced operator new takes its memory from malloc, so free is the
-// right release; GCC cannot see that where it inlines these.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -132,7 +98,7 @@ void BM_LexParseReuse(benchmark::State& state) {
   // Warm the pools to the size of the largest file.
   parse_all();
   parse_all();
-  const long before = g_allocations.load();
+  const long before = phpq::bench::AllocationCount();
   long passes = 0;
   for (auto _ : state) {
     double best = 0;
@@ -145,7 +111,7 @@ void BM_LexParseReuse(benchmark::State& state) {
     passes += kPasses;
     state.SetIterationTime(best);
   }
-  const long allocations = g_allocations.load() - before;
+  const long allocations = phpq::bench::AllocationCount() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["allocs_per_parse"] =
