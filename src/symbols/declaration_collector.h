@@ -11,6 +11,7 @@
 #include "ast/node.h"
 #include "phpdoc/docblock.h"
 #include "symbols/decl_scope.h"
+#include "symbols/stub_attributes.h"
 #include "symbols/symbol.h"
 
 namespace phpq::symbols::internal {
@@ -62,6 +63,13 @@ class DeclarationCollector {
   void CollectTraitAdaptations(const ast::Node* trait_use, Symbol& symbol);
 
   // Functions, members and constants (declare_functions.cc).
+  // What functions and methods share: templates, return and parameter
+  // typing, the doc text (returned, for the doc members), versions,
+  // attributes and the doc tags of callables.
+  SharedText FillCallable(const ast::Node* return_hint, const ast::NodeList& parameters,
+                          const ast::NodeList& attribute_groups, std::string_view doc_text,
+                          const phpdoc::DocBlock& doc, const StubAttributes& attrs,
+                          const NameSet* locals, Symbol& s);
   void DeclareFunction(const ast::Node* node);
   void DeclareMethod(const ast::Node* node);
   void DeclarePromotedProperties(const ast::NodeList& parameters, const phpdoc::DocBlock& doc,

@@ -153,6 +153,35 @@ ConstantValueText DeclarationCollector::ConstantValue(const ast::Node* expr) con
   return {shown.rendered ? std::move(shown.text) : std::string(), false};
 }
 
+SharedText DeclarationCollector::FillCallable(
+    const ast::Node* return_hint, const ast::NodeList& parameters,
+    const ast::NodeList& attribute_groups, std::string_view doc_text, const phpdoc::DocBlock& doc,
+    const StubAttributes& attrs, const NameSet* locals, Symbol& s) {
+  s.templates = ResolveTemplateBounds(doc.templates, &scope_, locals);
+  ReturnTyping ret = TypeReturn(return_hint, doc, attrs, scope_, locals);
+  s.return_type = std::move(ret.return_type);
+  s.return_type_from_docblock = ret.from_docblock;
+  s.array_shape = std::move(ret.array_shape);
+  s.params = BuildParams(parameters, scope_);
+  ApplyDocParamTypes(s.params, doc, scope_, locals);
+  MarkOptionalParams(s.params, doc, scope_.file);
+  SharedText shared_doc = ShareText(doc_text);
+  s.doc = shared_doc;
+  ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
+  s.versioned_return_types = attrs.versioned_types;
+  s.versioned_return_default_type = attrs.versioned_default_type;
+  s.has_tentative_return_type = attrs.tentative_type;
+  s.has_return_type_will_change = attrs.return_type_will_change;
+  s.attributes = BuildAttributeRefs(attribute_groups);
+  s.closure_this = ResolveTypeMap(doc.closure_this, &scope_);
+  s.param_out = ResolveTypeMap(doc.param_out, &scope_);
+  s.asserts = doc.asserts;
+  s.conditional_types = doc.conditional_types;
+  s.pure = doc.purity;
+  s.taints = doc.taints;
+  return shared_doc;
+}
+
 void DeclarationCollector::DeclareFunction(const ast::Node* node) {
   const auto* f = ast::Cast<ast::StmtFunction>(node);
   std::string_view name = IdentifierText(f->Name);
@@ -166,28 +195,8 @@ void DeclarationCollector::DeclareFunction(const ast::Node* node) {
   Symbol s = NewSymbol(SymbolKind::kFunction);
   s.name = std::string(name);
   s.fqcn = TopLevelFqcn(name);
-  s.templates = ResolveTemplateBounds(doc.templates, &scope_, locals);
-  ReturnTyping ret = TypeReturn(f->ReturnType, doc, attrs, scope_, locals);
-  s.return_type = std::move(ret.return_type);
-  s.return_type_from_docblock = ret.from_docblock;
-  s.array_shape = std::move(ret.array_shape);
-  s.params = BuildParams(f->Parameters, scope_);
-  ApplyDocParamTypes(s.params, doc, scope_, locals);
-  MarkOptionalParams(s.params, doc, scope_.file);
-  SharedText shared_doc = ShareText(doc_text);
-  s.doc = shared_doc;
-  ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
-  s.versioned_return_types = attrs.versioned_types;
-  s.versioned_return_default_type = attrs.versioned_default_type;
-  s.has_tentative_return_type = attrs.tentative_type;
-  s.has_return_type_will_change = attrs.return_type_will_change;
-  s.attributes = BuildAttributeRefs(f->AttributeGroups);
-  s.closure_this = ResolveTypeMap(doc.closure_this, &scope_);
-  s.param_out = ResolveTypeMap(doc.param_out, &scope_);
-  s.asserts = doc.asserts;
-  s.conditional_types = doc.conditional_types;
-  s.pure = doc.purity;
-  s.taints = doc.taints;
+  SharedText shared_doc = FillCallable(f->ReturnType, f->Parameters, f->AttributeGroups, doc_text,
+                                       doc, attrs, locals, s);
   std::string fqcn = s.fqcn;
   Emit(std::move(s), node);
   DeclareDocTypeAliases(doc, fqcn, shared_doc, node, locals);
@@ -208,28 +217,8 @@ void DeclarationCollector::DeclareMethod(const ast::Node* node) {
   s.name = std::string(name);
   s.fqcn = MemberKey(scope_.current_class, name);
   s.owner_fqcn = scope_.current_class;
-  s.templates = ResolveTemplateBounds(doc.templates, &scope_, locals);
-  ReturnTyping ret = TypeReturn(m->ReturnType, doc, attrs, scope_, locals);
-  s.return_type = std::move(ret.return_type);
-  s.return_type_from_docblock = ret.from_docblock;
-  s.array_shape = std::move(ret.array_shape);
-  s.params = BuildParams(m->Parameters, scope_);
-  ApplyDocParamTypes(s.params, doc, scope_, locals);
-  MarkOptionalParams(s.params, doc, scope_.file);
-  SharedText shared_doc = ShareText(doc_text);
-  s.doc = shared_doc;
-  ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
-  s.versioned_return_types = attrs.versioned_types;
-  s.versioned_return_default_type = attrs.versioned_default_type;
-  s.has_tentative_return_type = attrs.tentative_type;
-  s.has_return_type_will_change = attrs.return_type_will_change;
-  s.attributes = BuildAttributeRefs(m->AttributeGroups);
-  s.closure_this = ResolveTypeMap(doc.closure_this, &scope_);
-  s.param_out = ResolveTypeMap(doc.param_out, &scope_);
-  s.asserts = doc.asserts;
-  s.conditional_types = doc.conditional_types;
-  s.pure = doc.purity;
-  s.taints = doc.taints;
+  SharedText shared_doc = FillCallable(m->ReturnType, m->Parameters, m->AttributeGroups, doc_text,
+                                       doc, attrs, locals, s);
   ReturnThis rt = FindReturnThis(m->Stmt);
   s.returns_this = rt.returns_this;
   s.returns_receiver_method = std::move(rt.receiver_method);
