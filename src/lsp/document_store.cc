@@ -317,11 +317,8 @@ CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> DocumentStore::GetSema
   if (key.empty()) return out;
   std::shared_lock lock(mu_);
   out.version = VersionLocked(key);
-  if (auto it = semantic_tokens_.find(key);
-      it != semantic_tokens_.end() && it->second.version == out.version) {
-    out.value = it->second.value;
-    out.hit = true;
-  }
+  out.value = FindLocked(semantic_tokens_, key, out.version);
+  out.hit = out.value != nullptr;
   return out;
 }
 
@@ -344,10 +341,7 @@ CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetDocumentSymbols(
   {
     std::shared_lock lock(mu_);
     out.version = VersionLocked(key);
-    if (auto it = document_symbols_.find(key);
-        it != document_symbols_.end() && it->second.version == out.version) {
-      found = it->second.value;
-    }
+    found = FindLocked(document_symbols_, key, out.version);
   }
   if (found) {
     out.value = *found;
@@ -365,9 +359,7 @@ CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetAnyDocumentSymbols(
   {
     std::shared_lock lock(mu_);
     out.version = VersionLocked(key);
-    if (auto it = document_symbols_.find(key); it != document_symbols_.end()) {
-      found = it->second.value;
-    }
+    found = FindLocked(document_symbols_, key, std::nullopt);
   }
   if (found) {
     out.value = *found;
@@ -425,7 +417,7 @@ CacheLookup<std::vector<CodeLens>> DocumentStore::GetAnyCodeLenses(std::string_v
   {
     std::shared_lock lock(mu_);
     out.version = VersionLocked(key);
-    if (auto it = code_lenses_.find(key); it != code_lenses_.end()) found = it->second.value;
+    found = FindLocked(code_lenses_, key, std::nullopt);
   }
   if (found) {
     out.value = *found;
@@ -520,11 +512,8 @@ CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> DocumentStore::GetT
   if (key.empty()) return out;
   std::shared_lock lock(mu_);
   out.version = VersionLocked(key);
-  if (auto it = token_ranges_.find(key);
-      it != token_ranges_.end() && it->second.version == out.version) {
-    out.value = it->second.value;
-    out.hit = true;
-  }
+  out.value = FindLocked(token_ranges_, key, out.version);
+  out.hit = out.value != nullptr;
   return out;
 }
 

@@ -146,6 +146,17 @@ class DocumentStore {
     std::shared_ptr<const T> value;
     int64_t line_count = 0;
   };
+  template <class T>
+  using VersionedMap = std::unordered_map<std::string, Versioned<T>>;
+  // The value stored under key, when it was stored for `version` (any
+  // version when none is given); null otherwise. Called under mu_.
+  template <class T>
+  static std::shared_ptr<const T> FindLocked(const VersionedMap<T>& map, const std::string& key,
+                                             std::optional<uint64_t> version) {
+    auto it = map.find(key);
+    if (it == map.end() || (version && it->second.version != *version)) return nullptr;
+    return it->second.value;
+  }
   using RangeKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
   using Map = std::unordered_map<std::string, uint64_t>;
 
@@ -174,13 +185,13 @@ class DocumentStore {
   // DocumentKey drops stale aliases on its way.
   mutable std::unordered_map<std::string, std::string> aliases_;
   std::unordered_map<std::string, std::string> project_roots_;
-  std::unordered_map<std::string, Versioned<std::vector<uint32_t>>> semantic_tokens_;
-  std::unordered_map<std::string, Versioned<std::vector<DocumentSymbol>>> document_symbols_;
-  std::unordered_map<std::string, Versioned<std::vector<CodeLens>>> code_lenses_;
+  VersionedMap<std::vector<uint32_t>> semantic_tokens_;
+  VersionedMap<std::vector<DocumentSymbol>> document_symbols_;
+  VersionedMap<std::vector<CodeLens>> code_lenses_;
   std::unordered_map<std::string, std::map<RangeKey, Versioned<std::vector<InlayHint>>>>
       inlay_hints_;
-  std::unordered_map<std::string, Versioned<std::vector<OffsetRange>>> token_ranges_;
-  std::unordered_map<std::string, Versioned<CodeActionAnalysis>> code_actions_;
+  VersionedMap<std::vector<OffsetRange>> token_ranges_;
+  VersionedMap<CodeActionAnalysis> code_actions_;
   std::unordered_map<std::string, std::string> fingerprints_;
 };
 
