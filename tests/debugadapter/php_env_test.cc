@@ -106,13 +106,21 @@ TEST(ProcessTest, ChildGetsCleanDescriptorsSignalsAndEnvironment) {
   std::string status = Slurp(proc + "/status");
   EXPECT_NE(status.find("SigBlk:\t0000000000000000"), std::string::npos) << status;
   EXPECT_NE(status.find("SigIgn:\t0000000000000000"), std::string::npos) << status;
-  std::string environ_text = Slurp(proc + "/environ");
-  EXPECT_NE(environ_text.find(std::string("\0A=3\0", 5)), std::string::npos);
-  EXPECT_EQ(environ_text.find("A=1"), std::string::npos);
-  EXPECT_NE(environ_text.find(std::string("\0B=2", 4)), std::string::npos);
   (*child)->Kill();
   EXPECT_EQ((*child)->WaitFor(10s), 128 + SIGKILL);
   ::close(held);
+
+  // The child's environment, printed by the child itself: /proc/<pid>/environ
+  // is not readable under every sandbox.
+  Capture out;
+  auto env =
+      StartProcess(io.context(), "env", {}, "", {"A=1", "B=2", "A=3"}, out.Writer(), nullptr);
+  ASSERT_TRUE(env.has_value()) << env.error().message;
+  ASSERT_EQ((*env)->WaitFor(10s), 0);
+  std::string lines = "\n" + out.Get();
+  EXPECT_NE(lines.find("\nA=3\n"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("\nA=1\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("\nB=2\n"), std::string::npos) << lines;
 }
 
 TEST(ProcessTest, ExitStatusKillAndEmptyCommand) {
