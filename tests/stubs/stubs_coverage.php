@@ -44,8 +44,27 @@ function load(string $dump, string $dir, string $cache): array
     return [$head, $held];
 }
 
+// A built-in named by a keyword (exit() in newer PHPs) cannot be declared;
+// the generator leaves it out and says so.
+function declarable(string $function): bool
+{
+    $short = substr($function, (int)strrpos('\\' . $function, '\\'));
+    try {
+        token_get_all("<?php function $short() {}", TOKEN_PARSE);
+        return true;
+    } catch (ParseError $e) {
+        return false;
+    }
+}
+
 $wanted = ['function' => [], 'class' => [], 'const' => []];
-foreach (get_defined_functions()['internal'] as $f) $wanted['function'][] = strtolower($f);
+foreach (get_defined_functions()['internal'] as $f) {
+    if (declarable($f)) {
+        $wanted['function'][] = strtolower($f);
+    } else {
+        echo "not declarable: $f\n";
+    }
+}
 foreach (array_merge(get_declared_classes(), get_declared_interfaces(), get_declared_traits()) as $c) {
     if ((new ReflectionClass($c))->isInternal()) $wanted['class'][] = strtolower($c);
 }
