@@ -38,8 +38,7 @@ function literal(mixed $v): string
     if (is_float($v)) {
         if (is_nan($v)) return 'NAN';
         if (is_infinite($v)) return $v > 0 ? 'INF' : '-INF';
-        $text = var_export($v, true);
-        return $text;
+        return var_export($v, true);
     }
     if (is_string($v)) return stringLiteral($v);
     if (is_array($v)) {
@@ -108,7 +107,10 @@ function defaultText(ReflectionParameter $p): ?string
     if (!preg_match('/ = (.*) \]$/s', (string)$p, $m)) return null;
     $text = $m[1];
     if ($text === '<default>' || $text === '') return null;
-    return preg_replace_callback('/(?<![\\\\\w$])([A-Za-z_][\w\\\\]*)(?=::)/', function ($m) {
+    // Quoted strings are matched first and kept as they are.
+    $pattern = '/\'(?:[^\'\\\\]|\\\\.)*\'|"(?:[^"\\\\]|\\\\.)*"|(?<![\\\\\w$])([A-Za-z_][\w\\\\]*)(?=::)/s';
+    return preg_replace_callback($pattern, function ($m) {
+        if (!isset($m[1]) || $m[1] === '') return $m[0];
         return in_array(strtolower($m[1]), ['self', 'static', 'parent'], true) ? $m[1] : '\\' . $m[1];
     }, $text);
 }

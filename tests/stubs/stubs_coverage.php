@@ -27,9 +27,18 @@ function load(string $dump, string $dir, string $cache): array
     }
     $lines = explode("\n", trim($out));
     $head = json_decode(array_shift($lines), true, 512, JSON_THROW_ON_ERROR);
+    if (array_keys($head) !== ['dir', 'version', 'symbols', 'from_cache', 'ms']
+        || $head['dir'] !== rtrim($dir, '/') || $head['version'] !== '8.5') {
+        fwrite(STDERR, "unexpected head line: " . json_encode($head) . "\n");
+        exit(1);
+    }
     $held = ['function' => [], 'class' => [], 'const' => []];
     foreach ($lines as $line) {
         $s = json_decode($line, true, 512, JSON_THROW_ON_ERROR);
+        if (array_keys($s) !== ['kind', 'fqcn', 'file']) {
+            fwrite(STDERR, "unexpected symbol line: $line\n");
+            exit(1);
+        }
         if (!str_starts_with($s['file'], rtrim($dir, '/') . '/')) {
             fwrite(STDERR, "symbol from outside the stubs: $line\n");
             exit(1);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/paths.h"
 #include "binser/type_names.h"
 #include "command.h"
 #include "stubs/stub_dir.h"
@@ -43,6 +44,7 @@ int RunStubs(int argc, char** argv) {
     }
   }
   if (dir.empty()) return Usage("cannot find the program's stub directory; give --dir");
+  dir = base::CleanPath(dir);
   binser::RegisterTypeNames();
   const auto start = std::chrono::steady_clock::now();
   stubs::StubSource source = stubs::StubSource::kBuilt;
