@@ -77,7 +77,8 @@ TEST_F(GeneratedStubs, DeclarationsCarryWhatReflectionTold) {
   EXPECT_TRUE(get_class->params[0].optional);
   EXPECT_FALSE(get_class->params[0].has_default);
 
-  const symbols::Symbol* preg = Find(SymbolsOf("pcre"), "preg_match");
+  const auto pcre = SymbolsOf("pcre");
+  const symbols::Symbol* preg = Find(pcre, "preg_match");
   ASSERT_NE(preg, nullptr);
   ASSERT_GE(preg->params.size(), 3u);
   EXPECT_TRUE(preg->params[2].by_ref);
