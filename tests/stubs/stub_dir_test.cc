@@ -19,7 +19,8 @@ TEST(StubDir, LiesUnderTheBaseAndCountsAsStubs) {
   EXPECT_EQ(StubDirIn("/usr/bin/.."), "/usr/share/phpquenrix/stubs");
   EXPECT_TRUE(symbols::IsStubPath(StubDirIn("/opt/ext") + "/core/core.php"));
   // The test binary lies in BUILD/bin, so its stubs are the build's.
-  EXPECT_EQ(StubDirBesideProgram(), PHPQ_GENERATED_STUB_DIR);
+  EXPECT_EQ(fs::weakly_canonical(StubDirBesideProgram()),
+            fs::weakly_canonical(PHPQ_GENERATED_STUB_DIR));
 }
 
 TEST(StubDir, ReadsTheGeneratorsDigest) {

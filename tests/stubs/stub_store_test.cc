@@ -105,6 +105,15 @@ TEST_F(StubStore, OneIndexPerDirectoryAndVersion) {
   auto same = LoadStubIndex(stub_dir_ + "/./", "8.3", &source);
   ASSERT_TRUE(same);
   EXPECT_EQ(same->index, a.index);
+  // Another directory with the same stubs is another index.
+  const std::string other = root_.string() + "/other/share/phpquenrix/stubs";
+  fs::create_directories(other);
+  fs::copy(stub_dir_, other, fs::copy_options::recursive);
+  auto elsewhere = LoadStubIndex(other, "8.3", &source);
+  ASSERT_TRUE(elsewhere);
+  EXPECT_EQ(source, StubSource::kBuilt);
+  EXPECT_NE(elsewhere->index, a.index);
+  EXPECT_EQ(elsewhere->index->Lookup("each")->file, other + "/core/core.php");
   EXPECT_TRUE(fs::exists(Paths("8.3").manifest) && fs::exists(Paths("8.3").data));
   EXPECT_TRUE(fs::exists(Paths("8.4").manifest) && fs::exists(Paths("8.4").data));
   EXPECT_EQ(fs::status(Paths("8.3").manifest).permissions() & fs::perms::all,
@@ -180,6 +189,7 @@ TEST_F(StubStore, MismatchingManifestRebuilds) {
          Write(Paths("8.3").manifest, m);
        }},
       {"not json", [&] { Write(Paths("8.3").manifest, "{\"version\":"); }},
+      {"data file missing", [&] { fs::remove(Paths("8.3").data); }},
       {"stubs regenerated", [&] { Write(fs::path(stub_dir_) / kDigestFile, "abc123\n"); }},
       {"stubs elsewhere",
        [&] {
