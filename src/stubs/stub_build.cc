@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -22,7 +23,6 @@ namespace {
 constexpr std::string_view kStubParseVersion = "8.5";
 
 struct ParsedStub {
-  std::string path;
   std::shared_ptr<const std::string> bytes;
   parsecache::ParsedFilePtr parsed;
 };
@@ -36,7 +36,7 @@ base::Result<ParsedStub> ParseStub(const std::string& path, int level) {
   auto bytes = std::make_shared<const std::string>(text.str());
   parsecache::ParsedFilePtr parsed =
       parsecache::ParseText(bytes, {level, false, parsecache::ParseMode::kPooled});
-  return ParsedStub{path, std::move(bytes), std::move(parsed)};
+  return ParsedStub{std::move(bytes), std::move(parsed)};
 }
 
 // Runs `work` over every stub file on one worker per processor; `take` sees
