@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <spdlog/sinks/stdout_sinks.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "lsp/activity_profiler.h"
 #include "lsp/change_timing.h"
 #include "lsp/env_settings.h"
+#include "lsp/log.h"
 #include "lsp/startup.h"
 
 namespace phpq::lsp {
@@ -16,6 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+
+TEST(StartupTest, EveryLogLineGoesToStandardError) {
+  Log();  // the server's log is made first in main
+  for (auto* logger : {&Log(), spdlog::default_logger_raw()}) {
+    ASSERT_EQ(logger->sinks().size(), 1u);
+    EXPECT_NE(dynamic_cast<spdlog::sinks::stderr_sink_mt*>(logger->sinks()[0].get()), nullptr)
+        << logger->name();
+  }
+}
 
 TEST(EnvSettingsTest, BooleansDelaysAndDurations) {
   for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_TRUE(ParseBoolSetting(t));

@@ -1,5 +1,8 @@
 // Developer tool: prints what the front end and the analyses make of PHP
 // files and projects, one subcommand each.
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <deque>
@@ -37,6 +40,8 @@ const std::vector<Command>& Commands() { return Registry(); }
 
 int main(int argc, char** argv) {
   using phpq::tools::Commands;
+  // Standard output carries the answers; log lines of the modules go beside them.
+  spdlog::set_default_logger(spdlog::stderr_logger_mt("phpq-dump"));
   if (argc >= 2) {
     for (const auto& command : Commands()) {
       if (command.name == argv[1]) return command.run(argc - 2, argv + 2);
