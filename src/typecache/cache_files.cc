@@ -10,6 +10,8 @@
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/version_stamp.h"
+#include "typecache/cache_codecs.h"
+#include "typecache/stored_records.h"
 
 namespace phpq::typecache {
 namespace {
@@ -27,15 +29,6 @@ Status Remove(const std::string& path) {
   return std::nullopt;
 }
 
-IncludeRecordMap RecordsOf(const includes::IncludeGraph& graph) {
-  IncludeRecordMap out;
-  graph.ForEach([&out](const std::string& path, const includes::IncludeInfo& info) {
-    out.emplace(path, info);
-    return true;
-  });
-  return out;
-}
-
 // Non-zero and different from every earlier one in all likelihood.
 uint64_t NewGeneration() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -44,10 +37,9 @@ uint64_t NewGeneration() {
   return g;
 }
 
-}  // namespace
-
 template <class T>
-Status WriteCacheFile(const std::string& path, const T& value, unsigned level) {
+Status WriteStoredFile(const std::string& path, const T& value, unsigned level) {
+  RegisterCacheCodecs();
   auto file = binser::CreateAtomicFile(path);
   if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
   if (Status failed = binser::WriteStream(**file, value, level, /*strict=*/true)) {
@@ -59,8 +51,22 @@ Status WriteCacheFile(const std::string& path, const T& value, unsigned level) {
   }
   return std::nullopt;
 }
+
+}  // namespace
+
+template <class T>
+Status WriteCacheFile(const std::string& path, const T& value, unsigned level) {
+  if constexpr (std::is_same_v<T, CacheSnapshot> || std::is_same_v<T, CacheAuxiliary>) {
+    return WriteStoredFile(path, StoredFormOf(value), level);
+  } else {
+    return WriteStoredFile(path, value, level);
+  }
+}
+
 template Status WriteCacheFile(const std::string&, const CacheSnapshot&, unsigned);
 template Status WriteCacheFile(const std::string&, const CacheAuxiliary&, unsigned);
+template Status WriteCacheFile(const std::string&, const StoredSnapshot&, unsigned);
+template Status WriteCacheFile(const std::string&, const StoredAuxiliary&, unsigned);
 
 std::string CacheFiles::ManifestPath() const { return (fs::path(dir_) / kManifestFile).string(); }
 std::string CacheFiles::SnapshotPath() const { return (fs::path(dir_) / kSnapshotFile).string(); }
@@ -100,19 +106,40 @@ base::Result<CacheManifest> CacheFiles::LoadManifest() const {
 }
 
 Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
+                                const CacheStore* types, const ScopeTreeMap* scopes,
                                 const includes::IncludeGraph& deps, const TodoMap& todos,
                                 const DiagnosticMap& diagnostics) const {
-  CacheSnapshot snapshot{NewGeneration(), symbols, edges, RecordsOf(deps), todos, diagnostics};
+  StoredSnapshot snapshot{NewGeneration(),
+                          symbols,
+                          edges,
+                          TypeGraphSet::Of(types),
+                          ScopeTreeSet{scopes ? std::optional(*scopes) : std::nullopt},
+                          IncludeRecordSet::Of(deps),
+                          todos,
+                          diagnostics};
   if (Status failed = WriteCacheFile(SnapshotPath(), snapshot, 2)) return failed;
   generation_->store(snapshot.generation);
   (void)Remove(AuxiliaryPath());
   return std::nullopt;
 }
 
+Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
+                                const includes::IncludeGraph& deps, const TodoMap& todos,
+                                const DiagnosticMap& diagnostics) const {
+  return SaveSnapshot(symbols, edges, nullptr, nullptr, deps, todos, diagnostics);
+}
+
+Status CacheFiles::SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
+                                 const TodoMap& todos, const DiagnosticMap& diagnostics) const {
+  StoredAuxiliary aux{generation_->load(),
+                      ScopeTreeSet{scopes ? std::optional(*scopes) : std::nullopt},
+                      IncludeRecordSet::Of(deps), todos, diagnostics};
+  return WriteCacheFile(AuxiliaryPath(), aux, 0);
+}
+
 Status CacheFiles::SaveAuxiliary(const includes::IncludeGraph& deps, const TodoMap& todos,
                                  const DiagnosticMap& diagnostics) const {
-  CacheAuxiliary aux{generation_->load(), RecordsOf(deps), todos, diagnostics};
-  return WriteCacheFile(AuxiliaryPath(), aux, 0);
+  return SaveAuxiliary(nullptr, deps, todos, diagnostics);
 }
 
 void CacheFiles::DeleteDamaged() const {
@@ -122,13 +149,14 @@ void CacheFiles::DeleteDamaged() const {
 }
 
 base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
+  RegisterCacheCodecs();
   const std::string path = SnapshotPath();
   auto source = binser::OpenFileSource(path);
   if (!source) {
     if (source.error().IsNotFound()) return std::nullopt;
     return base::Fail(base::Wrap(std::move(source.error()), "opening project cache " + path));
   }
-  CacheSnapshot snapshot;
+  StoredSnapshot snapshot;
   Status failed = binser::ReadStream(**source, snapshot, /*strict=*/true);
   source->reset();
   if (failed) {
@@ -160,8 +188,8 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
   generation_->store(snapshot.generation);
   const std::string aux_path = AuxiliaryPath();
   auto aux_source = binser::OpenFileSource(aux_path);
-  if (!aux_source) return std::optional<CacheSnapshot>(std::move(snapshot));
-  CacheAuxiliary aux;
+  if (!aux_source) return LoadedFormOf(std::move(snapshot));
+  StoredAuxiliary aux;
   failed = binser::ReadStream(**aux_source, aux, /*strict=*/true);
   aux_source->reset();
   if (!failed && aux.generation != snapshot.generation) {
@@ -170,12 +198,13 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
   if (failed) {
     Line("typecache: auxiliary cache unusable (" + failed->message + "), deleting " + aux_path);
     if (Status removed = Remove(aux_path)) Line("typecache: " + removed->message);
-    return std::optional<CacheSnapshot>(std::move(snapshot));
+    return LoadedFormOf(std::move(snapshot));
   }
+  snapshot.scopes = std::move(aux.scopes);
   snapshot.deps = std::move(aux.deps);
   snapshot.todos = std::move(aux.todos);
   snapshot.diagnostics = std::move(aux.diagnostics);
-  return std::optional<CacheSnapshot>(std::move(snapshot));
+  return LoadedFormOf(std::move(snapshot));
 }
 
 Status CacheFiles::Clear() const {

@@ -19,14 +19,16 @@ inline constexpr char kAuxiliaryFile[] = "auxiliary.bin";
 
 using Status = std::optional<base::Error>;
 
-// Writes one binser stream (strict) to `path` atomically.
+// Writes one binser stream (strict) to `path` atomically: a CacheSnapshot
+// or CacheAuxiliary in its stored form, or a stored record.
 template <class T>
 Status WriteCacheFile(const std::string& path, const T& value, unsigned level);
 
 // One project's cache in its directory: the manifest, the snapshot and the
 // auxiliary file. Operations work on whole files; copies share the
 // generation of the snapshot last saved or loaded, which auxiliary files
-// are written under. The binser type names must be registered first.
+// are written under. Each operation registers the cache codecs first when
+// start-up has not (RegisterCacheCodecs).
 class CacheFiles {
  public:
   explicit CacheFiles(std::string dir) : dir_(std::move(dir)) {}
@@ -40,7 +42,16 @@ class CacheFiles {
   Status SaveManifest(const CacheManifest& manifest) const;
   base::Result<CacheManifest> LoadManifest() const;
 
-  // On success the auxiliary file is removed; a failure leaves it.
+  // On success the auxiliary file is removed; a failure leaves it. A null
+  // store or scope map is saved as none. The graphs of the store and the
+  // records of the include graph are copied once, at the start; the maps
+  // must not change during the save.
+  Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges, const CacheStore* types,
+                      const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
+                      const TodoMap& todos, const DiagnosticMap& diagnostics) const;
+  Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
+                       const TodoMap& todos, const DiagnosticMap& diagnostics) const;
+  // Without type graphs and scope trees.
   Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
                       const includes::IncludeGraph& deps, const TodoMap& todos,
                       const DiagnosticMap& diagnostics) const;

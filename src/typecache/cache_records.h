@@ -10,6 +10,8 @@
 #include "includes/include_info.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
+#include "typecache/cache_sets.h"
+#include "typecache/cache_store.h"
 
 namespace phpq::typecache {
 
@@ -64,12 +66,12 @@ struct CachedDiagnostic {
 
 using SymbolList = std::vector<std::shared_ptr<const symbols::Symbol>>;
 using EdgeMap = std::map<std::string, std::vector<std::shared_ptr<const symbols::RefEdge>>>;
-using IncludeRecordMap = std::map<std::string, includes::IncludeInfo>;
 using TodoMap = std::map<std::string, std::vector<TodoMarker>>;
 using DiagnosticMap = std::map<std::string, std::vector<CachedDiagnostic>>;
 
-// The whole index of a project. `generation` ties an auxiliary file to the
-// snapshot it was written over.
+// The whole index of a project as a load gives it. `generation` ties an
+// auxiliary file to the snapshot it was written over. Absent maps read as
+// empty ones.
 struct CacheSnapshot {
   uint64_t generation = 0;
   SymbolList symbols;
@@ -77,14 +79,12 @@ struct CacheSnapshot {
   IncludeRecordMap deps;
   TodoMap todos;
   DiagnosticMap diagnostics;
+  std::shared_ptr<CacheStore> types;  // the type graphs; none when not saved
+  ScopeTreeMap scopes;
+
+  // Puts every type graph into `store`; nothing when there are none.
+  void CopyTypeGraphsTo(CacheStore& store) const;
 };
-#define PHPQ_CACHE_SNAPSHOT_FIELDS(X) \
-  X(generation, "generation")         \
-  X(symbols, "symbols")               \
-  X(edges, "edges")                   \
-  X(deps, "deps")                     \
-  X(todos, "todos")                   \
-  X(diagnostics, "diagnostics")
 
 // The fast-changing part of the index, written over one snapshot.
 struct CacheAuxiliary {
@@ -92,18 +92,12 @@ struct CacheAuxiliary {
   IncludeRecordMap deps;
   TodoMap todos;
   DiagnosticMap diagnostics;
+  ScopeTreeMap scopes;
 };
-#define PHPQ_CACHE_AUXILIARY_FIELDS(X) \
-  X(generation, "generation")          \
-  X(deps, "deps")                      \
-  X(todos, "todos")                    \
-  X(diagnostics, "diagnostics")
 
 }  // namespace phpq::typecache
 
 namespace phpq::binser {
 PHPQ_BINSER_RECORD(typecache::TodoMarker, "TodoMarker", PHPQ_TODO_MARKER_FIELDS);
 PHPQ_BINSER_RECORD(typecache::CachedDiagnostic, "CachedDiagnostic", PHPQ_CACHED_DIAGNOSTIC_FIELDS);
-PHPQ_BINSER_RECORD(typecache::CacheSnapshot, "CacheSnapshot", PHPQ_CACHE_SNAPSHOT_FIELDS);
-PHPQ_BINSER_RECORD(typecache::CacheAuxiliary, "CacheAuxiliary", PHPQ_CACHE_AUXILIARY_FIELDS);
 }  // namespace phpq::binser

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "binser/type_names.h"
 #include "cache_summary.h"
 #include "command.h"
+#include "typecache/cache_codecs.h"
 #include "typecache/cache_dir.h"
 #include "typecache/cache_files.h"
 
@@ -45,7 +45,7 @@ int RunCacheCheck(int argc, char** argv) {
   }
   if (root.empty() || !any_file) return Usage(nullptr);
 
-  binser::RegisterTypeNames();
+  typecache::RegisterCacheCodecs();
   auto dir = typecache::ProjectCacheDir(root);
   if (!dir) {
     std::fprintf(stderr, "phpq-dump cache-check: %s\n", dir.error().message.c_str());

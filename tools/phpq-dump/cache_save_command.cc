@@ -6,14 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "binser/type_names.h"
 #include "cache_summary.h"
 #include "command.h"
 #include "includes/include_resolver.h"
+#include "infer/fixture_symbols.h"
+#include "infer/infer_context.h"
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
+#include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
+#include "typecache/cache_codecs.h"
 #include "typecache/cache_dir.h"
 #include "typecache/cache_files.h"
 
@@ -60,7 +63,7 @@ int RunCacheSave(int argc, char** argv) {
   }
   if (root.empty() || inputs.empty()) return Usage(nullptr);
 
-  binser::RegisterTypeNames();
+  typecache::RegisterCacheCodecs();
   parsecache::ParseOptions options;
   if (version != 0) options.version = version;
   typecache::CacheManifest manifest;
@@ -91,14 +94,22 @@ int RunCacheSave(int argc, char** argv) {
     if (auto t = typecache::ModificationTime(folder)) manifest.dirs.emplace(folder, *t);
     texts.push_back(std::move(text));
   }
+  std::vector<std::vector<symbols::SymbolPtr>> file_symbols;
+  for (const symbols::FileSymbolList& file : declared) file_symbols.push_back(file.symbols);
   index.ReplaceFileSymbolsBatch(std::move(declared));
+  infer::FixtureSymbols source;
+  for (const symbols::SymbolPtr& s : all_symbols) source.Add(*s);
   typecache::EdgeMap edges;
+  auto types = typecache::NewCacheStore();
+  typecache::ScopeTreeMap scopes;
   for (size_t i = 0; i < inputs.size(); ++i) {
     auto& list = edges[inputs[i]];
     auto parsed = parsecache::ParseText(texts[i], options);
     for (symbols::RefEdge& e : symbols::CollectReferences(inputs[i], parsed->root, &index, {})) {
       list.push_back(std::make_shared<const symbols::RefEdge>(std::move(e)));
     }
+    types->Put(inputs[i], infer::BuildTypeGraph(inputs[i], parsed->root, &source, false));
+    scopes[inputs[i]] = symbols::BuildScopeTree(inputs[i], parsed->root, file_symbols[i]);
   }
 
   auto dir = typecache::ProjectCacheDir(root);
@@ -108,8 +119,8 @@ int RunCacheSave(int argc, char** argv) {
   }
   typecache::CacheFiles files(*dir);
   typecache::Status failed = files.SaveManifest(manifest);
-  if (!failed) failed = files.SaveSnapshot(all_symbols, edges, graph, {}, {});
-  if (!failed && aux) failed = files.SaveAuxiliary(graph, {}, {});
+  if (!failed) failed = files.SaveSnapshot(all_symbols, edges, types.get(), &scopes, graph, {}, {});
+  if (!failed && aux) failed = files.SaveAuxiliary(&scopes, graph, {}, {});
   if (failed) {
     std::fprintf(stderr, "phpq-dump cache-save: %s\n", failed->message.c_str());
     return 1;
@@ -118,6 +129,8 @@ int RunCacheSave(int argc, char** argv) {
   typecache::CacheSnapshot saved;
   saved.symbols = std::move(all_symbols);
   saved.edges = std::move(edges);
+  saved.types = types;
+  saved.scopes = std::move(scopes);
   graph.ForEach([&saved](const std::string& path, const includes::IncludeInfo& info) {
     saved.deps.emplace(path, info);
     return true;

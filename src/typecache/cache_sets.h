@@ -1,0 +1,66 @@
+#pragma once
+
+// The three snapshot fields that hold in-memory structures and have their
+// own binser codecs (cache_codecs.h): type graphs, scope trees and include
+// records.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binser/codecs.h"
+#include "includes/include_graph.h"
+#include "includes/include_info.h"
+#include "symbols/scope_tree.h"
+#include "typecache/cache_store.h"
+
+namespace phpq::typecache {
+
+using ScopeTreeMap = std::map<std::string, symbols::ScopeTreePtr>;
+using IncludeRecordMap = std::map<std::string, includes::IncludeInfo>;
+using IncludeRecordList = std::vector<std::pair<std::string, includes::IncludeInfo>>;
+
+// The stream writer runs every encoder twice (to count, then to write), so
+// what a save writes is copied once, before the stream: both runs then see
+// the same graphs and records even while the workspace changes its own.
+
+// Type graphs by file path. A read fills `store`.
+struct TypeGraphSet {
+  std::shared_ptr<CacheStore> store;  // none when null
+  // Written instead of the store's current graphs when set.
+  std::optional<TypeGraphMap> written;
+
+  // A set for writing the store's graphs as they are now; none for null.
+  static TypeGraphSet Of(const CacheStore* store);
+  size_t Len() const;
+};
+
+// Scope trees by file path; a tree may be null.
+struct ScopeTreeSet {
+  std::optional<ScopeTreeMap> trees;  // none when absent
+
+  size_t Len() const { return trees ? trees->size() : 0; }
+};
+
+// Include records. Writers take them from a graph, readers get a map.
+struct IncludeRecordSet {
+  // The records of a graph in its visiting order, copied in one visit; none
+  // when the set holds no graph, and then nothing is written.
+  std::optional<IncludeRecordList> graph;
+  std::optional<IncludeRecordMap> records;  // filled by a read
+
+  static IncludeRecordSet Of(const includes::IncludeGraph& graph);
+  size_t Len() const;
+};
+
+}  // namespace phpq::typecache
+
+namespace phpq::binser {
+PHPQ_BINSER_CUSTOM_CODEC(typecache::TypeGraphSet);
+PHPQ_BINSER_CUSTOM_CODEC(typecache::ScopeTreeSet);
+PHPQ_BINSER_CUSTOM_CODEC(typecache::IncludeRecordSet);
+}  // namespace phpq::binser

@@ -1,0 +1,137 @@
+#include <fmt/format.h>
+
+#include "binser/records.h"
+#include "typecache/cache_codecs.h"
+#include "typecache/codec_io.h"
+
+namespace phpq::typecache {
+namespace {
+
+constexpr char kCodec[] = "include records";
+
+// Empty lists and maps of a record stand for absent ones.
+binser::Status WriteRecord(binser::Writer& w, const includes::IncludeInfo& info) {
+  codec::WriteRecordHead<includes::IncludeInfo>(w);
+  codec::WriteText(w, info.path);
+  if (info.static_includes.empty()) {
+    w.WriteByte(binser::kTagNil);
+  } else {
+    if (binser::Status failed = codec::CheckCount(info.static_includes.size(), "static_includes")) {
+      return failed;
+    }
+    w.WriteByte(binser::kTagTypedArray);
+    w.WriteByte(binser::kTagString);
+    w.WriteU32(static_cast<uint32_t>(info.static_includes.size()));
+    for (const std::string& target : info.static_includes) w.WriteStringBytes(target);
+  }
+  if (binser::Status failed = codec::CheckCount(info.dynamic.size(), "dynamic")) return failed;
+  codec::WriteRecordArrayHead<includes::UnresolvedInclude>(
+      w, static_cast<uint32_t>(info.dynamic.size()));
+  for (const includes::UnresolvedInclude& d : info.dynamic) {
+    codec::WritePosition(w, d.pos);
+    codec::WriteText(w, d.reason);
+  }
+  if (info.include_entry_constants.empty()) {
+    w.WriteByte(binser::kTagNil);
+  } else {
+    if (binser::Status failed = codec::CheckCount(info.include_entry_constants.size(), "map")) {
+      return failed;
+    }
+    w.WriteByte(binser::kTagMap);
+    w.WriteU32(static_cast<uint32_t>(info.include_entry_constants.size()));
+    for (const auto& [target, constants] : info.include_entry_constants) {
+      if (binser::Status failed = codec::WriteKey(w, target)) return failed;
+      if (constants.empty()) {
+        w.WriteByte(binser::kTagNil);
+      } else if (binser::Status failed = codec::WriteStringMap(w, constants)) {
+        return failed;
+      }
+    }
+  }
+  if (info.exported_constants.empty()) {
+    w.WriteByte(binser::kTagNil);
+    return std::nullopt;
+  }
+  return codec::WriteStringMap(w, info.exported_constants);
+}
+
+includes::IncludeInfo ReadRecord(codec::Reader& r) {
+  includes::IncludeInfo info;
+  r.Expect(binser::kTagStruct, "include record");
+  (void)r.U16();
+  info.path = r.Text();
+  if (std::optional<uint32_t> count = r.TextArrayHead("static_includes")) {
+    info.static_includes.reserve(codec::ReserveFor(*count));
+    for (uint32_t j = 0; j < *count && r.ok(); ++j) {
+      r.SetElement(j);
+      info.static_includes.push_back(r.TextBytes());
+    }
+    r.SetElement(-1);
+  }
+  if (std::optional<uint32_t> count = r.RecordArrayHead("dynamic")) {
+    info.dynamic.reserve(codec::ReserveFor(*count));
+    for (uint32_t j = 0; j < *count && r.ok(); ++j) {
+      r.SetElement(j);
+      includes::UnresolvedInclude& d = info.dynamic.emplace_back();
+      d.pos = r.Position();
+      d.reason = r.Text();
+    }
+    r.SetElement(-1);
+  }
+  if (std::optional<uint32_t> count = r.MapHead("include_entry_constants")) {
+    for (uint32_t j = 0; j < *count && r.ok(); ++j) {
+      r.SetElement(j);
+      std::string target = r.Key();
+      std::optional<codec::StringMap> constants = r.Map();
+      if (r.ok())
+        info.include_entry_constants.insert_or_assign(std::move(target),
+                                                      constants.value_or(codec::StringMap{}));
+    }
+    r.SetElement(-1);
+  }
+  if (std::optional<codec::StringMap> exported = r.Map()) {
+    info.exported_constants = std::move(*exported);
+  }
+  return info;
+}
+
+}  // namespace
+
+binser::Status EncodeIncludeRecords(binser::PrimitiveWriter& pw, const IncludeRecordSet& set) {
+  auto w = codec::StreamWriter(pw, kCodec);
+  if (!w) return std::move(w.error());
+  (*w)->WriteByte(kIncludeRecordsTag);
+  if (!set.graph) {
+    (*w)->WriteByte(binser::kTagNil);
+    return std::nullopt;
+  }
+  if (binser::Status failed = codec::CheckCount(set.graph->size(), kCodec)) return failed;
+  (*w)->WriteByte(binser::kTagMap);
+  (*w)->WriteU32(static_cast<uint32_t>(set.graph->size()));
+  for (const auto& [path, info] : *set.graph) {
+    if (binser::Status failed = codec::WriteKey(**w, path)) return failed;
+    if (binser::Status failed = WriteRecord(**w, info)) return failed;
+  }
+  return std::nullopt;
+}
+
+binser::Status DecodeIncludeRecords(binser::PrimitiveReader& pr, uint8_t,
+                                    IncludeRecordSet& target) {
+  codec::Reader r(pr, kCodec);
+  const std::optional<uint32_t> count = r.SetHead();
+  if (!r.ok()) return r.Error();
+  if (!count) return std::nullopt;
+  IncludeRecordMap records = target.records ? std::move(*target.records) : IncludeRecordMap{};
+  for (uint32_t i = 0; i < *count && r.ok(); ++i) {
+    r.SetWhere(fmt::format("entry {}", i));
+    std::string path = r.Key();
+    if (!r.ok()) break;
+    r.SetWhere(path);
+    includes::IncludeInfo info = ReadRecord(r);
+    if (r.ok()) records.insert_or_assign(std::move(path), std::move(info));
+  }
+  target.records = std::move(records);
+  return r.Error();
+}
+
+}  // namespace phpq::typecache

@@ -1,0 +1,48 @@
+#include "typecache/stored_records.h"
+
+namespace phpq::typecache {
+namespace {
+
+IncludeRecordSet RecordSetOf(const IncludeRecordMap& deps) {
+  IncludeRecordSet set;
+  set.graph.emplace(deps.begin(), deps.end());
+  return set;
+}
+
+}  // namespace
+
+void CacheSnapshot::CopyTypeGraphsTo(CacheStore& store) const {
+  if (types == nullptr) return;
+  for (auto& [path, graph] : types->Snapshot()) store.Put(path, std::move(graph));
+}
+
+StoredSnapshot StoredFormOf(const CacheSnapshot& snapshot) {
+  return StoredSnapshot{snapshot.generation,
+                        snapshot.symbols,
+                        snapshot.edges,
+                        TypeGraphSet::Of(snapshot.types.get()),
+                        ScopeTreeSet{snapshot.scopes},
+                        RecordSetOf(snapshot.deps),
+                        snapshot.todos,
+                        snapshot.diagnostics};
+}
+
+StoredAuxiliary StoredFormOf(const CacheAuxiliary& aux) {
+  return StoredAuxiliary{aux.generation, ScopeTreeSet{aux.scopes}, RecordSetOf(aux.deps), aux.todos,
+                         aux.diagnostics};
+}
+
+CacheSnapshot LoadedFormOf(StoredSnapshot stored) {
+  CacheSnapshot out;
+  out.generation = stored.generation;
+  out.symbols = std::move(stored.symbols);
+  out.edges = std::move(stored.edges);
+  if (stored.deps.records) out.deps = std::move(*stored.deps.records);
+  out.todos = std::move(stored.todos);
+  out.diagnostics = std::move(stored.diagnostics);
+  out.types = std::move(stored.types.store);
+  if (stored.scopes.trees) out.scopes = std::move(*stored.scopes.trees);
+  return out;
+}
+
+}  // namespace phpq::typecache
