@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "binser/type_names.h"
+#include "infer/type_graph.h"
+#include "types/type_text.h"
 
 namespace phpq::typecache {
 namespace {
@@ -105,6 +107,46 @@ TEST_F(CacheFilesTest, SnapshotRoundTripAndAuxiliary) {
   EXPECT_TRUE(fs::exists(files.AuxiliaryPath()));
 }
 
+TEST_F(CacheFilesTest, SnapshotCarriesTypeGraphsAndScopeTrees) {
+  CacheFiles files(dir_.string());
+  auto graph = std::make_shared<infer::TypeGraph>(1, 0);
+  graph->MutableVertices().push_back({6, 8, types::ParseTypeText("int")});
+  CacheStore store;
+  store.Put("/p/a.php", graph);
+  ScopeTreeMap scopes{{"/p/a.php", std::make_shared<symbols::ScopeTree>("/p/a.php")}};
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, &store, &scopes, graph_, todos_, {}));
+
+  auto loaded = files.LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  ASSERT_NE((*loaded)->types, nullptr);
+  CacheStore into;
+  (*loaded)->CopyTypeGraphsTo(into);
+  ASSERT_NE(into.Get("/p/a.php"), nullptr);
+  EXPECT_EQ(into.Get("/p/a.php")->Vertices()[0].type.TypeString(), "int");
+  EXPECT_EQ((*loaded)->scopes.count("/p/a.php"), 1u);
+
+  // The auxiliary file's scope trees replace the snapshot's, absent ones too.
+  ScopeTreeMap newer{{"/p/b.php", nullptr}};
+  ASSERT_FALSE(files.SaveAuxiliary(&newer, graph_, {}, {}));
+  loaded = files.LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  ASSERT_EQ((*loaded)->scopes.size(), 1u);
+  EXPECT_EQ((*loaded)->scopes.at("/p/b.php")->nodes().size(), 1u);
+  ASSERT_FALSE(files.SaveAuxiliary(graph_, {}, {}));
+  loaded = files.LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_TRUE((*loaded)->scopes.empty());
+
+  // Without a store the snapshot holds none, and copying puts nothing.
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));
+  loaded = files.LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ((*loaded)->types, nullptr);
+  CacheStore untouched;
+  (*loaded)->CopyTypeGraphsTo(untouched);
+  EXPECT_EQ(untouched.Len(), 0u);
+}
+
 TEST_F(CacheFilesTest, AuxiliaryOfAnotherGenerationIsDropped) {
   CacheFiles files(dir_.string());
   ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));
@@ -123,12 +165,18 @@ TEST_F(CacheFilesTest, AuxiliaryOfAnotherGenerationIsDropped) {
 
 TEST_F(CacheFilesTest, TruncatedAuxiliaryIsDeleted) {
   CacheFiles files(dir_.string());
-  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));
-  ASSERT_FALSE(files.SaveAuxiliary(graph_, {{"/p/a.php", {Todo("aux")}}}, {}));
+  ScopeTreeMap own{{"/p/a.php", std::make_shared<symbols::ScopeTree>("/p/a.php")}};
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, nullptr, &own, graph_, todos_, {}));
+  ScopeTreeMap newer{{"/p/b.php", nullptr}};
+  ASSERT_FALSE(
+      files.SaveAuxiliary(&newer, includes::IncludeGraph{}, {{"/p/a.php", {Todo("aux")}}}, {}));
   fs::resize_file(files.AuxiliaryPath(), fs::file_size(files.AuxiliaryPath()) / 2);
   auto loaded = files.LoadSnapshot();
   ASSERT_TRUE(loaded && *loaded);
   EXPECT_EQ((*loaded)->todos.at("/p/a.php")[0].message, "snapshot");
+  EXPECT_EQ((*loaded)->deps.count("/p/a.php"), 1u);
+  EXPECT_EQ((*loaded)->scopes.count("/p/a.php"), 1u);
+  EXPECT_EQ((*loaded)->scopes.count("/p/b.php"), 0u);
   EXPECT_FALSE(fs::exists(files.AuxiliaryPath()));
 }
 

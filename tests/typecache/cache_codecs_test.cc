@@ -1,0 +1,291 @@
+#include "typecache/cache_codecs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "binser/sources.h"
+#include "binser/stream.h"
+#include "infer/type_graph.h"
+#include "parsecache/parse_text.h"
+#include "symbols/collect_file_symbols.h"
+#include "typecache/flat_records.h"
+#include "types/type_text.h"
+
+namespace phpq::typecache {
+namespace {
+
+class Bytes final : public binser::ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  std::vector<uint8_t> data;
+};
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  for (uint8_t b : bytes) {
+    char cell[4];
+    std::snprintf(cell, sizeof cell, "%02X ", b);
+    out += cell;
+  }
+  if (!out.empty()) out.pop_back();
+  return out;
+}
+
+// The bytes one value takes in a fresh stream body: schema IDs from 1.
+template <class T>
+std::string Encoded(const T& value) {
+  Bytes sink;
+  binser::Writer w(&sink, /*strict=*/true);
+  binser::Status failed = w.Encode(value);
+  if (!failed) failed = w.Flush();
+  return failed ? "error: " + failed->message : Hex(sink.data);
+}
+
+template <class T>
+binser::Status RoundTrip(const T& value, T& back) {
+  Bytes sink;
+  if (binser::Status failed = binser::WriteStream(sink, value, 0, true)) return failed;
+  binser::MemorySource source(sink.data);
+  return binser::ReadStream(source, back, true);
+}
+
+// A whole stream whose root value starts with `body` (tag included).
+binser::Status Decode(const std::vector<uint8_t>& body, auto& target) {
+  Bytes probe;  // the header and an empty schema table, then "20 0B"
+  (void)binser::WriteStream(probe, TypeGraphSet{}, 0, true);
+  std::vector<uint8_t> stream(probe.data.begin(), probe.data.end() - 2);
+  stream.insert(stream.end(), body.begin(), body.end());
+  binser::MemorySource source(stream);
+  return binser::ReadStream(source, target, true);
+}
+
+class CacheCodecsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterCacheCodecs(); }
+};
+
+TEST_F(CacheCodecsTest, RegistrationGivesTheFixedTags) {
+  RegisterCacheCodecs();  // a second call changes nothing
+  EXPECT_EQ(binser::DecoderFor(0x20)->type, typeid(TypeGraphSet));
+  EXPECT_EQ(binser::DecoderFor(0x21)->type, typeid(ScopeTreeSet));
+  EXPECT_EQ(binser::DecoderFor(0x22)->type, typeid(IncludeRecordSet));
+  EXPECT_EQ(binser::DecoderFor(0x23), nullptr);
+}
+
+TEST_F(CacheCodecsTest, ExactBytes) {
+  const std::string key = "05 00 2F 61 2E 70 68";  // "/a.ph"
+  EXPECT_EQ(Encoded(TypeGraphSet{}), "20 0B");
+  TypeGraphSet empty_store{NewCacheStore(), std::nullopt};
+  EXPECT_EQ(Encoded(empty_store), "20 01 00 00 00 00");
+
+  auto store = NewCacheStore();
+  store->Put("/a.ph", std::make_shared<infer::TypeGraph>(0, 0));
+  EXPECT_EQ(
+      Encoded(TypeGraphSet::Of(store.get())),
+      "20 01 01 00 00 00 " + key + " 0C 01 00 10 0C 02 00 00 00 00 00 10 0C 03 00 00 00 00 00");
+
+  EXPECT_EQ(Encoded(ScopeTreeSet{}), "21 0B");
+  ScopeTreeSet one_root{ScopeTreeMap{{"/a.ph", std::make_shared<symbols::ScopeTree>("/a.ph")}}};
+  EXPECT_EQ(Encoded(one_root), "21 01 01 00 00 00 " + key +
+                                   " 0C 01 00 10 0C 02 00 01 00 00 00"
+                                   " 07 01 03 00 00 00 00 03 00 00 00 00 0B"
+                                   " 04 FF FF FF FF FF FF FF FF 01 00 00 00 00");
+  ScopeTreeSet absent_tree{ScopeTreeMap{{"/a.ph", nullptr}}};
+  EXPECT_EQ(Encoded(absent_tree), "21 01 01 00 00 00 " + key + " 0C 01 00 0B");
+
+  EXPECT_EQ(Encoded(IncludeRecordSet{}), "22 0B");
+  IncludeRecordSet map_only;
+  map_only.records.emplace();
+  (*map_only.records)["/a.ph"].path = "/a.ph";
+  EXPECT_EQ(Encoded(map_only), "22 0B");
+  // Absent static includes, an empty dynamic list: 0x0B and a typed array
+  // of count 0.
+  includes::IncludeGraph graph;
+  graph.Update(includes::IncludeInfo{.path = "/a.ph"});
+  EXPECT_EQ(Encoded(IncludeRecordSet::Of(graph)), "22 01 01 00 00 00 " + key +
+                                                      " 0C 01 00 03 05 00 00 00 2F 61 2E 70 68 0B" +
+                                                      " 10 0C 02 00 00 00 00 00 0B 0B");
+}
+
+TEST_F(CacheCodecsTest, EncodersNeedTheStreamWriter) {
+  struct Other final : binser::PrimitiveWriter {
+    void WriteByte(uint8_t) override {}
+    void WriteBytes(std::span<const uint8_t>) override {}
+    void WriteI64(int64_t) override {}
+    void WriteStringBytes(std::string_view) override {}
+    void WriteU16(uint16_t) override {}
+    void WriteU32(uint32_t) override {}
+  } other;
+  for (binser::Status failed : {EncodeTypeGraphs(other, {}), EncodeScopeTrees(other, {}),
+                                EncodeIncludeRecords(other, {})}) {
+    ASSERT_TRUE(failed);
+    EXPECT_NE(failed->message.find("binser writer"), std::string::npos) << failed->message;
+  }
+}
+
+TEST_F(CacheCodecsTest, TypeGraphsRoundTrip) {
+  TypeGraphSet none;
+  ASSERT_FALSE(RoundTrip(TypeGraphSet{}, none));
+  EXPECT_EQ(none.store, nullptr);
+
+  auto graph = std::make_shared<infer::TypeGraph>(2, 1);
+  graph->MutableVertices().push_back({4, 9, types::ParseTypeText("int|string")});
+  graph->MutableVertices().push_back({10, 12, types::ParseTypeText("array<int, Foo\\Bar>")});
+  graph->MutableBindings().push_back({"$x", 4, types::ParseTypeText("?Foo"), true});
+  auto store = NewCacheStore();
+  store->Put("/p/a.php", graph);
+  store->Put("/p/empty.php", std::make_shared<infer::TypeGraph>(0, 0));
+  TypeGraphSet back;
+  ASSERT_FALSE(RoundTrip(TypeGraphSet::Of(store.get()), back));
+  ASSERT_NE(back.store, nullptr);
+  EXPECT_EQ(back.store->Len(), 2u);
+  ASSERT_NE(back.store->Get("/p/a.php"), nullptr);
+  EXPECT_EQ(TypeGraphRecordOf(*back.store->Get("/p/a.php")), TypeGraphRecordOf(*graph));
+  EXPECT_TRUE(back.store->Get("/p/empty.php")->Vertices().empty());
+  EXPECT_EQ(back.store->Get("/p/a.php")->VarTypeAt("x", 5).type.TypeString(), "?Foo");
+}
+
+std::shared_ptr<const symbols::ScopeTree> TreeOf(const std::string& path, const std::string& php) {
+  auto parsed = parsecache::ParseText(php);
+  auto decls = symbols::CollectSharedFileSymbols(path, parsed->root);
+  return symbols::BuildScopeTree(path, parsed->root, decls);
+}
+
+TEST_F(CacheCodecsTest, ScopeTreesRoundTripWithTheirLinks) {
+  ScopeTreeMap trees;
+  trees["/p/flat.php"] = TreeOf("/p/flat.php", "<?php echo 1;");
+  trees["/p/ns.php"] = TreeOf("/p/ns.php",
+                              "<?php\nnamespace App;\nuse Lib\\Thing as T;\n"
+                              "class Foo { function run() { return fn() => 1; } }\n");
+  trees["/p/absent.php"] = nullptr;
+  ScopeTreeSet back;
+  ASSERT_FALSE(RoundTrip(ScopeTreeSet{trees}, back));
+  ASSERT_TRUE(back.trees);
+  ASSERT_EQ(back.trees->size(), 3u);
+  for (const char* path : {"/p/flat.php", "/p/ns.php"}) {
+    EXPECT_EQ(ScopeTreeRecordOf(back.trees->at(path).get()), ScopeTreeRecordOf(trees[path].get()))
+        << path;
+  }
+  const auto& flat = *back.trees->at("/p/flat.php");
+  EXPECT_EQ(flat.nodes().size(), 1u);
+  EXPECT_EQ(flat.root()->kind, symbols::ScopeKind::kFile);
+  const auto& absent = *back.trees->at("/p/absent.php");
+  EXPECT_EQ(absent.path(), "/p/absent.php");
+  EXPECT_EQ(absent.nodes().size(), 1u);
+
+  const symbols::ScopeTree& ns = *back.trees->at("/p/ns.php");
+  const symbols::Scope* root = ns.root();
+  ASSERT_EQ(root->kind, symbols::ScopeKind::kFile);
+  ASSERT_EQ(root->children.size(), 1u);
+  const symbols::Scope* space = root->children[0];
+  EXPECT_EQ(space->kind, symbols::ScopeKind::kNamespace);
+  EXPECT_EQ(space->depth, 1);
+  EXPECT_EQ(space->imports.at("t"), "Lib\\Thing");
+  ASSERT_EQ(space->children.size(), 1u);
+  const symbols::Scope* cls = space->children[0];
+  EXPECT_EQ(cls->kind, symbols::ScopeKind::kClass);
+  EXPECT_EQ(cls->depth, 2);
+  EXPECT_EQ(cls->parent, space);
+  EXPECT_EQ(ns.ScopeAt(cls->pos->StartPos + 1), cls);
+  // The restored import answers a lookup in the namespace.
+  ASSERT_NE(space->Resolve("T"), nullptr);
+}
+
+TEST_F(CacheCodecsTest, BadParentIndicesLeaveTheScopeUnlinked) {
+  struct Case {
+    const char* what;
+    std::vector<int64_t> parents;  // per node after the root (list index i + 1)
+    std::vector<int32_t> depths;   // per node after the root
+  } cases[] = {
+      {"none", {-1}, {0}},
+      {"past the end", {2}, {0}},
+      {"own parent", {1}, {0}},
+      {"loop of two", {0, 3, 2}, {1, 1, 0}},
+      {"parent after the child", {2, 0}, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    ScopeTreeRecord record;
+    record.nodes.push_back({.kind = 1});
+    for (size_t i = 0; i < c.parents.size(); ++i) {
+      const int32_t at = static_cast<int32_t>(10 * (i + 1));
+      record.nodes.push_back({.kind = 7,
+                              .name = "f" + std::to_string(i),
+                              .pos = base::Position{1, 1, at, at + 100},
+                              .parent = c.parents[i]});
+    }
+    auto tree = ScopeTreeFromRecord("/p/a.php", record);
+    for (size_t i = 0; i < c.parents.size(); ++i) {
+      const symbols::Scope* s = nullptr;
+      for (const auto& n : tree->nodes()) {
+        if (n->name == "f" + std::to_string(i)) s = n.get();
+      }
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(s->depth, c.depths[i]) << c.what << " scope " << i;
+      for (const symbols::Scope* up = s->parent; up != nullptr; up = up->parent) {
+        ASSERT_NE(up, s) << c.what;
+      }
+    }
+  }
+}
+
+TEST_F(CacheCodecsTest, IncludeRecordsRoundTrip) {
+  includes::IncludeInfo full{
+      .path = "/p/a.php",
+      .static_includes = {"/p/b.php", "/p/c.php"},
+      .dynamic = {{base::Position{3, 3, 20, 40}, "dynamic"}, {std::nullopt, "no position"}},
+      .include_entry_constants = {{"/p/b.php", {{"ROOT", "/p"}}}, {"/p/c.php", {}}},
+      .exported_constants = {{"base", "/p/base"}},
+  };
+  includes::IncludeGraph graph;
+  graph.Update(full);
+  graph.Update(includes::IncludeInfo{.path = "/p/bare.php"});
+  IncludeRecordSet back;
+  ASSERT_FALSE(RoundTrip(IncludeRecordSet::Of(graph), back));
+  EXPECT_FALSE(back.graph);
+  ASSERT_TRUE(back.records);
+  ASSERT_EQ(back.records->size(), 2u);
+  EXPECT_EQ(back.records->at("/p/a.php"), full);
+  EXPECT_EQ(back.records->at("/p/bare.php"), includes::IncludeInfo{.path = "/p/bare.php"});
+  EXPECT_EQ(back.Len(), 2u);
+}
+
+TEST_F(CacheCodecsTest, UnexpectedBytesFailNamingThem) {
+  struct Case {
+    std::vector<uint8_t> body;
+    const char* want;  // in the message
+  } cases[] = {
+      // A list where a typed array is expected: 0x02.
+      {{0x20, 0x01, 1, 0, 0, 0, 1, 0, 'a', 0x0C, 1, 0, 0x02}, "found 0x02"},
+      {{0x21, 0x01, 1, 0, 0, 0, 1, 0, 'a', 0x0C, 1, 0, 0x02}, "found 0x02"},
+      {{0x22, 0x01, 1, 0, 0, 0, 1, 0, 'a', 0x0C, 1, 0, 0x0B, 0x02}, "found 0x02"},
+      {{0x20, 0x05}, "expected 0x01, found 0x05"},
+      {{0x21, 0x01, 1, 0, 0, 0, 1, 0, 'a', 0x03}, "a: "},
+      {{0x22, 0x01, 2, 0, 0, 0}, "entry 0"},
+  };
+  for (const Case& c : cases) {
+    binser::Status failed;
+    if (c.body[0] == 0x20) {
+      TypeGraphSet target;
+      failed = Decode(c.body, target);
+    } else if (c.body[0] == 0x21) {
+      ScopeTreeSet target;
+      failed = Decode(c.body, target);
+    } else {
+      IncludeRecordSet target;
+      failed = Decode(c.body, target);
+    }
+    ASSERT_TRUE(failed) << Hex(c.body);
+    EXPECT_NE(failed->message.find(c.want), std::string::npos) << failed->message;
+  }
+}
+
+}  // namespace
+}  // namespace phpq::typecache
