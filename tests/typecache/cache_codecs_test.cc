@@ -67,6 +67,22 @@ binser::Status Decode(const std::vector<uint8_t>& body, auto& target) {
   return binser::ReadStream(source, target, true);
 }
 
+includes::IncludeInfo Bare(const std::string& path) {
+  includes::IncludeInfo info;
+  info.path = path;
+  return info;
+}
+
+ScopeNodeRecord Node(uint8_t kind, std::string name, std::optional<base::Position> pos,
+                     int64_t parent) {
+  ScopeNodeRecord node;
+  node.kind = kind;
+  node.name = std::move(name);
+  node.pos = pos;
+  node.parent = parent;
+  return node;
+}
+
 class CacheCodecsTest : public ::testing::Test {
  protected:
   void SetUp() override { RegisterCacheCodecs(); }
@@ -109,7 +125,7 @@ TEST_F(CacheCodecsTest, ExactBytes) {
   // Absent static includes, an empty dynamic list: 0x0B and a typed array
   // of count 0.
   includes::IncludeGraph graph;
-  graph.Update(includes::IncludeInfo{.path = "/a.ph"});
+  graph.Update(Bare("/a.ph"));
   EXPECT_EQ(Encoded(IncludeRecordSet::Of(graph)), "22 01 01 00 00 00 " + key +
                                                       " 0C 01 00 03 05 00 00 00 2F 61 2E 70 68 0B" +
                                                       " 10 0C 02 00 00 00 00 00 0B 0B");
@@ -213,13 +229,11 @@ TEST_F(CacheCodecsTest, BadParentIndicesLeaveTheScopeUnlinked) {
   };
   for (const Case& c : cases) {
     ScopeTreeRecord record;
-    record.nodes.push_back({.kind = 1});
+    record.nodes.push_back(Node(1, "", std::nullopt, -1));
     for (size_t i = 0; i < c.parents.size(); ++i) {
       const int32_t at = static_cast<int32_t>(10 * (i + 1));
-      record.nodes.push_back({.kind = 7,
-                              .name = "f" + std::to_string(i),
-                              .pos = base::Position{1, 1, at, at + 100},
-                              .parent = c.parents[i]});
+      record.nodes.push_back(
+          Node(7, "f" + std::to_string(i), base::Position{1, 1, at, at + 100}, c.parents[i]));
     }
     auto tree = ScopeTreeFromRecord("/p/a.php", record);
     for (size_t i = 0; i < c.parents.size(); ++i) {
@@ -246,14 +260,14 @@ TEST_F(CacheCodecsTest, IncludeRecordsRoundTrip) {
   };
   includes::IncludeGraph graph;
   graph.Update(full);
-  graph.Update(includes::IncludeInfo{.path = "/p/bare.php"});
+  graph.Update(Bare("/p/bare.php"));
   IncludeRecordSet back;
   ASSERT_FALSE(RoundTrip(IncludeRecordSet::Of(graph), back));
   EXPECT_FALSE(back.graph);
   ASSERT_TRUE(back.records);
   ASSERT_EQ(back.records->size(), 2u);
   EXPECT_EQ(back.records->at("/p/a.php"), full);
-  EXPECT_EQ(back.records->at("/p/bare.php"), includes::IncludeInfo{.path = "/p/bare.php"});
+  EXPECT_EQ(back.records->at("/p/bare.php"), Bare("/p/bare.php"));
   EXPECT_EQ(back.Len(), 2u);
 }
 
