@@ -14,6 +14,7 @@
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
 #include "typecache/flat_records.h"
+#include "typecache/stored_records.h"
 #include "types/type_text.h"
 
 namespace phpq::typecache {
@@ -298,6 +299,52 @@ TEST_F(CacheCodecsTest, UnexpectedBytesFailNamingThem) {
     }
     ASSERT_TRUE(failed) << Hex(c.body);
     EXPECT_NE(failed->message.find(c.want), std::string::npos) << failed->message;
+  }
+}
+
+// Every truncation and many single-byte changes of a snapshot stream either
+// fail cleanly or decode; none may crash or read out of bounds (run under
+// the sanitizers).
+TEST_F(CacheCodecsTest, DamagedSnapshotsFailCleanly) {
+  StoredSnapshot snapshot;
+  auto graph = std::make_shared<infer::TypeGraph>(1, 1);
+  graph->MutableVertices().push_back({1, 4, types::ParseTypeText("int|Foo")});
+  graph->MutableBindings().push_back({"$v", 2, types::ParseTypeText("array<int>"), false});
+  auto store = NewCacheStore();
+  store->Put("/p/a.php", graph);
+  snapshot.types = TypeGraphSet::Of(store.get());
+  snapshot.scopes.trees.emplace();
+  (*snapshot.scopes.trees)["/p/a.php"] =
+      TreeOf("/p/a.php", "<?php namespace N; use A\\B; class C { function f() {} }");
+  includes::IncludeGraph deps;
+  deps.Update(includes::IncludeInfo{"/p/a.php",
+                                    {"/p/b.php"},
+                                    {{base::Position{1, 1, 2, 3}, "why"}},
+                                    {{"/p/b.php", {{"K", "v"}}}},
+                                    {{"e", "f"}}});
+  snapshot.deps = IncludeRecordSet::Of(deps);
+  Bytes sink;
+  ASSERT_FALSE(binser::WriteStream(sink, snapshot, 0, true));
+  const std::vector<uint8_t>& whole = sink.data;
+  {
+    binser::MemorySource source(whole);
+    StoredSnapshot back;
+    ASSERT_FALSE(binser::ReadStream(source, back, true));
+  }
+  for (size_t n = 0; n < whole.size(); ++n) {
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + n);
+    binser::MemorySource source(cut);
+    StoredSnapshot back;
+    EXPECT_TRUE(binser::ReadStream(source, back, true)) << "truncated to " << n;
+  }
+  for (size_t at = 5; at < whole.size(); ++at) {
+    for (uint8_t b : {uint8_t{0x00}, uint8_t{0x0B}, uint8_t{0xFF}}) {
+      std::vector<uint8_t> bad = whole;
+      bad[at] = b;
+      binser::MemorySource source(bad);
+      StoredSnapshot back;
+      (void)binser::ReadStream(source, back, true);
+    }
   }
 }
 
