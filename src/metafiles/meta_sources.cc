@@ -80,6 +80,43 @@ bool TextList(const json::object& o, std::string_view key, std::vector<std::stri
   return true;
 }
 
+// A psr-4 or psr-0 value: a text, or a list of texts.
+void AppendPathList(const json::value& v, std::vector<std::string>& out) {
+  if (v.is_string()) {
+    out.emplace_back(v.get_string());
+    return;
+  }
+  const json::array* list = v.if_array();
+  if (list == nullptr) return;
+  for (const json::value& e : *list) {
+    if (!e.is_string()) return;
+  }
+  for (const json::value& e : *list) out.emplace_back(e.get_string());
+}
+
+void AppendTexts(const json::value* v, std::vector<std::string>& out) {
+  const json::array* list = v ? v->if_array() : nullptr;
+  if (list == nullptr) return;
+  for (const json::value& e : *list) {
+    if (e.is_string()) out.emplace_back(e.get_string());
+  }
+}
+
+PackageAutoload DecodeAutoload(const json::object& package) {
+  PackageAutoload out;
+  const json::value* v = package.if_contains("autoload");
+  const json::object* autoload = v ? v->if_object() : nullptr;
+  if (autoload == nullptr) return out;
+  for (auto [key, list] : {std::pair{"psr-4", &out.psr4}, std::pair{"psr-0", &out.psr0}}) {
+    const json::value* map = autoload->if_contains(key);
+    if (map == nullptr || !map->is_object()) continue;
+    for (const auto& entry : map->get_object()) AppendPathList(entry.value(), *list);
+  }
+  AppendTexts(autoload->if_contains("classmap"), out.classmap);
+  AppendTexts(autoload->if_contains("files"), out.files);
+  return out;
+}
+
 std::optional<std::vector<InstalledPackage>> DecodePackages(const json::value& v) {
   if (!v.is_array()) return std::nullopt;
   std::vector<InstalledPackage> out;
@@ -90,6 +127,7 @@ std::optional<std::vector<InstalledPackage>> DecodePackages(const json::value& v
         !TextField(*o, "install-path", p.install_path)) {
       return std::nullopt;
     }
+    p.autoload = DecodeAutoload(*o);
     out.push_back(std::move(p));
   }
   return out;

@@ -33,11 +33,22 @@ struct PackageMetaEntry {
   std::vector<std::string> versions;
 };
 
+// The autoload rules of an installed package, as paths relative to its
+// directory. A psr-4 or psr-0 value is a text or a list of texts; values of
+// another kind, and non-text entries, are left out.
+struct PackageAutoload {
+  std::vector<std::string> psr4;  // the values, in the file's order
+  std::vector<std::string> psr0;
+  std::vector<std::string> classmap;
+  std::vector<std::string> files;
+};
+
 // One package of Composer's installed-packages file.
 struct InstalledPackage {
   std::string name;
   std::string version;
   std::string install_path;
+  PackageAutoload autoload;
 };
 
 // The packages of an installed-packages file's text: an object with

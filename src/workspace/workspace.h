@@ -28,6 +28,7 @@
 #include "infer/flow_scope.h"
 #include "infer/symbol_source.h"
 #include "infer/type_graph.h"
+#include "metafiles/meta_rules.h"
 #include "parsecache/parse_cache.h"
 #include "parsecache/signal.h"
 #include "symbols/ref_edge.h"
@@ -242,6 +243,21 @@ class Workspace final : public infer::SymbolSource {
   std::vector<std::string> AffectedFiles() const;
   void SetAffectedFiles(std::vector<std::string> files);
 
+  // IDE meta rules and the template engine's rules (workspace_meta.cc).
+  using DocTagFn = std::function<void(std::string_view kind, std::string_view name,
+                                      std::string_view description)>;
+  std::string MetaLocation() const;
+  void RefreshMetaRules();
+  void RebuildMetaRules();
+  metafiles::MetaRulesPtr CurrentMetaRules() const;
+  std::vector<std::string> MetaFiles() const;
+  std::optional<types::Type> OverrideType(std::string_view function, int64_t arg_index,
+                                          std::string_view value) const;
+  std::vector<metafiles::TessaryFilter> TessaryFilterRules() const;
+  std::vector<metafiles::TessaryFunction> TessaryFunctionRules() const;
+  std::vector<metafiles::TessaryDirective> TessaryBlockRules() const;
+  void DocTagRules(std::string_view kind, const DocTagFn& fn) const;
+
  private:
   // The three outside indexes as one lookup saw them.
   struct Outside {
@@ -290,6 +306,10 @@ class Workspace final : public infer::SymbolSource {
   // The outside part of every key set, once per generation.
   uint64_t outside_keys_generation_ = UINT64_MAX;
   std::shared_ptr<const VisibleKeySet::Keys> outside_keys_;
+  // Installed whole by a refresh, never changed afterwards.
+  mutable std::shared_mutex meta_mu_;
+  metafiles::MetaRulesPtr meta_rules_;
+  std::vector<std::string> meta_files_;
 };
 
 }  // namespace phpq::workspace

@@ -18,10 +18,14 @@
 #include "metafiles/read_meta_file.h"
 
 namespace phpq::tools {
+
+// meta_command_root.cc
+int RunMetaRoot(const char* root);
+
 namespace {
 
 constexpr char kUsage[] =
-    "versions (one JSON query per stdin line) | file PATH | project [--root-meta=FILE] "
+    "ROOT | versions (one JSON query per stdin line) | file PATH | project [--root-meta=FILE] "
     "[--cache=DIR --lock-hash=H [--lock-mtime=N] [--installed-mtime=N] [--autoload-mtime=N] "
     "[--root-meta-mtime=N]] ROOT";
 
@@ -213,7 +217,11 @@ int RunProject(int argc, char** argv) {
 int RunMeta(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[0]) == "file") return RunFile(argv[1]);
   if (argc >= 1 && std::string_view(argv[0]) == "project") return RunProject(argc - 1, argv + 1);
-  if (argc != 1 || std::string_view(argv[0]) != "versions") return Usage();
+  if (argc == 1 && std::string_view(argv[0]) != "versions") {
+    if (std::string_view(argv[0]).starts_with("-")) return Usage();
+    return RunMetaRoot(argv[0]);
+  }
+  if (argc != 1) return Usage();
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.empty()) continue;
