@@ -225,7 +225,7 @@ std::vector<std::string> AutoloadFileEntries(std::string_view vendor_dir,
   while (RE2::FindAndConsume(&input, AutoloadPathPattern(), &path)) {
     std::string_view rest(path.data(), path.size());
     rest.remove_prefix(1);
-    out.push_back(std::string(vendor_dir) + "/" + std::string(rest));
+    out.push_back(Join(vendor_dir, rest));
   }
   return out;
 }

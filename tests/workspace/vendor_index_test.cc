@@ -151,10 +151,11 @@ TEST(VendorIndexTest, AutoloadFileEntries) {
   t.Write("vendor/composer/autoload_files.php",
           "<?php\n$vendorDir . '/acme/tool/src/funcs.php';\n"
           "$vendorDir .\t'/b.php';\n$vendorDir . \"/c.php\";\n$vendorDir . '/d.inc';\n"
-          "$baseDir . '/e.php';\n");
+          "$baseDir . '/e.php';\n$vendorDir . '/../up.php';\n");
   const std::string vendor = t.Path("vendor");
   EXPECT_EQ(AutoloadFileEntries(vendor, "autoload_files.php"),
-            (std::vector<std::string>{vendor + "/acme/tool/src/funcs.php", vendor + "/b.php"}));
+            (std::vector<std::string>{vendor + "/acme/tool/src/funcs.php", vendor + "/b.php",
+                                      t.Path("up.php")}));
   EXPECT_TRUE(AutoloadFileEntries(vendor, "missing.php").empty());
 }
 
