@@ -13,16 +13,17 @@
 
 #include "base/error.h"
 #include "metafiles/meta_sources.h"
+#include "metafiles/meta_texts.h"
 #include "symbols/symbol_index.h"
 
 namespace phpq::workspace {
 
-// Composer's own names.
-inline constexpr std::string_view kComposerManifest = "composer.json";
+// Composer's own names; the meta-file reader looks for packages there too.
+inline constexpr std::string_view kComposerManifest = metafiles::kComposerFile;
 inline constexpr std::string_view kComposerLock = "composer.lock";
-inline constexpr std::string_view kVendorDirName = "vendor";
-inline constexpr std::string_view kComposerMetaDir = "composer";
-inline constexpr std::string_view kInstalledPackagesFile = "installed.json";
+inline constexpr std::string_view kVendorDirName = metafiles::kVendorDir;
+inline constexpr std::string_view kComposerMetaDir = metafiles::kComposerDir;
+inline constexpr std::string_view kInstalledPackagesFile = metafiles::kInstalledFile;
 // The two generated autoload files that name single files; the first one's
 // time is the autoload time of the Composer state.
 inline constexpr std::string_view kFirstAutoloadFile = "autoload_classmap.php";
