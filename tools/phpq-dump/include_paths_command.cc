@@ -8,7 +8,6 @@
 
 #include "binser/type_names.h"
 #include "command.h"
-#include "stderr_log.h"
 #include "workspace/include_path_index.h"
 
 namespace phpq::tools {
@@ -22,7 +21,6 @@ int RunIncludePaths(int argc, char** argv) {
     return 2;
   }
   binser::RegisterTypeNames();
-  LogToStderr();
   const std::vector<std::string> paths(argv, argv + argc);
   const auto start = std::chrono::steady_clock::now();
   const workspace::IncludePathIndex loaded = workspace::LoadIncludePathIndex(paths);

@@ -11,14 +11,12 @@
 #include "binser/type_names.h"
 #include "discovery/project_scan.h"
 #include "parsecache/parse_text.h"
-#include "stderr_log.h"
 #include "workspace/workspace.h"
 
 namespace phpq::tools {
 
 int RunMetaRoot(const char* root_arg) {
   binser::RegisterTypeNames();
-  LogToStderr();
   auto ws = workspace::Workspace::Create(root_arg, workspace::kDefaultPHPVersion);
   if (!ws) {
     std::fprintf(stderr, "phpq-dump meta: %s\n", ws.error().message.c_str());

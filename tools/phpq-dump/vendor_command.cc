@@ -9,7 +9,6 @@
 #include "base/paths.h"
 #include "binser/type_names.h"
 #include "command.h"
-#include "stderr_log.h"
 #include "workspace/composer_state.h"
 
 namespace phpq::tools {
@@ -36,7 +35,6 @@ int RunVendor(int argc, char** argv) {
     return 2;
   }
   binser::RegisterTypeNames();
-  LogToStderr();
   const auto start = std::chrono::steady_clock::now();
   auto loaded = workspace::LoadVendorIndex(root, force);
   const double ms =
