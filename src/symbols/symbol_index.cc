@@ -45,6 +45,18 @@ uint8_t Initial(std::string_view name_lower) {
 
 bool IsTopLevelSymbol(const Symbol& s) { return s.owner_fqcn.empty(); }
 
+// The name after the last namespace separator.
+std::string_view Tail(std::string_view name) {
+  size_t cut = name.rfind('\\');
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+// A constant's name is case-sensitive, its namespace is not: it answers a
+// name only when written the same way.
+bool ConstSpelledAs(const Symbol& constant, std::string_view name) {
+  return Tail(constant.fqcn) == Tail(name);
+}
+
 template <typename Map, typename Key>
 SymbolList CopyBucket(const Map& map, const Key& key) {
   SymbolList out;
@@ -114,7 +126,9 @@ void SymbolIndex::InsertLocked(const SymbolPtr& symbol) {
   all_.emplace(seq, symbol);
   by_file_[s.file].push_back(Indexed{seq, symbol});
   if (!s.owner_fqcn.empty()) by_owner_[s.owner_fqcn_lower].emplace(seq, symbol);
-  if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
+  if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
+    consts_by_key_[s.fqcn_key].emplace(seq, symbol);
+  } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
     all_by_key_[s.fqcn_key].emplace(seq, symbol);
     auto [it, inserted] = by_key_.emplace(s.fqcn_key, symbol);
     if (!inserted && IsPlaceholder(it->second->kind) && IsTopLevel(s.kind)) it->second = symbol;
@@ -155,7 +169,9 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
     const Symbol& s = *r.symbol;
     all_.erase(r.seq);
     if (!s.owner_fqcn.empty()) EraseFrom(by_owner_, s.owner_fqcn_lower, r.seq);
-    if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
+    if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
+      EraseFrom(consts_by_key_, s.fqcn_key, r.seq);
+    } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
       EraseFrom(all_by_key_, s.fqcn_key, r.seq);
       keys.insert(s.fqcn_key);
     }
@@ -266,6 +282,7 @@ void SymbolIndex::Clear() {
     all_.clear();
     by_key_.clear();
     all_by_key_.clear();
+    consts_by_key_.clear();
     by_namespace_.clear();
     by_namespace_name_.clear();
     by_file_.clear();
@@ -291,15 +308,34 @@ SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
 }
 
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
+  std::string_view key = FqcnKey(name);
   ReadLock lock(symbols_mu_);
-  return LookupLocked(name);
+  auto it = by_key_.find(key);
+  SymbolPtr found = it == by_key_.end() ? nullptr : it->second;
+  auto cit = consts_by_key_.find(key);
+  if (cit == consts_by_key_.end()) return found;
+  // A constant spelled exactly as asked beats a declaration that only
+  // folds to the same key (function force_ssl_admin, FORCE_SSL_ADMIN).
+  if (found != nullptr && !IsPlaceholder(found->kind) && Tail(found->fqcn) == Tail(name)) {
+    return found;
+  }
+  for (const auto& [seq, s] : cit->second) {
+    if (ConstSpelledAs(*s, name)) return s;
+  }
+  return found;
 }
 
 SymbolList SymbolIndex::LookupAll(std::string_view name) const {
   SymbolList list;
+  std::string_view key = FqcnKey(name);
   {
     ReadLock lock(symbols_mu_);
-    list = CopyBucket(all_by_key_, FqcnKey(name));
+    list = CopyBucket(all_by_key_, key);
+    if (auto cit = consts_by_key_.find(key); cit != consts_by_key_.end()) {
+      for (const auto& [seq, s] : cit->second) {
+        if (ConstSpelledAs(*s, name)) list.push_back(s);
+      }
+    }
   }
   // The copy is ordered, never a list another reader may hold.
   OrderCandidates(list);

@@ -51,9 +51,13 @@ class SymbolIndex {
   SymbolIndex(const SymbolIndex&) = delete;
   SymbolIndex& operator=(const SymbolIndex&) = delete;
 
-  // Lookups.
+  // Lookups. Constants are case-sensitive but for their namespace: they
+  // answer a name only when written the same way, and a constant so
+  // written is preferred to a function or class of the same key spelled
+  // otherwise.
   SymbolPtr Lookup(std::string_view name) const;
-  // Every Symbol of the name's key, the preferred first.
+  // Every Symbol of the name's key (constants only as written), the
+  // preferred first.
   SymbolList LookupAll(std::string_view name) const;
   // The first top-level class, interface, trait, function or constant of
   // that short name; enums are not returned.
@@ -143,7 +147,7 @@ class SymbolIndex {
   void RemoveFileLocked(const std::string& file);
   void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
   void EmptyMethodCaches() const;
-  // Under a held read lock.
+  // Under a held read lock. Class-likes and members: never a constant.
   SymbolPtr LookupLocked(std::string_view name) const;
   SymbolList MembersOfLocked(std::string_view owner) const;
   void MembersWithTraitsLocked(std::string_view owner, std::unordered_set<std::string>& visited,
@@ -162,6 +166,9 @@ class SymbolIndex {
   Bucket all_;
   std::unordered_map<std::string_view, SymbolPtr> by_key_;
   std::unordered_map<std::string_view, Bucket> all_by_key_;
+  // Global constants by their folded key, apart from by_key_ and
+  // all_by_key_: a constant's case matters.
+  std::unordered_map<std::string_view, Bucket> consts_by_key_;
   std::unordered_map<std::string_view, Bucket> by_namespace_;
   std::unordered_map<std::string_view, std::unordered_map<std::string_view, Bucket>>
       by_namespace_name_;

@@ -86,6 +86,51 @@ TEST(SymbolIndexTest, LookupAllOrdersByPathThenPositionThenKind) {
   EXPECT_EQ(index.LookupAll("App\\Foo")[0]->pos->StartLine, 2);
 }
 
+TEST(SymbolIndexTest, ConstantsAnswerOnlyTheirOwnSpelling) {
+  // Either order of arrival: the primary of the folded key must not decide.
+  for (bool const_first : {true, false}) {
+    SymbolIndex index;
+    SymbolPtr fn = Make({SymbolKind::kFunction, "force_ssl_admin", "functions.php", 5});
+    SymbolPtr constant = Make({SymbolKind::kConst, "FORCE_SSL_ADMIN", "load.php", 2});
+    SymbolPtr ns_const = Make({SymbolKind::kConst, "App\\Version", "app.php", 1});
+    SymbolPtr cls = Make({SymbolKind::kClass, "App\\VERSION", "cls.php", 1});
+    if (const_first) {
+      index.AddSymbols({constant, ns_const, fn});
+    } else {
+      index.AddSymbols({fn, cls, ns_const, constant});
+    }
+    SCOPED_TRACE(const_first);
+    struct Case {
+      std::string name;
+      SymbolPtr want;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"force_ssl_admin", fn},
+             {"Force_Ssl_Admin", fn},
+             {"FORCE_SSL_ADMIN", constant},
+             {"APP\\Version", ns_const},
+             {"app\\version", const_first ? nullptr : cls},
+             {"App\\VERSION", const_first ? nullptr : cls},
+         }) {
+      EXPECT_EQ(index.Lookup(c.name), c.want) << c.name;
+    }
+    EXPECT_EQ(Fqcns(index.LookupAll("force_ssl_admin")),
+              (std::vector<std::string>{"force_ssl_admin@functions.php"}));
+    EXPECT_EQ(
+        Fqcns(index.LookupAll("FORCE_SSL_ADMIN")),
+        (std::vector<std::string>{"force_ssl_admin@functions.php", "FORCE_SSL_ADMIN@load.php"}));
+    // Classes and members never resolve to a constant.
+    EXPECT_TRUE(index.Ancestors("FORCE_SSL_ADMIN").empty());
+  }
+  SymbolIndex index;
+  index.ReplaceFileSymbols("load.php", {Make({SymbolKind::kConst, "FOO", "load.php", 2})});
+  EXPECT_NE(index.Lookup("FOO"), nullptr);
+  EXPECT_EQ(index.Lookup("foo"), nullptr);
+  index.RemoveFileSymbols("load.php");
+  EXPECT_EQ(index.Lookup("FOO"), nullptr);
+  EXPECT_TRUE(index.LookupAll("FOO").empty());
+}
+
 TEST(SymbolIndexTest, Searches) {
   SymbolIndex index;
   index.AddSymbols({Make({SymbolKind::kEnum, "App\\Models\\Mode", "a.php"}),
