@@ -294,10 +294,7 @@ void SymbolIndex::Clear() {
   }
   EmptyMethodCaches();
   WriteLock lock(edges_mu_);
-  edges_by_file_.clear();
-  edges_by_target_.clear();
-  counts_.clear();
-  edge_count_ = 0;
+  ClearEdgesLocked();
 }
 
 // ---- Lookups --------------------------------------------------------------

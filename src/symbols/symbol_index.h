@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -137,9 +138,33 @@ class SymbolIndex {
     bool has_pos;
     base::Position pos;
   };
+  // One file's edges in filing order, and their indexes ordered by target
+  // key, so the file's edges to one key are one run found by binary search.
   struct FileEdgeList {
-    uint32_t file_id;
     std::vector<StoredEdge> edges;
+    std::vector<uint32_t> by_key;
+  };
+  // One target key: the files with edges to it (ascending numbers) and
+  // their counts by RefKind value.
+  struct KeyEdges {
+    std::string_view key;
+    std::vector<uint32_t> files;
+    std::array<uint32_t, 19> by_kind;
+    UsageCounts Counts() const;
+    void Count(RefKind kind, int delta);
+  };
+  struct InternedEdge {
+    std::string_view target;  // interned: equal texts share their bytes
+    std::string_view key;
+    RefKind kind;
+    std::optional<base::Position> pos;
+  };
+  // Hashes and compares interned texts by their address.
+  struct InternedHash {
+    size_t operator()(std::string_view s) const;
+  };
+  struct InternedEq {
+    bool operator()(std::string_view a, std::string_view b) const;
   };
 
   // Under a held write lock.
@@ -155,11 +180,18 @@ class SymbolIndex {
   SymbolPtr InheritedSearchLocked(std::string_view owner, std::string_view method,
                                   std::unordered_set<std::string>& visited) const;
   // Under the edges write lock.
-  void RemoveFileEdgesLocked(const std::string& file);
-  void SetFileEdgesLocked(const std::string& file, std::vector<RefEdge> edges);
-  uint32_t TargetId(const RefEdge& edge);
+  static std::vector<InternedEdge> InternEdges(const std::vector<RefEdge>& edges);
+  void RemoveFileEdgesLocked(uint32_t file_id);
+  void SetFileEdgesLocked(uint32_t file_id, const std::vector<InternedEdge>& edges);
+  void ClearEdgesLocked();
+  uint32_t TargetId(std::string_view target, std::string_view key);
+  uint32_t FileId(const std::string& file);
+  uint32_t KeyOf(const StoredEdge& e) const { return target_key_[e.target]; }
   RefEdge CopyOut(const StoredEdge& e, uint32_t file_id) const;
-  std::vector<RefEdge> EdgesToLocked(std::string_view key) const;
+  // Calls visit(key, first, last) for each run of one key in list.by_key.
+  template <typename Visit>
+  void ForEachKeyRun(const FileEdgeList& list, Visit&& visit) const;
+  void AppendEdgesToLocked(std::string_view key, std::vector<RefEdge>& out) const;
 
   mutable std::shared_mutex symbols_mu_;
   uint64_t next_seq_ = 0;
@@ -187,17 +219,16 @@ class SymbolIndex {
   mutable std::unordered_map<std::string, SymbolPtr> inherited_cache_;
 
   mutable std::shared_mutex edges_mu_;
-  // Target texts as written and their keys, and file paths, by number.
-  std::vector<std::string> targets_;
-  std::vector<std::string_view> target_keys_;
-  std::unordered_map<std::string, uint32_t> target_ids_;
+  // Target texts as written (interned) and the number of their key.
+  std::vector<std::string_view> targets_;
+  std::vector<uint32_t> target_key_;
+  std::unordered_map<std::string_view, uint32_t, InternedHash, InternedEq> target_ids_;
+  std::vector<KeyEdges> keys_;
+  std::unordered_map<std::string_view, uint32_t> key_ids_;
+  // File paths and their edges by number.
   std::vector<std::string> files_;
   std::unordered_map<std::string, uint32_t> file_ids_;
-  std::unordered_map<std::string, FileEdgeList> edges_by_file_;
-  // Per target key, per file number: that file's edges to the target.
-  std::unordered_map<std::string_view, std::map<uint32_t, std::vector<StoredEdge>>>
-      edges_by_target_;
-  std::unordered_map<std::string_view, UsageCounts> counts_;
+  std::vector<FileEdgeList> lists_;
   size_t edge_count_ = 0;
   std::shared_ptr<const CountTable> external1_, external2_, external3_;
 };

@@ -1,5 +1,6 @@
 // The reference edges and usage counts of SymbolIndex.
 
+#include <algorithm>
 #include <mutex>
 
 #include "symbols/names.h"
@@ -19,115 +20,187 @@ std::string_view ShortName(std::string_view name) {
 
 }  // namespace
 
-uint32_t SymbolIndex::TargetId(const RefEdge& edge) {
-  auto [it, inserted] =
-      target_ids_.emplace(edge.target_fqcn, static_cast<uint32_t>(targets_.size()));
+std::vector<SymbolIndex::InternedEdge> SymbolIndex::InternEdges(const std::vector<RefEdge>& edges) {
+  // Outside the lock: filing under it then hashes pointers only.
+  std::vector<InternedEdge> out;
+  out.reserve(edges.size());
+  for (const RefEdge& e : edges) {
+    if (e.target_fqcn.empty()) continue;
+    out.push_back({types::InternBytes(e.target_fqcn), FqcnKey(e.target_fqcn), e.kind, e.pos});
+  }
+  return out;
+}
+
+size_t SymbolIndex::InternedHash::operator()(std::string_view s) const {
+  return std::hash<const void*>{}(s.data()) ^ s.size();
+}
+
+bool SymbolIndex::InternedEq::operator()(std::string_view a, std::string_view b) const {
+  return a.data() == b.data() && a.size() == b.size();
+}
+
+UsageCounts SymbolIndex::KeyEdges::Counts() const {
+  UsageCounts out;
+  for (size_t k = 0; k < by_kind.size(); ++k) {
+    if (by_kind[k] != 0) out.Increment(static_cast<RefKind>(k), by_kind[k]);
+  }
+  return out;
+}
+
+void SymbolIndex::KeyEdges::Count(RefKind kind, int delta) {
+  size_t k = static_cast<size_t>(kind);
+  if (k < by_kind.size()) by_kind[k] += delta;
+}
+
+uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
+  auto [it, inserted] = target_ids_.emplace(target, static_cast<uint32_t>(targets_.size()));
   if (inserted) {
-    targets_.push_back(edge.target_fqcn);
-    target_keys_.push_back(FqcnKey(edge.target_fqcn));
+    auto [kit, new_key] = key_ids_.emplace(key, static_cast<uint32_t>(keys_.size()));
+    if (new_key) keys_.push_back(KeyEdges{key, {}, {}});
+    targets_.push_back(target);
+    target_key_.push_back(kit->second);
+  }
+  return it->second;
+}
+
+uint32_t SymbolIndex::FileId(const std::string& file) {
+  auto [it, inserted] = file_ids_.emplace(file, static_cast<uint32_t>(files_.size()));
+  if (inserted) {
+    files_.push_back(file);
+    lists_.emplace_back();
   }
   return it->second;
 }
 
 RefEdge SymbolIndex::CopyOut(const StoredEdge& e, uint32_t file_id) const {
   RefEdge out;
-  out.target_fqcn = targets_[e.target];
-  out.target_fqcn_lower = std::string(target_keys_[e.target]);
+  out.target_fqcn = std::string(targets_[e.target]);
+  out.target_fqcn_lower = std::string(keys_[target_key_[e.target]].key);
   out.kind = e.kind;
   out.file = files_[file_id];
   if (e.has_pos) out.pos = e.pos;
   return out;
 }
 
-void SymbolIndex::RemoveFileEdgesLocked(const std::string& file) {
-  auto fit = edges_by_file_.find(file);
-  if (fit == edges_by_file_.end()) return;
-  uint32_t file_id = fit->second.file_id;
-  for (const StoredEdge& e : fit->second.edges) {
-    std::string_view key = target_keys_[e.target];
-    if (auto cit = counts_.find(key); cit != counts_.end()) {
-      cit->second.Increment(e.kind, -1);
-      if (cit->second.Total() == 0) counts_.erase(cit);
-    }
-    // The file's whole list under the target goes at once: no scan of
-    // the target's other edges.
-    if (auto tit = edges_by_target_.find(key); tit != edges_by_target_.end()) {
-      tit->second.erase(file_id);
-      if (tit->second.empty()) edges_by_target_.erase(tit);
-    }
+template <typename Visit>
+void SymbolIndex::ForEachKeyRun(const FileEdgeList& list, Visit&& visit) const {
+  size_t i = 0;
+  while (i < list.by_key.size()) {
+    uint32_t key = KeyOf(list.edges[list.by_key[i]]);
+    size_t end = i + 1;
+    while (end < list.by_key.size() && KeyOf(list.edges[list.by_key[end]]) == key) ++end;
+    visit(key, i, end);
+    i = end;
   }
-  edge_count_ -= fit->second.edges.size();
-  edges_by_file_.erase(fit);
 }
 
-void SymbolIndex::SetFileEdgesLocked(const std::string& file, std::vector<RefEdge> edges) {
-  RemoveFileEdgesLocked(file);
-  auto [fid, inserted] = file_ids_.emplace(file, static_cast<uint32_t>(files_.size()));
-  if (inserted) files_.push_back(file);
-  uint32_t file_id = fid->second;
-  FileEdgeList list{file_id, {}};
-  list.edges.reserve(edges.size());
-  for (const RefEdge& edge : edges) {
-    if (edge.target_fqcn.empty()) continue;
-    StoredEdge e{TargetId(edge), edge.kind, edge.pos.has_value(),
-                 edge.pos.value_or(base::Position{})};
-    std::string_view key = target_keys_[e.target];
-    edges_by_target_[key][file_id].push_back(e);
-    counts_[key].Increment(e.kind, 1);
-    list.edges.push_back(e);
-  }
+void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
+  FileEdgeList& list = lists_[file_id];
   if (list.edges.empty()) return;
+  // One step per target the file refers to: no scan of another file's
+  // edges, nor of the target's list beyond a binary search.
+  ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
+    KeyEdges& k = keys_[key];
+    for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, -1);
+    auto it = std::lower_bound(k.files.begin(), k.files.end(), file_id);
+    if (it != k.files.end() && *it == file_id) k.files.erase(it);
+  });
+  edge_count_ -= list.edges.size();
+  list = FileEdgeList{};
+}
+
+void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const std::vector<InternedEdge>& edges) {
+  RemoveFileEdgesLocked(file_id);
+  if (edges.empty()) return;
+  FileEdgeList& list = lists_[file_id];
+  list.edges.reserve(edges.size());
+  for (const InternedEdge& edge : edges) {
+    list.edges.push_back(StoredEdge{TargetId(edge.target, edge.key), edge.kind,
+                                    edge.pos.has_value(), edge.pos.value_or(base::Position{})});
+  }
+  list.by_key.resize(list.edges.size());
+  for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
+  std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
+    return KeyOf(list.edges[a]) < KeyOf(list.edges[b]);
+  });
+  ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
+    KeyEdges& k = keys_[key];
+    for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, 1);
+    k.files.insert(std::lower_bound(k.files.begin(), k.files.end(), file_id), file_id);
+  });
   edge_count_ += list.edges.size();
-  edges_by_file_.emplace(file, std::move(list));
 }
 
 void SymbolIndex::SetFileEdges(std::string_view file, std::vector<RefEdge> edges) {
+  std::vector<InternedEdge> interned = InternEdges(edges);
+  std::string path(file);
   WriteLock lock(edges_mu_);
-  SetFileEdgesLocked(std::string(file), std::move(edges));
+  SetFileEdgesLocked(FileId(path), interned);
 }
 
 void SymbolIndex::SetFileEdgesBatch(std::vector<FileEdges> batch) {
   if (batch.empty()) return;
+  std::vector<std::vector<InternedEdge>> interned;
+  interned.reserve(batch.size());
+  for (const FileEdges& f : batch) interned.push_back(InternEdges(f.edges));
   WriteLock lock(edges_mu_);
-  for (FileEdges& f : batch) SetFileEdgesLocked(f.file, std::move(f.edges));
+  for (size_t i = 0; i < batch.size(); ++i) SetFileEdgesLocked(FileId(batch[i].file), interned[i]);
 }
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {
   WriteLock lock(edges_mu_);
-  RemoveFileEdgesLocked(std::string(file));
+  auto it = file_ids_.find(std::string(file));
+  if (it != file_ids_.end()) RemoveFileEdgesLocked(it->second);
 }
 
 void SymbolIndex::ReserveEdges(int64_t n) {
   if (n <= 0) return;
   WriteLock lock(edges_mu_);
-  if (edges_by_file_.empty()) edges_by_file_.reserve(static_cast<size_t>(n));
   size_t targets = static_cast<size_t>(n * 2 / 5 + 1);
-  if (edges_by_target_.empty()) edges_by_target_.reserve(targets);
-  if (counts_.empty()) counts_.reserve(targets);
+  if (target_ids_.empty()) target_ids_.reserve(targets);
+  if (key_ids_.empty()) key_ids_.reserve(targets);
 }
 
-std::vector<RefEdge> SymbolIndex::EdgesToLocked(std::string_view key) const {
-  std::vector<RefEdge> out;
-  auto it = edges_by_target_.find(key);
-  if (it == edges_by_target_.end()) return out;
-  for (const auto& [file_id, edges] : it->second) {
-    for (const StoredEdge& e : edges) out.push_back(CopyOut(e, file_id));
+void SymbolIndex::ClearEdgesLocked() {
+  targets_.clear();
+  target_key_.clear();
+  target_ids_.clear();
+  keys_.clear();
+  key_ids_.clear();
+  files_.clear();
+  file_ids_.clear();
+  lists_.clear();
+  edge_count_ = 0;
+}
+
+void SymbolIndex::AppendEdgesToLocked(std::string_view key, std::vector<RefEdge>& out) const {
+  auto it = key_ids_.find(key);
+  if (it == key_ids_.end()) return;
+  uint32_t key_id = it->second;
+  for (uint32_t file_id : keys_[key_id].files) {
+    const FileEdgeList& list = lists_[file_id];
+    auto first = std::partition_point(list.by_key.begin(), list.by_key.end(),
+                                      [&](uint32_t i) { return KeyOf(list.edges[i]) < key_id; });
+    auto last = std::partition_point(first, list.by_key.end(),
+                                     [&](uint32_t i) { return KeyOf(list.edges[i]) == key_id; });
+    for (auto i = first; i != last; ++i) out.push_back(CopyOut(list.edges[*i], file_id));
   }
-  return out;
 }
 
 std::vector<RefEdge> SymbolIndex::EdgesTo(std::string_view target) const {
   std::string_view key = FqcnKey(target);
+  std::vector<RefEdge> out;
   ReadLock lock(edges_mu_);
-  return EdgesToLocked(key);
+  AppendEdgesToLocked(key, out);
+  return out;
 }
 
 std::vector<RefEdge> SymbolIndex::EdgesOfFile(std::string_view file) const {
   ReadLock lock(edges_mu_);
   std::vector<RefEdge> out;
-  auto it = edges_by_file_.find(std::string(file));
-  if (it == edges_by_file_.end()) return out;
-  for (const StoredEdge& e : it->second.edges) out.push_back(CopyOut(e, it->second.file_id));
+  auto it = file_ids_.find(std::string(file));
+  if (it == file_ids_.end()) return out;
+  for (const StoredEdge& e : lists_[it->second].edges) out.push_back(CopyOut(e, it->second));
   return out;
 }
 
@@ -168,9 +241,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
   for (const std::string& e : extra) keys.push_back(FqcnKey(e));
   ReadLock lock(edges_mu_);
   std::vector<RefEdge> out;
-  for (std::string_view k : keys) {
-    for (RefEdge& e : EdgesToLocked(k)) out.push_back(std::move(e));
-  }
+  for (std::string_view k : keys) AppendEdgesToLocked(k, out);
   return out;
 }
 
@@ -178,11 +249,11 @@ void SymbolIndex::FilesCallingFunctions(const std::unordered_set<std::string>& n
                                         std::set<std::string>& out) const {
   if (names.empty()) return;
   ReadLock lock(edges_mu_);
-  for (const auto& [key, by_file] : edges_by_target_) {
+  for (const auto& [key, key_id] : key_ids_) {
     if (!names.contains(types::LowerText(ShortName(key)))) continue;
-    for (const auto& [file_id, edges] : by_file) {
-      for (const StoredEdge& e : edges) {
-        if (e.kind == RefKind::kFunctionCall && !files_[file_id].empty()) {
+    for (uint32_t file_id : keys_[key_id].files) {
+      for (const StoredEdge& e : lists_[file_id].edges) {
+        if (e.kind == RefKind::kFunctionCall && KeyOf(e) == key_id && !files_[file_id].empty()) {
           out.insert(files_[file_id]);
           break;
         }
@@ -194,10 +265,10 @@ void SymbolIndex::FilesCallingFunctions(const std::unordered_set<std::string>& n
 std::map<std::string, std::vector<RefEdge>> SymbolIndex::SnapshotEdgesByFile() const {
   ReadLock lock(edges_mu_);
   std::map<std::string, std::vector<RefEdge>> out;
-  for (const auto& [file, list] : edges_by_file_) {
-    if (list.edges.empty()) continue;
-    auto& edges = out[file];
-    for (const StoredEdge& e : list.edges) edges.push_back(CopyOut(e, list.file_id));
+  for (uint32_t file_id = 0; file_id < lists_.size(); ++file_id) {
+    if (lists_[file_id].edges.empty()) continue;
+    auto& edges = out[files_[file_id]];
+    for (const StoredEdge& e : lists_[file_id].edges) edges.push_back(CopyOut(e, file_id));
   }
   return out;
 }
@@ -210,7 +281,9 @@ UsageCounts SymbolIndex::UsageCountsOf(std::string_view name) const {
   for (const auto* table : {&external1_, &external2_, &external3_}) {
     if (auto it = (*table)->find(lower); it != (*table)->end()) total = total.Add(it->second);
   }
-  if (auto it = counts_.find(key); it != counts_.end()) total = total.Add(it->second);
+  if (auto it = key_ids_.find(key); it != key_ids_.end()) {
+    total = total.Add(keys_[it->second].Counts());
+  }
   return total;
 }
 
@@ -232,7 +305,10 @@ std::map<std::string, UsageCounts> SymbolIndex::SnapshotUsageCounts() const {
   // their writers.
   ReadLock lock(edges_mu_);
   std::map<std::string, UsageCounts> out;
-  for (const auto& [key, counts] : counts_) out.emplace(std::string(key), counts);
+  for (const KeyEdges& k : keys_) {
+    // A key whose last reference went has no entry.
+    if (!k.files.empty()) out.emplace(std::string(k.key), k.Counts());
+  }
   return out;
 }
 
