@@ -203,7 +203,7 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
       by_key_.erase(key);
       continue;
     }
-    SymbolPtr primary = bit->second.begin()->second;
+    SymbolPtr primary = bit->second.begin()->symbol;
     for (const auto& [seq, s] : bit->second) {
       if (!IsPlaceholder(s->kind)) {
         if (IsPlaceholder(primary->kind)) primary = s;

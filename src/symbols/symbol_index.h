@@ -22,6 +22,7 @@
 #include "symbols/pools.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
+#include "symbols/symbol_bucket.h"
 
 namespace phpq::symbols {
 
@@ -125,8 +126,7 @@ class SymbolIndex {
   size_t EdgeCount() const;
 
  private:
-  // Symbols in insertion order, by their insertion number.
-  using Bucket = std::map<uint64_t, SymbolPtr>;
+  using Bucket = SymbolBucket;
   struct Indexed {
     uint64_t seq;
     SymbolPtr symbol;

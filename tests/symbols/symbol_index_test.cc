@@ -131,6 +131,37 @@ TEST(SymbolIndexTest, ConstantsAnswerOnlyTheirOwnSpelling) {
   EXPECT_TRUE(index.LookupAll("FOO").empty());
 }
 
+TEST(SymbolIndexTest, BucketKeepsOrderThroughHolesAndCompaction) {
+  SymbolBucket bucket;
+  std::vector<SymbolPtr> made;
+  for (int i = 0; i < 10; ++i) {
+    made.push_back(Make({SymbolKind::kClass, "C" + std::to_string(i), "a.php"}));
+    bucket.emplace(i, made.back());
+  }
+  bucket.emplace(9, made[0]);  // the same number again: ignored
+  for (int i : {0, 2, 3, 5, 6, 7, 42}) bucket.erase(i);
+  std::vector<std::string> left;
+  for (const auto& [seq, s] : bucket) left.push_back(std::to_string(seq) + s->fqcn);
+  EXPECT_EQ(left, (std::vector<std::string>{"1C1", "4C4", "8C8", "9C9"}));
+  EXPECT_EQ(bucket.size(), 4u);
+  for (int i : {1, 4, 8, 9}) bucket.erase(i);
+  EXPECT_TRUE(bucket.empty());
+  EXPECT_EQ(bucket.begin(), bucket.end());
+}
+
+TEST(SymbolIndexTest, ARepeatedParentFilesTheSubtypeOnce) {
+  SymbolIndex index;
+  Symbol s;
+  s.kind = SymbolKind::kClass;
+  s.fqcn = s.name = "C";
+  s.file = "c.php";
+  s.implements = {"I", "i"};
+  index.ReplaceFileSymbols("c.php", {Share(std::move(s))});
+  EXPECT_EQ(index.DirectSubtypes("I").size(), 1u);
+  index.RemoveFileSymbols("c.php");
+  EXPECT_TRUE(index.DirectSubtypes("I").empty());
+}
+
 TEST(SymbolIndexTest, Searches) {
   SymbolIndex index;
   index.AddSymbols({Make({SymbolKind::kEnum, "App\\Models\\Mode", "a.php"}),
