@@ -44,10 +44,12 @@ int main(int argc, char** argv) {
   std::printf(
       "files %zu, source %.1f MB, threads %d\n"
       "wall %.0f ms, cpu %.0f ms, %.1f MB/s\n"
+      "declarations pass %.0f ms; threads in batch filing %.0f ms\n"
       "peak rss %.0f MB, %.2f bytes per byte of source\n"
       "symbols %zu, %.0f bytes each; edges %zu, %.0f bytes each\n",
-      stats.files, mb, stats.threads, stats.wall_ms, cpu_ms, mb / (stats.wall_ms / 1000.0), peak,
-      peak / mb, symbols, per(stats.rss_start_mb, stats.rss_after_symbols_mb, symbols), edges,
+      stats.files, mb, stats.threads, stats.wall_ms, cpu_ms, mb / (stats.wall_ms / 1000.0),
+      stats.symbols_ms, stats.filing_ms, peak, peak / mb, symbols,
+      per(stats.rss_start_mb, stats.rss_after_symbols_mb, symbols), edges,
       per(stats.rss_after_symbols_mb, stats.rss_end_mb, edges));
   return 0;
 }

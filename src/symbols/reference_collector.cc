@@ -439,7 +439,12 @@ void ReferenceWalk::Arguments(const ast::NodeList& arguments) {
 }
 
 void ReferenceWalk::GlobalRead(const ast::Node* variable, bool write) {
-  std::string_view name = PlainVariableName(variable);
+  // Every variable read passes here: its name is only compared and copied,
+  // so it views the tree's bytes instead of being interned.
+  const auto* var = ast::As<ast::ExprVariable>(variable);
+  const auto* id = var == nullptr ? nullptr : ast::As<ast::Identifier>(var->Name);
+  if (id == nullptr || !id->Value.starts_with('$')) return;
+  std::string_view name = id->Value.substr(1);
   if (name.empty() || name == kReceiver || name.starts_with('_')) return;
   if (function_depth_ > 0) {
     const base::Position* p = variable->GetPosition();

@@ -13,6 +13,24 @@ bool IsZero(const base::Position& p) {
   return p.StartLine == 0 && p.EndLine == 0 && p.StartPos == 0 && p.EndPos == 0;
 }
 
+// The interned lower form of the text last asked for, kept.
+class LastLowered {
+ public:
+  std::string_view Lower(std::string_view text) {
+    if (!valid_ || text != text_) {
+      lower_ = types::InternLower(text, false);
+      text_.assign(text);
+      valid_ = true;
+    }
+    return lower_;
+  }
+
+ private:
+  bool valid_ = false;
+  std::string text_;
+  std::string_view lower_;
+};
+
 }  // namespace
 
 SharedText ShareText(std::string_view text) {
@@ -37,9 +55,12 @@ void Symbol::NormalizeKeys() {
   // identity key is the same before and after a trip through the cache.
   if (pos && IsZero(*pos)) pos.reset();
   fqcn_key = FqcnKey(fqcn);
-  namespace_lower = types::InternLower(namespace_name, false);
+  // A file's members come one after another with one owner and namespace:
+  // the last lowered texts of this thread spare the shared intern table.
+  thread_local LastLowered last_namespace, last_owner;
+  namespace_lower = last_namespace.Lower(namespace_name);
   name_lower = types::InternLower(name, false);
-  if (!owner_fqcn.empty()) owner_fqcn_lower = types::InternLower(owner_fqcn, false);
+  if (!owner_fqcn.empty()) owner_fqcn_lower = last_owner.Lower(owner_fqcn);
   identity_key.clear();
   identity_key = IdentityKey();
 }

@@ -119,21 +119,39 @@ SymbolIndex::SymbolIndex()
 
 // ---- Changes --------------------------------------------------------------
 
-void SymbolIndex::InsertLocked(const SymbolPtr& symbol) {
+void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
   if (symbol == nullptr) return;
   const Symbol& s = *symbol;
   uint64_t seq = next_seq_++;
   all_.emplace(seq, symbol);
-  by_file_[s.file].push_back(Indexed{seq, symbol});
-  if (!s.owner_fqcn.empty()) by_owner_[s.owner_fqcn_lower].emplace(seq, symbol);
+  // A file's Symbols arrive together, members after their owner: the last
+  // file's, owner's and namespace's lists are kept at hand.
+  if (cache.file_list == nullptr || cache.file != s.file) {
+    cache.file_list = &by_file_[s.file];
+    cache.file = s.file;
+  }
+  cache.file_list->push_back(Indexed{seq, symbol});
+  if (!s.owner_fqcn.empty()) {
+    if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
+      cache.owner_list = &by_owner_[s.owner_fqcn_lower];
+      cache.owner = s.owner_fqcn_lower;
+    }
+    cache.owner_list->emplace(seq, symbol);
+  }
   if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
     consts_by_key_[s.fqcn_key].emplace(seq, symbol);
   } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
-    all_by_key_[s.fqcn_key].emplace(seq, symbol);
-    auto [it, inserted] = by_key_.emplace(s.fqcn_key, symbol);
-    if (!inserted && IsPlaceholder(it->second->kind) && IsTopLevel(s.kind)) it->second = symbol;
+    KeyBucket& bucket = by_key_[s.fqcn_key];
+    bucket.symbols.emplace(seq, symbol);
+    if (bucket.primary == nullptr || (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
+      bucket.primary = symbol;
+    }
   }
-  by_namespace_[s.namespace_lower].emplace(seq, symbol);
+  if (cache.namespace_list == nullptr || cache.namespace_lower != s.namespace_lower) {
+    cache.namespace_list = &by_namespace_[s.namespace_lower];
+    cache.namespace_lower = s.namespace_lower;
+  }
+  cache.namespace_list->emplace(seq, symbol);
   if (IsTopLevelSymbol(s)) {
     by_namespace_name_[s.namespace_lower][s.name_lower].emplace(seq, symbol);
     if (IsTopLevel(s.kind)) {
@@ -172,8 +190,10 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
     if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
       EraseFrom(consts_by_key_, s.fqcn_key, r.seq);
     } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
-      EraseFrom(all_by_key_, s.fqcn_key, r.seq);
-      keys.insert(s.fqcn_key);
+      if (auto kit = by_key_.find(s.fqcn_key); kit != by_key_.end()) {
+        kit->second.symbols.erase(r.seq);
+        keys.insert(s.fqcn_key);
+      }
     }
     EraseFrom(by_namespace_, s.namespace_lower, r.seq);
     if (IsTopLevelSymbol(s)) {
@@ -198,19 +218,20 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
   // A new primary for each key that lost Symbols: the first that is no
   // placeholder, else the first.
   for (std::string_view key : keys) {
-    auto bit = all_by_key_.find(key);
-    if (bit == all_by_key_.end()) {
-      by_key_.erase(key);
+    auto bit = by_key_.find(key);
+    KeyBucket& bucket = bit->second;
+    if (bucket.symbols.empty()) {
+      by_key_.erase(bit);
       continue;
     }
-    SymbolPtr primary = bit->second.begin()->symbol;
-    for (const auto& [seq, s] : bit->second) {
+    SymbolPtr primary = bucket.symbols.begin()->symbol;
+    for (const auto& [seq, s] : bucket.symbols) {
       if (!IsPlaceholder(s->kind)) {
         if (IsPlaceholder(primary->kind)) primary = s;
         break;
       }
     }
-    by_key_[key] = primary;
+    bucket.primary = primary;
   }
 }
 
@@ -220,7 +241,8 @@ void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> 
   if (hit != file_hashes_.end() && hit->second == hash) return;
   RemoveFileLocked(file);
   file_hashes_[file] = hash;
-  for (const SymbolPtr& s : symbols) InsertLocked(s);
+  InsertCache cache;
+  for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
 }
 
 void SymbolIndex::IndexFileTree(std::string_view file, const ast::Node* root) {
@@ -258,7 +280,8 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols) {
   {
     WriteLock lock(symbols_mu_);
     version_.fetch_add(1);
-    for (const SymbolPtr& s : symbols) InsertLocked(s);
+    InsertCache cache;
+    for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
   }
   EmptyMethodCaches();
 }
@@ -281,7 +304,6 @@ void SymbolIndex::Clear() {
     version_.fetch_add(1);
     all_.clear();
     by_key_.clear();
-    all_by_key_.clear();
     consts_by_key_.clear();
     by_namespace_.clear();
     by_namespace_name_.clear();
@@ -301,14 +323,14 @@ void SymbolIndex::Clear() {
 
 SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
   auto it = by_key_.find(FqcnKey(name));
-  return it == by_key_.end() ? nullptr : it->second;
+  return it == by_key_.end() ? nullptr : it->second.primary;
 }
 
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
   std::string_view key = FqcnKey(name);
   ReadLock lock(symbols_mu_);
   auto it = by_key_.find(key);
-  SymbolPtr found = it == by_key_.end() ? nullptr : it->second;
+  SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary;
   auto cit = consts_by_key_.find(key);
   if (cit == consts_by_key_.end()) return found;
   // A constant spelled exactly as asked beats a declaration that only
@@ -327,7 +349,10 @@ SymbolList SymbolIndex::LookupAll(std::string_view name) const {
   std::string_view key = FqcnKey(name);
   {
     ReadLock lock(symbols_mu_);
-    list = CopyBucket(all_by_key_, key);
+    if (auto it = by_key_.find(key); it != by_key_.end()) {
+      list.reserve(it->second.symbols.size());
+      for (const auto& [seq, s] : it->second.symbols) list.push_back(s);
+    }
     if (auto cit = consts_by_key_.find(key); cit != consts_by_key_.end()) {
       for (const auto& [seq, s] : cit->second) {
         if (ConstSpelledAs(*s, name)) list.push_back(s);

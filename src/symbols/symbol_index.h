@@ -131,6 +131,20 @@ class SymbolIndex {
     uint64_t seq;
     SymbolPtr symbol;
   };
+  // Every Symbol of one key and the key's primary.
+  struct KeyBucket {
+    Bucket symbols;
+    SymbolPtr primary;
+  };
+  // The lists the last inserted Symbol went to.
+  struct InsertCache {
+    std::string_view file;
+    std::vector<Indexed>* file_list = nullptr;
+    std::string_view owner;
+    Bucket* owner_list = nullptr;
+    std::string_view namespace_lower;
+    Bucket* namespace_list = nullptr;
+  };
   // An edge as stored: texts by number, copied out as a RefEdge.
   struct StoredEdge {
     uint32_t target;  // into targets_
@@ -168,7 +182,7 @@ class SymbolIndex {
   };
 
   // Under a held write lock.
-  void InsertLocked(const SymbolPtr& symbol);
+  void InsertLocked(const SymbolPtr& symbol, InsertCache& cache);
   void RemoveFileLocked(const std::string& file);
   void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
   void EmptyMethodCaches() const;
@@ -180,7 +194,9 @@ class SymbolIndex {
   SymbolPtr InheritedSearchLocked(std::string_view owner, std::string_view method,
                                   std::unordered_set<std::string>& visited) const;
   // Under the edges write lock.
-  static std::vector<InternedEdge> InternEdges(const std::vector<RefEdge>& edges);
+  // Target texts met before: interned text and key.
+  using InternMemo = std::unordered_map<std::string, std::pair<std::string_view, std::string_view>>;
+  static std::vector<InternedEdge> InternEdges(const std::vector<RefEdge>& edges, InternMemo& memo);
   void RemoveFileEdgesLocked(uint32_t file_id);
   void SetFileEdgesLocked(uint32_t file_id, const std::vector<InternedEdge>& edges);
   void ClearEdgesLocked();
@@ -196,10 +212,9 @@ class SymbolIndex {
   mutable std::shared_mutex symbols_mu_;
   uint64_t next_seq_ = 0;
   Bucket all_;
-  std::unordered_map<std::string_view, SymbolPtr> by_key_;
-  std::unordered_map<std::string_view, Bucket> all_by_key_;
-  // Global constants by their folded key, apart from by_key_ and
-  // all_by_key_: a constant's case matters.
+  std::unordered_map<std::string_view, KeyBucket> by_key_;
+  // Global constants by their folded key, apart from by_key_: a
+  // constant's case matters.
   std::unordered_map<std::string_view, Bucket> consts_by_key_;
   std::unordered_map<std::string_view, Bucket> by_namespace_;
   std::unordered_map<std::string_view, std::unordered_map<std::string_view, Bucket>>

@@ -20,13 +20,19 @@ std::string_view ShortName(std::string_view name) {
 
 }  // namespace
 
-std::vector<SymbolIndex::InternedEdge> SymbolIndex::InternEdges(const std::vector<RefEdge>& edges) {
-  // Outside the lock: filing under it then hashes pointers only.
+std::vector<SymbolIndex::InternedEdge> SymbolIndex::InternEdges(const std::vector<RefEdge>& edges,
+                                                                InternMemo& memo) {
+  // Outside the lock: filing under it then hashes pointers only. A batch
+  // names few targets many times; the memo asks the shared table once each.
   std::vector<InternedEdge> out;
   out.reserve(edges.size());
   for (const RefEdge& e : edges) {
     if (e.target_fqcn.empty()) continue;
-    out.push_back({types::InternBytes(e.target_fqcn), FqcnKey(e.target_fqcn), e.kind, e.pos});
+    auto [it, inserted] = memo.try_emplace(e.target_fqcn);
+    if (inserted) {
+      it->second = {types::InternBytes(e.target_fqcn), FqcnKey(e.target_fqcn)};
+    }
+    out.push_back({it->second.first, it->second.second, e.kind, e.pos});
   }
   return out;
 }
@@ -132,7 +138,8 @@ void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const std::vector<Interne
 }
 
 void SymbolIndex::SetFileEdges(std::string_view file, std::vector<RefEdge> edges) {
-  std::vector<InternedEdge> interned = InternEdges(edges);
+  InternMemo memo;
+  std::vector<InternedEdge> interned = InternEdges(edges, memo);
   std::string path(file);
   WriteLock lock(edges_mu_);
   SetFileEdgesLocked(FileId(path), interned);
@@ -142,7 +149,8 @@ void SymbolIndex::SetFileEdgesBatch(std::vector<FileEdges> batch) {
   if (batch.empty()) return;
   std::vector<std::vector<InternedEdge>> interned;
   interned.reserve(batch.size());
-  for (const FileEdges& f : batch) interned.push_back(InternEdges(f.edges));
+  InternMemo memo;
+  for (const FileEdges& f : batch) interned.push_back(InternEdges(f.edges, memo));
   WriteLock lock(edges_mu_);
   for (size_t i = 0; i < batch.size(); ++i) SetFileEdgesLocked(FileId(batch[i].file), interned[i]);
 }
@@ -219,7 +227,8 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
       return by_key_.contains(FqcnKey(cls + std::string(kMemberSeparator) + member));
     };
     if (self != nullptr && self->kind == SymbolKind::kTrait) {
-      for (const auto& [k, s] : by_key_) {
+      for (const auto& [k, bucket] : by_key_) {
+        const SymbolPtr& s = bucket.primary;
         if (s->kind != SymbolKind::kClass) continue;
         bool uses = false;
         for (const std::string& t : s->used_traits) {

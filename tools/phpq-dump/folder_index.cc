@@ -51,6 +51,16 @@ void ForEachBatch(size_t count, int threads, Work&& work) {
   }
 }
 
+// Adds the wall time of f() to total.
+template <typename F>
+void Timed(std::atomic<int64_t>& total_us, F&& f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  total_us += std::chrono::duration_cast<std::chrono::microseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count();
+}
+
 }  // namespace
 
 std::vector<std::string> PhpFilesBelow(const std::string& dir) {
@@ -78,6 +88,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   auto start = std::chrono::steady_clock::now();
   stats.rss_start_mb = CurrentRssMb();
   std::atomic<size_t> bytes{0}, unreadable{0};
+  std::atomic<int64_t> filing_us{0};
 
   ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
     std::vector<symbols::FileSymbolList> batch;
@@ -95,10 +106,12 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
       }
       batch.push_back(std::move(f));
     }
-    index.ReplaceFileSymbolsBatch(std::move(batch));
+    Timed(filing_us, [&] { index.ReplaceFileSymbolsBatch(std::move(batch)); });
   });
 
   stats.rss_after_symbols_mb = CurrentRssMb();
+  stats.symbols_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::mutex counts_mu;
   ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
     std::vector<symbols::FileEdges> batch;
@@ -112,7 +125,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
       for (const symbols::RefEdge& e : f.edges) ++kinds[static_cast<uint8_t>(e.kind)];
       batch.push_back(std::move(f));
     }
-    index.SetFileEdgesBatch(std::move(batch));
+    Timed(filing_us, [&] { index.SetFileEdgesBatch(std::move(batch)); });
     std::lock_guard lock(counts_mu);
     for (size_t k = 0; k < kinds.size(); ++k) stats.edges_by_kind[k] += kinds[k];
   });
@@ -120,6 +133,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   stats.rss_end_mb = CurrentRssMb();
   stats.bytes = bytes.load();
   stats.unreadable = unreadable.load();
+  stats.filing_ms = static_cast<double>(filing_us.load()) / 1000.0;
   stats.wall_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   return stats;

@@ -25,6 +25,10 @@ struct FolderIndexStats {
   // Edges filed, by RefKind value.
   std::array<size_t, 256> edges_by_kind{};
   double wall_ms = 0;
+  // Wall time of the declarations pass, and the time the threads spent in
+  // the index's batch calls (waiting for and holding its write lock).
+  double symbols_ms = 0;
+  double filing_ms = 0;
   // Resident size before, between and after the two passes.
   double rss_start_mb = 0;
   double rss_after_symbols_mb = 0;
