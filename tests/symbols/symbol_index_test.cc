@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,57 @@ TEST(SymbolIndexEdgesTest, CountsFollowTheFiledEdges) {
   EXPECT_EQ(index.UsageCountsOf("App\\Foo").instantiations, 5);
   EXPECT_TRUE(index.SnapshotUsageCounts().empty());
   EXPECT_TRUE(index.EdgesTo("App\\Foo").empty());
+}
+
+// "target@file:line" of each edge, in the order given.
+std::vector<std::string> Places(const std::vector<RefEdge>& edges) {
+  std::vector<std::string> out;
+  for (const RefEdge& e : edges) {
+    out.push_back(e.target_fqcn + "@" + e.file + ":" +
+                  std::to_string(e.pos ? e.pos->StartLine : 0));
+  }
+  return out;
+}
+
+TEST(SymbolIndexEdgesTest, EdgesKeepTheirOrderAcrossFilesSpellingsAndRefiling) {
+  SymbolIndex index;
+  index.SetFileEdgesBatch({
+      {"b.php",
+       {Edge("App\\Foo", RefKind::kTypeRef, 1), Edge("bar", RefKind::kFunctionCall, 2),
+        Edge("APP\\FOO", RefKind::kInstantiates, 3), Edge("bar", RefKind::kFunctionCall, 4)}},
+      {"a.php", {Edge("app\\foo", RefKind::kExtends, 7)}},
+  });
+  // By file in the order files were first filed, then in filing order; each
+  // edge keeps its target as written.
+  EXPECT_EQ(Places(index.EdgesTo("App\\Foo")),
+            (std::vector<std::string>{"App\\Foo@b.php:1", "APP\\FOO@b.php:3", "app\\foo@a.php:7"}));
+  EXPECT_EQ(Places(index.EdgesOfFile("b.php")),
+            (std::vector<std::string>{"App\\Foo@b.php:1", "bar@b.php:2", "APP\\FOO@b.php:3",
+                                      "bar@b.php:4"}));
+  EXPECT_EQ(index.EdgesTo("App\\Foo")[1].target_fqcn_lower, "app\\foo");
+  EXPECT_EQ(index.EdgeCount(), 5u);
+  std::set<std::string> callers;
+  index.FilesCallingFunctions({"bar"}, callers);
+  EXPECT_EQ(callers, (std::set<std::string>{"b.php"}));
+
+  // Filing b.php again replaces its edges; a.php keeps its place.
+  index.SetFileEdges("b.php", {Edge("App\\Foo", RefKind::kTypeRef, 9)});
+  EXPECT_EQ(Places(index.EdgesTo("app\\foo")),
+            (std::vector<std::string>{"App\\Foo@b.php:9", "app\\foo@a.php:7"}));
+  EXPECT_TRUE(index.EdgesTo("bar").empty());
+  EXPECT_EQ(index.UsageCountsOf("bar").function_calls, 0);
+  EXPECT_EQ(index.UsageCountsOf("App\\Foo").type_refs, 1);
+  EXPECT_EQ(index.UsageCountsOf("App\\Foo").extends, 1);
+  EXPECT_EQ(index.UsageCountsOf("App\\Foo").instantiations, 0);
+  auto counts = index.SnapshotUsageCounts();
+  EXPECT_EQ(counts.size(), 1u);
+  EXPECT_TRUE(counts.contains("app\\foo"));
+  EXPECT_EQ(index.SnapshotEdgesByFile().size(), 2u);
+  index.Clear();
+  EXPECT_EQ(index.EdgeCount(), 0u);
+  EXPECT_TRUE(index.EdgesTo("App\\Foo").empty());
+  index.SetFileEdges("c.php", {Edge("Baz", RefKind::kTypeRef, 1)});
+  EXPECT_EQ(Places(index.EdgesTo("baz")), (std::vector<std::string>{"Baz@c.php:1"}));
 }
 
 TEST(SymbolIndexEdgesTest, PropertyTargetsKeepTheCaseOfTheName) {
