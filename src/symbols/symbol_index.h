@@ -193,10 +193,12 @@ class SymbolIndex {
                                SymbolList& out) const;
   SymbolPtr InheritedSearchLocked(std::string_view owner, std::string_view method,
                                   std::unordered_set<std::string>& visited) const;
-  // Under the edges write lock.
-  // Target texts met before: interned text and key.
-  using InternMemo = std::unordered_map<std::string, std::pair<std::string_view, std::string_view>>;
+  // Without a lock. The memo holds the target texts met before (viewing
+  // the edges being filed) with their interned text and key.
+  using InternMemo =
+      std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>;
   static std::vector<InternedEdge> InternEdges(const std::vector<RefEdge>& edges, InternMemo& memo);
+  // Under the edges write lock.
   void RemoveFileEdgesLocked(uint32_t file_id);
   void SetFileEdgesLocked(uint32_t file_id, const std::vector<InternedEdge>& edges);
   void ClearEdgesLocked();
