@@ -87,12 +87,36 @@ OwnedStringSet CopyOwnedStringSet(const containers::StringSet& from) {
   return copy;
 }
 
-SharedStringSet TakeStringSet() {
-  std::unique_ptr<containers::StringSet> set = containers::SmallStringSets().Get();
-  return SharedStringSet(set.release(), [](containers::StringSet* s) {
-    containers::SmallStringSets().Put(std::unique_ptr<containers::StringSet>(s));
-  });
+// Idle sets of the thread, cleared. One whose table grew past
+// kMaxKeptTable is freed instead, as is any beyond kMaxIdleSets.
+std::vector<std::unique_ptr<SharedStringSet::Node>>& SharedStringSet::IdleSets() {
+  thread_local std::vector<std::unique_ptr<Node>> idle;
+  return idle;
 }
+
+SharedStringSet SharedStringSet::Take() {
+  std::vector<std::unique_ptr<Node>>& idle = IdleSets();
+  SharedStringSet out;
+  if (!idle.empty()) {
+    out.node_ = idle.back().release();
+    idle.pop_back();
+    out.node_->refs = 1;
+  } else {
+    out.node_ = new Node();
+  }
+  return out;
+}
+
+void SharedStringSet::Drop() {
+  if (node_ == nullptr || --node_->refs > 0) return;
+  std::unique_ptr<Node> node(std::exchange(node_, nullptr));
+  std::vector<std::unique_ptr<Node>>& idle = IdleSets();
+  if (node->set.TableLength() > kMaxKeptTable || idle.size() >= kMaxIdleSets) return;
+  node->set.Reset();
+  idle.push_back(std::move(node));
+}
+
+SharedStringSet TakeStringSet() { return SharedStringSet::Take(); }
 
 SharedStringSet CopyStringSet(const containers::StringSet& from) {
   SharedStringSet copy = TakeStringSet();

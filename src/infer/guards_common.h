@@ -2,9 +2,13 @@
 
 // Pieces the function and member guard walks share.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ast/node.h"
 #include "ast/nodes.h"
@@ -59,8 +63,45 @@ using OwnedStringSet = std::unique_ptr<containers::StringSet, StringSetReturner>
 OwnedStringSet TakeOwnedStringSet();
 OwnedStringSet CopyOwnedStringSet(const containers::StringSet& from);
 
-// The same, shared, so that a fork can borrow its parent's set.
-using SharedStringSet = std::shared_ptr<containers::StringSet>;
+// A pooled string set shared by the copy-on-write records of one walk. The
+// records of a walk stay on one thread, so a plain count serves: no control
+// block, and a warm walk allocates nothing.
+class SharedStringSet {
+ public:
+  SharedStringSet() = default;
+  SharedStringSet(std::nullptr_t) {}  // NOLINT: as a null pointer
+  SharedStringSet(const SharedStringSet& other) : node_(other.node_) {
+    if (node_ != nullptr) ++node_->refs;
+  }
+  SharedStringSet(SharedStringSet&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
+  SharedStringSet& operator=(SharedStringSet other) noexcept {
+    std::swap(node_, other.node_);
+    return *this;
+  }
+  ~SharedStringSet() { Drop(); }
+
+  containers::StringSet* get() const { return node_ != nullptr ? &node_->set : nullptr; }
+  containers::StringSet* operator->() const { return get(); }
+  containers::StringSet& operator*() const { return node_->set; }
+  bool operator==(std::nullptr_t) const { return node_ == nullptr; }
+  // The holders of the set.
+  int64_t use_count() const { return node_ != nullptr ? node_->refs : 0; }
+
+  // A cleared set from the thread's free list.
+  static SharedStringSet Take();
+
+ private:
+  struct Node {
+    containers::StringSet set{16};
+    int64_t refs = 1;
+  };
+  static constexpr uint64_t kMaxKeptTable = 128;
+  static constexpr size_t kMaxIdleSets = 256;
+  static std::vector<std::unique_ptr<Node>>& IdleSets();
+  void Drop();
+
+  Node* node_ = nullptr;
+};
 SharedStringSet TakeStringSet();
 // A pooled set holding the same keys.
 SharedStringSet CopyStringSet(const containers::StringSet& from);

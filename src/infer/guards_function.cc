@@ -63,8 +63,12 @@ std::string_view ExistenceCheckTarget(const ast::Node* expr) {
 // The names of the checks joined by && or `and`, left to right; negated
 // checks and those under ||, or, xor are left out.
 void CollectConjunctionGuards(const ast::Node* cond, Names* names) {
-  // An explicit stack: long && chains are one node deeper per operand.
-  std::vector<const ast::Node*> stack{cond};
+  // An explicit stack: long && chains are one node deeper per operand. It
+  // stays with the thread (no call below comes back here), so a warm walk
+  // allocates nothing.
+  thread_local std::vector<const ast::Node*> stack;
+  stack.clear();
+  stack.push_back(cond);
   while (!stack.empty()) {
     const ast::Node* n = guards::StripParens(stack.back());
     stack.pop_back();

@@ -5,6 +5,7 @@
 
 #include "ast/walk.h"
 #include "infer/guards_common.h"
+#include "types/intern.h"
 
 namespace phpq::infer {
 namespace {
@@ -144,7 +145,10 @@ std::string IssetChainKey(const ast::Node* expr) {
 // The operands of a tree of && and `and`, left to right, parentheses
 // stripped; a condition that is no conjunction is its only operand.
 void FlattenConjunction(const ast::Node* cond, std::vector<const ast::Node*>* operands) {
-  std::vector<const ast::Node*> stack{cond};
+  // Nothing below comes back here, so one stack per thread serves.
+  thread_local std::vector<const ast::Node*> stack;
+  stack.clear();
+  stack.push_back(cond);
   while (!stack.empty()) {
     const ast::Node* n = guards::StripParens(stack.back());
     stack.pop_back();
@@ -165,10 +169,29 @@ bool IsConjunction(const ast::Node* n) {
                           n->node_type == ast::NodeType::ExprBinaryLogicalAnd);
 }
 
+// The walk's scratch stays with the thread, cleared and never freed, so a
+// warm walk allocates nothing.
+struct WalkScratch {
+  // The operands of the open conjunctions, innermost last; each walk of a
+  // conjunction appends its operands and cuts them off again.
+  std::vector<const ast::Node*> operands;
+  std::string key;  // filled and probed, never held across a call
+};
+WalkScratch& TakeWalkScratch() {
+  thread_local WalkScratch scratch;
+  scratch.operands.clear();
+  scratch.key.clear();
+  return scratch;
+}
+
 class MemberGuardWalk {
  public:
   MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties)
-      : methods_(methods), properties_(properties) {}
+      : methods_(methods),
+        properties_(properties),
+        scratch_(TakeWalkScratch()),
+        operands_(scratch_.operands),
+        key_(scratch_.key) {}
 
   void WalkScopes(const ast::Node* node) {
     if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
@@ -237,12 +260,14 @@ class MemberGuardWalk {
 
   // The record extended by the guards of a condition's && operands; none
   // when no operand adds one (the body then goes on with the record itself).
-  static std::optional<MemberGuardRecord> ApplyConjunctionMemberGuards(
-      const ast::Node* cond, const MemberGuardRecord& record) {
-    std::vector<const ast::Node*> operands;
-    FlattenConjunction(cond, &operands);
+  std::optional<MemberGuardRecord> ApplyConjunctionMemberGuards(const ast::Node* cond,
+                                                                const MemberGuardRecord& record) {
+    const size_t first = operands_.size();
+    FlattenConjunction(cond, &operands_);
+    const size_t end = operands_.size();
     std::optional<MemberGuardRecord> extended;
-    for (const ast::Node* op : operands) {
+    for (size_t i = first; i < end; ++i) {
+      const ast::Node* op = operands_[i];
       std::optional<MemberGuard> g = RecognizeMemberGuard(op);
       std::string chain;
       if (!g || g->negated) {
@@ -257,6 +282,7 @@ class MemberGuardWalk {
         extended->AddChainGuard(chain);
       }
     }
+    operands_.resize(first);
     return extended;
   }
 
@@ -381,14 +407,18 @@ class MemberGuardWalk {
       }
       if (guarded) properties_->Add(expr);
     } else if (IsConjunction(expr)) {
-      // Later operands see the guards of earlier ones.
-      std::vector<const ast::Node*> operands;
-      FlattenConjunction(expr, &operands);
+      // Later operands see the guards of earlier ones. By index: the walk
+      // of an operand appends its own conjunctions' operands.
+      const size_t first = operands_.size();
+      FlattenConjunction(expr, &operands_);
+      const size_t end = operands_.size();
       MemberGuardRecord current = record.Fork();
-      for (const ast::Node* op : operands) {
+      for (size_t i = first; i < end; ++i) {
+        const ast::Node* op = operands_[i];
         WalkExpression(op, current);
         ExtendFromOperand(op, current);
       }
+      operands_.resize(first);
       return;
     } else if (const auto* t = ast::As<ast::ExprTernary>(expr)) {
       if (std::optional<MemberGuard> g = RecognizeMemberGuard(t->Cond)) {
@@ -405,18 +435,16 @@ class MemberGuardWalk {
 
   GuardedNodes* methods_;
   GuardedNodes* properties_;
-  std::string key_;  // scratch: filled and probed, never held across a call
+  WalkScratch& scratch_;
+  std::vector<const ast::Node*>& operands_;
+  std::string& key_;
 };
 
 }  // namespace
 
 MemberGuardRecord MemberGuardRecord::New() { return MemberGuardRecord(); }
 
-std::string_view MemberGuardRecord::Keep(std::string key) {
-  if (keys_ == nullptr) keys_ = std::make_shared<std::deque<std::string>>();
-  keys_->push_back(std::move(key));
-  return keys_->back();
-}
+std::string_view MemberGuardRecord::Keep(std::string_view key) { return types::InternBytes(key); }
 
 void MemberGuardRecord::AddTo(guards::SharedStringSet* set, std::string_view key) {
   // Copy on write: a set another record still sees is copied first.
@@ -430,19 +458,19 @@ void MemberGuardRecord::AddTo(guards::SharedStringSet* set, std::string_view key
 
 void MemberGuardRecord::AddMemberGuard(std::string_view receiver, std::string_view member,
                                        Kind kind) {
-  std::string key;
-  key.reserve(receiver.size() + 1 + member.size());
+  thread_local std::string key;  // scratch: interned before it is kept
+  key.clear();
   key += receiver;
   key += kMemberKeySeparator;
   key += member;
   guards::SharedStringSet* set = kind == Kind::kMethod ? &methods_ : &properties_;
   if (Has(*set, key)) return;
-  AddTo(set, Keep(std::move(key)));
+  AddTo(set, Keep(key));
 }
 
 void MemberGuardRecord::AddChainGuard(std::string_view chain_key) {
   if (chain_key.empty() || Has(chains_, chain_key)) return;
-  AddTo(&chains_, Keep(std::string(chain_key)));
+  AddTo(&chains_, Keep(chain_key));
 }
 
 void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,

@@ -1,5 +1,7 @@
 #include "inspect/run.h"
 
+#include <cstring>
+
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "inspect/texts.h"
@@ -31,18 +33,59 @@ const InspectionPasses& InspectionPasses::Default() {
   return *passes;
 }
 
-bool ContainsWordFolded(std::string_view text, std::string_view word) {
+namespace {
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The word (lower case) in text folded to lower case: memchr finds the
+// candidates for its first byte in either case.
+bool ContainsFolded(std::string_view text, std::string_view word) {
   if (word.empty() || word.size() > text.size()) return false;
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    size_t k = 0;
-    for (; k < word.size(); ++k) {
-      char c = text[i + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      if (c != word[k]) break;
+  const char first = word[0];
+  const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
+  const char* const begin = text.data();
+  const char* const last = begin + (text.size() - word.size());
+  auto matches_at = [&](const char* at) {
+    for (size_t k = 1; k < word.size(); ++k) {
+      if (FoldAscii(at[k]) != word[k]) return false;
     }
-    if (k == word.size()) return true;
+    return true;
+  };
+  auto next = [&](const char* from, char c) -> const char* {
+    if (from > last) return nullptr;
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(last - from) + 1));
+  };
+  const char* lower_at = next(begin, first);
+  const char* upper_at = upper == first ? nullptr : next(begin, upper);
+  while (lower_at != nullptr || upper_at != nullptr) {
+    const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
+    const char* at = take_lower ? lower_at : upper_at;
+    if (matches_at(at)) return true;
+    if (take_lower) {
+      lower_at = next(at + 1, first);
+    } else {
+      upper_at = next(at + 1, upper);
+    }
   }
   return false;
+}
+
+constexpr bool ProbesHoldExists() {
+  for (std::string_view w : texts::kClassGuardProbes) {
+    if (!w.ends_with(texts::kFunctionGuardProbe)) return false;
+  }
+  return texts::kMemberGuardProbes[0] == texts::kFunctionGuardProbe;
+}
+static_assert(ProbesHoldExists());
+
+}  // namespace
+
+bool ContainsWordFolded(std::string_view text, std::string_view word) {
+  // Words are lower case; one with a capital can match nothing folded.
+  for (char c : word) {
+    if (c >= 'A' && c <= 'Z') return false;
+  }
+  return ContainsFolded(text, word);
 }
 
 bool MentionsClassGuards(std::string_view text) {
@@ -73,10 +116,13 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
       input.settings != nullptr ? input.settings : &kDefaultSettings;
   const std::string_view text = input.text;
   const bool all = text.empty();
-  const bool function_guards = all || ContainsWordFolded(text, texts::kFunctionGuardProbe);
-  const bool class_guards = all || MentionsClassGuards(text);
+  // Every class probe and the first member probe hold the function probe,
+  // so a text without it needs only the other member probes.
+  const bool has_exists = all || ContainsWordFolded(text, texts::kFunctionGuardProbe);
+  const bool function_guards = has_exists;
+  const bool class_guards = has_exists && (all || MentionsClassGuards(text));
   const bool constant_guards = all || ContainsWordFolded(text, texts::kConstantGuardProbe);
-  const bool member_guards = all || MentionsMemberGuards(text);
+  const bool member_guards = has_exists || MentionsMemberGuards(text);
   const bool next_siblings = NeedsNextSiblings(*settings, text);
 
   InspectionWalker walker(input.workspace, input.file_path, input.types, settings);

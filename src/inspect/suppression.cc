@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "ast/nodes.h"
@@ -124,6 +125,17 @@ bool CodeBefore(std::string_view text, const lexer::Token* comment) {
   }
   return false;
 }
+
+// The text holds a probe: memmem, since the text is a whole file.
+bool TextMentionsSuppressionTag(std::string_view text) {
+  for (std::string_view probe : texts::kSuppressionProbes) {
+    if (memmem(text.data(), text.size(), probe.data(), probe.size()) != nullptr) return true;
+  }
+  return false;
+}
+
+// A scan stack grown past this by a huge file is not kept.
+constexpr size_t kMaxKeptStack = 1 << 16;
 
 }  // namespace
 
@@ -265,6 +277,9 @@ std::optional<LineRange> SuppressionLineRange(const CommentPlace& place) {
 std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
                                                         std::string_view text) {
   if (root == nullptr) return nullptr;
+  // Every comment is a piece of the text: a text without a tag has no
+  // suppression anywhere, and most files have none.
+  if (!text.empty() && !TextMentionsSuppressionTag(text)) return nullptr;
   int32_t first_line = 0;
   if (const auto* r = ast::As<ast::Root>(root)) {
     for (const ast::Node* s : r->Statements) {
@@ -292,8 +307,9 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
   };
   // Depth-first with an explicit stack of (node, parent); the ranges are
   // sorted afterwards, so the order of visits does not matter.
-  std::vector<std::pair<const ast::Node*, const ast::Node*>> stack;
-  stack.reserve(32);
+  // The stack stays with the thread: a warm scan allocates nothing.
+  thread_local std::vector<std::pair<const ast::Node*, const ast::Node*>> stack;
+  stack.clear();
   stack.emplace_back(root, nullptr);
   while (!stack.empty()) {
     const auto [node, parent] = stack.back();
@@ -305,6 +321,9 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
       for (const lexer::Token* t : ast::TokenListAt(node, offset)) scan_token(t, node, parent);
     }
     ast::ForEachChild(node, [&, n = node](ast::Node* child) { stack.emplace_back(child, n); });
+  }
+  if (stack.capacity() > kMaxKeptStack) {
+    std::vector<std::pair<const ast::Node*, const ast::Node*>>().swap(stack);
   }
   if (ranges.empty()) return nullptr;
   std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
