@@ -1,6 +1,10 @@
 #include "infer/guards_common.h"
 
+#include <memory>
+#include <vector>
+
 #include "ast/name_text.h"
+#include "infer/guards_node_set.h"
 #include "infer/termination.h"
 #include "types/intern.h"
 
@@ -90,7 +94,11 @@ OwnedStringSet CopyOwnedStringSet(const containers::StringSet& from) {
 // Idle sets of the thread, cleared. One whose table grew past
 // kMaxKeptTable is freed instead, as is any beyond kMaxIdleSets.
 std::vector<std::unique_ptr<SharedStringSet::Node>>& SharedStringSet::IdleSets() {
-  thread_local std::vector<std::unique_ptr<Node>> idle;
+  thread_local std::vector<std::unique_ptr<Node>> idle = [] {
+    std::vector<std::unique_ptr<Node>> v;
+    v.reserve(kMaxIdleSets);  // a release never allocates
+    return v;
+  }();
   return idle;
 }
 
@@ -125,3 +133,44 @@ SharedStringSet CopyStringSet(const containers::StringSet& from) {
 }
 
 }  // namespace phpq::infer::guards
+
+namespace phpq::infer {
+namespace {
+
+// Storage kept for reuse: a set whose table grew past kMaxKeptTable slots
+// is freed instead (clearing it costs its whole table), as is any beyond
+// kMaxIdleStorage.
+constexpr size_t kMaxKeptTable = 4096;
+constexpr size_t kMaxIdleStorage = 64;
+
+std::vector<std::unique_ptr<GuardedNodes::Storage>>& IdleGuardedStorage() {
+  thread_local std::vector<std::unique_ptr<GuardedNodes::Storage>> idle = [] {
+    std::vector<std::unique_ptr<GuardedNodes::Storage>> v;
+    v.reserve(kMaxIdleStorage);  // a release never allocates
+    return v;
+  }();
+  return idle;
+}
+
+}  // namespace
+
+GuardedNodes::GuardedNodes() {
+  std::vector<std::unique_ptr<Storage>>& idle = IdleGuardedStorage();
+  if (idle.empty()) {
+    storage_ = new Storage();
+  } else {
+    storage_ = idle.back().release();
+    idle.pop_back();
+  }
+}
+
+GuardedNodes::~GuardedNodes() {
+  std::unique_ptr<Storage> storage(storage_);
+  std::vector<std::unique_ptr<Storage>>& idle = IdleGuardedStorage();
+  if (storage->members.TableLength() > kMaxKeptTable || idle.size() >= kMaxIdleStorage) return;
+  storage->members.Reset();
+  storage->order.clear();
+  idle.push_back(std::move(storage));
+}
+
+}  // namespace phpq::infer

@@ -11,6 +11,31 @@ std::string NameText(const ast::Node* node) {
   return ast::NameText(node);
 }
 
+std::string_view NameTextView(const ast::Node* node, TextArena* arena) {
+  if (const auto* n = ast::As<ast::Nullable>(node)) {
+    return arena->Join({"?", NameTextView(n->Expr, arena)});
+  }
+  if (const auto* id = ast::As<ast::Identifier>(node)) return id->Value;
+  const ast::NodeList* parts = nullptr;
+  if (const auto* n = ast::As<ast::NameName>(node)) parts = &n->Parts;
+  if (const auto* n = ast::As<ast::NameFullyQualified>(node)) parts = &n->Parts;
+  if (const auto* n = ast::As<ast::NameRelative>(node)) parts = &n->Parts;
+  if (parts == nullptr) return {};
+  const ast::NameNamePart* only = nullptr;
+  int count = 0;
+  for (const ast::Node* part : *parts) {
+    if (const auto* p = ast::As<ast::NameNamePart>(part)) {
+      only = p;
+      ++count;
+    }
+  }
+  if (count == 0) return {};
+  if (count > 1) return arena->Keep(ast::NameText(node));
+  std::string_view text = only->Value;
+  if (text.starts_with('\\')) text.remove_prefix(1);
+  return text;
+}
+
 std::string_view VariableName(const ast::Node* node) {
   // $$a names a, through any number of levels.
   while (const auto* v = ast::As<ast::ExprVariable>(node)) node = v->Name;

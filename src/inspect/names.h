@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "inspect/text_arena.h"
 #include "types/type.h"
 
 namespace phpq::inspect {
@@ -16,6 +17,10 @@ namespace phpq::inspect {
 // nullable type, qualified names' parts joined by backslashes with no
 // leading one; "" for anything else.
 std::string NameText(const ast::Node* node);
+
+// NameText as a view: of the tree's text when the name is one piece (as
+// the PHP 8 lexer reads every name), else of a copy kept in the arena.
+std::string_view NameTextView(const ast::Node* node, TextArena* arena);
 
 // A variable's name without "$" ($$a gives a), an identifier's text without
 // one leading "$"; "" for anything else. Interned.
