@@ -44,11 +44,39 @@ void AppendLower(std::string_view text, std::string* out) {
   for (char c : text) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
 }
 
-std::string LowerCalleeText(const ast::ExprFunctionCall* call) {
-  std::string text = ast::NameText(call->Function);
+namespace {
+
+const ast::NodeList* NameParts(const ast::Node* name) {
+  if (const auto* n = ast::As<ast::NameName>(name)) return &n->Parts;
+  if (const auto* n = ast::As<ast::NameFullyQualified>(name)) return &n->Parts;
+  if (const auto* n = ast::As<ast::NameRelative>(name)) return &n->Parts;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view LowerCalleeText(const ast::ExprFunctionCall* call) {
+  // Both buffers stay with the thread: a warm walk allocates nothing.
+  thread_local std::string text, lower;
+  text.clear();
+  const ast::Node* name = call->Function;
+  if (const auto* id = ast::As<ast::Identifier>(name)) {
+    text = id->Value;
+  } else if (const ast::NodeList* parts = NameParts(name)) {
+    // ast::NameText, into the reused buffer.
+    bool first = true;
+    for (const ast::Node* part : *parts) {
+      const auto* p = ast::As<ast::NameNamePart>(part);
+      if (p == nullptr) continue;
+      if (!first) text += '\\';
+      text += p->Value;
+      first = false;
+    }
+    if (text.starts_with('\\')) text.erase(0, 1);
+  }
   std::string_view view = text;
   if (view.starts_with('\\')) view.remove_prefix(1);
-  std::string lower;
+  lower.clear();
   AppendLower(view, &lower);
   return lower;
 }

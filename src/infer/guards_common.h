@@ -29,7 +29,8 @@ std::string_view LiteralContent(const ast::ScalarString* literal);
 
 // The callee's text lower-cased, one leading backslash removed, not cut at
 // inner backslashes (a namespaced function_exists is no check).
-std::string LowerCalleeText(const ast::ExprFunctionCall* call);
+// A view of this thread's buffer, valid until the next call.
+std::string_view LowerCalleeText(const ast::ExprFunctionCall* call);
 
 // Appends the text lower-cased (Unicode simple mapping; ASCII in place).
 void AppendLower(std::string_view text, std::string* out);

@@ -52,7 +52,7 @@ std::string_view GuardArgumentName(const ast::Node* expr) {
 std::string_view ExistenceCheckTarget(const ast::Node* expr) {
   const auto* call = ast::As<ast::ExprFunctionCall>(expr);
   if (call == nullptr || call->Arguments.empty()) return {};
-  const std::string callee = guards::LowerCalleeText(call);
+  const std::string_view callee = guards::LowerCalleeText(call);
   bool known = false;
   for (std::string_view f : kExistenceCheckFunctions) known = known || callee == f;
   if (!known) return {};

@@ -82,7 +82,7 @@ struct MemberGuard {
 std::optional<MemberGuard> MemberExistsGuard(const ast::Node* expr) {
   const auto* call = ast::As<ast::ExprFunctionCall>(expr);
   if (call == nullptr || call->Arguments.size() < 2) return std::nullopt;
-  const std::string callee = guards::LowerCalleeText(call);
+  const std::string_view callee = guards::LowerCalleeText(call);
   MemberGuard g;
   if (callee == "method_exists") {
     g.kind = Kind::kMethod;

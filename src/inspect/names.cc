@@ -21,18 +21,29 @@ std::string_view NameTextView(const ast::Node* node, TextArena* arena) {
   if (const auto* n = ast::As<ast::NameFullyQualified>(node)) parts = &n->Parts;
   if (const auto* n = ast::As<ast::NameRelative>(node)) parts = &n->Parts;
   if (parts == nullptr) return {};
-  const ast::NameNamePart* only = nullptr;
-  int count = 0;
+  // The parts joined by backslashes: a view of the text when they stand
+  // there one after another with one backslash between.
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  bool found = false;
+  bool contiguous = true;
   for (const ast::Node* part : *parts) {
-    if (const auto* p = ast::As<ast::NameNamePart>(part)) {
-      only = p;
-      ++count;
+    const auto* p = ast::As<ast::NameNamePart>(part);
+    if (p == nullptr) continue;
+    const std::string_view v = p->Value;
+    if (!found) {
+      found = true;
+      begin = v.data();
+    } else if (v.data() != end + 1 || *end != '\\') {
+      contiguous = false;
+      break;
     }
+    end = v.data() + v.size();
   }
-  if (count == 0) return {};
-  if (count > 1) return arena->Keep(ast::NameText(node));
-  std::string_view text = only->Value;
-  if (text.starts_with('\\')) text.remove_prefix(1);
+  if (!found) return {};
+  std::string_view text = contiguous ? std::string_view(begin, static_cast<size_t>(end - begin))
+                                     : arena->Keep(ast::NameText(node));
+  if (contiguous && text.starts_with('\\')) text.remove_prefix(1);
   return text;
 }
 

@@ -33,9 +33,9 @@ bool RemovePrefix(std::string_view* s, std::string_view prefix) {
   return true;
 }
 
-// One line of a comment without its markers and the blanks around a tag;
-// a bare `noinspection` gets its `@`.
-std::string StripCommentMarkers(std::string_view line) {
+// One line of a comment without its markers and the blanks around a tag
+// (a bare `noinspection` is read as `@noinspection` by its caller).
+std::string_view StripCommentMarkers(std::string_view line) {
   line = TrimLeft(line, " \t\r");
   if (!RemovePrefix(&line, texts::kLineCommentOpener)) {
     RemovePrefix(&line, texts::kHashCommentOpener);
@@ -51,11 +51,7 @@ std::string StripCommentMarkers(std::string_view line) {
   if (line.ends_with(texts::kBlockCommentCloser)) {
     line.remove_suffix(texts::kBlockCommentCloser.size());
   }
-  line = TrimRight(line, texts::kTrimRight);
-  std::string out;
-  if (line.starts_with(texts::kNoInspectionWord)) out += '@';
-  out += line;
-  return out;
+  return TrimRight(line, texts::kTrimRight);
 }
 
 std::vector<std::string> ParseSuppressedCodes(std::string_view rest) {
@@ -183,15 +179,16 @@ ParsedSuppression ParseSuppression(std::string_view comment) {
   std::string_view rest = comment;
   while (true) {
     const size_t nl = rest.find('\n');
-    const std::string line = StripCommentMarkers(rest.substr(0, nl));
-    if (line.starts_with('@')) {
+    const std::string_view line = StripCommentMarkers(rest.substr(0, nl));
+    // A bare `noinspection` stands for `@noinspection`.
+    const bool bare = line.starts_with(texts::kNoInspectionWord);
+    if (bare || line.starts_with('@')) {
       // The tag ends at the first blank; a tab separates like a space.
       const size_t blank = line.find_first_of(" \t");
-      const std::string_view tag = std::string_view(line).substr(0, blank);
-      const std::string_view after = blank == std::string::npos
-                                         ? std::string_view{}
-                                         : std::string_view(line).substr(blank + 1);
-      if (TakesCodes(tag)) {
+      const std::string_view tag = line.substr(0, blank);
+      const std::string_view after =
+          blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
+      if (bare ? tag == texts::kNoInspectionWord : TakesCodes(tag)) {
         for (std::string& code : ParseSuppressedCodes(after)) out.codes.push_back(std::move(code));
       }
     }

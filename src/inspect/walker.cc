@@ -96,6 +96,16 @@ Lease<BindingMap> TakeBindingMap() { return MapPool<BindingMap>(8).Take(); }
 Lease<LabelMap> TakeLabelMap() { return MapPool<LabelMap>(8).Take(); }
 Lease<GotoPositionMap> TakeGotoPositionMap() { return MapPool<GotoPositionMap>(8).Take(); }
 Lease<OffsetSet> TakeOffsetSet() { return MapPool<OffsetSet>(32).Take(); }
+Lease<BreakableStack> TakeBreakableStack() {
+  static auto* pool =
+      new base::Pool<BreakableStack>([] { return std::make_unique<BreakableStack>(); },
+                                     [](BreakableStack& s) {
+                                       if (s.capacity() > 4096) return false;
+                                       s.clear();
+                                       return true;
+                                     });
+  return pool->Take();
+}
 
 const Position* PositionOf(const ast::Node* node) {
   return node != nullptr ? node->GetPosition() : nullptr;
@@ -114,6 +124,7 @@ InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::str
       typeGraph(types),
       guardedClassNames(TakeNameSet()),
       guardedConstantNames(TakeNameSet()),
+      breakableStack(TakeBreakableStack()),
       closureBindings(TakeBindingMap()),
       labels(TakeLabelMap()),
       gotoPositions(TakeGotoPositionMap()),
@@ -204,18 +215,18 @@ void InspectionWalker::Visit(const ast::Node* node) {
     case ast::NodeType::StmtForeach:
     case ast::NodeType::StmtWhile:
     case ast::NodeType::StmtDo:
-      breakableStack.push_back(1);
+      breakableStack->push_back(1);
       ++loopDepth;
       VisitChildren(node);
       --loopDepth;
-      breakableStack.pop_back();
+      breakableStack->pop_back();
       return;
     case ast::NodeType::StmtSwitch:
-      breakableStack.push_back(2);
+      breakableStack->push_back(2);
       ++switchDepth;
       VisitChildren(node);
       --switchDepth;
-      breakableStack.pop_back();
+      breakableStack->pop_back();
       return;
     case ast::NodeType::ExprBinaryPipe:
       ++pipeDepth;

@@ -61,6 +61,7 @@ using BindingMap = containers::HashMap<const ast::Node*, ClosureBinding>;
 using LabelMap = containers::HashMap<std::string_view, LabelInfo>;
 using GotoPositionMap = containers::HashMap<std::string_view, std::optional<Position>>;
 using OffsetSet = containers::HashMap<int64_t, containers::Empty>;
+using BreakableStack = std::vector<uint8_t>;
 template <typename M>
 using Lease = typename base::Pool<M>::Lease;
 Lease<ImportMap> TakeImportMap();
@@ -71,6 +72,7 @@ Lease<BindingMap> TakeBindingMap();
 Lease<LabelMap> TakeLabelMap();
 Lease<GotoPositionMap> TakeGotoPositionMap();
 Lease<OffsetSet> TakeOffsetSet();  // size hint 32
+Lease<BreakableStack> TakeBreakableStack();
 
 // The state of one inspection run: the context of the walk and the
 // findings. Used by one task; every check of the main walk is a method.
@@ -132,7 +134,7 @@ class InspectionWalker {
   std::string_view functionName;
   int64_t loopDepth = 0;
   int64_t switchDepth = 0;
-  std::vector<uint8_t> breakableStack;  // 1 loop, 2 switch
+  Lease<BreakableStack> breakableStack;  // 1 loop, 2 switch
   int64_t pipeDepth = 0;
   int64_t functionDepth = 0;
   int64_t closureDepth = 0;
