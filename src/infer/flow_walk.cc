@@ -271,7 +271,7 @@ class Walker {
       default:
         break;
     }
-    if (!scope_.SkipDocVarTags) ApplyDocVarTags(frame, n);
+    if (!scope_.SkipDocVarTags && tagged_.Len() > 0) ApplyDocVarTags(frame, n);
   }
 
   void RecordOccurrence(ScopeFrame* frame, const ast::Node* var) {

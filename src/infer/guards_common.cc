@@ -10,19 +10,6 @@
 
 namespace phpq::infer::guards {
 
-bool IsFunctionLike(const ast::Node* node) {
-  if (node == nullptr) return false;
-  switch (node->node_type) {
-    case ast::NodeType::StmtFunction:
-    case ast::NodeType::StmtClassMethod:
-    case ast::NodeType::ExprClosure:
-    case ast::NodeType::ExprArrowFunction:
-      return true;
-    default:
-      return false;
-  }
-}
-
 const ast::Node* StripParens(const ast::Node* node) {
   while (const auto* p = ast::As<ast::ExprBrackets>(node)) node = p->Expr;
   return node;

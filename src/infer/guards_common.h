@@ -17,8 +17,19 @@
 namespace phpq::infer::guards {
 
 // The four function-like kinds: scopes of their own, never entered by a
-// walk of the enclosing scope.
-bool IsFunctionLike(const ast::Node* node);
+// walk of the enclosing scope. Inline: the walks ask it of every node.
+inline bool IsFunctionLike(const ast::Node* node) {
+  if (node == nullptr) return false;
+  switch (node->node_type) {
+    case ast::NodeType::StmtFunction:
+    case ast::NodeType::StmtClassMethod:
+    case ast::NodeType::ExprClosure:
+    case ast::NodeType::ExprArrowFunction:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // The node below any number of parentheses; null stays null.
 const ast::Node* StripParens(const ast::Node* node);

@@ -15,8 +15,6 @@ namespace {
 using guards::OwnedStringSet;
 using Names = std::vector<std::string_view>;
 
-constexpr std::array<std::string_view, 5> kExistenceCheckFunctions = {
-    "function_exists", "class_exists", "interface_exists", "trait_exists", "enum_exists"};
 constexpr std::string_view kClassKeyword = "class";
 constexpr size_t kMaxPooledNames = 65536;
 

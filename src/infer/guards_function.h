@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "ast/node.h"
@@ -15,6 +16,10 @@ namespace phpq::infer {
 // closure borders; calls in arrow functions are never marked. Recurses
 // through the tree: run it on an analysis thread's large stack.
 void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result);
+
+// The existence checks, lower case.
+inline constexpr std::array<std::string_view, 5> kExistenceCheckFunctions = {
+    "function_exists", "class_exists", "interface_exists", "trait_exists", "enum_exists"};
 
 // What a condition checks: the lower-cased short name, whether the check is
 // negated once, and whether there is one at all.

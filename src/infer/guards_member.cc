@@ -175,11 +175,13 @@ struct WalkScratch {
   // The operands of the open conjunctions, innermost last; each walk of a
   // conjunction appends its operands and cuts them off again.
   std::vector<const ast::Node*> operands;
-  std::string key;  // filled and probed, never held across a call
+  std::vector<const ast::Node*> unwarned;  // property reads that never warn
+  std::string key;                         // filled and probed, never held across a call
 };
 WalkScratch& TakeWalkScratch() {
   thread_local WalkScratch scratch;
   scratch.operands.clear();
+  scratch.unwarned.clear();
   scratch.key.clear();
   return scratch;
 }
@@ -191,48 +193,56 @@ class MemberGuardWalk {
         properties_(properties),
         scratch_(TakeWalkScratch()),
         operands_(scratch_.operands),
+        unwarned_(scratch_.unwarned),
         key_(scratch_.key) {}
 
+  // Every scope owner at any depth gets a walk of its own. The same
+  // pre-order pass notes the reads of isset, empty, unset, ?? and ??=
+  // (PHP never warns there); Finish adds them after every guarded node,
+  // in the order a pass of their own would.
   void WalkScopes(const ast::Node* node) {
+    NoteUnwarnedReads(node);
     if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
       MemberGuardRecord record = MemberGuardRecord::New();
       for (const ast::Node* s : *stmts) WalkStatement(s, record);
     }
     ast::ForEachChild(node, [&](ast::Node* child) { WalkScopes(child); });
   }
+  void Finish() {
+    for (const ast::Node* n : unwarned_) properties_->Add(n);
+    unwarned_.clear();
+  }
 
-  // Property fetches that isset, empty, unset, ?? and ??= read never warn.
-  void MarkIssetPropertyFetches(const ast::Node* node) {
+ private:
+  void NoteUnwarnedReads(const ast::Node* node) {
     switch (node->node_type) {
       case ast::NodeType::ExprIsset:
-        for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) MarkReadChain(v);
+        for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) NoteReadChain(v);
         break;
       case ast::NodeType::ExprEmpty:
-        MarkReadChain(ast::Cast<ast::ExprEmpty>(node)->Expr);
+        NoteReadChain(ast::Cast<ast::ExprEmpty>(node)->Expr);
         break;
       case ast::NodeType::ExprBinaryCoalesce:
-        MarkReadChain(ast::Cast<ast::ExprBinaryCoalesce>(node)->Left);
+        NoteReadChain(ast::Cast<ast::ExprBinaryCoalesce>(node)->Left);
         break;
       case ast::NodeType::ExprAssignCoalesce:
-        MarkReadChain(ast::Cast<ast::ExprAssignCoalesce>(node)->Var);
+        NoteReadChain(ast::Cast<ast::ExprAssignCoalesce>(node)->Var);
         break;
       case ast::NodeType::StmtUnset:
         for (const ast::Node* v : ast::Cast<ast::StmtUnset>(node)->Vars) {
-          if (ast::As<ast::ExprPropertyFetch>(v) != nullptr) properties_->Add(v);
+          if (ast::As<ast::ExprPropertyFetch>(v) != nullptr) unwarned_.push_back(v);
         }
         break;
       default:
         break;
     }
-    ast::ForEachChild(node, [&](ast::Node* child) { MarkIssetPropertyFetches(child); });
   }
 
- private:
   // Every property fetch down the receiver chain ($a->b->c, $a->b['k']->c).
-  void MarkReadChain(const ast::Node* n) {
+  void NoteReadChain(const ast::Node* n) {
     while (n != nullptr) {
       if (const auto* f = ast::As<ast::ExprPropertyFetch>(n)) {
-        properties_->Add(n);
+        unwarned_.push_back(n);
         n = f->Var;
       } else if (const auto* d = ast::As<ast::ExprArrayDimFetch>(n)) {
         n = d->Var;
@@ -437,6 +447,7 @@ class MemberGuardWalk {
   GuardedNodes* properties_;
   WalkScratch& scratch_;
   std::vector<const ast::Node*>& operands_;
+  std::vector<const ast::Node*>& unwarned_;
   std::string& key_;
 };
 
@@ -478,7 +489,7 @@ void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
   if (root == nullptr || method_calls == nullptr || property_fetches == nullptr) return;
   MemberGuardWalk walk(method_calls, property_fetches);
   walk.WalkScopes(root);
-  walk.MarkIssetPropertyFetches(root);
+  walk.Finish();
 }
 
 }  // namespace phpq::infer

@@ -1,5 +1,6 @@
 #include "inspect/run.h"
 
+#include <array>
 #include <cstring>
 
 #include "infer/guards_function.h"
@@ -12,18 +13,100 @@ namespace {
 InspectionPasses MakeDefaultPasses() {
   InspectionPasses p;
   p.guarded_function_calls = [](RunContext& c) {
+    if (!MayHoldFunctionChecks(c.text)) return;  // nothing to find
     infer::CollectFunctionGuards(c.root, &c.walker->guardedFunctionCalls);
   };
   p.guarded_member_accesses = [](RunContext& c) {
     infer::CollectMemberGuards(c.root, &c.walker->guardedMethodCalls,
                                &c.walker->guardedPropertyFetches);
   };
-  p.next_siblings = [](RunContext& c) { c.walker->CollectNextSiblings(c.root); };
+  p.next_siblings = [](RunContext& c) {
+    // The map serves the by-reference foreach check alone.
+    if (MayHoldByRefForeach(c.text)) c.walker->CollectNextSiblings(c.root);
+  };
   return p;
 }
 
 void RunStep(const InspectionStep& step, RunContext& context) {
   if (step) step(context);
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The word (lower case) in text folded to lower case. memchr finds the
+// candidates for one byte of the word in either case: a byte that is no
+// letter when the word has one (rarer, and of one case), else the first.
+bool ContainsFolded(std::string_view text, std::string_view word) {
+  if (word.empty() || word.size() > text.size()) return false;
+  size_t anchor = 0;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (word[k] < 'a' || word[k] > 'z') {
+      anchor = k;
+      break;
+    }
+  }
+  const char lower = word[anchor];
+  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
+  // Candidate anchors lie in [anchor, text.size() - word.size() + anchor].
+  const char* const first = text.data() + anchor;
+  const char* const last = text.data() + (text.size() - word.size()) + anchor;
+  auto matches_at = [&](const char* at) {
+    const char* start = at - anchor;
+    for (size_t k = 0; k < word.size(); ++k) {
+      if (FoldAscii(start[k]) != word[k]) return false;
+    }
+    return true;
+  };
+  auto next = [&](const char* from, char c) -> const char* {
+    if (from > last) return nullptr;
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(last - from) + 1));
+  };
+  const char* lower_at = next(first, lower);
+  const char* upper_at = upper == lower ? nullptr : next(first, upper);
+  while (lower_at != nullptr || upper_at != nullptr) {
+    const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
+    const char* at = take_lower ? lower_at : upper_at;
+    if (matches_at(at)) return true;
+    if (take_lower) {
+      lower_at = next(at + 1, lower);
+    } else {
+      upper_at = next(at + 1, upper);
+    }
+  }
+  return false;
+}
+
+template <size_t N>
+bool ContainsAnyFolded(std::string_view text, const std::array<std::string_view, N>& words) {
+  for (std::string_view w : words) {
+    if (ContainsFolded(text, w)) return true;
+  }
+  return false;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// From i on, past blanks and comments; the end when a comment is open.
+size_t SkipBlanksAndComments(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    const std::string_view rest = text.substr(i);
+    if (IsBlank(text[i])) {
+      ++i;
+    } else if (rest.starts_with("/*")) {
+      const size_t close = text.find("*/", i + 2);
+      if (close == std::string_view::npos) return text.size();
+      i = close + 2;
+    } else if (rest.starts_with("//") || rest.starts_with('#')) {
+      const size_t nl = text.find('\n', i);
+      if (nl == std::string_view::npos) return text.size();
+      i = nl + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 }  // namespace
@@ -33,71 +116,41 @@ const InspectionPasses& InspectionPasses::Default() {
   return *passes;
 }
 
-namespace {
-
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-// The word (lower case) in text folded to lower case: memchr finds the
-// candidates for its first byte in either case.
-bool ContainsFolded(std::string_view text, std::string_view word) {
-  if (word.empty() || word.size() > text.size()) return false;
-  const char first = word[0];
-  const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
-  const char* const begin = text.data();
-  const char* const last = begin + (text.size() - word.size());
-  auto matches_at = [&](const char* at) {
-    for (size_t k = 1; k < word.size(); ++k) {
-      if (FoldAscii(at[k]) != word[k]) return false;
-    }
-    return true;
-  };
-  auto next = [&](const char* from, char c) -> const char* {
-    if (from > last) return nullptr;
-    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(last - from) + 1));
-  };
-  const char* lower_at = next(begin, first);
-  const char* upper_at = upper == first ? nullptr : next(begin, upper);
-  while (lower_at != nullptr || upper_at != nullptr) {
-    const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
-    const char* at = take_lower ? lower_at : upper_at;
-    if (matches_at(at)) return true;
-    if (take_lower) {
-      lower_at = next(at + 1, first);
-    } else {
-      upper_at = next(at + 1, upper);
-    }
-  }
-  return false;
-}
-
-constexpr bool ProbesHoldExists() {
-  for (std::string_view w : texts::kClassGuardProbes) {
-    if (!w.ends_with(texts::kFunctionGuardProbe)) return false;
-  }
-  return texts::kMemberGuardProbes[0] == texts::kFunctionGuardProbe;
-}
-static_assert(ProbesHoldExists());
-
-}  // namespace
-
 bool ContainsWordFolded(std::string_view text, std::string_view word) {
-  // Words are lower case; one with a capital can match nothing folded.
-  for (char c : word) {
-    if (c >= 'A' && c <= 'Z') return false;
-  }
   return ContainsFolded(text, word);
 }
 
 bool MentionsClassGuards(std::string_view text) {
-  for (std::string_view w : texts::kClassGuardProbes) {
-    if (ContainsWordFolded(text, w)) return true;
-  }
-  return false;
+  return ContainsAnyFolded(text, texts::kClassGuardProbes);
 }
 
 bool MentionsMemberGuards(std::string_view text) {
-  for (std::string_view w : texts::kMemberGuardProbes) {
-    if (ContainsWordFolded(text, w)) return true;
+  return ContainsAnyFolded(text, texts::kMemberGuardProbes);
+}
+
+bool MayHoldFunctionChecks(std::string_view text) {
+  if (text.empty()) return true;
+  // U+0130 and U+212A, whose lower cases are i and k.
+  for (std::string_view odd : {std::string_view("\xC4\xB0"), std::string_view("\xE2\x84\xAA")}) {
+    if (memmem(text.data(), text.size(), odd.data(), odd.size()) != nullptr) return true;
+  }
+  return ContainsAnyFolded(text, infer::kExistenceCheckFunctions);
+}
+
+bool MayHoldByRefForeach(std::string_view text) {
+  if (text.empty()) return true;
+  for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    const size_t next = SkipBlanksAndComments(text, at + 1);
+    if (next >= text.size() || text[next] != '$') continue;
+    size_t before = at;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
+    if (before == 0) continue;
+    const char c = text[before - 1];
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') return true;
+    if (before < 2) continue;
+    const std::string_view last_two = text.substr(before - 2, 2);
+    if (last_two == "*/" || last_two == "=>") return true;
+    if (FoldAscii(last_two[0]) == 'a' && FoldAscii(last_two[1]) == 's') return true;
   }
   return false;
 }
@@ -116,17 +169,18 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
       input.settings != nullptr ? input.settings : &kDefaultSettings;
   const std::string_view text = input.text;
   const bool all = text.empty();
-  // Every class probe and the first member probe hold the function probe,
-  // so a text without it needs only the other member probes.
-  const bool has_exists = all || ContainsWordFolded(text, texts::kFunctionGuardProbe);
-  const bool function_guards = has_exists;
-  const bool class_guards = has_exists && (all || MentionsClassGuards(text));
-  const bool constant_guards = all || ContainsWordFolded(text, texts::kConstantGuardProbe);
-  const bool member_guards = has_exists || MentionsMemberGuards(text);
+  // A probe is read only for a step that exists: an empty step does
+  // nothing either way.
+  const bool function_guards = passes.guarded_function_calls &&
+                               (all || ContainsWordFolded(text, texts::kFunctionGuardProbe));
+  const bool class_guards = passes.guarded_classes && (all || MentionsClassGuards(text));
+  const bool constant_guards =
+      passes.guarded_constants && (all || ContainsWordFolded(text, texts::kConstantGuardProbe));
+  const bool member_guards = passes.guarded_member_accesses && (all || MentionsMemberGuards(text));
   const bool next_siblings = NeedsNextSiblings(*settings, text);
 
   InspectionWalker walker(input.workspace, input.file_path, input.types, settings);
-  RunContext context{&walker, input.root, nullptr};
+  RunContext context{&walker, input.root, nullptr, text};
   if (function_guards && input.root != nullptr) RunStep(passes.guarded_function_calls, context);
   if (class_guards) RunStep(passes.guarded_classes, context);
   if (constant_guards) RunStep(passes.guarded_constants, context);
@@ -143,7 +197,7 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
   RunStep(passes.psr4_class_name, context);
   if (input.flow != nullptr) {
     // Released with the handle, on every way out.
-    std::unique_ptr<FlowAnalysis> flow = input.flow->Build(input.root, infer::IsExitExpr);
+    std::unique_ptr<FlowAnalysis> flow = input.flow->Build(input.root, infer::IsExitExpr, text);
     context.flow = flow.get();
     RunStep(passes.undefined_variables, context);
     RunStep(passes.unused_variables, context);

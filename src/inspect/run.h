@@ -17,6 +17,7 @@ struct RunContext {
   InspectionWalker* walker = nullptr;
   const ast::Node* root = nullptr;
   FlowAnalysis* flow = nullptr;  // set for the variable passes
+  std::string_view text;         // the tree's text; empty when unknown
 };
 using InspectionStep = std::function<void(RunContext&)>;
 
@@ -70,5 +71,15 @@ bool MentionsMemberGuards(std::string_view text);
 // settings' level and not disabled, and the text may hold a by-reference
 // foreach.
 bool NeedsNextSiblings(const InspectionSettings& settings, std::string_view text);
+
+// What the real pre-passes check before they walk the tree (an empty text
+// may hold anything). Some of the five existence checks of the guarded
+// function calls is named, ASCII folded (or the text has a letter whose
+// lower case is ASCII, which the walk's Unicode folding would match):
+bool MayHoldFunctionChecks(std::string_view text);
+// Some `&` stands right after `as` or `=>` (or after a line break or a
+// comment, which may hide them) and before a `$`, blanks and comments
+// between: a foreach that binds its value by reference.
+bool MayHoldByRefForeach(std::string_view text);
 
 }  // namespace phpq::inspect

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "containers/hash_map.h"
+#include "infer/doc_var_tags.h"
 #include "infer/flow_scope.h"
 
 namespace phpq::inspect {
@@ -89,9 +90,12 @@ class InferFlowAnalysis final : public FlowAnalysis {
 class InferFlowView final : public FlowView {
  public:
   std::unique_ptr<FlowAnalysis> Build(const ast::Node* root,
-                                      infer::TerminatorPredicate never_returns) override {
+                                      infer::TerminatorPredicate never_returns,
+                                      std::string_view text) override {
+    // A text without `@var` has no tag comments: the walk need not look.
+    const bool no_var_tags = !text.empty() && !infer::TextMayHoldVarTags(text);
     return std::make_unique<InferFlowAnalysis>(
-        infer::BuildFlowScope(root, std::move(never_returns), false));
+        infer::BuildFlowScope(root, std::move(never_returns), no_var_tags));
   }
 };
 
