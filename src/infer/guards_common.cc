@@ -1,5 +1,7 @@
 #include "infer/guards_common.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,98 @@
 #include "types/intern.h"
 
 namespace phpq::infer::guards {
+
+namespace {
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Calls found(start) for each occurrence of the word in the folded text,
+// from the left, until it answers false. memchr finds candidates for one
+// byte of the word in either case: a byte that is no letter when the word
+// has one (rarer, and of one case), else the first.
+template <typename Found>
+void ForEachFolded(std::string_view text, std::string_view word, Found found) {
+  if (word.empty() || word.size() > text.size()) return;
+  size_t anchor = 0;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (word[k] < 'a' || word[k] > 'z') {
+      anchor = k;
+      break;
+    }
+  }
+  const char lower = word[anchor];
+  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
+  // Candidate anchors lie in [anchor, text.size() - word.size() + anchor].
+  const char* const first = text.data() + anchor;
+  const char* const last = text.data() + (text.size() - word.size()) + anchor;
+  auto matches_at = [&](const char* at) {
+    const char* start = at - anchor;
+    for (size_t k = 0; k < word.size(); ++k) {
+      if (FoldAscii(start[k]) != word[k]) return false;
+    }
+    return true;
+  };
+  auto next = [&](const char* from, char c) -> const char* {
+    if (from > last) return nullptr;
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(last - from) + 1));
+  };
+  const char* lower_at = next(first, lower);
+  const char* upper_at = upper == lower ? nullptr : next(first, upper);
+  while (lower_at != nullptr || upper_at != nullptr) {
+    const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
+    const char* at = take_lower ? lower_at : upper_at;
+    if (matches_at(at) && !found(static_cast<size_t>(at - anchor - text.data()))) return;
+    if (take_lower) {
+      lower_at = next(at + 1, lower);
+    } else {
+      upper_at = next(at + 1, upper);
+    }
+  }
+}
+
+bool HasOddCaseLetter(std::string_view text) {
+  for (std::string_view odd : {std::string_view("\xC4\xB0"), std::string_view("\xE2\x84\xAA")}) {
+    for (size_t at = text.find(odd[0]); at != std::string_view::npos;
+         at = text.find(odd[0], at + 1)) {
+      if (text.substr(at).starts_with(odd)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ContainsFolded(std::string_view text, std::string_view word) {
+  bool seen = false;
+  ForEachFolded(text, word, [&](size_t) {
+    seen = true;
+    return false;
+  });
+  return seen;
+}
+
+WordSpans::WordSpans(std::string_view text, std::span<const std::string_view> words,
+                     std::vector<int32_t>* starts)
+    : starts_(*starts) {
+  starts_.clear();
+  if (text.empty() || HasOddCaseLetter(text)) return;
+  everywhere_ = false;
+  for (std::string_view w : words) {
+    ForEachFolded(text, w, [&](size_t at) {
+      starts_.push_back(static_cast<int32_t>(at));
+      return true;
+    });
+  }
+  std::sort(starts_.begin(), starts_.end());
+}
+
+bool WordSpans::AnyWithin(const ast::Node* node) const {
+  if (everywhere_) return true;
+  const ast::Position* p = node != nullptr ? node->GetPosition() : nullptr;
+  if (p == nullptr) return true;
+  auto it = std::lower_bound(starts_.begin(), starts_.end(), p->StartPos);
+  return it != starts_.end() && *it <= p->EndPos;
+}
 
 const ast::Node* StripParens(const ast::Node* node) {
   while (const auto* p = ast::As<ast::ExprBrackets>(node)) node = p->Expr;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,28 @@ std::string_view LowerCalleeText(const ast::ExprFunctionCall* call);
 
 // Appends the text lower-cased (Unicode simple mapping; ASCII in place).
 void AppendLower(std::string_view text, std::string* out);
+
+// The word (lower case) in text with its ASCII letters folded to lower case.
+bool ContainsFolded(std::string_view text, std::string_view word);
+
+// Where a text names some lower-case words (ASCII folded). A walk skips a
+// scope whose span names none: nothing in it can form a guard. A text with
+// a letter whose lower case is ASCII though the letter is not (U+0130,
+// U+212A: the callee folding would match them) or an empty text holds
+// every word everywhere.
+class WordSpans {
+ public:
+  // starts: this thread's scratch of the walk, filled here.
+  WordSpans(std::string_view text, std::span<const std::string_view> words,
+            std::vector<int32_t>* starts);
+  bool None() const { return !everywhere_ && starts_.empty(); }
+  // Some word starts within the node's span; true for a node without one.
+  bool AnyWithin(const ast::Node* node) const;
+
+ private:
+  bool everywhere_ = true;
+  std::vector<int32_t>& starts_;
+};
 
 // The statements of a body: a block's statements, or the statement alone.
 template <typename Fn>

@@ -87,11 +87,14 @@ void CollectConjunctionGuards(const ast::Node* cond, Names* names) {
 
 class FunctionGuardWalk {
  public:
-  explicit FunctionGuardWalk(GuardedNodes* result) : result_(result) {}
+  FunctionGuardWalk(GuardedNodes* result, const guards::WordSpans* checks)
+      : result_(result), checks_(checks) {}
 
-  // Every scope owner at any depth gets a walk of its own.
+  // Every scope owner at any depth gets a walk of its own, when its text
+  // names an existence check.
   void CollectScopes(const ast::Node* node) {
-    if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
+    const ast::NodeList* stmts = guards::ScopeStatements(node);
+    if (stmts != nullptr && checks_->AnyWithin(node)) {
       OwnedStringSet set = guards::TakeOwnedStringSet();
       for (const ast::Node* s : *stmts) WalkStatement(s, set.get());
     }
@@ -222,6 +225,7 @@ class FunctionGuardWalk {
   }
 
   GuardedNodes* result_;
+  const guards::WordSpans* checks_;
 };
 
 }  // namespace
@@ -239,9 +243,12 @@ FunctionGuard RecognizeFunctionGuard(const ast::Node* cond) {
   return guard;
 }
 
-void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result) {
+void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result, std::string_view text) {
   if (root == nullptr || result == nullptr) return;
-  FunctionGuardWalk(result).CollectScopes(root);
+  thread_local std::vector<int32_t> starts;  // no walk starts another
+  const guards::WordSpans checks(text, kExistenceCheckFunctions, &starts);
+  if (checks.None()) return;
+  FunctionGuardWalk(result, &checks).CollectScopes(root);
 }
 
 }  // namespace phpq::infer

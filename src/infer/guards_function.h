@@ -15,7 +15,9 @@ namespace phpq::infer {
 // && condition holds the check. Guards never cross function, method or
 // closure borders; calls in arrow functions are never marked. Recurses
 // through the tree: run it on an analysis thread's large stack.
-void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result);
+// text, when given, is the tree's text: scopes that name no existence
+// check are not walked (nothing in them is guarded).
+void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result, std::string_view text = {});
 
 // The existence checks, lower case.
 inline constexpr std::array<std::string_view, 5> kExistenceCheckFunctions = {

@@ -1,5 +1,6 @@
 #include "infer/guards_member.h"
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,10 @@ namespace phpq::infer {
 namespace {
 
 using Kind = MemberGuardRecord::Kind;
+
+constexpr std::string_view kMethodExists = "method_exists";
+constexpr std::string_view kPropertyExists = "property_exists";
+constexpr std::string_view kIsset = "isset";
 
 // A variable's name without `$`; a variable variable gives its inner
 // variable's name.
@@ -84,9 +89,9 @@ std::optional<MemberGuard> MemberExistsGuard(const ast::Node* expr) {
   if (call == nullptr || call->Arguments.size() < 2) return std::nullopt;
   const std::string_view callee = guards::LowerCalleeText(call);
   MemberGuard g;
-  if (callee == "method_exists") {
+  if (callee == kMethodExists) {
     g.kind = Kind::kMethod;
-  } else if (callee == "property_exists") {
+  } else if (callee == kPropertyExists) {
     g.kind = Kind::kProperty;
   } else {
     return std::nullopt;
@@ -188,9 +193,11 @@ WalkScratch& TakeWalkScratch() {
 
 class MemberGuardWalk {
  public:
-  MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties)
+  MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties,
+                  const guards::WordSpans* guard_words)
       : methods_(methods),
         properties_(properties),
+        guard_words_(guard_words),
         scratch_(TakeWalkScratch()),
         operands_(scratch_.operands),
         unwarned_(scratch_.unwarned),
@@ -202,7 +209,8 @@ class MemberGuardWalk {
   // in the order a pass of their own would.
   void WalkScopes(const ast::Node* node) {
     NoteUnwarnedReads(node);
-    if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
+    const ast::NodeList* stmts = guards::ScopeStatements(node);
+    if (stmts != nullptr && guard_words_->AnyWithin(node)) {
       MemberGuardRecord record = MemberGuardRecord::New();
       for (const ast::Node* s : *stmts) WalkStatement(s, record);
     }
@@ -445,6 +453,7 @@ class MemberGuardWalk {
 
   GuardedNodes* methods_;
   GuardedNodes* properties_;
+  const guards::WordSpans* guard_words_;
   WalkScratch& scratch_;
   std::vector<const ast::Node*>& operands_;
   std::vector<const ast::Node*>& unwarned_;
@@ -485,9 +494,14 @@ void MemberGuardRecord::AddChainGuard(std::string_view chain_key) {
 }
 
 void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
-                         GuardedNodes* property_fetches) {
+                         GuardedNodes* property_fetches, std::string_view text) {
   if (root == nullptr || method_calls == nullptr || property_fetches == nullptr) return;
-  MemberGuardWalk walk(method_calls, property_fetches);
+  // Every guard of a scope comes from an isset or an existence check in it.
+  static constexpr std::array<std::string_view, 3> kGuardWords = {kIsset, kMethodExists,
+                                                                  kPropertyExists};
+  thread_local std::vector<int32_t> starts;  // no walk starts another
+  const guards::WordSpans guard_words(text, kGuardWords, &starts);
+  MemberGuardWalk walk(method_calls, property_fetches, &guard_words);
   walk.WalkScopes(root);
   walk.Finish();
 }

@@ -1,8 +1,8 @@
 #include "inspect/run.h"
 
 #include <array>
-#include <cstring>
 
+#include "infer/guards_common.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "inspect/texts.h"
@@ -12,13 +12,13 @@ namespace {
 
 InspectionPasses MakeDefaultPasses() {
   InspectionPasses p;
+  // The text lets the guard walks skip scopes that cannot hold a guard.
   p.guarded_function_calls = [](RunContext& c) {
-    if (!MayHoldFunctionChecks(c.text)) return;  // nothing to find
-    infer::CollectFunctionGuards(c.root, &c.walker->guardedFunctionCalls);
+    infer::CollectFunctionGuards(c.root, &c.walker->guardedFunctionCalls, c.text);
   };
   p.guarded_member_accesses = [](RunContext& c) {
     infer::CollectMemberGuards(c.root, &c.walker->guardedMethodCalls,
-                               &c.walker->guardedPropertyFetches);
+                               &c.walker->guardedPropertyFetches, c.text);
   };
   p.next_siblings = [](RunContext& c) {
     // The map serves the by-reference foreach check alone.
@@ -33,53 +33,10 @@ void RunStep(const InspectionStep& step, RunContext& context) {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// The word (lower case) in text folded to lower case. memchr finds the
-// candidates for one byte of the word in either case: a byte that is no
-// letter when the word has one (rarer, and of one case), else the first.
-bool ContainsFolded(std::string_view text, std::string_view word) {
-  if (word.empty() || word.size() > text.size()) return false;
-  size_t anchor = 0;
-  for (size_t k = 0; k < word.size(); ++k) {
-    if (word[k] < 'a' || word[k] > 'z') {
-      anchor = k;
-      break;
-    }
-  }
-  const char lower = word[anchor];
-  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
-  // Candidate anchors lie in [anchor, text.size() - word.size() + anchor].
-  const char* const first = text.data() + anchor;
-  const char* const last = text.data() + (text.size() - word.size()) + anchor;
-  auto matches_at = [&](const char* at) {
-    const char* start = at - anchor;
-    for (size_t k = 0; k < word.size(); ++k) {
-      if (FoldAscii(start[k]) != word[k]) return false;
-    }
-    return true;
-  };
-  auto next = [&](const char* from, char c) -> const char* {
-    if (from > last) return nullptr;
-    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(last - from) + 1));
-  };
-  const char* lower_at = next(first, lower);
-  const char* upper_at = upper == lower ? nullptr : next(first, upper);
-  while (lower_at != nullptr || upper_at != nullptr) {
-    const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
-    const char* at = take_lower ? lower_at : upper_at;
-    if (matches_at(at)) return true;
-    if (take_lower) {
-      lower_at = next(at + 1, lower);
-    } else {
-      upper_at = next(at + 1, upper);
-    }
-  }
-  return false;
-}
-
 template <size_t N>
 bool ContainsAnyFolded(std::string_view text, const std::array<std::string_view, N>& words) {
   for (std::string_view w : words) {
-    if (ContainsFolded(text, w)) return true;
+    if (infer::guards::ContainsFolded(text, w)) return true;
   }
   return false;
 }
@@ -117,7 +74,7 @@ const InspectionPasses& InspectionPasses::Default() {
 }
 
 bool ContainsWordFolded(std::string_view text, std::string_view word) {
-  return ContainsFolded(text, word);
+  return infer::guards::ContainsFolded(text, word);
 }
 
 bool MentionsClassGuards(std::string_view text) {
@@ -126,15 +83,6 @@ bool MentionsClassGuards(std::string_view text) {
 
 bool MentionsMemberGuards(std::string_view text) {
   return ContainsAnyFolded(text, texts::kMemberGuardProbes);
-}
-
-bool MayHoldFunctionChecks(std::string_view text) {
-  if (text.empty()) return true;
-  // U+0130 and U+212A, whose lower cases are i and k.
-  for (std::string_view odd : {std::string_view("\xC4\xB0"), std::string_view("\xE2\x84\xAA")}) {
-    if (memmem(text.data(), text.size(), odd.data(), odd.size()) != nullptr) return true;
-  }
-  return ContainsAnyFolded(text, infer::kExistenceCheckFunctions);
 }
 
 bool MayHoldByRefForeach(std::string_view text) {

@@ -72,14 +72,11 @@ bool MentionsMemberGuards(std::string_view text);
 // foreach.
 bool NeedsNextSiblings(const InspectionSettings& settings, std::string_view text);
 
-// What the real pre-passes check before they walk the tree (an empty text
-// may hold anything). Some of the five existence checks of the guarded
-// function calls is named, ASCII folded (or the text has a letter whose
-// lower case is ASCII, which the walk's Unicode folding would match):
-bool MayHoldFunctionChecks(std::string_view text);
-// Some `&` stands right after `as` or `=>` (or after a line break or a
-// comment, which may hide them) and before a `$`, blanks and comments
-// between: a foreach that binds its value by reference.
+// What the real next-sibling pre-pass checks before it walks the tree (an
+// empty text may hold anything): some `&` stands right after `as` or `=>`
+// (or after a line break or a comment, which may hide them) and before a
+// `$`, blanks and comments between: a foreach that binds its value by
+// reference.
 bool MayHoldByRefForeach(std::string_view text);
 
 }  // namespace phpq::inspect
