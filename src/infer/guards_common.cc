@@ -168,24 +168,6 @@ bool BodyAlwaysExits(const ast::Node* body) {
   return exits;
 }
 
-const ast::NodeList* ScopeStatements(const ast::Node* node) {
-  if (node == nullptr) return nullptr;
-  switch (node->node_type) {
-    case ast::NodeType::Root:
-      return &ast::Cast<ast::Root>(node)->Statements;
-    case ast::NodeType::StmtFunction:
-      return &ast::Cast<ast::StmtFunction>(node)->Statements;
-    case ast::NodeType::StmtClassMethod: {
-      const auto* body = ast::As<ast::StmtStmtList>(ast::Cast<ast::StmtClassMethod>(node)->Stmt);
-      return body != nullptr ? &body->Statements : nullptr;
-    }
-    case ast::NodeType::ExprClosure:
-      return &ast::Cast<ast::ExprClosure>(node)->Statements;
-    default:
-      return nullptr;
-  }
-}
-
 void StringSetReturner::operator()(containers::StringSet* set) const {
   containers::SmallStringSets().Put(std::unique_ptr<containers::StringSet>(set));
 }

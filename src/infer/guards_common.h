@@ -44,6 +44,14 @@ std::string_view LiteralContent(const ast::ScalarString* literal);
 // A view of this thread's buffer, valid until the next call.
 std::string_view LowerCalleeText(const ast::ExprFunctionCall* call);
 
+// No byte of the text is above 0x7F.
+inline bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Appends the text lower-cased (Unicode simple mapping; ASCII in place).
 void AppendLower(std::string_view text, std::string* out);
 
@@ -87,7 +95,24 @@ bool BodyAlwaysExits(const ast::Node* body);
 
 // The statements of a scope owner (the file, a function, a method with a
 // block body, a closure); null for any other node.
-const ast::NodeList* ScopeStatements(const ast::Node* node);
+// Inline: the walks ask it of every node.
+inline const ast::NodeList* ScopeStatements(const ast::Node* node) {
+  if (node == nullptr) return nullptr;
+  switch (node->node_type) {
+    case ast::NodeType::Root:
+      return &ast::Cast<ast::Root>(node)->Statements;
+    case ast::NodeType::StmtFunction:
+      return &ast::Cast<ast::StmtFunction>(node)->Statements;
+    case ast::NodeType::StmtClassMethod: {
+      const auto* body = ast::As<ast::StmtStmtList>(ast::Cast<ast::StmtClassMethod>(node)->Stmt);
+      return body != nullptr ? &body->Statements : nullptr;
+    }
+    case ast::NodeType::ExprClosure:
+      return &ast::Cast<ast::ExprClosure>(node)->Statements;
+    default:
+      return nullptr;
+  }
+}
 
 // A string set from the shared pool, handed back, cleared, when the owner
 // lets go.

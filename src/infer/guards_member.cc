@@ -1,9 +1,10 @@
 #include "infer/guards_member.h"
 
-#include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "ast/name_text.h"
 #include "ast/walk.h"
 #include "infer/guards_common.h"
 #include "types/intern.h"
@@ -15,7 +16,6 @@ using Kind = MemberGuardRecord::Kind;
 
 constexpr std::string_view kMethodExists = "method_exists";
 constexpr std::string_view kPropertyExists = "property_exists";
-constexpr std::string_view kIsset = "isset";
 
 // A variable's name without `$`; a variable variable gives its inner
 // variable's name.
@@ -181,40 +181,42 @@ struct WalkScratch {
   // conjunction appends its operands and cuts them off again.
   std::vector<const ast::Node*> operands;
   std::vector<const ast::Node*> unwarned;  // property reads that never warn
-  std::string key;                         // filled and probed, never held across a call
+  // The scope owners in pre-order, each with whether a guard can form in
+  // it (an isset or an existence check stands there).
+  std::vector<std::pair<const ast::Node*, bool>> scopes;
+  std::string key;  // filled and probed, never held across a call
 };
 WalkScratch& TakeWalkScratch() {
   thread_local WalkScratch scratch;
   scratch.operands.clear();
   scratch.unwarned.clear();
+  scratch.scopes.clear();
   scratch.key.clear();
   return scratch;
 }
 
 class MemberGuardWalk {
  public:
-  MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties,
-                  const guards::WordSpans* guard_words)
+  MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties)
       : methods_(methods),
         properties_(properties),
-        guard_words_(guard_words),
         scratch_(TakeWalkScratch()),
         operands_(scratch_.operands),
         unwarned_(scratch_.unwarned),
+        scopes_(scratch_.scopes),
         key_(scratch_.key) {}
 
-  // Every scope owner at any depth gets a walk of its own. The same
-  // pre-order pass notes the reads of isset, empty, unset, ?? and ??=
-  // (PHP never warns there); Finish adds them after every guarded node,
-  // in the order a pass of their own would.
-  void WalkScopes(const ast::Node* node) {
-    NoteUnwarnedReads(node);
-    const ast::NodeList* stmts = guards::ScopeStatements(node);
-    if (stmts != nullptr && guard_words_->AnyWithin(node)) {
+  // Every scope owner at any depth gets a walk of its own, in pre-order;
+  // one where no guard can form adds nothing and is left out. Finish adds
+  // the reads of isset, empty, unset, ?? and ??= (PHP never warns there)
+  // after every guarded node.
+  void WalkScopes(const ast::Node* root) {
+    Survey(root, -1);
+    for (const auto& [scope, may_guard] : scopes_) {
+      if (!may_guard) continue;
       MemberGuardRecord record = MemberGuardRecord::New();
-      for (const ast::Node* s : *stmts) WalkStatement(s, record);
+      for (const ast::Node* s : *guards::ScopeStatements(scope)) WalkStatement(s, record);
     }
-    ast::ForEachChild(node, [&](ast::Node* child) { WalkScopes(child); });
   }
   void Finish() {
     for (const ast::Node* n : unwarned_) properties_->Add(n);
@@ -222,6 +224,39 @@ class MemberGuardWalk {
   }
 
  private:
+  // One pre-order pass: the scope owners, whether a guard can form in each
+  // (within the scope, a nested function-like aside), and the unwarned
+  // reads in the order a pass of their own would note them.
+  void Survey(const ast::Node* node, int64_t scope) {
+    NoteUnwarnedReads(node);
+    if (guards::ScopeStatements(node) != nullptr) {
+      scope = static_cast<int64_t>(scopes_.size());
+      scopes_.emplace_back(node, false);
+    } else if (guards::IsFunctionLike(node)) {
+      scope = -1;  // walked by no scope
+    }
+    if (scope >= 0 && !scopes_[static_cast<size_t>(scope)].second && MayFormGuard(node)) {
+      scopes_[static_cast<size_t>(scope)].second = true;
+    }
+    ast::ForEachChild(node, [&](ast::Node* child) { Survey(child, scope); });
+  }
+
+  // Every guard comes from an isset or a call of an existence check.
+  static bool MayFormGuard(const ast::Node* node) {
+    if (node->node_type == ast::NodeType::ExprIsset) return true;
+    const auto* call = ast::As<ast::ExprFunctionCall>(node);
+    if (call == nullptr) return false;
+    // Lower-casing keeps the length of ASCII text: a last segment of
+    // another length cannot be either check.
+    const std::string_view last = ast::LastNameSegment(call->Function);
+    if (last.size() != kMethodExists.size() && last.size() != kPropertyExists.size() &&
+        guards::IsAscii(last)) {
+      return false;
+    }
+    const std::string_view callee = guards::LowerCalleeText(call);
+    return callee == kMethodExists || callee == kPropertyExists;
+  }
+
   void NoteUnwarnedReads(const ast::Node* node) {
     switch (node->node_type) {
       case ast::NodeType::ExprIsset:
@@ -453,10 +488,10 @@ class MemberGuardWalk {
 
   GuardedNodes* methods_;
   GuardedNodes* properties_;
-  const guards::WordSpans* guard_words_;
   WalkScratch& scratch_;
   std::vector<const ast::Node*>& operands_;
   std::vector<const ast::Node*>& unwarned_;
+  std::vector<std::pair<const ast::Node*, bool>>& scopes_;
   std::string& key_;
 };
 
@@ -494,14 +529,9 @@ void MemberGuardRecord::AddChainGuard(std::string_view chain_key) {
 }
 
 void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
-                         GuardedNodes* property_fetches, std::string_view text) {
+                         GuardedNodes* property_fetches) {
   if (root == nullptr || method_calls == nullptr || property_fetches == nullptr) return;
-  // Every guard of a scope comes from an isset or an existence check in it.
-  static constexpr std::array<std::string_view, 3> kGuardWords = {kIsset, kMethodExists,
-                                                                  kPropertyExists};
-  thread_local std::vector<int32_t> starts;  // no walk starts another
-  const guards::WordSpans guard_words(text, kGuardWords, &starts);
-  MemberGuardWalk walk(method_calls, property_fetches, &guard_words);
+  MemberGuardWalk walk(method_calls, property_fetches);
   walk.WalkScopes(root);
   walk.Finish();
 }

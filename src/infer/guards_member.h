@@ -17,10 +17,8 @@ namespace phpq::infer {
 // that isset, empty, unset or the left side of ?? and ??= reads (PHP never
 // warns there). Guards never cross function, method or closure borders.
 // Recurses through the tree: run it on an analysis thread's large stack.
-// text, when given, is the tree's text: scopes that name no isset,
-// method_exists or property_exists are not walked for guards.
 void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
-                         GuardedNodes* property_fetches, std::string_view text = {});
+                         GuardedNodes* property_fetches);
 
 // Keys join a receiver key and a member name with this byte, which no PHP
 // name holds.

@@ -47,13 +47,18 @@ std::string_view NameTextView(const ast::Node* node, TextArena* arena) {
   return text;
 }
 
-std::string_view VariableName(const ast::Node* node) {
+std::string_view VariableNameView(const ast::Node* node) {
   // $$a names a, through any number of levels.
   while (const auto* v = ast::As<ast::ExprVariable>(node)) node = v->Name;
   const auto* id = ast::As<ast::Identifier>(node);
   if (id == nullptr) return {};
   std::string_view name = id->Value;
   if (name.starts_with('$')) name.remove_prefix(1);
+  return name;
+}
+
+std::string_view VariableName(const ast::Node* node) {
+  const std::string_view name = VariableNameView(node);
   return name.empty() ? name : types::InternBytes(name);
 }
 

@@ -26,6 +26,8 @@ std::string_view NameTextView(const ast::Node* node, TextArena* arena);
 // one leading "$"; "" for anything else. Interned.
 std::string_view VariableName(const ast::Node* node);
 std::string_view VariableNameLower(const ast::Node* node);
+// The same as a view of the tree's text, for uses within a run.
+std::string_view VariableNameView(const ast::Node* node);
 
 // The class of a class type, or of a nullable one; "" otherwise.
 std::string PlainClassName(const types::Type& type);

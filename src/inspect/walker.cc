@@ -346,12 +346,11 @@ void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
     }
     case ast::NodeType::StmtClassMethod: {
       const ast::Node* name = ast::Cast<ast::StmtClassMethod>(node)->Name;
-      const std::string_view method = VariableName(name);
+      const std::string_view method = VariableNameView(name);
       std::string_view short_class = className;
       if (const size_t slash = short_class.rfind('\\'); slash != std::string_view::npos) {
         short_class.remove_prefix(slash + 1);
       }
-      // The method name is interned: it outlives the run.
       const std::string_view saved_method = std::exchange(methodName, method);
       const bool saved_ctor = std::exchange(
           inConstructor,

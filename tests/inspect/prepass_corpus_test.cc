@@ -10,7 +10,6 @@
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "infer/guards_function.h"
-#include "infer/guards_member.h"
 #include "inspect/run.h"
 #include "inspect/views.h"
 #include "parsecache/parse_text.h"
@@ -66,13 +65,6 @@ TEST(PrepassCorpusTest, TextShortcutsMatchFullWalks) {
         infer::CollectFunctionGuards(file->root, &full);
         infer::CollectFunctionGuards(file->root, &skipping, text);
         EXPECT_EQ(Order(full), Order(skipping)) << path;
-      }
-      {
-        infer::GuardedNodes full_m, full_p, skipping_m, skipping_p;
-        infer::CollectMemberGuards(file->root, &full_m, &full_p);
-        infer::CollectMemberGuards(file->root, &skipping_m, &skipping_p, text);
-        EXPECT_EQ(Order(full_m), Order(skipping_m)) << path;
-        EXPECT_EQ(Order(full_p), Order(skipping_p)) << path;
       }
       if (!MayHoldByRefForeach(text)) EXPECT_FALSE(HasByRefForeach(file->root)) << path;
       std::string full_answers, skipping_answers;
