@@ -91,10 +91,11 @@ class FunctionGuardWalk {
       : result_(result), checks_(checks) {}
 
   // Every scope owner at any depth gets a walk of its own, when its text
-  // names an existence check.
+  // names an existence check; a subtree whose text names none holds no
+  // such scope and is not entered.
   void CollectScopes(const ast::Node* node) {
-    const ast::NodeList* stmts = guards::ScopeStatements(node);
-    if (stmts != nullptr && checks_->AnyWithin(node)) {
+    if (!checks_->AnyWithin(node)) return;
+    if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
       OwnedStringSet set = guards::TakeOwnedStringSet();
       for (const ast::Node* s : *stmts) WalkStatement(s, set.get());
     }
