@@ -1,6 +1,7 @@
 #include "infer/guards_common.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,42 +17,47 @@ namespace {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-// Calls found(start) for each occurrence of the word in the folded text,
-// from the left, until it answers false. memchr finds candidates for one
-// byte of the word in either case: a byte that is no letter when the word
-// has one (rarer, and of one case), else the first.
-template <typename Found>
-void ForEachFolded(std::string_view text, std::string_view word, Found found) {
-  if (word.empty() || word.size() > text.size()) return;
-  size_t anchor = 0;
+// The byte of a word whose occurrences memchr looks for: one that is no
+// letter when the word has one (rarer, and of one case), else the first.
+size_t AnchorOf(std::string_view word) {
   for (size_t k = 0; k < word.size(); ++k) {
-    if (word[k] < 'a' || word[k] > 'z') {
-      anchor = k;
-      break;
-    }
+    if (word[k] < 'a' || word[k] > 'z') return k;
   }
-  const char lower = word[anchor];
+  return 0;
+}
+
+// Calls found(i, start) for each occurrence of words[i] in the folded
+// text, candidates from the left, until it answers false. All words share
+// the anchor byte `anchor_byte`, so one sweep of memchr serves them all.
+template <typename Found>
+void ForEachFolded(std::string_view text, std::span<const std::string_view> words, char anchor_byte,
+                   Found found) {
+  const char lower = anchor_byte;
   const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
-  // Candidate anchors lie in [anchor, text.size() - word.size() + anchor].
-  const char* const first = text.data() + anchor;
-  const char* const last = text.data() + (text.size() - word.size()) + anchor;
-  auto matches_at = [&](const char* at) {
-    const char* start = at - anchor;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  auto next = [&](const char* from, char c) -> const char* {
+    if (from >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+  };
+  auto matches = [&](std::string_view word, size_t start) {
+    if (start + word.size() > text.size()) return false;
     for (size_t k = 0; k < word.size(); ++k) {
-      if (FoldAscii(start[k]) != word[k]) return false;
+      if (FoldAscii(text[start + k]) != word[k]) return false;
     }
     return true;
   };
-  auto next = [&](const char* from, char c) -> const char* {
-    if (from > last) return nullptr;
-    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(last - from) + 1));
-  };
-  const char* lower_at = next(first, lower);
-  const char* upper_at = upper == lower ? nullptr : next(first, upper);
+  const char* lower_at = next(begin, lower);
+  const char* upper_at = upper == lower ? nullptr : next(begin, upper);
   while (lower_at != nullptr || upper_at != nullptr) {
     const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
     const char* at = take_lower ? lower_at : upper_at;
-    if (matches_at(at) && !found(static_cast<size_t>(at - anchor - text.data()))) return;
+    const size_t offset = static_cast<size_t>(at - begin);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const size_t anchor = AnchorOf(words[i]);
+      if (offset < anchor || !matches(words[i], offset - anchor)) continue;
+      if (!found(i, offset - anchor)) return;
+    }
     if (take_lower) {
       lower_at = next(at + 1, lower);
     } else {
@@ -73,11 +79,13 @@ bool HasOddCaseLetter(std::string_view text) {
 }  // namespace
 
 bool ContainsFolded(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
   bool seen = false;
-  ForEachFolded(text, word, [&](size_t) {
-    seen = true;
-    return false;
-  });
+  ForEachFolded(text, std::span<const std::string_view>(&word, 1), word[AnchorOf(word)],
+                [&](size_t, size_t) {
+                  seen = true;
+                  return false;
+                });
   return seen;
 }
 
@@ -86,12 +94,26 @@ WordSpans::WordSpans(std::string_view text, std::span<const std::string_view> wo
     : starts_(*starts) {
   starts_.clear();
   if (text.empty() || HasOddCaseLetter(text)) return;
+  constexpr size_t kMaxWords = 8;
+  if (words.size() > kMaxWords) return;  // every word everywhere: no shortcut
   everywhere_ = false;
-  for (std::string_view w : words) {
-    ForEachFolded(text, w, [&](size_t at) {
-      starts_.push_back(static_cast<int32_t>(at));
-      return true;
-    });
+  // One sweep per anchor byte, over every word anchored on it.
+  std::array<bool, kMaxWords> done{};
+  std::array<std::string_view, kMaxWords> group;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (done[i] || words[i].empty()) continue;
+    const char anchor = words[i][AnchorOf(words[i])];
+    size_t n = 0;
+    for (size_t j = i; j < words.size(); ++j) {
+      if (done[j] || words[j].empty() || words[j][AnchorOf(words[j])] != anchor) continue;
+      done[j] = true;
+      group[n++] = words[j];
+    }
+    ForEachFolded(text, std::span<const std::string_view>(group.data(), n), anchor,
+                  [&](size_t, size_t at) {
+                    starts_.push_back(static_cast<int32_t>(at));
+                    return true;
+                  });
   }
   std::sort(starts_.begin(), starts_.end());
 }

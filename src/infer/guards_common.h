@@ -65,7 +65,8 @@ bool ContainsFolded(std::string_view text, std::string_view word);
 // every word everywhere.
 class WordSpans {
  public:
-  // starts: this thread's scratch of the walk, filled here.
+  // starts: this thread's scratch of the walk, filled here. More than
+  // eight words count as held everywhere.
   WordSpans(std::string_view text, std::span<const std::string_view> words,
             std::vector<int32_t>* starts);
   bool None() const { return !everywhere_ && starts_.empty(); }

@@ -227,25 +227,48 @@ class MemberGuardWalk {
   // One pre-order pass: the scope owners, whether a guard can form in each
   // (within the scope, a nested function-like aside), and the unwarned
   // reads in the order a pass of their own would note them.
+  // One switch per node: most nodes are of none of these kinds.
   void Survey(const ast::Node* node, int64_t scope) {
-    NoteUnwarnedReads(node);
-    if (guards::ScopeStatements(node) != nullptr) {
-      scope = static_cast<int64_t>(scopes_.size());
-      scopes_.emplace_back(node, false);
-    } else if (guards::IsFunctionLike(node)) {
-      scope = -1;  // walked by no scope
-    }
-    if (scope >= 0 && !scopes_[static_cast<size_t>(scope)].second && MayFormGuard(node)) {
-      scopes_[static_cast<size_t>(scope)].second = true;
+    switch (node->node_type) {
+      case ast::NodeType::ExprIsset:
+        NoteUnwarnedReads(node);
+        MarkMayGuard(scope);  // every guard comes from an isset
+        break;
+      case ast::NodeType::ExprEmpty:
+      case ast::NodeType::ExprBinaryCoalesce:
+      case ast::NodeType::ExprAssignCoalesce:
+      case ast::NodeType::StmtUnset:
+        NoteUnwarnedReads(node);
+        break;
+      case ast::NodeType::ExprFunctionCall:
+        // or from a call of an existence check
+        if (scope >= 0 && IsExistenceCheck(ast::Cast<ast::ExprFunctionCall>(node))) {
+          MarkMayGuard(scope);
+        }
+        break;
+      case ast::NodeType::Root:
+      case ast::NodeType::StmtFunction:
+      case ast::NodeType::StmtClassMethod:
+      case ast::NodeType::ExprClosure:
+      case ast::NodeType::ExprArrowFunction:
+        if (guards::ScopeStatements(node) != nullptr) {
+          scope = static_cast<int64_t>(scopes_.size());
+          scopes_.emplace_back(node, false);
+        } else {
+          scope = -1;  // an arrow function or a method without a body: walked by no scope
+        }
+        break;
+      default:
+        break;
     }
     ast::ForEachChild(node, [&](ast::Node* child) { Survey(child, scope); });
   }
 
-  // Every guard comes from an isset or a call of an existence check.
-  static bool MayFormGuard(const ast::Node* node) {
-    if (node->node_type == ast::NodeType::ExprIsset) return true;
-    const auto* call = ast::As<ast::ExprFunctionCall>(node);
-    if (call == nullptr) return false;
+  void MarkMayGuard(int64_t scope) {
+    if (scope >= 0) scopes_[static_cast<size_t>(scope)].second = true;
+  }
+
+  static bool IsExistenceCheck(const ast::ExprFunctionCall* call) {
     // Lower-casing keeps the length of ASCII text: a last segment of
     // another length cannot be either check.
     const std::string_view last = ast::LastNameSegment(call->Function);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <utility>
 
 #include "ast/nodes.h"
@@ -122,10 +121,40 @@ bool CodeBefore(std::string_view text, const lexer::Token* comment) {
   return false;
 }
 
-// The text holds a probe: memmem, since the text is a whole file.
+// The byte of a probe memchr looks for in a whole file: one that is no
+// lower-case letter (the `@` of a tag), else the letter rarest in code by
+// a fixed order of letter frequencies.
+size_t AnchorOf(std::string_view probe) {
+  constexpr std::string_view kCommonFirst = "etaoinsrhldcumfpgwybvkxjqz";
+  size_t best = 0;
+  size_t best_rank = 0;
+  for (size_t k = 0; k < probe.size(); ++k) {
+    const size_t rank = kCommonFirst.find(probe[k]);
+    if (rank == std::string_view::npos) return k;
+    if (rank > best_rank) {
+      best = k;
+      best_rank = rank;
+    }
+  }
+  return best;
+}
+
+bool ContainsBytes(std::string_view text, std::string_view probe) {
+  if (probe.empty() || probe.size() > text.size()) return false;
+  const size_t anchor = AnchorOf(probe);
+  const char c = probe[anchor];
+  for (size_t at = text.find(c, anchor); at != std::string_view::npos; at = text.find(c, at + 1)) {
+    const size_t start = at - anchor;
+    if (start + probe.size() > text.size()) return false;
+    if (text.compare(start, probe.size(), probe) == 0) return true;
+  }
+  return false;
+}
+
+// The text holds a probe.
 bool TextMentionsSuppressionTag(std::string_view text) {
   for (std::string_view probe : texts::kSuppressionProbes) {
-    if (memmem(text.data(), text.size(), probe.data(), probe.size()) != nullptr) return true;
+    if (ContainsBytes(text, probe)) return true;
   }
   return false;
 }
