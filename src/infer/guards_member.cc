@@ -77,12 +77,24 @@ bool MemberKey(const ast::Node* receiver, const ast::Node* member, std::string* 
   return true;
 }
 
+// receiver and member are views of this thread's guard text: valid until
+// the next recognition, so a guard is used before the walk goes on.
 struct MemberGuard {
-  std::string receiver;
-  std::string member;
+  std::string_view receiver;
+  std::string_view member;
   Kind kind = Kind::kMethod;
   bool negated = false;
 };
+
+struct GuardText {
+  std::string receiver;
+  std::string member;
+  std::string chain;
+};
+GuardText& ThreadGuardText() {
+  thread_local GuardText text;
+  return text;
+}
 
 std::optional<MemberGuard> MemberExistsGuard(const ast::Node* expr) {
   const auto* call = ast::As<ast::ExprFunctionCall>(expr);
@@ -99,13 +111,18 @@ std::optional<MemberGuard> MemberExistsGuard(const ast::Node* expr) {
   const auto* first = ast::As<ast::Argument>(call->Arguments[0]);
   const auto* second = ast::As<ast::Argument>(call->Arguments[1]);
   if (first == nullptr || second == nullptr) return std::nullopt;
-  if (!AppendReceiverKey(first->Expr, &g.receiver)) return std::nullopt;
+  GuardText& text = ThreadGuardText();
+  text.receiver.clear();
+  if (!AppendReceiverKey(first->Expr, &text.receiver)) return std::nullopt;
   const auto* literal = ast::As<ast::ScalarString>(second->Expr);
   if (literal == nullptr) return std::nullopt;
   std::string_view member = guards::LiteralContent(literal);
   if (member.empty()) return std::nullopt;
   if (member.starts_with('$')) member.remove_prefix(1);
-  guards::AppendLower(member, &g.member);
+  text.member.clear();
+  guards::AppendLower(member, &text.member);
+  g.receiver = text.receiver;
+  g.member = text.member;
   return g;
 }
 
@@ -117,8 +134,13 @@ std::optional<MemberGuard> IssetPropertyGuard(const ast::Node* expr) {
   const std::string_view member = MemberName(fetch->Property);
   MemberGuard g;
   g.kind = Kind::kIsset;
-  if (member.empty() || !AppendReceiverKey(fetch->Var, &g.receiver)) return std::nullopt;
-  guards::AppendLower(member, &g.member);
+  GuardText& text = ThreadGuardText();
+  text.receiver.clear();
+  if (member.empty() || !AppendReceiverKey(fetch->Var, &text.receiver)) return std::nullopt;
+  text.member.clear();
+  guards::AppendLower(member, &text.member);
+  g.receiver = text.receiver;
+  g.member = text.member;
   return g;
 }
 
@@ -136,13 +158,15 @@ std::optional<MemberGuard> RecognizeMemberGuard(const ast::Node* cond) {
 }
 
 // The chain key of isset($a->b->c) (a fetch on a chain, not on a plain
-// variable); empty for anything else.
-std::string IssetChainKey(const ast::Node* expr) {
+// variable); empty for anything else. A view of this thread's guard text,
+// valid until the next call.
+std::string_view IssetChainKey(const ast::Node* expr) {
   const auto* isset = ast::As<ast::ExprIsset>(guards::StripParens(expr));
   if (isset == nullptr || isset->Vars.size() != 1) return {};
   const auto* fetch = ast::As<ast::ExprPropertyFetch>(isset->Vars[0]);
   if (fetch == nullptr || ast::As<ast::ExprVariable>(fetch->Var) != nullptr) return {};
-  std::string key;
+  std::string& key = ThreadGuardText().chain;
+  key.clear();
   AppendReceiverKey(fetch, &key);
   return key;
 }
@@ -330,7 +354,7 @@ class MemberGuardWalk {
       AddGuard(record, *g);
       return;
     }
-    const std::string chain = IssetChainKey(operand);
+    const std::string_view chain = IssetChainKey(operand);
     if (!chain.empty()) record.AddChainGuard(chain);
   }
 
@@ -345,7 +369,7 @@ class MemberGuardWalk {
     for (size_t i = first; i < end; ++i) {
       const ast::Node* op = operands_[i];
       std::optional<MemberGuard> g = RecognizeMemberGuard(op);
-      std::string chain;
+      std::string_view chain;
       if (!g || g->negated) {
         g.reset();
         chain = IssetChainKey(op);
@@ -498,11 +522,14 @@ class MemberGuardWalk {
       return;
     } else if (const auto* t = ast::As<ast::ExprTernary>(expr)) {
       if (std::optional<MemberGuard> g = RecognizeMemberGuard(t->Cond)) {
-        WalkExpression(t->Cond, record);
+        // The fork takes the guard before the walk of the condition
+        // recognizes others (the guard's text is the thread's).
         MemberGuardRecord fork = record.Fork();
         AddGuard(fork, *g);
-        WalkExpression(t->TrueExpr, g->negated ? record : fork);
-        WalkExpression(t->FalseExpr, g->negated ? fork : record);
+        const bool negated = g->negated;
+        WalkExpression(t->Cond, record);
+        WalkExpression(t->TrueExpr, negated ? record : fork);
+        WalkExpression(t->FalseExpr, negated ? fork : record);
         return;
       }
     }

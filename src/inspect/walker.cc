@@ -367,7 +367,7 @@ void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
       const std::string_view saved_class = closureBoundClass;
       const bool saved_unknown = closureScopeUnknown;
       if (const ClosureBinding* b = closureBindings->Get(node)) {
-        closureBoundClass = names->Keep(b->boundClass);
+        closureBoundClass = b->boundClass;
         closureScopeUnknown = b->scopeUnknown;
         closureBindings->Delete(node);
       }
@@ -442,8 +442,8 @@ ClosureBinding InspectionWalker::ScopeClassOf(const ast::Node* expr) {
       return unknown;
     }
   }
-  std::string name = ClassNameOfArgument(expr);
-  if (!name.empty()) return ClosureBinding{std::move(name), false};
+  const std::string_view name = ClassNameOfArgument(expr);
+  if (!name.empty()) return ClosureBinding{name, false};
   if (typeGraph == nullptr) return unknown;
   const types::Type t = typeGraph->TypeOfNode(expr);
   if (t.IsAbsent()) return unknown;
@@ -452,13 +452,13 @@ ClosureBinding InspectionWalker::ScopeClassOf(const ast::Node* expr) {
     if (const auto* s = g->base.As<types::SimpleType>()) base = s->name;
     if (const auto* c = g->base.As<types::ClassType>()) base = c->fqcn;
     if (base == texts::kClassStringType && g->args.size() == 1) {
-      std::string arg = PlainClassName(g->args[0]);
-      if (!arg.empty()) return ClosureBinding{std::move(arg), false};
+      const std::string arg = PlainClassName(g->args[0]);
+      if (!arg.empty()) return ClosureBinding{names->Keep(arg), false};
     }
     return unknown;
   }
-  std::string plain = PlainClassName(t);
-  if (!plain.empty()) return ClosureBinding{std::move(plain), false};
+  const std::string plain = PlainClassName(t);
+  if (!plain.empty()) return ClosureBinding{names->Keep(plain), false};
   return unknown;
 }
 
@@ -491,17 +491,17 @@ void InspectionWalker::RecordMethodRebinding(const ast::Node* node) {
   closureBindings->Set(closure, binding, true);
 }
 
-std::string InspectionWalker::ClassNameOfArgument(const ast::Node* expr) {
+std::string_view InspectionWalker::ClassNameOfArgument(const ast::Node* expr) {
   if (const auto* fetch = ast::As<ast::ExprClassConstFetch>(expr)) {
-    if (!EqualsFold(VariableName(fetch->Const), texts::kClassKeyword)) return {};
+    if (!EqualsFold(VariableNameView(fetch->Const), texts::kClassKeyword)) return {};
     // The class part by its text until name resolution through the
     // imports exists.
-    return std::string(DropLeadingBackslash(inspect::NameText(fetch->Class)));
+    return DropLeadingBackslash(NameTextView(fetch->Class, names.get()));
   }
   if (const auto* s = ast::As<ast::ScalarString>(expr)) {
     std::string_view v = s->Value;
     if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
-    return std::string(DropLeadingBackslash(v));
+    return DropLeadingBackslash(v);
   }
   return {};
 }

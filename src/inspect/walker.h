@@ -34,7 +34,7 @@ struct DiagnosticRecord {
 };
 
 struct ClosureBinding {
-  std::string boundClass;
+  std::string_view boundClass;  // of the tree's text or the walker's arena
   bool scopeUnknown = false;
 };
 struct LabelInfo {
@@ -101,7 +101,8 @@ class InspectionWalker {
   void RecordUseStatement(const ast::Node* use);
   void RecordGroupUse(const ast::Node* use);
   // X::class resolved, or a string naming a class; "" otherwise.
-  std::string ClassNameOfArgument(const ast::Node* expr);
+  // A view of the tree's text or the walker's arena.
+  std::string_view ClassNameOfArgument(const ast::Node* expr);
   // Fills nextSibling: each child to the child that follows it.
   void CollectNextSiblings(const ast::Node* root);
 
