@@ -1,6 +1,7 @@
 #include "infer/branch_analysis.h"
 
 #include <memory>
+#include <utility>
 
 #include "ast/nodes.h"
 #include "infer/subtree_walk.h"
@@ -23,9 +24,11 @@ class ScratchNames {
     }
   }
   ~ScratchNames() {
+    if (set_ == nullptr) return;
     set_->Clear();
     Free().emplace_back(set_);
   }
+  ScratchNames(ScratchNames&& other) noexcept : set_(std::exchange(other.set_, nullptr)) {}
   ScratchNames(const ScratchNames&) = delete;
   ScratchNames& operator=(const ScratchNames&) = delete;
   NameSet* get() { return set_; }
@@ -421,18 +424,20 @@ void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt) 
   for (const ast::Node* s : t->Statements) CollectAssignedNames(s, try_names.get());
   for (std::string_view name : try_names->Names()) all_names->Add(name);
   struct Branch {
-    std::unique_ptr<ScratchNames> names;
+    ScratchNames names;
     bool terminates = false;
   };
-  std::vector<Branch> branches;
-  branches.reserve(t->Catches.size());
+  // Kept by the thread (nothing below comes back here): a warm analysis
+  // allocates no list; clearing it gives the name sets back.
+  thread_local std::vector<Branch> branches;
+  branches.clear();
   for (const ast::Node* c : t->Catches) {
-    Branch b{std::make_unique<ScratchNames>(), false};
+    Branch b{ScratchNames(), false};
     if (const auto* catch_clause = ast::As<ast::StmtCatch>(c)) {
       for (const ast::Node* s : catch_clause->Statements) {
-        CollectAssignedNames(s, b.names->get());
+        CollectAssignedNames(s, b.names.get());
       }
-      for (std::string_view name : (*b.names)->Names()) all_names->Add(name);
+      for (std::string_view name : b.names->Names()) all_names->Add(name);
       b.terminates = LastTerminates(catch_clause->Statements, true, scope.Terminator);
     }
     branches.push_back(std::move(b));
@@ -443,12 +448,13 @@ void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt) 
     int64_t paths = 1;
     int64_t assigned = try_names->Contains(name) ? 1 : 0;
     for (Branch& b : branches) {
-      const bool assigns = (*b.names)->Contains(name);
+      const bool assigns = b.names->Contains(name);
       if (assigns || !b.terminates) ++paths;
       if (assigns) ++assigned;
     }
     if (assigned < paths) Record(scope, frame, name, t->Position.EndPos);
   }
+  branches.clear();
 }
 
 void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* op) {

@@ -67,6 +67,10 @@ bool IsVarTagComment(const ast::Token* token) {
          token->Value.find(kVarTag) != std::string_view::npos;
 }
 
+bool TextMayHoldVarTags(std::string_view text) {
+  return text.find(kVarTag) != std::string_view::npos;
+}
+
 VarTag ParseVarTag(std::string_view text) {
   text = base::TrimSpace(text);
   if (text.starts_with("/*")) text.remove_prefix(2);

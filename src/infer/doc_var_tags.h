@@ -20,6 +20,8 @@ VarTag ParseVarTag(std::string_view text);
 
 // A comment or doc comment holding `@var`.
 bool IsVarTagComment(const ast::Token* token);
+// Some comment of a tree over this text may hold `@var` (the text does).
+bool TextMayHoldVarTags(std::string_view text);
 
 // The texts of the `@var` comments in front of the first token of node that
 // carries any: its own token fields, its token lists, then its child nodes

@@ -28,15 +28,50 @@ void AddUnique(std::vector<Position>& list, const Position& p) {
   list.push_back(p);
 }
 
+struct Item {
+  const ast::Node* node;
+  ScopeFrame* frame;
+};
+
+// The walk's scratch stays with the thread (no walk starts another), cleared
+// and not freed between walks, so a warm walk allocates nothing.
+struct WalkScratch {
+  containers::HashMap<const ast::Node*, const ast::Token*> tagged{16};
+  std::vector<Item> stack;
+  std::vector<std::string_view> texts;
+  NameSet names;
+};
+// Past these a huge file's scratch is dropped rather than kept (and cleared
+// at its whole size by every later walk).
+constexpr size_t kMaxKeptTaggedTable = 4096;
+constexpr size_t kMaxKeptStack = 1 << 16;
+
+WalkScratch& TakeWalkScratch() {
+  thread_local WalkScratch scratch;
+  if (scratch.tagged.TableLength() > kMaxKeptTaggedTable) {
+    scratch.tagged = containers::HashMap<const ast::Node*, const ast::Token*>(16);
+  } else if (scratch.tagged.Len() > 0) {
+    scratch.tagged.Reset();
+  }
+  if (scratch.stack.capacity() > kMaxKeptStack) std::vector<Item>().swap(scratch.stack);
+  scratch.stack.clear();
+  scratch.texts.clear();
+  scratch.names.Clear();
+  return scratch;
+}
+
 class Walker {
  public:
-  explicit Walker(FlowScope& scope) : scope_(scope) {}
+  explicit Walker(FlowScope& scope)
+      : scope_(scope),
+        scratch_(TakeWalkScratch()),
+        tagged_(scratch_.tagged),
+        stack_(scratch_.stack),
+        texts_(scratch_.texts),
+        names_(scratch_.names) {}
 
   void Run(const ast::Node* root) {
-    if (!scope_.SkipDocVarTags) {
-      tagged_ = containers::HashMap<const ast::Node*, const ast::Token*>(16);
-      internal::IndexTaggedTokens(root, &tagged_);
-    }
+    if (!scope_.SkipDocVarTags) internal::IndexTaggedTokens(root, &tagged_);
     std::vector<Item>& stack = stack_;
     stack.clear();
     stack.push_back({root, scope_.RootFrame()});
@@ -236,7 +271,7 @@ class Walker {
       default:
         break;
     }
-    if (!scope_.SkipDocVarTags) ApplyDocVarTags(frame, n);
+    if (!scope_.SkipDocVarTags && tagged_.Len() > 0) ApplyDocVarTags(frame, n);
   }
 
   void RecordOccurrence(ScopeFrame* frame, const ast::Node* var) {
@@ -393,16 +428,12 @@ class Walker {
     }
   }
 
-  struct Item {
-    const ast::Node* node;
-    ScopeFrame* frame;
-  };
-
   FlowScope& scope_;
-  containers::HashMap<const ast::Node*, const ast::Token*> tagged_;
-  std::vector<Item> stack_;
-  std::vector<std::string_view> texts_;
-  NameSet names_;
+  WalkScratch& scratch_;
+  containers::HashMap<const ast::Node*, const ast::Token*>& tagged_;
+  std::vector<Item>& stack_;
+  std::vector<std::string_view>& texts_;
+  NameSet& names_;
 };
 
 }  // namespace

@@ -1,22 +1,129 @@
 #include "infer/guards_common.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "ast/name_text.h"
+#include "infer/guards_node_set.h"
 #include "infer/termination.h"
 #include "types/intern.h"
 
 namespace phpq::infer::guards {
 
-bool IsFunctionLike(const ast::Node* node) {
-  if (node == nullptr) return false;
-  switch (node->node_type) {
-    case ast::NodeType::StmtFunction:
-    case ast::NodeType::StmtClassMethod:
-    case ast::NodeType::ExprClosure:
-    case ast::NodeType::ExprArrowFunction:
-      return true;
-    default:
-      return false;
+namespace {
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The byte of a word whose occurrences memchr looks for: one that is no
+// letter when the word has one (rarer, and of one case), else the first.
+size_t AnchorOf(std::string_view word) {
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (word[k] < 'a' || word[k] > 'z') return k;
   }
+  return 0;
+}
+
+// Calls found(i, start) for each occurrence of words[i] in the folded
+// text, candidates from the left, until it answers false. All words share
+// the anchor byte `anchor_byte`, so one sweep of memchr serves them all.
+template <typename Found>
+void ForEachFolded(std::string_view text, std::span<const std::string_view> words, char anchor_byte,
+                   Found found) {
+  const char lower = anchor_byte;
+  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 32) : lower;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  auto next = [&](const char* from, char c) -> const char* {
+    if (from >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end - from)));
+  };
+  auto matches = [&](std::string_view word, size_t start) {
+    if (start + word.size() > text.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+      if (FoldAscii(text[start + k]) != word[k]) return false;
+    }
+    return true;
+  };
+  const char* lower_at = next(begin, lower);
+  const char* upper_at = upper == lower ? nullptr : next(begin, upper);
+  while (lower_at != nullptr || upper_at != nullptr) {
+    const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
+    const char* at = take_lower ? lower_at : upper_at;
+    const size_t offset = static_cast<size_t>(at - begin);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const size_t anchor = AnchorOf(words[i]);
+      if (offset < anchor || !matches(words[i], offset - anchor)) continue;
+      if (!found(i, offset - anchor)) return;
+    }
+    if (take_lower) {
+      lower_at = next(at + 1, lower);
+    } else {
+      upper_at = next(at + 1, upper);
+    }
+  }
+}
+
+bool HasOddCaseLetter(std::string_view text) {
+  for (std::string_view odd : {std::string_view("\xC4\xB0"), std::string_view("\xE2\x84\xAA")}) {
+    for (size_t at = text.find(odd[0]); at != std::string_view::npos;
+         at = text.find(odd[0], at + 1)) {
+      if (text.substr(at).starts_with(odd)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ContainsFolded(std::string_view text, std::string_view word) {
+  if (word.empty()) return false;
+  bool seen = false;
+  ForEachFolded(text, std::span<const std::string_view>(&word, 1), word[AnchorOf(word)],
+                [&](size_t, size_t) {
+                  seen = true;
+                  return false;
+                });
+  return seen;
+}
+
+WordSpans::WordSpans(std::string_view text, std::span<const std::string_view> words,
+                     std::vector<int32_t>* starts)
+    : starts_(*starts) {
+  starts_.clear();
+  if (text.empty() || HasOddCaseLetter(text)) return;
+  constexpr size_t kMaxWords = 8;
+  if (words.size() > kMaxWords) return;  // every word everywhere: no shortcut
+  everywhere_ = false;
+  // One sweep per anchor byte, over every word anchored on it.
+  std::array<bool, kMaxWords> done{};
+  std::array<std::string_view, kMaxWords> group;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (done[i] || words[i].empty()) continue;
+    const char anchor = words[i][AnchorOf(words[i])];
+    size_t n = 0;
+    for (size_t j = i; j < words.size(); ++j) {
+      if (done[j] || words[j].empty() || words[j][AnchorOf(words[j])] != anchor) continue;
+      done[j] = true;
+      group[n++] = words[j];
+    }
+    ForEachFolded(text, std::span<const std::string_view>(group.data(), n), anchor,
+                  [&](size_t, size_t at) {
+                    starts_.push_back(static_cast<int32_t>(at));
+                    return true;
+                  });
+  }
+  std::sort(starts_.begin(), starts_.end());
+}
+
+bool WordSpans::AnyWithin(const ast::Node* node) const {
+  if (everywhere_) return true;
+  const ast::Position* p = node != nullptr ? node->GetPosition() : nullptr;
+  if (p == nullptr) return true;
+  auto it = std::lower_bound(starts_.begin(), starts_.end(), p->StartPos);
+  return it != starts_.end() && *it <= p->EndPos;
 }
 
 const ast::Node* StripParens(const ast::Node* node) {
@@ -40,11 +147,39 @@ void AppendLower(std::string_view text, std::string* out) {
   for (char c : text) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
 }
 
-std::string LowerCalleeText(const ast::ExprFunctionCall* call) {
-  std::string text = ast::NameText(call->Function);
+namespace {
+
+const ast::NodeList* NameParts(const ast::Node* name) {
+  if (const auto* n = ast::As<ast::NameName>(name)) return &n->Parts;
+  if (const auto* n = ast::As<ast::NameFullyQualified>(name)) return &n->Parts;
+  if (const auto* n = ast::As<ast::NameRelative>(name)) return &n->Parts;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string_view LowerCalleeText(const ast::ExprFunctionCall* call) {
+  // Both buffers stay with the thread: a warm walk allocates nothing.
+  thread_local std::string text, lower;
+  text.clear();
+  const ast::Node* name = call->Function;
+  if (const auto* id = ast::As<ast::Identifier>(name)) {
+    text = id->Value;
+  } else if (const ast::NodeList* parts = NameParts(name)) {
+    // ast::NameText, into the reused buffer.
+    bool first = true;
+    for (const ast::Node* part : *parts) {
+      const auto* p = ast::As<ast::NameNamePart>(part);
+      if (p == nullptr) continue;
+      if (!first) text += '\\';
+      text += p->Value;
+      first = false;
+    }
+    if (text.starts_with('\\')) text.erase(0, 1);
+  }
   std::string_view view = text;
   if (view.starts_with('\\')) view.remove_prefix(1);
-  std::string lower;
+  lower.clear();
   AppendLower(view, &lower);
   return lower;
 }
@@ -53,24 +188,6 @@ bool BodyAlwaysExits(const ast::Node* body) {
   bool exits = false;
   ForEachBodyStatement(body, [&](const ast::Node* s) { exits = exits || AlwaysExits(s); });
   return exits;
-}
-
-const ast::NodeList* ScopeStatements(const ast::Node* node) {
-  if (node == nullptr) return nullptr;
-  switch (node->node_type) {
-    case ast::NodeType::Root:
-      return &ast::Cast<ast::Root>(node)->Statements;
-    case ast::NodeType::StmtFunction:
-      return &ast::Cast<ast::StmtFunction>(node)->Statements;
-    case ast::NodeType::StmtClassMethod: {
-      const auto* body = ast::As<ast::StmtStmtList>(ast::Cast<ast::StmtClassMethod>(node)->Stmt);
-      return body != nullptr ? &body->Statements : nullptr;
-    }
-    case ast::NodeType::ExprClosure:
-      return &ast::Cast<ast::ExprClosure>(node)->Statements;
-    default:
-      return nullptr;
-  }
 }
 
 void StringSetReturner::operator()(containers::StringSet* set) const {
@@ -87,12 +204,40 @@ OwnedStringSet CopyOwnedStringSet(const containers::StringSet& from) {
   return copy;
 }
 
-SharedStringSet TakeStringSet() {
-  std::unique_ptr<containers::StringSet> set = containers::SmallStringSets().Get();
-  return SharedStringSet(set.release(), [](containers::StringSet* s) {
-    containers::SmallStringSets().Put(std::unique_ptr<containers::StringSet>(s));
-  });
+// Idle sets of the thread, cleared. One whose table grew past
+// kMaxKeptTable is freed instead, as is any beyond kMaxIdleSets.
+std::vector<std::unique_ptr<SharedStringSet::Node>>& SharedStringSet::IdleSets() {
+  thread_local std::vector<std::unique_ptr<Node>> idle = [] {
+    std::vector<std::unique_ptr<Node>> v;
+    v.reserve(kMaxIdleSets);  // a release never allocates
+    return v;
+  }();
+  return idle;
 }
+
+SharedStringSet SharedStringSet::Take() {
+  std::vector<std::unique_ptr<Node>>& idle = IdleSets();
+  SharedStringSet out;
+  if (!idle.empty()) {
+    out.node_ = idle.back().release();
+    idle.pop_back();
+    out.node_->refs = 1;
+  } else {
+    out.node_ = new Node();
+  }
+  return out;
+}
+
+void SharedStringSet::Drop() {
+  if (node_ == nullptr || --node_->refs > 0) return;
+  std::unique_ptr<Node> node(std::exchange(node_, nullptr));
+  std::vector<std::unique_ptr<Node>>& idle = IdleSets();
+  if (node->set.TableLength() > kMaxKeptTable || idle.size() >= kMaxIdleSets) return;
+  node->set.Reset();
+  idle.push_back(std::move(node));
+}
+
+SharedStringSet TakeStringSet() { return SharedStringSet::Take(); }
 
 SharedStringSet CopyStringSet(const containers::StringSet& from) {
   SharedStringSet copy = TakeStringSet();
@@ -101,3 +246,44 @@ SharedStringSet CopyStringSet(const containers::StringSet& from) {
 }
 
 }  // namespace phpq::infer::guards
+
+namespace phpq::infer {
+namespace {
+
+// Storage kept for reuse: a set whose table grew past kMaxKeptTable slots
+// is freed instead (clearing it costs its whole table), as is any beyond
+// kMaxIdleStorage.
+constexpr size_t kMaxKeptTable = 4096;
+constexpr size_t kMaxIdleStorage = 64;
+
+std::vector<std::unique_ptr<GuardedNodes::Storage>>& IdleGuardedStorage() {
+  thread_local std::vector<std::unique_ptr<GuardedNodes::Storage>> idle = [] {
+    std::vector<std::unique_ptr<GuardedNodes::Storage>> v;
+    v.reserve(kMaxIdleStorage);  // a release never allocates
+    return v;
+  }();
+  return idle;
+}
+
+}  // namespace
+
+GuardedNodes::GuardedNodes() {
+  std::vector<std::unique_ptr<Storage>>& idle = IdleGuardedStorage();
+  if (idle.empty()) {
+    storage_ = new Storage();
+  } else {
+    storage_ = idle.back().release();
+    idle.pop_back();
+  }
+}
+
+GuardedNodes::~GuardedNodes() {
+  std::unique_ptr<Storage> storage(storage_);
+  std::vector<std::unique_ptr<Storage>>& idle = IdleGuardedStorage();
+  if (storage->members.TableLength() > kMaxKeptTable || idle.size() >= kMaxIdleStorage) return;
+  storage->members.Reset();
+  storage->order.clear();
+  idle.push_back(std::move(storage));
+}
+
+}  // namespace phpq::infer

@@ -15,8 +15,6 @@ namespace {
 using guards::OwnedStringSet;
 using Names = std::vector<std::string_view>;
 
-constexpr std::array<std::string_view, 5> kExistenceCheckFunctions = {
-    "function_exists", "class_exists", "interface_exists", "trait_exists", "enum_exists"};
 constexpr std::string_view kClassKeyword = "class";
 constexpr size_t kMaxPooledNames = 65536;
 
@@ -52,7 +50,7 @@ std::string_view GuardArgumentName(const ast::Node* expr) {
 std::string_view ExistenceCheckTarget(const ast::Node* expr) {
   const auto* call = ast::As<ast::ExprFunctionCall>(expr);
   if (call == nullptr || call->Arguments.empty()) return {};
-  const std::string callee = guards::LowerCalleeText(call);
+  const std::string_view callee = guards::LowerCalleeText(call);
   bool known = false;
   for (std::string_view f : kExistenceCheckFunctions) known = known || callee == f;
   if (!known) return {};
@@ -63,8 +61,12 @@ std::string_view ExistenceCheckTarget(const ast::Node* expr) {
 // The names of the checks joined by && or `and`, left to right; negated
 // checks and those under ||, or, xor are left out.
 void CollectConjunctionGuards(const ast::Node* cond, Names* names) {
-  // An explicit stack: long && chains are one node deeper per operand.
-  std::vector<const ast::Node*> stack{cond};
+  // An explicit stack: long && chains are one node deeper per operand. It
+  // stays with the thread (no call below comes back here), so a warm walk
+  // allocates nothing.
+  thread_local std::vector<const ast::Node*> stack;
+  stack.clear();
+  stack.push_back(cond);
   while (!stack.empty()) {
     const ast::Node* n = guards::StripParens(stack.back());
     stack.pop_back();
@@ -85,10 +87,14 @@ void CollectConjunctionGuards(const ast::Node* cond, Names* names) {
 
 class FunctionGuardWalk {
  public:
-  explicit FunctionGuardWalk(GuardedNodes* result) : result_(result) {}
+  FunctionGuardWalk(GuardedNodes* result, const guards::WordSpans* checks)
+      : result_(result), checks_(checks) {}
 
-  // Every scope owner at any depth gets a walk of its own.
+  // Every scope owner at any depth gets a walk of its own, when its text
+  // names an existence check; a subtree whose text names none holds no
+  // such scope and is not entered.
   void CollectScopes(const ast::Node* node) {
+    if (!checks_->AnyWithin(node)) return;
     if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
       OwnedStringSet set = guards::TakeOwnedStringSet();
       for (const ast::Node* s : *stmts) WalkStatement(s, set.get());
@@ -220,6 +226,7 @@ class FunctionGuardWalk {
   }
 
   GuardedNodes* result_;
+  const guards::WordSpans* checks_;
 };
 
 }  // namespace
@@ -237,9 +244,12 @@ FunctionGuard RecognizeFunctionGuard(const ast::Node* cond) {
   return guard;
 }
 
-void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result) {
+void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result, std::string_view text) {
   if (root == nullptr || result == nullptr) return;
-  FunctionGuardWalk(result).CollectScopes(root);
+  thread_local std::vector<int32_t> starts;  // no walk starts another
+  const guards::WordSpans checks(text, kExistenceCheckFunctions, &starts);
+  if (checks.None()) return;
+  FunctionGuardWalk(result, &checks).CollectScopes(root);
 }
 
 }  // namespace phpq::infer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "ast/node.h"
@@ -14,7 +15,13 @@ namespace phpq::infer {
 // && condition holds the check. Guards never cross function, method or
 // closure borders; calls in arrow functions are never marked. Recurses
 // through the tree: run it on an analysis thread's large stack.
-void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result);
+// text, when given, is the tree's text: scopes that name no existence
+// check are not walked (nothing in them is guarded).
+void CollectFunctionGuards(const ast::Node* root, GuardedNodes* result, std::string_view text = {});
+
+// The existence checks, lower case.
+inline constexpr std::array<std::string_view, 5> kExistenceCheckFunctions = {
+    "function_exists", "class_exists", "interface_exists", "trait_exists", "enum_exists"};
 
 // What a condition checks: the lower-cased short name, whether the check is
 // negated once, and whether there is one at all.

@@ -1,15 +1,21 @@
 #include "infer/guards_member.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "ast/name_text.h"
 #include "ast/walk.h"
 #include "infer/guards_common.h"
+#include "types/intern.h"
 
 namespace phpq::infer {
 namespace {
 
 using Kind = MemberGuardRecord::Kind;
+
+constexpr std::string_view kMethodExists = "method_exists";
+constexpr std::string_view kPropertyExists = "property_exists";
 
 // A variable's name without `$`; a variable variable gives its inner
 // variable's name.
@@ -71,21 +77,33 @@ bool MemberKey(const ast::Node* receiver, const ast::Node* member, std::string* 
   return true;
 }
 
+// receiver and member are views of this thread's guard text: valid until
+// the next recognition, so a guard is used before the walk goes on.
 struct MemberGuard {
-  std::string receiver;
-  std::string member;
+  std::string_view receiver;
+  std::string_view member;
   Kind kind = Kind::kMethod;
   bool negated = false;
 };
 
+struct GuardText {
+  std::string receiver;
+  std::string member;
+  std::string chain;
+};
+GuardText& ThreadGuardText() {
+  thread_local GuardText text;
+  return text;
+}
+
 std::optional<MemberGuard> MemberExistsGuard(const ast::Node* expr) {
   const auto* call = ast::As<ast::ExprFunctionCall>(expr);
   if (call == nullptr || call->Arguments.size() < 2) return std::nullopt;
-  const std::string callee = guards::LowerCalleeText(call);
+  const std::string_view callee = guards::LowerCalleeText(call);
   MemberGuard g;
-  if (callee == "method_exists") {
+  if (callee == kMethodExists) {
     g.kind = Kind::kMethod;
-  } else if (callee == "property_exists") {
+  } else if (callee == kPropertyExists) {
     g.kind = Kind::kProperty;
   } else {
     return std::nullopt;
@@ -93,13 +111,18 @@ std::optional<MemberGuard> MemberExistsGuard(const ast::Node* expr) {
   const auto* first = ast::As<ast::Argument>(call->Arguments[0]);
   const auto* second = ast::As<ast::Argument>(call->Arguments[1]);
   if (first == nullptr || second == nullptr) return std::nullopt;
-  if (!AppendReceiverKey(first->Expr, &g.receiver)) return std::nullopt;
+  GuardText& text = ThreadGuardText();
+  text.receiver.clear();
+  if (!AppendReceiverKey(first->Expr, &text.receiver)) return std::nullopt;
   const auto* literal = ast::As<ast::ScalarString>(second->Expr);
   if (literal == nullptr) return std::nullopt;
   std::string_view member = guards::LiteralContent(literal);
   if (member.empty()) return std::nullopt;
   if (member.starts_with('$')) member.remove_prefix(1);
-  guards::AppendLower(member, &g.member);
+  text.member.clear();
+  guards::AppendLower(member, &text.member);
+  g.receiver = text.receiver;
+  g.member = text.member;
   return g;
 }
 
@@ -111,8 +134,13 @@ std::optional<MemberGuard> IssetPropertyGuard(const ast::Node* expr) {
   const std::string_view member = MemberName(fetch->Property);
   MemberGuard g;
   g.kind = Kind::kIsset;
-  if (member.empty() || !AppendReceiverKey(fetch->Var, &g.receiver)) return std::nullopt;
-  guards::AppendLower(member, &g.member);
+  GuardText& text = ThreadGuardText();
+  text.receiver.clear();
+  if (member.empty() || !AppendReceiverKey(fetch->Var, &text.receiver)) return std::nullopt;
+  text.member.clear();
+  guards::AppendLower(member, &text.member);
+  g.receiver = text.receiver;
+  g.member = text.member;
   return g;
 }
 
@@ -130,13 +158,15 @@ std::optional<MemberGuard> RecognizeMemberGuard(const ast::Node* cond) {
 }
 
 // The chain key of isset($a->b->c) (a fetch on a chain, not on a plain
-// variable); empty for anything else.
-std::string IssetChainKey(const ast::Node* expr) {
+// variable); empty for anything else. A view of this thread's guard text,
+// valid until the next call.
+std::string_view IssetChainKey(const ast::Node* expr) {
   const auto* isset = ast::As<ast::ExprIsset>(guards::StripParens(expr));
   if (isset == nullptr || isset->Vars.size() != 1) return {};
   const auto* fetch = ast::As<ast::ExprPropertyFetch>(isset->Vars[0]);
   if (fetch == nullptr || ast::As<ast::ExprVariable>(fetch->Var) != nullptr) return {};
-  std::string key;
+  std::string& key = ThreadGuardText().chain;
+  key.clear();
   AppendReceiverKey(fetch, &key);
   return key;
 }
@@ -144,7 +174,10 @@ std::string IssetChainKey(const ast::Node* expr) {
 // The operands of a tree of && and `and`, left to right, parentheses
 // stripped; a condition that is no conjunction is its only operand.
 void FlattenConjunction(const ast::Node* cond, std::vector<const ast::Node*>* operands) {
-  std::vector<const ast::Node*> stack{cond};
+  // Nothing below comes back here, so one stack per thread serves.
+  thread_local std::vector<const ast::Node*> stack;
+  stack.clear();
+  stack.push_back(cond);
   while (!stack.empty()) {
     const ast::Node* n = guards::StripParens(stack.back());
     stack.pop_back();
@@ -165,51 +198,141 @@ bool IsConjunction(const ast::Node* n) {
                           n->node_type == ast::NodeType::ExprBinaryLogicalAnd);
 }
 
+// The walk's scratch stays with the thread, cleared and never freed, so a
+// warm walk allocates nothing.
+struct WalkScratch {
+  // The operands of the open conjunctions, innermost last; each walk of a
+  // conjunction appends its operands and cuts them off again.
+  std::vector<const ast::Node*> operands;
+  std::vector<const ast::Node*> unwarned;  // property reads that never warn
+  // The scope owners in pre-order, each with whether a guard can form in
+  // it (an isset or an existence check stands there).
+  std::vector<std::pair<const ast::Node*, bool>> scopes;
+  std::string key;  // filled and probed, never held across a call
+};
+WalkScratch& TakeWalkScratch() {
+  thread_local WalkScratch scratch;
+  scratch.operands.clear();
+  scratch.unwarned.clear();
+  scratch.scopes.clear();
+  scratch.key.clear();
+  return scratch;
+}
+
 class MemberGuardWalk {
  public:
   MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties)
-      : methods_(methods), properties_(properties) {}
+      : methods_(methods),
+        properties_(properties),
+        scratch_(TakeWalkScratch()),
+        operands_(scratch_.operands),
+        unwarned_(scratch_.unwarned),
+        scopes_(scratch_.scopes),
+        key_(scratch_.key) {}
 
-  void WalkScopes(const ast::Node* node) {
-    if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
+  // Every scope owner at any depth gets a walk of its own, in pre-order;
+  // one where no guard can form adds nothing and is left out. Finish adds
+  // the reads of isset, empty, unset, ?? and ??= (PHP never warns there)
+  // after every guarded node.
+  void WalkScopes(const ast::Node* root) {
+    Survey(root, -1);
+    for (const auto& [scope, may_guard] : scopes_) {
+      if (!may_guard) continue;
       MemberGuardRecord record = MemberGuardRecord::New();
-      for (const ast::Node* s : *stmts) WalkStatement(s, record);
+      for (const ast::Node* s : *guards::ScopeStatements(scope)) WalkStatement(s, record);
     }
-    ast::ForEachChild(node, [&](ast::Node* child) { WalkScopes(child); });
+  }
+  void Finish() {
+    for (const ast::Node* n : unwarned_) properties_->Add(n);
+    unwarned_.clear();
   }
 
-  // Property fetches that isset, empty, unset, ?? and ??= read never warn.
-  void MarkIssetPropertyFetches(const ast::Node* node) {
+ private:
+  // One pre-order pass: the scope owners, whether a guard can form in each
+  // (within the scope, a nested function-like aside), and the unwarned
+  // reads in the order a pass of their own would note them.
+  // One switch per node: most nodes are of none of these kinds.
+  void Survey(const ast::Node* node, int64_t scope) {
     switch (node->node_type) {
       case ast::NodeType::ExprIsset:
-        for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) MarkReadChain(v);
+        NoteUnwarnedReads(node);
+        MarkMayGuard(scope);  // every guard comes from an isset
         break;
       case ast::NodeType::ExprEmpty:
-        MarkReadChain(ast::Cast<ast::ExprEmpty>(node)->Expr);
-        break;
       case ast::NodeType::ExprBinaryCoalesce:
-        MarkReadChain(ast::Cast<ast::ExprBinaryCoalesce>(node)->Left);
-        break;
       case ast::NodeType::ExprAssignCoalesce:
-        MarkReadChain(ast::Cast<ast::ExprAssignCoalesce>(node)->Var);
-        break;
       case ast::NodeType::StmtUnset:
-        for (const ast::Node* v : ast::Cast<ast::StmtUnset>(node)->Vars) {
-          if (ast::As<ast::ExprPropertyFetch>(v) != nullptr) properties_->Add(v);
+        NoteUnwarnedReads(node);
+        break;
+      case ast::NodeType::ExprFunctionCall:
+        // or from a call of an existence check
+        if (scope >= 0 && IsExistenceCheck(ast::Cast<ast::ExprFunctionCall>(node))) {
+          MarkMayGuard(scope);
+        }
+        break;
+      case ast::NodeType::Root:
+      case ast::NodeType::StmtFunction:
+      case ast::NodeType::StmtClassMethod:
+      case ast::NodeType::ExprClosure:
+      case ast::NodeType::ExprArrowFunction:
+        if (guards::ScopeStatements(node) != nullptr) {
+          scope = static_cast<int64_t>(scopes_.size());
+          scopes_.emplace_back(node, false);
+        } else {
+          scope = -1;  // an arrow function or a method without a body: walked by no scope
         }
         break;
       default:
         break;
     }
-    ast::ForEachChild(node, [&](ast::Node* child) { MarkIssetPropertyFetches(child); });
+    ast::ForEachChild(node, [&](ast::Node* child) { Survey(child, scope); });
   }
 
- private:
+  void MarkMayGuard(int64_t scope) {
+    if (scope >= 0) scopes_[static_cast<size_t>(scope)].second = true;
+  }
+
+  static bool IsExistenceCheck(const ast::ExprFunctionCall* call) {
+    // Lower-casing keeps the length of ASCII text: a last segment of
+    // another length cannot be either check.
+    const std::string_view last = ast::LastNameSegment(call->Function);
+    if (last.size() != kMethodExists.size() && last.size() != kPropertyExists.size() &&
+        guards::IsAscii(last)) {
+      return false;
+    }
+    const std::string_view callee = guards::LowerCalleeText(call);
+    return callee == kMethodExists || callee == kPropertyExists;
+  }
+
+  void NoteUnwarnedReads(const ast::Node* node) {
+    switch (node->node_type) {
+      case ast::NodeType::ExprIsset:
+        for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) NoteReadChain(v);
+        break;
+      case ast::NodeType::ExprEmpty:
+        NoteReadChain(ast::Cast<ast::ExprEmpty>(node)->Expr);
+        break;
+      case ast::NodeType::ExprBinaryCoalesce:
+        NoteReadChain(ast::Cast<ast::ExprBinaryCoalesce>(node)->Left);
+        break;
+      case ast::NodeType::ExprAssignCoalesce:
+        NoteReadChain(ast::Cast<ast::ExprAssignCoalesce>(node)->Var);
+        break;
+      case ast::NodeType::StmtUnset:
+        for (const ast::Node* v : ast::Cast<ast::StmtUnset>(node)->Vars) {
+          if (ast::As<ast::ExprPropertyFetch>(v) != nullptr) unwarned_.push_back(v);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
   // Every property fetch down the receiver chain ($a->b->c, $a->b['k']->c).
-  void MarkReadChain(const ast::Node* n) {
+  void NoteReadChain(const ast::Node* n) {
     while (n != nullptr) {
       if (const auto* f = ast::As<ast::ExprPropertyFetch>(n)) {
-        properties_->Add(n);
+        unwarned_.push_back(n);
         n = f->Var;
       } else if (const auto* d = ast::As<ast::ExprArrayDimFetch>(n)) {
         n = d->Var;
@@ -231,20 +354,22 @@ class MemberGuardWalk {
       AddGuard(record, *g);
       return;
     }
-    const std::string chain = IssetChainKey(operand);
+    const std::string_view chain = IssetChainKey(operand);
     if (!chain.empty()) record.AddChainGuard(chain);
   }
 
   // The record extended by the guards of a condition's && operands; none
   // when no operand adds one (the body then goes on with the record itself).
-  static std::optional<MemberGuardRecord> ApplyConjunctionMemberGuards(
-      const ast::Node* cond, const MemberGuardRecord& record) {
-    std::vector<const ast::Node*> operands;
-    FlattenConjunction(cond, &operands);
+  std::optional<MemberGuardRecord> ApplyConjunctionMemberGuards(const ast::Node* cond,
+                                                                const MemberGuardRecord& record) {
+    const size_t first = operands_.size();
+    FlattenConjunction(cond, &operands_);
+    const size_t end = operands_.size();
     std::optional<MemberGuardRecord> extended;
-    for (const ast::Node* op : operands) {
+    for (size_t i = first; i < end; ++i) {
+      const ast::Node* op = operands_[i];
       std::optional<MemberGuard> g = RecognizeMemberGuard(op);
-      std::string chain;
+      std::string_view chain;
       if (!g || g->negated) {
         g.reset();
         chain = IssetChainKey(op);
@@ -257,6 +382,7 @@ class MemberGuardWalk {
         extended->AddChainGuard(chain);
       }
     }
+    operands_.resize(first);
     return extended;
   }
 
@@ -381,22 +507,29 @@ class MemberGuardWalk {
       }
       if (guarded) properties_->Add(expr);
     } else if (IsConjunction(expr)) {
-      // Later operands see the guards of earlier ones.
-      std::vector<const ast::Node*> operands;
-      FlattenConjunction(expr, &operands);
+      // Later operands see the guards of earlier ones. By index: the walk
+      // of an operand appends its own conjunctions' operands.
+      const size_t first = operands_.size();
+      FlattenConjunction(expr, &operands_);
+      const size_t end = operands_.size();
       MemberGuardRecord current = record.Fork();
-      for (const ast::Node* op : operands) {
+      for (size_t i = first; i < end; ++i) {
+        const ast::Node* op = operands_[i];
         WalkExpression(op, current);
         ExtendFromOperand(op, current);
       }
+      operands_.resize(first);
       return;
     } else if (const auto* t = ast::As<ast::ExprTernary>(expr)) {
       if (std::optional<MemberGuard> g = RecognizeMemberGuard(t->Cond)) {
-        WalkExpression(t->Cond, record);
+        // The fork takes the guard before the walk of the condition
+        // recognizes others (the guard's text is the thread's).
         MemberGuardRecord fork = record.Fork();
         AddGuard(fork, *g);
-        WalkExpression(t->TrueExpr, g->negated ? record : fork);
-        WalkExpression(t->FalseExpr, g->negated ? fork : record);
+        const bool negated = g->negated;
+        WalkExpression(t->Cond, record);
+        WalkExpression(t->TrueExpr, negated ? record : fork);
+        WalkExpression(t->FalseExpr, negated ? fork : record);
         return;
       }
     }
@@ -405,18 +538,18 @@ class MemberGuardWalk {
 
   GuardedNodes* methods_;
   GuardedNodes* properties_;
-  std::string key_;  // scratch: filled and probed, never held across a call
+  WalkScratch& scratch_;
+  std::vector<const ast::Node*>& operands_;
+  std::vector<const ast::Node*>& unwarned_;
+  std::vector<std::pair<const ast::Node*, bool>>& scopes_;
+  std::string& key_;
 };
 
 }  // namespace
 
 MemberGuardRecord MemberGuardRecord::New() { return MemberGuardRecord(); }
 
-std::string_view MemberGuardRecord::Keep(std::string key) {
-  if (keys_ == nullptr) keys_ = std::make_shared<std::deque<std::string>>();
-  keys_->push_back(std::move(key));
-  return keys_->back();
-}
+std::string_view MemberGuardRecord::Keep(std::string_view key) { return types::InternBytes(key); }
 
 void MemberGuardRecord::AddTo(guards::SharedStringSet* set, std::string_view key) {
   // Copy on write: a set another record still sees is copied first.
@@ -430,19 +563,19 @@ void MemberGuardRecord::AddTo(guards::SharedStringSet* set, std::string_view key
 
 void MemberGuardRecord::AddMemberGuard(std::string_view receiver, std::string_view member,
                                        Kind kind) {
-  std::string key;
-  key.reserve(receiver.size() + 1 + member.size());
+  thread_local std::string key;  // scratch: interned before it is kept
+  key.clear();
   key += receiver;
   key += kMemberKeySeparator;
   key += member;
   guards::SharedStringSet* set = kind == Kind::kMethod ? &methods_ : &properties_;
   if (Has(*set, key)) return;
-  AddTo(set, Keep(std::move(key)));
+  AddTo(set, Keep(key));
 }
 
 void MemberGuardRecord::AddChainGuard(std::string_view chain_key) {
   if (chain_key.empty() || Has(chains_, chain_key)) return;
-  AddTo(&chains_, Keep(std::string(chain_key)));
+  AddTo(&chains_, Keep(chain_key));
 }
 
 void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
@@ -450,7 +583,7 @@ void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
   if (root == nullptr || method_calls == nullptr || property_fetches == nullptr) return;
   MemberGuardWalk walk(method_calls, property_fetches);
   walk.WalkScopes(root);
-  walk.MarkIssetPropertyFetches(root);
+  walk.Finish();
 }
 
 }  // namespace phpq::infer

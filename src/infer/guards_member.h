@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -53,8 +52,9 @@ class MemberGuardRecord {
 
  private:
   MemberGuardRecord() = default;
-  // The key's bytes, kept as long as some record may hold them.
-  std::string_view Keep(std::string key);
+  // The key's bytes, kept for good (interned): forks and copies of a set
+  // hold views of them.
+  static std::string_view Keep(std::string_view key);
   static void AddTo(guards::SharedStringSet* set, std::string_view key);
   static bool Has(const guards::SharedStringSet& set, std::string_view key) {
     return set != nullptr && set->Contains(key);
@@ -63,8 +63,6 @@ class MemberGuardRecord {
   guards::SharedStringSet methods_;
   guards::SharedStringSet properties_;
   guards::SharedStringSet chains_;
-  // Shared by a record and all its forks; made on the first key.
-  std::shared_ptr<std::deque<std::string>> keys_;
 };
 
 }  // namespace phpq::infer

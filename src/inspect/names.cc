@@ -11,13 +11,54 @@ std::string NameText(const ast::Node* node) {
   return ast::NameText(node);
 }
 
-std::string_view VariableName(const ast::Node* node) {
+std::string_view NameTextView(const ast::Node* node, TextArena* arena) {
+  if (const auto* n = ast::As<ast::Nullable>(node)) {
+    return arena->Join({"?", NameTextView(n->Expr, arena)});
+  }
+  if (const auto* id = ast::As<ast::Identifier>(node)) return id->Value;
+  const ast::NodeList* parts = nullptr;
+  if (const auto* n = ast::As<ast::NameName>(node)) parts = &n->Parts;
+  if (const auto* n = ast::As<ast::NameFullyQualified>(node)) parts = &n->Parts;
+  if (const auto* n = ast::As<ast::NameRelative>(node)) parts = &n->Parts;
+  if (parts == nullptr) return {};
+  // The parts joined by backslashes: a view of the text when they stand
+  // there one after another with one backslash between.
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  bool found = false;
+  bool contiguous = true;
+  for (const ast::Node* part : *parts) {
+    const auto* p = ast::As<ast::NameNamePart>(part);
+    if (p == nullptr) continue;
+    const std::string_view v = p->Value;
+    if (!found) {
+      found = true;
+      begin = v.data();
+    } else if (v.data() != end + 1 || *end != '\\') {
+      contiguous = false;
+      break;
+    }
+    end = v.data() + v.size();
+  }
+  if (!found) return {};
+  std::string_view text = contiguous ? std::string_view(begin, static_cast<size_t>(end - begin))
+                                     : arena->Keep(ast::NameText(node));
+  if (contiguous && text.starts_with('\\')) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view VariableNameView(const ast::Node* node) {
   // $$a names a, through any number of levels.
   while (const auto* v = ast::As<ast::ExprVariable>(node)) node = v->Name;
   const auto* id = ast::As<ast::Identifier>(node);
   if (id == nullptr) return {};
   std::string_view name = id->Value;
   if (name.starts_with('$')) name.remove_prefix(1);
+  return name;
+}
+
+std::string_view VariableName(const ast::Node* node) {
+  const std::string_view name = VariableNameView(node);
   return name.empty() ? name : types::InternBytes(name);
 }
 

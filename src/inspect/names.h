@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "inspect/text_arena.h"
 #include "types/type.h"
 
 namespace phpq::inspect {
@@ -17,10 +18,16 @@ namespace phpq::inspect {
 // leading one; "" for anything else.
 std::string NameText(const ast::Node* node);
 
+// NameText as a view: of the tree's text when the name is one piece (as
+// the PHP 8 lexer reads every name), else of a copy kept in the arena.
+std::string_view NameTextView(const ast::Node* node, TextArena* arena);
+
 // A variable's name without "$" ($$a gives a), an identifier's text without
 // one leading "$"; "" for anything else. Interned.
 std::string_view VariableName(const ast::Node* node);
 std::string_view VariableNameLower(const ast::Node* node);
+// The same as a view of the tree's text, for uses within a run.
+std::string_view VariableNameView(const ast::Node* node);
 
 // The class of a class type, or of a nullable one; "" otherwise.
 std::string PlainClassName(const types::Type& type);

@@ -1,5 +1,8 @@
 #include "inspect/run.h"
 
+#include <array>
+
+#include "infer/guards_common.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "inspect/texts.h"
@@ -9,19 +12,59 @@ namespace {
 
 InspectionPasses MakeDefaultPasses() {
   InspectionPasses p;
+  // The text lets the function guard walk skip scopes that cannot hold a
+  // guard.
   p.guarded_function_calls = [](RunContext& c) {
-    infer::CollectFunctionGuards(c.root, &c.walker->guardedFunctionCalls);
+    infer::CollectFunctionGuards(c.root, &c.walker->guardedFunctionCalls, c.text);
   };
   p.guarded_member_accesses = [](RunContext& c) {
     infer::CollectMemberGuards(c.root, &c.walker->guardedMethodCalls,
                                &c.walker->guardedPropertyFetches);
   };
-  p.next_siblings = [](RunContext& c) { c.walker->CollectNextSiblings(c.root); };
+  p.next_siblings = [](RunContext& c) {
+    // The map serves the by-reference foreach check alone.
+    if (MayHoldByRefForeach(c.text)) c.walker->CollectNextSiblings(c.root);
+  };
   return p;
 }
 
 void RunStep(const InspectionStep& step, RunContext& context) {
   if (step) step(context);
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+template <size_t N>
+bool ContainsAnyFolded(std::string_view text, const std::array<std::string_view, N>& words) {
+  for (std::string_view w : words) {
+    if (infer::guards::ContainsFolded(text, w)) return true;
+  }
+  return false;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// From i on, past blanks and comments; the end when a comment is open.
+size_t SkipBlanksAndComments(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    const std::string_view rest = text.substr(i);
+    if (IsBlank(text[i])) {
+      ++i;
+    } else if (rest.starts_with("/*")) {
+      const size_t close = text.find("*/", i + 2);
+      if (close == std::string_view::npos) return text.size();
+      i = close + 2;
+    } else if (rest.starts_with("//") || rest.starts_with('#')) {
+      const size_t nl = text.find('\n', i);
+      if (nl == std::string_view::npos) return text.size();
+      i = nl + 1;
+    } else {
+      break;
+    }
+  }
+  return i;
 }
 
 }  // namespace
@@ -32,29 +75,31 @@ const InspectionPasses& InspectionPasses::Default() {
 }
 
 bool ContainsWordFolded(std::string_view text, std::string_view word) {
-  if (word.empty() || word.size() > text.size()) return false;
-  for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-    size_t k = 0;
-    for (; k < word.size(); ++k) {
-      char c = text[i + k];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      if (c != word[k]) break;
-    }
-    if (k == word.size()) return true;
-  }
-  return false;
+  return infer::guards::ContainsFolded(text, word);
 }
 
 bool MentionsClassGuards(std::string_view text) {
-  for (std::string_view w : texts::kClassGuardProbes) {
-    if (ContainsWordFolded(text, w)) return true;
-  }
-  return false;
+  return ContainsAnyFolded(text, texts::kClassGuardProbes);
 }
 
 bool MentionsMemberGuards(std::string_view text) {
-  for (std::string_view w : texts::kMemberGuardProbes) {
-    if (ContainsWordFolded(text, w)) return true;
+  return ContainsAnyFolded(text, texts::kMemberGuardProbes);
+}
+
+bool MayHoldByRefForeach(std::string_view text) {
+  if (text.empty()) return true;
+  for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1)) {
+    const size_t next = SkipBlanksAndComments(text, at + 1);
+    if (next >= text.size() || text[next] != '$') continue;
+    size_t before = at;
+    while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
+    if (before == 0) continue;
+    const char c = text[before - 1];
+    if (c == '\n' || c == '\r' || c == '\v' || c == '\f') return true;
+    if (before < 2) continue;
+    const std::string_view last_two = text.substr(before - 2, 2);
+    if (last_two == "*/" || last_two == "=>") return true;
+    if (FoldAscii(last_two[0]) == 'a' && FoldAscii(last_two[1]) == 's') return true;
   }
   return false;
 }
@@ -73,14 +118,18 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
       input.settings != nullptr ? input.settings : &kDefaultSettings;
   const std::string_view text = input.text;
   const bool all = text.empty();
-  const bool function_guards = all || ContainsWordFolded(text, texts::kFunctionGuardProbe);
-  const bool class_guards = all || MentionsClassGuards(text);
-  const bool constant_guards = all || ContainsWordFolded(text, texts::kConstantGuardProbe);
-  const bool member_guards = all || MentionsMemberGuards(text);
+  // A probe is read only for a step that exists: an empty step does
+  // nothing either way.
+  const bool function_guards = passes.guarded_function_calls &&
+                               (all || ContainsWordFolded(text, texts::kFunctionGuardProbe));
+  const bool class_guards = passes.guarded_classes && (all || MentionsClassGuards(text));
+  const bool constant_guards =
+      passes.guarded_constants && (all || ContainsWordFolded(text, texts::kConstantGuardProbe));
+  const bool member_guards = passes.guarded_member_accesses && (all || MentionsMemberGuards(text));
   const bool next_siblings = NeedsNextSiblings(*settings, text);
 
   InspectionWalker walker(input.workspace, input.file_path, input.types, settings);
-  RunContext context{&walker, input.root, nullptr};
+  RunContext context{&walker, input.root, nullptr, text};
   if (function_guards && input.root != nullptr) RunStep(passes.guarded_function_calls, context);
   if (class_guards) RunStep(passes.guarded_classes, context);
   if (constant_guards) RunStep(passes.guarded_constants, context);
@@ -97,7 +146,7 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
   RunStep(passes.psr4_class_name, context);
   if (input.flow != nullptr) {
     // Released with the handle, on every way out.
-    std::unique_ptr<FlowAnalysis> flow = input.flow->Build(input.root, infer::IsExitExpr);
+    std::unique_ptr<FlowAnalysis> flow = input.flow->Build(input.root, infer::IsExitExpr, text);
     context.flow = flow.get();
     RunStep(passes.undefined_variables, context);
     RunStep(passes.unused_variables, context);

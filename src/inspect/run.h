@@ -17,6 +17,7 @@ struct RunContext {
   InspectionWalker* walker = nullptr;
   const ast::Node* root = nullptr;
   FlowAnalysis* flow = nullptr;  // set for the variable passes
+  std::string_view text;         // the tree's text; empty when unknown
 };
 using InspectionStep = std::function<void(RunContext&)>;
 
@@ -70,5 +71,12 @@ bool MentionsMemberGuards(std::string_view text);
 // settings' level and not disabled, and the text may hold a by-reference
 // foreach.
 bool NeedsNextSiblings(const InspectionSettings& settings, std::string_view text);
+
+// What the real next-sibling pre-pass checks before it walks the tree (an
+// empty text may hold anything): some `&` stands right after `as` or `=>`
+// (or after a line break or a comment, which may hide them) and before a
+// `$`, blanks and comments between: a foreach that binds its value by
+// reference.
+bool MayHoldByRefForeach(std::string_view text);
 
 }  // namespace phpq::inspect

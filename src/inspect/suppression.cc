@@ -32,9 +32,9 @@ bool RemovePrefix(std::string_view* s, std::string_view prefix) {
   return true;
 }
 
-// One line of a comment without its markers and the blanks around a tag;
-// a bare `noinspection` gets its `@`.
-std::string StripCommentMarkers(std::string_view line) {
+// One line of a comment without its markers and the blanks around a tag
+// (a bare `noinspection` is read as `@noinspection` by its caller).
+std::string_view StripCommentMarkers(std::string_view line) {
   line = TrimLeft(line, " \t\r");
   if (!RemovePrefix(&line, texts::kLineCommentOpener)) {
     RemovePrefix(&line, texts::kHashCommentOpener);
@@ -50,11 +50,7 @@ std::string StripCommentMarkers(std::string_view line) {
   if (line.ends_with(texts::kBlockCommentCloser)) {
     line.remove_suffix(texts::kBlockCommentCloser.size());
   }
-  line = TrimRight(line, texts::kTrimRight);
-  std::string out;
-  if (line.starts_with(texts::kNoInspectionWord)) out += '@';
-  out += line;
-  return out;
+  return TrimRight(line, texts::kTrimRight);
 }
 
 std::vector<std::string> ParseSuppressedCodes(std::string_view rest) {
@@ -125,6 +121,47 @@ bool CodeBefore(std::string_view text, const lexer::Token* comment) {
   return false;
 }
 
+// The byte of a probe memchr looks for in a whole file: one that is no
+// lower-case letter (the `@` of a tag), else the letter rarest in code by
+// a fixed order of letter frequencies.
+size_t AnchorOf(std::string_view probe) {
+  constexpr std::string_view kCommonFirst = "etaoinsrhldcumfpgwybvkxjqz";
+  size_t best = 0;
+  size_t best_rank = 0;
+  for (size_t k = 0; k < probe.size(); ++k) {
+    const size_t rank = kCommonFirst.find(probe[k]);
+    if (rank == std::string_view::npos) return k;
+    if (rank > best_rank) {
+      best = k;
+      best_rank = rank;
+    }
+  }
+  return best;
+}
+
+bool ContainsBytes(std::string_view text, std::string_view probe) {
+  if (probe.empty() || probe.size() > text.size()) return false;
+  const size_t anchor = AnchorOf(probe);
+  const char c = probe[anchor];
+  for (size_t at = text.find(c, anchor); at != std::string_view::npos; at = text.find(c, at + 1)) {
+    const size_t start = at - anchor;
+    if (start + probe.size() > text.size()) return false;
+    if (text.compare(start, probe.size(), probe) == 0) return true;
+  }
+  return false;
+}
+
+// The text holds a probe.
+bool TextMentionsSuppressionTag(std::string_view text) {
+  for (std::string_view probe : texts::kSuppressionProbes) {
+    if (ContainsBytes(text, probe)) return true;
+  }
+  return false;
+}
+
+// A scan stack grown past this by a huge file is not kept.
+constexpr size_t kMaxKeptStack = 1 << 16;
+
 }  // namespace
 
 bool MentionsSuppressionTag(std::string_view comment) {
@@ -171,15 +208,16 @@ ParsedSuppression ParseSuppression(std::string_view comment) {
   std::string_view rest = comment;
   while (true) {
     const size_t nl = rest.find('\n');
-    const std::string line = StripCommentMarkers(rest.substr(0, nl));
-    if (line.starts_with('@')) {
+    const std::string_view line = StripCommentMarkers(rest.substr(0, nl));
+    // A bare `noinspection` stands for `@noinspection`.
+    const bool bare = line.starts_with(texts::kNoInspectionWord);
+    if (bare || line.starts_with('@')) {
       // The tag ends at the first blank; a tab separates like a space.
       const size_t blank = line.find_first_of(" \t");
-      const std::string_view tag = std::string_view(line).substr(0, blank);
-      const std::string_view after = blank == std::string::npos
-                                         ? std::string_view{}
-                                         : std::string_view(line).substr(blank + 1);
-      if (TakesCodes(tag)) {
+      const std::string_view tag = line.substr(0, blank);
+      const std::string_view after =
+          blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
+      if (bare ? tag == texts::kNoInspectionWord : TakesCodes(tag)) {
         for (std::string& code : ParseSuppressedCodes(after)) out.codes.push_back(std::move(code));
       }
     }
@@ -265,6 +303,9 @@ std::optional<LineRange> SuppressionLineRange(const CommentPlace& place) {
 std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
                                                         std::string_view text) {
   if (root == nullptr) return nullptr;
+  // Every comment is a piece of the text: a text without a tag has no
+  // suppression anywhere, and most files have none.
+  if (!text.empty() && !TextMentionsSuppressionTag(text)) return nullptr;
   int32_t first_line = 0;
   if (const auto* r = ast::As<ast::Root>(root)) {
     for (const ast::Node* s : r->Statements) {
@@ -292,8 +333,9 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
   };
   // Depth-first with an explicit stack of (node, parent); the ranges are
   // sorted afterwards, so the order of visits does not matter.
-  std::vector<std::pair<const ast::Node*, const ast::Node*>> stack;
-  stack.reserve(32);
+  // The stack stays with the thread: a warm scan allocates nothing.
+  thread_local std::vector<std::pair<const ast::Node*, const ast::Node*>> stack;
+  stack.clear();
   stack.emplace_back(root, nullptr);
   while (!stack.empty()) {
     const auto [node, parent] = stack.back();
@@ -305,6 +347,9 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
       for (const lexer::Token* t : ast::TokenListAt(node, offset)) scan_token(t, node, parent);
     }
     ast::ForEachChild(node, [&, n = node](ast::Node* child) { stack.emplace_back(child, n); });
+  }
+  if (stack.capacity() > kMaxKeptStack) {
+    std::vector<std::pair<const ast::Node*, const ast::Node*>>().swap(stack);
   }
   if (ranges.empty()) return nullptr;
   std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {

@@ -1,8 +1,11 @@
 #include "inspect/views.h"
 
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "containers/hash_map.h"
+#include "infer/doc_var_tags.h"
 #include "infer/flow_scope.h"
 
 namespace phpq::inspect {
@@ -18,9 +21,42 @@ const TypedSpan* NarrowestSpanAt(std::span<const TypedSpan> spans, int32_t offse
 
 namespace {
 
+// Blocks of released handles (all of one final class, so of one size),
+// kept by the thread for the next run.
+class HandleBlocks {
+ public:
+  HandleBlocks() { idle_.reserve(kMaxIdle); }  // Give never allocates
+  ~HandleBlocks() {
+    for (void* p : idle_) ::operator delete(p);
+  }
+  void* Take(size_t size) {
+    if (idle_.empty()) return ::operator new(size);
+    void* p = idle_.back();
+    idle_.pop_back();
+    return p;
+  }
+  void Give(void* p) {
+    if (idle_.size() >= kMaxIdle) return ::operator delete(p);
+    idle_.push_back(p);
+  }
+
+ private:
+  static constexpr size_t kMaxIdle = 8;
+  std::vector<void*> idle_;
+};
+
+HandleBlocks& ThreadHandleBlocks() {
+  thread_local HandleBlocks blocks;
+  return blocks;
+}
+
 class InferFlowAnalysis final : public FlowAnalysis {
  public:
   explicit InferFlowAnalysis(infer::FlowScopeLease scope) : scope_(std::move(scope)) {}
+
+  // One handle per run: its block is reused, so a warm run allocates none.
+  static void* operator new(size_t size) { return ThreadHandleBlocks().Take(size); }
+  static void operator delete(void* p) { ThreadHandleBlocks().Give(p); }
 
   std::vector<infer::VarFinding> UndefinedInFunctions() const override {
     return infer::UndefinedInFunctions(scope_.get());
@@ -54,9 +90,12 @@ class InferFlowAnalysis final : public FlowAnalysis {
 class InferFlowView final : public FlowView {
  public:
   std::unique_ptr<FlowAnalysis> Build(const ast::Node* root,
-                                      infer::TerminatorPredicate never_returns) override {
+                                      infer::TerminatorPredicate never_returns,
+                                      std::string_view text) override {
+    // A text without `@var` has no tag comments: the walk need not look.
+    const bool no_var_tags = !text.empty() && !infer::TextMayHoldVarTags(text);
     return std::make_unique<InferFlowAnalysis>(
-        infer::BuildFlowScope(root, std::move(never_returns), false));
+        infer::BuildFlowScope(root, std::move(never_returns), no_var_tags));
   }
 };
 

@@ -88,9 +88,11 @@ class FlowView {
  public:
   virtual ~FlowView() = default;
   // The flow analysis of the tree with never_returns as the termination
-  // rule of expression statements.
+  // rule of expression statements. text is the tree's text, or empty when
+  // unknown: it lets the build skip what the text rules out.
   virtual std::unique_ptr<FlowAnalysis> Build(const ast::Node* root,
-                                              infer::TerminatorPredicate never_returns) = 0;
+                                              infer::TerminatorPredicate never_returns,
+                                              std::string_view text) = 0;
 };
 
 // The flow analysis of src/infer behind the view.

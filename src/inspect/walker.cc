@@ -28,6 +28,28 @@ std::string_view TrimBlanks(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
+// text lower-cased equals the lower-case word: ASCII folded in place, other
+// text through the Unicode mapping.
+bool IsLowerWord(std::string_view text, std::string_view word) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return types::LowerText(text) == word;
+  }
+  if (text.size() != word.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != word[i]) return false;
+  }
+  return true;
+}
+
+// The alias a use clause binds: as written, or the last part of the name.
+std::string_view AliasOf(const ast::StmtUseDeclaration* clause, std::string_view imported) {
+  const std::string_view alias = VariableName(clause->Alias);
+  if (!alias.empty()) return alias;
+  const size_t slash = imported.rfind('\\');
+  return slash == std::string_view::npos ? imported : imported.substr(slash + 1);
+}
+
 const ast::Node* StripParens(const ast::Node* n) {
   while (const auto* p = ast::As<ast::ExprBrackets>(n)) n = p->Expr;
   return n;
@@ -71,15 +93,29 @@ Lease<PositionMap> TakePositionMap() { return MapPool<PositionMap>(8).Take(); }
 Lease<NameSet> TakeNameSet() { return MapPool<NameSet>(8).Take(); }
 Lease<NodeMap> TakeNextSiblingMap() { return MapPool<NodeMap>(1024).Take(); }
 Lease<BindingMap> TakeBindingMap() { return MapPool<BindingMap>(8).Take(); }
+Lease<LabelMap> TakeLabelMap() { return MapPool<LabelMap>(8).Take(); }
+Lease<GotoPositionMap> TakeGotoPositionMap() { return MapPool<GotoPositionMap>(8).Take(); }
+Lease<OffsetSet> TakeOffsetSet() { return MapPool<OffsetSet>(32).Take(); }
+Lease<BreakableStack> TakeBreakableStack() {
+  static auto* pool =
+      new base::Pool<BreakableStack>([] { return std::make_unique<BreakableStack>(); },
+                                     [](BreakableStack& s) {
+                                       if (s.capacity() > 4096) return false;
+                                       s.clear();
+                                       return true;
+                                     });
+  return pool->Take();
+}
 
 const Position* PositionOf(const ast::Node* node) {
   return node != nullptr ? node->GetPosition() : nullptr;
 }
 
-InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::string file_path,
+InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::string_view file_path,
                                    const TypeView* types, const InspectionSettings* run_settings)
     : workspace(workspace_view),
-      filePath(std::move(file_path)),
+      filePath(file_path),
+      names(TakeTextArena()),
       classImports(TakeImportMap()),
       importPositions(TakePositionMap()),
       usedImports(TakeNameSet()),
@@ -88,8 +124,12 @@ InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::str
       typeGraph(types),
       guardedClassNames(TakeNameSet()),
       guardedConstantNames(TakeNameSet()),
+      breakableStack(TakeBreakableStack()),
       closureBindings(TakeBindingMap()),
-      settings(run_settings) {}
+      labels(TakeLabelMap()),
+      gotoPositions(TakeGotoPositionMap()),
+      settings(run_settings),
+      offsetMarks(TakeOffsetSet()) {}
 
 void InspectionWalker::Report(const Position* pos, Severity severity, std::string message,
                               std::string_view code, InspectionLevel level,
@@ -114,11 +154,11 @@ void InspectionWalker::Report(const Position* pos, Severity severity, std::strin
   diagnostics.push_back(std::move(r));
 }
 
-std::string InspectionWalker::QualifyName(const ast::Node* name) const {
-  std::string text = inspect::NameText(name);
+std::string_view InspectionWalker::QualifyName(const ast::Node* name) {
+  const std::string_view text = NameTextView(name, names.get());
   if (text.empty()) return text;
   if (currentNamespace.empty()) return text;
-  return currentNamespace + "\\" + text;
+  return names->Join({currentNamespace, "\\", text});
 }
 
 symbols::SymbolPtr InspectionWalker::LookupClassLike(std::string_view name) const {
@@ -175,18 +215,18 @@ void InspectionWalker::Visit(const ast::Node* node) {
     case ast::NodeType::StmtForeach:
     case ast::NodeType::StmtWhile:
     case ast::NodeType::StmtDo:
-      breakableStack.push_back(1);
+      breakableStack->push_back(1);
       ++loopDepth;
       VisitChildren(node);
       --loopDepth;
-      breakableStack.pop_back();
+      breakableStack->pop_back();
       return;
     case ast::NodeType::StmtSwitch:
-      breakableStack.push_back(2);
+      breakableStack->push_back(2);
       ++switchDepth;
       VisitChildren(node);
       --switchDepth;
-      breakableStack.pop_back();
+      breakableStack->pop_back();
       return;
     case ast::NodeType::ExprBinaryPipe:
       ++pipeDepth;
@@ -195,13 +235,13 @@ void InspectionWalker::Visit(const ast::Node* node) {
       return;
     case ast::NodeType::StmtLabel: {
       if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtLabel>(node)->Name)) {
-        labels.Set(id->Value, LabelInfo{CopyPosition(node), loopDepth, switchDepth}, true);
+        labels->Set(id->Value, LabelInfo{CopyPosition(node), loopDepth, switchDepth}, true);
       }
       break;
     }
     case ast::NodeType::StmtGoto: {
       if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtGoto>(node)->Label)) {
-        gotoPositions.Set(id->Value, CopyPosition(node), true);
+        gotoPositions->Set(id->Value, CopyPosition(node), true);
         gotos.push_back({id->Value, CopyPosition(node), loopDepth, switchDepth});
       }
       break;
@@ -229,7 +269,8 @@ void InspectionWalker::VisitChildren(const ast::Node* node) {
 void InspectionWalker::VisitNamespace(const ast::Node* node) {
   const auto* ns = ast::Cast<ast::StmtNamespace>(node);
   const bool braced = ns->OpenBraceToken != nullptr;
-  std::string previous = std::exchange(currentNamespace, inspect::NameText(ns->Name));
+  const std::string_view previous =
+      std::exchange(currentNamespace, NameTextView(ns->Name, names.get()));
   Lease<ImportMap> class_imports = std::exchange(classImports, TakeImportMap());
   Lease<PositionMap> positions = std::exchange(importPositions, TakePositionMap());
   Lease<NameSet> used = std::exchange(usedImports, TakeNameSet());
@@ -238,7 +279,7 @@ void InspectionWalker::VisitNamespace(const ast::Node* node) {
   for (const ast::Node* s : ns->Statements) Visit(s);
   if (!braced) return;  // the new namespace and tables hold for the rest of the file
   ReportUnusedImports();
-  currentNamespace = std::move(previous);
+  currentNamespace = previous;
   classImports = std::move(class_imports);
   importPositions = std::move(positions);
   usedImports = std::move(used);
@@ -252,7 +293,7 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
     case symbols::SymbolKind::kClass:
       name = ast::Cast<ast::StmtClass>(node)->Name;
       // Only named classes: an anonymous class in a closure is allowed.
-      if (closureDepth > 0 && !inspect::NameText(name).empty()) {
+      if (closureDepth > 0 && !NameTextView(name, names.get()).empty()) {
         Report(PositionOf(name), 1, std::string(texts::kClassNestedMessage),
                texts::kClassNestedInClosure, 0);
       }
@@ -279,15 +320,15 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
       }
       break;
   }
-  std::string qualified = QualifyName(name);
+  std::string_view qualified = QualifyName(name);
   if (qualified.empty() && kind == symbols::SymbolKind::kClass && PositionOf(node) != nullptr) {
-    qualified = symbols::AnonymousClassName(node->Position.StartPos, filePath);
+    qualified = names->Keep(symbols::AnonymousClassName(node->Position.StartPos, filePath));
   }
-  std::string saved_name = std::exchange(className, std::move(qualified));
+  const std::string_view saved_name = std::exchange(className, qualified);
   const symbols::SymbolKind saved_kind = std::exchange(classKind, kind);
   const bool saved_ctor = classHasConstructor;
   VisitChildren(node);
-  className = std::move(saved_name);
+  className = saved_name;
   classKind = saved_kind;
   classHasConstructor = saved_ctor;
 }
@@ -295,22 +336,22 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
 void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
   switch (node->node_type) {
     case ast::NodeType::StmtFunction: {
-      std::string saved =
+      const std::string_view saved =
           std::exchange(functionName, QualifyName(ast::Cast<ast::StmtFunction>(node)->Name));
       ++functionDepth;
       VisitChildren(node);
       --functionDepth;
-      functionName = std::move(saved);
+      functionName = saved;
       return;
     }
     case ast::NodeType::StmtClassMethod: {
       const ast::Node* name = ast::Cast<ast::StmtClassMethod>(node)->Name;
-      const std::string_view method = VariableName(name);
+      const std::string_view method = VariableNameView(name);
       std::string_view short_class = className;
       if (const size_t slash = short_class.rfind('\\'); slash != std::string_view::npos) {
         short_class.remove_prefix(slash + 1);
       }
-      std::string saved_method = std::exchange(methodName, std::string(method));
+      const std::string_view saved_method = std::exchange(methodName, method);
       const bool saved_ctor = std::exchange(
           inConstructor,
           !method.empty() && (EqualsFold(method, texts::kConstructorName) ||
@@ -318,12 +359,12 @@ void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
       ++functionDepth;
       VisitChildren(node);
       --functionDepth;
-      methodName = std::move(saved_method);
+      methodName = saved_method;
       inConstructor = saved_ctor;
       return;
     }
     default: {
-      std::string saved_class = closureBoundClass;
+      const std::string_view saved_class = closureBoundClass;
       const bool saved_unknown = closureScopeUnknown;
       if (const ClosureBinding* b = closureBindings->Get(node)) {
         closureBoundClass = b->boundClass;
@@ -335,7 +376,7 @@ void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
       VisitChildren(node);
       --functionDepth;
       --closureDepth;
-      closureBoundClass = std::move(saved_class);
+      closureBoundClass = saved_class;
       closureScopeUnknown = saved_unknown;
       return;
     }
@@ -343,9 +384,9 @@ void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
 }
 
 bool InspectionWalker::IsClassKeywordOutsideClass(const ast::Node* class_part) const {
-  const std::string lower = types::LowerText(DropLeadingBackslash(inspect::NameText(class_part)));
-  if (lower != texts::kSelfKeyword && lower != texts::kStaticKeyword &&
-      lower != texts::kParentKeyword) {
+  const std::string_view text = DropLeadingBackslash(NameTextView(class_part, names.get()));
+  if (!IsLowerWord(text, texts::kSelfKeyword) && !IsLowerWord(text, texts::kStaticKeyword) &&
+      !IsLowerWord(text, texts::kParentKeyword)) {
     return false;
   }
   return closureBoundClass.empty() && !closureScopeUnknown && className.empty();
@@ -357,7 +398,8 @@ void InspectionWalker::CheckClassConstFetch(const ast::Node* node) {
   if (konst != nullptr && EqualsFold(konst->Value, texts::kClassKeyword)) return;
   if (IsClassKeywordOutsideClass(fetch->Class)) {
     Report(PositionOf(fetch->Class), 1,
-           FormatMessage(texts::kKeywordOutsideClassMessage, {inspect::NameText(fetch->Class)}),
+           FormatMessage(texts::kKeywordOutsideClassMessage,
+                         {NameTextView(fetch->Class, names.get())}),
            texts::kSelfStaticOutsideClass, 0);
   }
 }
@@ -366,11 +408,10 @@ symbols::SymbolPtr InspectionWalker::ResolveClassReference(const ast::Node* clas
   if (class_part == nullptr) return nullptr;
   // The class lookup through the imports comes first once name resolution
   // exists; only the class keywords are resolved here.
-  const std::string text(DropLeadingBackslash(inspect::NameText(class_part)));
-  const std::string lower = types::LowerText(text);
-  if (lower == texts::kParentKeyword) {
+  const std::string_view text = DropLeadingBackslash(NameTextView(class_part, names.get()));
+  if (IsLowerWord(text, texts::kParentKeyword)) {
     if (closureScopeUnknown) return nullptr;
-    const std::string& scope = !closureBoundClass.empty() ? closureBoundClass : className;
+    const std::string_view scope = !closureBoundClass.empty() ? closureBoundClass : className;
     if (scope.empty()) {
       Report(PositionOf(class_part), 1, std::string(texts::kParentOutsideClassMessage),
              texts::kSelfStaticOutsideClass, 0);
@@ -380,7 +421,7 @@ symbols::SymbolPtr InspectionWalker::ResolveClassReference(const ast::Node* clas
     if (cls == nullptr || cls->extends.empty()) return nullptr;
     return LookupClassLike(cls->extends.front());
   }
-  if (lower == texts::kSelfKeyword || lower == texts::kStaticKeyword) {
+  if (IsLowerWord(text, texts::kSelfKeyword) || IsLowerWord(text, texts::kStaticKeyword)) {
     if (!closureBoundClass.empty()) return LookupClassLike(closureBoundClass);
     if (closureScopeUnknown) return nullptr;
     if (!className.empty()) return LookupClassLike(className);
@@ -396,13 +437,13 @@ ClosureBinding InspectionWalker::ScopeClassOf(const ast::Node* expr) {
   ClosureBinding unknown{"", true};
   if (expr == nullptr) return unknown;
   if (const auto* c = ast::As<ast::ExprConstFetch>(expr)) {
-    if (EqualsFold(DropLeadingBackslash(TrimBlanks(inspect::NameText(c->Const))),
+    if (EqualsFold(DropLeadingBackslash(TrimBlanks(NameTextView(c->Const, names.get()))),
                    texts::kNullConstant)) {
       return unknown;
     }
   }
-  std::string name = ClassNameOfArgument(expr);
-  if (!name.empty()) return ClosureBinding{std::move(name), false};
+  const std::string_view name = ClassNameOfArgument(expr);
+  if (!name.empty()) return ClosureBinding{name, false};
   if (typeGraph == nullptr) return unknown;
   const types::Type t = typeGraph->TypeOfNode(expr);
   if (t.IsAbsent()) return unknown;
@@ -411,20 +452,20 @@ ClosureBinding InspectionWalker::ScopeClassOf(const ast::Node* expr) {
     if (const auto* s = g->base.As<types::SimpleType>()) base = s->name;
     if (const auto* c = g->base.As<types::ClassType>()) base = c->fqcn;
     if (base == texts::kClassStringType && g->args.size() == 1) {
-      std::string arg = PlainClassName(g->args[0]);
-      if (!arg.empty()) return ClosureBinding{std::move(arg), false};
+      const std::string arg = PlainClassName(g->args[0]);
+      if (!arg.empty()) return ClosureBinding{names->Keep(arg), false};
     }
     return unknown;
   }
-  std::string plain = PlainClassName(t);
-  if (!plain.empty()) return ClosureBinding{std::move(plain), false};
+  const std::string plain = PlainClassName(t);
+  if (!plain.empty()) return ClosureBinding{names->Keep(plain), false};
   return unknown;
 }
 
 void InspectionWalker::RecordStaticRebinding(const ast::Node* node) {
   const auto* call = ast::Cast<ast::ExprStaticCall>(node);
-  const std::string class_text = inspect::NameText(call->Class);
-  const std::string_view cls = DropLeadingBackslash(TrimBlanks(class_text));
+  const std::string_view cls =
+      DropLeadingBackslash(TrimBlanks(NameTextView(call->Class, names.get())));
   const auto* method = ast::As<ast::Identifier>(call->Call);
   if (!EqualsFold(cls, texts::kClosureClass) || method == nullptr ||
       !EqualsFold(method->Value, texts::kStaticRebindMethod) || call->Arguments.size() < 2) {
@@ -450,17 +491,17 @@ void InspectionWalker::RecordMethodRebinding(const ast::Node* node) {
   closureBindings->Set(closure, binding, true);
 }
 
-std::string InspectionWalker::ClassNameOfArgument(const ast::Node* expr) {
+std::string_view InspectionWalker::ClassNameOfArgument(const ast::Node* expr) {
   if (const auto* fetch = ast::As<ast::ExprClassConstFetch>(expr)) {
-    if (!EqualsFold(VariableName(fetch->Const), texts::kClassKeyword)) return {};
+    if (!EqualsFold(VariableNameView(fetch->Const), texts::kClassKeyword)) return {};
     // The class part by its text until name resolution through the
     // imports exists.
-    return std::string(DropLeadingBackslash(inspect::NameText(fetch->Class)));
+    return DropLeadingBackslash(NameTextView(fetch->Class, names.get()));
   }
   if (const auto* s = ast::As<ast::ScalarString>(expr)) {
     std::string_view v = s->Value;
     if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
-    return std::string(DropLeadingBackslash(v));
+    return DropLeadingBackslash(v);
   }
   return {};
 }
@@ -471,12 +512,8 @@ void InspectionWalker::RecordUseStatement(const ast::Node* node) {
   for (const ast::Node* c : use->Uses) {
     const auto* clause = ast::As<ast::StmtUseDeclaration>(c);
     if (clause == nullptr) continue;
-    const std::string imported = inspect::NameText(clause->UsedName);
-    std::string alias(VariableName(clause->Alias));
-    if (alias.empty()) {
-      const size_t slash = imported.rfind('\\');
-      alias = slash == std::string::npos ? imported : imported.substr(slash + 1);
-    }
+    const std::string_view imported = NameTextView(clause->UsedName, names.get());
+    const std::string_view alias = AliasOf(clause, imported);
     if (alias.empty()) continue;
     if (kind == texts::kUseFunctionKind) {
       functionImports->Set(alias, imported, true);
@@ -486,7 +523,7 @@ void InspectionWalker::RecordUseStatement(const ast::Node* node) {
       constantImports->Set(alias, imported, true);
       continue;
     }
-    if (const std::string* earlier = classImports->Get(alias);
+    if (const std::string_view* earlier = classImports->Get(alias);
         earlier != nullptr && !EqualsFold(*earlier, imported)) {
       Report(PositionOf(clause), 1,
              FormatMessage(texts::kUseAliasConflictMessage, {imported, alias, *earlier}),
@@ -499,17 +536,14 @@ void InspectionWalker::RecordUseStatement(const ast::Node* node) {
 
 void InspectionWalker::RecordGroupUse(const ast::Node* node) {
   const auto* group = ast::Cast<ast::StmtGroupUse>(node);
-  const std::string prefix = inspect::NameText(group->Prefix);
+  const std::string_view prefix = NameTextView(group->Prefix, names.get());
   const std::string_view group_kind = VariableNameLower(group->Type);
   for (const ast::Node* c : group->Uses) {
     const auto* clause = ast::As<ast::StmtUseDeclaration>(c);
     if (clause == nullptr) continue;
-    const std::string imported = prefix + "\\" + inspect::NameText(clause->UsedName);
-    std::string alias(VariableName(clause->Alias));
-    if (alias.empty()) {
-      const size_t slash = imported.rfind('\\');
-      alias = slash == std::string::npos ? imported : imported.substr(slash + 1);
-    }
+    const std::string_view imported =
+        names->Join({prefix, "\\", NameTextView(clause->UsedName, names.get())});
+    const std::string_view alias = AliasOf(clause, imported);
     if (alias.empty()) continue;
     const std::string_view clause_kind = VariableNameLower(clause->Type);
     if (group_kind == texts::kUseFunctionKind || clause_kind == texts::kUseFunctionKind) {
@@ -527,24 +561,21 @@ void InspectionWalker::CollectNextSiblings(const ast::Node* root) {
   if (root == nullptr) return;
   if (!nextSibling) nextSibling = TakeNextSiblingMap();
   NodeMap* map = nextSibling.get();
-  // Every node is expanded once; an explicit stack keeps deep trees safe.
-  // The scratch stays with the thread, so warm runs allocate nothing.
-  thread_local containers::PointerSet<const ast::Node> expanded(64);
+  // An explicit stack keeps deep trees safe. The tree is a tree (a node
+  // under one parent only), so the walk expands every node once without a
+  // visited set; the stack stays with the thread, so warm runs allocate
+  // nothing.
   thread_local std::vector<const ast::Node*> stack;
-  expanded.Reset();
   stack.clear();
   stack.push_back(root);
   while (!stack.empty()) {
     const ast::Node* n = stack.back();
     stack.pop_back();
-    if (!expanded.Add(n)) continue;
     ast::ForEachChildWithPrevious(
         n, [&](ast::Node* child) { stack.push_back(child); },
         [&](ast::Node* previous, ast::Node* current) { map->Set(previous, current, true); });
   }
   // A huge file must not pin its scratch for good.
-  if (expanded.TableLength() > (size_t{1} << 16))
-    expanded = containers::PointerSet<const ast::Node>(64);
   if (stack.capacity() > (size_t{1} << 16)) std::vector<const ast::Node*>().swap(stack);
 }
 

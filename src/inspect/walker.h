@@ -13,6 +13,7 @@
 #include "containers/hash_map.h"
 #include "infer/guards_node_set.h"
 #include "inspect/settings.h"
+#include "inspect/text_arena.h"
 #include "inspect/views.h"
 #include "symbols/symbol_kind.h"
 
@@ -33,7 +34,7 @@ struct DiagnosticRecord {
 };
 
 struct ClosureBinding {
-  std::string boundClass;
+  std::string_view boundClass;  // of the tree's text or the walker's arena
   bool scopeUnknown = false;
 };
 struct LabelInfo {
@@ -50,11 +51,17 @@ struct GotoRecord {
 
 // Pooled containers of the walker; a lease gives its map back, cleared, on
 // every way out (a map grown past four times its first table is dropped).
-using ImportMap = containers::FoldMap<std::string>;
-using PositionMap = containers::FoldMap<std::optional<Position>>;
+// Import keys and names are views of the tree's text or of the walker's
+// arena, both alive for the run.
+using ImportMap = containers::FoldMap<std::string_view, std::string_view>;
+using PositionMap = containers::FoldMap<std::optional<Position>, std::string_view>;
 using NameSet = containers::FoldMap<containers::Empty>;
 using NodeMap = containers::HashMap<const ast::Node*, const ast::Node*>;
 using BindingMap = containers::HashMap<const ast::Node*, ClosureBinding>;
+using LabelMap = containers::HashMap<std::string_view, LabelInfo>;
+using GotoPositionMap = containers::HashMap<std::string_view, std::optional<Position>>;
+using OffsetSet = containers::HashMap<int64_t, containers::Empty>;
+using BreakableStack = std::vector<uint8_t>;
 template <typename M>
 using Lease = typename base::Pool<M>::Lease;
 Lease<ImportMap> TakeImportMap();
@@ -62,13 +69,17 @@ Lease<PositionMap> TakePositionMap();
 Lease<NameSet> TakeNameSet();
 Lease<NodeMap> TakeNextSiblingMap();  // size hint 1024
 Lease<BindingMap> TakeBindingMap();
+Lease<LabelMap> TakeLabelMap();
+Lease<GotoPositionMap> TakeGotoPositionMap();
+Lease<OffsetSet> TakeOffsetSet();  // size hint 32
+Lease<BreakableStack> TakeBreakableStack();
 
 // The state of one inspection run: the context of the walk and the
 // findings. Used by one task; every check of the main walk is a method.
 class InspectionWalker {
  public:
-  InspectionWalker(const WorkspaceView* workspace, std::string file_path, const TypeView* types,
-                   const InspectionSettings* settings);
+  InspectionWalker(const WorkspaceView* workspace, std::string_view file_path,
+                   const TypeView* types, const InspectionSettings* settings);
 
   // Files a finding through the settings' gate; a null pos is filtered by
   // level, disabled codes and overrides but not by suppression.
@@ -78,8 +89,9 @@ class InspectionWalker {
   // The main walk; recursive, so it runs on an analysis thread's stack.
   void Visit(const ast::Node* node);
 
-  // NameText of the name, under the current namespace; "" for none.
-  std::string QualifyName(const ast::Node* name) const;
+  // NameText of the name, under the current namespace; "" for none. Kept
+  // for the run.
+  std::string_view QualifyName(const ast::Node* name);
   // A symbol for self/static/parent (filing their misuse outside classes)
   // or for a class the name resolution finds; null otherwise.
   symbols::SymbolPtr ResolveClassReference(const ast::Node* class_part);
@@ -89,15 +101,19 @@ class InspectionWalker {
   void RecordUseStatement(const ast::Node* use);
   void RecordGroupUse(const ast::Node* use);
   // X::class resolved, or a string naming a class; "" otherwise.
-  std::string ClassNameOfArgument(const ast::Node* expr);
+  // A view of the tree's text or the walker's arena.
+  std::string_view ClassNameOfArgument(const ast::Node* expr);
   // Fills nextSibling: each child to the child that follows it.
   void CollectNextSiblings(const ast::Node* root);
 
   const WorkspaceView* workspace;
-  std::string filePath;
+  std::string_view filePath;  // the caller's, alive for the run
   std::string phpVersion;
   std::vector<DiagnosticRecord> diagnostics;
-  std::string currentNamespace;
+  // Names the walk builds live here for the run; the text fields below are
+  // views of it or of the tree's text.
+  TextArenaLease names;
+  std::string_view currentNamespace;
   Lease<ImportMap> classImports;
   Lease<PositionMap> importPositions;
   Lease<NameSet> usedImports;
@@ -111,27 +127,27 @@ class InspectionWalker {
   infer::GuardedNodes guardedMethodCalls;
   infer::GuardedNodes guardedPropertyFetches;
   Lease<NodeMap> nextSibling;  // null unless the by-reference foreach check is on
-  std::string className;
+  std::string_view className;
   symbols::SymbolKind classKind{};
   bool classHasConstructor = false;
-  std::string methodName;
+  std::string_view methodName;
   bool inConstructor = false;
-  std::string functionName;
+  std::string_view functionName;
   int64_t loopDepth = 0;
   int64_t switchDepth = 0;
-  std::vector<uint8_t> breakableStack;  // 1 loop, 2 switch
+  Lease<BreakableStack> breakableStack;  // 1 loop, 2 switch
   int64_t pipeDepth = 0;
   int64_t functionDepth = 0;
   int64_t closureDepth = 0;
-  std::string closureBoundClass;
+  std::string_view closureBoundClass;
   bool closureScopeUnknown = false;
   Lease<BindingMap> closureBindings;
-  containers::HashMap<std::string_view, LabelInfo> labels{8};
-  containers::HashMap<std::string_view, std::optional<Position>> gotoPositions{8};
+  Lease<LabelMap> labels;
+  Lease<GotoPositionMap> gotoPositions;
   std::vector<GotoRecord> gotos;
   std::vector<const ast::Node*> byRefArgumentVariables;
   const InspectionSettings* settings;
-  containers::HashMap<int64_t, containers::Empty> offsetMarks{32};
+  Lease<OffsetSet> offsetMarks;
   std::vector<std::string> scratchNames;
   bool strictTypes = false;
 

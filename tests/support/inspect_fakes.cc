@@ -166,8 +166,8 @@ class FakeAnalysis final : public inspect::FlowAnalysis {
 
 }  // namespace
 
-std::unique_ptr<inspect::FlowAnalysis> FakeFlow::Build(const ast::Node*,
-                                                       infer::TerminatorPredicate) {
+std::unique_ptr<inspect::FlowAnalysis> FakeFlow::Build(const ast::Node*, infer::TerminatorPredicate,
+                                                       std::string_view) {
   ++builds;
   return std::make_unique<FakeAnalysis>(this);
 }

@@ -94,7 +94,8 @@ class FakeFlow : public inspect::FlowView {
   int releases = 0;
 
   std::unique_ptr<inspect::FlowAnalysis> Build(const ast::Node* root,
-                                               infer::TerminatorPredicate never_returns) override;
+                                               infer::TerminatorPredicate never_returns,
+                                               std::string_view text) override;
 };
 
 }  // namespace phpq::test

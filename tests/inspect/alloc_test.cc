@@ -1,0 +1,126 @@
+// A warm inspection run allocates nothing: the suppression scan, the
+// pre-passes, the main walk and the flow analysis of a file seen before
+// take every container, list and name from storage kept across runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "inspect/run.h"
+#include "inspect/suppression.h"
+#include "parsecache/parse_text.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+
+// Out of line, so that GCC does not see free() on a pointer from this
+// file's operator new and warn of a mismatch.
+[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+namespace phpq::inspect {
+namespace {
+
+class NoProject final : public WorkspaceView {
+ public:
+  std::string PHPVersion() const override { return "8.2"; }
+  symbols::SymbolPtr LookupSymbol(std::string_view) const override { return nullptr; }
+  symbols::SymbolPtr LookupSymbolByShortName(std::string_view) const override { return nullptr; }
+  void MembersByOwner(std::string_view, std::vector<symbols::SymbolPtr>*) const override {}
+  std::vector<symbols::SymbolPtr> All() const override { return {}; }
+  int64_t Len() const override { return 0; }
+  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view) const override {
+    return {};
+  }
+  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view) const override { return {}; }
+  UsageCounts UsageCountersOf(std::string_view) const override { return {}; }
+};
+
+// Every construct the run treats on its own, and names longer than a short
+// string holds. No finding and no suppression comment: both are output.
+constexpr std::string_view kFile = R"php(<?php
+namespace Vendor\LongPackageName\Component;
+
+use Vendor\LongPackageName\Contracts\ContainerInterface;
+use Vendor\LongPackageName\{Support\Collection, Support\Str as Strings};
+use function Vendor\LongPackageName\helper_function;
+
+/** @var ContainerInterface $container */
+$container = make_container();
+
+function configure_everything(array $options, &$out, ...$rest) {
+  if (function_exists('apcu_fetch') && !empty($options['cache'])) {
+    $cached = apcu_fetch('key');
+  }
+  foreach ($options as $key => &$value) {
+    if (isset($value->settings) && method_exists($value, 'normalizeSettings')) {
+      $value->normalizeSettings();
+    }
+  }
+  unset($value);
+  try {
+    $result = $out ?? compute($rest);
+  } catch (\RuntimeException $e) {
+    $result = null;
+  } finally {
+    $done = true;
+  }
+  switch ($result) {
+    case 1: break;
+    default: $result = 2;
+  }
+  return static fn ($x) => $x + ($result ?? 0);
+}
+
+final class VeryLongServiceProviderName extends BaseServiceProvider {
+  private ?ContainerInterface $container = null;
+
+  public function __construct(ContainerInterface $container) {
+    $this->container = $container;
+    $bound = \Closure::bind(function () { return $this->container; }, $this,
+                            VeryLongServiceProviderName::class);
+    $late = static::createDefaultConfiguration(self::DEFAULT_NAME);
+    while ($late) { $late = parent::next($late); }
+  }
+}
+)php";
+
+TEST(AllocTest, WarmRunAllocatesNothing) {
+  auto file = parsecache::ParseText(std::string(kFile));
+  ASSERT_TRUE(file->errors.empty());
+  NoProject project;
+  auto flow = NewInferFlowView();
+  const InspectionSettings settings;
+  auto run_once = [&] {
+    const long before = g_allocations.load();
+    InspectionSettings run = settings;
+    run.Suppressions = BuildSuppressions(file->root, *file->text);
+    RunInput in;
+    in.root = file->root;
+    in.workspace = &project;
+    in.settings = &run;
+    in.text = *file->text;
+    in.flow = flow.get();
+    EXPECT_TRUE(RunInspections(in).empty());
+    return g_allocations.load() - before;
+  };
+  EXPECT_GT(run_once(), 0);  // the counter does count
+  run_once();
+  EXPECT_EQ(run_once(), 0);
+}
+
+}  // namespace
+}  // namespace phpq::inspect
