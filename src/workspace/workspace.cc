@@ -9,6 +9,7 @@
 #include "infer/infer_context.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
+#include "typecache/cache_dir.h"
 
 namespace phpq::workspace {
 
@@ -78,11 +79,17 @@ base::Result<std::shared_ptr<Workspace>> Workspace::Create(std::string_view root
   }
   std::string clean = absolute.lexically_normal().string();
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
-  return std::make_shared<Workspace>(std::move(clean), std::string(php_version));
+  std::optional<typecache::CacheFiles> cache_files;
+  if (auto dir = typecache::ProjectCacheDir(clean)) cache_files.emplace(std::move(*dir));
+  return std::make_shared<Workspace>(std::move(clean), std::string(php_version),
+                                     std::move(cache_files));
 }
 
-Workspace::Workspace(std::string root, std::string php_version)
-    : root_(std::move(root)), php_version_(std::move(php_version)) {
+Workspace::Workspace(std::string root, std::string php_version,
+                     std::optional<typecache::CacheFiles> cache_files)
+    : root_(std::move(root)),
+      cache_files_(std::move(cache_files)),
+      php_version_(std::move(php_version)) {
   symbol_set_cache_.reserve(128);
 }
 
@@ -199,23 +206,13 @@ std::optional<includes::IncludeInfo> Workspace::IncludeRecordFor(const std::stri
 
 void Workspace::PinFile(const std::string& path) {
   file_cache_.MarkOpen(path);
-  std::shared_ptr<TypeGraphStore> store;
-  {
-    std::shared_lock lock(mu_);
-    store = type_graphs_;
-  }
-  store->Pin(path);
+  type_graphs_->Pin(path);
 }
 
 void Workspace::UnpinFile(const std::string& path) {
   // The file cache counts opens; a path never pinned stays at zero.
   if (file_cache_.IsOpen(path)) file_cache_.MarkClosed(path);
-  std::shared_ptr<TypeGraphStore> store;
-  {
-    std::shared_lock lock(mu_);
-    store = type_graphs_;
-  }
-  store->Unpin(path);
+  type_graphs_->Unpin(path);
 }
 
 void Workspace::RaiseGenerationLocked() {
@@ -332,28 +329,17 @@ uint64_t Workspace::Generation() const {
   return generation_;
 }
 
-void Workspace::SetTypeGraphStore(std::shared_ptr<TypeGraphStore> store) {
-  if (!store) store = std::make_shared<NoTypeGraphStore>();
-  std::unique_lock lock(mu_);
-  type_graphs_ = std::move(store);
-}
-
 void Workspace::SetTypedEdges(TypedEdgesFn fn) {
   std::unique_lock lock(mu_);
   typed_edges_ = std::move(fn);
 }
 
 std::shared_ptr<const infer::TypeGraph> Workspace::TypeGraphFor(const std::string& path) {
-  std::shared_ptr<TypeGraphStore> store;
-  {
-    std::shared_lock lock(mu_);
-    store = type_graphs_;
-  }
-  if (auto hit = store->Get(path)) return hit;
+  if (auto hit = type_graphs_->Get(path)) return hit;
   auto parsed = ParseFile(path);
   if (!parsed) return nullptr;
   auto graph = infer::BuildTypeGraph(path, (*parsed)->root, this, /*lean=*/false);
-  if (graph) store->Put(path, graph);
+  if (graph) type_graphs_->Put(path, graph);
   return graph;
 }
 

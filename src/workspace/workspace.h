@@ -34,6 +34,9 @@
 #include "symbols/ref_edge.h"
 #include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
+#include "typecache/cache_files.h"
+#include "typecache/cache_records.h"
+#include "typecache/cache_store.h"
 #include "workspace/todo_scanner.h"
 
 namespace phpq::workspace {
@@ -48,29 +51,6 @@ int LanguageLevel(std::string_view version_text);
 
 // The version a workspace without a configured one uses.
 inline constexpr std::string_view kDefaultPHPVersion = "8.5";
-
-// Where analysed type graphs are kept between requests. The project cache
-// supplies the real store; without one nothing is kept.
-class TypeGraphStore {
- public:
-  virtual ~TypeGraphStore() = default;
-  virtual std::shared_ptr<const infer::TypeGraph> Get(const std::string& path) = 0;
-  virtual void Put(const std::string& path, std::shared_ptr<const infer::TypeGraph> graph) = 0;
-  virtual void Pin(const std::string& path) = 0;
-  virtual void Unpin(const std::string& path) = 0;
-  virtual void Forget(const std::string& path) = 0;
-  virtual void Clear() = 0;
-};
-
-class NoTypeGraphStore final : public TypeGraphStore {
- public:
-  std::shared_ptr<const infer::TypeGraph> Get(const std::string&) override { return nullptr; }
-  void Put(const std::string&, std::shared_ptr<const infer::TypeGraph>) override {}
-  void Pin(const std::string&) override {}
-  void Unpin(const std::string&) override {}
-  void Forget(const std::string&) override {}
-  void Clear() override {}
-};
 
 // The member edges type inference can add once a file's types are known.
 // Without an implementation no typed edge is added.
@@ -101,10 +81,14 @@ std::vector<RefEdge> MergeEdges(const std::vector<std::vector<RefEdge>>& lists);
 
 class Workspace final : public infer::SymbolSource {
  public:
-  // The root made absolute and clean; fails only when that fails.
+  // The root made absolute and clean, with the project's cache directory
+  // when one can be chosen; fails only when the root cannot be made
+  // absolute.
   static base::Result<std::shared_ptr<Workspace>> Create(std::string_view root,
                                                          std::string_view php_version);
-  Workspace(std::string root, std::string php_version);
+  // No cache directory unless one is given.
+  Workspace(std::string root, std::string php_version,
+            std::optional<typecache::CacheFiles> cache_files = std::nullopt);
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
   ~Workspace() override;
@@ -155,9 +139,13 @@ class Workspace final : public infer::SymbolSource {
   void SetParserOption(bool flag);
   uint64_t Generation() const;
 
-  // Replaced by the owners of the type-graph store and the typed edges.
-  void SetTypeGraphStore(std::shared_ptr<TypeGraphStore> store);
+  // Replaced by the owner of the typed edges.
   void SetTypedEdges(TypedEdgesFn fn);
+  // The type graph of each analysed file; never replaced.
+  typecache::CacheStore& TypeGraphs() { return *type_graphs_; }
+  // The project's cache directory; none when no cache directory could be
+  // chosen. Fixed at construction.
+  const std::optional<typecache::CacheFiles>& CacheFiles() const { return cache_files_; }
 
   // Per-file analysis caches.
   std::shared_ptr<const infer::TypeGraph> TypeGraphFor(const std::string& path);
@@ -239,6 +227,16 @@ class Workspace final : public infer::SymbolSource {
   // A copy, and whether the path has a list.
   std::pair<std::vector<TodoItem>, bool> TodoMarkersOf(const std::string& path) const;
 
+  // Diagnostics of each file as last published, in cache form. Snapshot
+  // lists are shared with the store.
+  using DiagnosticList = std::shared_ptr<const std::vector<typecache::CachedDiagnostic>>;
+  std::unordered_map<std::string, DiagnosticList> DiagnosticsSnapshot() const;
+  void SetDiagnostics(const std::string& path, std::vector<typecache::CachedDiagnostic> list);
+  // A copy, and whether the path has a list.
+  std::pair<std::vector<typecache::CachedDiagnostic>, bool> DiagnosticsOf(
+      const std::string& path) const;
+  void DropDiagnostics(const std::string& path);
+
   // Files changed by the last index pass and those that include them.
   std::vector<std::string> AffectedFiles() const;
   void SetAffectedFiles(std::vector<std::string> files);
@@ -290,7 +288,8 @@ class Workspace final : public infer::SymbolSource {
   const IndexPtr symbols_ = std::make_shared<symbols::SymbolIndex>();
   IndexPtr stub_symbols_, vendor_symbols_, include_path_symbols_;
   std::string vendor_key_;
-  std::shared_ptr<TypeGraphStore> type_graphs_ = std::make_shared<NoTypeGraphStore>();
+  const std::shared_ptr<typecache::CacheStore> type_graphs_ = typecache::NewCacheStore();
+  std::optional<typecache::CacheFiles> cache_files_;
   TypedEdgesFn typed_edges_;
   std::unordered_map<std::string, std::shared_ptr<const symbols::ScopeTree>> scope_trees_;
   std::unordered_map<std::string, std::shared_ptr<const infer::FlowScope>> flow_scopes_;
@@ -302,6 +301,7 @@ class Workspace final : public infer::SymbolSource {
   uint64_t generation_ = 0;
   std::unordered_map<std::string, KeySetEntry> symbol_set_cache_;
   std::unordered_map<std::string, TodoList> todos_;
+  std::unordered_map<std::string, DiagnosticList> diagnostics_;
   std::vector<std::string> affected_files_;
   // The outside part of every key set, once per generation.
   uint64_t outside_keys_generation_ = UINT64_MAX;

@@ -1,5 +1,7 @@
 // Reset of a whole workspace, forgetting one file, and the per-file TODO
-// store.
+// and diagnostics stores.
+
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
 
@@ -25,6 +27,7 @@ void Workspace::Reset() {
     open_files_.clear();
     includes_ = std::make_shared<includes::IncludeGraph>();
     todos_.clear();
+    diagnostics_.clear();
     affected_files_.clear();
     index_up_to_date_ = false;
     RaiseGenerationLocked();
@@ -33,22 +36,26 @@ void Workspace::Reset() {
   old_readiness.index_done->Supersede();
   old_readiness.references_done->Supersede();
   old_readiness.vendor_ready->Supersede();
+  // The files on disk would bring the emptied index back on the next start.
+  if (cache_files_) {
+    if (auto failed = cache_files_->Clear()) {
+      spdlog::warn("{}: clearing the project cache: {}", root_, failed->message);
+    }
+  }
 }
 
 void Workspace::ForgetFile(const std::string& path) {
   symbols_->RemoveFileSymbols(path);
   symbols_->RemoveFileEdges(path);
-  std::shared_ptr<TypeGraphStore> store;
   std::shared_ptr<includes::IncludeGraph> graph;
   {
     std::shared_lock lock(mu_);
-    store = type_graphs_;
     graph = includes_;
   }
-  store->Forget(path);
+  type_graphs_->Remove(path);
   file_cache_.Invalidate(path);
   // The includers' analyses read this file's declarations: rebuild them.
-  for (const std::string& includer : graph->IncludersOf(path)) store->Forget(includer);
+  for (const std::string& includer : graph->IncludersOf(path)) type_graphs_->Remove(includer);
   graph->Remove(path);
 
   std::shared_ptr<const infer::FlowScope> old_flow;
@@ -65,6 +72,7 @@ void Workspace::ForgetFile(const std::string& path) {
   }
   open_files_.erase(path);
   todos_.erase(path);
+  diagnostics_.erase(path);
   RaiseGenerationLocked();
   lock.unlock();
 }
@@ -86,6 +94,32 @@ std::pair<std::vector<TodoItem>, bool> Workspace::TodoMarkersOf(const std::strin
   auto it = todos_.find(path);
   if (it == todos_.end()) return {{}, false};
   return {*it->second, true};
+}
+
+std::unordered_map<std::string, Workspace::DiagnosticList> Workspace::DiagnosticsSnapshot() const {
+  std::shared_lock lock(mu_);
+  return diagnostics_;
+}
+
+void Workspace::SetDiagnostics(const std::string& path,
+                               std::vector<typecache::CachedDiagnostic> list) {
+  if (path.empty()) return;
+  auto shared = std::make_shared<const std::vector<typecache::CachedDiagnostic>>(std::move(list));
+  std::unique_lock lock(mu_);
+  diagnostics_[path] = std::move(shared);
+}
+
+std::pair<std::vector<typecache::CachedDiagnostic>, bool> Workspace::DiagnosticsOf(
+    const std::string& path) const {
+  std::shared_lock lock(mu_);
+  auto it = diagnostics_.find(path);
+  if (it == diagnostics_.end()) return {{}, false};
+  return {*it->second, true};
+}
+
+void Workspace::DropDiagnostics(const std::string& path) {
+  std::unique_lock lock(mu_);
+  diagnostics_.erase(path);
 }
 
 std::vector<std::string> Workspace::AffectedFiles() const {

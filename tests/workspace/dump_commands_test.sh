@@ -5,6 +5,7 @@ set -euo pipefail
 dump=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+export PHPQUENRIX_CACHE_DIR=$tmp/cache
 mkdir -p "$tmp/proj/sub" "$tmp/proj/folder.php" "$tmp/outside"
 printf '<?php\necho 1;\n' > "$tmp/proj/a.php"
 printf '<?php\nfunction (\n' > "$tmp/proj/sub/broken.php"

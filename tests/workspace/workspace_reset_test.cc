@@ -18,22 +18,9 @@ using V = std::vector<std::string>;
 
 static_assert(RegistryWorkspace<Workspace>);
 
-// Remembers what was forgotten.
-class RecordingStore final : public TypeGraphStore {
- public:
-  std::shared_ptr<const infer::TypeGraph> Get(const std::string&) override { return nullptr; }
-  void Put(const std::string&, std::shared_ptr<const infer::TypeGraph>) override {}
-  void Pin(const std::string&) override {}
-  void Unpin(const std::string&) override {}
-  void Forget(const std::string& path) override {
-    std::lock_guard lock(mu);
-    forgotten.insert(path);
-  }
-  void Clear() override { ++clears; }
-  std::mutex mu;
-  std::set<std::string> forgotten;
-  int clears = 0;
-};
+std::shared_ptr<const infer::TypeGraph> SomeGraph() {
+  return std::make_shared<const infer::TypeGraph>(0, 0);
+}
 
 TEST(WorkspaceResetTest, EmptiesStoresKeepsOutsideIndexes) {
   const auto dir =
@@ -45,8 +32,11 @@ TEST(WorkspaceResetTest, EmptiesStoresKeepsOutsideIndexes) {
   auto opened = registry.Open({}, dir.string(), "8.2");
   ASSERT_NE(opened.workspace, nullptr);
   Workspace& ws = *opened.workspace;
-  auto store = std::make_shared<RecordingStore>();
-  ws.SetTypeGraphStore(store);
+  ws.TypeGraphs().Put(file, SomeGraph());
+  ws.SetDiagnostics(file, {typecache::CachedDiagnostic{.code = "X"}});
+  ASSERT_TRUE(ws.CacheFiles().has_value());
+  ASSERT_FALSE(ws.CacheFiles()->SaveManifest(typecache::CacheManifest{}));
+  ASSERT_TRUE(std::filesystem::exists(ws.CacheFiles()->ManifestPath()));
   testing::Fill(ws.Symbols(), {{SymbolKind::kClass, "P", file, 1}});
   ws.SetVendorSymbols(testing::MakeIndex({{SymbolKind::kClass, "Vend", "/v/v.php", 1}}));
   ws.MarkVendorReady();
@@ -67,7 +57,11 @@ TEST(WorkspaceResetTest, EmptiesStoresKeepsOutsideIndexes) {
   EXPECT_FALSE(ws.IsFileOpen(file));
   EXPECT_TRUE(ws.AffectedFiles().empty());
   EXPECT_EQ(ws.Generation(), generation + 1);
-  EXPECT_EQ(store->clears, 1);
+  EXPECT_EQ(ws.TypeGraphs().Len(), 0u);
+  EXPECT_TRUE(ws.DiagnosticsSnapshot().empty());
+  // The cache files on disk went with the index.
+  EXPECT_FALSE(std::filesystem::exists(ws.CacheFiles()->ManifestPath()));
+  EXPECT_FALSE(std::filesystem::exists(ws.CacheFiles()->SnapshotPath()));
   EXPECT_EQ(ws.PHPVersion(), "8.2");
   // A request still holding the old scope reads it whole.
   ASSERT_NE(held->RootFrame(), nullptr);
@@ -81,8 +75,10 @@ TEST(WorkspaceResetTest, EmptiesStoresKeepsOutsideIndexes) {
 
 TEST(WorkspaceResetTest, ForgetFileReachesIncluders) {
   Workspace ws("/p", "");
-  auto store = std::make_shared<RecordingStore>();
-  ws.SetTypeGraphStore(store);
+  for (const char* path : {"/p/a.php", "/p/b.php", "/p/lib.php", "/p/other.php"}) {
+    ws.TypeGraphs().Put(path, SomeGraph());
+  }
+  ws.SetDiagnostics("/p/lib.php", {});
   testing::Fill(ws.Symbols(), {{SymbolKind::kClass, "Lib", "/p/lib.php", 1},
                                {SymbolKind::kClass, "Keep", "/p/a.php", 1}});
   for (const char* includer : {"/p/a.php", "/p/b.php"}) {
@@ -96,7 +92,11 @@ TEST(WorkspaceResetTest, ForgetFileReachesIncluders) {
   ws.ForgetFile("/p/lib.php");
   EXPECT_EQ(ws.LookupSymbol("Lib"), nullptr);
   EXPECT_NE(ws.LookupSymbol("Keep"), nullptr);
-  EXPECT_EQ(store->forgotten, (std::set<std::string>{"/p/a.php", "/p/b.php", "/p/lib.php"}));
+  for (const char* gone : {"/p/a.php", "/p/b.php", "/p/lib.php"}) {
+    EXPECT_EQ(ws.TypeGraphs().Get(gone), nullptr) << gone;
+  }
+  EXPECT_NE(ws.TypeGraphs().Get("/p/other.php"), nullptr);
+  EXPECT_FALSE(ws.DiagnosticsOf("/p/lib.php").second);
   EXPECT_FALSE(ws.TodoMarkersOf("/p/lib.php").second);
   EXPECT_NE(ws.VisibleSymbolKeys("/p/a.php"), keys);
 }
@@ -113,6 +113,24 @@ TEST(WorkspaceResetTest, TodoMarkers) {
   auto copy = ws.TodoMarkersOf("/p/one.php").first;
   copy.clear();
   EXPECT_EQ(ws.TodoMarkersOf("/p/one.php").first.size(), 1u);
+}
+
+TEST(WorkspaceResetTest, DiagnosticsStore) {
+  Workspace ws("/p", "");
+  EXPECT_FALSE(ws.DiagnosticsOf("/p/never.php").second);
+  // An empty list is kept as a list: the file was checked and is clean.
+  ws.SetDiagnostics("/p/clean.php", {});
+  EXPECT_TRUE(ws.DiagnosticsOf("/p/clean.php").second);
+  ws.SetDiagnostics("/p/a.php", {{.start_line = 3, .code = "UndefinedMethod"}});
+  auto snapshot = ws.DiagnosticsSnapshot();
+  ws.SetDiagnostics("/p/a.php", {});
+  // A snapshot taken earlier keeps the list it saw.
+  EXPECT_EQ(snapshot.at("/p/a.php")->at(0).code, "UndefinedMethod");
+  EXPECT_TRUE(ws.DiagnosticsOf("/p/a.php").first.empty());
+  ws.DropDiagnostics("/p/a.php");
+  EXPECT_FALSE(ws.DiagnosticsOf("/p/a.php").second);
+  ws.SetDiagnostics("", {});
+  EXPECT_EQ(ws.DiagnosticsSnapshot().size(), 1u);
 }
 
 TEST(RecordPoolTest, GetSizes) {
