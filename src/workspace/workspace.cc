@@ -7,9 +7,11 @@
 
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
+#include "parsecache/parse_source.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
 #include "typecache/cache_dir.h"
+#include "workspace/log.h"
 
 namespace phpq::workspace {
 
@@ -29,6 +31,20 @@ std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
+}
+
+// The file cache's own parses, each counted.
+parsecache::ParseFunctions CountedParses(std::atomic<uint64_t>* count) {
+  parsecache::ParseFunctions plain = parsecache::OneShotParseFunctions();
+  const auto counted = [count](parsecache::ParseFn fn) {
+    return [count, fn = std::move(fn)](std::shared_ptr<const std::string> text, int version,
+                                       bool short_open_tag) {
+      count->fetch_add(1, std::memory_order_relaxed);
+      return fn(std::move(text), version, short_open_tag);
+    };
+  };
+  return parsecache::ParseFunctions{counted(std::move(plain.Fresh)),
+                                    counted(std::move(plain.Pooled))};
 }
 
 }  // namespace
@@ -69,8 +85,9 @@ int LanguageLevel(std::string_view version_text) {
   return kFallback;
 }
 
-base::Result<std::shared_ptr<Workspace>> Workspace::Create(std::string_view root,
-                                                           std::string_view php_version) {
+namespace {
+
+base::Result<std::string> AbsoluteRoot(std::string_view root) {
   if (root.empty()) return base::Fail("workspace root is empty");
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(root), ec);
@@ -79,28 +96,47 @@ base::Result<std::shared_ptr<Workspace>> Workspace::Create(std::string_view root
   }
   std::string clean = absolute.lexically_normal().string();
   while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+  return clean;
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<Workspace>> Workspace::Create(std::string_view root,
+                                                           std::string_view php_version) {
+  auto clean = AbsoluteRoot(root);
+  if (!clean) return std::unexpected(clean.error());
   std::optional<typecache::CacheFiles> cache_files;
-  if (auto dir = typecache::ProjectCacheDir(clean)) cache_files.emplace(std::move(*dir));
-  return std::make_shared<Workspace>(std::move(clean), std::string(php_version),
-                                     std::move(cache_files));
+  if (auto dir = typecache::ProjectCacheDir(*clean)) cache_files.emplace(std::move(*dir));
+  auto ws = std::make_shared<Workspace>(std::move(*clean), std::string(php_version),
+                                        std::move(cache_files));
+  if (ws->cache_files_) {
+    if (auto failed = ws->LoadFromCache()) {
+      Log().warn("{}: loading the project cache: {}", ws->root_, failed->message);
+    }
+  }
+  return ws;
+}
+
+base::Result<std::shared_ptr<Workspace>> Workspace::CreateWithoutCache(
+    std::string_view root, std::string_view php_version) {
+  auto clean = AbsoluteRoot(root);
+  if (!clean) return std::unexpected(clean.error());
+  return std::make_shared<Workspace>(std::move(*clean), std::string(php_version));
 }
 
 Workspace::Workspace(std::string root, std::string php_version,
                      std::optional<typecache::CacheFiles> cache_files)
     : root_(std::move(root)),
+      file_cache_(CountedParses(&parse_count_)),
       cache_files_(std::move(cache_files)),
       php_version_(std::move(php_version)) {
   symbol_set_cache_.reserve(128);
 }
 
-Workspace::~Workspace() = default;
-
-std::optional<base::Error> Workspace::LoadOnce(std::stop_token) {
-  std::call_once(initial_index_once_, [this] { MarkIndexDone(); });
-  return std::nullopt;
+Workspace::~Workspace() {
+  std::lock_guard lock(timer_mu_);
+  if (save_timers_ && save_timer_ != 0) save_timers_->Cancel(save_timer_);
 }
-
-std::optional<base::Error> Workspace::Close() { return std::nullopt; }
 
 bool Workspace::IsIndexUpToDate() const {
   std::shared_lock lock(mu_);

@@ -9,8 +9,11 @@
 // are used after `mu_` is released; nothing takes `mu_` while holding one of
 // their locks.
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,11 +22,14 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "base/error.h"
+#include "base/timers.h"
+#include "discovery/project_scan.h"
 #include "includes/include_graph.h"
 #include "infer/flow_scope.h"
 #include "infer/symbol_source.h"
@@ -79,13 +85,36 @@ std::string EdgeKey(const RefEdge& edge);
 // The first edge of every key, in input order; edges without a position go.
 std::vector<RefEdge> MergeEdges(const std::vector<std::vector<RefEdge>>& lists);
 
-class Workspace final : public infer::SymbolSource {
+// What one index pass found.
+struct IndexOutcome {
+  std::optional<discovery::ScanResult> scan;  // none when the pass failed early
+  bool up_to_date = false;
+  std::optional<base::Error> error;
+};
+
+// Counts of the last index pass and the cache load, for tools and tests.
+struct PassCounts {
+  size_t parsed = 0;      // files the parse stage parsed
+  size_t removed = 0;     // files forgotten because they vanished
+  size_t from_cache = 0;  // files the loaded snapshot covered
+};
+
+// The debounce of the auxiliary save after edits.
+inline constexpr std::chrono::seconds kAuxiliarySaveDelay{30};
+
+// Re-queues of one file within one include pass before it is refused.
+inline constexpr int kIncludeRequeueLimit = 10;
+
+class Workspace final : public infer::SymbolSource, public std::enable_shared_from_this<Workspace> {
  public:
   // The root made absolute and clean, with the project's cache directory
   // when one can be chosen; fails only when the root cannot be made
   // absolute.
   static base::Result<std::shared_ptr<Workspace>> Create(std::string_view root,
                                                          std::string_view php_version);
+  // The same without a cache directory: nothing is loaded or saved.
+  static base::Result<std::shared_ptr<Workspace>> CreateWithoutCache(std::string_view root,
+                                                                     std::string_view php_version);
   // No cache directory unless one is given.
   Workspace(std::string root, std::string php_version,
             std::optional<typecache::CacheFiles> cache_files = std::nullopt);
@@ -93,12 +122,76 @@ class Workspace final : public infer::SymbolSource {
   Workspace& operator=(const Workspace&) = delete;
   ~Workspace() override;
 
-  // Registry hooks. The index pass and the cache load are not built yet:
-  // the first load marks the index done.
-  std::optional<base::Error> LoadOnce(std::stop_token stop);
+  // Registry hooks: the first load is EnsureIndexed.
+  std::optional<base::Error> LoadOnce(std::stop_token stop) { return EnsureIndexed(stop); }
   std::shared_ptr<parsecache::Signal> ScanDone() { return IndexDone(); }
   std::shared_ptr<parsecache::Signal> ClientReady() { return VendorReady(); }
+
+  // First index pass, cache save and closing. EnsureIndexed runs the first
+  // pass once and saves after it; every caller gets that pass's error.
+  std::optional<base::Error> EnsureIndexed(std::stop_token stop);
+  // EnsureIndexed on a thread of its own; the workspace must be shared.
+  void StartIndexing(std::stop_token stop);
+  // Stops a pending debounced save and writes the full cache.
   std::optional<base::Error> Close();
+
+  // The project cache. LoadFromCache fills a new workspace from it (Create
+  // calls it). Save writes the full snapshot or the auxiliary file, then the
+  // manifest: with `scan` over its directory times, without one the
+  // auxiliary file alone when not full. All saves of one workspace run one
+  // at a time.
+  std::optional<base::Error> LoadFromCache();
+  std::optional<base::Error> Save(bool full, const discovery::ScanResult* scan);
+  std::optional<base::Error> SaveAuxiliary();
+  // (Re)starts the debounce: one auxiliary save kAuxiliarySaveDelay after
+  // the last call. Needs a shared workspace.
+  void ScheduleAuxiliarySave();
+  // Where debounced saves run; the process-wide timers unless set.
+  void SetSaveTimers(std::shared_ptr<base::Timers> timers);
+
+  // One index pass over the project (the pass task alone writes the maps).
+  IndexOutcome IndexProject(std::stop_token stop);
+  // The cached file list when no directory changed and every file exists.
+  static std::optional<discovery::ScanResult> CheckCachedTree(const typecache::FileTimes& files,
+                                                              const typecache::FileTimes& dirs);
+  bool IsFileKnown(const std::string& path) const;
+  std::vector<std::string> UnknownFiles(const std::vector<std::string>& files) const;
+  // Forgets every file that is not a key of `current`; the count forgotten.
+  size_t PruneVanishedFiles(const std::map<std::string, int64_t>& current);
+  PassCounts LastPassCounts() const;
+  // Every parse from disk the workspace ran.
+  uint64_t ParseCount() const { return parse_count_.load(); }
+
+  // Per-file re-indexing between passes. `parsed` may be null (no tree).
+  void ReindexFromDisk(const std::string& path);
+  void ReindexFile(const std::string& path, const parsecache::ParsedFilePtr& parsed);
+  void UpdateEditedFile(const std::string& path, const parsecache::ParsedFilePtr& parsed);
+  void InferFile(const std::string& path, const parsecache::ParsedFilePtr& parsed);
+  void InferFileUncached(const std::string& path, const parsecache::ParsedFilePtr& parsed);
+  void RefreshScopeAndIncludes(const std::string& path, const parsecache::ParsedFilePtr& parsed);
+  void RebuildScopeTree(const std::string& path, const parsecache::ParsedFilePtr& parsed);
+  // Keeps the scope only for an open file; the workspace's reference to an
+  // older one is dropped either way.
+  void KeepFlowScope(const std::string& path, std::shared_ptr<const infer::FlowScope> scope);
+
+  // Include-graph upkeep.
+  std::vector<std::string> IncluderClosure(const std::vector<std::string>& files) const;
+  struct IncludeChange {
+    bool changed = false;
+    std::vector<std::string> affected;  // filled only when propagating
+  };
+  IncludeChange ApplyIncludeRecord(const includes::IncludeInfo* record, bool propagate);
+  std::optional<includes::ConstantMap> PathConstantsFor(const std::string& path) const;
+  std::optional<includes::ConstantMap> GlobalPathConstants(
+      const std::string& path, const includes::IncludeGraph* graph) const;
+  std::optional<includes::ConstantMap> ExportedConstantsOf(const std::string& path,
+                                                           std::set<std::string>& visited);
+  // Re-resolves the files and their includers until the graph is stable;
+  // `parsed` supplies (and receives) parses. The error is a cancellation.
+  using ParsedFiles = std::unordered_map<std::string, parsecache::ParsedFilePtr>;
+  std::optional<base::Error> ResolveIncludePass(std::stop_token stop,
+                                                const std::vector<std::string>& files,
+                                                ParsedFiles* parsed);
 
   // Construction, readiness and settings.
   const std::string& ProjectRoot() const { return root_; }
@@ -272,7 +365,23 @@ class Workspace final : public infer::SymbolSource {
     VisibleKeySetPtr keys;
   };
 
+  struct ParsedFileRecord;
+  struct InferredFileRecord;
+
   Outside OutsideIndexes() const;
+  // The manifest's file and directory times for a save.
+  bool ManifestTimes(const discovery::ScanResult* scan, typecache::CacheManifest& manifest);
+  std::optional<base::Error> SaveLocked(bool full, const discovery::ScanResult* scan);
+  std::optional<base::Error> WriteAuxiliaryLocked();
+  // Parses `files` on the worker pool and applies each record as it comes.
+  void RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
+                     const std::map<std::string, int64_t>& times, int level,
+                     std::vector<ParsedFileRecord>& records);
+  void ApplyParsedRecord(ParsedFileRecord& record, std::vector<symbols::FileSymbolList>& batch);
+  std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path, const ast::Node* root,
+                                                     std::vector<RefEdge>& edges,
+                                                     std::shared_ptr<const infer::FlowScope>& flow);
+  void SetIndexedTime(const std::string& path);
   // Under the write side of mu_.
   void RaiseGenerationLocked();
   SymbolPtr LookupAtDepth(std::string_view name, int depth) const;
@@ -310,6 +419,23 @@ class Workspace final : public infer::SymbolSource {
   mutable std::shared_mutex meta_mu_;
   metafiles::MetaRulesPtr meta_rules_;
   std::vector<std::string> meta_files_;
+  // Per file, the modification time of the text the index holds (ns), for
+  // the manifest of a save without a scan result.
+  std::map<std::string, int64_t> indexed_times_;
+  PassCounts counts_;
+  std::atomic<uint64_t> parse_count_{0};
+  std::optional<base::Error> initial_index_error_;
+
+  // Held from copying the maps to the last file written.
+  std::mutex save_mu_;
+  // Guards the two below.
+  std::mutex timer_mu_;
+  std::shared_ptr<base::Timers> save_timers_;
+  base::Timers::Id save_timer_ = 0;
+
+  // The pass's edge writer, which may outlive its pass; joined by the next
+  // pass and by destruction, before any member it uses goes.
+  std::jthread edge_writer_;
 };
 
 }  // namespace phpq::workspace

@@ -1,10 +1,9 @@
 // Reset of a whole workspace, forgetting one file, and the per-file TODO
 // and diagnostics stores.
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 
+#include "workspace/log.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -39,7 +38,7 @@ void Workspace::Reset() {
   // The files on disk would bring the emptied index back on the next start.
   if (cache_files_) {
     if (auto failed = cache_files_->Clear()) {
-      spdlog::warn("{}: clearing the project cache: {}", root_, failed->message);
+      Log().warn("{}: clearing the project cache: {}", root_, failed->message);
     }
   }
 }

@@ -86,22 +86,6 @@ std::shared_ptr<symbols::SymbolIndex> IndexFolders(const std::vector<std::string
   return index;
 }
 
-// Include records of the project's files, so per-file visibility follows
-// the includes.
-void RecordIncludes(Workspace& ws, const std::vector<std::string>& files) {
-  parsecache::ParseOptions options;
-  options.version = ws.LexerPHPVersion();
-  auto graph = ws.Includes();
-  for (const auto& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) continue;
-    auto text = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
-                                                    std::istreambuf_iterator<char>());
-    auto parsed = parsecache::ParseText(std::move(text), options);
-    graph->Update(includes::BuildIncludeInfo(file, parsed->root));
-  }
-}
-
 std::string AbsoluteIn(const Workspace& ws, const std::string& file) {
   if (file.empty() || file.front() == '/') return file;
   return ws.ProjectRoot() + "/" + file;
@@ -181,20 +165,18 @@ int RunLookup(int argc, char** argv) {
     std::fprintf(stderr, "lookup: missing ROOT\n");
     return 2;
   }
-  auto created = Workspace::Create(root, php);
+  auto created = Workspace::CreateWithoutCache(root, php);
   if (!created) {
     std::fprintf(stderr, "lookup: %s\n", created.error().message.c_str());
     return 1;
   }
   Workspace& ws = **created;
-  auto scan = discovery::ScanProject(ws.ProjectRoot());
-  if (!scan) {
-    std::fprintf(stderr, "lookup: %s\n", scan.error().message.c_str());
+  if (auto failed = ws.IndexProject({}).error) {
+    std::fprintf(stderr, "lookup: %s\n", failed->message.c_str());
     return 1;
   }
+  ws.ReferencesDone()->Wait();
   const int level = ws.LexerPHPVersion();
-  IndexFiles(scan->files, ws.Symbols(), level, 0);
-  RecordIncludes(ws, scan->files);
   if (!vendor.empty()) ws.SetVendorSymbols(IndexFolders(vendor, level));
   if (!stubs.empty()) ws.SetStubSymbols(IndexFolders(stubs, level));
   if (!include_paths.empty()) ws.SetIncludePathSymbols(IndexFolders(include_paths, level));

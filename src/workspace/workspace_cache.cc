@@ -1,0 +1,276 @@
+// The workspace's side of the project cache: filling a new workspace from
+// it, writing it back in full or as the auxiliary file, the debounced save
+// after edits, the first index pass with its save, and closing.
+
+#include <thread>
+
+#include "workspace/log.h"
+#include "workspace/workspace.h"
+
+namespace phpq::workspace {
+
+namespace {
+
+typecache::FileTime FromNanos(int64_t ns) {
+  return typecache::FileTime{std::chrono::nanoseconds(ns)};
+}
+
+int64_t ToNanos(typecache::FileTime t) { return t.time_since_epoch().count(); }
+
+typecache::TodoMarker ToMarker(const TodoItem& item) {
+  return typecache::TodoMarker{item.key,
+                               item.marker,
+                               item.message,
+                               item.priority,
+                               item.context,
+                               item.position.StartLine,
+                               item.position.EndLine,
+                               item.position.StartPos,
+                               item.position.EndPos};
+}
+
+TodoItem FromMarker(const typecache::TodoMarker& m) {
+  TodoItem item{m.key, m.marker, m.message, m.priority, m.context, base::Position{}};
+  item.position.StartLine = static_cast<int>(m.start_line);
+  item.position.EndLine = static_cast<int>(m.end_line);
+  item.position.StartPos = static_cast<int>(m.start_pos);
+  item.position.EndPos = static_cast<int>(m.end_pos);
+  return item;
+}
+
+std::shared_ptr<base::Timers> ProcessTimers() {
+  static const std::shared_ptr<base::Timers> timers = std::make_shared<base::Timers>();
+  return timers;
+}
+
+}  // namespace
+
+std::optional<base::Error> Workspace::LoadFromCache() {
+  if (!cache_files_) return std::nullopt;
+  Log().info("{}: loading the project cache from {}", root_, cache_files_->dir());
+  auto manifest = cache_files_->LoadManifest();
+  if (!manifest) return manifest.error();
+  if (manifest->schema_version != typecache::kSchemaVersion) {
+    Log().info("{}: project cache has schema version {}, want {}: not loaded", root_,
+               manifest->schema_version, typecache::kSchemaVersion);
+    return std::nullopt;
+  }
+  const typecache::FileTimes files = manifest->files.value_or(typecache::FileTimes{});
+  Log().info("{}: project cache manifest: {} files, {} directories", root_, files.size(),
+             manifest->dirs.size());
+  auto loaded = cache_files_->LoadSnapshot();
+  if (!loaded) {
+    Log().warn("{}: project cache snapshot unreadable: {}", root_, loaded.error().message);
+    return loaded.error();
+  }
+  if (!*loaded) {
+    Log().info("{}: project cache has no snapshot", root_);
+    return std::nullopt;
+  }
+  typecache::CacheSnapshot& snapshot = **loaded;
+  Log().info("{}: project cache snapshot: {} symbols, {} files with edges", root_,
+             snapshot.symbols.size(), snapshot.edges.size());
+  symbols_->AddSymbols(snapshot.symbols);
+  if (!snapshot.edges.empty()) {
+    std::vector<symbols::FileEdges> batch;
+    batch.reserve(snapshot.edges.size());
+    for (auto& [file, list] : snapshot.edges) {
+      symbols::FileEdges entry{file, {}};
+      entry.edges.reserve(list.size());
+      for (const auto& edge : list) entry.edges.push_back(*edge);
+      batch.push_back(std::move(entry));
+    }
+    symbols_->SetFileEdgesBatch(std::move(batch));
+  }
+  if (!snapshot.deps.empty()) Includes()->ReplaceAll(snapshot.deps);
+  {
+    std::unique_lock lock(mu_);
+    for (auto& [path, list] : snapshot.diagnostics) {
+      diagnostics_[path] =
+          std::make_shared<const std::vector<typecache::CachedDiagnostic>>(std::move(list));
+    }
+    for (const auto& [path, markers] : snapshot.todos) {
+      std::vector<TodoItem> items;
+      items.reserve(markers.size());
+      for (const auto& m : markers) items.push_back(FromMarker(m));
+      todos_[path] = std::make_shared<const std::vector<TodoItem>>(std::move(items));
+    }
+    // The index now holds the texts the manifest timed.
+    for (const auto& [path, time] : files) indexed_times_[path] = ToNanos(time);
+  }
+  size_t covered = 0;
+  for (const auto& [path, time] : files) {
+    if (symbols_->HasFile(path) || !symbols_->EdgesOfFile(path).empty() ||
+        type_graphs_->Get(path) != nullptr) {
+      ++covered;
+    }
+  }
+  Log().info("{}: project cache covers {} of {} files", root_, covered, files.size());
+  std::unique_lock lock(mu_);
+  counts_.from_cache = covered;
+  return std::nullopt;
+}
+
+bool Workspace::ManifestTimes(const discovery::ScanResult* scan,
+                              typecache::CacheManifest& manifest) {
+  std::map<std::string, int64_t> indexed;
+  {
+    std::shared_lock lock(mu_);
+    indexed = indexed_times_;
+  }
+  std::optional<discovery::ScanResult> walked;
+  if (scan == nullptr) {
+    if (auto result = discovery::ScanProject(root_)) walked = std::move(*result);
+    scan = walked ? &*walked : nullptr;
+  }
+  typecache::FileTimes files;
+  bool complete = scan != nullptr;
+  if (scan != nullptr) {
+    for (const std::string& f : scan->files) {
+      auto it = indexed.find(f);
+      if (it == indexed.end()) {
+        complete = false;
+        continue;
+      }
+      files.emplace(f, FromNanos(it->second));
+    }
+  } else {
+    for (const auto& [f, t] : indexed) files.emplace(f, FromNanos(t));
+  }
+  manifest.files = std::move(files);
+  // Directory times only over a file list the index holds whole: else a
+  // file it never read would pass the next start's tree check unseen.
+  if (complete) {
+    for (const auto& [d, t] : scan->dirMTimes) manifest.dirs.emplace(d, FromNanos(t));
+  }
+  return complete;
+}
+
+std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
+  typecache::TodoMap todos;
+  typecache::DiagnosticMap diagnostics;
+  std::shared_ptr<includes::IncludeGraph> graph;
+  {
+    std::shared_lock lock(mu_);
+    for (const auto& [path, list] : todos_) {
+      auto& out = todos[path];
+      out.reserve(list->size());
+      for (const TodoItem& item : *list) out.push_back(ToMarker(item));
+    }
+    for (const auto& [path, list] : diagnostics_) diagnostics.emplace(path, *list);
+    graph = includes_;
+  }
+  if (!graph) graph = std::make_shared<includes::IncludeGraph>();
+  return cache_files_->SaveAuxiliary(*graph, todos, diagnostics);
+}
+
+std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::ScanResult* scan) {
+  if (!cache_files_) return std::nullopt;
+  // Without a scan nothing was re-indexed since the last full save: its
+  // manifest still describes the snapshot.
+  if (!full && scan == nullptr) return WriteAuxiliaryLocked();
+  typecache::CacheManifest manifest;
+  manifest.updated_at =
+      std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
+  ManifestTimes(scan, manifest);
+  if (full) {
+    typecache::TodoMap todos;
+    typecache::DiagnosticMap diagnostics;
+    std::shared_ptr<includes::IncludeGraph> graph;
+    {
+      std::shared_lock lock(mu_);
+      for (const auto& [path, list] : todos_) {
+        auto& out = todos[path];
+        for (const TodoItem& item : *list) out.push_back(ToMarker(item));
+      }
+      for (const auto& [path, list] : diagnostics_) diagnostics.emplace(path, *list);
+      graph = includes_;
+    }
+    SymbolList all;
+    symbols_->AllTo(all);
+    typecache::EdgeMap edges;
+    for (auto& [file, list] : symbols_->SnapshotEdgesByFile()) {
+      auto& out = edges[file];
+      out.reserve(list.size());
+      for (RefEdge& e : list) out.push_back(std::make_shared<const RefEdge>(std::move(e)));
+    }
+    if (!graph) graph = std::make_shared<includes::IncludeGraph>();
+    if (auto failed = cache_files_->SaveSnapshot(all, edges, *graph, todos, diagnostics)) {
+      return failed;
+    }
+  } else if (auto failed = WriteAuxiliaryLocked()) {
+    return failed;
+  }
+  // Last: a failure before this leaves the old manifest, whose older times
+  // make the next start re-index.
+  return cache_files_->SaveManifest(manifest);
+}
+
+std::optional<base::Error> Workspace::Save(bool full, const discovery::ScanResult* scan) {
+  std::lock_guard lock(save_mu_);
+  return SaveLocked(full, scan);
+}
+
+std::optional<base::Error> Workspace::SaveAuxiliary() {
+  if (!cache_files_) return std::nullopt;
+  std::lock_guard lock(save_mu_);
+  return WriteAuxiliaryLocked();
+}
+
+void Workspace::SetSaveTimers(std::shared_ptr<base::Timers> timers) {
+  std::lock_guard lock(timer_mu_);
+  save_timers_ = std::move(timers);
+}
+
+void Workspace::ScheduleAuxiliarySave() {
+  if (!cache_files_) return;
+  std::weak_ptr<Workspace> weak = weak_from_this();
+  if (weak.expired()) return;
+  std::lock_guard lock(timer_mu_);
+  if (!save_timers_) save_timers_ = ProcessTimers();
+  if (save_timer_ != 0) save_timers_->Cancel(save_timer_);
+  save_timer_ = save_timers_->After(kAuxiliarySaveDelay, [weak] {
+    std::shared_ptr<Workspace> ws = weak.lock();
+    if (!ws) return;
+    if (auto failed = ws->SaveAuxiliary()) {
+      Log().warn("{}: debounced cache save: {}", ws->root_, failed->message);
+    }
+  });
+}
+
+std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
+  std::call_once(initial_index_once_, [this, &stop] {
+    IndexOutcome outcome = IndexProject(stop);
+    if (outcome.error) {
+      // Kept for every caller, not only the one that ran the pass.
+      initial_index_error_ = std::move(outcome.error);
+      return;
+    }
+    if (!cache_files_ || outcome.up_to_date) return;
+    const bool full = !AffectedFiles().empty();
+    if (auto failed = Save(full, outcome.scan ? &*outcome.scan : nullptr)) {
+      Log().warn("{}: saving the project cache after the first pass: {}", root_, failed->message);
+    }
+  });
+  return initial_index_error_;
+}
+
+void Workspace::StartIndexing(std::stop_token stop) {
+  std::shared_ptr<Workspace> self = shared_from_this();
+  std::thread([self = std::move(self), stop = std::move(stop)] {
+    (void)self->EnsureIndexed(stop);
+  }).detach();
+}
+
+std::optional<base::Error> Workspace::Close() {
+  if (!cache_files_) return std::nullopt;
+  {
+    std::lock_guard lock(timer_mu_);
+    if (save_timers_ && save_timer_ != 0) save_timers_->Cancel(save_timer_);
+    save_timer_ = 0;
+  }
+  // Waits for a debounced save that is running: it holds save_mu_.
+  return Save(true, nullptr);
+}
+
+}  // namespace phpq::workspace

@@ -1,0 +1,497 @@
+// One index pass over a project: which files changed since the cache, the
+// files that vanished, a parallel parse stage, the include pass, a parallel
+// inference stage with its edge writer, and the readiness signals.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+#include <unordered_set>
+
+#include "base/paths.h"
+#include "includes/include_resolver.h"
+#include "infer/flow_queries.h"
+#include "infer/infer_context.h"
+#include "parsecache/reusable_parser.h"
+#include "symbols/collect_file_symbols.h"
+#include "symbols/reference_collector.h"
+#include "workspace/in_order.h"
+#include "workspace/log.h"
+#include "workspace/worker_pool.h"
+#include "workspace/workspace.h"
+
+namespace phpq::workspace {
+
+// What the parse stage gives for one file.
+struct Workspace::ParsedFileRecord {
+  size_t seq = 0;
+  std::string path;
+  // Null when the file could not be read: the record only keeps the order.
+  parsecache::ParsedFilePtr parsed;
+  std::vector<SymbolPtr> symbols;
+  std::shared_ptr<const symbols::ScopeTree> scope_tree;
+  includes::IncludeInfo includes;
+  std::vector<TodoItem> todos;
+  int64_t mtime = 0;
+};
+
+// What the inference stage gives for one file.
+struct Workspace::InferredFileRecord {
+  size_t seq = 0;
+  std::string path;
+  std::vector<RefEdge> edges;
+  std::shared_ptr<const infer::TypeGraph> graph;
+  std::shared_ptr<const infer::FlowScope> flow;
+};
+
+namespace {
+
+constexpr size_t kBatch = 64;
+constexpr size_t kEdgeQueue = 128;
+
+base::Error Cancelled() { return base::Error("index pass cancelled", base::ErrorKind::kCancelled); }
+
+std::optional<int64_t> StatTime(const std::string& path, bool want_dir) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISDIR(st.st_mode) != want_dir) return std::nullopt;
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+int64_t ToNanos(typecache::FileTime t) { return t.time_since_epoch().count(); }
+
+std::string FirstFive(const std::vector<std::string>& list) {
+  std::string out;
+  for (size_t i = 0; i < list.size() && i < 5; ++i) {
+    if (i > 0) out += ' ';
+    out += list[i];
+  }
+  return out;
+}
+
+const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+// The flow scope as the edge collector's one global-statement oracle.
+class FlowGlobals final : public symbols::GlobalStatementChecker {
+ public:
+  explicit FlowGlobals(const infer::FlowScope* scope) : scope_(scope) {}
+  bool DefinitionIsGlobalStatement(std::string_view name, int64_t offset) const override {
+    return infer::DefinitionIsGlobalStatement(scope_, name, static_cast<int32_t>(offset));
+  }
+
+ private:
+  const infer::FlowScope* scope_;
+};
+
+}  // namespace
+
+std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache::FileTimes& files,
+                                                                const typecache::FileTimes& dirs) {
+  if (files.empty() || dirs.empty()) return std::nullopt;
+  std::vector<std::string> kept;
+  for (const auto& [path, time] : files) {
+    if (!discovery::InExcludedDir(path)) kept.push_back(path);
+  }
+  if (kept.empty()) return std::nullopt;
+  discovery::VisitedSet ancestors;
+  discovery::AddAncestors(kept, &ancestors);
+  discovery::ScanResult result;
+  result.files.reserve(kept.size());
+  for (const auto& [dir, cached] : dirs) {
+    if (discovery::InExcludedDir(dir)) continue;
+    if (discovery::InHiddenDir(dir) && !ancestors.Contains(dir)) continue;
+    std::optional<int64_t> now = StatTime(dir, true);
+    if (!now || *now != ToNanos(cached)) return std::nullopt;
+    result.dirMTimes[dir] = *now;
+  }
+  if (result.dirMTimes.empty()) return std::nullopt;
+  for (const std::string& path : kept) {
+    std::optional<int64_t> now = StatTime(path, false);
+    if (!now) return std::nullopt;
+    result.files.push_back(path);
+    result.fileMTimes[path] = *now;
+  }
+  if (result.fileMTimes.empty()) return std::nullopt;
+  std::sort(result.files.begin(), result.files.end());
+  return result;
+}
+
+bool Workspace::IsFileKnown(const std::string& path) const {
+  if (path.empty()) return false;
+  if (symbols_->HasFile(path) || !symbols_->EdgesOfFile(path).empty() ||
+      type_graphs_->Get(path) != nullptr) {
+    return true;
+  }
+  // Every indexed file has an include record, empty or not, and the cache
+  // keeps them: a file without declarations or edges is known by it.
+  std::shared_ptr<includes::IncludeGraph> graph;
+  {
+    std::shared_lock lock(mu_);
+    if (scope_trees_.contains(path)) return true;
+    graph = includes_;
+  }
+  return graph && graph->Has(path);
+}
+
+std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>& files) const {
+  std::vector<std::string> out;
+  for (const std::string& f : files) {
+    if (!IsFileKnown(f)) out.push_back(f);
+  }
+  return out;
+}
+
+size_t Workspace::PruneVanishedFiles(const std::map<std::string, int64_t>& current) {
+  std::unordered_set<std::string> removed;
+  SymbolList all;
+  symbols_->AllTo(all);
+  for (const SymbolPtr& s : all) {
+    if (!s || s->file.empty() || current.contains(s->file) || removed.contains(s->file)) continue;
+    // A file open in the editor stays even when it is gone from disk.
+    if (file_cache_.IsOpen(s->file)) continue;
+    removed.insert(s->file);
+    symbols_->RemoveFileSymbols(s->file);
+    symbols_->RemoveFileEdges(s->file);
+    type_graphs_->Remove(s->file);
+    file_cache_.Invalidate(s->file);
+  }
+  all.clear();
+  for (const auto& [path, graph] : type_graphs_->Snapshot()) {
+    if (!current.contains(path)) type_graphs_->Remove(path);
+  }
+  std::vector<std::shared_ptr<const infer::FlowScope>> dropped;
+  std::shared_ptr<includes::IncludeGraph> graph;
+  {
+    std::unique_lock lock(mu_);
+    std::erase_if(scope_trees_, [&](const auto& e) { return !current.contains(e.first); });
+    for (auto it = flow_scopes_.begin(); it != flow_scopes_.end();) {
+      if (current.contains(it->first)) {
+        ++it;
+        continue;
+      }
+      dropped.push_back(std::move(it->second));
+      it = flow_scopes_.erase(it);
+    }
+    std::erase_if(todos_, [&](const auto& e) { return !current.contains(e.first); });
+    std::erase_if(diagnostics_, [&](const auto& e) { return !current.contains(e.first); });
+    std::erase_if(indexed_times_, [&](const auto& e) { return !current.contains(e.first); });
+    graph = includes_;
+  }
+  if (graph) {
+    std::vector<std::string> gone;
+    graph->ForEach([&](const std::string& path, const includes::IncludeInfo&) {
+      if (!current.contains(path)) gone.push_back(path);
+      return true;
+    });
+    for (const std::string& path : gone) {
+      graph->Remove(path);
+      removed.insert(path);
+    }
+  }
+  return removed.size();
+}
+
+PassCounts Workspace::LastPassCounts() const {
+  std::shared_lock lock(mu_);
+  return counts_;
+}
+
+std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
+    const std::string& path, const ast::Node* root, std::vector<RefEdge>& edges,
+    std::shared_ptr<const infer::FlowScope>& flow) {
+  flow = infer::BuildFlowScope(root, nullptr, false);
+  FlowGlobals globals(flow.get());
+  edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
+  auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false);
+  TypedEdgesFn typed;
+  {
+    std::shared_lock lock(mu_);
+    typed = typed_edges_;
+  }
+  if (typed && graph) typed(root, *graph, *this, path, edges);
+  return graph;
+}
+
+void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
+                              const std::map<std::string, int64_t>& times, int level,
+                              std::vector<ParsedFileRecord>& records) {
+  if (files.empty()) return;
+  const int workers = ProcessorCount();
+  // One detached parser per worker: a tree outlives its parser's next parse.
+  BoundedQueue<std::unique_ptr<parsecache::ReusableParser>> parsers(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) {
+    auto parser = std::make_unique<parsecache::ReusableParser>(/*detached=*/true);
+    parser->Prepare();
+    parsers.Push(std::move(parser));
+  }
+  using Input = std::pair<size_t, std::string>;
+  const auto parse_one = [&](std::stop_token worker_stop,
+                             Input& input) -> base::Result<ParsedFileRecord> {
+    const std::string& path = input.second;
+    std::optional<std::unique_ptr<parsecache::ReusableParser>> parser = parsers.Pop(worker_stop);
+    if (!parser) return base::Fail(Cancelled());
+    struct GiveBack {
+      BoundedQueue<std::unique_ptr<parsecache::ReusableParser>>& pool;
+      std::unique_ptr<parsecache::ReusableParser>& parser;
+      ~GiveBack() { pool.Push(std::move(parser)); }
+    } give_back{parsers, *parser};
+    parsecache::ReusableParser& own = **parser;
+    const parsecache::ParseFn disk_parse = [this, &own](std::shared_ptr<const std::string> text,
+                                                        int version, bool short_open_tag) {
+      parse_count_.fetch_add(1, std::memory_order_relaxed);
+      return parsecache::ParseToFile(own, std::move(text),
+                                     parsecache::ParseOptions{version, short_open_tag});
+    };
+    ParsedFileRecord r;
+    r.seq = input.first;
+    r.path = path;
+    auto parsed = file_cache_.GetParseUsing(path, level, disk_parse);
+    if (!parsed || !*parsed) return r;
+    r.parsed = *parsed;
+    const ast::Node* root = r.parsed->root;
+    for (symbols::Symbol& s : symbols::CollectFileSymbols(path, root)) {
+      r.symbols.push_back(symbols::Share(std::move(s)));
+    }
+    // A file without a tree still gets its scope tree, so that it is known.
+    r.scope_tree = symbols::BuildScopeTree(path, root, r.symbols);
+    r.includes = includes::BuildIncludeInfo(path, root);
+    r.todos = ScanTodos(root, r.parsed->text ? std::string_view(*r.parsed->text) : "", r.symbols);
+    if (auto it = times.find(path); it != times.end()) r.mtime = it->second;
+    return r;
+  };
+  auto pool = WorkerPool<Input, ParsedFileRecord>::StartWorkers(stop, workers, parse_one);
+  std::jthread feeder([&files, &pool] {
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (!pool->Submit(Input{i, files[i]})) break;
+    }
+    pool->Close();
+  });
+  records.reserve(files.size());
+  std::vector<symbols::FileSymbolList> batch;
+  batch.reserve(kBatch);
+  // Applied in file order, so that the index does not depend on timing.
+  InOrder<ParsedFileRecord> order;
+  while (std::optional<ParsedFileRecord> arrived = pool->NextResult()) {
+    order.Add(arrived->seq, std::move(*arrived));
+    while (std::optional<ParsedFileRecord> r = order.Next()) {
+      if (!r->parsed) continue;
+      ApplyParsedRecord(*r, batch);
+      records.push_back(std::move(*r));
+    }
+  }
+  if (!batch.empty()) symbols_->ReplaceFileSymbolsBatch(std::move(batch));
+}
+
+void Workspace::ApplyParsedRecord(ParsedFileRecord& r,
+                                  std::vector<symbols::FileSymbolList>& batch) {
+  {
+    batch.push_back(symbols::FileSymbolList{r.path, r.symbols});
+    {
+      std::unique_lock lock(mu_);
+      scope_trees_[r.path] = r.scope_tree;
+      todos_[r.path] = std::make_shared<const std::vector<TodoItem>>(std::move(r.todos));
+      indexed_times_[r.path] = r.mtime;
+    }
+    ApplyIncludeRecord(&r.includes, true);
+    if (batch.size() == kBatch) {
+      symbols_->ReplaceFileSymbolsBatch(std::move(batch));
+      batch.clear();
+      batch.reserve(kBatch);
+    }
+  }
+}
+
+IndexOutcome Workspace::IndexProject(std::stop_token stop) {
+  const int level = LexerPHPVersion();
+  // Every way out ends the pass: readiness, and the disk texts of closed
+  // files go.
+  struct PassEnd {
+    Workspace* ws;
+    ~PassEnd() {
+      ws->file_cache_.PruneClosed();
+      ws->MarkIndexDone();
+    }
+  } pass_end{this};
+  // A writer of an earlier pass finishes before this one starts.
+  if (edge_writer_.joinable()) edge_writer_.join();
+
+  typecache::CacheManifest manifest;
+  if (cache_files_) {
+    if (auto read = cache_files_->LoadManifest()) manifest = std::move(*read);
+  }
+  const typecache::FileTimes cached_files = manifest.files.value_or(typecache::FileTimes{});
+  std::optional<discovery::ScanResult> checked = CheckCachedTree(cached_files, manifest.dirs);
+  const bool cache_valid = checked.has_value();
+  discovery::ScanResult file_set;
+  if (checked) {
+    file_set = std::move(*checked);
+  } else {
+    auto scan = discovery::ScanProject(root_);
+    if (!scan) return IndexOutcome{std::nullopt, false, scan.error()};
+    file_set = std::move(*scan);
+  }
+
+  // The includers of vanished files are re-resolved below; pruning drops
+  // the records that name them.
+  std::vector<std::string> vanished;
+  for (const auto& [path, time] : cached_files) {
+    if (!file_set.fileMTimes.contains(path)) vanished.push_back(path);
+  }
+  std::vector<std::string> vanished_includers;
+  if (auto graph = Includes()) {
+    for (const std::string& path : vanished) {
+      for (std::string& includer : graph->IncludersOf(path)) {
+        if (file_set.fileMTimes.contains(includer)) vanished_includers.push_back(includer);
+      }
+    }
+  }
+  size_t removed = PruneVanishedFiles(file_set.fileMTimes);
+
+  typecache::FileTimes current;
+  for (const auto& [path, ns] : file_set.fileMTimes) {
+    current.emplace(path, typecache::FileTime{std::chrono::nanoseconds(ns)});
+  }
+  const std::vector<std::string> changed = manifest.ChangedFiles(current);
+  std::vector<std::string> to_index;
+  std::unordered_set<std::string> to_index_set;
+  for (const std::string& path : changed) {
+    if (to_index_set.insert(path).second) to_index.push_back(path);
+  }
+  const std::vector<std::string> unknown = UnknownFiles(file_set.files);
+  for (const std::string& path : unknown) {
+    if (to_index_set.insert(path).second) to_index.push_back(path);
+  }
+  const bool up_to_date = cache_valid && to_index.empty();
+
+  if (!to_index.empty() || !cache_valid) {
+    Log().info(
+        "{}: index pass: cache tree valid {}, up to date {}, {} to index, {} changed, {} unknown; "
+        "changed: {}; unknown: {}",
+        root_, YesNo(cache_valid), YesNo(up_to_date), to_index.size(), changed.size(),
+        unknown.size(), FirstFive(changed), FirstFive(unknown));
+  } else {
+    Log().info("{}: index pass: cache tree valid {}, up to date {}", root_, YesNo(cache_valid),
+               YesNo(up_to_date));
+  }
+  if (!changed.empty()) {
+    const std::map<std::string, std::string> reasons = manifest.ChangeReasons(current);
+    std::map<std::string, size_t> per_reason;
+    for (const auto& [path, reason] : reasons) ++per_reason[reason];
+    std::string items;
+    for (const auto& [reason, count] : per_reason) {
+      if (!items.empty()) items += ' ';
+      items += reason + "=" + std::to_string(count);
+    }
+    Log().info("{}: changed files: {}", root_, items);
+    size_t listed = 0;
+    const size_t limit = reasons.size() <= 10 ? reasons.size() : 5;
+    for (const auto& [path, reason] : reasons) {
+      if (listed++ == limit) break;
+      Log().info("{}: changed: {} ({})", root_, path, reason);
+    }
+    if (reasons.size() > 10) Log().info("{}: and {} more changed", root_, reasons.size() - 5);
+  }
+  if (cache_valid && !unknown.empty()) {
+    Log().info("{}: {} files unknown to the index", root_, unknown.size());
+    for (size_t i = 0; i < unknown.size() && i < 10; ++i) {
+      const std::string& path = unknown[i];
+      Log().info("{}: unknown: {} (declarations {}, edges {}, type graph {})", root_, path,
+                 YesNo(symbols_->HasFile(path)), YesNo(!symbols_->EdgesOfFile(path).empty()),
+                 YesNo(type_graphs_->Get(path) != nullptr));
+    }
+    if (unknown.size() > 10) Log().info("{}: and {} more unknown", root_, unknown.size() - 10);
+  }
+
+  std::unordered_set<std::string> removed_paths;
+  for (const std::string& path : vanished) {
+    ForgetFile(path);
+    removed_paths.insert(path);
+  }
+  removed = std::max(removed, removed_paths.size());
+
+  // Parse stage.
+  std::vector<ParsedFileRecord> records;
+  ParsedFiles parsed_files;
+  parsed_files.reserve(to_index.size());
+  {
+    std::vector<std::string> to_parse;
+    for (const std::string& path : file_set.files) {
+      if (to_index_set.contains(path)) to_parse.push_back(path);
+    }
+    RunParseStage(stop, to_parse, file_set.fileMTimes, level, records);
+  }
+  {
+    std::unique_lock lock(mu_);
+    counts_.parsed = records.size();
+    counts_.removed = removed;
+  }
+  if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
+
+  for (const ParsedFileRecord& r : records) parsed_files[r.path] = r.parsed;
+  std::vector<std::string> include_seed = to_index;
+  include_seed.insert(include_seed.end(), vanished_includers.begin(), vanished_includers.end());
+  if (auto failed = ResolveIncludePass(stop, include_seed, &parsed_files)) {
+    return IndexOutcome{file_set, false, failed};
+  }
+  parsed_files.clear();
+
+  type_graphs_->Reserve(to_index.size());
+
+  // Inference stage.
+  auto edge_queue = std::make_shared<BoundedQueue<symbols::FileEdges>>(kEdgeQueue);
+  edge_writer_ = std::jthread([this, edge_queue] {
+    std::vector<symbols::FileEdges> batch;
+    batch.reserve(kBatch);
+    while (std::optional<symbols::FileEdges> item = edge_queue->Pop()) {
+      batch.push_back(std::move(*item));
+      if (batch.size() == kBatch) {
+        symbols_->SetFileEdgesBatch(std::move(batch));
+        batch.clear();
+        batch.reserve(kBatch);
+      }
+    }
+    if (!batch.empty()) symbols_->SetFileEdgesBatch(std::move(batch));
+    MarkReferencesDone();
+  });
+  {
+    auto pool = WorkerPool<ParsedFileRecord, InferredFileRecord>::StartWorkers(
+        stop, 0, [this](std::stop_token, ParsedFileRecord& r) -> base::Result<InferredFileRecord> {
+          InferredFileRecord out;
+          out.seq = r.seq;
+          out.path = r.path;
+          out.graph = InferEdges(r.path, r.parsed->root, out.edges, out.flow);
+          return out;
+        });
+    std::jthread feeder([&records, &pool] {
+      for (size_t i = 0; i < records.size(); ++i) {
+        records[i].seq = i;
+        // The slot is cleared as it goes, so each tree goes with its file.
+        if (!pool->Submit(std::move(records[i]))) break;
+        records[i] = ParsedFileRecord{};
+      }
+      pool->Close();
+    });
+    InOrder<InferredFileRecord> order;
+    while (std::optional<InferredFileRecord> arrived = pool->NextResult()) {
+      order.Add(arrived->seq, std::move(*arrived));
+      while (std::optional<InferredFileRecord> r = order.Next()) {
+        edge_queue->Push(symbols::FileEdges{r->path, std::move(r->edges)});
+        if (r->graph) type_graphs_->Put(r->path, std::move(r->graph));
+        KeepFlowScope(r->path, std::move(r->flow));
+      }
+    }
+  }
+  edge_queue->Close();
+  records.clear();
+
+  SetAffectedFiles(IncluderClosure(include_seed));
+  if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
+  {
+    std::unique_lock lock(mu_);
+    index_up_to_date_ = up_to_date;
+  }
+  return IndexOutcome{std::move(file_set), up_to_date, std::nullopt};
+}
+
+}  // namespace phpq::workspace

@@ -1,0 +1,133 @@
+// Keeping the index current one file at a time between index passes:
+// editor opens, edits and saves, and files changed on disk.
+
+#include <sys/stat.h>
+
+#include "includes/include_resolver.h"
+#include "symbols/collect_file_symbols.h"
+#include "workspace/workspace.h"
+
+namespace phpq::workspace {
+
+namespace {
+
+const ast::Node* RootOf(const parsecache::ParsedFilePtr& parsed) {
+  return parsed ? parsed->root : nullptr;
+}
+
+void IndexDeclarations(symbols::SymbolIndex& index, const std::string& path,
+                       const parsecache::ParsedFilePtr& parsed) {
+  std::vector<SymbolPtr> shared;
+  if (const ast::Node* root = RootOf(parsed)) {
+    for (symbols::Symbol& s : symbols::CollectFileSymbols(path, root)) {
+      shared.push_back(symbols::Share(std::move(s)));
+    }
+  }
+  index.ReplaceFileSymbols(path, std::move(shared));
+}
+
+}  // namespace
+
+void Workspace::SetIndexedTime(const std::string& path) {
+  struct stat st;
+  std::unique_lock lock(mu_);
+  if (::stat(path.c_str(), &st) == 0) {
+    indexed_times_[path] =
+        static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  } else {
+    indexed_times_.erase(path);
+  }
+}
+
+void Workspace::ReindexFromDisk(const std::string& path) {
+  auto parsed = ParseFile(path);
+  if (!parsed) return;
+  ReindexFile(path, *parsed);
+}
+
+void Workspace::ReindexFile(const std::string& path, const parsecache::ParsedFilePtr& parsed) {
+  IndexDeclarations(*symbols_, path, parsed);
+  RefreshScopeAndIncludes(path, parsed);
+  ParsedFiles given;
+  if (parsed) given[path] = parsed;
+  (void)ResolveIncludePass(std::stop_token(), {path}, &given);
+  InferFile(path, parsed);
+  InvalidateLookups();
+  // Opened and saved texts are those on disk.
+  SetIndexedTime(path);
+}
+
+void Workspace::UpdateEditedFile(const std::string& path, const parsecache::ParsedFilePtr& parsed) {
+  IndexDeclarations(*symbols_, path, parsed);
+  RebuildScopeTree(path, parsed);
+  const includes::IncludeInfo record = includes::BuildIncludeInfo(path, RootOf(parsed));
+  ApplyIncludeRecord(&record, false);
+  DropFlowScope(path);
+  InvalidateLookups();
+  {
+    // The index now holds a text that is not on disk: the next start must
+    // read the file again.
+    std::unique_lock lock(mu_);
+    indexed_times_.erase(path);
+  }
+  const ast::Node* root = RootOf(parsed);
+  if (root == nullptr) return;
+  std::vector<RefEdge> edges;
+  std::shared_ptr<const infer::FlowScope> flow;
+  InferEdges(path, root, edges, flow);
+  symbols_->SetFileEdges(path, std::move(edges));
+  KeepFlowScope(path, std::move(flow));
+}
+
+void Workspace::InferFile(const std::string& path, const parsecache::ParsedFilePtr& parsed) {
+  const ast::Node* root = RootOf(parsed);
+  if (root == nullptr) return;
+  std::vector<RefEdge> edges;
+  std::shared_ptr<const infer::FlowScope> flow;
+  auto graph = InferEdges(path, root, edges, flow);
+  symbols_->SetFileEdges(path, std::move(edges));
+  if (graph) type_graphs_->Put(path, std::move(graph));
+  KeepFlowScope(path, std::move(flow));
+}
+
+void Workspace::InferFileUncached(const std::string& path,
+                                  const parsecache::ParsedFilePtr& parsed) {
+  const ast::Node* root = RootOf(parsed);
+  if (root == nullptr) return;
+  std::vector<RefEdge> edges;
+  std::shared_ptr<const infer::FlowScope> flow;
+  InferEdges(path, root, edges, flow);
+  symbols_->SetFileEdges(path, std::move(edges));
+  KeepFlowScope(path, std::move(flow));
+}
+
+void Workspace::RefreshScopeAndIncludes(const std::string& path,
+                                        const parsecache::ParsedFilePtr& parsed) {
+  RebuildScopeTree(path, parsed);
+  const includes::IncludeInfo record = includes::BuildIncludeInfo(path, RootOf(parsed));
+  ApplyIncludeRecord(&record, true);
+}
+
+void Workspace::RebuildScopeTree(const std::string& path, const parsecache::ParsedFilePtr& parsed) {
+  const SymbolList declared = symbols_->SymbolsOfFile(path);
+  std::shared_ptr<const symbols::ScopeTree> tree =
+      symbols::BuildScopeTree(path, RootOf(parsed), declared);
+  std::unique_lock lock(mu_);
+  scope_trees_[path] = std::move(tree);
+}
+
+void Workspace::KeepFlowScope(const std::string& path,
+                              std::shared_ptr<const infer::FlowScope> scope) {
+  // Dropped after the lock: a scope's pool has a lock of its own.
+  std::shared_ptr<const infer::FlowScope> old;
+  {
+    std::unique_lock lock(mu_);
+    if (auto it = flow_scopes_.find(path); it != flow_scopes_.end()) {
+      old = std::move(it->second);
+      flow_scopes_.erase(it);
+    }
+    if (scope && open_files_.contains(path)) flow_scopes_[path] = std::move(scope);
+  }
+}
+
+}  // namespace phpq::workspace
