@@ -94,9 +94,11 @@ struct IndexOutcome {
 
 // Counts of the last index pass and the cache load, for tools and tests.
 struct PassCounts {
+  size_t files = 0;       // files of the project the pass saw
   size_t parsed = 0;      // files the parse stage parsed
   size_t removed = 0;     // files forgotten because they vanished
   size_t from_cache = 0;  // files the loaded snapshot covered
+  double save_ms = 0;     // the save after the first pass
 };
 
 // The debounce of the auxiliary save after edits.
@@ -178,12 +180,28 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   std::vector<std::string> IncluderClosure(const std::vector<std::string>& files) const;
   struct IncludeChange {
     bool changed = false;
+    bool exports_changed = false;
     std::vector<std::string> affected;  // filled only when propagating
   };
   IncludeChange ApplyIncludeRecord(const includes::IncludeInfo* record, bool propagate);
-  std::optional<includes::ConstantMap> PathConstantsFor(const std::string& path) const;
+  // The constants whose value is an absolute path: those the include
+  // records export (keeping their case) and the global constants of the
+  // project index (by lower-cased name).
+  struct PathConstant {
+    std::string exporter;  // empty for the index's
+    std::string name;
+    std::string value;
+  };
+  using PathConstants = std::vector<PathConstant>;
+  PathConstants ExportedPathConstants(const includes::IncludeGraph* graph) const;
+  PathConstants IndexPathConstants() const;
+  // `sources`, when given, stands for both lists, which the include pass
+  // keeps while the index and the exported constants stay as they are.
+  std::optional<includes::ConstantMap> PathConstantsFor(
+      const std::string& path, const PathConstants* sources = nullptr) const;
   std::optional<includes::ConstantMap> GlobalPathConstants(
-      const std::string& path, const includes::IncludeGraph* graph) const;
+      const std::string& path, const includes::IncludeGraph* graph,
+      const PathConstants* sources = nullptr) const;
   std::optional<includes::ConstantMap> ExportedConstantsOf(const std::string& path,
                                                            std::set<std::string>& visited);
   // Re-resolves the files and their includers until the graph is stable;

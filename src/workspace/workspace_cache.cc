@@ -248,9 +248,13 @@ std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
     }
     if (!cache_files_ || outcome.up_to_date) return;
     const bool full = !AffectedFiles().empty();
+    const auto start = std::chrono::steady_clock::now();
     if (auto failed = Save(full, outcome.scan ? &*outcome.scan : nullptr)) {
       Log().warn("{}: saving the project cache after the first pass: {}", root_, failed->message);
     }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    std::unique_lock lock(mu_);
+    counts_.save_ms = took.count();
   });
   return initial_index_error_;
 }

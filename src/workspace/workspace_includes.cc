@@ -67,7 +67,9 @@ Workspace::IncludeChange Workspace::ApplyIncludeRecord(const includes::IncludeIn
   graph->Update(*record);
 
   std::set<std::string> affected;
-  if (!old || !SameConstants(old->exported_constants, record->exported_constants)) {
+  const bool exports_changed =
+      !old || !SameConstants(old->exported_constants, record->exported_constants);
+  if (exports_changed) {
     for (std::string& includer : graph->IncludersOf(record->path)) {
       affected.insert(std::move(includer));
     }
@@ -103,17 +105,44 @@ Workspace::IncludeChange Workspace::ApplyIncludeRecord(const includes::IncludeIn
   }
   IncludeChange change;
   change.changed = true;
+  change.exports_changed = exports_changed;
   if (propagate) change.affected.assign(affected.begin(), affected.end());
   return change;
 }
 
-std::optional<includes::ConstantMap> Workspace::PathConstantsFor(const std::string& path) const {
+Workspace::PathConstants Workspace::ExportedPathConstants(
+    const includes::IncludeGraph* graph) const {
+  PathConstants out;
+  if (graph != nullptr) {
+    graph->ForEachAbsoluteExporter(
+        [&out](const std::string& exporter, const includes::IncludeInfo& record) {
+          for (const auto& [name, value] : record.exported_constants) {
+            if (!name.empty() && value.starts_with('/')) out.push_back({exporter, name, value});
+          }
+          return true;
+        });
+  }
+  return out;
+}
+
+Workspace::PathConstants Workspace::IndexPathConstants() const {
+  PathConstants out;
+  for (const SymbolPtr& s : symbols_->SymbolsInNamespace("")) {
+    if (s && s->kind == symbols::SymbolKind::kConst && s->value.starts_with('/')) {
+      out.push_back({std::string(), base::AsciiLowerText(s->name), s->value});
+    }
+  }
+  return out;
+}
+
+std::optional<includes::ConstantMap> Workspace::PathConstantsFor(
+    const std::string& path, const PathConstants* sources) const {
   if (path.empty()) return std::nullopt;
   auto graph = Includes();
   if (!graph) return std::nullopt;
   includes::IncludeGraph::EntryConstants inherited = graph->EntryConstantsFor(path);
-  if (!inherited.contributed) return GlobalPathConstants(path, graph.get());
-  std::optional<includes::ConstantMap> global = GlobalPathConstants(path, graph.get());
+  if (!inherited.contributed) return GlobalPathConstants(path, graph.get(), sources);
+  std::optional<includes::ConstantMap> global = GlobalPathConstants(path, graph.get(), sources);
   includes::ConstantMap out = std::move(inherited.constants);
   if (global) {
     // Inherited values win.
@@ -123,40 +152,35 @@ std::optional<includes::ConstantMap> Workspace::PathConstantsFor(const std::stri
 }
 
 std::optional<includes::ConstantMap> Workspace::GlobalPathConstants(
-    const std::string& path, const includes::IncludeGraph* graph) const {
+    const std::string& path, const includes::IncludeGraph* graph,
+    const PathConstants* sources) const {
   if (graph == nullptr || path.empty()) return std::nullopt;
   const std::string file = base::CanonicalPath(path);
   if (file.empty()) return std::nullopt;
   const std::string root = base::CanonicalPath(root_);
+  PathConstants own;
+  if (sources == nullptr) {
+    own = ExportedPathConstants(graph);
+    for (PathConstant& c : IndexPathConstants()) own.push_back(std::move(c));
+    sources = &own;
+  }
   struct Candidate {
     std::string value;
     std::string dir;
     bool conflict = false;
   };
   std::map<std::string, Candidate> candidates;
-  const auto consider = [&](const std::string& name, const std::string& value) {
-    const std::string dir = base::CanonicalPath(value);
-    if (dir.empty()) return;
-    if (!StartsWithDir(file, dir) && (root.empty() || !StartsWithDir(dir, root))) return;
-    auto it = candidates.find(name);
+  for (const PathConstant& c : *sources) {
+    if (!c.exporter.empty() && c.exporter == path) continue;
+    const std::string dir = base::CanonicalPath(c.value);
+    if (dir.empty()) continue;
+    if (!StartsWithDir(file, dir) && (root.empty() || !StartsWithDir(dir, root))) continue;
+    auto it = candidates.find(c.name);
     if (it == candidates.end() || it->second.value.empty()) {
-      candidates[name] = Candidate{value, dir, false};
+      candidates[c.name] = Candidate{c.value, dir, false};
     } else if (it->second.dir != dir) {
       // Two directories for one name: neither is trusted.
       it->second.conflict = true;
-    }
-  };
-  graph->ForEachAbsoluteExporter(
-      [&](const std::string& exporter, const includes::IncludeInfo& record) {
-        if (exporter == path) return true;
-        for (const auto& [name, value] : record.exported_constants) {
-          if (!name.empty() && value.starts_with('/')) consider(name, value);
-        }
-        return true;
-      });
-  for (const SymbolPtr& s : symbols_->SymbolsInNamespace("")) {
-    if (s && s->kind == symbols::SymbolKind::kConst && s->value.starts_with('/')) {
-      consider(base::AsciiLowerText(s->name), s->value);
     }
   }
   includes::ConstantMap out;
@@ -205,6 +229,10 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
   std::unordered_map<std::string, int> requeues;
   Log().info("{}: include pass: {} files queued", root_, queue.size());
   const int level = LexerPHPVersion();
+  // The index does not change while the pass runs; the exported part is
+  // recomputed when a file's exported constants change.
+  const PathConstants index_constants = IndexPathConstants();
+  std::optional<PathConstants> sources;
   const includes::ExportsOf exports_of = [this](const std::string& target) {
     auto graph = Includes();
     return graph ? graph->ExportedConstants(target) : std::nullopt;
@@ -234,9 +262,15 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
       file = *fresh;
       if (parsed != nullptr) (*parsed)[path] = file;
     }
+    if (!sources) {
+      sources = ExportedPathConstants(Includes().get());
+      sources->insert(sources->end(), index_constants.begin(), index_constants.end());
+    }
     const includes::IncludeInfo record = includes::BuildIncludeInfo(
-        path, file->root, PathConstantsFor(path).value_or(includes::ConstantMap{}), exports_of);
+        path, file->root, PathConstantsFor(path, &*sources).value_or(includes::ConstantMap{}),
+        exports_of);
     IncludeChange change = ApplyIncludeRecord(&record, true);
+    if (change.exports_changed) sources.reset();
     if (!change.changed) continue;
     for (const std::string& next : change.affected) {
       if (next.empty() || queued.contains(next)) continue;

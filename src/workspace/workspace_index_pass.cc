@@ -70,6 +70,12 @@ std::string FirstFive(const std::vector<std::string>& list) {
   return out;
 }
 
+int64_t MillisSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
 // The flow scope as the edge collector's one global-statement oracle.
@@ -184,10 +190,7 @@ size_t Workspace::PruneVanishedFiles(const std::map<std::string, int64_t>& curre
       if (!current.contains(path)) gone.push_back(path);
       return true;
     });
-    for (const std::string& path : gone) {
-      graph->Remove(path);
-      removed.insert(path);
-    }
+    for (const std::string& path : gone) graph->Remove(path);
   }
   return removed.size();
 }
@@ -419,10 +422,14 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     for (const std::string& path : file_set.files) {
       if (to_index_set.contains(path)) to_parse.push_back(path);
     }
+    const auto start = std::chrono::steady_clock::now();
     RunParseStage(stop, to_parse, file_set.fileMTimes, level, records);
+    Log().info("{}: parse stage: {} of {} files in {} ms", root_, records.size(), to_parse.size(),
+               MillisSince(start));
   }
   {
     std::unique_lock lock(mu_);
+    counts_.files = file_set.files.size();
     counts_.parsed = records.size();
     counts_.removed = removed;
   }
@@ -431,14 +438,17 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   for (const ParsedFileRecord& r : records) parsed_files[r.path] = r.parsed;
   std::vector<std::string> include_seed = to_index;
   include_seed.insert(include_seed.end(), vanished_includers.begin(), vanished_includers.end());
+  const auto include_start = std::chrono::steady_clock::now();
   if (auto failed = ResolveIncludePass(stop, include_seed, &parsed_files)) {
     return IndexOutcome{file_set, false, failed};
   }
+  Log().info("{}: include stage: {} ms", root_, MillisSince(include_start));
   parsed_files.clear();
 
   type_graphs_->Reserve(to_index.size());
 
   // Inference stage.
+  const auto infer_start = std::chrono::steady_clock::now();
   auto edge_queue = std::make_shared<BoundedQueue<symbols::FileEdges>>(kEdgeQueue);
   edge_writer_ = std::jthread([this, edge_queue] {
     std::vector<symbols::FileEdges> batch;
@@ -483,6 +493,8 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     }
   }
   edge_queue->Close();
+  Log().info("{}: inference stage: {} files in {} ms", root_, records.size(),
+             MillisSince(infer_start));
   records.clear();
 
   SetAffectedFiles(IncluderClosure(include_seed));

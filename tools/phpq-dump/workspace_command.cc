@@ -1,0 +1,113 @@
+// phpq-dump workspace: indexes a project as the server does (a new
+// workspace from its cache, the first pass with its save, then the wait for
+// the reference edges) and prints what the pass did, then one line per
+// looked-up name.
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command.h"
+#include "folder_index.h"
+#include "symbol_json.h"
+#include "workspace/workspace.h"
+
+namespace phpq::tools {
+namespace {
+
+namespace json = boost::json;
+
+void PrintLine(const json::object& o) {
+  const std::string text = json::serialize(o);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+double Round(double ms) { return static_cast<double>(static_cast<int64_t>(ms * 10 + 0.5)) / 10; }
+
+int RunWorkspace(int argc, char** argv) {
+  std::string php, root;
+  std::vector<std::string> lookups;
+  bool close = false;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--php=")) {
+      php = std::string(arg.substr(6));
+    } else if (arg.starts_with("--lookup=")) {
+      lookups.emplace_back(arg.substr(9));
+    } else if (arg == "--close") {
+      close = true;
+    } else if (arg.starts_with("--") || !root.empty()) {
+      std::fprintf(stderr, "workspace: unexpected argument %s\n", argv[i]);
+      return 2;
+    } else {
+      root = std::string(arg);
+    }
+  }
+  if (root.empty()) {
+    std::fprintf(stderr, "workspace: missing DIR\n");
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = ProcessCpuMs();
+  auto created = workspace::Workspace::Create(root, php);
+  if (!created) {
+    std::fprintf(stderr, "workspace: %s\n", created.error().message.c_str());
+    return 1;
+  }
+  workspace::Workspace& ws = **created;
+  if (auto failed = ws.EnsureIndexed({})) {
+    std::fprintf(stderr, "workspace: %s\n", failed->message.c_str());
+    return 1;
+  }
+  ws.ReferencesDone()->Wait();
+  workspace::PassCounts counts = ws.LastPassCounts();
+  double save_ms = counts.save_ms;
+  if (close) {
+    const auto close_start = std::chrono::steady_clock::now();
+    if (auto failed = ws.Close()) {
+      std::fprintf(stderr, "workspace: closing: %s\n", failed->message.c_str());
+      return 1;
+    }
+    save_ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - close_start)
+            .count();
+  }
+  const double wall_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  json::object o;
+  o["root"] = ws.ProjectRoot();
+  o["files"] = counts.files;
+  o["symbols"] = ws.Symbols().Len();
+  o["indexed"] = counts.parsed;
+  o["parses"] = ws.ParseCount();
+  o["from_cache"] = counts.from_cache;
+  o["removed"] = counts.removed;
+  o["up_to_date"] = ws.IsIndexUpToDate();
+  o["wall_ms"] = Round(wall_ms);
+  o["cpu_ms"] = Round(ProcessCpuMs() - cpu_start);
+  o["save_ms"] = Round(save_ms);
+  o["peak_rss_mb"] = Round(PeakRssMb());
+  PrintLine(o);
+  for (const std::string& name : lookups) {
+    symbols::SymbolPtr s = ws.LookupSymbol(name);
+    json::object l;
+    l["lookup"] = name;
+    l["found"] = s != nullptr;
+    l["kind"] = s ? std::string(SymbolKindText(s->kind)) : std::string();
+    l["file"] = s ? s->file : std::string();
+    l["line"] = s && s->pos ? s->pos->StartLine : 0;
+    PrintLine(l);
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+PHPQ_DUMP_COMMAND(workspace, "[--php=X.Y] [--lookup=NAME]... [--close] DIR", RunWorkspace);
+
+}  // namespace phpq::tools
