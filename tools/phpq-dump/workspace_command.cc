@@ -26,8 +26,6 @@ void PrintLine(const json::object& o) {
   std::fputc('\n', stdout);
 }
 
-double Round(double ms) { return static_cast<double>(static_cast<int64_t>(ms * 10 + 0.5)) / 10; }
-
 int RunWorkspace(int argc, char** argv) {
   std::string php, root;
   std::vector<std::string> lookups;
@@ -78,20 +76,15 @@ int RunWorkspace(int argc, char** argv) {
   }
   const double wall_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  json::object o;
-  o["root"] = ws.ProjectRoot();
-  o["files"] = counts.files;
-  o["symbols"] = ws.Symbols().Len();
-  o["indexed"] = counts.parsed;
-  o["parses"] = ws.ParseCount();
-  o["from_cache"] = counts.from_cache;
-  o["removed"] = counts.removed;
-  o["up_to_date"] = ws.IsIndexUpToDate();
-  o["wall_ms"] = Round(wall_ms);
-  o["cpu_ms"] = Round(ProcessCpuMs() - cpu_start);
-  o["save_ms"] = Round(save_ms);
-  o["peak_rss_mb"] = Round(PeakRssMb());
-  PrintLine(o);
+  // Times with one decimal, never in exponent form.
+  std::printf(
+      "{\"root\":%s,\"files\":%zu,\"symbols\":%zu,\"indexed\":%zu,\"parses\":%llu,"
+      "\"from_cache\":%zu,\"removed\":%zu,\"up_to_date\":%s,\"wall_ms\":%.1f,\"cpu_ms\":%.1f,"
+      "\"save_ms\":%.1f,\"peak_rss_mb\":%.1f}\n",
+      json::serialize(json::string(ws.ProjectRoot())).c_str(), counts.files, ws.Symbols().Len(),
+      counts.parsed, static_cast<unsigned long long>(ws.ParseCount()), counts.from_cache,
+      counts.removed, ws.IsIndexUpToDate() ? "true" : "false", wall_ms, ProcessCpuMs() - cpu_start,
+      save_ms, PeakRssMb());
   for (const std::string& name : lookups) {
     symbols::SymbolPtr s = ws.LookupSymbol(name);
     json::object l;

@@ -1,0 +1,294 @@
+// The project index pass end to end on a small project in a scratch folder:
+// first pass, warm starts from the cache, edits, additions and deletions,
+// the save policy, the debounced save and closing.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stop_token>
+#include <thread>
+
+#include "workspace/workspace.h"
+
+namespace phpq::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+using V = std::vector<std::string>;
+
+class IndexPassTest : public ::testing::Test {
+ protected:
+  IndexPassTest() {
+    static int counter = 0;
+    root_ = fs::temp_directory_path() /
+            ("phpq-index-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    fs::create_directories(root_ / "sub");
+    Write("a.php", "<?php\nclass A {}\n// TODO: first marker\n");
+    Write("b.php", "<?php\nrequire __DIR__ . '/lib.php';\nfunction b() { return lib(); }\n");
+    Write("lib.php", "<?php\n// FIXME: lib marker\nfunction lib() { return 1; }\n");
+    Write("sub/c.php", "<?php\nnamespace N;\nclass C extends \\A {}\n");
+  }
+  ~IndexPassTest() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  std::string Path(const std::string& rel) const { return (root_ / rel).string(); }
+
+  void Write(const std::string& rel, const std::string& text) {
+    std::ofstream(root_ / rel, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  // Moves a file's time, so an edit within the clock's resolution counts.
+  void Touch(const std::string& rel, int seconds) {
+    fs::last_write_time(root_ / rel,
+                        fs::last_write_time(root_ / rel) + std::chrono::seconds(seconds));
+  }
+
+  std::shared_ptr<Workspace> Open() {
+    auto ws = Workspace::Create(root_.string(), "").value();
+    EXPECT_TRUE(ws->CacheFiles().has_value());
+    return ws;
+  }
+
+  std::shared_ptr<Workspace> Indexed() {
+    auto ws = Open();
+    EXPECT_FALSE(ws->EnsureIndexed({}));
+    ws->ReferencesDone()->Wait();
+    return ws;
+  }
+
+  fs::file_time_type TimeOf(const std::string& file) const { return fs::last_write_time(file); }
+
+  fs::path root_;
+};
+
+TEST_F(IndexPassTest, FirstPassThenWarmStartParsesNothing) {
+  auto first = Indexed();
+  EXPECT_EQ(first->LastPassCounts().files, 4u);
+  EXPECT_EQ(first->LastPassCounts().parsed, 4u);
+  EXPECT_NE(first->LookupSymbol("N\\C"), nullptr);
+  EXPECT_TRUE(first->IndexDone()->Fired());
+  EXPECT_FALSE(first->IsIndexUpToDate());
+  // Every file changed, with its includers.
+  EXPECT_EQ(first->AffectedFiles(),
+            (V{Path("a.php"), Path("b.php"), Path("lib.php"), Path("sub/c.php")}));
+  EXPECT_FALSE(first->EdgesTo("A").empty());
+  EXPECT_TRUE(fs::exists(first->CacheFiles()->SnapshotPath()));
+
+  auto warm = Open();
+  EXPECT_EQ(warm->LastPassCounts().from_cache, 4u);
+  EXPECT_FALSE(warm->EnsureIndexed({}));
+  EXPECT_TRUE(warm->IsIndexUpToDate());
+  EXPECT_EQ(warm->ParseCount(), 0u);
+  EXPECT_EQ(warm->LastPassCounts().parsed, 0u);
+  // The stages run empty, and the edge writer still signals.
+  warm->ReferencesDone()->Wait();
+  EXPECT_TRUE(warm->AffectedFiles().empty());
+  EXPECT_NE(warm->LookupSymbol("lib"), nullptr);
+  EXPECT_EQ(warm->EdgesTo("A").size(), first->EdgesTo("A").size());
+  EXPECT_EQ(warm->TodoMarkersOf(Path("lib.php")).first.size(), 1u);
+  ASSERT_TRUE(warm->IncludeRecordFor(Path("b.php")));
+  EXPECT_EQ(warm->IncludeRecordFor(Path("b.php"))->static_includes, V{Path("lib.php")});
+}
+
+TEST_F(IndexPassTest, EditedFileAloneIsReindexed) {
+  Indexed();
+  Write("a.php", "<?php\nclass A {}\nclass Added {}\n");
+  Touch("a.php", 5);
+  auto ws = Indexed();
+  EXPECT_EQ(ws->LastPassCounts().parsed, 1u);
+  EXPECT_NE(ws->LookupSymbol("Added"), nullptr);
+  EXPECT_FALSE(ws->IsIndexUpToDate());
+  // The edited file and the one that extends its class's file? Only includers
+  // count: a.php has none.
+  EXPECT_EQ(ws->AffectedFiles(), V{Path("a.php")});
+  EXPECT_TRUE(ws->TodoMarkersOf(Path("a.php")).first.empty());
+}
+
+TEST_F(IndexPassTest, AddedFileIsIndexed) {
+  Indexed();
+  Write("sub/d.php", "<?php\nfunction d() {}\n");
+  auto ws = Indexed();
+  EXPECT_EQ(ws->LastPassCounts().files, 5u);
+  EXPECT_EQ(ws->LastPassCounts().parsed, 1u);
+  EXPECT_NE(ws->LookupSymbol("d"), nullptr);
+}
+
+TEST_F(IndexPassTest, DeletedFileGoesWithItsTodosAndItsIncludersAreAffected) {
+  Indexed();
+  fs::remove(root_ / "lib.php");
+  auto ws = Open();
+  ASSERT_NE(ws->LookupSymbol("lib"), nullptr);  // from the cache
+  ASSERT_TRUE(ws->TodoMarkersOf(Path("lib.php")).second);
+  EXPECT_FALSE(ws->EnsureIndexed({}));
+  EXPECT_EQ(ws->LookupSymbol("lib"), nullptr);
+  EXPECT_FALSE(ws->TodoMarkersOf(Path("lib.php")).second);
+  EXPECT_GE(ws->LastPassCounts().removed, 1u);
+  EXPECT_EQ(ws->LastPassCounts().parsed, 0u);
+  const V affected = ws->AffectedFiles();
+  EXPECT_NE(std::find(affected.begin(), affected.end(), Path("b.php")), affected.end());
+}
+
+TEST_F(IndexPassTest, CancelledPassStillMarksIndexDone) {
+  auto ws = Open();
+  std::stop_source stop;
+  stop.request_stop();
+  IndexOutcome outcome = ws->IndexProject(stop.get_token());
+  ASSERT_TRUE(outcome.error);
+  EXPECT_TRUE(outcome.error->Is(base::ErrorKind::kCancelled));
+  EXPECT_TRUE(ws->IndexDone()->Fired());
+  EXPECT_FALSE(ws->IsIndexUpToDate());
+}
+
+TEST_F(IndexPassTest, ConcurrentEnsureIndexedRunsOnePass) {
+  auto ws = Open();
+  std::vector<std::jthread> callers;
+  std::atomic<int> errors{0};
+  for (int i = 0; i < 4; ++i) {
+    callers.emplace_back([&] {
+      if (ws->EnsureIndexed({})) ++errors;
+      // Whoever returns finds the pass over.
+      EXPECT_TRUE(ws->IndexDone()->Fired());
+    });
+  }
+  callers.clear();
+  EXPECT_EQ(errors.load(), 0);
+  EXPECT_EQ(ws->LastPassCounts().parsed, 4u);
+  EXPECT_EQ(ws->ParseCount(), 4u);
+  EXPECT_FALSE(ws->EnsureIndexed({}));
+  EXPECT_EQ(ws->ParseCount(), 4u);
+}
+
+TEST_F(IndexPassTest, FailedFirstPassGivesEveryCallerItsError) {
+  auto ws = Workspace::Create((root_ / "missing").string(), "").value();
+  auto first = ws->EnsureIndexed({});
+  ASSERT_TRUE(first);
+  auto again = ws->EnsureIndexed({});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->message, first->message);
+  EXPECT_TRUE(ws->IndexDone()->Fired());
+}
+
+TEST_F(IndexPassTest, SavePolicyAfterTheFirstPass) {
+  auto first = Indexed();
+  const std::string manifest = first->CacheFiles()->ManifestPath();
+  const std::string snapshot = first->CacheFiles()->SnapshotPath();
+  const std::string auxiliary = first->CacheFiles()->AuxiliaryPath();
+  const auto manifest_time = TimeOf(manifest);
+  const auto snapshot_time = TimeOf(snapshot);
+
+  // Up to date: nothing is written.
+  Indexed();
+  EXPECT_EQ(TimeOf(manifest), manifest_time);
+  EXPECT_EQ(TimeOf(snapshot), snapshot_time);
+  EXPECT_FALSE(fs::exists(auxiliary));
+
+  // A directory changed but no file: the auxiliary file and the manifest.
+  std::ofstream(root_ / "notes.txt") << "not php";
+  auto walked = Indexed();
+  EXPECT_FALSE(walked->IsIndexUpToDate());
+  EXPECT_TRUE(walked->AffectedFiles().empty());
+  EXPECT_TRUE(fs::exists(auxiliary));
+  EXPECT_EQ(TimeOf(snapshot), snapshot_time);
+  EXPECT_NE(TimeOf(manifest), manifest_time);
+  // ... over which the next start is up to date again.
+  EXPECT_TRUE(Indexed()->IsIndexUpToDate());
+
+  // A changed file: the full snapshot, which drops the auxiliary file.
+  Write("lib.php", "<?php\nfunction lib() { return 2; }\n");
+  Touch("lib.php", 5);
+  Indexed();
+  EXPECT_NE(TimeOf(snapshot), snapshot_time);
+  EXPECT_FALSE(fs::exists(auxiliary));
+}
+
+TEST_F(IndexPassTest, TenEditsGiveOneAuxiliarySaveAfterTheLast) {
+  auto ws = Indexed();
+  auto clock = std::make_shared<base::ManualClock>();
+  auto timers = std::make_shared<base::Timers>(clock);
+  ws->SetSaveTimers(timers);
+  const std::string auxiliary = ws->CacheFiles()->AuxiliaryPath();
+  ASSERT_FALSE(fs::exists(auxiliary));
+  for (int i = 0; i < 10; ++i) {
+    ws->SetTodoMarkers(Path("a.php"), {TodoItem{.key = "k" + std::to_string(i)}});
+    ws->ScheduleAuxiliarySave();
+    clock->Advance(std::chrono::seconds(2));
+  }
+  EXPECT_EQ(timers->Pending(), 1u);
+  clock->Advance(std::chrono::seconds(27));  // 29 s after the last edit
+  EXPECT_FALSE(fs::exists(auxiliary));
+  clock->Advance(std::chrono::seconds(1));
+  EXPECT_TRUE(fs::exists(auxiliary));
+  EXPECT_EQ(timers->Pending(), 0u);
+  // What the save wrote is what the next start reads.
+  auto next = Open();
+  auto [todos, found] = next->TodoMarkersOf(Path("a.php"));
+  ASSERT_EQ(todos.size(), 1u);
+  EXPECT_EQ(todos[0].key, "k9");
+}
+
+TEST_F(IndexPassTest, CloseWithPendingSaveWritesTheFullCache) {
+  auto ws = Indexed();
+  auto clock = std::make_shared<base::ManualClock>();
+  auto timers = std::make_shared<base::Timers>(clock);
+  ws->SetSaveTimers(timers);
+  const auto snapshot_time = TimeOf(ws->CacheFiles()->SnapshotPath());
+  ws->ScheduleAuxiliarySave();
+  ASSERT_EQ(timers->Pending(), 1u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a later file time
+  EXPECT_FALSE(ws->Close());
+  EXPECT_EQ(timers->Pending(), 0u);
+  EXPECT_NE(TimeOf(ws->CacheFiles()->SnapshotPath()), snapshot_time);
+  clock->Advance(std::chrono::seconds(60));
+  EXPECT_FALSE(fs::exists(ws->CacheFiles()->AuxiliaryPath()));
+}
+
+TEST_F(IndexPassTest, EditedTextIsNotRecordedAsCurrent) {
+  auto ws = Indexed();
+  // The editor's text reaches the index, the disk keeps the old one.
+  auto edited = parsecache::ParseText(std::string("<?php\nclass EditorOnly {}\n"));
+  ws->UpdateEditedFile(Path("a.php"), edited);
+  EXPECT_NE(ws->LookupSymbol("EditorOnly"), nullptr);
+  EXPECT_FALSE(ws->Close());
+  // The next start reads the file again instead of trusting the snapshot.
+  auto next = Indexed();
+  EXPECT_EQ(next->LookupSymbol("EditorOnly"), nullptr);
+  EXPECT_NE(next->LookupSymbol("A"), nullptr);
+  EXPECT_EQ(next->LastPassCounts().parsed, 1u);
+}
+
+TEST_F(IndexPassTest, OnlyOpenFilesKeepTheirTextAfterThePass) {
+  auto ws = Open();
+  ws->PinFile(Path("a.php"));
+  EXPECT_FALSE(ws->EnsureIndexed({}));
+  const int level = ws->LexerPHPVersion();
+  EXPECT_FALSE(ws->FileCache().CachedDiskText(Path("a.php"), level)->empty());
+  for (const char* closed : {"b.php", "lib.php", "sub/c.php"}) {
+    EXPECT_TRUE(ws->FileCache().CachedDiskText(Path(closed), level)->empty()) << closed;
+  }
+}
+
+TEST_F(IndexPassTest, ReindexFromDiskAndKeptFlowScopes) {
+  auto ws = Indexed();
+  Write("lib.php", "<?php\nfunction lib2() { $x = 1; return $x; }\n");
+  Touch("lib.php", 5);
+  ws->SetFileOpen(Path("lib.php"), true);
+  ws->ReindexFromDisk(Path("lib.php"));
+  EXPECT_EQ(ws->LookupSymbol("lib"), nullptr);
+  EXPECT_NE(ws->LookupSymbol("lib2"), nullptr);
+  EXPECT_NE(ws->TypeGraphs().Get(Path("lib.php")), nullptr);
+  // An open file keeps its flow scope, a closed one does not.
+  auto parsed = parsecache::ParseText(std::string("<?php\n$y = 2;\n"));
+  ws->InferFile(Path("b.php"), parsed);
+  ws->InferFile(Path("lib.php"), parsed);
+  EXPECT_NE(ws->TypeGraphs().Get(Path("b.php")), nullptr);
+  ws->ReindexFromDisk(Path("gone.php"));  // nothing happens
+  EXPECT_EQ(ws->SymbolsForFile(Path("gone.php")).size(), 0u);
+}
+
+}  // namespace
+}  // namespace phpq::workspace
