@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "binser/type_names.h"
 #include "command.h"
 #include "folder_index.h"
 #include "symbol_json.h"
@@ -49,6 +50,8 @@ int RunWorkspace(int argc, char** argv) {
     std::fprintf(stderr, "workspace: missing DIR\n");
     return 2;
   }
+  // As the server's start-up does, before any cache file is read.
+  binser::RegisterTypeNames();
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = ProcessCpuMs();
   auto created = workspace::Workspace::Create(root, php);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "binser/type_names.h"
 #include "command.h"
 #include "parsecache/signal.h"
 #include "workspace/registry.h"
@@ -65,6 +66,7 @@ class CountingWorkspace {
 };
 
 int RunWorkspaces(int argc, char** argv) {
+  binser::RegisterTypeNames();
   long threads = 4;
   std::vector<std::string> roots;
   for (int i = 0; i < argc; ++i) {
