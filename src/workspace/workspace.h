@@ -158,8 +158,10 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
                                                               const typecache::FileTimes& dirs);
   bool IsFileKnown(const std::string& path) const;
   std::vector<std::string> UnknownFiles(const std::vector<std::string>& files) const;
-  // Forgets every file that is not a key of `current`; the count forgotten.
-  size_t PruneVanishedFiles(const std::map<std::string, int64_t>& current);
+  // Forgets every file that is not a key of `current`, except that a file
+  // open in the editor keeps its declarations and edges; the files whose
+  // declarations went.
+  std::vector<std::string> PruneVanishedFiles(const std::map<std::string, int64_t>& current);
   PassCounts LastPassCounts() const;
   // Every parse from disk the workspace ran.
   uint64_t ParseCount() const { return parse_count_.load(); }

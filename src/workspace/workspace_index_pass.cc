@@ -148,8 +148,10 @@ std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>&
   return out;
 }
 
-size_t Workspace::PruneVanishedFiles(const std::map<std::string, int64_t>& current) {
+std::vector<std::string> Workspace::PruneVanishedFiles(
+    const std::map<std::string, int64_t>& current) {
   std::unordered_set<std::string> removed;
+  std::vector<std::string> removed_list;
   SymbolList all;
   symbols_->AllTo(all);
   for (const SymbolPtr& s : all) {
@@ -157,6 +159,7 @@ size_t Workspace::PruneVanishedFiles(const std::map<std::string, int64_t>& curre
     // A file open in the editor stays even when it is gone from disk.
     if (file_cache_.IsOpen(s->file)) continue;
     removed.insert(s->file);
+    removed_list.push_back(s->file);
     symbols_->RemoveFileSymbols(s->file);
     symbols_->RemoveFileEdges(s->file);
     type_graphs_->Remove(s->file);
@@ -192,7 +195,7 @@ size_t Workspace::PruneVanishedFiles(const std::map<std::string, int64_t>& curre
     });
     for (const std::string& path : gone) graph->Remove(path);
   }
-  return removed.size();
+  return removed_list;
 }
 
 PassCounts Workspace::LastPassCounts() const {
@@ -349,7 +352,8 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
       }
     }
   }
-  size_t removed = PruneVanishedFiles(file_set.fileMTimes);
+  const std::vector<std::string> pruned = PruneVanishedFiles(file_set.fileMTimes);
+  std::unordered_set<std::string> removed_paths(pruned.begin(), pruned.end());
 
   typecache::FileTimes current;
   for (const auto& [path, ns] : file_set.fileMTimes) {
@@ -406,12 +410,12 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     if (unknown.size() > 10) Log().info("{}: and {} more unknown", root_, unknown.size() - 10);
   }
 
-  std::unordered_set<std::string> removed_paths;
   for (const std::string& path : vanished) {
+    // An open file stays, as pruning left it.
+    if (file_cache_.IsOpen(path)) continue;
     ForgetFile(path);
     removed_paths.insert(path);
   }
-  removed = std::max(removed, removed_paths.size());
 
   // Parse stage.
   std::vector<ParsedFileRecord> records;
@@ -431,7 +435,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     std::unique_lock lock(mu_);
     counts_.files = file_set.files.size();
     counts_.parsed = records.size();
-    counts_.removed = removed;
+    counts_.removed = removed_paths.size();
   }
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
 

@@ -27,6 +27,7 @@ void Workspace::Reset() {
     includes_ = std::make_shared<includes::IncludeGraph>();
     todos_.clear();
     diagnostics_.clear();
+    indexed_times_.clear();
     affected_files_.clear();
     index_up_to_date_ = false;
     RaiseGenerationLocked();
@@ -72,6 +73,7 @@ void Workspace::ForgetFile(const std::string& path) {
   open_files_.erase(path);
   todos_.erase(path);
   diagnostics_.erase(path);
+  indexed_times_.erase(path);
   RaiseGenerationLocked();
   lock.unlock();
 }

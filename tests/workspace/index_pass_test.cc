@@ -133,6 +133,20 @@ TEST_F(IndexPassTest, DeletedFileGoesWithItsTodosAndItsIncludersAreAffected) {
   EXPECT_NE(std::find(affected.begin(), affected.end(), Path("b.php")), affected.end());
 }
 
+TEST_F(IndexPassTest, OpenFileMissingOnDiskKeepsItsDeclarationsOnly) {
+  Indexed();
+  auto ws = Open();
+  ws->PinFile(Path("lib.php"));
+  fs::remove(root_ / "lib.php");
+  EXPECT_FALSE(ws->EnsureIndexed({}));
+  EXPECT_NE(ws->LookupSymbol("lib"), nullptr);
+  EXPECT_FALSE(ws->TodoMarkersOf(Path("lib.php")).second);
+  EXPECT_FALSE(ws->IncludeRecordFor(Path("lib.php")));
+  EXPECT_EQ(ws->TypeGraphs().Get(Path("lib.php")), nullptr);
+  EXPECT_EQ(ws->ScopeAt(Path("lib.php"), 10), nullptr);
+  EXPECT_EQ(ws->LastPassCounts().removed, 0u);
+}
+
 TEST_F(IndexPassTest, CancelledPassStillMarksIndexDone) {
   auto ws = Open();
   std::stop_source stop;
