@@ -3,6 +3,7 @@
 // the save policy, the debounced save and closing.
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "workspace/log.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -302,6 +304,49 @@ TEST_F(IndexPassTest, ReindexFromDiskAndKeptFlowScopes) {
   EXPECT_NE(ws->TypeGraphs().Get(Path("b.php")), nullptr);
   ws->ReindexFromDisk(Path("gone.php"));  // nothing happens
   EXPECT_EQ(ws->SymbolsForFile(Path("gone.php")).size(), 0u);
+}
+
+// The workspace's log lines while it lives.
+class LogLines final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  static std::shared_ptr<LogLines> Attach() {
+    auto sink = std::make_shared<LogLines>();
+    Log().sinks().push_back(sink);
+    return sink;
+  }
+  ~LogLines() override = default;
+  void Detach() { Log().sinks().pop_back(); }
+  size_t Count(std::string_view part) {
+    std::lock_guard lock(mutex_);
+    return std::count_if(lines_.begin(), lines_.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    lines_.emplace_back(msg.payload.data(), msg.payload.size());
+  }
+  void flush_() override {}
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+TEST_F(IndexPassTest, ChangedFilesAreListedUpToTen) {
+  for (int extra : {6, 7}) {  // 10 and 11 files in all
+    SCOPED_TRACE(extra);
+    for (int i = 0; i < extra; ++i) Write("x" + std::to_string(i) + ".php", "<?php\n");
+    auto lines = LogLines::Attach();
+    auto ws = Workspace::CreateWithoutCache(root_.string(), "").value();
+    (void)ws->IndexProject({});
+    ws->ReferencesDone()->Wait();
+    lines->Detach();
+    const size_t files = 4 + extra;
+    EXPECT_EQ(lines->Count("changed files: added=" + std::to_string(files)), 1u);
+    EXPECT_EQ(lines->Count(": changed: "), files <= 10 ? files : 5u);
+    EXPECT_EQ(lines->Count("more changed"), files <= 10 ? 0u : 1u);
+    if (files > 10) EXPECT_EQ(lines->Count("and 6 more changed"), 1u);
+  }
 }
 
 }  // namespace
