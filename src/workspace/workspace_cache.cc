@@ -3,6 +3,7 @@
 // after edits, the first index pass with its save, and closing.
 
 #include <thread>
+#include <unordered_set>
 
 #include "workspace/log.h"
 #include "workspace/workspace.h"
@@ -68,8 +69,16 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     return std::nullopt;
   }
   typecache::CacheSnapshot& snapshot = **loaded;
-  Log().info("{}: project cache snapshot: {} symbols, {} files with edges", root_,
-             snapshot.symbols.size(), snapshot.edges.size());
+  Log().info(
+      "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
+      "scope trees",
+      root_, snapshot.symbols.size(), snapshot.edges.size(),
+      snapshot.types ? snapshot.types->Len() : 0, snapshot.scopes.size());
+  std::unordered_set<std::string> declaring;
+  for (const SymbolPtr& s : snapshot.symbols) {
+    if (s && !s->file.empty()) declaring.insert(s->file);
+  }
+  Log().info("{}: project cache snapshot: symbols from {} files", root_, declaring.size());
   symbols_->AddSymbols(snapshot.symbols);
   if (!snapshot.edges.empty()) {
     std::vector<symbols::FileEdges> batch;
@@ -82,9 +91,19 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     }
     symbols_->SetFileEdgesBatch(std::move(batch));
   }
+  snapshot.CopyTypeGraphsTo(*type_graphs_);
+  for (auto& [path, tree] : snapshot.scopes) {
+    if (!tree) continue;
+    // Decoded just now and held by the snapshot alone: not yet shared, so
+    // the symbols can still go in.
+    const_cast<symbols::ScopeTree*>(tree.get())->AttachSymbols(symbols_->SymbolsOfFile(path));
+  }
   if (!snapshot.deps.empty()) Includes()->ReplaceAll(snapshot.deps);
   {
     std::unique_lock lock(mu_);
+    for (auto& [path, tree] : snapshot.scopes) {
+      if (tree) scope_trees_[path] = std::move(tree);
+    }
     for (auto& [path, list] : snapshot.diagnostics) {
       diagnostics_[path] =
           std::make_shared<const std::vector<typecache::CachedDiagnostic>>(std::move(list));
@@ -149,9 +168,11 @@ bool Workspace::ManifestTimes(const discovery::ScanResult* scan,
 std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
   typecache::TodoMap todos;
   typecache::DiagnosticMap diagnostics;
+  typecache::ScopeTreeMap scopes;
   std::shared_ptr<includes::IncludeGraph> graph;
   {
     std::shared_lock lock(mu_);
+    scopes.insert(scope_trees_.begin(), scope_trees_.end());
     for (const auto& [path, list] : todos_) {
       auto& out = todos[path];
       out.reserve(list->size());
@@ -161,7 +182,8 @@ std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
     graph = includes_;
   }
   if (!graph) graph = std::make_shared<includes::IncludeGraph>();
-  return cache_files_->SaveAuxiliary(*graph, todos, diagnostics);
+  return cache_files_->SaveAuxiliary(scopes.empty() ? nullptr : &scopes, *graph, todos,
+                                     diagnostics);
 }
 
 std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::ScanResult* scan) {
@@ -176,9 +198,11 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
   if (full) {
     typecache::TodoMap todos;
     typecache::DiagnosticMap diagnostics;
+    typecache::ScopeTreeMap scopes;
     std::shared_ptr<includes::IncludeGraph> graph;
     {
       std::shared_lock lock(mu_);
+      scopes.insert(scope_trees_.begin(), scope_trees_.end());
       for (const auto& [path, list] : todos_) {
         auto& out = todos[path];
         for (const TodoItem& item : *list) out.push_back(ToMarker(item));
@@ -195,7 +219,9 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       for (RefEdge& e : list) out.push_back(std::make_shared<const RefEdge>(std::move(e)));
     }
     if (!graph) graph = std::make_shared<includes::IncludeGraph>();
-    if (auto failed = cache_files_->SaveSnapshot(all, edges, *graph, todos, diagnostics)) {
+    if (auto failed = cache_files_->SaveSnapshot(all, edges, type_graphs_.get(),
+                                                 scopes.empty() ? nullptr : &scopes, *graph, todos,
+                                                 diagnostics)) {
       return failed;
     }
   } else if (auto failed = WriteAuxiliaryLocked()) {

@@ -129,15 +129,8 @@ bool Workspace::IsFileKnown(const std::string& path) const {
       type_graphs_->Get(path) != nullptr) {
     return true;
   }
-  // Every indexed file has an include record, empty or not, and the cache
-  // keeps them: a file without declarations or edges is known by it.
-  std::shared_ptr<includes::IncludeGraph> graph;
-  {
-    std::shared_lock lock(mu_);
-    if (scope_trees_.contains(path)) return true;
-    graph = includes_;
-  }
-  return graph && graph->Has(path);
+  std::shared_lock lock(mu_);
+  return scope_trees_.contains(path);
 }
 
 std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>& files) const {

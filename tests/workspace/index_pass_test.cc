@@ -92,6 +92,12 @@ TEST_F(IndexPassTest, FirstPassThenWarmStartParsesNothing) {
   EXPECT_TRUE(warm->AffectedFiles().empty());
   EXPECT_NE(warm->LookupSymbol("lib"), nullptr);
   EXPECT_EQ(warm->EdgesTo("A").size(), first->EdgesTo("A").size());
+  // Type graphs and scope trees come back from the snapshot, the trees with
+  // the file's declarations attached.
+  EXPECT_NE(warm->TypeGraphs().Get(Path("b.php")), nullptr);
+  auto scope = warm->ScopeAt(Path("sub/c.php"), 40);
+  ASSERT_NE(scope, nullptr);
+  EXPECT_NE(scope->Resolve("C"), nullptr);
   EXPECT_EQ(warm->TodoMarkersOf(Path("lib.php")).first.size(), 1u);
   ASSERT_TRUE(warm->IncludeRecordFor(Path("b.php")));
   EXPECT_EQ(warm->IncludeRecordFor(Path("b.php"))->static_includes, V{Path("lib.php")});
