@@ -1,13 +1,10 @@
 // Points the project cache of every workspace a test creates at a fresh
 // directory of its own, removed when the test program ends, so tests never
-// write into the user's cache; and registers the cache's type names, as the
-// programs' start-up does.
+// write into the user's cache.
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
-
-#include "binser/type_names.h"
 
 namespace {
 
@@ -20,7 +17,6 @@ struct CacheEnv {
       dir = pattern;
       ::setenv("PHPQUENRIX_CACHE_DIR", dir.c_str(), 1);
     }
-    phpq::binser::RegisterTypeNames();
   }
   ~CacheEnv() {
     std::error_code ec;

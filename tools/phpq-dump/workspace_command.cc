@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "binser/type_names.h"
 #include "command.h"
 #include "folder_index.h"
 #include "symbol_json.h"
+#include "typecache/cache_codecs.h"
 #include "workspace/workspace.h"
 
 namespace phpq::tools {
@@ -51,7 +51,7 @@ int RunWorkspace(int argc, char** argv) {
     return 2;
   }
   // As the server's start-up does, before any cache file is read.
-  binser::RegisterTypeNames();
+  typecache::RegisterCacheCodecs();
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = ProcessCpuMs();
   auto created = workspace::Workspace::Create(root, php);

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "binser/type_names.h"
 #include "command.h"
 #include "parsecache/signal.h"
+#include "typecache/cache_codecs.h"
 #include "workspace/registry.h"
 #include "workspace/workspace.h"
 
@@ -66,7 +66,7 @@ class CountingWorkspace {
 };
 
 int RunWorkspaces(int argc, char** argv) {
-  binser::RegisterTypeNames();
+  typecache::RegisterCacheCodecs();
   long threads = 4;
   std::vector<std::string> roots;
   for (int i = 0; i < argc; ++i) {
