@@ -500,6 +500,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     std::unique_lock lock(mu_);
     index_up_to_date_ = up_to_date;
   }
+  RefreshMetaRules();
   return IndexOutcome{std::move(file_set), up_to_date, std::nullopt};
 }
 
