@@ -273,6 +273,10 @@ std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
       return;
     }
     if (!cache_files_ || outcome.up_to_date) return;
+    // The pass leaves its edge writer running; a save before its last batch
+    // would store a snapshot without those edges, and a warm start from it
+    // is up to date, so they would never come back.
+    if (edge_writer_.joinable()) edge_writer_.join();
     const bool full = !AffectedFiles().empty();
     const auto start = std::chrono::steady_clock::now();
     if (auto failed = Save(full, outcome.scan ? &*outcome.scan : nullptr)) {

@@ -101,12 +101,13 @@ void Workspace::RefreshMetaRules() {
   const metacache::MetaCacheInputs inputs{
       LockHash(root_), LockMtime(root_), ComposerFileMtime(root_, kInstalledPackagesFile),
       ComposerFileMtime(root_, kFirstAutoloadFile), FileMtime(MetaLocation())};
-  auto dir = typecache::ProjectCacheDir(root_);
-  if (!dir) {
+  // A workspace made without a cache folder never writes one.
+  if (!cache_files_) {
     RebuildMetaRules();
     return;
   }
-  auto cached = metacache::LoadMetaCache(*dir, inputs,
+  const std::string& dir = cache_files_->dir();
+  auto cached = metacache::LoadMetaCache(dir, inputs,
                                          [](std::string_view line) { spdlog::warn("{}", line); });
   if (cached && *cached && (*cached)->rules) {
     std::unique_lock lock(meta_mu_);
@@ -121,7 +122,7 @@ void Workspace::RefreshMetaRules() {
     payload.rules = meta_rules_;
     payload.source_paths = meta_files_;
   }
-  if (payload.rules) (void)metacache::SaveMetaCache(*dir, payload, inputs);
+  if (payload.rules) (void)metacache::SaveMetaCache(dir, payload, inputs);
 }
 
 void Workspace::RebuildMetaRules() {
