@@ -1,5 +1,7 @@
 #include "infer/doc_var_tags.h"
 
+#include <algorithm>
+
 #include "ast/walk.h"
 #include "base/utf8.h"
 #include "infer/subtree_walk.h"
@@ -104,6 +106,64 @@ VarTag ParseVarTag(std::string_view text) {
 }
 
 namespace internal {
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+size_t AfterFind(std::string_view text, std::string_view what, size_t from) {
+  const size_t at = text.find(what, from);
+  return at == std::string_view::npos ? text.size() : at + what.size();
+}
+
+// From a `@var` at `at`, the latest start the token after its comment can
+// have: past the comment whether it is a line or a block comment, then past
+// blanks and any further comments. Reading too far only widens the span.
+size_t LatestOwnerStart(std::string_view text, size_t at) {
+  size_t q = std::max(AfterFind(text, "*/", at), AfterFind(text, "\n", at));
+  while (q < text.size()) {
+    if (IsBlank(text[q])) {
+      ++q;
+    } else if (text[q] == '#' || text.substr(q, 2) == "//") {
+      q = AfterFind(text, "\n", q);
+    } else if (text.substr(q, 2) == "/*") {
+      q = AfterFind(text, "*/", q + 2);
+    } else {
+      break;
+    }
+  }
+  return q;
+}
+
+// Whether n's subtree may hold a token starting inside one of the spans;
+// a node without position may.
+bool MayHoldTaggedToken(const ast::Node* n, const TagSpans& spans) {
+  const ast::Position* p = n->GetPosition();
+  if (p == nullptr) return true;
+  auto it = std::lower_bound(
+      spans.begin(), spans.end(), p->StartPos,
+      [](const std::pair<int32_t, int32_t>& s, int32_t start) { return s.second < start; });
+  return it != spans.end() && it->first <= p->EndPos;
+}
+
+}  // namespace
+
+void FindTagSpans(std::string_view text, TagSpans* out) {
+  out->clear();
+  size_t at = text.find(kVarTag);
+  while (at != std::string_view::npos) {
+    const size_t end = LatestOwnerStart(text, at);
+    const auto first = static_cast<int32_t>(at);
+    const auto last = static_cast<int32_t>(end);
+    if (!out->empty() && out->back().second >= first) {
+      out->back().second = std::max(out->back().second, last);
+    } else {
+      out->emplace_back(first, last);
+    }
+    at = text.find(kVarTag, at + kVarTag.size());
+  }
+}
 
 void AppendVarTagTexts(const ast::Token* token, std::vector<std::string_view>* out) {
   if (token == nullptr) return;
@@ -112,7 +172,7 @@ void AppendVarTagTexts(const ast::Token* token, std::vector<std::string_view>* o
   }
 }
 
-void IndexTaggedTokens(const ast::Node* root, TaggedTokenIndex* index) {
+void IndexTaggedTokens(const ast::Node* root, TaggedTokenIndex* index, const TagSpans* spans) {
   if (root == nullptr) return;
   // Post-order with an explicit stack: a null entry above a node marks that
   // its children are done.
@@ -124,7 +184,11 @@ void IndexTaggedTokens(const ast::Node* root, TaggedTokenIndex* index) {
     if (n != nullptr) {
       stack->push_back(n);
       stack->push_back(nullptr);
-      PushChildren(*stack, n);
+      const size_t first = stack->size();
+      ast::ForEachChild(n, [&](ast::Node* c) {
+        if (spans == nullptr || MayHoldTaggedToken(c, *spans)) stack->push_back(c);
+      });
+      std::reverse(stack->begin() + static_cast<std::ptrdiff_t>(first), stack->end());
       continue;
     }
     n = stack->back();

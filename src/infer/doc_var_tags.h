@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ast/node.h"
@@ -32,7 +34,15 @@ namespace internal {
 // The token CollectLeadingComments takes its texts from, for every node that
 // has one; built bottom-up in one pass so each node's answer is a lookup.
 using TaggedTokenIndex = containers::HashMap<const ast::Node*, const ast::Token*>;
-void IndexTaggedTokens(const ast::Node* root, TaggedTokenIndex* index);
+// Byte ranges of a text, sorted and disjoint, outside of which no token
+// carrying a `@var` comment starts: each reaches from a `@var` to the first
+// byte of code after the comment around it, at the latest.
+using TagSpans = std::vector<std::pair<int32_t, int32_t>>;
+void FindTagSpans(std::string_view text, TagSpans* out);
+// With spans, subtrees whose position lies outside all of them are not
+// entered: no tagged token can be in them.
+void IndexTaggedTokens(const ast::Node* root, TaggedTokenIndex* index,
+                       const TagSpans* spans = nullptr);
 void AppendVarTagTexts(const ast::Token* token, std::vector<std::string_view>* out);
 }  // namespace internal
 

@@ -141,9 +141,10 @@ FlowScopeLease AcquireFlowScope();
 void ReleaseFlowScope(FlowScopeLease scope);
 
 // Walks root into a new scope. With no root the root frame has an all-zero
-// position. Walks iteratively, so any tree depth is safe.
+// position. Walks iteratively, so any tree depth is safe. Given root's text,
+// the `@var` comments are looked for only around the text's `@var`s.
 FlowScopeLease BuildFlowScope(const ast::Node* root, TerminatorPredicate terminator,
-                              bool skip_doc_var_tags);
+                              bool skip_doc_var_tags, std::string_view text = {});
 
 // Shared operations.
 // The Var of any of the fifteen assignment nodes; null for other nodes.

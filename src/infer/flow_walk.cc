@@ -39,6 +39,7 @@ struct WalkScratch {
   containers::HashMap<const ast::Node*, const ast::Token*> tagged{16};
   std::vector<Item> stack;
   std::vector<std::string_view> texts;
+  internal::TagSpans spans;
   NameSet names;
 };
 // Past these a huge file's scratch is dropped rather than kept (and cleared
@@ -56,6 +57,7 @@ WalkScratch& TakeWalkScratch() {
   if (scratch.stack.capacity() > kMaxKeptStack) std::vector<Item>().swap(scratch.stack);
   scratch.stack.clear();
   scratch.texts.clear();
+  scratch.spans.clear();
   scratch.names.Clear();
   return scratch;
 }
@@ -70,8 +72,15 @@ class Walker {
         texts_(scratch_.texts),
         names_(scratch_.names) {}
 
-  void Run(const ast::Node* root) {
-    if (!scope_.SkipDocVarTags) internal::IndexTaggedTokens(root, &tagged_);
+  void Run(const ast::Node* root, std::string_view text) {
+    if (!scope_.SkipDocVarTags) {
+      if (text.empty()) {
+        internal::IndexTaggedTokens(root, &tagged_);
+      } else {
+        internal::FindTagSpans(text, &scratch_.spans);
+        internal::IndexTaggedTokens(root, &tagged_, &scratch_.spans);
+      }
+    }
     std::vector<Item>& stack = stack_;
     stack.clear();
     stack.push_back({root, scope_.RootFrame()});
@@ -439,7 +448,7 @@ class Walker {
 }  // namespace
 
 FlowScopeLease BuildFlowScope(const ast::Node* root, TerminatorPredicate terminator,
-                              bool skip_doc_var_tags) {
+                              bool skip_doc_var_tags, std::string_view text) {
   FlowScopeLease scope = AcquireFlowScope();
   scope->Terminator = std::move(terminator);
   scope->SkipDocVarTags = skip_doc_var_tags;
@@ -450,7 +459,7 @@ FlowScopeLease BuildFlowScope(const ast::Node* root, TerminatorPredicate termina
   } else {
     rf->Pos = Position{0, 0, 0, std::numeric_limits<int32_t>::max()};
   }
-  Walker(*scope).Run(root);
+  Walker(*scope).Run(root, text);
   return scope;
 }
 

@@ -17,13 +17,21 @@ namespace {
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// Lower-case letters from the rarest in PHP code to the most common.
+constexpr std::string_view kLettersByRarity = "zjqkxvwbygfhmdupclonisrate";
+
 // The byte of a word whose occurrences memchr looks for: one that is no
-// letter when the word has one (rarer, and of one case), else the first.
+// letter when the word has one (rarer, and of one case), else its rarest
+// letter, so that fewer candidates stop the sweep.
 size_t AnchorOf(std::string_view word) {
   for (size_t k = 0; k < word.size(); ++k) {
     if (word[k] < 'a' || word[k] > 'z') return k;
   }
-  return 0;
+  size_t best = 0;
+  for (size_t k = 1; k < word.size(); ++k) {
+    if (kLettersByRarity.find(word[k]) < kLettersByRarity.find(word[best])) best = k;
+  }
+  return best;
 }
 
 // Calls found(i, start) for each occurrence of words[i] in the folded
@@ -47,14 +55,19 @@ void ForEachFolded(std::string_view text, std::span<const std::string_view> word
     }
     return true;
   };
+  // Fixed per word: worked out once, not at every candidate.
+  constexpr size_t kMaxGroup = 8;
+  std::array<size_t, kMaxGroup> anchors{};
+  const size_t n = std::min(words.size(), kMaxGroup);
+  for (size_t i = 0; i < n; ++i) anchors[i] = AnchorOf(words[i]);
   const char* lower_at = next(begin, lower);
   const char* upper_at = upper == lower ? nullptr : next(begin, upper);
   while (lower_at != nullptr || upper_at != nullptr) {
     const bool take_lower = upper_at == nullptr || (lower_at != nullptr && lower_at < upper_at);
     const char* at = take_lower ? lower_at : upper_at;
     const size_t offset = static_cast<size_t>(at - begin);
-    for (size_t i = 0; i < words.size(); ++i) {
-      const size_t anchor = AnchorOf(words[i]);
+    for (size_t i = 0; i < n; ++i) {
+      const size_t anchor = anchors[i];
       if (offset < anchor || !matches(words[i], offset - anchor)) continue;
       if (!found(i, offset - anchor)) return;
     }

@@ -1,5 +1,6 @@
 #include "infer/guards_member.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ using Kind = MemberGuardRecord::Kind;
 
 constexpr std::string_view kMethodExists = "method_exists";
 constexpr std::string_view kPropertyExists = "property_exists";
+// Every node the survey stops at names one of these in its own span.
+constexpr std::array<std::string_view, 6> kSurveyWords = {"isset", "empty",       "unset",
+                                                          "??",    kMethodExists, kPropertyExists};
 
 // A variable's name without `$`; a variable variable gives its inner
 // variable's name.
@@ -209,6 +213,7 @@ struct WalkScratch {
   // it (an isset or an existence check stands there).
   std::vector<std::pair<const ast::Node*, bool>> scopes;
   std::string key;  // filled and probed, never held across a call
+  std::vector<int32_t> word_starts;
 };
 WalkScratch& TakeWalkScratch() {
   thread_local WalkScratch scratch;
@@ -221,14 +226,15 @@ WalkScratch& TakeWalkScratch() {
 
 class MemberGuardWalk {
  public:
-  MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties)
+  MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties, std::string_view text)
       : methods_(methods),
         properties_(properties),
         scratch_(TakeWalkScratch()),
         operands_(scratch_.operands),
         unwarned_(scratch_.unwarned),
         scopes_(scratch_.scopes),
-        key_(scratch_.key) {}
+        key_(scratch_.key),
+        words_(text, kSurveyWords, &scratch_.word_starts) {}
 
   // Every scope owner at any depth gets a walk of its own, in pre-order;
   // one where no guard can form adds nothing and is left out. Finish adds
@@ -285,7 +291,9 @@ class MemberGuardWalk {
       default:
         break;
     }
-    ast::ForEachChild(node, [&](ast::Node* child) { Survey(child, scope); });
+    ast::ForEachChild(node, [&](ast::Node* child) {
+      if (words_.AnyWithin(child)) Survey(child, scope);
+    });
   }
 
   void MarkMayGuard(int64_t scope) {
@@ -543,6 +551,8 @@ class MemberGuardWalk {
   std::vector<const ast::Node*>& unwarned_;
   std::vector<std::pair<const ast::Node*, bool>>& scopes_;
   std::string& key_;
+  // The survey enters no subtree whose span names none of kSurveyWords.
+  const guards::WordSpans words_;
 };
 
 }  // namespace
@@ -579,9 +589,9 @@ void MemberGuardRecord::AddChainGuard(std::string_view chain_key) {
 }
 
 void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
-                         GuardedNodes* property_fetches) {
+                         GuardedNodes* property_fetches, std::string_view text) {
   if (root == nullptr || method_calls == nullptr || property_fetches == nullptr) return;
-  MemberGuardWalk walk(method_calls, property_fetches);
+  MemberGuardWalk walk(method_calls, property_fetches, text);
   walk.WalkScopes(root);
   walk.Finish();
 }

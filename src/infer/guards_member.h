@@ -17,8 +17,10 @@ namespace phpq::infer {
 // that isset, empty, unset or the left side of ?? and ??= reads (PHP never
 // warns there). Guards never cross function, method or closure borders.
 // Recurses through the tree: run it on an analysis thread's large stack.
+// Given root's text, subtrees that name no isset, empty, unset, ?? or
+// existence check are not entered.
 void CollectMemberGuards(const ast::Node* root, GuardedNodes* method_calls,
-                         GuardedNodes* property_fetches);
+                         GuardedNodes* property_fetches, std::string_view text = {});
 
 // Keys join a receiver key and a member name with this byte, which no PHP
 // name holds.

@@ -12,14 +12,13 @@ namespace {
 
 InspectionPasses MakeDefaultPasses() {
   InspectionPasses p;
-  // The text lets the function guard walk skip scopes that cannot hold a
-  // guard.
+  // The text lets the guard walks skip what cannot hold a guard.
   p.guarded_function_calls = [](RunContext& c) {
     infer::CollectFunctionGuards(c.root, &c.walker->guardedFunctionCalls, c.text);
   };
   p.guarded_member_accesses = [](RunContext& c) {
     infer::CollectMemberGuards(c.root, &c.walker->guardedMethodCalls,
-                               &c.walker->guardedPropertyFetches);
+                               &c.walker->guardedPropertyFetches, c.text);
   };
   p.next_siblings = [](RunContext& c) {
     // The map serves the by-reference foreach check alone.

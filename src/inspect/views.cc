@@ -95,7 +95,7 @@ class InferFlowView final : public FlowView {
     // A text without `@var` has no tag comments: the walk need not look.
     const bool no_var_tags = !text.empty() && !infer::TextMayHoldVarTags(text);
     return std::make_unique<InferFlowAnalysis>(
-        infer::BuildFlowScope(root, std::move(never_returns), no_var_tags));
+        infer::BuildFlowScope(root, std::move(never_returns), no_var_tags, text));
   }
 };
 

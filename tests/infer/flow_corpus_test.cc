@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "infer/doc_var_tags.h"
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
+#include "infer/subtree_walk.h"
 #include "parsecache/parse_text.h"
 #include "php_corpus.h"
 
@@ -32,6 +34,29 @@ TEST(FlowCorpusTest, RealCodeBases) {
       for (const auto& f : UndefinedAtFileLevel(scope.get())) check(f.Pos);
       for (const auto& f : UnusedVariables(scope.get())) check(f.Pos);
       for (const auto& f : UnusedParameters(scope.get(), nullptr)) check(f.Pos);
+    });
+  }
+  if (files == 0) GTEST_SKIP() << "no code base installed";
+}
+
+// The tag index built only around the text's `@var`s answers as the one
+// built over the whole tree, for every node.
+TEST(FlowCorpusTest, TagIndexAroundVarTagsMatchesWholeTree) {
+  size_t files = 0;
+  for (const char* dir : test::kCorpusFolders) {
+    files += test::ForEachPhpFile(dir, [](const fs::path& path, const std::string& text) {
+      if (!TextMayHoldVarTags(text)) return;
+      auto file = parsecache::ParseText(text);
+      internal::TaggedTokenIndex whole(16), around(16);
+      internal::TagSpans spans;
+      internal::IndexTaggedTokens(file->root, &whole);
+      internal::FindTagSpans(text, &spans);
+      internal::IndexTaggedTokens(file->root, &around, &spans);
+      EXPECT_EQ(whole.Len(), around.Len()) << path;
+      internal::WalkPreOrder(file->root, [&](const ast::Node* n) {
+        EXPECT_EQ(whole.ValueOf(n), around.ValueOf(n)) << path;
+        return true;
+      });
     });
   }
   if (files == 0) GTEST_SKIP() << "no code base installed";

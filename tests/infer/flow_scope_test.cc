@@ -5,6 +5,8 @@
 #include "ast/nodes.h"
 #include "flow_test_helpers.h"
 #include "infer/doc_var_tags.h"
+#include "infer/subtree_walk.h"
+#include "parsecache/parse_text.h"
 
 namespace phpq::infer {
 namespace {
@@ -130,6 +132,34 @@ TEST(FlowScopeTest, VarAnnotations) {
   CollectLeadingComments(named.parsed.Statement(), &texts);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], "/** @var Foo $x */");
+}
+
+// The tag index built only around the text's `@var`s answers as the one over
+// the whole tree: comments of either kind, comments in a row, a tag token
+// that opens its statement, "#[" on its own line, `@var` in a string.
+TEST(FlowScopeTest, TagIndexAroundVarTags) {
+  const char* sources[] = {
+      "<?php /** @var Foo $x */ $x = f();",
+      "<?php function f() {\n  // @var Foo $x\n  /* more */ # and more\n  $x = g(); }",
+      "<?php class A { /** @var Foo */\n#[Attr]\npublic $p; function m() { return $this; } }",
+      "<?php $s = '@var */ x'; if ($a) { /* @var Bar $b */ foreach ($l as $b) {} }",
+      "<?php f(/** @var int $n */ $n = 1, g());\n/** @var A $z */\n",
+  };
+  for (const char* source : sources) {
+    const std::string text = source;
+    auto file = parsecache::ParseText(text);
+    internal::TaggedTokenIndex whole(16), around(16);
+    internal::TagSpans spans;
+    internal::IndexTaggedTokens(file->root, &whole);
+    internal::FindTagSpans(text, &spans);
+    internal::IndexTaggedTokens(file->root, &around, &spans);
+    EXPECT_GT(whole.Len(), 0) << source;
+    EXPECT_EQ(whole.Len(), around.Len()) << source;
+    internal::WalkPreOrder(file->root, [&](const ast::Node* n) {
+      EXPECT_EQ(whole.ValueOf(n), around.ValueOf(n)) << source;
+      return true;
+    });
+  }
 }
 
 TEST(FlowScopeTest, ParseVarTag) {

@@ -33,7 +33,12 @@ TEST(GuardsCorpusTest, RealCodeBases) {
       const ast::NodeType kinds[3] = {ast::NodeType::ExprFunctionCall,
                                       ast::NodeType::ExprMethodCall,
                                       ast::NodeType::ExprPropertyFetch};
+      // Told the text, the walks skip subtrees and find the same, in order.
+      GuardedNodes told[3];
+      CollectFunctionGuards(file->root, &told[0], text);
+      CollectMemberGuards(file->root, &told[1], &told[2], text);
       for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(told[k].InOrder(), sets[k].InOrder()) << path;
         counts[k] += sets[k].size();
         for (const ast::Node* n : sets[k].InOrder()) {
           EXPECT_EQ(n->node_type, kinds[k]) << path;

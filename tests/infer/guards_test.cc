@@ -56,6 +56,13 @@ void ExpectMarked(const char* marked) {
   EXPECT_EQ(Found(r.functions), Marked(a, "f"));
   EXPECT_EQ(Found(r.methods), Marked(a, "m"));
   EXPECT_EQ(Found(r.properties), Marked(a, "p"));
+  // Told the text, the walks skip subtrees and find the same, in order.
+  Result told;
+  CollectFunctionGuards(file->root, &told.functions, a.text());
+  CollectMemberGuards(file->root, &told.methods, &told.properties, a.text());
+  EXPECT_EQ(told.functions.InOrder(), r.functions.InOrder());
+  EXPECT_EQ(told.methods.InOrder(), r.methods.InOrder());
+  EXPECT_EQ(told.properties.InOrder(), r.properties.InOrder());
 }
 
 TEST(FunctionGuardsTest, MarkedFixtures) {
