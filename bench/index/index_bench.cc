@@ -1,7 +1,7 @@
 // Indexes every PHP file of the given folders (declarations, then reference
 // edges) and prints wall and CPU time, peak resident size, MB of source per
 // second, resident bytes per byte of source, and the memory each Symbol and
-// each edge costs the process.
+// each edge costs the process, and the number of texts left interned.
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 
 #include "folder_index.h"
 #include "symbols/symbol_index.h"
+#include "types/intern.h"
 
 int main(int argc, char** argv) {
   int threads = 0;
@@ -46,10 +47,11 @@ int main(int argc, char** argv) {
       "wall %.0f ms, cpu %.0f ms, %.1f MB/s\n"
       "declarations pass %.0f ms; threads in batch filing %.0f ms\n"
       "peak rss %.0f MB, %.2f bytes per byte of source\n"
-      "symbols %zu, %.0f bytes each; edges %zu, %.0f bytes each\n",
+      "symbols %zu, %.0f bytes each; edges %zu, %.0f bytes each\n"
+      "interned texts %zu\n",
       stats.files, mb, stats.threads, stats.wall_ms, cpu_ms, mb / (stats.wall_ms / 1000.0),
       stats.symbols_ms, stats.filing_ms, peak, peak / mb, symbols,
       per(stats.rss_start_mb, stats.rss_after_symbols_mb, symbols), edges,
-      per(stats.rss_after_symbols_mb, stats.rss_end_mb, edges));
+      per(stats.rss_after_symbols_mb, stats.rss_end_mb, edges), phpq::types::InternedCount());
   return 0;
 }

@@ -61,6 +61,11 @@ std::string_view IdentifierTextLower(const ast::Node* node) {
   return id == nullptr ? std::string_view() : types::InternLower(id->Value, false);
 }
 
+std::string_view IdentifierView(const ast::Node* node) {
+  const auto* id = ast::As<ast::Identifier>(node);
+  return id == nullptr ? std::string_view() : id->Value;
+}
+
 std::string JoinNameParts(const ast::NodeList& parts) {
   std::string out;
   for (const ast::Node* part : parts) {

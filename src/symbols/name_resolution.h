@@ -18,6 +18,9 @@ namespace phpq::symbols {
 // An identifier's text, interned; empty for any other node.
 std::string_view IdentifierText(const ast::Node* node);
 std::string_view IdentifierTextLower(const ast::Node* node);
+// An identifier's text as a view of the tree's own bytes, valid only while
+// the tree lives: for callers that compare it or copy it at once.
+std::string_view IdentifierView(const ast::Node* node);
 // The name-part texts joined with "\"; other entries are skipped.
 std::string JoinNameParts(const ast::NodeList& parts);
 // A name as written, without a leading "\" or "namespace\"; empty for

@@ -166,7 +166,7 @@ void ReferenceWalk::ClassLike(const ast::Node* node) {
   parent_class.clear();
   const ast::NodeList* body = nullptr;
   if (const auto* c = ast::As<ast::StmtClass>(node)) {
-    current_class = TopLevelName(IdentifierText(c->Name));
+    current_class = TopLevelName(IdentifierView(c->Name));
     Attributes(c->AttributeGroups);
     if (c->Extends != nullptr) {
       parent_class = ResolveTypeRef(c->Extends);
@@ -175,7 +175,7 @@ void ReferenceWalk::ClassLike(const ast::Node* node) {
     for (const ast::Node* i : c->Implements) Add(ResolveTypeRef(i), RefKind::kImplements, i);
     body = &c->Statements;
   } else if (const auto* i = ast::As<ast::StmtInterface>(node)) {
-    current_class = TopLevelName(IdentifierText(i->Name));
+    current_class = TopLevelName(IdentifierView(i->Name));
     Attributes(i->AttributeGroups);
     for (const ast::Node* e : i->Extends) {
       std::string parent = ResolveTypeRef(e);
@@ -184,12 +184,12 @@ void ReferenceWalk::ClassLike(const ast::Node* node) {
     }
     body = &i->Statements;
   } else if (const auto* e = ast::As<ast::StmtEnum>(node)) {
-    current_class = TopLevelName(IdentifierText(e->Name));
+    current_class = TopLevelName(IdentifierView(e->Name));
     Attributes(e->AttributeGroups);
     for (const ast::Node* i : e->Implements) Add(ResolveTypeRef(i), RefKind::kImplements, i);
     body = &e->Statements;
   } else if (const auto* t = ast::As<ast::StmtTrait>(node)) {
-    current_class = TopLevelName(IdentifierText(t->Name));
+    current_class = TopLevelName(IdentifierView(t->Name));
     Attributes(t->AttributeGroups);
     body = &t->Statements;
   }
@@ -279,7 +279,7 @@ void ReferenceWalk::Statement(const ast::Node* node) {
     case T::StmtClassMethod: {
       const auto* m = ast::Cast<ast::StmtClassMethod>(node);
       bool constructor =
-          !current_class.empty() && EqualsFold(IdentifierText(m->Name), kConstructor);
+          !current_class.empty() && EqualsFold(IdentifierView(m->Name), kConstructor);
       FunctionLike(m->AttributeGroups, m->Parameters, m->ReturnType, constructor);
       if (const auto* body = ast::As<ast::StmtStmtList>(m->Stmt)) Body(body->Statements);
       break;
@@ -473,7 +473,7 @@ void ReferenceWalk::Assignment(const ast::Node* target, const ast::Node* value) 
     Add(cls, RefKind::kTypeRef, fetch->Class);
     std::string_view name = ast::As<ast::ExprVariable>(fetch->Property) != nullptr
                                 ? PlainVariableName(fetch->Property)
-                                : IdentifierText(fetch->Property);
+                                : IdentifierView(fetch->Property);
     if (name.starts_with('$')) name.remove_prefix(1);
     if (!cls.empty() && !name.empty())
       Add(PropertyKey(cls, name), RefKind::kStaticPropWrite, fetch);
@@ -696,7 +696,7 @@ void ReferenceWalk::Expression(const ast::Node* node) {
       const auto* c = ast::Cast<ast::ExprStaticCall>(node);
       std::string cls = ResolveTypeRef(c->Class);
       Add(cls, RefKind::kTypeRef, c->Class);
-      std::string_view method = IdentifierText(c->Call);
+      std::string_view method = IdentifierView(c->Call);
       if (!cls.empty() && !method.empty()) Add(MemberKey(cls, method), RefKind::kStaticCall, node);
       Arguments(c->Arguments);
       break;
@@ -715,8 +715,8 @@ void ReferenceWalk::Expression(const ast::Node* node) {
       std::string cls = ResolveTypeRef(f->Class);
       Add(cls, RefKind::kTypeRef, f->Class);
       std::string_view name = ast::As<ast::ExprVariable>(f->Property) != nullptr
-                                  ? IdentifierText(ast::Cast<ast::ExprVariable>(f->Property)->Name)
-                                  : IdentifierText(f->Property);
+                                  ? IdentifierView(ast::Cast<ast::ExprVariable>(f->Property)->Name)
+                                  : IdentifierView(f->Property);
       if (name.starts_with('$')) name.remove_prefix(1);
       if (!cls.empty() && !name.empty())
         Add(PropertyKey(cls, name), RefKind::kStaticPropRead, node);
@@ -726,7 +726,7 @@ void ReferenceWalk::Expression(const ast::Node* node) {
       const auto* f = ast::Cast<ast::ExprClassConstFetch>(node);
       std::string cls = ResolveTypeRef(f->Class);
       Add(cls, RefKind::kTypeRef, f->Class);
-      std::string_view constant = IdentifierText(f->Const);
+      std::string_view constant = IdentifierView(f->Const);
       if (!cls.empty() && !constant.empty())
         Add(MemberKey(cls, constant), RefKind::kConstRead, node);
       break;

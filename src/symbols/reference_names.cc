@@ -69,7 +69,7 @@ std::string ReferenceWalk::ResolveTypeRef(const ast::Node* node) const {
     case ast::NodeType::Identifier:
     case ast::NodeType::NameName: {
       std::string text = node->node_type == ast::NodeType::Identifier
-                             ? std::string(IdentifierText(node))
+                             ? std::string(IdentifierView(node))
                              : JoinNameParts(ast::Cast<ast::NameName>(node)->Parts);
       if (text.empty()) return {};
       std::string lower = types::LowerText(text);
@@ -167,7 +167,7 @@ std::string ReferenceWalk::ResolveConstName(const ast::Node* node) const {
   if (node == nullptr) return {};
   switch (node->node_type) {
     case ast::NodeType::Identifier:
-      return ResolveConstText(IdentifierText(node));
+      return ResolveConstText(IdentifierView(node));
     case ast::NodeType::NameName: {
       std::string text = JoinNameParts(ast::Cast<ast::NameName>(node)->Parts);
       if (text.empty()) return {};
@@ -194,7 +194,8 @@ std::string ReferenceWalk::ResolveClassExpr(const ast::Node* node) const {
       return ResolveTypeRef(node);
     case ast::NodeType::ExprClassConstFetch: {
       const auto* f = ast::Cast<ast::ExprClassConstFetch>(node);
-      if (IdentifierTextLower(f->Const) != "class") return {};
+      const std::string_view constant = IdentifierView(f->Const);
+      if (types::CompareFold(constant, "class", 0, 0, constant.size(), 5) != 0) return {};
       return ResolveTypeRef(f->Class);
     }
     case ast::NodeType::ScalarString: {
@@ -218,7 +219,7 @@ void ReferenceWalk::CollectUseListRefs(const ast::Node* node) {
     if (clause == nullptr) continue;
     std::string name = NameText(clause->UsedName);
     if (name.empty()) continue;
-    std::string alias(IdentifierText(clause->Alias));
+    std::string alias(IdentifierView(clause->Alias));
     if (alias.empty()) alias = std::string(LastSegment(name));
     if (kind == kFunctionImport) {
       if (imports.functions != nullptr) imports.functions->Set(alias, name, true);
@@ -241,7 +242,7 @@ void ReferenceWalk::CollectGroupUseRefs(const ast::Node* node) {
     std::string tail = NameText(clause->UsedName);
     if (tail.empty()) continue;
     std::string name = prefix.empty() ? tail : prefix + "\\" + tail;
-    std::string alias(IdentifierText(clause->Alias));
+    std::string alias(IdentifierView(clause->Alias));
     if (alias.empty()) alias = std::string(LastSegment(name));
     std::string kind =
         group_kind.empty() ? std::string(IdentifierTextLower(clause->Type)) : group_kind;

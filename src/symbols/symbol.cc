@@ -50,6 +50,18 @@ std::string_view FqcnKey(std::string_view fqcn) {
   return types::InternBytes(key);
 }
 
+std::string_view FqcnKeyOf(std::string_view fqcn, std::string& buf) {
+  // The rule of FqcnKey, step for step.
+  if (fqcn.starts_with('$')) return fqcn;
+  size_t p = fqcn.find(kPropertySeparator);
+  if (p == std::string_view::npos) return types::LowerView(fqcn, buf);
+  std::string lowered;
+  std::string_view owner = types::LowerView(fqcn.substr(0, p + 2), lowered);
+  buf.assign(owner);
+  buf.append(fqcn.substr(p + 2));
+  return buf;
+}
+
 void Symbol::NormalizeKeys() {
   // A range of four zeros means "no position" and is kept as absent, so the
   // identity key is the same before and after a trip through the cache.

@@ -272,6 +272,9 @@ std::string IdentityKey(const Symbol* symbol);
 // variable's name ("$Foo"). The index normalises the
 // names it is asked for by this same rule.
 std::string_view FqcnKey(std::string_view fqcn);
+// The same key without interning it: a view of fqcn or of buf. Lookups use
+// it, so a name only asked about never grows the intern table.
+std::string_view FqcnKeyOf(std::string_view fqcn, std::string& buf);
 
 // The fqcn of a doc-comment type alias declared in `scope` (a class-like),
 // else in `namespace_name`.

@@ -322,12 +322,14 @@ void SymbolIndex::Clear() {
 // ---- Lookups --------------------------------------------------------------
 
 SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
-  auto it = by_key_.find(FqcnKey(name));
+  std::string buf;
+  auto it = by_key_.find(FqcnKeyOf(name, buf));
   return it == by_key_.end() ? nullptr : it->second.primary;
 }
 
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
-  std::string_view key = FqcnKey(name);
+  std::string buf;
+  std::string_view key = FqcnKeyOf(name, buf);
   ReadLock lock(symbols_mu_);
   auto it = by_key_.find(key);
   SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary;
@@ -346,7 +348,8 @@ SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
 
 SymbolList SymbolIndex::LookupAll(std::string_view name) const {
   SymbolList list;
-  std::string_view key = FqcnKey(name);
+  std::string buf;
+  std::string_view key = FqcnKeyOf(name, buf);
   {
     ReadLock lock(symbols_mu_);
     if (auto it = by_key_.find(key); it != by_key_.end()) {

@@ -196,7 +196,8 @@ void SymbolIndex::AppendEdgesToLocked(std::string_view key, std::vector<RefEdge>
 }
 
 std::vector<RefEdge> SymbolIndex::EdgesTo(std::string_view target) const {
-  std::string_view key = FqcnKey(target);
+  std::string buf;
+  std::string_view key = FqcnKeyOf(target, buf);
   std::vector<RefEdge> out;
   ReadLock lock(edges_mu_);
   AppendEdgesToLocked(key, out);
@@ -224,7 +225,8 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
     ReadLock lock(symbols_mu_);
     SymbolPtr self = LookupLocked(owner);
     auto declared = [&](const std::string& cls) {
-      return by_key_.contains(FqcnKey(cls + std::string(kMemberSeparator) + member));
+      std::string buf;
+      return by_key_.contains(FqcnKeyOf(cls + std::string(kMemberSeparator) + member, buf));
     };
     if (self != nullptr && self->kind == SymbolKind::kTrait) {
       for (const auto& [k, bucket] : by_key_) {
@@ -246,11 +248,11 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
       }
     }
   }
-  std::vector<std::string_view> keys{FqcnKey(key)};
-  for (const std::string& e : extra) keys.push_back(FqcnKey(e));
+  extra.insert(extra.begin(), std::string(key));
   ReadLock lock(edges_mu_);
   std::vector<RefEdge> out;
-  for (std::string_view k : keys) AppendEdgesToLocked(k, out);
+  std::string buf;
+  for (const std::string& k : extra) AppendEdgesToLocked(FqcnKeyOf(k, buf), out);
   return out;
 }
 
@@ -283,7 +285,8 @@ std::map<std::string, std::vector<RefEdge>> SymbolIndex::SnapshotEdgesByFile() c
 }
 
 UsageCounts SymbolIndex::UsageCountsOf(std::string_view name) const {
-  std::string_view key = FqcnKey(name);
+  std::string buf;
+  std::string_view key = FqcnKeyOf(name, buf);
   std::string lower = types::LowerText(name);
   ReadLock lock(edges_mu_);
   UsageCounts total;

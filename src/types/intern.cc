@@ -142,6 +142,12 @@ std::string_view InternLower(std::string_view text, bool keep_if_lower) {
   return LookupOrStore(text, [&] { return std::string(text); });
 }
 
+std::string_view LowerView(std::string_view text, std::string& buf) {
+  if (!HasAsciiCapital(text)) return text;
+  buf = LowerText(text);
+  return buf;
+}
+
 std::string_view InternBytes(std::string_view bytes) {
   if (bytes.empty()) return {};
   Shard& shard = ShardFor(bytes);
@@ -160,6 +166,15 @@ std::string_view InternBytes(std::string_view bytes) {
 
 std::string_view InternBytes(std::span<const uint8_t> bytes) {
   return InternBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+size_t InternedCount() {
+  size_t n = 0;
+  for (Shard& shard : Shards()) {
+    std::shared_lock lock(shard.mu);
+    n += shard.lower.size() + shard.interned.size();
+  }
+  return n;
 }
 
 int CompareFold(std::string_view a, std::string_view b, size_t a_start, size_t b_start,

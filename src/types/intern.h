@@ -19,12 +19,20 @@ namespace phpq::types {
 // interned copy shared by every equal text.
 std::string_view InternLower(std::string_view text, bool keep_if_lower);
 
+// The text InternLower(text, false) returns, without storing anything: a
+// view of text, or of buf when the text had to be lowered. For queries, so
+// names only asked about never grow the table.
+std::string_view LowerView(std::string_view text, std::string& buf);
+
 // The whole text lower-cased as by TextBuilder::WriteLower.
 std::string LowerText(std::string_view text);
 
 // One shared copy of these bytes for the life of the process.
 std::string_view InternBytes(std::string_view bytes);
 std::string_view InternBytes(std::span<const uint8_t> bytes);
+
+// The number of texts stored so far, lowered and interned entries together.
+size_t InternedCount();
 
 // Compares a[a_start, a_start+a_count) with b[b_start, b_start+b_count)
 // without regard to case; -1, 0 or 1. Ranges are clipped to their texts.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "symbols/names.h"
+#include "types/intern.h"
 
 namespace phpq::symbols {
 namespace {
@@ -388,6 +389,104 @@ TEST(SymbolIndexEdgesTest, FindEdgesForMemberReachesThroughTraits) {
   index.FilesCallingFunctions({"m"}, files);
   EXPECT_EQ(files, std::set<std::string>{"x.php"});
   EXPECT_EQ(index.SnapshotEdgesByFile().at("x.php").size(), 4u);
+}
+
+// Declarations and edges in several spellings, for the query tests below.
+void FillForQueries(SymbolIndex& index) {
+  index.ReplaceFileSymbolsBatch({
+      {"a.php",
+       {Make({SymbolKind::kClass, "App\\Foo", "a.php", 1}),
+        Make({SymbolKind::kMethod, "App\\Foo::Run", "a.php", 2}),
+        Make({SymbolKind::kProperty, "App\\Foo::$Name", "a.php", 3})}},
+      {"f.php", {Make({SymbolKind::kFunction, "force_ssl_admin", "f.php", 1})}},
+      {"c.php", {Make({SymbolKind::kConst, "FORCE_SSL_ADMIN", "c.php", 1})}},
+      {"t.php",
+       {Make({SymbolKind::kTrait, "T", "t.php", 1}),
+        Make({SymbolKind::kMethod, "T::m", "t.php", 2}),
+        Make({SymbolKind::kClass, "C", "t.php", 3, {}, {"T"}})}},
+  });
+  index.SetFileEdges(
+      "x.php",
+      {Edge("App\\Foo", RefKind::kInstantiates, 1), Edge("APP\\FOO", RefKind::kTypeRef, 2),
+       Edge("App\\Foo::$Name", RefKind::kStaticPropRead, 3), Edge("$Glob", RefKind::kGlobalVar, 4),
+       Edge("force_ssl_admin", RefKind::kFunctionCall, 5),
+       Edge("FORCE_SSL_ADMIN", RefKind::kConstRead, 6), Edge("T::m", RefKind::kStaticCall, 7),
+       Edge("C::m", RefKind::kStaticCall, 8)});
+}
+
+std::vector<int> Lines(const std::vector<RefEdge>& edges) {
+  std::vector<int> out;
+  for (const RefEdge& e : edges) out.push_back(e.pos->StartLine);
+  return out;
+}
+
+// Queries answer without interning the names asked for, whatever their
+// spelling, including spellings the index has never met.
+TEST(SymbolIndexQueryTest, AnswersOfEverySpelling) {
+  SymbolIndex index;
+  FillForQueries(index);
+  struct Case {
+    std::string name;
+    std::string lookup;  // fqcn@file, or empty for none
+    size_t all;
+    std::vector<int> edges;  // lines of EdgesTo
+    int64_t uses;            // UsageCountsOf(name).Total()
+    std::vector<int> member_edges;
+  } cases[] = {
+      {"App\\Foo", "App\\Foo@a.php", 1, {1, 2}, 2, {1, 2}},
+      {"app\\foo", "App\\Foo@a.php", 1, {1, 2}, 2, {1, 2}},
+      {"aPP\\fOO", "App\\Foo@a.php", 1, {1, 2}, 2, {1, 2}},
+      {"\\App\\Foo", "", 0, {}, 0, {}},
+      {"App\\Foo::run", "App\\Foo::Run@a.php", 1, {}, 0, {}},
+      {"App\\Foo::$Name", "App\\Foo::$Name@a.php", 1, {3}, 1, {3}},
+      {"APP\\fOO::$Name", "App\\Foo::$Name@a.php", 1, {3}, 1, {3}},
+      {"App\\Foo::$name", "", 0, {}, 0, {}},
+      {"$Glob", "", 0, {4}, 1, {4}},
+      {"$glob", "", 0, {}, 0, {}},
+      {"force_ssl_admin", "force_ssl_admin@f.php", 1, {5, 6}, 2, {5, 6}},
+      {"FORCE_SSL_ADMIN", "FORCE_SSL_ADMIN@c.php", 2, {5, 6}, 2, {5, 6}},
+      {"Force_SSL_Admin", "force_ssl_admin@f.php", 1, {5, 6}, 2, {5, 6}},
+      {"T::m", "T::m@t.php", 1, {7}, 1, {7, 8}},
+      {"c::M", "", 0, {8}, 1, {8, 7}},
+      {"Never\\Seen", "", 0, {}, 0, {}},
+      {"never::$Seen", "", 0, {}, 0, {}},
+      {"", "", 0, {}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SymbolPtr found = index.Lookup(c.name);
+    EXPECT_EQ(found ? found->fqcn + "@" + found->file : "", c.lookup) << c.name;
+    EXPECT_EQ(index.LookupAll(c.name).size(), c.all) << c.name;
+    EXPECT_EQ(Lines(index.EdgesTo(c.name)), c.edges) << c.name;
+    EXPECT_EQ(index.UsageCountsOf(c.name).Total(), c.uses) << c.name;
+    EXPECT_EQ(Lines(index.FindEdgesForMember(c.name)), c.member_edges) << c.name;
+  }
+}
+
+TEST(SymbolIndexQueryTest, QueriesOfNewNamesLeaveTheInternTableAlone) {
+  SymbolIndex index;
+  FillForQueries(index);
+  const size_t before = types::InternedCount();
+  for (int i = 0; i < 50; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string cls = "Fresh\\Never" + n;
+    EXPECT_EQ(index.Lookup(cls), nullptr);
+    EXPECT_EQ(index.Lookup("fresh_lower_" + n), nullptr);
+    EXPECT_TRUE(index.LookupAll(cls).empty());
+    EXPECT_TRUE(index.EdgesTo(cls + "::$Prop").empty());
+    EXPECT_TRUE(index.EdgesTo("$FreshGlobal" + n).empty());
+    EXPECT_EQ(index.UsageCountsOf(cls).Total(), 0);
+    EXPECT_TRUE(index.FindEdgesForMember(cls + "::Run").empty());
+    EXPECT_TRUE(index.FindEdgesForMember("T::fresh" + n).empty());
+    EXPECT_TRUE(index.FindEdgesForMember("C::Fresh" + n).empty());
+    EXPECT_TRUE(index.MembersWithTraits(cls).empty());
+    EXPECT_TRUE(index.Ancestors(cls).empty());
+    EXPECT_EQ(index.InheritedMethod("C::Fresh" + n), nullptr);
+  }
+  EXPECT_EQ(types::InternedCount(), before);
+  // Writes still intern.
+  index.SetFileEdges("y.php", {Edge("Fresh\\Written", RefKind::kTypeRef)});
+  EXPECT_GT(types::InternedCount(), before);
+  EXPECT_EQ(index.EdgesTo("fresh\\written").size(), 1u);
 }
 
 }  // namespace

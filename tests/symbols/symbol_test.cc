@@ -4,6 +4,7 @@
 
 #include "symbols/names.h"
 #include "symbols/versions.h"
+#include "types/intern.h"
 
 namespace phpq::symbols {
 namespace {
@@ -54,6 +55,34 @@ TEST(SymbolTest, NormalizeKeys) {
   top.owner_fqcn_lower = "kept";
   top.NormalizeKeys();
   EXPECT_EQ(top.owner_fqcn_lower, "kept");
+}
+
+TEST(SymbolTest, FqcnKeyOfIsTheInternedKeyWithoutInterning) {
+  const std::string names[] = {
+      "Fresh\\Query\\MakeUser",
+      "fresh\\query\\plain",
+      "FreshQuery::$firstName",
+      "freshquery::$FirstName",
+      "FreshQuery::SaveAll",
+      "ÉCOLE\\FreshÉté",
+      "Été\\ÀÉ",  // no ASCII capital: kept as it is, non-ASCII capitals too
+      "Été::$Freshé",
+      "$FreshGlobal",
+      "$",
+      "::$",
+      "A::B::$FreshC::$D",
+      "",
+  };
+  std::string buf;
+  for (const std::string& name : names) {
+    const size_t before = types::InternedCount();
+    const std::string key(FqcnKeyOf(name, buf));
+    EXPECT_EQ(types::InternedCount(), before) << name;
+    EXPECT_EQ(key, FqcnKey(name)) << name;
+  }
+  // A text already lower is handed back as a view, without a copy.
+  const std::string plain = "fresh\\query\\view";
+  EXPECT_EQ(FqcnKeyOf(plain, buf).data(), plain.data());
 }
 
 TEST(SymbolTest, IdentityKey) {
