@@ -81,13 +81,13 @@ void BM_FlowScopeAndQueries(benchmark::State& state) {
   };
   flow_all();
   flow_all();
-  const long before = phpq::bench::AllocationCount();
+  const long before = phpq::test::AllocationCount();
   long passes = 0;
   for (auto _ : state) {
     state.SetIterationTime(phpq::bench::BestOf(kPasses, flow_all));
     passes += kPasses;
   }
-  const long allocations = phpq::bench::AllocationCount() - before;
+  const long allocations = phpq::test::AllocationCount() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["findings"] = static_cast<double>(findings);

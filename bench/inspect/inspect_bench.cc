@@ -101,13 +101,13 @@ void BM_SuppressionsAndRun(benchmark::State& state) {
   };
   run_all();
   run_all();
-  const long before = phpq::bench::AllocationCount();
+  const long before = phpq::test::AllocationCount();
   long passes = 0;
   for (auto _ : state) {
     state.SetIterationTime(phpq::bench::BestOf(kPasses, run_all));
     passes += kPasses;
   }
-  const long allocations = phpq::bench::AllocationCount() - before;
+  const long allocations = phpq::test::AllocationCount() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["findings"] = static_cast<double>(findings);

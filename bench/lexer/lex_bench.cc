@@ -81,9 +81,9 @@ void BM_LexReuse(benchmark::State& state) {
   phpq::lexer::Lexer lx;
   LexAll(lx, c);  // warm the pools
   size_t tokens = 0;
-  long allocations = phpq::bench::AllocationCount();
+  long allocations = phpq::test::AllocationCount();
   for (auto _ : state) tokens += LexAll(lx, c);
-  allocations = phpq::bench::AllocationCount() - allocations;
+  allocations = phpq::test::AllocationCount() - allocations;
   state.SetBytesProcessed(static_cast<int64_t>(c.bytes * state.iterations()));
   state.counters["files"] = static_cast<double>(c.texts.size());
   state.counters["MB"] = static_cast<double>(c.bytes) / 1e6;

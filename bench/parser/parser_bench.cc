@@ -98,7 +98,7 @@ void BM_LexParseReuse(benchmark::State& state) {
   // Warm the pools to the size of the largest file.
   parse_all();
   parse_all();
-  const long before = phpq::bench::AllocationCount();
+  const long before = phpq::test::AllocationCount();
   long passes = 0;
   for (auto _ : state) {
     double best = 0;
@@ -111,7 +111,7 @@ void BM_LexParseReuse(benchmark::State& state) {
     passes += kPasses;
     state.SetIterationTime(best);
   }
-  const long allocations = phpq::bench::AllocationCount() - before;
+  const long allocations = phpq::test::AllocationCount() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["allocs_per_parse"] =

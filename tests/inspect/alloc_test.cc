@@ -3,33 +3,12 @@
 // take every container, list and name from storage kept across runs.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "alloc_count.h"
 #include "inspect/run.h"
 #include "inspect/suppression.h"
 #include "parsecache/parse_text.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-
-// Out of line, so that GCC does not see free() on a pointer from this
-// file's operator new and warn of a mismatch.
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace phpq::inspect {
 namespace {
@@ -105,7 +84,7 @@ TEST(AllocTest, WarmRunAllocatesNothing) {
   auto flow = NewInferFlowView();
   const InspectionSettings settings;
   auto run_once = [&] {
-    const long before = g_allocations.load();
+    const long before = test::AllocationCount();
     InspectionSettings run = settings;
     run.Suppressions = BuildSuppressions(file->root, *file->text);
     RunInput in;
@@ -115,7 +94,7 @@ TEST(AllocTest, WarmRunAllocatesNothing) {
     in.text = *file->text;
     in.flow = flow.get();
     EXPECT_TRUE(RunInspections(in).empty());
-    return g_allocations.load() - before;
+    return test::AllocationCount() - before;
   };
   EXPECT_GT(run_once(), 0);  // the counter does count
   run_once();

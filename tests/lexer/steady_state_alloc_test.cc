@@ -3,42 +3,21 @@
 // storage kept across the reset.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "alloc_count.h"
 #include "lex_helpers.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-
-// Out of line, so that GCC does not see free() on a pointer from this file's
-// operator new and warn of a mismatch (it does in the ASan build).
-[[gnu::noinline]] void Release(void* p) noexcept { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace phpq::lexer {
 namespace {
 
 long CountAllocations(Lexer& lx, const std::string& text) {
-  long before = g_allocations.load();
+  long before = test::AllocationCount();
   lx.Reset(text, 0, false, false, nullptr);
   size_t n = 0;
   while (lx.Lex()->ID != 0) ++n;
   EXPECT_GT(n, 0u);
-  return g_allocations.load() - before;
+  return test::AllocationCount() - before;
 }
 
 TEST(SteadyStateTest, SecondEqualCycleAllocatesNothing) {

@@ -53,8 +53,8 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-namespace phpq::bench {
+namespace phpq::test {
 
 long AllocationCount() { return allocations.load(std::memory_order_relaxed); }
 
-}  // namespace phpq::bench
+}  // namespace phpq::test
