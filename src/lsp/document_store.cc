@@ -334,38 +334,12 @@ void DocumentStore::PutSemanticTokens(std::string_view uri, uint64_t version,
 
 CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetDocumentSymbols(
     std::string_view uri) const {
-  CacheLookup<std::vector<DocumentSymbol>> out;
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return out;
-  std::shared_ptr<const std::vector<DocumentSymbol>> found;
-  {
-    std::shared_lock lock(mu_);
-    out.version = VersionLocked(key);
-    found = FindLocked(document_symbols_, key, out.version);
-  }
-  if (found) {
-    out.value = *found;
-    out.hit = true;
-  }
-  return out;
+  return CopyOut(document_symbols_, uri, false);
 }
 
 CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetAnyDocumentSymbols(
     std::string_view uri) const {
-  CacheLookup<std::vector<DocumentSymbol>> out;
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return out;
-  std::shared_ptr<const std::vector<DocumentSymbol>> found;
-  {
-    std::shared_lock lock(mu_);
-    out.version = VersionLocked(key);
-    found = FindLocked(document_symbols_, key, std::nullopt);
-  }
-  if (found) {
-    out.value = *found;
-    out.hit = true;
-  }
-  return out;
+  return CopyOut(document_symbols_, uri, true);
 }
 
 void DocumentStore::PutDocumentSymbols(std::string_view uri, uint64_t version,
@@ -410,20 +384,7 @@ CacheLookup<std::vector<CodeLens>> DocumentStore::GetCodeLenses(std::string_view
 }
 
 CacheLookup<std::vector<CodeLens>> DocumentStore::GetAnyCodeLenses(std::string_view uri) const {
-  CacheLookup<std::vector<CodeLens>> out;
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return out;
-  std::shared_ptr<const std::vector<CodeLens>> found;
-  {
-    std::shared_lock lock(mu_);
-    out.version = VersionLocked(key);
-    found = FindLocked(code_lenses_, key, std::nullopt);
-  }
-  if (found) {
-    out.value = *found;
-    out.hit = true;
-  }
-  return out;
+  return CopyOut(code_lenses_, uri, true);
 }
 
 void DocumentStore::PutCodeLenses(std::string_view uri, uint64_t version,

@@ -157,6 +157,25 @@ class DocumentStore {
     if (it == map.end() || (version && it->second.version != *version)) return nullptr;
     return it->second.value;
   }
+  // A copy of the stored list of the URI: of its current version, or of any
+  // version when `any_version`.
+  template <class T>
+  CacheLookup<T> CopyOut(const VersionedMap<T>& map, std::string_view uri, bool any_version) const {
+    CacheLookup<T> out;
+    const std::string key = CacheKeyOf(uri);
+    if (key.empty()) return out;
+    std::shared_ptr<const T> found;
+    {
+      std::shared_lock lock(mu_);
+      out.version = VersionLocked(key);
+      found = FindLocked(map, key, any_version ? std::nullopt : std::optional(out.version));
+    }
+    if (found) {
+      out.value = *found;
+      out.hit = true;
+    }
+    return out;
+  }
   using RangeKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
   using Map = std::unordered_map<std::string, uint64_t>;
 
