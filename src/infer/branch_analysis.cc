@@ -1,5 +1,6 @@
 #include "infer/branch_analysis.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -82,6 +83,50 @@ bool Conjunction(const ast::Node* n, const ast::Node** left, const ast::Node** r
   return (n->node_type == NodeType::ExprBinaryBooleanAnd ||
           n->node_type == NodeType::ExprBinaryLogicalAnd) &&
          ShortCircuitOperands(n, left, right);
+}
+
+// Calls fn with each variable an assignment target writes, in walk order:
+// the target itself, or the items of lists and arrays at any depth.
+template <typename Fn>
+void ForEachTargetVariable(const ast::Node* target, Fn fn) {
+  internal::WalkPreOrder(target, [&fn](const ast::Node* n) {
+    switch (n->node_type) {
+      case NodeType::ExprVariable:
+        fn(n);
+        return false;
+      case NodeType::ExprArrayItem:
+      case NodeType::ExprArray:
+      case NodeType::ExprList:
+        return true;
+      default:
+        return false;
+    }
+  });
+}
+
+// The constructs whose children the analyses hand to CollectAssignedNames.
+bool ChildrenAnalyzed(const ast::Node* n) {
+  switch (n->node_type) {
+    case NodeType::StmtIf:
+    case NodeType::StmtElseIf:
+    case NodeType::StmtElse:
+    case NodeType::StmtFor:
+    case NodeType::StmtForeach:
+    case NodeType::StmtWhile:
+    case NodeType::StmtCase:
+    case NodeType::StmtDefault:
+    case NodeType::ExprMatchArm:
+    case NodeType::ExprTernary:
+    case NodeType::StmtTry:
+    case NodeType::StmtCatch:
+    case NodeType::ExprBinaryBooleanAnd:
+    case NodeType::ExprBinaryBooleanOr:
+    case NodeType::ExprBinaryLogicalAnd:
+    case NodeType::ExprBinaryLogicalOr:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void AddRaw(NameSet* set, const ast::Node* var) {
@@ -213,19 +258,7 @@ bool HasPriorDefinition(const ScopeFrame* frame, std::string_view name) {
 }
 
 void CollectTargetNames(const ast::Node* target, NameSet* set) {
-  internal::WalkPreOrder(target, [set](const ast::Node* n) {
-    switch (n->node_type) {
-      case NodeType::ExprVariable:
-        AddRaw(set, n);
-        return false;
-      case NodeType::ExprArrayItem:
-      case NodeType::ExprArray:
-      case NodeType::ExprList:
-        return true;
-      default:
-        return false;
-    }
-  });
+  ForEachTargetVariable(target, [set](const ast::Node* var) { AddRaw(set, var); });
 }
 
 void CollectAssignedNames(const ast::Node* node, NameSet* set) {
@@ -255,13 +288,73 @@ void CollectConditionAssignments(const ast::Node* condition, NameSet* set) {
 
 namespace internal {
 
+void AssignedNames::AddTo(const ast::Node* node, NameSet* set) {
+  if (node == nullptr) return;
+  const Span span = SpanOf(node);
+  for (uint32_t i = span.begin; i < span.end; ++i) set->Add(names_[i]);
+}
+
+void AssignedNames::Clear() {
+  // A few keys in a large table: deleting them is cheaper than wiping it.
+  if (kept_.size() * 8 < spans_.TableLength()) {
+    for (const ast::Node* n : kept_) spans_.Delete(n);
+  } else {
+    spans_.Reset();
+  }
+  kept_.clear();
+  names_.clear();
+  stack_.clear();
+  constexpr size_t kMaxKept = 1 << 16;
+  if (names_.capacity() > kMaxKept) std::vector<std::string_view>().swap(names_);
+  if (stack_.capacity() > kMaxKept) std::vector<Step>().swap(stack_);
+}
+
+AssignedNames::Span AssignedNames::SpanOf(const ast::Node* root) {
+  if (const Span* known = spans_.Get(root)) return *known;
+  // The walk of CollectAssignedNames; a node's names are the run of names_
+  // between entering it and leaving it, so a kept child's run lies inside
+  // its parent's.
+  const size_t base = stack_.size();
+  stack_.push_back({root, kVisitKept});
+  while (stack_.size() > base) {
+    const Step step = stack_.back();
+    stack_.pop_back();
+    const ast::Node* n = step.node;
+    if (step.begin < kVisitKept) {  // leaving a kept node
+      spans_.Set(n, {step.begin, static_cast<uint32_t>(names_.size())}, true);
+      kept_.push_back(n);
+      continue;
+    }
+    if (step.begin == kVisitKept) {
+      if (const Span* known = spans_.Get(n)) {
+        for (uint32_t i = known->begin; i < known->end; ++i) names_.push_back(names_[i]);
+        continue;
+      }
+      stack_.push_back({n, static_cast<uint32_t>(names_.size())});
+    }
+    if (const ast::Node* target = AssignmentTarget(n)) {
+      ForEachTargetVariable(target, [this](const ast::Node* var) {
+        const std::string_view name = internal::RawVariableName(var);
+        if (!name.empty()) names_.push_back(name);
+      });
+    }
+    if (IsDeclaration(n)) continue;
+    const uint32_t mark = ChildrenAnalyzed(n) ? kVisitKept : kVisit;
+    const size_t first = stack_.size();
+    ast::ForEachChild(n, [this, mark](ast::Node* c) { stack_.push_back({c, mark}); });
+    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
+  }
+  return *spans_.Get(root);
+}
+
 void RecordConditionSpan(FlowScope& scope, const ast::Node* condition, int32_t construct_end) {
   if (condition == nullptr || condition->GetPosition() == nullptr) return;
   scope.ConditionSpans.push_back(
       {condition->Position.StartPos, condition->Position.EndPos, construct_end});
 }
 
-void AnalyzeIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt) {
+void AnalyzeIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt,
+               AssignedNames& assigned) {
   const auto* s = ast::Cast<ast::StmtIf>(if_stmt);
   if (s->GetPosition() == nullptr) return;
   const int32_t end = IfStatementEnd(s);
@@ -271,7 +364,7 @@ void AnalyzeIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt) {
   // A branch that ends keeps its names as candidates but adds no count.
   auto count_branch = [&](const ast::Node* body) {
     branch->Clear();
-    CollectAssignedNames(body, branch.get());
+    assigned.AddTo(body, branch.get());
     const bool ends = Terminates(body, true, nullptr);
     for (std::string_view name : branch->Names()) {
       if (ends) {
@@ -307,7 +400,8 @@ void AnalyzeGuardIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stm
   }
 }
 
-void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_stmt) {
+void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_stmt,
+                   AssignedNames& assigned) {
   const auto* s = ast::Cast<ast::StmtSwitch>(switch_stmt);
   if (s->GetPosition() == nullptr) return;
   ScratchNames condition, counted, pending;
@@ -334,7 +428,7 @@ void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_
     bool has_break = false;
     for (const ast::Node* st : *stmts) {
       if (st == nullptr) continue;
-      CollectAssignedNames(st, pending.get());
+      assigned.AddTo(st, pending.get());
       if (st->node_type == NodeType::StmtBreak) has_break = true;
     }
     const bool ends = LastTerminates(*stmts, true, nullptr);
@@ -350,7 +444,8 @@ void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_
                 [&](int64_t count) { return has_default && count >= paths; });
 }
 
-void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match) {
+void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match,
+                  AssignedNames& assigned) {
   const auto* m = ast::Cast<ast::ExprMatch>(match);
   if (m->GetPosition() == nullptr || m->Arms.empty()) return;
   ScratchNames condition, counted, arm_names;
@@ -362,7 +457,7 @@ void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match) {
     if (arm->DefaultToken != nullptr) has_default = true;
     if (arm->Result == nullptr) continue;
     arm_names->Clear();
-    CollectAssignedNames(arm->Result, arm_names.get());
+    assigned.AddTo(arm->Result, arm_names.get());
     for (std::string_view name : arm_names->Names()) counted->Increment(name);
   }
   const int64_t arms = m->Arms.size();
@@ -370,7 +465,8 @@ void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match) {
                 [&](int64_t count) { return has_default && count >= arms; });
 }
 
-void AnalyzeTernary(FlowScope& scope, ScopeFrame* frame, const ast::Node* ternary) {
+void AnalyzeTernary(FlowScope& scope, ScopeFrame* frame, const ast::Node* ternary,
+                    AssignedNames& assigned) {
   const auto* t = ast::Cast<ast::ExprTernary>(ternary);
   if (t->GetPosition() == nullptr) return;
   ScratchNames condition, counted, branch;
@@ -378,28 +474,29 @@ void AnalyzeTernary(FlowScope& scope, ScopeFrame* frame, const ast::Node* ternar
   for (const ast::Node* side : {t->TrueExpr, t->FalseExpr}) {
     if (side == nullptr) continue;
     branch->Clear();
-    CollectAssignedNames(side, branch.get());
+    assigned.AddTo(side, branch.get());
     for (std::string_view name : branch->Names()) counted->Increment(name);
   }
   RecordCounted(scope, frame, *counted.get(), *condition.get(), t->Position.EndPos,
                 [](int64_t count) { return count == 2; });
 }
 
-void AnalyzeLoop(FlowScope& scope, ScopeFrame* frame, const ast::Node* loop) {
+void AnalyzeLoop(FlowScope& scope, ScopeFrame* frame, const ast::Node* loop,
+                 AssignedNames& assigned) {
   if (loop->GetPosition() == nullptr) return;
   ScratchNames excluded, body_names;
   const ast::Node* body = nullptr;
   switch (loop->node_type) {
     case NodeType::StmtFor: {
       const auto* f = ast::Cast<ast::StmtFor>(loop);
-      for (const ast::Node* e : f->Init) CollectAssignedNames(e, excluded.get());
-      for (const ast::Node* e : f->Cond) CollectAssignedNames(e, excluded.get());
+      for (const ast::Node* e : f->Init) assigned.AddTo(e, excluded.get());
+      for (const ast::Node* e : f->Cond) assigned.AddTo(e, excluded.get());
       body = f->Stmt;
       break;
     }
     case NodeType::StmtWhile: {
       const auto* w = ast::Cast<ast::StmtWhile>(loop);
-      CollectAssignedNames(w->Cond, excluded.get());
+      assigned.AddTo(w->Cond, excluded.get());
       body = w->Stmt;
       break;
     }
@@ -410,18 +507,19 @@ void AnalyzeLoop(FlowScope& scope, ScopeFrame* frame, const ast::Node* loop) {
       // A do-while body always runs once: nothing it assigns is in doubt.
       return;
   }
-  CollectAssignedNames(body, body_names.get());
+  assigned.AddTo(body, body_names.get());
   for (std::string_view name : body_names->Names()) {
     if (HasPriorDefinition(frame, name) || excluded->Contains(name)) continue;
     Record(scope, frame, name, loop->Position.EndPos);
   }
 }
 
-void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt) {
+void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt,
+                AssignedNames& assigned) {
   const auto* t = ast::Cast<ast::StmtTry>(try_stmt);
   if (t->GetPosition() == nullptr) return;
   ScratchNames try_names, all_names, finally_names;
-  for (const ast::Node* s : t->Statements) CollectAssignedNames(s, try_names.get());
+  for (const ast::Node* s : t->Statements) assigned.AddTo(s, try_names.get());
   for (std::string_view name : try_names->Names()) all_names->Add(name);
   struct Branch {
     ScratchNames names;
@@ -435,29 +533,30 @@ void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt) 
     Branch b{ScratchNames(), false};
     if (const auto* catch_clause = ast::As<ast::StmtCatch>(c)) {
       for (const ast::Node* s : catch_clause->Statements) {
-        CollectAssignedNames(s, b.names.get());
+        assigned.AddTo(s, b.names.get());
       }
       for (std::string_view name : b.names->Names()) all_names->Add(name);
       b.terminates = LastTerminates(catch_clause->Statements, true, scope.Terminator);
     }
     branches.push_back(std::move(b));
   }
-  CollectAssignedNames(t->Finally, finally_names.get());
+  assigned.AddTo(t->Finally, finally_names.get());
   for (std::string_view name : all_names->Names()) {
     if (HasPriorDefinition(frame, name) || finally_names->Contains(name)) continue;
     int64_t paths = 1;
-    int64_t assigned = try_names->Contains(name) ? 1 : 0;
+    int64_t assigning = try_names->Contains(name) ? 1 : 0;
     for (Branch& b : branches) {
       const bool assigns = b.names->Contains(name);
       if (assigns || !b.terminates) ++paths;
-      if (assigns) ++assigned;
+      if (assigns) ++assigning;
     }
-    if (assigned < paths) Record(scope, frame, name, t->Position.EndPos);
+    if (assigning < paths) Record(scope, frame, name, t->Position.EndPos);
   }
   branches.clear();
 }
 
-void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* op) {
+void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* op,
+                         AssignedNames& assigned) {
   const ast::Position* p = op->GetPosition();
   const ast::Node *left, *right;
   if (p == nullptr || !ShortCircuitOperands(op, &left, &right)) return;
@@ -470,8 +569,8 @@ void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* o
   }
   if (right == nullptr) return;
   ScratchNames left_names, right_names;
-  CollectAssignedNames(left, left_names.get());
-  CollectAssignedNames(right, right_names.get());
+  assigned.AddTo(left, left_names.get());
+  assigned.AddTo(right, right_names.get());
   for (std::string_view name : right_names->Names()) {
     if (HasPriorDefinition(frame, name) || left_names->Contains(name)) continue;
     Record(scope, frame, name, offset);

@@ -56,16 +56,56 @@ void CollectTargetNames(const ast::Node* target, NameSet* set);
 void CollectConditionAssignments(const ast::Node* condition, NameSet* set);
 
 namespace internal {
+
+// CollectAssignedNames of one tree's subtrees, worked out once: the walk of
+// a subtree keeps the names of each child of an if, loop, switch, match,
+// ternary, try or short-circuit operator it passes, so the analyses of the
+// nested constructs, which come later, read them instead of walking their
+// bodies again (nested ifs and loops would be quadratic). Valid for one
+// tree: Clear it before another.
+class AssignedNames {
+ public:
+  AssignedNames() : spans_(64) {}
+  // Adds to set what CollectAssignedNames(node, set) adds, in its order.
+  void AddTo(const ast::Node* node, NameSet* set);
+  void Clear();
+
+ private:
+  struct Span {
+    uint32_t begin = 0;
+    uint32_t end = 0;
+  };
+  struct Step {
+    const ast::Node* node;
+    uint32_t begin;  // kVisit, kVisitKept, or where the node's names begin
+  };
+  static constexpr uint32_t kVisit = UINT32_MAX;          // walk the node
+  static constexpr uint32_t kVisitKept = UINT32_MAX - 1;  // walk it and keep its names
+  Span SpanOf(const ast::Node* node);
+
+  containers::HashMap<const ast::Node*, Span> spans_;
+  std::vector<const ast::Node*> kept_;   // the keys of spans_, to clear them
+  std::vector<std::string_view> names_;  // the names of every span, with repeats
+  std::vector<Step> stack_;
+};
+
 // The analyses the scope walk runs in function-like frames, before the
-// construct's children are walked.
-void AnalyzeIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt);
+// construct's children are walked; assigned serves the tree being walked.
+void AnalyzeIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt,
+               AssignedNames& assigned);
 void AnalyzeGuardIf(FlowScope& scope, ScopeFrame* frame, const ast::Node* if_stmt);
-void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_stmt);
-void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match);
-void AnalyzeTernary(FlowScope& scope, ScopeFrame* frame, const ast::Node* ternary);
-void AnalyzeLoop(FlowScope& scope, ScopeFrame* frame, const ast::Node* loop);
-void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt);
-void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* op);
+void AnalyzeSwitch(FlowScope& scope, ScopeFrame* frame, const ast::Node* switch_stmt,
+                   AssignedNames& assigned);
+void AnalyzeMatch(FlowScope& scope, ScopeFrame* frame, const ast::Node* match,
+                  AssignedNames& assigned);
+void AnalyzeTernary(FlowScope& scope, ScopeFrame* frame, const ast::Node* ternary,
+                    AssignedNames& assigned);
+void AnalyzeLoop(FlowScope& scope, ScopeFrame* frame, const ast::Node* loop,
+                 AssignedNames& assigned);
+void AnalyzeTry(FlowScope& scope, ScopeFrame* frame, const ast::Node* try_stmt,
+                AssignedNames& assigned);
+void AnalyzeShortCircuit(FlowScope& scope, ScopeFrame* frame, const ast::Node* op,
+                         AssignedNames& assigned);
 void RecordConditionSpan(FlowScope& scope, const ast::Node* condition, int32_t construct_end);
 }  // namespace internal
 

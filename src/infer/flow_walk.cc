@@ -41,6 +41,7 @@ struct WalkScratch {
   std::vector<std::string_view> texts;
   internal::TagSpans spans;
   NameSet names;
+  internal::AssignedNames assigned;
 };
 // Past these a huge file's scratch is dropped rather than kept (and cleared
 // at its whole size by every later walk).
@@ -59,6 +60,7 @@ WalkScratch& TakeWalkScratch() {
   scratch.texts.clear();
   scratch.spans.clear();
   scratch.names.Clear();
+  scratch.assigned.Clear();
   return scratch;
 }
 
@@ -70,7 +72,8 @@ class Walker {
         tagged_(scratch_.tagged),
         stack_(scratch_.stack),
         texts_(scratch_.texts),
-        names_(scratch_.names) {}
+        names_(scratch_.names),
+        assigned_(scratch_.assigned) {}
 
   void Run(const ast::Node* root, std::string_view text) {
     if (!scope_.SkipDocVarTags) {
@@ -104,21 +107,21 @@ class Walker {
       case NodeType::ExprTernary: {
         const auto* t = ast::Cast<ast::ExprTernary>(n);
         GuardNames(t->Cond, t->TrueExpr);
-        if (fn) internal::AnalyzeTernary(scope_, frame, n);
+        if (fn) internal::AnalyzeTernary(scope_, frame, n, assigned_);
         internal::RecordConditionSpan(scope_, t->Cond, n->Position.EndPos);
         break;
       }
       case NodeType::StmtDo:
-        if (fn) internal::AnalyzeLoop(scope_, frame, n);
+        if (fn) internal::AnalyzeLoop(scope_, frame, n, assigned_);
         internal::RecordConditionSpan(scope_, ast::Cast<ast::StmtDo>(n)->Cond, n->Position.EndPos);
         break;
       case NodeType::StmtWhile:
-        if (fn) internal::AnalyzeLoop(scope_, frame, n);
+        if (fn) internal::AnalyzeLoop(scope_, frame, n, assigned_);
         internal::RecordConditionSpan(scope_, ast::Cast<ast::StmtWhile>(n)->Cond,
                                       n->Position.EndPos);
         break;
       case NodeType::StmtFor:
-        if (fn) internal::AnalyzeLoop(scope_, frame, n);
+        if (fn) internal::AnalyzeLoop(scope_, frame, n, assigned_);
         for (const ast::Node* c : ast::Cast<ast::StmtFor>(n)->Cond) {
           internal::RecordConditionSpan(scope_, c, n->Position.EndPos);
         }
@@ -127,16 +130,16 @@ class Walker {
         const auto* f = ast::Cast<ast::StmtForeach>(n);
         DefineTarget(frame, f->Key);
         DefineTarget(frame, f->Var);
-        if (fn) internal::AnalyzeLoop(scope_, frame, n);
+        if (fn) internal::AnalyzeLoop(scope_, frame, n, assigned_);
         break;
       }
       case NodeType::ExprMatch:
-        if (fn) internal::AnalyzeMatch(scope_, frame, n);
+        if (fn) internal::AnalyzeMatch(scope_, frame, n, assigned_);
         internal::RecordConditionSpan(scope_, ast::Cast<ast::ExprMatch>(n)->Expr,
                                       n->Position.EndPos);
         break;
       case NodeType::StmtSwitch:
-        if (fn) internal::AnalyzeSwitch(scope_, frame, n);
+        if (fn) internal::AnalyzeSwitch(scope_, frame, n, assigned_);
         internal::RecordConditionSpan(scope_, ast::Cast<ast::StmtSwitch>(n)->Cond,
                                       n->Position.EndPos);
         break;
@@ -144,7 +147,7 @@ class Walker {
         const auto* s = ast::Cast<ast::StmtIf>(n);
         GuardNames(s->Cond, s->Stmt);
         if (fn) {
-          internal::AnalyzeIf(scope_, frame, n);
+          internal::AnalyzeIf(scope_, frame, n, assigned_);
           internal::AnalyzeGuardIf(scope_, frame, n);
         }
         const int32_t end = IfStatementEnd(n);
@@ -157,21 +160,21 @@ class Walker {
         break;
       }
       case NodeType::StmtTry:
-        if (fn) internal::AnalyzeTry(scope_, frame, n);
+        if (fn) internal::AnalyzeTry(scope_, frame, n, assigned_);
         break;
       case NodeType::ExprBinaryBooleanAnd:
         GuardNames(ast::Cast<ast::ExprBinaryBooleanAnd>(n)->Left,
                    ast::Cast<ast::ExprBinaryBooleanAnd>(n)->Right);
-        if (fn) internal::AnalyzeShortCircuit(scope_, frame, n);
+        if (fn) internal::AnalyzeShortCircuit(scope_, frame, n, assigned_);
         break;
       case NodeType::ExprBinaryLogicalAnd:
         GuardNames(ast::Cast<ast::ExprBinaryLogicalAnd>(n)->Left,
                    ast::Cast<ast::ExprBinaryLogicalAnd>(n)->Right);
-        if (fn) internal::AnalyzeShortCircuit(scope_, frame, n);
+        if (fn) internal::AnalyzeShortCircuit(scope_, frame, n, assigned_);
         break;
       case NodeType::ExprBinaryBooleanOr:
       case NodeType::ExprBinaryLogicalOr:
-        if (fn) internal::AnalyzeShortCircuit(scope_, frame, n);
+        if (fn) internal::AnalyzeShortCircuit(scope_, frame, n, assigned_);
         break;
       case NodeType::ExprEmpty:
         MarkGuarded(ast::Cast<ast::ExprEmpty>(n)->Expr);
@@ -443,6 +446,7 @@ class Walker {
   std::vector<Item>& stack_;
   std::vector<std::string_view>& texts_;
   NameSet& names_;
+  internal::AssignedNames& assigned_;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "infer/branch_analysis.h"
 #include "infer/doc_var_tags.h"
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
@@ -55,6 +56,29 @@ TEST(FlowCorpusTest, TagIndexAroundVarTagsMatchesWholeTree) {
       EXPECT_EQ(whole.Len(), around.Len()) << path;
       internal::WalkPreOrder(file->root, [&](const ast::Node* n) {
         EXPECT_EQ(whole.ValueOf(n), around.ValueOf(n)) << path;
+        return true;
+      });
+    });
+  }
+  if (files == 0) GTEST_SKIP() << "no code base installed";
+}
+
+// The assigned names kept per subtree equal a walk of the subtree, for
+// every node, asked outer nodes first as the scope walk asks.
+TEST(FlowCorpusTest, KeptAssignedNamesMatchThePlainWalk) {
+  size_t files = 0;
+  internal::AssignedNames assigned;
+  NameSet plain, kept;
+  for (const char* dir : test::kCorpusFolders) {
+    files += test::ForEachPhpFile(dir, [&](const fs::path& path, const std::string& text) {
+      auto file = parsecache::ParseText(text);
+      assigned.Clear();
+      internal::WalkPreOrder(file->root, [&](const ast::Node* n) {
+        plain.Clear();
+        kept.Clear();
+        CollectAssignedNames(n, &plain);
+        assigned.AddTo(n, &kept);
+        EXPECT_EQ(plain.Names(), kept.Names()) << path;
         return true;
       });
     });

@@ -4,6 +4,7 @@
 
 #include "ast/nodes.h"
 #include "flow_test_helpers.h"
+#include "infer/branch_analysis.h"
 #include "infer/doc_var_tags.h"
 #include "infer/subtree_walk.h"
 #include "parsecache/parse_text.h"
@@ -216,6 +217,60 @@ TEST(FlowScopeTest, SharedHolderReleasesOnce) {
   auto again = BuildFlowScope(nullptr, nullptr, false);
   EXPECT_EQ(again->Frames.size(), 1u);
   EXPECT_TRUE(again->BranchAssigns.empty());
+}
+
+std::vector<std::string_view> PlainAssigned(const ast::Node* n) {
+  NameSet set;
+  CollectAssignedNames(n, &set);
+  return set.Names();
+}
+std::vector<std::string_view> KeptAssigned(internal::AssignedNames& assigned, const ast::Node* n) {
+  NameSet set;
+  assigned.AddTo(n, &set);
+  return set.Names();
+}
+
+// The kept names of every node equal the plain walk's, names and order, when
+// asked outer constructs first (as the scope walk asks) and inner ones first.
+TEST(FlowScopeTest, AssignedNamesMatchThePlainWalk) {
+  auto nested = testing::Parse(R"php(
+function f($c) {
+  if ($c) { $a = 1; if ($d = $c) { [$b, [$e]] = g(); } elseif ($c && ($f = 2)) { $a = $z = 3; }
+    else { foreach ($c as $k => $v) { while ($w = next($c)) { $x[$y = 1] = 2; } } } }
+  for ($i = 0; $i < 3; $i++) { try { $t = 1; } catch (E $ex) { $u = 2; switch ($u) {
+    case 1: $s = 1; break; default: $s = $c ? ($q = 1) : ($r = 2); } } finally { $h = 4; } }
+  $m = match ($c) { 1 => $n = 1, default => $o = function () { $inner = 1; } };
+  $p = ($c || $l = 5) and ($j = fn() => $arrow = 1);
+})php");
+  std::vector<const ast::Node*> nodes;
+  internal::WalkPreOrder(nested.root(), [&](const ast::Node* n) {
+    nodes.push_back(n);
+    return true;
+  });
+  internal::AssignedNames assigned;
+  for (bool outer_first : {true, false}) {
+    assigned.Clear();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const ast::Node* n = outer_first ? nodes[i] : nodes[nodes.size() - 1 - i];
+      EXPECT_EQ(KeptAssigned(assigned, n), PlainAssigned(n)) << i;
+    }
+  }
+  EXPECT_EQ(KeptAssigned(assigned, nullptr), std::vector<std::string_view>{});
+
+  // Deep nesting: the same names, without a walk per level.
+  std::string code = "function g() { ";
+  for (int i = 0; i < 2000; ++i) code += "if ($c) { $v" + std::to_string(i % 7) + " = 1; ";
+  code += std::string(2000, '}') + " }";
+  auto deep = testing::Parse(code);
+  assigned.Clear();
+  int checked = 0;
+  internal::WalkPreOrder(deep.root(), [&](const ast::Node* n) {
+    if (const auto* s = ast::As<ast::StmtIf>(n); s != nullptr && checked++ % 97 == 0) {
+      EXPECT_EQ(KeptAssigned(assigned, s->Stmt), PlainAssigned(s->Stmt));
+    }
+    return true;
+  });
+  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
