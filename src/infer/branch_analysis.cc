@@ -203,7 +203,13 @@ void NameSet::Clear() {
     *this = NameSet();
     return;
   }
-  if (!names_.empty()) index_.Reset();
+  // A few names in a table grown by a larger set: deleting them is cheaper
+  // than wiping the table.
+  if (names_.size() * 8 < index_.TableLength()) {
+    for (std::string_view name : names_) index_.Delete(name);
+  } else if (!names_.empty()) {
+    index_.Reset();
+  }
   names_.clear();
   counts_.clear();
 }

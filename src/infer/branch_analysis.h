@@ -11,7 +11,8 @@
 namespace phpq::infer {
 
 // Variable names in first-added order, each with a count. The names are
-// views the caller keeps alive (the tree's text while a scope is built).
+// views the caller keeps alive (the tree's text while a scope is built),
+// until the set is cleared: Clear reads them.
 class NameSet {
  public:
   NameSet() : index_(16) {}
@@ -22,6 +23,7 @@ class NameSet {
   int64_t Count(std::string_view name) const;
   bool Empty() const { return names_.empty(); }
   const std::vector<std::string_view>& Names() const { return names_; }
+  // Empties the set; the names must still be alive.
   void Clear();
 
  private:

@@ -79,7 +79,13 @@ void VarMap::Clear() {
     *this = VarMap();
     return;
   }
-  if (!entries_.empty()) index_.Reset();
+  // A few names in a table grown by a larger frame: deleting them is
+  // cheaper than wiping the table.
+  if (entries_.size() * 8 < index_.TableLength()) {
+    for (const Entry& e : entries_) index_.Delete(e.name);
+  } else if (!entries_.empty()) {
+    index_.Reset();
+  }
   entries_.clear();
 }
 

@@ -59,7 +59,6 @@ WalkScratch& TakeWalkScratch() {
   scratch.stack.clear();
   scratch.texts.clear();
   scratch.spans.clear();
-  scratch.names.Clear();
   scratch.assigned.Clear();
   return scratch;
 }
@@ -74,6 +73,8 @@ class Walker {
         texts_(scratch_.texts),
         names_(scratch_.names),
         assigned_(scratch_.assigned) {}
+  // The scratch names are views of this tree: cleared while it lives.
+  ~Walker() { names_.Clear(); }
 
   void Run(const ast::Node* root, std::string_view text) {
     if (!scope_.SkipDocVarTags) {

@@ -81,6 +81,8 @@ TEST(FlowCorpusTest, KeptAssignedNamesMatchThePlainWalk) {
         EXPECT_EQ(plain.Names(), kept.Names()) << path;
         return true;
       });
+      plain.Clear();  // while the names are alive
+      kept.Clear();
     });
   }
   if (files == 0) GTEST_SKIP() << "no code base installed";
