@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
+#include <span>
 #include <utility>
 
 #include "ast/nodes.h"
 #include "ast/walk.h"
+#include "containers/hash_map.h"
 #include "inspect/code_aliases.h"
 #include "inspect/texts.h"
 #include "types/intern.h"
+#include "types/text_builder.h"
 
 namespace phpq::inspect {
 namespace {
@@ -53,7 +57,8 @@ std::string_view StripCommentMarkers(std::string_view line) {
   return TrimRight(line, texts::kTrimRight);
 }
 
-std::vector<std::string> ParseSuppressedCodes(std::string_view rest) {
+// Appends the codes of a tag line's rest, views of it, to codes.
+void ParseSuppressedCodes(std::string_view rest, std::vector<std::string_view>* codes) {
   rest = Trim(rest);
   if (rest.ends_with(texts::kBlockCommentCloser)) {
     rest.remove_suffix(texts::kBlockCommentCloser.size());
@@ -64,15 +69,13 @@ std::vector<std::string> ParseSuppressedCodes(std::string_view rest) {
     if (cut != std::string_view::npos) rest = rest.substr(0, cut);
   }
   rest = Trim(rest);
-  std::vector<std::string> codes;
   while (!rest.empty()) {
     const size_t comma = rest.find(',');
     const std::string_view piece = Trim(rest.substr(0, comma));
-    if (!piece.empty()) codes.emplace_back(piece);
+    if (!piece.empty()) codes->push_back(piece);
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
-  return codes;
 }
 
 bool TakesCodes(std::string_view tag) {
@@ -159,6 +162,10 @@ bool TextMentionsSuppressionTag(std::string_view text) {
   return false;
 }
 
+bool RangeBefore(const SuppressionRange& a, const SuppressionRange& b) {
+  return a.FirstLine != b.FirstLine ? a.FirstLine < b.FirstLine : a.LastLine < b.LastLine;
+}
+
 // A scan stack grown past this by a huge file is not kept.
 constexpr size_t kMaxKeptStack = 1 << 16;
 
@@ -181,7 +188,11 @@ bool HasTagWord(std::string_view text, std::string_view tag) {
 }
 
 SuppressionKind SuppressionKindOf(std::string_view comment) {
-  const std::string lower = types::LowerText(comment);
+  // The lowered text in this thread's builder: a warm scan allocates none.
+  thread_local types::TextBuilder lowered;
+  lowered.Reset();
+  lowered.WriteLower(comment);
+  const std::string_view lower = lowered.Bytes();
   if (HasTagWord(lower, texts::kPhpstanIgnoreNextLine))
     return SuppressionKind::kPhpstanIgnoreNextLine;
   if (HasTagWord(lower, texts::kPhpstanIgnoreLine)) return SuppressionKind::kPhpstanIgnoreLine;
@@ -200,11 +211,12 @@ SuppressionKind SuppressionKindOf(std::string_view comment) {
   return SuppressionKind::kNone;
 }
 
-ParsedSuppression ParseSuppression(std::string_view comment) {
-  ParsedSuppression out;
-  out.kind = SuppressionKindOf(comment);
-  if (out.kind == SuppressionKind::kNone) return out;
-  out.is_suppression = true;
+// ParseSuppression with the codes as views of the comment, appended to
+// codes; the kind, kNone for no suppression.
+SuppressionKind ParseSuppressionViews(std::string_view comment,
+                                      std::vector<std::string_view>* codes) {
+  const SuppressionKind kind = SuppressionKindOf(comment);
+  if (kind == SuppressionKind::kNone) return kind;
   std::string_view rest = comment;
   while (true) {
     const size_t nl = rest.find('\n');
@@ -218,23 +230,35 @@ ParsedSuppression ParseSuppression(std::string_view comment) {
       const std::string_view after =
           blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
       if (bare ? tag == texts::kNoInspectionWord : TakesCodes(tag)) {
-        for (std::string& code : ParseSuppressedCodes(after)) out.codes.push_back(std::move(code));
+        ParseSuppressedCodes(after, codes);
       }
     }
     if (nl == std::string_view::npos) break;
     rest.remove_prefix(nl + 1);
   }
+  return kind;
+}
+
+ParsedSuppression ParseSuppression(std::string_view comment) {
+  ParsedSuppression out;
+  std::vector<std::string_view> codes;
+  out.kind = ParseSuppressionViews(comment, &codes);
+  out.is_suppression = out.kind != SuppressionKind::kNone;
+  out.codes.assign(codes.begin(), codes.end());
   return out;
 }
 
-ResolvedCodes ResolveSuppressedCodes(const std::vector<std::string>& names) {
+namespace {
+
+template <typename Name>
+ResolvedCodes ResolveCodes(std::span<const Name> names) {
   ResolvedCodes out;
   if (names.empty()) {
     out.all_codes = true;
     return out;
   }
   auto codes = std::make_shared<std::set<std::string>>();
-  for (const std::string& name : names) {
+  for (std::string_view name : names) {
     if (types::CompareFold(name, texts::kAllCodes, 0, 0, name.size(), texts::kAllCodes.size()) ==
         0) {
       out.all_codes = true;
@@ -247,6 +271,45 @@ ResolvedCodes ResolveSuppressedCodes(const std::vector<std::string>& names) {
   }
   if (!codes->empty()) out.codes = std::move(codes);
   return out;
+}
+
+// The codes of lists seen before: the same few lists stand in many files, so
+// a warm scan shares their sets instead of building them again. Bounded:
+// past kMaxCachedLists a new list is resolved but not kept.
+class ResolvedCodesCache {
+ public:
+  ResolvedCodes Resolve(std::span<const std::string_view> names) {
+    thread_local std::string key;
+    key.clear();
+    for (std::string_view name : names) {
+      key += name;
+      key += '\n';  // no code holds a line break
+    }
+    {
+      std::lock_guard lock(mu_);
+      if (const ResolvedCodes* known = lists_.Get(key)) return *known;
+    }
+    ResolvedCodes resolved = ResolveCodes(names);
+    std::lock_guard lock(mu_);
+    if (lists_.Len() < kMaxCachedLists) lists_.Set(key, resolved, false);
+    return resolved;
+  }
+
+ private:
+  static constexpr int64_t kMaxCachedLists = 1024;
+  std::mutex mu_;
+  containers::HashMap<std::string, ResolvedCodes> lists_{64};
+};
+
+ResolvedCodes ResolveCached(std::span<const std::string_view> names) {
+  static auto* cache = new ResolvedCodesCache();
+  return cache->Resolve(names);
+}
+
+}  // namespace
+
+ResolvedCodes ResolveSuppressedCodes(const std::vector<std::string>& names) {
+  return ResolveCodes(std::span<const std::string>(names));
 }
 
 std::optional<LineRange> SuppressionLineRange(const CommentPlace& place) {
@@ -316,18 +379,22 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
       }
     }
   }
-  std::vector<SuppressionRange> ranges;
+  // This thread's scratch: a warm scan allocates nothing but the result.
+  thread_local std::vector<SuppressionRange> ranges;
+  thread_local std::vector<std::string_view> codes;
+  ranges.clear();
   auto scan_token = [&](const lexer::Token* owner, const ast::Node* node, const ast::Node* parent) {
     if (owner == nullptr) return;
     for (const lexer::Token* t : owner->FreeFloating) {
       if (t == nullptr || (t->ID != lexer::T_COMMENT && t->ID != lexer::T_DOC_COMMENT)) continue;
       if (!MentionsSuppressionTag(t->Value)) continue;
-      const ParsedSuppression parsed = ParseSuppression(t->Value);
-      if (!parsed.is_suppression) continue;
-      CommentPlace place{parsed.kind, t, owner, node, parent, first_line, CodeBefore(text, t)};
+      codes.clear();
+      const SuppressionKind kind = ParseSuppressionViews(t->Value, &codes);
+      if (kind == SuppressionKind::kNone) continue;
+      CommentPlace place{kind, t, owner, node, parent, first_line, CodeBefore(text, t)};
       const std::optional<LineRange> lines = SuppressionLineRange(place);
       if (!lines || lines->first < 1 || lines->last < lines->first) continue;
-      ResolvedCodes resolved = ResolveSuppressedCodes(parsed.codes);
+      ResolvedCodes resolved = ResolveCached(codes);
       ranges.push_back({lines->first, lines->last, std::move(resolved.codes), resolved.all_codes});
     }
   };
@@ -352,11 +419,21 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
     std::vector<std::pair<const ast::Node*, const ast::Node*>>().swap(stack);
   }
   if (ranges.empty()) return nullptr;
-  std::stable_sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
-    return a.FirstLine != b.FirstLine ? a.FirstLine < b.FirstLine : a.LastLine < b.LastLine;
-  });
+  // Stable either way; the insertion sort of the few ranges of most files
+  // needs no buffer.
+  if (ranges.size() <= 64) {
+    for (size_t i = 1; i < ranges.size(); ++i) {
+      for (size_t j = i; j > 0 && RangeBefore(ranges[j], ranges[j - 1]); --j) {
+        std::swap(ranges[j], ranges[j - 1]);
+      }
+    }
+  } else {
+    std::stable_sort(ranges.begin(), ranges.end(), RangeBefore);
+  }
   auto set = std::make_shared<SuppressionSet>();
-  set->Ranges = std::move(ranges);
+  set->Ranges.assign(ranges.begin(), ranges.end());
+  ranges.clear();  // gives the code sets back
+  if (ranges.capacity() > kMaxKeptStack) std::vector<SuppressionRange>().swap(ranges);
   return set;
 }
 

@@ -106,6 +106,15 @@ Lease<BreakableStack> TakeBreakableStack() {
                                      });
   return pool->Take();
 }
+Lease<GotoList> TakeGotoList() {
+  static auto* pool = new base::Pool<GotoList>([] { return std::make_unique<GotoList>(); },
+                                               [](GotoList& l) {
+                                                 if (l.capacity() > 65536) return false;
+                                                 l.clear();
+                                                 return true;
+                                               });
+  return pool->Take();
+}
 
 const Position* PositionOf(const ast::Node* node) {
   return node != nullptr ? node->GetPosition() : nullptr;
@@ -128,6 +137,7 @@ InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::str
       closureBindings(TakeBindingMap()),
       labels(TakeLabelMap()),
       gotoPositions(TakeGotoPositionMap()),
+      gotos(TakeGotoList()),
       settings(run_settings),
       offsetMarks(TakeOffsetSet()) {}
 
@@ -242,7 +252,7 @@ void InspectionWalker::Visit(const ast::Node* node) {
     case ast::NodeType::StmtGoto: {
       if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtGoto>(node)->Label)) {
         gotoPositions->Set(id->Value, CopyPosition(node), true);
-        gotos.push_back({id->Value, CopyPosition(node), loopDepth, switchDepth});
+        gotos->push_back({id->Value, CopyPosition(node), loopDepth, switchDepth});
       }
       break;
     }

@@ -62,6 +62,7 @@ using LabelMap = containers::HashMap<std::string_view, LabelInfo>;
 using GotoPositionMap = containers::HashMap<std::string_view, std::optional<Position>>;
 using OffsetSet = containers::HashMap<int64_t, containers::Empty>;
 using BreakableStack = std::vector<uint8_t>;
+using GotoList = std::vector<GotoRecord>;
 template <typename M>
 using Lease = typename base::Pool<M>::Lease;
 Lease<ImportMap> TakeImportMap();
@@ -73,6 +74,7 @@ Lease<LabelMap> TakeLabelMap();
 Lease<GotoPositionMap> TakeGotoPositionMap();
 Lease<OffsetSet> TakeOffsetSet();  // size hint 32
 Lease<BreakableStack> TakeBreakableStack();
+Lease<GotoList> TakeGotoList();
 
 // The state of one inspection run: the context of the walk and the
 // findings. Used by one task; every check of the main walk is a method.
@@ -144,7 +146,7 @@ class InspectionWalker {
   Lease<BindingMap> closureBindings;
   Lease<LabelMap> labels;
   Lease<GotoPositionMap> gotoPositions;
-  std::vector<GotoRecord> gotos;
+  Lease<GotoList> gotos;
   std::vector<const ast::Node*> byRefArgumentVariables;
   const InspectionSettings* settings;
   Lease<OffsetSet> offsetMarks;

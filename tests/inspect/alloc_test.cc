@@ -101,5 +101,46 @@ TEST(AllocTest, WarmRunAllocatesNothing) {
   EXPECT_EQ(run_once(), 0);
 }
 
+// Suppression comments of every kind and a goto: a warm scan allocates only
+// the set it returns (the set and its list of ranges), and the run nothing.
+TEST(AllocTest, WarmScanAllocatesOnlyItsResult) {
+  auto file = parsecache::ParseText(std::string(R"php(<?php
+/** @psalm-suppress UndefinedVariable, Unused (kept on purpose) */
+function first_function_of_the_file($a) {
+  // @phpstan-ignore-next-line
+  echo $undefined_somewhere;
+  echo $other; // @phpstan-ignore variable.undefined
+  //noinspection PhpUnusedLocalVariableInspection
+  $unused = 1;
+  /** @noinspection ALL */
+  retry: if ($a) { goto retry; }
+}
+)php"));
+  ASSERT_TRUE(file->errors.empty());
+  NoProject project;
+  auto flow = NewInferFlowView();
+  auto scan_and_run = [&](long* scan_allocations) {
+    const long before = test::AllocationCount();
+    InspectionSettings run;
+    run.Suppressions = BuildSuppressions(file->root, *file->text);
+    *scan_allocations = test::AllocationCount() - before;
+    EXPECT_NE(run.Suppressions, nullptr);
+    RunInput in;
+    in.root = file->root;
+    in.workspace = &project;
+    in.settings = &run;
+    in.text = *file->text;
+    in.flow = flow.get();
+    const long before_run = test::AllocationCount();
+    EXPECT_TRUE(RunInspections(in).empty());
+    return test::AllocationCount() - before_run;
+  };
+  long scan = 0;
+  scan_and_run(&scan);
+  scan_and_run(&scan);
+  EXPECT_EQ(scan_and_run(&scan), 0);
+  EXPECT_LE(scan, 2);
+}
+
 }  // namespace
 }  // namespace phpq::inspect
