@@ -9,6 +9,8 @@
 #include <string>
 
 #include "ast/nodes.h"
+#include "folded_word_starts.h"
+#include "infer/guards_common.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "parsecache/parse_text.h"
@@ -26,6 +28,14 @@ TEST(GuardsCorpusTest, RealCodeBases) {
     size_t counts[3] = {0, 0, 0};
     files += test::ForEachPhpFile(dir, [&](const fs::path& path, const std::string& text) {
       const int32_t size = static_cast<int32_t>(text.size());
+      // The word finder the told walks skip by agrees with a plain search.
+      constexpr std::string_view kWords[] = {
+          "isset", "empty", "unset", "??", "method_exists", "property_exists", "function_exists"};
+      std::vector<int32_t> starts;
+      guards::WordSpans spans(text, kWords, &starts);
+      if (spans.None() || !starts.empty()) {  // else the text holds every word everywhere
+        EXPECT_EQ(starts, testing::FoldedWordStarts(text, kWords)) << path;
+      }
       auto file = parsecache::ParseText(text);
       GuardedNodes sets[3];
       CollectFunctionGuards(file->root, &sets[0]);

@@ -9,6 +9,8 @@
 
 #include "annotations.h"
 #include "ast/nodes.h"
+#include "folded_word_starts.h"
+#include "infer/guards_common.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "parse_for_test.h"
@@ -240,6 +242,25 @@ TEST(GuardsTest, AbsentRootAndEmptyFile) {
   CollectFunctionGuards(file->root, &f);
   CollectMemberGuards(file->root, &m, &p);
   EXPECT_TRUE(f.empty() && m.empty() && p.empty());
+}
+
+// The one-pass finder of the guard walks agrees with the plain search: both
+// cases, words across every 8-byte boundary and at either end, bytes that
+// fold onto an anchor without being one (0x1F, 0x7F), repeated words.
+TEST(GuardsTest, WordSpansFindEveryFoldedWord) {
+  constexpr std::string_view kWords[] = {"isset",         "empty",           "unset",   "??",
+                                         "method_exists", "property_exists", "_exists", "isset"};
+  const std::string tail =
+      "ISSET($a) ?? Empty(\x1f?\x7f_exists) unSet Property_Exists(m) "
+      "iss\xc3\xa9t ?\x3f method_exists(\"x\") isse";
+  std::vector<int32_t> starts;
+  for (size_t pad = 0; pad <= 9; ++pad) {
+    const std::string text = std::string(pad, ' ') + tail + std::string(pad % 3, '?');
+    guards::WordSpans spans(text, kWords, &starts);
+    EXPECT_EQ(starts, testing::FoldedWordStarts(text, kWords)) << pad;
+  }
+  guards::WordSpans none("no guard words here at all", kWords, &starts);
+  EXPECT_TRUE(none.None());
 }
 
 }  // namespace
