@@ -202,7 +202,7 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
   flow = infer::BuildFlowScope(root, nullptr, false);
   FlowGlobals globals(flow.get());
   edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
-  auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false);
+  auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false, *flow);
   TypedEdgesFn typed;
   {
     std::shared_lock lock(mu_);
@@ -245,7 +245,7 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
     ParsedFileRecord r;
     r.seq = input.first;
     r.path = path;
-    auto parsed = file_cache_.GetParseUsing(path, level, disk_parse);
+    auto parsed = file_cache_.ParseUnstored(path, level, disk_parse);
     if (!parsed || !*parsed) return r;
     r.parsed = *parsed;
     const ast::Node* root = r.parsed->root;

@@ -109,7 +109,7 @@ TEST(TypeGraphTest, MaybeUndefinedReadAnswersUnknown) {
   const int32_t read = static_cast<int32_t>(p.file->text->rfind("$x"));
   FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
   TypeGraph g(8, 8);
-  g.SetFlow(std::shared_ptr<const FlowScope>(flow.release(), FlowScopeReleaser{}));
+  g.SetFlow(*flow);
   g.MutableVertices().push_back({read, read + 2, T("int")});
   VarTypeResult r = g.VarTypeAtEx("x", read + 1);
   EXPECT_EQ(S(r.type), "unknown");
