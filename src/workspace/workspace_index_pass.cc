@@ -2,6 +2,7 @@
 // files that vanished, a parallel parse stage, the include pass, a parallel
 // inference stage with its edge writer, and the readiness signals.
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -493,6 +494,9 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   Log().info("{}: inference stage: {} files in {} ms", root_, records.size(),
              MillisSince(infer_start));
   records.clear();
+  // The trees and the workers' scratch memory are gone: their free pages go
+  // back to the system, or the save's buffers come on top of them.
+  malloc_trim(0);
 
   SetAffectedFiles(IncluderClosure(include_seed));
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
