@@ -120,6 +120,34 @@ TEST(TypeGraphTest, MaybeUndefinedReadAnswersUnknown) {
   EXPECT_FALSE(g.IsMaybeUndefinedAt("x", read + 1));
 }
 
+// A graph built with the caller's flow scope is the graph built with its own:
+// the same vertices, bindings and maybe-undefined reads.
+TEST(TypeGraphTest, PrebuiltFlowScopeGivesTheSameGraph) {
+  auto p = testing::Parse(
+      "function f($c) { if ($c) { $x = new \\ArrayObject(); } return $x; }\n"
+      "$y = [1, 2];\nforeach ($y as $k => $v) { $z = $v + 1; }\necho $z;");
+  auto own = BuildTypeGraph("x.php", p.root(), nullptr, false);
+  FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
+  auto given = BuildTypeGraph("x.php", p.root(), nullptr, false, *flow);
+  const auto text = [](const TypeGraph& g) {
+    std::string out;
+    for (const TypeVertex& v : g.Vertices()) {
+      out += std::to_string(v.Start) + "-" + std::to_string(v.End) + ":" + S(v.type) + " ";
+    }
+    for (const VarBinding& b : g.VarBindings()) {
+      out += std::string(b.Name) + "@" + std::to_string(b.Pos) + ":" + S(b.type) +
+             (b.ByRef ? "&" : "") + " ";
+    }
+    return out;
+  };
+  EXPECT_FALSE(own->Vertices().empty());
+  EXPECT_EQ(text(*given), text(*own));
+  const int32_t read = static_cast<int32_t>(p.file->text->find("return $x") + 8);
+  EXPECT_TRUE(own->IsMaybeUndefinedAt("x", read));
+  EXPECT_TRUE(given->IsMaybeUndefinedAt("x", read));
+  EXPECT_EQ(S(given->VarTypeAtEx("x", read).type), S(own->VarTypeAtEx("x", read).type));
+}
+
 TEST(TypeGraphTest, NodeTypeFallbacks) {
   auto p = testing::Parse("$v = foo('s');");
   const ast::Node* var = Find(p.root(), ast::NodeType::ExprVariable);
