@@ -1,5 +1,6 @@
 #include "ast/tree_storage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -14,11 +15,13 @@ void* TreeStorage::Allocate(size_t bytes, size_t align) {
   if (cur_ == nullptr || left_ < pad() + bytes) {
     // Large requests get a chunk of their own so that the current chunk's
     // rest is not wasted.
-    size_t size = bytes + align > kChunkBytes / 4 ? bytes + align : kChunkBytes;
+    const bool large = bytes + align > kChunkBytes / 4;
+    size_t size = large ? bytes + align : std::max(next_chunk_, bytes + align);
+    if (!large) next_chunk_ = std::min(kChunkBytes, size * 2);
     chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]()));
     if (chunks_.size() == 1) first_is_standard_ = size == kChunkBytes;
     reserved_ += size;
-    if (size == kChunkBytes || cur_ == nullptr) {
+    if (!large || cur_ == nullptr) {
       cur_ = chunks_.back().get();
       left_ = size;
     } else {

@@ -13,6 +13,10 @@ namespace phpq::ast {
 class TreeStorage {
  public:
   TreeStorage() = default;
+  // Chunks start at `first_chunk` bytes and double up to the standard size,
+  // for a storage that goes with one small tree.
+  explicit TreeStorage(size_t first_chunk) : next_chunk_(first_chunk) {}
+  static constexpr size_t kFreshFirstChunkBytes = 4 * 1024;
   TreeStorage(const TreeStorage&) = delete;
   TreeStorage& operator=(const TreeStorage&) = delete;
 
@@ -37,6 +41,7 @@ class TreeStorage {
   std::byte* cur_ = nullptr;
   size_t left_ = 0;
   size_t reserved_ = 0;
+  size_t next_chunk_ = kChunkBytes;
   bool first_is_standard_ = false;
 };
 
@@ -61,7 +66,7 @@ class FreshArea {
 
  private:
   TreeStorage& Storage() {
-    if (!current_) current_ = std::make_shared<TreeStorage>();
+    if (!current_) current_ = std::make_shared<TreeStorage>(TreeStorage::kFreshFirstChunkBytes);
     return *current_;
   }
 

@@ -96,6 +96,13 @@ VarScope* InferContext::NewBuildScope(VarScope* parent) {
 
 std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
                                                 const SymbolSource* source, bool lean) {
+  FlowScopeLease flow = BuildFlowScope(root, nullptr, lean);
+  return BuildTypeGraph(path, root, source, lean, *flow);
+}
+
+std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
+                                                const SymbolSource* source, bool lean,
+                                                const FlowScope& flow) {
   SymbolLookup lookup(source);
   size_t vertex_capacity = 256;
   size_t binding_capacity = 64;
@@ -105,8 +112,7 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
     binding_capacity = std::min<size_t>(std::max<size_t>(p->EndPos / 96, 64), 2048);
   }
   auto graph = std::make_shared<TypeGraph>(vertex_capacity, binding_capacity);
-  FlowScopeLease flow = BuildFlowScope(root, nullptr, lean);
-  graph->SetFlow(std::shared_ptr<const FlowScope>(flow.release(), FlowScopeReleaser{}));
+  graph->SetFlow(flow);
   {
     InferContext ctx(path, source != nullptr ? &lookup : nullptr, graph.get(), lean);
     VarScope* scope = ctx.NewBuildScope(nullptr);

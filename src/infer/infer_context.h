@@ -21,6 +21,12 @@ namespace phpq::infer {
 // vertices of names, literals and string parts.
 std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
                                                 const SymbolSource* source, bool lean);
+// As above with the root's flow scope already built as the graph builds it
+// (BuildFlowScope(root, nullptr, lean)), so the tree is not walked for it
+// twice.
+std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
+                                                const SymbolSource* source, bool lean,
+                                                const FlowScope& flow);
 
 // The range of a node; nullopt when the node or its position is absent.
 struct NodeRangeResult {

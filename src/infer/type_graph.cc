@@ -43,10 +43,9 @@ TypeGraph::TypeGraph(size_t vertex_capacity, size_t binding_capacity) {
   bindings_.reserve(binding_capacity);
 }
 
-void TypeGraph::SetFlow(std::shared_ptr<const FlowScope> flow) {
-  flow_ = std::move(flow);
-  maybe_undefined_ =
-      flow_ != nullptr ? MaybeUndefinedReads(flow_.get()) : std::vector<VarFinding>{};
+void TypeGraph::SetFlow(const FlowScope& flow) {
+  maybe_undefined_ = MaybeUndefinedReads(&flow);
+  maybe_undefined_.shrink_to_fit();
 }
 
 bool TypeGraph::HasTypedBindingAt(std::string_view name, int32_t offset) const {
@@ -62,7 +61,7 @@ bool TypeGraph::HasTypedBindingAt(std::string_view name, int32_t offset) const {
 
 bool TypeGraph::IsMaybeUndefinedAt(std::string_view name, int32_t offset) const {
   name = NoDollar(name);
-  if (flow_ == nullptr || name.empty()) return false;
+  if (name.empty()) return false;
   for (const VarFinding& f : maybe_undefined_) {
     if (!base::EqualsAsciiFold(f.Name, name)) continue;
     const int32_t start = f.Pos.StartPos;

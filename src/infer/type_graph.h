@@ -59,7 +59,6 @@ class TypeGraph {
 
   const std::vector<TypeVertex>& Vertices() const { return vertices_; }
   const std::vector<VarBinding>& VarBindings() const { return bindings_; }
-  const FlowScope* Flow() const { return flow_.get(); }
 
   VarTypeResult VarTypeAt(std::string_view name, int32_t offset) const;
   VarTypeResult VarTypeAtEx(std::string_view name, int32_t offset) const;
@@ -81,7 +80,9 @@ class TypeGraph {
   // Building, by the build's context only.
   std::vector<TypeVertex>& MutableVertices() { return vertices_; }
   std::vector<VarBinding>& MutableBindings() { return bindings_; }
-  void SetFlow(std::shared_ptr<const FlowScope> flow);
+  // Takes the maybe-undefined reads of the file's flow scope; the scope
+  // itself is not kept.
+  void SetFlow(const FlowScope& flow);
 
  private:
   const TypeVertex* ExactVertex(int32_t start, int32_t end) const;
@@ -89,8 +90,7 @@ class TypeGraph {
 
   std::vector<TypeVertex> vertices_;
   std::vector<VarBinding> bindings_;
-  std::shared_ptr<const FlowScope> flow_;
-  std::vector<VarFinding> maybe_undefined_;  // of flow_, computed once
+  std::vector<VarFinding> maybe_undefined_;  // of the flow scope
 
   static constexpr size_t kShards = 16;
   struct CacheShard {

@@ -6,6 +6,9 @@ namespace phpq::lexer {
 namespace {
 
 constexpr size_t kChunkSlots = 4096;
+// Fresh-mode chunks go with their tree, so they start small and double up to
+// the standard size: most files hold far fewer list slots than one chunk.
+constexpr size_t kFirstFreshChunkSlots = 256;
 
 uint32_t GrowByQuarter(uint32_t n) { return n + std::max<uint32_t>(1, n / 4); }
 
@@ -13,6 +16,9 @@ uint32_t GrowByQuarter(uint32_t n) { return n + std::max<uint32_t>(1, n / 4); }
 
 void TokenListAlloc::NewChunk(size_t capacity) {
   size_t n = kChunkSlots;
+  if (Fresh) {
+    n = chunks_.empty() ? kFirstFreshChunkSlots : std::min(kChunkSlots, chunks_.back().size * 2);
+  }
   while (n < capacity) n += n / 4;
   if (n == kChunkSlots && !spare_.empty()) {
     chunks_.push_back({std::move(spare_.back()), n});

@@ -285,6 +285,42 @@ std::expected<ParsedFilePtr, CacheError> ParseCache::GetParseWith(const std::str
   return GetParseImpl(path, version, &own);
 }
 
+std::expected<ParsedFilePtr, CacheError> ParseCache::ParseUnstored(const std::string& path,
+                                                                   int version,
+                                                                   const ParseFn& disk_parse) {
+  // An open file's parse is kept, as GetParseUsing keeps it.
+  if (IsOpen(path)) return GetParseImpl(path, version, &disk_parse);
+  try {
+    ParseKey key{path, version};
+    if (ParsedFilePtr r = ParseInMemory(key)) return r;
+    std::error_code ec;
+    ModTime mtime = std::filesystem::last_write_time(path, ec);
+    if (ec) {
+      return std::unexpected(
+          CacheError{fmt::format("querying file status of {}: {}", path, ec.message()), ec});
+    }
+    bool short_open_tag = false;
+    {
+      std::shared_lock lock(mu_);
+      auto it = entries_.find(key);
+      if (it != entries_.end()) {
+        const Entry& e = *it->second;
+        if (e.Done && e.Mtime && *e.Mtime == mtime) return e.Result;
+      }
+      short_open_tag = short_open_tag_;
+    }
+    auto read = ReadWholeFile(path);
+    if (!read) {
+      return std::unexpected(CacheError{fmt::format("reading file {}: {}", path, read.error().Text),
+                                        read.error().Cause});
+    }
+    return disk_parse(std::make_shared<const std::string>(std::move(*read)), version,
+                      short_open_tag);
+  } catch (const std::exception& e) {
+    return std::unexpected(CacheError{fmt::format("parsing {}: {}", path, e.what()), {}});
+  }
+}
+
 std::expected<ParsedFilePtr, CacheError> ParseCache::GetParseImpl(const std::string& path,
                                                                   int version,
                                                                   const ParseFn* disk_parse) {

@@ -85,6 +85,12 @@ class ParseCache {
   // for what the cache stores (GetParse parses instead).
   std::expected<ParsedFilePtr, CacheError> GetParseWith(const std::string& path, int version,
                                                         ReusableParser& parser);
+  // As GetParseUsing, but a disk file's parse and bytes are not stored (an
+  // entry stored for the file's time is still used): for an index pass that
+  // holds its trees itself, so the cache neither pins them nor makes the
+  // pass's workers queue on its lock.
+  std::expected<ParsedFilePtr, CacheError> ParseUnstored(const std::string& path, int version,
+                                                         const ParseFn& disk_parse);
 
   // Never parses; waits for a parse in flight.
   std::optional<ParsedFilePtr> Peek(const std::string& path, int version);

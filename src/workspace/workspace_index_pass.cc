@@ -2,6 +2,7 @@
 // files that vanished, a parallel parse stage, the include pass, a parallel
 // inference stage with its edge writer, and the readiness signals.
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -49,6 +50,7 @@ namespace {
 
 constexpr size_t kBatch = 64;
 constexpr size_t kEdgeQueue = 128;
+constexpr size_t kSymbolBatchQueue = 4;
 
 base::Error Cancelled() { return base::Error("index pass cancelled", base::ErrorKind::kCancelled); }
 
@@ -202,7 +204,7 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
   flow = infer::BuildFlowScope(root, nullptr, false);
   FlowGlobals globals(flow.get());
   edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
-  auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false);
+  auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false, *flow);
   TypedEdgesFn typed;
   {
     std::shared_lock lock(mu_);
@@ -245,7 +247,7 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
     ParsedFileRecord r;
     r.seq = input.first;
     r.path = path;
-    auto parsed = file_cache_.GetParseUsing(path, level, disk_parse);
+    auto parsed = file_cache_.ParseUnstored(path, level, disk_parse);
     if (!parsed || !*parsed) return r;
     r.parsed = *parsed;
     const ast::Node* root = r.parsed->root;
@@ -267,6 +269,14 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
     pool->Close();
   });
   records.reserve(files.size());
+  // The symbol batches go into the index on a writer of their own, in
+  // order, so that filing one does not hold up the records behind it.
+  BoundedQueue<std::vector<symbols::FileSymbolList>> symbol_batches(kSymbolBatchQueue);
+  std::jthread symbol_writer([this, &symbol_batches] {
+    while (std::optional<std::vector<symbols::FileSymbolList>> b = symbol_batches.Pop()) {
+      symbols_->ReplaceFileSymbolsBatch(std::move(*b));
+    }
+  });
   std::vector<symbols::FileSymbolList> batch;
   batch.reserve(kBatch);
   // Applied in file order, so that the index does not depend on timing.
@@ -277,28 +287,29 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
       if (!r->parsed) continue;
       ApplyParsedRecord(*r, batch);
       records.push_back(std::move(*r));
+      if (batch.size() == kBatch) {
+        symbol_batches.Push(std::move(batch));
+        batch.clear();
+        batch.reserve(kBatch);
+      }
     }
   }
-  if (!batch.empty()) symbols_->ReplaceFileSymbolsBatch(std::move(batch));
+  if (!batch.empty()) symbol_batches.Push(std::move(batch));
+  // Every batch is in the index before the stage ends.
+  symbol_batches.Close();
+  symbol_writer.join();
 }
 
 void Workspace::ApplyParsedRecord(ParsedFileRecord& r,
                                   std::vector<symbols::FileSymbolList>& batch) {
+  batch.push_back(symbols::FileSymbolList{r.path, r.symbols});
   {
-    batch.push_back(symbols::FileSymbolList{r.path, r.symbols});
-    {
-      std::unique_lock lock(mu_);
-      scope_trees_[r.path] = r.scope_tree;
-      todos_[r.path] = std::make_shared<const std::vector<TodoItem>>(std::move(r.todos));
-      indexed_times_[r.path] = r.mtime;
-    }
-    ApplyIncludeRecord(&r.includes, true);
-    if (batch.size() == kBatch) {
-      symbols_->ReplaceFileSymbolsBatch(std::move(batch));
-      batch.clear();
-      batch.reserve(kBatch);
-    }
+    std::unique_lock lock(mu_);
+    scope_trees_[r.path] = r.scope_tree;
+    todos_[r.path] = std::make_shared<const std::vector<TodoItem>>(std::move(r.todos));
+    indexed_times_[r.path] = r.mtime;
   }
+  ApplyIncludeRecord(&r.includes, true);
 }
 
 IndexOutcome Workspace::IndexProject(std::stop_token stop) {
@@ -493,6 +504,9 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   Log().info("{}: inference stage: {} files in {} ms", root_, records.size(),
              MillisSince(infer_start));
   records.clear();
+  // The trees and the workers' scratch memory are gone: their free pages go
+  // back to the system, or the save's buffers come on top of them.
+  malloc_trim(0);
 
   SetAffectedFiles(IncluderClosure(include_seed));
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};

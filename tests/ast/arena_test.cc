@@ -11,6 +11,7 @@
 #include "ast/nodes.h"
 #include "ast/pools.h"
 #include "ast/tree_printer.h"
+#include "ast/tree_storage.h"
 #include "ast/walk.h"
 
 namespace phpq::ast {
@@ -414,6 +415,27 @@ TEST(LocalNodePoolsTest, ConstructorsCopyTheirArguments) {
   local.Reset();
   EXPECT_EQ(local.WrappedNode.Next(), 0u);
   EXPECT_EQ(local.WrappedNode.BlockSize(), 1u);
+}
+
+// A fresh tree's storage starts small and doubles up to the standard chunk;
+// every request still gets zeroed room of its own.
+TEST(TreeStorageTest, FreshChunksGrowFromSmall) {
+  TreeStorage storage(TreeStorage::kFreshFirstChunkBytes);
+  EXPECT_EQ(storage.ReservedBytes(), 0u);
+  auto* first = static_cast<char*>(storage.Allocate(100, 8));
+  EXPECT_EQ(storage.ReservedBytes(), 4096u);
+  std::memset(first, 'a', 100);
+  auto* wide = static_cast<char*>(storage.Allocate(6000, 8));  // more than the first chunk
+  EXPECT_EQ(storage.ReservedBytes(), 4096u + 8192u);
+  EXPECT_EQ(std::string(wide, 6000), std::string(6000, '\0'));
+  EXPECT_EQ(std::string(first, 100), std::string(100, 'a'));
+  for (int i = 0; i < 64; ++i) storage.Allocate(4000, 8);
+  size_t before = storage.ReservedBytes();
+  storage.Allocate(4000, 8);
+  storage.Allocate(4000, 8);
+  // Chunks stop growing at the standard size.
+  EXPECT_LE(storage.ReservedBytes() - before, 65536u);
+  EXPECT_EQ(TreeStorage().ReservedBytes(), 0u);
 }
 
 }  // namespace

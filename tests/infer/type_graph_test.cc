@@ -109,7 +109,7 @@ TEST(TypeGraphTest, MaybeUndefinedReadAnswersUnknown) {
   const int32_t read = static_cast<int32_t>(p.file->text->rfind("$x"));
   FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
   TypeGraph g(8, 8);
-  g.SetFlow(std::shared_ptr<const FlowScope>(flow.release(), FlowScopeReleaser{}));
+  g.SetFlow(*flow);
   g.MutableVertices().push_back({read, read + 2, T("int")});
   VarTypeResult r = g.VarTypeAtEx("x", read + 1);
   EXPECT_EQ(S(r.type), "unknown");
@@ -118,6 +118,34 @@ TEST(TypeGraphTest, MaybeUndefinedReadAnswersUnknown) {
   g.MutableBindings().push_back({"x", read, T("int")});
   EXPECT_EQ(S(g.VarTypeAtEx("x", read + 1).type), "int");
   EXPECT_FALSE(g.IsMaybeUndefinedAt("x", read + 1));
+}
+
+// A graph built with the caller's flow scope is the graph built with its own:
+// the same vertices, bindings and maybe-undefined reads.
+TEST(TypeGraphTest, PrebuiltFlowScopeGivesTheSameGraph) {
+  auto p = testing::Parse(
+      "function f($c) { if ($c) { $x = new \\ArrayObject(); } return $x; }\n"
+      "$y = [1, 2];\nforeach ($y as $k => $v) { $z = $v + 1; }\necho $z;");
+  auto own = BuildTypeGraph("x.php", p.root(), nullptr, false);
+  FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
+  auto given = BuildTypeGraph("x.php", p.root(), nullptr, false, *flow);
+  const auto text = [](const TypeGraph& g) {
+    std::string out;
+    for (const TypeVertex& v : g.Vertices()) {
+      out += std::to_string(v.Start) + "-" + std::to_string(v.End) + ":" + S(v.type) + " ";
+    }
+    for (const VarBinding& b : g.VarBindings()) {
+      out += std::string(b.Name) + "@" + std::to_string(b.Pos) + ":" + S(b.type) +
+             (b.ByRef ? "&" : "") + " ";
+    }
+    return out;
+  };
+  EXPECT_FALSE(own->Vertices().empty());
+  EXPECT_EQ(text(*given), text(*own));
+  const int32_t read = static_cast<int32_t>(p.file->text->find("return $x") + 8);
+  EXPECT_TRUE(own->IsMaybeUndefinedAt("x", read));
+  EXPECT_TRUE(given->IsMaybeUndefinedAt("x", read));
+  EXPECT_EQ(S(given->VarTypeAtEx("x", read).type), S(own->VarTypeAtEx("x", read).type));
 }
 
 TEST(TypeGraphTest, NodeTypeFallbacks) {

@@ -193,6 +193,37 @@ TEST_F(ParseCacheTest, PruneClosedKeepsOpenFilesOnly) {
   EXPECT_EQ(*cache_.CachedDiskText(closed, 0), "");
 }
 
+// A pass's parse of a closed disk file keeps neither tree nor bytes, but uses
+// a stored parse of the same file time; open files and editor text go the
+// storing way.
+TEST_F(ParseCacheTest, UnstoredParsesKeepNothingOfClosedFiles) {
+  ParseFn own = fake_.Make("own");
+  std::string closed = File("u.php", "<?php u;");
+  ParsedFilePtr first = *cache_.ParseUnstored(closed, 0, own);
+  EXPECT_EQ(FakeParser::KindOf(first), "own");
+  EXPECT_EQ(FakeParser::TextOf(first), "<?php u;");
+  EXPECT_EQ(cache_.Len(), 0u);
+  EXPECT_EQ(*cache_.CachedDiskText(closed, 0), "");
+  EXPECT_NE(*cache_.ParseUnstored(closed, 0, own), first);
+  EXPECT_EQ(fake_.calls, 2);
+
+  ParsedFilePtr stored = *cache_.GetParse(closed, 0);
+  EXPECT_EQ(*cache_.ParseUnstored(closed, 0, own), stored);
+  EXPECT_EQ(fake_.calls, 3);
+
+  std::string open = File("v.php", "<?php v;");
+  cache_.MarkOpen(open);
+  ParsedFilePtr kept = *cache_.ParseUnstored(open, 0, own);
+  EXPECT_EQ(FakeParser::KindOf(kept), "own");
+  EXPECT_EQ(*cache_.Peek(open, 0), kept);
+  cache_.SetText(open, 0, "<?php edited;");
+  EXPECT_EQ(FakeParser::TextOf(*cache_.ParseUnstored(open, 0, own)), "<?php edited;");
+
+  auto missing = cache_.ParseUnstored((dir_ / "none.php").string(), 0, own);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_TRUE(missing.error().NotFound());
+}
+
 TEST_F(ParseCacheTest, ThrowingParseLeavesNoStuckEntry) {
   bool fail = true;
   fake_.hook = [&](const std::string&) {
