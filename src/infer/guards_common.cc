@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -91,66 +89,6 @@ bool HasOddCaseLetter(std::string_view text) {
   return false;
 }
 
-// Calls found(start) for each occurrence of each (non-empty) word in the
-// folded text, in no particular order. One pass serves every word: eight
-// bytes at a time, a byte is a candidate when it equals some word's anchor
-// once bit 0x20 is set on both (both cases of a letter, and a few other
-// bytes the comparison turns down); many memchr sweeps over a whole file
-// cost more.
-template <typename Found>
-void ForEachFoldedStart(std::string_view text, std::span<const std::string_view> words,
-                        Found found) {
-  constexpr size_t kMaxWords = 8;
-  std::array<std::string_view, kMaxWords> word{};
-  std::array<size_t, kMaxWords> anchor{};
-  std::array<char, kMaxWords> folded{};
-  size_t n = 0;
-  for (std::string_view w : words) {
-    if (w.empty() || n == kMaxWords) continue;
-    word[n] = w;
-    anchor[n] = AnchorOf(w);
-    folded[n] = static_cast<char>(w[anchor[n]] | 0x20);
-    ++n;
-  }
-  if (n == 0) return;
-  auto check = [&](size_t at) {
-    const char c = static_cast<char>(text[at] | 0x20);
-    for (size_t k = 0; k < n; ++k) {
-      if (folded[k] != c || at < anchor[k]) continue;
-      const size_t start = at - anchor[k];
-      if (start + word[k].size() > text.size()) continue;
-      bool same = true;
-      for (size_t j = 0; j < word[k].size() && same; ++j) {
-        same = FoldAscii(text[start + j]) == word[k][j];
-      }
-      if (same) found(start);
-    }
-  };
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kHigh = 0x8080808080808080;
-  std::array<uint64_t, kMaxWords> pattern{};
-  for (size_t k = 0; k < n; ++k) pattern[k] = static_cast<uint8_t>(folded[k]) * kOnes;
-  const char* const data = text.data();
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t x;
-    std::memcpy(&x, data + i, 8);
-    x |= 0x20 * kOnes;
-    uint64_t hit = 0;
-    for (size_t k = 0; k < n; ++k) {
-      const uint64_t t = x ^ pattern[k];
-      hit |= (t - kOnes) & ~t & kHigh;  // flags every zero byte (and a few others)
-    }
-    if (hit == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      for (; hit != 0; hit &= hit - 1) check(i + static_cast<size_t>(std::countr_zero(hit)) / 8);
-    } else {
-      for (size_t b = 0; b < 8; ++b) check(i + b);
-    }
-  }
-  for (; i < text.size(); ++i) check(i);
-}
-
 }  // namespace
 
 bool ContainsFolded(std::string_view text, std::string_view word) {
@@ -172,7 +110,24 @@ WordSpans::WordSpans(std::string_view text, std::span<const std::string_view> wo
   constexpr size_t kMaxWords = 8;
   if (words.size() > kMaxWords) return;  // every word everywhere: no shortcut
   everywhere_ = false;
-  ForEachFoldedStart(text, words, [&](size_t at) { starts_.push_back(static_cast<int32_t>(at)); });
+  // One sweep per anchor byte, over every word anchored on it.
+  std::array<bool, kMaxWords> done{};
+  std::array<std::string_view, kMaxWords> group;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (done[i] || words[i].empty()) continue;
+    const char anchor = words[i][AnchorOf(words[i])];
+    size_t n = 0;
+    for (size_t j = i; j < words.size(); ++j) {
+      if (done[j] || words[j].empty() || words[j][AnchorOf(words[j])] != anchor) continue;
+      done[j] = true;
+      group[n++] = words[j];
+    }
+    ForEachFolded(text, std::span<const std::string_view>(group.data(), n), anchor,
+                  [&](size_t, size_t at) {
+                    starts_.push_back(static_cast<int32_t>(at));
+                    return true;
+                  });
+  }
   std::sort(starts_.begin(), starts_.end());
 }
 
