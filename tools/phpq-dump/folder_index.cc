@@ -1,14 +1,15 @@
 #include "folder_index.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,15 +25,30 @@ namespace fs = std::filesystem;
 
 constexpr size_t kBatch = 64;
 
+// The file's bytes, or null when it cannot be read. Plain system calls: a
+// stream's buffer and locale cost more than the read itself on small files.
 std::shared_ptr<const std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return nullptr;
-  std::streamoff size = in.tellg();
-  if (size < 0) return nullptr;
-  auto text = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(text->data(), size)) return nullptr;
-  return text;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto text = std::make_shared<std::string>();
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+  if (ok) {
+    text->resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < text->size()) {
+      ssize_t n = ::read(fd, text->data() + got, text->size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = n == 0;  // a file cut short since fstat keeps what it has
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+    text->resize(got);
+  }
+  ::close(fd);
+  return ok ? std::move(text) : nullptr;
 }
 
 // Runs work(first, last) over batches of the files on `threads` threads.
@@ -86,12 +102,18 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   options.version = version == 0 ? lexer::kPhpNewest : version;
   options.mode = parsecache::ParseMode::kPooled;
   auto start = std::chrono::steady_clock::now();
-  stats.rss_start_mb = CurrentRssMb();
-  std::atomic<size_t> bytes{0}, unreadable{0};
+  std::atomic<size_t> bytes{0}, unreadable{0}, refiled{0};
   std::atomic<int64_t> filing_us{0};
+  std::mutex counts_mu;
+  // By file: the names only the finished index settles.
+  std::vector<std::vector<symbols::DeferredName>> deferred(files.size());
 
+  // One parse per file: its declarations, and its edges with the names
+  // that wait for every declaration filed as they would be without them.
   ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
-    std::vector<symbols::FileSymbolList> batch;
+    std::vector<symbols::FileSymbolList> symbol_batch;
+    std::vector<symbols::FileEdges> edge_batch;
+    std::array<size_t, 256> kinds{};
     for (size_t i = first; i < last; ++i) {
       auto text = ReadFile(files[i]);
       if (text == nullptr) {
@@ -104,35 +126,44 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
       for (symbols::Symbol& s : symbols::CollectFileSymbols(files[i], parsed->root)) {
         f.symbols.push_back(symbols::Share(std::move(s)));
       }
-      batch.push_back(std::move(f));
+      symbol_batch.push_back(std::move(f));
+      symbols::FileEdges e{files[i],
+                           symbols::CollectReferencesDeferred(files[i], parsed->root, deferred[i])};
+      for (const symbols::RefEdge& edge : e.edges) ++kinds[static_cast<uint8_t>(edge.kind)];
+      edge_batch.push_back(std::move(e));
     }
-    Timed(filing_us, [&] { index.ReplaceFileSymbolsBatch(std::move(batch)); });
-  });
-
-  stats.rss_after_symbols_mb = CurrentRssMb();
-  stats.symbols_ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::mutex counts_mu;
-  ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
-    std::vector<symbols::FileEdges> batch;
-    std::array<size_t, 256> kinds{};
-    for (size_t i = first; i < last; ++i) {
-      auto text = ReadFile(files[i]);
-      if (text == nullptr) continue;
-      auto parsed = parsecache::ParseText(std::move(text), options);
-      symbols::FileEdges f{files[i],
-                           symbols::CollectReferences(files[i], parsed->root, &index, {})};
-      for (const symbols::RefEdge& e : f.edges) ++kinds[static_cast<uint8_t>(e.kind)];
-      batch.push_back(std::move(f));
-    }
-    Timed(filing_us, [&] { index.SetFileEdgesBatch(std::move(batch)); });
+    Timed(filing_us, [&] {
+      index.ReplaceFileSymbolsBatch(std::move(symbol_batch));
+      index.SetFileEdgesBatch(std::move(edge_batch));
+    });
     std::lock_guard lock(counts_mu);
     for (size_t k = 0; k < kinds.size(); ++k) stats.edges_by_kind[k] += kinds[k];
   });
+  stats.pass_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
-  stats.rss_end_mb = CurrentRssMb();
+  // Every declaration is in: the files whose deferred names settle on a
+  // global function or constant file their edges again, so retargeted.
+  ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
+    std::vector<symbols::FileEdges> batch;
+    for (size_t i = first; i < last; ++i) {
+      std::vector<symbols::DeferredName> names = std::move(deferred[i]);
+      bool global = std::any_of(names.begin(), names.end(), [&](const symbols::DeferredName& n) {
+        return symbols::SettlesGlobal(index, n.qualified, n.global, n.constant);
+      });
+      if (!global) continue;
+      std::vector<symbols::RefEdge> edges = index.EdgesOfFile(files[i]);
+      if (symbols::SettleDeferred(index, names, edges)) {
+        batch.push_back({files[i], std::move(edges)});
+        ++refiled;
+      }
+    }
+    Timed(filing_us, [&] { index.SetFileEdgesBatch(std::move(batch)); });
+  });
+
   stats.bytes = bytes.load();
   stats.unreadable = unreadable.load();
+  stats.refiled = refiled.load();
   stats.filing_ms = static_cast<double>(filing_us.load()) / 1000.0;
   stats.wall_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -150,14 +181,6 @@ double PeakRssMb() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return u.ru_maxrss / 1024.0;  // kilobytes on Linux
-}
-
-double CurrentRssMb() {
-  std::ifstream statm("/proc/self/statm");
-  long pages_total = 0, pages_resident = 0;
-  if (!(statm >> pages_total >> pages_resident)) return 0;
-  return static_cast<double>(pages_resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-         (1024.0 * 1024.0);
 }
 
 }  // namespace phpq::tools
