@@ -801,14 +801,14 @@ std::vector<RefEdge> CollectReferences(std::string_view file, const ast::Node* r
   return out;
 }
 
-std::vector<RefEdge> CollectReferencesDeferred(std::string_view file, const ast::Node* root,
+std::vector<RefEdge> CollectReferencesDeferred(const ast::Node* root,
                                                std::vector<DeferredName>& deferred) {
   std::vector<RefEdge> out;
   if (root == nullptr) return out;
   StringMapLease classes = TakeStringMap();
   StringMapLease functions = TakeStringMap();
   std::unordered_map<std::string, std::string> constants;
-  internal::ReferenceWalk walk(file, nullptr, nullptr, &out, &deferred);
+  internal::ReferenceWalk walk("", nullptr, nullptr, &out, &deferred);
   walk.imports = internal::ImportScope{classes.get(), functions.get(), &constants};
   walk.Statement(root);
   return out;

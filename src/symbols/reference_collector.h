@@ -50,10 +50,11 @@ bool SettlesGlobal(const SymbolIndex& index, std::string_view qualified, std::st
                    bool constant);
 
 // The edges CollectReferences gives without an index and without checkers,
-// and the names among them that the finished index has to settle. Settled
-// with SettleDeferred, they are the edges CollectReferences gives with that
+// their file left empty for the caller that files them under it, and the
+// names among them that the finished index has to settle. Settled with
+// SettleDeferred, they are the edges CollectReferences gives with that
 // index.
-std::vector<RefEdge> CollectReferencesDeferred(std::string_view file, const ast::Node* root,
+std::vector<RefEdge> CollectReferencesDeferred(const ast::Node* root,
                                                std::vector<DeferredName>& deferred);
 
 // Points the edges of the names the index settles on the global one at it;

@@ -20,19 +20,30 @@ std::string_view ShortName(std::string_view name) {
 
 }  // namespace
 
-std::vector<SymbolIndex::InternedEdge> SymbolIndex::InternEdges(const std::vector<RefEdge>& edges,
-                                                                InternMemo& memo) {
-  // Outside the lock: filing under it then hashes pointers only. A batch
-  // names few targets many times; the memo asks the shared table once each.
-  std::vector<InternedEdge> out;
-  out.reserve(edges.size());
-  for (const RefEdge& e : edges) {
-    if (e.target_fqcn.empty()) continue;
-    auto [it, inserted] = memo.try_emplace(e.target_fqcn);
-    if (inserted) {
-      it->second = {types::InternBytes(e.target_fqcn), FqcnKey(e.target_fqcn)};
+PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
+  // Outside the lock: filing under it then hashes pointers only, once per
+  // distinct target of a file. A batch names few targets many times; the
+  // memo asks the shared table once each.
+  std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>> memo;
+  std::unordered_map<const char*, uint32_t> local;
+  PreparedEdges out;
+  out.files.reserve(batch.size());
+  for (const FileEdges& f : batch) {
+    PreparedEdges::File& file = out.files.emplace_back();
+    file.path = f.file;
+    file.edges.reserve(f.edges.size());
+    local.clear();
+    for (const RefEdge& e : f.edges) {
+      if (e.target_fqcn.empty()) continue;
+      auto [it, inserted] = memo.try_emplace(e.target_fqcn);
+      if (inserted) it->second = {types::InternBytes(e.target_fqcn), FqcnKey(e.target_fqcn)};
+      // Interned texts are one copy each: the address names the text.
+      auto [lit, fresh] =
+          local.try_emplace(it->second.first.data(), static_cast<uint32_t>(file.targets.size()));
+      if (fresh) file.targets.push_back(it->second);
+      file.edges.push_back(
+          PackedEdge{lit->second, e.kind, e.pos.has_value(), e.pos.value_or(base::Position{})});
     }
-    out.push_back({it->second.first, it->second.second, e.kind, e.pos});
   }
   return out;
 }
@@ -115,15 +126,15 @@ void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
   list = FileEdgeList{};
 }
 
-void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const std::vector<InternedEdge>& edges) {
+void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File& file) {
   RemoveFileEdgesLocked(file_id);
-  if (edges.empty()) return;
+  if (file.edges.empty()) return;
+  std::vector<uint32_t> ids;
+  ids.reserve(file.targets.size());
+  for (const auto& [target, key] : file.targets) ids.push_back(TargetId(target, key));
   FileEdgeList& list = lists_[file_id];
-  list.edges.reserve(edges.size());
-  for (const InternedEdge& edge : edges) {
-    list.edges.push_back(StoredEdge{TargetId(edge.target, edge.key), edge.kind,
-                                    edge.pos.has_value(), edge.pos.value_or(base::Position{})});
-  }
+  list.edges = file.edges;
+  for (StoredEdge& e : list.edges) e.target = ids[e.target];
   list.by_key.resize(list.edges.size());
   for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
   std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
@@ -138,21 +149,20 @@ void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const std::vector<Interne
 }
 
 void SymbolIndex::SetFileEdges(std::string_view file, std::vector<RefEdge> edges) {
-  InternMemo memo;
-  std::vector<InternedEdge> interned = InternEdges(edges, memo);
-  std::string path(file);
-  WriteLock lock(edges_mu_);
-  SetFileEdgesLocked(FileId(path), interned);
+  std::vector<FileEdges> batch;
+  batch.push_back({std::string(file), std::move(edges)});
+  SetPreparedEdges(PrepareEdges(batch));
 }
 
 void SymbolIndex::SetFileEdgesBatch(std::vector<FileEdges> batch) {
   if (batch.empty()) return;
-  std::vector<std::vector<InternedEdge>> interned;
-  interned.reserve(batch.size());
-  InternMemo memo;
-  for (const FileEdges& f : batch) interned.push_back(InternEdges(f.edges, memo));
+  SetPreparedEdges(PrepareEdges(batch));
+}
+
+void SymbolIndex::SetPreparedEdges(const PreparedEdges& batch) {
+  if (batch.files.empty()) return;
   WriteLock lock(edges_mu_);
-  for (size_t i = 0; i < batch.size(); ++i) SetFileEdgesLocked(FileId(batch[i].file), interned[i]);
+  for (const PreparedEdges::File& f : batch.files) SetFileEdgesLocked(FileId(f.path), f);
 }
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {

@@ -161,7 +161,7 @@ TEST(ReferenceCollectorTest, DeferredNamesSettleAsTheIndexWould) {
     auto parsed = parsecache::ParseText(code);
     for (const SymbolIndex* finished : {&empty, &index}) {
       std::vector<DeferredName> deferred;
-      std::vector<RefEdge> edges = CollectReferencesDeferred("a.php", parsed->root, deferred);
+      std::vector<RefEdge> edges = CollectReferencesDeferred(parsed->root, deferred);
       EXPECT_EQ(text(edges), text(CollectReferences("a.php", parsed->root, nullptr, {}))) << code;
       SettleDeferred(*finished, deferred, edges);
       EXPECT_EQ(text(edges), text(CollectReferences("a.php", parsed->root, finished, {}))) << code;

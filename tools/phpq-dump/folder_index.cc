@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -77,6 +78,57 @@ void Timed(std::atomic<int64_t>& total_us, F&& f) {
                   .count();
 }
 
+// Batches made ready by the parsing threads wait here for whichever thread
+// is filing them: a thread that finds another one at it goes back to
+// parsing instead of waiting for the index's write lock. `file` files one
+// batch.
+template <typename Batch>
+class FilingQueue {
+ public:
+  using File = std::function<void(Batch&)>;
+  FilingQueue(File file, std::atomic<int64_t>& filing_us)
+      : file_(std::move(file)), filing_us_(filing_us) {}
+
+  // Queues the batch, then files what waits unless another thread is.
+  void Add(Batch batch) {
+    {
+      std::lock_guard lock(mu_);
+      waiting_.push_back(std::move(batch));
+    }
+    FileWaiting();
+  }
+
+  // Files until nothing waits, unless another thread is filing: that one
+  // looks again after it stops, so no batch is left behind.
+  void FileWaiting() {
+    while (true) {
+      std::unique_lock filing(filing_mu_, std::try_to_lock);
+      if (!filing.owns_lock()) return;
+      while (true) {
+        std::vector<Batch> taken;
+        {
+          std::lock_guard lock(mu_);
+          taken.swap(waiting_);
+        }
+        if (taken.empty()) break;
+        Timed(filing_us_, [&] {
+          for (Batch& b : taken) file_(b);
+        });
+      }
+      filing.unlock();
+      std::lock_guard lock(mu_);
+      if (waiting_.empty()) return;
+    }
+  }
+
+ private:
+  const File file_;
+  std::atomic<int64_t>& filing_us_;
+  std::mutex mu_;  // guards waiting_
+  std::vector<Batch> waiting_;
+  std::mutex filing_mu_;  // held by the thread filing
+};
+
 }  // namespace
 
 std::vector<std::string> PhpFilesBelow(const std::string& dir) {
@@ -107,6 +159,11 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   std::mutex counts_mu;
   // By file: the names only the finished index settles.
   std::vector<std::vector<symbols::DeferredName>> deferred(files.size());
+  // Symbols and edges have a lock each: two threads may file at once.
+  FilingQueue<symbols::PreparedSymbols> symbol_queue(
+      [&](symbols::PreparedSymbols& b) { index.ReplacePreparedSymbols(std::move(b)); }, filing_us);
+  FilingQueue<symbols::PreparedEdges> edge_queue(
+      [&](symbols::PreparedEdges& b) { index.SetPreparedEdges(b); }, filing_us);
 
   // One parse per file: its declarations, and its edges with the names
   // that wait for every declaration filed as they would be without them.
@@ -127,18 +184,17 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
         f.symbols.push_back(symbols::Share(std::move(s)));
       }
       symbol_batch.push_back(std::move(f));
-      symbols::FileEdges e{files[i],
-                           symbols::CollectReferencesDeferred(files[i], parsed->root, deferred[i])};
+      symbols::FileEdges e{files[i], symbols::CollectReferencesDeferred(parsed->root, deferred[i])};
       for (const symbols::RefEdge& edge : e.edges) ++kinds[static_cast<uint8_t>(edge.kind)];
       edge_batch.push_back(std::move(e));
     }
-    Timed(filing_us, [&] {
-      index.ReplaceFileSymbolsBatch(std::move(symbol_batch));
-      index.SetFileEdgesBatch(std::move(edge_batch));
-    });
+    symbol_queue.Add(symbols::SymbolIndex::PrepareSymbols(std::move(symbol_batch)));
+    edge_queue.Add(symbols::SymbolIndex::PrepareEdges(edge_batch));
     std::lock_guard lock(counts_mu);
     for (size_t k = 0; k < kinds.size(); ++k) stats.edges_by_kind[k] += kinds[k];
   });
+  symbol_queue.FileWaiting();
+  edge_queue.FileWaiting();
   stats.pass_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
