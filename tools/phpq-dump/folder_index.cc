@@ -214,8 +214,9 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
         ++refiled;
       }
     }
-    Timed(filing_us, [&] { index.SetFileEdgesBatch(std::move(batch)); });
+    if (!batch.empty()) edge_queue.Add(symbols::SymbolIndex::PrepareEdges(batch));
   });
+  edge_queue.FileWaiting();
 
   stats.bytes = bytes.load();
   stats.unreadable = unreadable.load();
