@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kBatch = 64;
+constexpr size_t kClaim = 2;
 
 // The file's bytes, or null when it cannot be read. Plain system calls: a
 // stream's buffer and locale cost more than the read itself on small files.
@@ -52,17 +53,24 @@ std::shared_ptr<const std::string> ReadFile(const std::string& path) {
   return ok ? std::move(text) : nullptr;
 }
 
-// Runs work(first, last) over batches of the files on `threads` threads.
+// Runs work(batch) over batches of up to kBatch file numbers on `threads`
+// threads. Files are claimed a few at a time, so no thread runs out of
+// files while another still has a batch's worth ahead of it.
 template <typename Work>
 void ForEachBatch(size_t count, int threads, Work&& work) {
   std::atomic<size_t> cursor{0};
   std::vector<std::jthread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
+      std::vector<size_t> batch;
       while (true) {
-        size_t first = cursor.fetch_add(kBatch);
+        size_t first = cursor.fetch_add(kClaim);
+        for (size_t i = first; i < std::min(count, first + kClaim); ++i) batch.push_back(i);
+        if (batch.size() >= kBatch || (first >= count && !batch.empty())) {
+          work(batch);
+          batch.clear();
+        }
         if (first >= count) return;
-        work(first, std::min(count, first + kBatch));
       }
     });
   }
@@ -167,11 +175,11 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
 
   // One parse per file: its declarations, and its edges with the names
   // that wait for every declaration filed as they would be without them.
-  ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
+  ForEachBatch(files.size(), stats.threads, [&](const std::vector<size_t>& batch) {
     std::vector<symbols::FileSymbolList> symbol_batch;
     std::vector<symbols::FileEdges> edge_batch;
     std::array<size_t, 256> kinds{};
-    for (size_t i = first; i < last; ++i) {
+    for (size_t i : batch) {
       auto text = ReadFile(files[i]);
       if (text == nullptr) {
         ++unreadable;
@@ -200,9 +208,9 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
 
   // Every declaration is in: the files whose deferred names settle on a
   // global function or constant file their edges again, so retargeted.
-  ForEachBatch(files.size(), stats.threads, [&](size_t first, size_t last) {
+  ForEachBatch(files.size(), stats.threads, [&](const std::vector<size_t>& numbers) {
     std::vector<symbols::FileEdges> batch;
-    for (size_t i = first; i < last; ++i) {
+    for (size_t i : numbers) {
       std::vector<symbols::DeferredName> names = std::move(deferred[i]);
       bool global = std::any_of(names.begin(), names.end(), [&](const symbols::DeferredName& n) {
         return symbols::SettlesGlobal(index, n.qualified, n.global, n.constant);
