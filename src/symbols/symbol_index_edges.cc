@@ -70,9 +70,10 @@ void SymbolIndex::KeyEdges::Count(RefKind kind, int delta) {
 }
 
 uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
-  auto [it, inserted] = target_ids_.emplace(target, static_cast<uint32_t>(targets_.size()));
+  // try_emplace: no node is made for a text already known.
+  auto [it, inserted] = target_ids_.try_emplace(target, static_cast<uint32_t>(targets_.size()));
   if (inserted) {
-    auto [kit, new_key] = key_ids_.emplace(key, static_cast<uint32_t>(keys_.size()));
+    auto [kit, new_key] = key_ids_.try_emplace(key, static_cast<uint32_t>(keys_.size()));
     if (new_key) keys_.push_back(KeyEdges{key, {}, {}});
     targets_.push_back(target);
     target_key_.push_back(kit->second);
@@ -81,7 +82,7 @@ uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
 }
 
 uint32_t SymbolIndex::FileId(const std::string& file) {
-  auto [it, inserted] = file_ids_.emplace(file, static_cast<uint32_t>(files_.size()));
+  auto [it, inserted] = file_ids_.try_emplace(file, static_cast<uint32_t>(files_.size()));
   if (inserted) {
     files_.push_back(file);
     lists_.emplace_back();
