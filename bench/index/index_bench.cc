@@ -68,12 +68,12 @@ int main(int argc, char** argv) {
   std::printf(
       "files %zu, source %.1f MB, threads %d\n"
       "wall %.0f ms, cpu %.0f ms, %.1f MB/s\n"
-      "pass over the files %.0f ms; threads in batch filing %.0f ms; files filed again %zu\n"
+      "pass over the files %.0f ms; threads in batch filing %.0f ms; files retargeted %zu\n"
       "peak rss %.0f MB, %.2f bytes per byte of source\n"
       "heap %.0f MB: symbols %zu, %.0f bytes each; edges %zu, %.0f bytes each\n"
       "interned texts %zu\n",
       stats.files, mb, stats.threads, stats.wall_ms, cpu_ms, mb / (stats.wall_ms / 1000.0),
-      stats.pass_ms, stats.filing_ms, stats.refiled, peak, peak / mb, heap_full, symbols,
+      stats.pass_ms, stats.filing_ms, stats.retargeted, peak, peak / mb, heap_full, symbols,
       per(heap_full - heap_edges_only, symbols), edges, per(heap_edges_only - heap_empty, edges),
       phpq::types::InternedCount());
   return 0;

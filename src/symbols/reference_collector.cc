@@ -814,19 +814,14 @@ std::vector<RefEdge> CollectReferencesDeferred(const ast::Node* root,
   return out;
 }
 
-bool SettleDeferred(const SymbolIndex& index, const std::vector<DeferredName>& deferred,
-                    std::vector<RefEdge>& edges) {
-  bool changed = false;
+std::vector<EdgeRetarget> SettleDeferred(const SymbolIndex& index,
+                                         const std::vector<DeferredName>& deferred) {
+  std::vector<EdgeRetarget> out;
   for (const DeferredName& name : deferred) {
     if (!SettlesGlobal(index, name.qualified, name.global, name.constant)) continue;
-    for (uint32_t i : name.edges) {
-      if (i >= edges.size() || edges[i].target_fqcn != name.qualified) continue;
-      edges[i].target_fqcn = name.global;
-      edges[i].target_fqcn_lower.clear();
-      changed = true;
-    }
+    for (uint32_t i : name.edges) out.push_back({i, name.qualified, name.global});
   }
-  return changed;
+  return out;
 }
 
 namespace {

@@ -51,16 +51,16 @@ bool SettlesGlobal(const SymbolIndex& index, std::string_view qualified, std::st
 
 // The edges CollectReferences gives without an index and without checkers,
 // their file left empty for the caller that files them under it, and the
-// names among them that the finished index has to settle. Settled with
-// SettleDeferred, they are the edges CollectReferences gives with that
-// index.
+// names among them that the finished index has to settle. Retargeted as
+// SettleDeferred says, they are the edges CollectReferences gives with
+// that index.
 std::vector<RefEdge> CollectReferencesDeferred(const ast::Node* root,
                                                std::vector<DeferredName>& deferred);
 
-// Points the edges of the names the index settles on the global one at it;
-// false when no edge changed. `edges` are the file's edges in their order.
-bool SettleDeferred(const SymbolIndex& index, const std::vector<DeferredName>& deferred,
-                    std::vector<RefEdge>& edges);
+// The edges whose names the index settles on the global one, in the order
+// of `deferred`; the texts view the names.
+std::vector<EdgeRetarget> SettleDeferred(const SymbolIndex& index,
+                                         const std::vector<DeferredName>& deferred);
 
 // A class name written in the file, resolved against the file's top-level
 // imports, or against those in force at a byte offset.

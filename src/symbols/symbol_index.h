@@ -138,6 +138,9 @@ class SymbolIndex {
   // SetFileEdgesBatch in two steps: the interning needs no lock.
   static PreparedEdges PrepareEdges(const std::vector<FileEdges>& batch);
   void SetPreparedEdges(const PreparedEdges& batch);
+  // Points edges of the file at other targets, as filing the file again
+  // with them so changed would; an edge not on the `from` target stays.
+  void RetargetFileEdges(std::string_view file, const std::vector<EdgeRetarget>& changes);
   void RemoveFileEdges(std::string_view file);
   void ReserveEdges(int64_t n);
   std::vector<RefEdge> EdgesTo(std::string_view target) const;
@@ -219,6 +222,10 @@ class SymbolIndex {
   // Under the edges write lock.
   void RemoveFileEdgesLocked(uint32_t file_id);
   void SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File& file);
+  // Orders list.by_key by key, keeping filing order within a key.
+  void SortByKeyLocked(FileEdgeList& list) const;
+  // Whether the file's edges name the key.
+  bool HasKeyLocked(const FileEdgeList& list, uint32_t key) const;
   void ClearEdgesLocked();
   uint32_t TargetId(std::string_view target, std::string_view key);
   uint32_t FileId(const std::string& file);

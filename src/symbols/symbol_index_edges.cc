@@ -136,17 +136,65 @@ void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File
   FileEdgeList& list = lists_[file_id];
   list.edges = file.edges;
   for (StoredEdge& e : list.edges) e.target = ids[e.target];
-  list.by_key.resize(list.edges.size());
-  for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
-  std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
-    return KeyOf(list.edges[a]) < KeyOf(list.edges[b]);
-  });
+  SortByKeyLocked(list);
   ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
     KeyEdges& k = keys_[key];
     for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, 1);
     k.files.insert(std::lower_bound(k.files.begin(), k.files.end(), file_id), file_id);
   });
   edge_count_ += list.edges.size();
+}
+
+void SymbolIndex::SortByKeyLocked(FileEdgeList& list) const {
+  list.by_key.resize(list.edges.size());
+  for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
+  std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
+    return KeyOf(list.edges[a]) < KeyOf(list.edges[b]);
+  });
+}
+
+bool SymbolIndex::HasKeyLocked(const FileEdgeList& list, uint32_t key) const {
+  auto it = std::partition_point(list.by_key.begin(), list.by_key.end(),
+                                 [&](uint32_t i) { return KeyOf(list.edges[i]) < key; });
+  return it != list.by_key.end() && KeyOf(list.edges[*it]) == key;
+}
+
+void SymbolIndex::RetargetFileEdges(std::string_view file,
+                                    const std::vector<EdgeRetarget>& changes) {
+  if (changes.empty()) return;
+  std::vector<std::pair<std::string_view, std::string_view>> to;
+  to.reserve(changes.size());
+  for (const EdgeRetarget& c : changes) to.emplace_back(types::InternBytes(c.to), FqcnKey(c.to));
+  WriteLock lock(edges_mu_);
+  auto it = file_ids_.find(std::string(file));
+  if (it == file_ids_.end()) return;
+  uint32_t file_id = it->second;
+  FileEdgeList& list = lists_[file_id];
+  // The counts move edge by edge; a key the file no longer names, or names
+  // now, leaves or joins the key's files.
+  std::vector<uint32_t> touched;
+  for (size_t c = 0; c < changes.size(); ++c) {
+    if (changes[c].edge >= list.edges.size()) continue;
+    StoredEdge& e = list.edges[changes[c].edge];
+    if (targets_[e.target] != changes[c].from) continue;
+    touched.push_back(KeyOf(e));
+    keys_[KeyOf(e)].Count(e.kind, -1);
+    e.target = TargetId(to[c].first, to[c].second);
+    keys_[KeyOf(e)].Count(e.kind, 1);
+    touched.push_back(KeyOf(e));
+  }
+  if (touched.empty()) return;
+  SortByKeyLocked(list);
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (uint32_t key : touched) {
+    std::vector<uint32_t>& files = keys_[key].files;
+    auto at = std::lower_bound(files.begin(), files.end(), file_id);
+    bool listed = at != files.end() && *at == file_id;
+    bool names = HasKeyLocked(list, key);
+    if (names && !listed) files.insert(at, file_id);
+    if (!names && listed) files.erase(at);
+  }
 }
 
 void SymbolIndex::SetFileEdges(std::string_view file, std::vector<RefEdge> edges) {

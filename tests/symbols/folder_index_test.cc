@@ -90,7 +90,7 @@ TEST(FolderIndexTest, ThreadsGiveTheEdgesOfTheFinishedIndex) {
     symbols::SymbolIndex index;
     FolderIndexStats stats = IndexFiles(files, index, 0, threads);
     EXPECT_EQ(stats.files, files.size());
-    EXPECT_GT(stats.refiled, 0u);
+    EXPECT_GT(stats.retargeted, 0u);
     EXPECT_EQ(Lines(index), want) << threads << " threads";
   }
 }

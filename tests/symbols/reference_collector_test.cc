@@ -163,7 +163,11 @@ TEST(ReferenceCollectorTest, DeferredNamesSettleAsTheIndexWould) {
       std::vector<DeferredName> deferred;
       std::vector<RefEdge> edges = CollectReferencesDeferred(parsed->root, deferred);
       EXPECT_EQ(text(edges), text(CollectReferences("a.php", parsed->root, nullptr, {}))) << code;
-      SettleDeferred(*finished, deferred, edges);
+      for (const EdgeRetarget& r : SettleDeferred(*finished, deferred)) {
+        ASSERT_LT(r.edge, edges.size());
+        EXPECT_EQ(edges[r.edge].target_fqcn, r.from);
+        edges[r.edge].target_fqcn = r.to;
+      }
       EXPECT_EQ(text(edges), text(CollectReferences("a.php", parsed->root, finished, {}))) << code;
     }
   }

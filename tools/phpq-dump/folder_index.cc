@@ -162,7 +162,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   options.version = version == 0 ? lexer::kPhpNewest : version;
   options.mode = parsecache::ParseMode::kPooled;
   auto start = std::chrono::steady_clock::now();
-  std::atomic<size_t> bytes{0}, unreadable{0}, refiled{0};
+  std::atomic<size_t> bytes{0}, unreadable{0}, retargeted{0};
   std::atomic<int64_t> filing_us{0};
   std::mutex counts_mu;
   // By file: the names only the finished index settles.
@@ -206,29 +206,21 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   stats.pass_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 
-  // Every declaration is in: the files whose deferred names settle on a
-  // global function or constant file their edges again, so retargeted.
-  ForEachBatch(files.size(), stats.threads, [&](const std::vector<size_t>& numbers) {
-    std::vector<symbols::FileEdges> batch;
-    for (size_t i : numbers) {
+  // Every declaration is in: the edges whose deferred names settle on a
+  // global function or constant are pointed at it.
+  ForEachBatch(files.size(), stats.threads, [&](const std::vector<size_t>& batch) {
+    for (size_t i : batch) {
       std::vector<symbols::DeferredName> names = std::move(deferred[i]);
-      bool global = std::any_of(names.begin(), names.end(), [&](const symbols::DeferredName& n) {
-        return symbols::SettlesGlobal(index, n.qualified, n.global, n.constant);
-      });
-      if (!global) continue;
-      std::vector<symbols::RefEdge> edges = index.EdgesOfFile(files[i]);
-      if (symbols::SettleDeferred(index, names, edges)) {
-        batch.push_back({files[i], std::move(edges)});
-        ++refiled;
-      }
+      std::vector<symbols::EdgeRetarget> changes = symbols::SettleDeferred(index, names);
+      if (changes.empty()) continue;
+      Timed(filing_us, [&] { index.RetargetFileEdges(files[i], changes); });
+      ++retargeted;
     }
-    if (!batch.empty()) edge_queue.Add(symbols::SymbolIndex::PrepareEdges(batch));
   });
-  edge_queue.FileWaiting();
 
   stats.bytes = bytes.load();
   stats.unreadable = unreadable.load();
-  stats.refiled = refiled.load();
+  stats.retargeted = retargeted.load();
   stats.filing_ms = static_cast<double>(filing_us.load()) / 1000.0;
   stats.wall_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -5,8 +5,8 @@
 // declarations and reference edges are out, so no more than one tree per
 // thread is held at a time. The few edges whose target only the finished
 // index settles (an unqualified function or constant name inside a
-// namespace) are filed as if that name were the namespace's, and their
-// files filed again once every declaration is in if it is not.
+// namespace) are filed as if that name were the namespace's, and pointed
+// at the global one once every declaration is in if it is not.
 
 #include <array>
 #include <cstddef>
@@ -33,8 +33,8 @@ struct FolderIndexStats {
   // in the index's batch calls (waiting for and holding its write locks).
   double pass_ms = 0;
   double filing_ms = 0;
-  // Files filed again with settled names.
-  size_t refiled = 0;
+  // Files with edges pointed at a global function or constant at the end.
+  size_t retargeted = 0;
 };
 
 // threads <= 0: one per core. version 0: the newest language level.
