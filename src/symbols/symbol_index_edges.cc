@@ -18,6 +18,15 @@ std::string_view ShortName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+// The interned target and its key (FqcnKey). A target without a capital
+// is its own key: one shared lookup instead of two.
+std::pair<std::string_view, std::string_view> InternTarget(std::string_view target) {
+  std::string_view interned = types::InternBytes(target);
+  bool capital =
+      std::any_of(target.begin(), target.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  return {interned, capital ? FqcnKey(target) : interned};
+}
+
 }  // namespace
 
 PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
@@ -36,7 +45,7 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
     for (const RefEdge& e : f.edges) {
       if (e.target_fqcn.empty()) continue;
       auto [it, inserted] = memo.try_emplace(e.target_fqcn);
-      if (inserted) it->second = {types::InternBytes(e.target_fqcn), FqcnKey(e.target_fqcn)};
+      if (inserted) it->second = InternTarget(e.target_fqcn);
       // Interned texts are one copy each: the address names the text.
       auto [lit, fresh] =
           local.try_emplace(it->second.first.data(), static_cast<uint32_t>(file.targets.size()));
@@ -164,7 +173,7 @@ void SymbolIndex::RetargetFileEdges(std::string_view file,
   if (changes.empty()) return;
   std::vector<std::pair<std::string_view, std::string_view>> to;
   to.reserve(changes.size());
-  for (const EdgeRetarget& c : changes) to.emplace_back(types::InternBytes(c.to), FqcnKey(c.to));
+  for (const EdgeRetarget& c : changes) to.push_back(InternTarget(c.to));
   WriteLock lock(edges_mu_);
   auto it = file_ids_.find(std::string(file));
   if (it == file_ids_.end()) return;
