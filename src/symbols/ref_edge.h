@@ -48,6 +48,14 @@ struct RefEdge {
   bool operator==(const RefEdge&) const = default;
 };
 
+// One edge of a file's edges, by its place among them, to point from one
+// target at another.
+struct EdgeRetarget {
+  uint32_t edge = 0;
+  std::string_view from;
+  std::string_view to;
+};
+
 // Stored fields of RefEdge in order: X(member, "key").
 #define PHPQ_REF_EDGE_FIELDS(X)             \
   X(target_fqcn, "target_fqcn")             \

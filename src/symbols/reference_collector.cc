@@ -104,6 +104,17 @@ std::optional<Operands> BinaryOperands(const ast::Node* n) {
 
 void ReferenceWalk::Add(std::string target, RefKind kind, const ast::Node* at) {
   if (target.empty()) return;
+  if (pending_) {
+    // The name SettleName just gave, unless the walk went on without
+    // adding it.
+    if (pending_->qualified == target) {
+      std::string id = (pending_->constant ? "c" : "f") + target;
+      auto [it, fresh] = deferred_ids_.try_emplace(id, static_cast<uint32_t>(deferred_->size()));
+      if (fresh) deferred_->push_back(std::move(*pending_));
+      (*deferred_)[it->second].edges.push_back(static_cast<uint32_t>(out_->size()));
+    }
+    pending_.reset();
+  }
   RefEdge e;
   e.target_fqcn = std::move(target);
   e.kind = kind;
@@ -787,6 +798,29 @@ std::vector<RefEdge> CollectReferences(std::string_view file, const ast::Node* r
   internal::ReferenceWalk walk(file, index, checkers.empty() ? nullptr : checkers.front(), &out);
   walk.imports = internal::ImportScope{classes.get(), functions.get(), &constants};
   walk.Statement(root);
+  return out;
+}
+
+std::vector<RefEdge> CollectReferencesDeferred(const ast::Node* root,
+                                               std::vector<DeferredName>& deferred) {
+  std::vector<RefEdge> out;
+  if (root == nullptr) return out;
+  StringMapLease classes = TakeStringMap();
+  StringMapLease functions = TakeStringMap();
+  std::unordered_map<std::string, std::string> constants;
+  internal::ReferenceWalk walk("", nullptr, nullptr, &out, &deferred);
+  walk.imports = internal::ImportScope{classes.get(), functions.get(), &constants};
+  walk.Statement(root);
+  return out;
+}
+
+std::vector<EdgeRetarget> SettleDeferred(const SymbolIndex& index,
+                                         const std::vector<DeferredName>& deferred) {
+  std::vector<EdgeRetarget> out;
+  for (const DeferredName& name : deferred) {
+    if (!SettlesGlobal(index, name.qualified, name.global, name.constant)) continue;
+    for (uint32_t i : name.edges) out.push_back({i, name.qualified, name.global});
+  }
   return out;
 }
 

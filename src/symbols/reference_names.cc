@@ -124,14 +124,8 @@ std::string ReferenceWalk::ResolveFunctionName(const ast::Node* node) const {
       if (imports.functions != nullptr) {
         if (const std::string* t = imports.functions->Get(text)) return *t;
       }
-      if (index_ != nullptr && !namespace_name.empty()) {
-        std::string qualified = Join(namespace_name, text);
-        if (index_->Lookup(qualified) != nullptr) return qualified;
-      }
-      if ((index_ == nullptr || index_->Lookup(text) == nullptr) && !namespace_name.empty()) {
-        return Join(namespace_name, text);
-      }
-      return text;
+      if (namespace_name.empty()) return text;
+      return SettleName(Join(namespace_name, text), text, false);
     }
     case ast::NodeType::NameFullyQualified:
       return JoinNameParts(ast::Cast<ast::NameFullyQualified>(node)->Parts);
@@ -150,17 +144,17 @@ std::string ReferenceWalk::ResolveConstText(std::string_view text) const {
       return it->second;
     }
   }
-  auto is_const = [&](const std::string& name) {
-    if (index_ == nullptr) return false;
-    SymbolPtr s = index_->Lookup(name);
-    return s != nullptr && s->kind == SymbolKind::kConst;
-  };
-  if (!namespace_name.empty()) {
-    std::string qualified = Join(namespace_name, text);
-    if (is_const(qualified)) return qualified;
+  if (namespace_name.empty()) return std::string(text);
+  return SettleName(Join(namespace_name, text), text, true);
+}
+
+std::string ReferenceWalk::SettleName(std::string qualified, std::string_view global,
+                                      bool constant) const {
+  if (index_ != nullptr) {
+    return SettlesGlobal(*index_, qualified, global, constant) ? std::string(global) : qualified;
   }
-  if (is_const(std::string(text))) return std::string(text);
-  return Join(namespace_name, text);
+  if (deferred_ != nullptr) pending_ = DeferredName{qualified, std::string(global), constant, {}};
+  return qualified;
 }
 
 std::string ReferenceWalk::ResolveConstName(const ast::Node* node) const {
@@ -258,3 +252,16 @@ void ReferenceWalk::CollectGroupUseRefs(const ast::Node* node) {
 }
 
 }  // namespace phpq::symbols::internal
+
+namespace phpq::symbols {
+
+bool SettlesGlobal(const SymbolIndex& index, std::string_view qualified, std::string_view global,
+                   bool constant) {
+  auto declared = [&](std::string_view name) {
+    SymbolPtr s = index.Lookup(name);
+    return s != nullptr && (!constant || s->kind == SymbolKind::kConst);
+  };
+  return !declared(qualified) && declared(global);
+}
+
+}  // namespace phpq::symbols

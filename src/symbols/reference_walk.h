@@ -3,6 +3,7 @@
 // The state of one reference walk and its name resolution. Internal to the
 // reference collector.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,8 +27,9 @@ struct ImportScope {
 class ReferenceWalk {
  public:
   ReferenceWalk(std::string_view file, const SymbolIndex* index,
-                const GlobalStatementChecker* checker, std::vector<RefEdge>* out)
-      : file_(file), index_(index), checker_(checker), out_(out) {}
+                const GlobalStatementChecker* checker, std::vector<RefEdge>* out,
+                std::vector<DeferredName>* deferred = nullptr)
+      : file_(file), index_(index), checker_(checker), out_(out), deferred_(deferred) {}
 
   ImportScope imports;
   std::string namespace_name;
@@ -48,6 +50,10 @@ class ReferenceWalk {
   std::string ResolveConstName(const ast::Node* node) const;
   std::string ResolveConstText(std::string_view text) const;
   std::string ResolveClassExpr(const ast::Node* node) const;
+  // An unqualified function or constant name inside the namespace, through
+  // the index; without one, the qualified name, noted for settling when
+  // the walk defers.
+  std::string SettleName(std::string qualified, std::string_view global, bool constant) const;
   // A class name through the class imports and the namespace.
   std::string ResolveWithImports(std::string_view name) const;
   void CollectUseListRefs(const ast::Node* node);
@@ -77,6 +83,12 @@ class ReferenceWalk {
   const SymbolIndex* index_;
   const GlobalStatementChecker* checker_;
   std::vector<RefEdge>* out_;
+  std::vector<DeferredName>* deferred_;
+  // The deferred names by qualified name and kind, as indexes into
+  // *deferred_; and the one SettleName gave last, which the edge added
+  // next carries.
+  std::unordered_map<std::string, uint32_t> deferred_ids_;
+  mutable std::optional<DeferredName> pending_;
   int function_depth_ = 0;
   int depth_ = 0;
 };

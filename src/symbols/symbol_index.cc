@@ -262,15 +262,24 @@ void SymbolIndex::ReplaceFileSymbols(std::string_view file, std::vector<SymbolPt
 }
 
 void SymbolIndex::ReplaceFileSymbolsBatch(std::vector<FileSymbolList> batch) {
-  if (batch.empty()) return;
-  std::vector<uint64_t> hashes;
-  hashes.reserve(batch.size());
-  for (const FileSymbolList& f : batch) hashes.push_back(FileSymbolsHash(f.symbols));
+  ReplacePreparedSymbols(PrepareSymbols(std::move(batch)));
+}
+
+PreparedSymbols SymbolIndex::PrepareSymbols(std::vector<FileSymbolList> batch) {
+  PreparedSymbols out;
+  out.hashes.reserve(batch.size());
+  for (const FileSymbolList& f : batch) out.hashes.push_back(FileSymbolsHash(f.symbols));
+  out.files = std::move(batch);
+  return out;
+}
+
+void SymbolIndex::ReplacePreparedSymbols(PreparedSymbols batch) {
+  if (batch.files.empty()) return;
   {
     WriteLock lock(symbols_mu_);
     version_.fetch_add(1);
-    for (size_t i = 0; i < batch.size(); ++i) {
-      ReplaceLocked(batch[i].file, std::move(batch[i].symbols), hashes[i]);
+    for (size_t i = 0; i < batch.files.size(); ++i) {
+      ReplaceLocked(batch.files[i].file, std::move(batch.files[i].symbols), batch.hashes[i]);
     }
   }
   EmptyMethodCaches();

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "ast/node.h"
@@ -36,6 +37,33 @@ struct FileSymbolList {
 struct FileEdges {
   std::string file;
   std::vector<RefEdge> edges;
+};
+
+// An edge as the index stores it: its target by number, its file apart.
+struct PackedEdge {
+  uint32_t target;
+  RefKind kind;
+  bool has_pos;
+  base::Position pos;
+};
+
+// Files' Symbols hashed outside the index's lock, for
+// ReplacePreparedSymbols.
+struct PreparedSymbols {
+  std::vector<FileSymbolList> files;
+  std::vector<uint64_t> hashes;
+};
+
+// Files' edges made ready outside the index's lock, for SetPreparedEdges:
+// each file's distinct targets interned once, with their keys, and its
+// edges in order naming them by number.
+struct PreparedEdges {
+  struct File {
+    std::string path;
+    std::vector<std::pair<std::string_view, std::string_view>> targets;
+    std::vector<PackedEdge> edges;
+  };
+  std::vector<File> files;
 };
 
 // Usage counts kept outside the project's own files, by name.
@@ -96,6 +124,9 @@ class SymbolIndex {
   // Replaces the file's Symbols, unless they hash as the present ones.
   void ReplaceFileSymbols(std::string_view file, std::vector<SymbolPtr> symbols);
   void ReplaceFileSymbolsBatch(std::vector<FileSymbolList> batch);
+  // ReplaceFileSymbolsBatch in two steps: the hashing needs no lock.
+  static PreparedSymbols PrepareSymbols(std::vector<FileSymbolList> batch);
+  void ReplacePreparedSymbols(PreparedSymbols batch);
   // Inserts without hash bookkeeping and without removing anything.
   void AddSymbols(const std::vector<SymbolPtr>& symbols);
   void RemoveFileSymbols(std::string_view file);
@@ -104,6 +135,12 @@ class SymbolIndex {
   // Reference edges and usage counts.
   void SetFileEdges(std::string_view file, std::vector<RefEdge> edges);
   void SetFileEdgesBatch(std::vector<FileEdges> batch);
+  // SetFileEdgesBatch in two steps: the interning needs no lock.
+  static PreparedEdges PrepareEdges(const std::vector<FileEdges>& batch);
+  void SetPreparedEdges(const PreparedEdges& batch);
+  // Points edges of the file at other targets, as filing the file again
+  // with them so changed would; an edge not on the `from` target stays.
+  void RetargetFileEdges(std::string_view file, const std::vector<EdgeRetarget>& changes);
   void RemoveFileEdges(std::string_view file);
   void ReserveEdges(int64_t n);
   std::vector<RefEdge> EdgesTo(std::string_view target) const;
@@ -145,13 +182,8 @@ class SymbolIndex {
     std::string_view namespace_lower;
     Bucket* namespace_list = nullptr;
   };
-  // An edge as stored: texts by number, copied out as a RefEdge.
-  struct StoredEdge {
-    uint32_t target;  // into targets_
-    RefKind kind;
-    bool has_pos;
-    base::Position pos;
-  };
+  // An edge as stored, its target into targets_; copied out as a RefEdge.
+  using StoredEdge = PackedEdge;
   // One file's edges in filing order, and their indexes ordered by target
   // key, so the file's edges to one key are one run found by binary search.
   struct FileEdgeList {
@@ -166,12 +198,6 @@ class SymbolIndex {
     std::array<uint32_t, 19> by_kind;
     UsageCounts Counts() const;
     void Count(RefKind kind, int delta);
-  };
-  struct InternedEdge {
-    std::string_view target;  // interned: equal texts share their bytes
-    std::string_view key;
-    RefKind kind;
-    std::optional<base::Position> pos;
   };
   // Hashes and compares interned texts by their address.
   struct InternedHash {
@@ -193,14 +219,13 @@ class SymbolIndex {
                                SymbolList& out) const;
   SymbolPtr InheritedSearchLocked(std::string_view owner, std::string_view method,
                                   std::unordered_set<std::string>& visited) const;
-  // Without a lock. The memo holds the target texts met before (viewing
-  // the edges being filed) with their interned text and key.
-  using InternMemo =
-      std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>;
-  static std::vector<InternedEdge> InternEdges(const std::vector<RefEdge>& edges, InternMemo& memo);
   // Under the edges write lock.
   void RemoveFileEdgesLocked(uint32_t file_id);
-  void SetFileEdgesLocked(uint32_t file_id, const std::vector<InternedEdge>& edges);
+  void SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File& file);
+  // Orders list.by_key by key, keeping filing order within a key.
+  void SortByKeyLocked(FileEdgeList& list) const;
+  // Whether the file's edges name the key.
+  bool HasKeyLocked(const FileEdgeList& list, uint32_t key) const;
   void ClearEdgesLocked();
   uint32_t TargetId(std::string_view target, std::string_view key);
   uint32_t FileId(const std::string& file);

@@ -18,21 +18,41 @@ std::string_view ShortName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+// The interned target and its key (FqcnKey). A target without a capital
+// is its own key: one shared lookup instead of two.
+std::pair<std::string_view, std::string_view> InternTarget(std::string_view target) {
+  std::string_view interned = types::InternBytes(target);
+  bool capital =
+      std::any_of(target.begin(), target.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  return {interned, capital ? FqcnKey(target) : interned};
+}
+
 }  // namespace
 
-std::vector<SymbolIndex::InternedEdge> SymbolIndex::InternEdges(const std::vector<RefEdge>& edges,
-                                                                InternMemo& memo) {
-  // Outside the lock: filing under it then hashes pointers only. A batch
-  // names few targets many times; the memo asks the shared table once each.
-  std::vector<InternedEdge> out;
-  out.reserve(edges.size());
-  for (const RefEdge& e : edges) {
-    if (e.target_fqcn.empty()) continue;
-    auto [it, inserted] = memo.try_emplace(e.target_fqcn);
-    if (inserted) {
-      it->second = {types::InternBytes(e.target_fqcn), FqcnKey(e.target_fqcn)};
+PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
+  // Outside the lock: filing under it then hashes pointers only, once per
+  // distinct target of a file. A batch names few targets many times; the
+  // memo asks the shared table once each.
+  std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>> memo;
+  std::unordered_map<const char*, uint32_t> local;
+  PreparedEdges out;
+  out.files.reserve(batch.size());
+  for (const FileEdges& f : batch) {
+    PreparedEdges::File& file = out.files.emplace_back();
+    file.path = f.file;
+    file.edges.reserve(f.edges.size());
+    local.clear();
+    for (const RefEdge& e : f.edges) {
+      if (e.target_fqcn.empty()) continue;
+      auto [it, inserted] = memo.try_emplace(e.target_fqcn);
+      if (inserted) it->second = InternTarget(e.target_fqcn);
+      // Interned texts are one copy each: the address names the text.
+      auto [lit, fresh] =
+          local.try_emplace(it->second.first.data(), static_cast<uint32_t>(file.targets.size()));
+      if (fresh) file.targets.push_back(it->second);
+      file.edges.push_back(
+          PackedEdge{lit->second, e.kind, e.pos.has_value(), e.pos.value_or(base::Position{})});
     }
-    out.push_back({it->second.first, it->second.second, e.kind, e.pos});
   }
   return out;
 }
@@ -59,9 +79,10 @@ void SymbolIndex::KeyEdges::Count(RefKind kind, int delta) {
 }
 
 uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
-  auto [it, inserted] = target_ids_.emplace(target, static_cast<uint32_t>(targets_.size()));
+  // try_emplace: no node is made for a text already known.
+  auto [it, inserted] = target_ids_.try_emplace(target, static_cast<uint32_t>(targets_.size()));
   if (inserted) {
-    auto [kit, new_key] = key_ids_.emplace(key, static_cast<uint32_t>(keys_.size()));
+    auto [kit, new_key] = key_ids_.try_emplace(key, static_cast<uint32_t>(keys_.size()));
     if (new_key) keys_.push_back(KeyEdges{key, {}, {}});
     targets_.push_back(target);
     target_key_.push_back(kit->second);
@@ -70,7 +91,7 @@ uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
 }
 
 uint32_t SymbolIndex::FileId(const std::string& file) {
-  auto [it, inserted] = file_ids_.emplace(file, static_cast<uint32_t>(files_.size()));
+  auto [it, inserted] = file_ids_.try_emplace(file, static_cast<uint32_t>(files_.size()));
   if (inserted) {
     files_.push_back(file);
     lists_.emplace_back();
@@ -115,20 +136,16 @@ void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
   list = FileEdgeList{};
 }
 
-void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const std::vector<InternedEdge>& edges) {
+void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File& file) {
   RemoveFileEdgesLocked(file_id);
-  if (edges.empty()) return;
+  if (file.edges.empty()) return;
+  std::vector<uint32_t> ids;
+  ids.reserve(file.targets.size());
+  for (const auto& [target, key] : file.targets) ids.push_back(TargetId(target, key));
   FileEdgeList& list = lists_[file_id];
-  list.edges.reserve(edges.size());
-  for (const InternedEdge& edge : edges) {
-    list.edges.push_back(StoredEdge{TargetId(edge.target, edge.key), edge.kind,
-                                    edge.pos.has_value(), edge.pos.value_or(base::Position{})});
-  }
-  list.by_key.resize(list.edges.size());
-  for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
-  std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
-    return KeyOf(list.edges[a]) < KeyOf(list.edges[b]);
-  });
+  list.edges = file.edges;
+  for (StoredEdge& e : list.edges) e.target = ids[e.target];
+  SortByKeyLocked(list);
   ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
     KeyEdges& k = keys_[key];
     for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, 1);
@@ -137,22 +154,73 @@ void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const std::vector<Interne
   edge_count_ += list.edges.size();
 }
 
-void SymbolIndex::SetFileEdges(std::string_view file, std::vector<RefEdge> edges) {
-  InternMemo memo;
-  std::vector<InternedEdge> interned = InternEdges(edges, memo);
-  std::string path(file);
+void SymbolIndex::SortByKeyLocked(FileEdgeList& list) const {
+  list.by_key.resize(list.edges.size());
+  for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
+  std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
+    return KeyOf(list.edges[a]) < KeyOf(list.edges[b]);
+  });
+}
+
+bool SymbolIndex::HasKeyLocked(const FileEdgeList& list, uint32_t key) const {
+  auto it = std::partition_point(list.by_key.begin(), list.by_key.end(),
+                                 [&](uint32_t i) { return KeyOf(list.edges[i]) < key; });
+  return it != list.by_key.end() && KeyOf(list.edges[*it]) == key;
+}
+
+void SymbolIndex::RetargetFileEdges(std::string_view file,
+                                    const std::vector<EdgeRetarget>& changes) {
+  if (changes.empty()) return;
+  std::vector<std::pair<std::string_view, std::string_view>> to;
+  to.reserve(changes.size());
+  for (const EdgeRetarget& c : changes) to.push_back(InternTarget(c.to));
   WriteLock lock(edges_mu_);
-  SetFileEdgesLocked(FileId(path), interned);
+  auto it = file_ids_.find(std::string(file));
+  if (it == file_ids_.end()) return;
+  uint32_t file_id = it->second;
+  FileEdgeList& list = lists_[file_id];
+  // The counts move edge by edge; a key the file no longer names, or names
+  // now, leaves or joins the key's files.
+  std::vector<uint32_t> touched;
+  for (size_t c = 0; c < changes.size(); ++c) {
+    if (changes[c].edge >= list.edges.size()) continue;
+    StoredEdge& e = list.edges[changes[c].edge];
+    if (targets_[e.target] != changes[c].from) continue;
+    touched.push_back(KeyOf(e));
+    keys_[KeyOf(e)].Count(e.kind, -1);
+    e.target = TargetId(to[c].first, to[c].second);
+    keys_[KeyOf(e)].Count(e.kind, 1);
+    touched.push_back(KeyOf(e));
+  }
+  if (touched.empty()) return;
+  SortByKeyLocked(list);
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  for (uint32_t key : touched) {
+    std::vector<uint32_t>& files = keys_[key].files;
+    auto at = std::lower_bound(files.begin(), files.end(), file_id);
+    bool listed = at != files.end() && *at == file_id;
+    bool names = HasKeyLocked(list, key);
+    if (names && !listed) files.insert(at, file_id);
+    if (!names && listed) files.erase(at);
+  }
+}
+
+void SymbolIndex::SetFileEdges(std::string_view file, std::vector<RefEdge> edges) {
+  std::vector<FileEdges> batch;
+  batch.push_back({std::string(file), std::move(edges)});
+  SetPreparedEdges(PrepareEdges(batch));
 }
 
 void SymbolIndex::SetFileEdgesBatch(std::vector<FileEdges> batch) {
   if (batch.empty()) return;
-  std::vector<std::vector<InternedEdge>> interned;
-  interned.reserve(batch.size());
-  InternMemo memo;
-  for (const FileEdges& f : batch) interned.push_back(InternEdges(f.edges, memo));
+  SetPreparedEdges(PrepareEdges(batch));
+}
+
+void SymbolIndex::SetPreparedEdges(const PreparedEdges& batch) {
+  if (batch.files.empty()) return;
   WriteLock lock(edges_mu_);
-  for (size_t i = 0; i < batch.size(); ++i) SetFileEdgesLocked(FileId(batch[i].file), interned[i]);
+  for (const PreparedEdges::File& f : batch.files) SetFileEdgesLocked(FileId(f.path), f);
 }
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {

@@ -126,11 +126,11 @@ int CompareFoldImpl(const Byte* a, size_t a_size, std::string_view b, size_t a_s
 }  // namespace
 
 std::string LowerText(std::string_view text) {
-  auto builder = TextBuilderPool().Get();
-  builder->WriteLower(text);
-  std::string out = builder->String();
-  TextBuilderPool().Put(std::move(builder));
-  return out;
+  // A builder of its own: the shared pool's lock, taken twice per call from
+  // every indexing thread, cost more than the one allocation it saved.
+  TextBuilder builder(text.size());
+  builder.WriteLower(text);
+  return std::move(builder.Str());
 }
 
 std::string_view InternLower(std::string_view text, bool keep_if_lower) {

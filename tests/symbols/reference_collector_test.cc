@@ -118,6 +118,61 @@ TEST(ReferenceCollectorTest, FunctionAndConstantNames) {
                    "function-call App\\defined 7", "const-read X 7"}));
 }
 
+// Collected before the declarations are indexed and settled after, the
+// edges are those collected against the finished index.
+TEST(ReferenceCollectorTest, DeferredNamesSettleAsTheIndexWould) {
+  SymbolIndex empty, index;
+  auto add = [&](SymbolKind kind, const std::string& fqcn) {
+    Symbol s;
+    s.kind = kind;
+    s.fqcn = fqcn;
+    s.name = fqcn.substr(fqcn.rfind('\\') + 1);
+    s.file = "lib.php";
+    index.AddSymbols({Share(std::move(s))});
+  };
+  add(SymbolKind::kFunction, "strlen");
+  add(SymbolKind::kFunction, "App\\strlen2");
+  add(SymbolKind::kFunction, "strlen2");
+  add(SymbolKind::kFunction, "class_alias");
+  add(SymbolKind::kConst, "PHP_EOL");
+  add(SymbolKind::kConst, "LIMIT");
+  add(SymbolKind::kConst, "App\\LIMIT");
+  add(SymbolKind::kClass, "App\\Shape");
+  add(SymbolKind::kFunction, "shape");
+  add(SymbolKind::kFunction, "SHAPE_CONST");
+  const std::vector<std::string> files = {
+      "<?php\nnamespace App;\nuse function Lib\\f;\n"
+      "strlen(); STRLEN(); strlen2(); shape(); f(); unknown(); \\strlen();\n"
+      "PHP_EOL; php_eol; LIMIT; SHAPE_CONST; defined('PHP_EOL');\n"
+      "class_alias('A', 'B'); new B; strlen(strlen());\n",
+      "<?php\nnamespace A { strlen(); PHP_EOL; }\nnamespace { strlen(); PHP_EOL; }\n"
+      "namespace B { strlen(); }\n",
+      "<?php\nstrlen(); PHP_EOL;\n",
+  };
+  auto text = [](const std::vector<RefEdge>& edges) {
+    std::vector<std::string> out;
+    for (const RefEdge& e : edges) {
+      out.push_back(std::string(String(e.kind)) + " " + e.target_fqcn + " " +
+                    std::to_string(e.pos ? e.pos->StartPos : -1));
+    }
+    return out;
+  };
+  for (const std::string& code : files) {
+    auto parsed = parsecache::ParseText(code);
+    for (const SymbolIndex* finished : {&empty, &index}) {
+      std::vector<DeferredName> deferred;
+      std::vector<RefEdge> edges = CollectReferencesDeferred(parsed->root, deferred);
+      EXPECT_EQ(text(edges), text(CollectReferences("a.php", parsed->root, nullptr, {}))) << code;
+      for (const EdgeRetarget& r : SettleDeferred(*finished, deferred)) {
+        ASSERT_LT(r.edge, edges.size());
+        EXPECT_EQ(edges[r.edge].target_fqcn, r.from);
+        edges[r.edge].target_fqcn = r.to;
+      }
+      EXPECT_EQ(text(edges), text(CollectReferences("a.php", parsed->root, finished, {}))) << code;
+    }
+  }
+}
+
 TEST(ReferenceCollectorTest, ClassNamesResolvedInAFile) {
   auto parsed = parsecache::ParseText(
       "<?php\nnamespace A { use Lib\\Foo; }\nnamespace B { use Other\\Foo; }\n");

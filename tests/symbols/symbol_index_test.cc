@@ -351,6 +351,39 @@ TEST(SymbolIndexEdgesTest, EdgesKeepTheirOrderAcrossFilesSpellingsAndRefiling) {
   EXPECT_EQ(Places(index.EdgesTo("baz")), (std::vector<std::string>{"Baz@c.php:1"}));
 }
 
+// Retargeting edges in place answers as filing the file again with them
+// changed: edges, counts, the files of each key.
+TEST(SymbolIndexEdgesTest, RetargetingAnswersAsFilingAgain) {
+  std::vector<RefEdge> a = {
+      Edge("App\\f", RefKind::kFunctionCall, 1), Edge("App\\C", RefKind::kTypeRef, 2),
+      Edge("App\\f", RefKind::kFunctionCall, 3), Edge("App\\g", RefKind::kFunctionCall, 4)};
+  std::vector<RefEdge> b = {Edge("f", RefKind::kFunctionCall, 5),
+                            Edge("App\\f", RefKind::kFunctionCall, 6)};
+  SymbolIndex retargeted, refiled;
+  retargeted.SetFileEdgesBatch({{"a.php", a}, {"b.php", b}});
+  // Edge 0 and 2 leave App\f for f, edge 3 App\g for f; the change for
+  // edge 1 names a target it does not have and is left out.
+  retargeted.RetargetFileEdges(
+      "a.php", {{0, "App\\f", "f"}, {1, "App\\f", "f"}, {2, "App\\f", "F"}, {3, "App\\g", "f"}});
+  retargeted.RetargetFileEdges("c.php", {{0, "x", "y"}});
+  a[0].target_fqcn = "f";
+  a[2].target_fqcn = "F";
+  a[3].target_fqcn = "f";
+  refiled.SetFileEdgesBatch({{"a.php", a}, {"b.php", b}});
+  for (const char* target : {"f", "App\\f", "App\\g", "App\\C"}) {
+    EXPECT_EQ(Places(retargeted.EdgesTo(target)), Places(refiled.EdgesTo(target))) << target;
+    EXPECT_EQ(retargeted.UsageCountsOf(target), refiled.UsageCountsOf(target)) << target;
+  }
+  EXPECT_EQ(Places(retargeted.EdgesTo("f")),
+            (std::vector<std::string>{"f@a.php:1", "F@a.php:3", "f@a.php:4", "f@b.php:5"}));
+  EXPECT_EQ(retargeted.SnapshotUsageCounts(), refiled.SnapshotUsageCounts());
+  EXPECT_EQ(retargeted.SnapshotEdgesByFile(), refiled.SnapshotEdgesByFile());
+  EXPECT_EQ(retargeted.EdgeCount(), refiled.EdgeCount());
+  std::set<std::string> callers;
+  retargeted.FilesCallingFunctions({"g"}, callers);
+  EXPECT_TRUE(callers.empty()) << "a.php calls App\\g no more";
+}
+
 TEST(SymbolIndexEdgesTest, PropertyTargetsKeepTheCaseOfTheName) {
   SymbolIndex index;
   index.SetFileEdges(

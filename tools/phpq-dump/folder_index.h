@@ -1,8 +1,12 @@
 #pragma once
 
 // Indexes the PHP files of a folder into a SymbolIndex on a fixed pool of
-// threads: all declarations first, then, parsing each file again, its
-// reference edges, so no more than one tree per thread is held at a time.
+// threads. Each file is parsed once, its tree dropped as soon as its
+// declarations and reference edges are out, so no more than one tree per
+// thread is held at a time. The few edges whose target only the finished
+// index settles (an unqualified function or constant name inside a
+// namespace) are filed as if that name were the namespace's, and pointed
+// at the global one once every declaration is in if it is not.
 
 #include <array>
 #include <cstddef>
@@ -25,14 +29,12 @@ struct FolderIndexStats {
   // Edges filed, by RefKind value.
   std::array<size_t, 256> edges_by_kind{};
   double wall_ms = 0;
-  // Wall time of the declarations pass, and the time the threads spent in
-  // the index's batch calls (waiting for and holding its write lock).
-  double symbols_ms = 0;
+  // Wall time of the pass over the files, and the time the threads spent
+  // in the index's batch calls (waiting for and holding its write locks).
+  double pass_ms = 0;
   double filing_ms = 0;
-  // Resident size before, between and after the two passes.
-  double rss_start_mb = 0;
-  double rss_after_symbols_mb = 0;
-  double rss_end_mb = 0;
+  // Files with edges pointed at a global function or constant at the end.
+  size_t retargeted = 0;
 };
 
 // threads <= 0: one per core. version 0: the newest language level.
@@ -42,6 +44,5 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
 // CPU time of the process so far and its peak resident size.
 double ProcessCpuMs();
 double PeakRssMb();
-double CurrentRssMb();
 
 }  // namespace phpq::tools
