@@ -243,6 +243,8 @@ class Reader final : public PrimitiveReader {
     std::string_view bytes(reinterpret_cast<const char*>(Data()), *n);
     if constexpr (std::is_same_v<T, std::string>) {
       target.assign(bytes);
+    } else if constexpr (TextTraits<T>::value) {
+      target = bytes;
     } else if constexpr (std::is_same_v<T, std::string_view>) {
       // Views outlive the reader: they point into process-lifetime storage.
       target = bytes.empty() ? std::string_view() : types::InternBytes(bytes);

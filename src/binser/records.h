@@ -3,6 +3,7 @@
 // The binding of every record the caches store: one line per record type,
 // from the field list in the record's own header.
 
+#include "binser/compact_traits.h"
 #include "binser/record.h"
 #include "includes/include_info.h"
 #include "lexer/token.h"

@@ -47,9 +47,13 @@ struct TextMapTraits<std::map<std::string, V, C, A>> : std::true_type {
   using Value = V;
 };
 
+// Other types stored as a string specialise this (binser/compact_traits.h).
+template <class T>
+struct TextTraits : std::false_type {};
+
 template <class T>
 inline constexpr bool kIsText =
-    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view>;
+    std::is_same_v<T, std::string> || std::is_same_v<T, std::string_view> || TextTraits<T>::value;
 
 template <class T>
 inline constexpr bool kIsInteger =
