@@ -164,6 +164,8 @@ void FromJson(const boost::json::value& v, T& out) {
     out = boost::json::value_to<T>(v);
   } else if constexpr (std::is_same_v<T, std::string>) {
     out = std::string(v.as_string());
+  } else if constexpr (TextTraits<T>::value) {
+    out = std::string_view(v.as_string());
   } else if constexpr (std::is_same_v<T, std::string_view>) {
     out = types::InternBytes(std::string_view(v.as_string()));
   } else if constexpr (std::is_same_v<T, types::Type>) {

@@ -8,6 +8,8 @@
 #include <type_traits>
 
 #include "base/text.h"
+#include "containers/compact.h"
+#include "containers/compact_text.h"
 #include "types/type_text.h"
 
 namespace phpq::infer {
@@ -30,9 +32,13 @@ void Read(const json::value& v, T& out, std::string_view key) {
   } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
     if (!v.is_int64()) throw BadField{std::string(key)};
     out = static_cast<T>(v.as_int64());
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_same_v<T, std::string> || containers::IsCompactText<T>::value) {
     if (!v.is_string()) throw BadField{std::string(key)};
     out = std::string(v.as_string());
+  } else if constexpr (containers::IsCompact<T>::value) {
+    typename T::container_type read;
+    Read(v, read, key);
+    out = std::move(read);
   } else if constexpr (std::is_same_v<T, symbols::SharedText>) {
     if (!v.is_string()) throw BadField{std::string(key)};
     out = symbols::ShareText(v.as_string());

@@ -37,6 +37,10 @@ class Hasher {
     Word(s.size());
   }
   void Add(const std::string& s) { Add(std::string_view(s)); }
+  template <bool kInterned>
+  void Add(const containers::BasicText<kInterned>& t) {
+    Add(t.view());
+  }
   void Add(const SharedText& t) { Add(t ? std::string_view(*t) : std::string_view()); }
   void Add(bool b) { Word(b ? 1 : 0); }
   void Add(uint8_t v) { Word(v); }
@@ -58,6 +62,10 @@ class Hasher {
       Add(k);
       Add(v);
     }
+  }
+  template <typename C>
+  void Add(const containers::Compact<C>& c) {
+    Add(c.get());
   }
   template <typename T>
   void Add(const std::vector<T>& list) {

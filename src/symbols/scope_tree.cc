@@ -166,7 +166,7 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
            holder->kind != ScopeKind::kFile) {
       holder = holder->parent;
     }
-    const std::string& alias = symbol->alias.empty() ? symbol->name : symbol->alias;
+    const std::string& alias = symbol->alias.empty() ? symbol->name : symbol->alias.str();
     if (!alias.empty()) holder->imports[types::LowerText(alias)] = symbol->fqcn;
   }
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "base/position.h"
+#include "containers/compact.h"
+#include "containers/compact_text.h"
 #include "phpdoc/docblock.h"
 #include "symbols/symbol_kind.h"
 #include "types/type.h"
@@ -17,14 +19,15 @@ namespace phpq::symbols {
 
 // One parameter of a function or method.
 struct ParamInfo {
-  std::string name;  // without the leading "$"
-  std::string type;  // type text
+  std::string name;               // without the leading "$"
+  containers::InternedText type;  // type text
   bool type_from_docblock = false;
   bool has_default = false;
-  std::string default_value;  // rendered default
+  containers::Text default_value;  // rendered default
   bool optional = false;
-  std::map<std::string, std::string> versioned_types;  // PHP version range -> type text (stubs)
-  std::string versioned_default_type;
+  // PHP version range -> type text (stubs)
+  containers::CompactMap<std::string, std::string> versioned_types;
+  containers::Text versioned_default_type;
   bool variadic = false;
   bool by_ref = false;
 
@@ -112,16 +115,16 @@ struct Symbol {
   // properties: owner, kPropertySeparator, name without "$"; used-trait
   // entries: the trait's name.
   std::string fqcn;
-  std::string namespace_name;  // no leading or trailing backslash
-  std::string owner_fqcn;      // members and used-trait entries
-  std::string file;
+  containers::InternedText namespace_name;  // no leading or trailing backslash
+  containers::InternedText owner_fqcn;      // members and used-trait entries
+  containers::InternedText file;
   std::optional<base::Position> pos;  // absent when unknown
-  std::vector<std::string> extends;
-  std::vector<std::string> implements;
-  std::vector<std::string> used_traits;
-  std::vector<std::string> mixins;
-  std::vector<TraitAlias> trait_aliases;
-  std::vector<TraitPrecedence> trait_precedences;
+  containers::CompactVector<std::string> extends;
+  containers::CompactVector<std::string> implements;
+  containers::CompactVector<std::string> used_traits;
+  containers::CompactVector<std::string> mixins;
+  containers::CompactVector<TraitAlias> trait_aliases;
+  containers::CompactVector<TraitPrecedence> trait_precedences;
   bool is_abstract = false;
   bool is_final = false;
   bool is_static = false;
@@ -131,45 +134,45 @@ struct Symbol {
   Visibility visibility = Visibility::kPublic;
   Visibility set_visibility = Visibility::kPublic;
   bool has_set_visibility = false;
-  std::vector<PropertyHook> hooks;
+  containers::CompactVector<PropertyHook> hooks;
   std::vector<ParamInfo> params;
-  std::map<std::string, std::string> closure_this;
-  std::map<std::string, std::string> param_out;
-  std::string return_type;
+  containers::CompactMap<std::string, std::string> closure_this;
+  containers::CompactMap<std::string, std::string> param_out;
+  containers::InternedText return_type;
   bool return_type_from_docblock = false;
   bool returns_this = false;
-  std::string returns_receiver_method;
-  std::string const_type;
-  std::string value;
-  std::string alias;
+  containers::Text returns_receiver_method;
+  containers::Text const_type;
+  containers::Text value;
+  containers::Text alias;
   // What a `use` imports: "" for a class, "function" or "const".
-  std::string import_kind;
-  std::string alias_target_fqcn;
-  std::string type_alias_scope;
-  std::string type_alias_definition;
-  std::string imported_type_alias_source;
-  std::string imported_type_alias_name;
-  std::string since;
-  std::string deprecated_in;  // "-": deprecated without a version
-  std::string deprecated_detail;
+  containers::InternedText import_kind;
+  containers::Text alias_target_fqcn;
+  containers::Text type_alias_scope;
+  containers::Text type_alias_definition;
+  containers::Text imported_type_alias_source;
+  containers::Text imported_type_alias_name;
+  containers::InternedText since;
+  containers::InternedText deprecated_in;  // "-": deprecated without a version
+  containers::Text deprecated_detail;
   bool deprecated_from_attribute = false;
-  std::string removed_in;
+  containers::InternedText removed_in;
   SharedText doc = ShareText({});
-  std::vector<phpdoc::AssertTag> asserts;
-  std::vector<phpdoc::ConditionalTypeTag> conditional_types;
+  containers::CompactVector<phpdoc::AssertTag> asserts;
+  containers::CompactVector<phpdoc::ConditionalTypeTag> conditional_types;
   phpdoc::Purity pure = phpdoc::Purity::kNone;
-  std::vector<phpdoc::TaintTag> taints;
-  std::vector<AttributeRef> attributes;
-  std::map<std::string, std::string> versioned_return_types;
-  std::string versioned_return_default_type;
+  containers::CompactVector<phpdoc::TaintTag> taints;
+  containers::CompactVector<AttributeRef> attributes;
+  containers::CompactMap<std::string, std::string> versioned_return_types;
+  containers::Text versioned_return_default_type;
   bool has_tentative_return_type = false;
   bool has_return_type_will_change = false;
-  std::string array_shape;
+  containers::Text array_shape;
   bool allow_dynamic_properties = false;
-  std::vector<types::TemplateParam> templates;
-  std::vector<types::GenericRef> generic_extends;
-  std::vector<types::GenericRef> generic_implements;
-  std::vector<types::GenericRef> generic_uses;
+  containers::CompactVector<types::TemplateParam> templates;
+  containers::CompactVector<types::GenericRef> generic_extends;
+  containers::CompactVector<types::GenericRef> generic_implements;
+  containers::CompactVector<types::GenericRef> generic_uses;
   // Derived lookup keys, filled by NormalizeKeys. They view interned
   // process-lifetime texts, so equal keys share storage across the index.
   std::string_view fqcn_key;

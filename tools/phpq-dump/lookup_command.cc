@@ -41,7 +41,7 @@ json::array SymbolsJson(const symbols::SymbolList& list) {
     json::object o;
     o["fqcn"] = s->fqcn;
     o["kind"] = SymbolKindText(s->kind);
-    o["file"] = s->file;
+    o["file"] = s->file.str();
     o["line"] = s->pos ? s->pos->StartLine : 0;
     out.push_back(std::move(o));
   }

@@ -16,6 +16,10 @@ using symbols::Symbol;
 void Put(json::object& o, std::string_view key, const std::string& v) {
   if (!v.empty()) o[key] = v;
 }
+template <bool kInterned>
+void Put(json::object& o, std::string_view key, const containers::BasicText<kInterned>& v) {
+  Put(o, key, v.str());
+}
 void Put(json::object& o, std::string_view key, const symbols::SharedText& v) {
   if (v) Put(o, key, *v);
 }
@@ -51,6 +55,10 @@ void Put(json::object& o, std::string_view key, const std::map<std::string, std:
 
 template <typename T>
 void Put(json::object& o, std::string_view key, const std::vector<T>& list);
+template <typename C>
+void Put(json::object& o, std::string_view key, const containers::Compact<C>& c) {
+  Put(o, key, c.get());
+}
 
 json::value Record(const std::string& v) { return json::value(v); }
 json::value Record(const types::Type& t) { return json::value(t ? t.TypeString() : ""); }

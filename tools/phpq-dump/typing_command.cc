@@ -88,17 +88,18 @@ const ast::StmtClass* ClassOf(const ast::Node* root) {
 json::object ParamJson(const ParamInfo& p) {
   json::object o;
   o["name"] = p.name;
-  if (!p.type.empty()) o["type"] = p.type;
+  if (!p.type.empty()) o["type"] = p.type.str();
   if (p.type_from_docblock) o["type_from_docblock"] = true;
   if (p.has_default) o["has_default"] = true;
-  if (!p.default_value.empty()) o["default_value"] = p.default_value;
+  if (!p.default_value.empty()) o["default_value"] = p.default_value.str();
   if (p.optional) o["optional"] = true;
   if (!p.versioned_types.empty()) {
     json::object m;
     for (const auto& [k, v] : p.versioned_types) m[k] = v;
     o["versioned_types"] = std::move(m);
   }
-  if (!p.versioned_default_type.empty()) o["versioned_default_type"] = p.versioned_default_type;
+  if (!p.versioned_default_type.empty())
+    o["versioned_default_type"] = p.versioned_default_type.str();
   if (p.variadic) o["variadic"] = true;
   if (p.by_ref) o["by_ref"] = true;
   return o;

@@ -94,7 +94,7 @@ int RunWorkspace(int argc, char** argv) {
     l["lookup"] = name;
     l["found"] = s != nullptr;
     l["kind"] = s ? std::string(SymbolKindText(s->kind)) : std::string();
-    l["file"] = s ? s->file : std::string();
+    l["file"] = s ? s->file.str() : std::string();
     l["line"] = s && s->pos ? s->pos->StartLine : 0;
     PrintLine(l);
   }
