@@ -79,13 +79,19 @@ void Symbol::NormalizeKeys() {
 
 std::string Symbol::IdentityKey() const {
   if (!identity_key.empty()) return identity_key;
-  std::string key;
-  key.reserve(file.size() + fqcn.size() + 48);
-  key.append(file).append("|").append(fqcn).append("|").append(String(kind));
+  // Sized exactly: every Symbol holds its key for good.
+  char tail[64];
+  size_t tail_size = 0;
   if (pos) {
-    fmt::format_to(std::back_inserter(key), "|{}:{}:{}:{}", pos->StartLine, pos->EndLine,
-                   pos->StartPos, pos->EndPos);
+    tail_size = fmt::format_to_n(tail, sizeof tail, "|{}:{}:{}:{}", pos->StartLine, pos->EndLine,
+                                 pos->StartPos, pos->EndPos)
+                    .size;
   }
+  const std::string_view kind_text = String(kind);
+  std::string key;
+  key.reserve(file.size() + fqcn.size() + kind_text.size() + 2 + tail_size);
+  key.append(file).append("|").append(fqcn).append("|").append(kind_text);
+  key.append(tail, tail_size);
   return key;
 }
 
