@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ast/name_text.h"
 #include "infer/guards_node_set.h"
 #include "infer/termination.h"
@@ -79,6 +83,81 @@ void ForEachFolded(std::string_view text, std::span<const std::string_view> word
   }
 }
 
+bool FoldedAt(std::string_view text, std::string_view word, size_t start) {
+  if (start + word.size() > text.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (FoldAscii(text[start + k]) != word[k]) return false;
+  }
+  return true;
+}
+
+// Calls found(start) for each start of each (non-empty) word in the folded
+// text, in no particular order. Sixteen starts at a time, a start is a
+// candidate of a word when two of its bytes match there: the anchor and
+// its first byte (its last when the anchor is the first), both cases of a
+// letter; so few candidates stay that one pass over the text serves every
+// word, where a memchr sweep per anchor byte stops at every `i` and `u`.
+template <typename Found>
+void ForEachFoldedStart(std::string_view text, std::span<const std::string_view> words,
+                        Found found) {
+#ifdef __SSE2__
+  struct Probe {
+    std::string_view word;
+    size_t first, second;  // the two byte positions tested
+    __m128i fold_first, want_first, fold_second, want_second;
+  };
+  constexpr size_t kMaxWords = 8;
+  std::array<Probe, kMaxWords> probes;
+  size_t n = 0;
+  size_t reach = 0;  // a block of starts at i is tested when i + reach <= size
+  auto fold_of = [](char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+  for (std::string_view w : words) {
+    if (w.empty() || n == kMaxWords) continue;
+    Probe& p = probes[n++];
+    p.word = w;
+    p.first = AnchorOf(w);
+    p.second = p.first == 0 ? w.size() - 1 : 0;
+    p.fold_first = fold_of(w[p.first]);
+    p.want_first = _mm_set1_epi8(w[p.first]);
+    p.fold_second = fold_of(w[p.second]);
+    p.want_second = _mm_set1_epi8(w[p.second]);
+    reach = std::max(reach, std::max(p.first, p.second) + 16);
+  }
+  if (n == 0) return;
+  const char* const data = text.data();
+  size_t i = 0;
+  for (; i + reach <= text.size(); i += 16) {
+    for (size_t k = 0; k < n; ++k) {
+      const Probe& p = probes[k];
+      const __m128i a = _mm_or_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + p.first)), p.fold_first);
+      const __m128i b = _mm_or_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + p.second)), p.fold_second);
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(a, p.want_first), _mm_cmpeq_epi8(b, p.want_second))));
+      for (; mask != 0; mask &= mask - 1) {
+        const size_t start = i + static_cast<size_t>(__builtin_ctz(mask));
+        if (FoldedAt(text, p.word, start)) found(start);
+      }
+    }
+  }
+  for (; i < text.size(); ++i) {
+    for (size_t k = 0; k < n; ++k) {
+      if (FoldedAt(text, probes[k].word, i)) found(i);
+    }
+  }
+#else
+  for (std::string_view w : words) {
+    if (w.empty()) continue;
+    ForEachFolded(text, std::span<const std::string_view>(&w, 1), w[AnchorOf(w)],
+                  [&](size_t, size_t at) {
+                    found(at);
+                    return true;
+                  });
+  }
+#endif
+}
+
 bool HasOddCaseLetter(std::string_view text) {
   for (std::string_view odd : {std::string_view("\xC4\xB0"), std::string_view("\xE2\x84\xAA")}) {
     for (size_t at = text.find(odd[0]); at != std::string_view::npos;
@@ -110,24 +189,7 @@ WordSpans::WordSpans(std::string_view text, std::span<const std::string_view> wo
   constexpr size_t kMaxWords = 8;
   if (words.size() > kMaxWords) return;  // every word everywhere: no shortcut
   everywhere_ = false;
-  // One sweep per anchor byte, over every word anchored on it.
-  std::array<bool, kMaxWords> done{};
-  std::array<std::string_view, kMaxWords> group;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (done[i] || words[i].empty()) continue;
-    const char anchor = words[i][AnchorOf(words[i])];
-    size_t n = 0;
-    for (size_t j = i; j < words.size(); ++j) {
-      if (done[j] || words[j].empty() || words[j][AnchorOf(words[j])] != anchor) continue;
-      done[j] = true;
-      group[n++] = words[j];
-    }
-    ForEachFolded(text, std::span<const std::string_view>(group.data(), n), anchor,
-                  [&](size_t, size_t at) {
-                    starts_.push_back(static_cast<int32_t>(at));
-                    return true;
-                  });
-  }
+  ForEachFoldedStart(text, words, [&](size_t at) { starts_.push_back(static_cast<int32_t>(at)); });
   std::sort(starts_.begin(), starts_.end());
 }
 
