@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "containers/hash_map.h"
@@ -413,7 +414,8 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
     for (uint32_t offset : layout.TokenListOffsets) {
       for (const lexer::Token* t : ast::TokenListAt(node, offset)) scan_token(t, node, parent);
     }
-    ast::ForEachChild(node, [&, n = node](ast::Node* child) { stack.emplace_back(child, n); });
+    ast::ForEachChildInline(node,
+                            [&, n = node](ast::Node* child) { stack.emplace_back(child, n); });
   }
   if (stack.capacity() > kMaxKeptStack) {
     std::vector<std::pair<const ast::Node*, const ast::Node*>>().swap(stack);

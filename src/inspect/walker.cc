@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "inspect/names.h"
@@ -273,7 +274,7 @@ void InspectionWalker::Visit(const ast::Node* node) {
 }
 
 void InspectionWalker::VisitChildren(const ast::Node* node) {
-  ast::ForEachChild(node, [this](ast::Node* child) { Visit(child); });
+  ast::ForEachChildInline(node, [this](ast::Node* child) { Visit(child); });
 }
 
 void InspectionWalker::VisitNamespace(const ast::Node* node) {
