@@ -92,60 +92,92 @@ bool FoldedAt(std::string_view text, std::string_view word, size_t start) {
 }
 
 // Calls found(start) for each start of each (non-empty) word in the folded
-// text, in no particular order. Sixteen starts at a time, a start is a
-// candidate of a word when two of its bytes match there: the anchor and
-// its first byte (its last when the anchor is the first), both cases of a
-// letter; so few candidates stay that one pass over the text serves every
-// word, where a memchr sweep per anchor byte stops at every `i` and `u`.
+// text, in no particular order. Sixteen places at a time, a place is a
+// candidate anchor of a word when two of its bytes match there: the anchor
+// and its last byte (its first when the anchor is the last), both cases of
+// a letter. Words that agree on both bytes and their distance share one
+// test (every `_exists` word, `isset` and `unset`...), so one pass over the
+// text serves them all, where a memchr sweep per anchor byte stops at every
+// `i` and `u`.
 template <typename Found>
 void ForEachFoldedStart(std::string_view text, std::span<const std::string_view> words,
                         Found found) {
 #ifdef __SSE2__
-  struct Probe {
-    std::string_view word;
-    size_t first, second;  // the two byte positions tested
-    __m128i fold_first, want_first, fold_second, want_second;
-  };
   constexpr size_t kMaxWords = 8;
+  struct Probe {
+    char anchor = 0, other = 0;
+    ptrdiff_t delta = 0;  // other's place minus the anchor's
+    __m128i want_anchor, want_other, fold_other;
+    bool fold_anchor = false;
+    size_t n = 0;
+    std::array<std::string_view, kMaxWords> words;
+    std::array<size_t, kMaxWords> anchor_at;
+  };
   std::array<Probe, kMaxWords> probes;
-  size_t n = 0;
-  size_t reach = 0;  // a block of starts at i is tested when i + reach <= size
-  auto fold_of = [](char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+  size_t np = 0, nw = 0;
+  ptrdiff_t lo = 0, hi = 0;  // the smallest and greatest delta, 0 included
+  auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
   for (std::string_view w : words) {
-    if (w.empty() || n == kMaxWords) continue;
-    Probe& p = probes[n++];
-    p.word = w;
-    p.first = AnchorOf(w);
-    p.second = p.first == 0 ? w.size() - 1 : 0;
-    p.fold_first = fold_of(w[p.first]);
-    p.want_first = _mm_set1_epi8(w[p.first]);
-    p.fold_second = fold_of(w[p.second]);
-    p.want_second = _mm_set1_epi8(w[p.second]);
-    reach = std::max(reach, std::max(p.first, p.second) + 16);
+    if (w.empty() || nw == kMaxWords) continue;
+    ++nw;
+    const size_t at = AnchorOf(w);
+    const size_t other_at = at != w.size() - 1 ? w.size() - 1 : 0;
+    const ptrdiff_t delta = static_cast<ptrdiff_t>(other_at) - static_cast<ptrdiff_t>(at);
+    size_t k = 0;
+    while (k < np && !(probes[k].anchor == w[at] && probes[k].other == w[other_at] &&
+                       probes[k].delta == delta)) {
+      ++k;
+    }
+    Probe& p = probes[k];
+    if (k == np) {
+      ++np;
+      p.anchor = w[at];
+      p.other = w[other_at];
+      p.delta = delta;
+      p.want_anchor = _mm_set1_epi8(p.anchor);
+      p.fold_anchor = is_lower(p.anchor);
+      p.want_other = _mm_set1_epi8(p.other);
+      p.fold_other = _mm_set1_epi8(is_lower(p.other) ? 0x20 : 0);
+      lo = std::min(lo, delta);
+      hi = std::max(hi, delta);
+    }
+    p.words[p.n] = w;
+    p.anchor_at[p.n] = at;
+    ++p.n;
   }
-  if (n == 0) return;
+  if (np == 0) return;
+  // Each word's candidates at one anchor place.
+  auto check = [&](const Probe& p, size_t place) {
+    for (size_t j = 0; j < p.n; ++j) {
+      if (place < p.anchor_at[j]) continue;
+      const size_t start = place - p.anchor_at[j];
+      if (FoldedAt(text, p.words[j], start)) found(start);
+    }
+  };
+  auto check_all = [&](size_t place) {
+    for (size_t k = 0; k < np; ++k) check(probes[k], place);
+  };
   const char* const data = text.data();
-  size_t i = 0;
-  for (; i + reach <= text.size(); i += 16) {
-    for (size_t k = 0; k < n; ++k) {
+  const size_t first = static_cast<size_t>(-lo);
+  size_t place = 0;
+  for (; place < first && place < text.size(); ++place) check_all(place);
+  const __m128i fold = _mm_set1_epi8(0x20);
+  for (; place + 16 + static_cast<size_t>(hi) <= text.size(); place += 16) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place));
+    const __m128i folded = _mm_or_si128(raw, fold);
+    for (size_t k = 0; k < np; ++k) {
       const Probe& p = probes[k];
-      const __m128i a = _mm_or_si128(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + p.first)), p.fold_first);
-      const __m128i b = _mm_or_si128(
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + p.second)), p.fold_second);
+      const __m128i other = _mm_or_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place + p.delta)), p.fold_other);
       unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-          _mm_and_si128(_mm_cmpeq_epi8(a, p.want_first), _mm_cmpeq_epi8(b, p.want_second))));
+          _mm_and_si128(_mm_cmpeq_epi8(p.fold_anchor ? folded : raw, p.want_anchor),
+                        _mm_cmpeq_epi8(other, p.want_other))));
       for (; mask != 0; mask &= mask - 1) {
-        const size_t start = i + static_cast<size_t>(__builtin_ctz(mask));
-        if (FoldedAt(text, p.word, start)) found(start);
+        check(p, place + static_cast<size_t>(__builtin_ctz(mask)));
       }
     }
   }
-  for (; i < text.size(); ++i) {
-    for (size_t k = 0; k < n; ++k) {
-      if (FoldedAt(text, probes[k].word, i)) found(i);
-    }
-  }
+  for (; place < text.size(); ++place) check_all(place);
 #else
   for (std::string_view w : words) {
     if (w.empty()) continue;
