@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "infer/subtree_walk.h"
 
@@ -347,7 +348,7 @@ AssignedNames::Span AssignedNames::SpanOf(const ast::Node* root) {
     if (IsDeclaration(n)) continue;
     const uint32_t mark = ChildrenAnalyzed(n) ? kVisitKept : kVisit;
     const size_t first = stack_.size();
-    ast::ForEachChild(n, [this, mark](ast::Node* c) { stack_.push_back({c, mark}); });
+    ast::ForEachChildInline(n, [this, mark](ast::Node* c) { stack_.push_back({c, mark}); });
     std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
   }
   return *spans_.Get(root);

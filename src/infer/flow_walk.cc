@@ -3,6 +3,7 @@
 // records.
 #include <limits>
 
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "infer/branch_analysis.h"
 #include "infer/doc_var_tags.h"
@@ -94,7 +95,7 @@ class Walker {
       ScopeFrame* child_frame = Visit(item.node, item.frame);
       if (child_frame == nullptr) continue;
       const size_t first = stack.size();
-      ast::ForEachChild(item.node, [&](ast::Node* c) { stack.push_back({c, child_frame}); });
+      ast::ForEachChildInline(item.node, [&](ast::Node* c) { stack.push_back({c, child_frame}); });
       std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
   }

@@ -6,6 +6,10 @@
 #include <memory>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ast/name_text.h"
 #include "infer/guards_node_set.h"
 #include "infer/termination.h"
@@ -79,6 +83,113 @@ void ForEachFolded(std::string_view text, std::span<const std::string_view> word
   }
 }
 
+bool FoldedAt(std::string_view text, std::string_view word, size_t start) {
+  if (start + word.size() > text.size()) return false;
+  for (size_t k = 0; k < word.size(); ++k) {
+    if (FoldAscii(text[start + k]) != word[k]) return false;
+  }
+  return true;
+}
+
+// Calls found(start) for each start of each (non-empty) word in the folded
+// text, in no particular order. Sixteen places at a time, a place is a
+// candidate anchor of a word when two of its bytes match there: the anchor
+// and its last byte (its first when the anchor is the last), both cases of
+// a letter. Words that agree on both bytes and their distance share one
+// test (every `_exists` word, `isset` and `unset`...), so one pass over the
+// text serves them all, where a memchr sweep per anchor byte stops at every
+// `i` and `u`.
+template <typename Found>
+void ForEachFoldedStart(std::string_view text, std::span<const std::string_view> words,
+                        Found found) {
+#ifdef __SSE2__
+  constexpr size_t kMaxWords = 8;
+  struct Probe {
+    char anchor = 0, other = 0;
+    ptrdiff_t delta = 0;  // other's place minus the anchor's
+    __m128i want_anchor, want_other, fold_other;
+    bool fold_anchor = false;
+    size_t n = 0;
+    std::array<std::string_view, kMaxWords> words;
+    std::array<size_t, kMaxWords> anchor_at;
+  };
+  std::array<Probe, kMaxWords> probes;
+  size_t np = 0, nw = 0;
+  ptrdiff_t lo = 0, hi = 0;  // the smallest and greatest delta, 0 included
+  auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  for (std::string_view w : words) {
+    if (w.empty() || nw == kMaxWords) continue;
+    ++nw;
+    const size_t at = AnchorOf(w);
+    const size_t other_at = at != w.size() - 1 ? w.size() - 1 : 0;
+    const ptrdiff_t delta = static_cast<ptrdiff_t>(other_at) - static_cast<ptrdiff_t>(at);
+    size_t k = 0;
+    while (k < np && !(probes[k].anchor == w[at] && probes[k].other == w[other_at] &&
+                       probes[k].delta == delta)) {
+      ++k;
+    }
+    Probe& p = probes[k];
+    if (k == np) {
+      ++np;
+      p.anchor = w[at];
+      p.other = w[other_at];
+      p.delta = delta;
+      p.want_anchor = _mm_set1_epi8(p.anchor);
+      p.fold_anchor = is_lower(p.anchor);
+      p.want_other = _mm_set1_epi8(p.other);
+      p.fold_other = _mm_set1_epi8(is_lower(p.other) ? 0x20 : 0);
+      lo = std::min(lo, delta);
+      hi = std::max(hi, delta);
+    }
+    p.words[p.n] = w;
+    p.anchor_at[p.n] = at;
+    ++p.n;
+  }
+  if (np == 0) return;
+  // Each word's candidates at one anchor place.
+  auto check = [&](const Probe& p, size_t place) {
+    for (size_t j = 0; j < p.n; ++j) {
+      if (place < p.anchor_at[j]) continue;
+      const size_t start = place - p.anchor_at[j];
+      if (FoldedAt(text, p.words[j], start)) found(start);
+    }
+  };
+  auto check_all = [&](size_t place) {
+    for (size_t k = 0; k < np; ++k) check(probes[k], place);
+  };
+  const char* const data = text.data();
+  const size_t first = static_cast<size_t>(-lo);
+  size_t place = 0;
+  for (; place < first && place < text.size(); ++place) check_all(place);
+  const __m128i fold = _mm_set1_epi8(0x20);
+  for (; place + 16 + static_cast<size_t>(hi) <= text.size(); place += 16) {
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place));
+    const __m128i folded = _mm_or_si128(raw, fold);
+    for (size_t k = 0; k < np; ++k) {
+      const Probe& p = probes[k];
+      const __m128i other = _mm_or_si128(
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + place + p.delta)), p.fold_other);
+      unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+          _mm_and_si128(_mm_cmpeq_epi8(p.fold_anchor ? folded : raw, p.want_anchor),
+                        _mm_cmpeq_epi8(other, p.want_other))));
+      for (; mask != 0; mask &= mask - 1) {
+        check(p, place + static_cast<size_t>(__builtin_ctz(mask)));
+      }
+    }
+  }
+  for (; place < text.size(); ++place) check_all(place);
+#else
+  for (std::string_view w : words) {
+    if (w.empty()) continue;
+    ForEachFolded(text, std::span<const std::string_view>(&w, 1), w[AnchorOf(w)],
+                  [&](size_t, size_t at) {
+                    found(at);
+                    return true;
+                  });
+  }
+#endif
+}
+
 bool HasOddCaseLetter(std::string_view text) {
   for (std::string_view odd : {std::string_view("\xC4\xB0"), std::string_view("\xE2\x84\xAA")}) {
     for (size_t at = text.find(odd[0]); at != std::string_view::npos;
@@ -110,24 +221,7 @@ WordSpans::WordSpans(std::string_view text, std::span<const std::string_view> wo
   constexpr size_t kMaxWords = 8;
   if (words.size() > kMaxWords) return;  // every word everywhere: no shortcut
   everywhere_ = false;
-  // One sweep per anchor byte, over every word anchored on it.
-  std::array<bool, kMaxWords> done{};
-  std::array<std::string_view, kMaxWords> group;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (done[i] || words[i].empty()) continue;
-    const char anchor = words[i][AnchorOf(words[i])];
-    size_t n = 0;
-    for (size_t j = i; j < words.size(); ++j) {
-      if (done[j] || words[j].empty() || words[j][AnchorOf(words[j])] != anchor) continue;
-      done[j] = true;
-      group[n++] = words[j];
-    }
-    ForEachFolded(text, std::span<const std::string_view>(group.data(), n), anchor,
-                  [&](size_t, size_t at) {
-                    starts_.push_back(static_cast<int32_t>(at));
-                    return true;
-                  });
-  }
+  ForEachFoldedStart(text, words, [&](size_t at) { starts_.push_back(static_cast<int32_t>(at)); });
   std::sort(starts_.begin(), starts_.end());
 }
 

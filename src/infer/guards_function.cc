@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "ast/child_slots.h"
 #include "ast/walk.h"
 #include "base/pool.h"
 #include "infer/guards_common.h"
@@ -99,7 +100,7 @@ class FunctionGuardWalk {
       OwnedStringSet set = guards::TakeOwnedStringSet();
       for (const ast::Node* s : *stmts) WalkStatement(s, set.get());
     }
-    ast::ForEachChild(node, [&](ast::Node* child) { CollectScopes(child); });
+    ast::ForEachChildInline(node, [&](ast::Node* child) { CollectScopes(child); });
   }
 
  private:
@@ -222,7 +223,7 @@ class FunctionGuardWalk {
       const std::string_view name = ShortLowerName(call->Function);
       if (!name.empty() && set.Contains(name)) result_->Add(expr);
     }
-    ast::ForEachChild(expr, [&](ast::Node* child) { MarkCalls(child, set); });
+    ast::ForEachChildInline(expr, [&](ast::Node* child) { MarkCalls(child, set); });
   }
 
   GuardedNodes* result_;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "ast/child_slots.h"
 #include "ast/name_text.h"
 #include "ast/walk.h"
 #include "infer/guards_common.h"
@@ -291,7 +292,7 @@ class MemberGuardWalk {
       default:
         break;
     }
-    ast::ForEachChild(node, [&](ast::Node* child) {
+    ast::ForEachChildInline(node, [&](ast::Node* child) {
       if (words_.AnyWithin(child)) Survey(child, scope);
     });
   }
@@ -541,7 +542,7 @@ class MemberGuardWalk {
         return;
       }
     }
-    ast::ForEachChild(expr, [&](ast::Node* child) { WalkExpression(child, record); });
+    ast::ForEachChildInline(expr, [&](ast::Node* child) { WalkExpression(child, record); });
   }
 
   GuardedNodes* methods_;

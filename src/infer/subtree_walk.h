@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ast/child_slots.h"
 #include "ast/node.h"
 #include "ast/walk.h"
 
@@ -26,7 +27,7 @@ class NodeStack {
 // Pushes the children of n so that they pop in field order.
 inline void PushChildren(std::vector<const ast::Node*>& stack, const ast::Node* n) {
   const size_t first = stack.size();
-  ast::ForEachChild(n, [&stack](ast::Node* c) { stack.push_back(c); });
+  ast::ForEachChildInline(n, [&stack](ast::Node* c) { stack.push_back(c); });
   std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
 }
 

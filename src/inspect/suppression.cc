@@ -1,11 +1,13 @@
 #include "inspect/suppression.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <mutex>
 #include <span>
 #include <utility>
 
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "containers/hash_map.h"
@@ -363,6 +365,28 @@ std::optional<LineRange> SuppressionLineRange(const CommentPlace& place) {
   return LineRange{start, end};
 }
 
+namespace {
+
+// A set for a result: one this thread handed out before and no caller holds
+// any more is filled again, so a warm scan allocates nothing.
+std::shared_ptr<SuppressionSet> ReusableSet() {
+  constexpr size_t kKeptSets = 8;
+  constexpr size_t kMaxKeptRanges = 256;
+  thread_local std::vector<std::shared_ptr<SuppressionSet>> sets;
+  for (const std::shared_ptr<SuppressionSet>& s : sets) {
+    if (s.use_count() != 1) continue;
+    // Only this list holds it: the last caller's reads come before the refill.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (s->Ranges.capacity() > kMaxKeptRanges) std::vector<SuppressionRange>().swap(s->Ranges);
+    return s;
+  }
+  auto s = std::make_shared<SuppressionSet>();
+  if (sets.size() < kKeptSets) sets.push_back(s);
+  return s;
+}
+
+}  // namespace
+
 std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
                                                         std::string_view text) {
   if (root == nullptr) return nullptr;
@@ -379,7 +403,7 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
       }
     }
   }
-  // This thread's scratch: a warm scan allocates nothing but the result.
+  // This thread's scratch: a warm scan allocates nothing.
   thread_local std::vector<SuppressionRange> ranges;
   thread_local std::vector<std::string_view> codes;
   ranges.clear();
@@ -413,7 +437,8 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
     for (uint32_t offset : layout.TokenListOffsets) {
       for (const lexer::Token* t : ast::TokenListAt(node, offset)) scan_token(t, node, parent);
     }
-    ast::ForEachChild(node, [&, n = node](ast::Node* child) { stack.emplace_back(child, n); });
+    ast::ForEachChildInline(node,
+                            [&, n = node](ast::Node* child) { stack.emplace_back(child, n); });
   }
   if (stack.capacity() > kMaxKeptStack) {
     std::vector<std::pair<const ast::Node*, const ast::Node*>>().swap(stack);
@@ -430,7 +455,7 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
   } else {
     std::stable_sort(ranges.begin(), ranges.end(), RangeBefore);
   }
-  auto set = std::make_shared<SuppressionSet>();
+  std::shared_ptr<SuppressionSet> set = ReusableSet();
   set->Ranges.assign(ranges.begin(), ranges.end());
   ranges.clear();  // gives the code sets back
   if (ranges.capacity() > kMaxKeptStack) std::vector<SuppressionRange>().swap(ranges);

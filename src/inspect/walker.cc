@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "inspect/names.h"
@@ -273,7 +274,7 @@ void InspectionWalker::Visit(const ast::Node* node) {
 }
 
 void InspectionWalker::VisitChildren(const ast::Node* node) {
-  ast::ForEachChild(node, [this](ast::Node* child) { Visit(child); });
+  ast::ForEachChildInline(node, [this](ast::Node* child) { Visit(child); });
 }
 
 void InspectionWalker::VisitNamespace(const ast::Node* node) {
@@ -332,7 +333,9 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
   }
   std::string_view qualified = QualifyName(name);
   if (qualified.empty() && kind == symbols::SymbolKind::kClass && PositionOf(node) != nullptr) {
-    qualified = names->Keep(symbols::AnonymousClassName(node->Position.StartPos, filePath));
+    thread_local std::string anonymous;  // kept by the thread: a warm run allocates nothing
+    symbols::AnonymousClassNameTo(node->Position.StartPos, filePath, &anonymous);
+    qualified = names->Keep(anonymous);
   }
   const std::string_view saved_name = std::exchange(className, qualified);
   const symbols::SymbolKind saved_kind = std::exchange(classKind, kind);

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 #include "ast/nodes.h"
 #include "symbols/const_expr.h"
 #include "symbols/decl_texts.h"
@@ -138,12 +140,20 @@ void ApplyDocParamTypes(std::vector<ParamInfo>& params, const phpdoc::DocBlock& 
 }
 
 std::string AnonymousClassName(int64_t start_offset, std::string_view file) {
+  std::string out;
+  AnonymousClassNameTo(start_offset, file, &out);
+  return out;
+}
+
+void AnonymousClassNameTo(int64_t start_offset, std::string_view file, std::string* out) {
   uint64_t h = 0x14650fb0739d0383ULL;
   for (unsigned char c : file) {
     h ^= c;
     h *= 0x100000001b3ULL;
   }
-  return fmt::format("{}{:x}_{}", decl_texts::kAnonymousClassPrefix, h, start_offset);
+  out->clear();
+  fmt::format_to(std::back_inserter(*out), "{}{:x}_{}", decl_texts::kAnonymousClassPrefix, h,
+                 start_offset);
 }
 
 }  // namespace phpq::symbols

@@ -31,5 +31,8 @@ void ApplyDocParamTypes(std::vector<ParamInfo>& params, const phpdoc::DocBlock& 
 // The doc @param tag for a parameter: the first marked one, else the first.
 const phpdoc::ParamTag* DocParamFor(const phpdoc::DocBlock& doc, std::string_view name);
 std::string AnonymousClassName(int64_t start_offset, std::string_view file);
+// The same name written into out (its former content replaced), so that a
+// caller's reused buffer makes no allocation once it is large enough.
+void AnonymousClassNameTo(int64_t start_offset, std::string_view file, std::string* out);
 
 }  // namespace phpq::symbols

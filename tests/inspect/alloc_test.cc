@@ -101,9 +101,10 @@ TEST(AllocTest, WarmRunAllocatesNothing) {
   EXPECT_EQ(run_once(), 0);
 }
 
-// Suppression comments of every kind and a goto: a warm scan allocates only
-// the set it returns (the set and its list of ranges), and the run nothing.
-TEST(AllocTest, WarmScanAllocatesOnlyItsResult) {
+// Suppression comments of every kind and a goto: a warm scan allocates
+// nothing (its result is a set of an earlier scan no one holds), nor does
+// the run.
+TEST(AllocTest, WarmScanAndRunAllocateNothing) {
   auto file = parsecache::ParseText(std::string(R"php(<?php
 /** @psalm-suppress UndefinedVariable, Unused (kept on purpose) */
 function first_function_of_the_file($a) {
@@ -139,7 +140,7 @@ function first_function_of_the_file($a) {
   scan_and_run(&scan);
   scan_and_run(&scan);
   EXPECT_EQ(scan_and_run(&scan), 0);
-  EXPECT_LE(scan, 2);
+  EXPECT_EQ(scan, 0);
 }
 
 }  // namespace

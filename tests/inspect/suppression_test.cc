@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,34 @@ TEST(SuppressionTest, RangesAreSorted) {
                "// @phpstan-ignore-next-line A\n$b = 2;\n$c = 3; // @phpstan-ignore-line C\n"),
       (std::vector<std::string>{"2-2 B", "4-4 A", "5-5 C"}));
   EXPECT_EQ(BuildSuppressions(nullptr, ""), nullptr);
+}
+
+// Results are reused once no caller holds them: one still held keeps its
+// ranges while later scans fill others, and a reused one holds only the
+// ranges of its new file.
+TEST(SuppressionTest, HeldResultsKeepTheirRanges) {
+  auto many = test::ParseForTest(
+      "<?php\n$a = 1; // @phpstan-ignore-line A\n$b = 2; // @phpstan-ignore-line B\n");
+  auto one = test::ParseForTest("<?php\n$c = 3; // @phpstan-ignore-line C\n");
+  auto held = BuildSuppressions(many->root, *many->text);
+  ASSERT_NE(held, nullptr);
+  for (int i = 0; i < 20; ++i) {
+    auto other = BuildSuppressions(one->root, *one->text);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, held);
+    ASSERT_EQ(other->Ranges.size(), 1u);
+    EXPECT_EQ(other->Ranges[0].FirstLine, 2);
+    ASSERT_NE(other->Ranges[0].Codes, nullptr);
+    EXPECT_EQ(*other->Ranges[0].Codes, (std::set<std::string>{"C"}));
+  }
+  ASSERT_EQ(held->Ranges.size(), 2u);
+  EXPECT_EQ(*held->Ranges[0].Codes, (std::set<std::string>{"A"}));
+  EXPECT_EQ(*held->Ranges[1].Codes, (std::set<std::string>{"B"}));
+  std::vector<std::shared_ptr<const SuppressionSet>> all;  // more than are kept for reuse
+  for (int i = 0; i < 20; ++i) all.push_back(BuildSuppressions(one->root, *one->text));
+  EXPECT_EQ(std::set<std::shared_ptr<const SuppressionSet>>(all.begin(), all.end()).size(),
+            all.size());
+  for (const auto& s : all) EXPECT_EQ(s->Ranges.size(), 1u);
 }
 
 }  // namespace

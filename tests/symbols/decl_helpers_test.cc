@@ -353,6 +353,12 @@ TEST(DeclPartsTest, ParamsModifiersHooksAndAnonymousNames) {
   EXPECT_NE(AnonymousClassName(10, "/a.php"), AnonymousClassName(11, "/a.php"));
   EXPECT_NE(AnonymousClassName(10, "/a.php"), AnonymousClassName(10, "/b.php"));
   EXPECT_EQ(AnonymousClassName(7, ""), "class@anonymous#14650fb0739d0383_7");
+  // The buffer form replaces what the buffer held, with the same name.
+  std::string buffer = "left over from an earlier, much longer name";
+  AnonymousClassNameTo(7, "", &buffer);
+  EXPECT_EQ(buffer, "class@anonymous#14650fb0739d0383_7");
+  AnonymousClassNameTo(123456, "/a.php", &buffer);
+  EXPECT_EQ(buffer, AnonymousClassName(123456, "/a.php"));
 }
 
 }  // namespace
