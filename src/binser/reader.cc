@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+
+#include "binser/parallel.h"
 #include "binser/records.h"
 #include "binser/type_names.h"
 
@@ -13,6 +16,18 @@ base::Error Invalid(std::string text) {
 }
 
 base::Error EndOfInput() { return Invalid("binser: unexpected end of input"); }
+
+// The source of a reader in memory: everything is buffered already.
+class EmptySource final : public ByteSource {
+ public:
+  base::Result<size_t> Read(std::span<uint8_t>) override { return 0; }
+  uint64_t Remaining() const override { return 0; }
+};
+
+ByteSource& NoMoreBytes() {
+  static EmptySource empty;
+  return empty;
+}
 
 // A text in double quotes with quotes, backslashes and control bytes escaped.
 std::string Quote(std::string_view text) {
@@ -53,17 +68,75 @@ base::Error SchemaMismatch::ToError() const {
 }
 
 Reader::Reader(ByteSource* source, bool strict)
-    : source_(source), buffer_(new uint8_t[kBufferCapacity]), strict_(strict) {
+    : source_(source),
+      buffer_(new uint8_t[kBufferCapacity]),
+      data_(buffer_.get()),
+      strict_(strict) {
   schemas_.reserve(64);
 }
 
+Reader::Reader(std::span<const uint8_t> bytes, bool strict)
+    : source_(&NoMoreBytes()),
+      data_(bytes.data()),
+      capacity_(bytes.size()),
+      end_(bytes.size()),
+      strict_(strict),
+      in_memory_(true) {
+  schemas_.reserve(64);
+}
+
+Reader Reader::Fork(size_t begin, size_t end) const {
+  Reader fork(std::span<const uint8_t>(data_ + begin, end - begin), strict_);
+  for (const auto& [id, schema] : schemas_) {
+    Schema& copy = fork.schemas_[id];
+    copy.name = schema.name;
+    copy.fields = schema.fields;
+  }
+  fork.depth_ = depth_;
+  return fork;
+}
+
+std::vector<Reader::Run> Reader::SplitRuns(size_t start, const std::vector<size_t>& ends) const {
+  // Below this much the threads cost more than they save.
+  constexpr size_t kMinSplitBytes = size_t{64} << 10;
+  constexpr size_t kMinRunBytes = size_t{16} << 10;
+  std::vector<Run> runs;
+  const size_t total = ends.empty() ? 0 : ends.back() - start;
+  if (total < kMinSplitBytes) return runs;
+  // Several runs per thread even out entries of unequal cost.
+  const size_t want = std::max(kMinRunBytes, total / (static_cast<size_t>(ProcessorCount()) * 8));
+  Run run{0, 0, start, start};
+  for (size_t i = 0; i < ends.size(); ++i) {
+    run.last = i + 1;
+    run.end = ends[i];
+    if (run.end - run.begin >= want || i + 1 == ends.size()) {
+      runs.push_back(run);
+      run = Run{i + 1, i + 1, ends[i], ends[i]};
+    }
+  }
+  return runs;
+}
+
+bool Reader::RunForks(const std::vector<Run>& runs,
+                      const std::function<Status(Reader&, const Run&)>& decode) const {
+  std::atomic<bool> failed{false};
+  RunParallel(runs.size(), [&](size_t i) {
+    if (failed.load(std::memory_order_relaxed)) return;
+    Reader fork = Fork(runs[i].begin, runs[i].end);
+    // A run must read exactly its own bytes.
+    if (decode(fork, runs[i]) || fork.pos_ != fork.end_) failed.store(true);
+  });
+  return !failed.load();
+}
+
 Status Reader::Fill(size_t n) {
-  if (n > Left()) return EndOfInput();
+  if (n > Left() || in_memory_) return EndOfInput();
   const size_t unread = end_ - pos_;
   if (capacity_ < n) {
     std::unique_ptr<uint8_t[]> bigger(new uint8_t[2 * n]);
     if (unread != 0) std::memcpy(bigger.get(), Data(), unread);
     buffer_ = std::move(bigger);
+    data_ = buffer_.get();
     capacity_ = 2 * n;
   } else if (pos_ != 0 && unread != 0) {
     std::memmove(buffer_.get(), Data(), unread);
@@ -83,7 +156,7 @@ base::Result<uint8_t> Reader::ReadByte() {
   if (pos_ == end_) {
     if (Status failed = Fill(1)) return base::Fail(std::move(*failed));
   }
-  return buffer_[pos_++];
+  return data_[pos_++];
 }
 
 base::Result<int64_t> Reader::ReadI64() {
@@ -96,6 +169,14 @@ base::Result<std::string> Reader::ReadStringBytes() {
   auto n = ReadLength("text");
   if (!n) return base::Fail(std::move(n.error()));
   std::string text(reinterpret_cast<const char*>(Data()), *n);
+  pos_ += *n;
+  return text;
+}
+
+base::Result<std::string_view> Reader::ReadStringView() {
+  auto n = ReadLength("text");
+  if (!n) return base::Fail(std::move(n.error()));
+  std::string_view text(reinterpret_cast<const char*>(Data()), *n);
   pos_ += *n;
   return text;
 }
@@ -266,6 +347,12 @@ Status Reader::SkipValue() {
   auto tag = ReadByte();
   if (!tag) return std::move(tag.error());
   return Skip(*tag);
+}
+
+Status Reader::SkipKey() {
+  auto n = ReadU16();
+  if (!n) return std::move(n.error());
+  return SkipBytes(*n);
 }
 
 Status Reader::SkipFields(const Schema& schema) {

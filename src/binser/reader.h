@@ -5,7 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -47,12 +49,18 @@ class Reader final : public PrimitiveReader {
   static constexpr size_t kBufferCapacity = 65536;
 
   Reader(ByteSource* source, bool strict);
+  // Reads straight from bytes the caller keeps alive, without copying them.
+  Reader(std::span<const uint8_t> bytes, bool strict);
+  Reader(Reader&&) = default;
 
   base::Result<uint8_t> ReadByte() final;
   base::Result<uint16_t> ReadU16() final { return ReadFixed<uint16_t>(); }
   base::Result<uint32_t> ReadU32() final { return ReadFixed<uint32_t>(); }
   base::Result<int64_t> ReadI64() final;
   base::Result<std::string> ReadStringBytes() final;
+  // The bytes of a text without its tag, as a view valid until the next
+  // read (for a reader in memory: as long as its bytes).
+  base::Result<std::string_view> ReadStringView();
 
   // Consumes the schema table; call once, before ReadInto.
   Status ReadSchemaTable();
@@ -65,6 +73,57 @@ class Reader final : public PrimitiveReader {
   }
   // Consumes one tagged value.
   Status SkipValue();
+  // Consumes a map key: its u16 length and its bytes.
+  Status SkipKey();
+  // Decodes the value of an already consumed tag into `target`.
+  template <class T>
+  Status DecodeTagged(uint8_t tag, T& target) {
+    return Decode(tag, target);
+  }
+
+  // Whether this reader holds all its input in memory.
+  bool InMemory() const { return in_memory_; }
+  // Lets large lists and maps be decoded on several threads; only for a
+  // reader in memory, and never for a reader that Fork made.
+  void SetParallel(bool on) { parallel_ = on && in_memory_; }
+  bool Parallel() const { return parallel_; }
+
+  // For decoders of large collections. When parallel, finds the bytes of
+  // each of the `count` entries that follow with skip(reader), which reads
+  // past one entry; then calls prepare() and decode(fork, first, last) for
+  // runs of consecutive entries on several threads, `fork` reading exactly
+  // the bytes of entries [first, last) and decoding them in order. True when
+  // that succeeded, the reader then past the entries. False when it did not
+  // run (not parallel, little data, an entry skip could not pass) or a
+  // decode failed: the reader is then where it was, and the caller decodes
+  // the entries itself, in order, which gives the error of a failure.
+  template <class Skip, class Prepare, class DecodeRun>
+  bool DecodeSplit(uint32_t count, Skip skip, Prepare prepare, DecodeRun decode) {
+    if (!parallel_ || count < 2) return false;
+    const size_t start = pos_;
+    std::vector<size_t> ends;
+    ends.reserve(std::min<size_t>(count, Left()));
+    for (uint32_t i = 0; i < count; ++i) {
+      if (Status failed = skip(*this)) {
+        pos_ = start;
+        return false;
+      }
+      ends.push_back(pos_);
+    }
+    std::vector<Run> runs = SplitRuns(start, ends);
+    if (runs.size() < 2) {
+      pos_ = start;
+      return false;
+    }
+    prepare();
+    if (!RunForks(runs, [&](Reader& fork, const Run& run) {
+          return decode(fork, run.first, run.last);
+        })) {
+      pos_ = start;
+      return false;
+    }
+    return true;
+  }
 
   // Bytes buffered or still in the source.
   uint64_t Left() const { return (end_ - pos_) + source_->Remaining(); }
@@ -80,6 +139,23 @@ class Reader final : public PrimitiveReader {
     std::vector<std::string> fields;
     std::vector<std::unique_ptr<FieldMap>> maps;  // by RecordIndex
   };
+  // Consecutive entries [first, last) and their bytes [begin, end).
+  struct Run {
+    size_t first = 0;
+    size_t last = 0;
+    size_t begin = 0;
+    size_t end = 0;
+  };
+
+  // Runs of about equal bytes over entries starting at `start` and ending at
+  // `ends`; none worth splitting when the entries are few bytes.
+  std::vector<Run> SplitRuns(size_t start, const std::vector<size_t>& ends) const;
+  // A reader of bytes [begin, end) of this one's, with its schemas.
+  Reader Fork(size_t begin, size_t end) const;
+  // Calls decode on a fork per run, on several threads; false when one
+  // failed.
+  bool RunForks(const std::vector<Run>& runs,
+                const std::function<Status(Reader&, const Run&)>& decode) const;
 
   // Depth of the value being decoded or skipped, kept while it runs.
   class Nested {
@@ -98,7 +174,7 @@ class Reader final : public PrimitiveReader {
     if (end_ - pos_ >= n) return std::nullopt;
     return Fill(n);
   }
-  const uint8_t* Data() const { return buffer_.get() + pos_; }
+  const uint8_t* Data() const { return data_ + pos_; }
   template <class U>
   base::Result<U> ReadFixed() {
     if (Status failed = Need(sizeof(U))) return base::Fail(std::move(*failed));
@@ -279,6 +355,9 @@ class Reader final : public PrimitiveReader {
     if (!count) return std::move(count.error());
     // Each entry holds a key length and a value tag at least.
     if (Status failed = CheckFits("map", *count, 3)) return failed;
+    if constexpr (TextMapTraits<T>::value) {
+      if (DecodeMapSplit(*count, target)) return std::nullopt;
+    }
     for (uint32_t i = 0; i < *count; ++i) {
       auto key_size = ReadU16();
       if (!key_size) return std::move(key_size.error());
@@ -298,6 +377,54 @@ class Reader final : public PrimitiveReader {
     }
     return std::nullopt;
   }
+  // The entries of a large map on several threads (DecodeSplit); false
+  // when the caller is to decode them in order. `target` changes only on
+  // success, where later duplicates win as in order.
+  template <class T>
+  bool DecodeMapSplit(uint32_t count, T& target) {
+    using Value = typename TextMapTraits<T>::Value;
+    std::vector<std::pair<std::string, Value>> entries;
+    const bool done = DecodeSplit(
+        count,
+        [](Reader& r) -> Status {
+          if (Status failed = r.SkipKey()) return failed;
+          return r.SkipValue();
+        },
+        [&] { entries.resize(count); },
+        [&](Reader& r, size_t first, size_t last) -> Status {
+          for (size_t i = first; i < last; ++i) {
+            auto key_size = r.ReadU16();
+            if (!key_size) return std::move(key_size.error());
+            if (Status failed = r.Need(*key_size)) return failed;
+            entries[i].first.assign(reinterpret_cast<const char*>(r.Data()), *key_size);
+            r.pos_ += *key_size;
+            auto tag = r.ReadByte();
+            if (!tag) return std::move(tag.error());
+            if (Status failed = r.Decode(*tag, entries[i].second)) return failed;
+          }
+          return std::nullopt;
+        });
+    if (!done) return false;
+    for (auto& [key, value] : entries) target.insert_or_assign(std::move(key), std::move(value));
+    return true;
+  }
+
+  // The elements of a large list on several threads (DecodeSplit); false
+  // when the caller is to decode them in order.
+  template <class T>
+  bool DecodeListSplit(uint32_t count, T& target) {
+    return DecodeSplit(
+        count, [](Reader& r) { return r.SkipValue(); }, [&] { target.resize(count); },
+        [&](Reader& r, size_t first, size_t last) -> Status {
+          for (size_t i = first; i < last; ++i) {
+            auto tag = r.ReadByte();
+            if (!tag) return std::move(tag.error());
+            if (Status failed = r.Decode(*tag, target[i])) return failed;
+          }
+          return std::nullopt;
+        });
+  }
+
   static base::Error WrapKey(base::Error cause, std::string_view key);
   static base::Error WrapElement(base::Error cause, std::string_view what, uint32_t i);
 
@@ -309,6 +436,11 @@ class Reader final : public PrimitiveReader {
     if constexpr (VectorTraits<T>::value) {
       using E = typename VectorTraits<T>::Element;
       target.clear();
+      // Runs fill their own slots of a list sized at once.
+      if constexpr (!std::is_same_v<E, bool> && requires { target.resize(size_t{}); }) {
+        if (DecodeListSplit(*count, target)) return std::nullopt;
+        target.clear();
+      }
       target.reserve(ReserveFor(*count, sizeof(E)));
       for (uint32_t i = 0; i < *count; ++i) {
         auto tag = ReadByte();
@@ -424,11 +556,14 @@ class Reader final : public PrimitiveReader {
 
   ByteSource* source_;
   std::unique_ptr<uint8_t[]> buffer_;
+  const uint8_t* data_;  // buffer_, or the caller's bytes
   size_t capacity_ = kBufferCapacity;
   size_t pos_ = 0;
   size_t end_ = 0;
   std::unordered_map<uint16_t, Schema> schemas_;
   bool strict_;
+  bool in_memory_ = false;
+  bool parallel_ = false;
   int depth_ = 0;
 };
 

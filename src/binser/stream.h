@@ -14,8 +14,10 @@ namespace phpq::binser {
 inline constexpr unsigned kMaxLevel = 0x7F;
 
 // Frames one encoding as a whole stream: the header, the compression for a
-// non-zero level, the schema table and the root value. `encode` runs twice:
-// once to collect the schemas and count the body, once for real.
+// non-zero level, the schema table and the root value. Uncompressed,
+// `encode` runs twice: once to collect the schemas, once for real.
+// Compressed, it runs once: the body is cut into frames compressed side by
+// side and kept in memory until the schema table has gone before them.
 Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
                        const std::function<Status(Writer&)>& encode);
 
@@ -26,9 +28,12 @@ Status WriteStream(ByteSink& sink, const T& value, unsigned level, bool strict) 
 }
 
 // Reads one whole stream from `source`, which stays the caller's: the
-// header, the zstd frame of a compressed body (read to its end, so its
-// checksum is checked), the schema table, then `decode` once. `level`, when
-// given, receives the level of the header.
+// header, the zstd frames of a compressed body (read to their end, so their
+// checksums are checked), the schema table, then `decode` once. The body is
+// held in memory, decompressed on all cores, unless it compresses so well
+// that its size could not be trusted with memory; decoding it then lets
+// large lists and maps use all cores too (Reader::DecodeSplit). `level`,
+// when given, receives the level of the header.
 Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Status(Reader&)>& decode,
                       unsigned* level = nullptr);
 

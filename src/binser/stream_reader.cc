@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "binser/parallel.h"
 #include "binser/stream.h"
 
 namespace phpq::binser {
@@ -27,111 +28,216 @@ base::Result<size_t> ReadFull(ByteSource& source, std::span<uint8_t> into) {
   return have;
 }
 
+// Bytes allocated without being cleared first: every one is written before
+// it is read.
+using Bytes = std::unique_ptr<uint8_t[]>;
+
+// The rest of `source`: as many bytes as it promises, fewer if it ends
+// sooner.
+base::Result<std::pair<Bytes, size_t>> ReadRest(ByteSource& source) {
+  const size_t promised = static_cast<size_t>(source.Remaining());
+  Bytes bytes(new uint8_t[std::max<size_t>(promised, 1)]);
+  auto got = ReadFull(source, {bytes.get(), promised});
+  if (!got) return base::Fail(std::move(got.error()));
+  return std::pair{std::move(bytes), *got};
+}
+
 // A zstd block holds at most 128 KiB and takes at least 3 bytes of frame, so
 // a frame cannot honestly promise more than this for its compressed size.
 uint64_t MostContentOf(uint64_t compressed) { return (compressed / 3 + 1) * (uint64_t{1} << 17); }
+
+// Bodies up to this size are decompressed into memory at once; a larger one
+// (only a body that compresses extremely well) is read in passing, so a
+// damaged size cannot claim much memory.
+uint64_t MostInMemory(uint64_t compressed) { return (uint64_t{16} << 20) + 256 * compressed; }
 
 // Window sizes above this are refused, bounding the decoder's memory; the
 // writer's settings stay far below it.
 constexpr int kWindowLogMax = 24;
 
-// The longest zstd frame header: enough to learn the content size.
-constexpr size_t kFrameHeaderMax = 18;
+constexpr uint8_t kFrameMagic[4] = {0x28, 0xB5, 0x2F, 0xFD};
 
-// The decompressed body of one zstd frame. Its size is the one the writer
-// pledged in the frame header, so the reader can bound every length by it;
-// a frame without one is not ours.
-class ZstdSource final : public ByteSource {
- public:
-  explicit ZstdSource(ByteSource* in) : in_(in), ctx_(ZSTD_createDCtx()) {
-    input_.resize(ZSTD_DStreamInSize());
+// One zstd frame of a compressed body: where its bytes are, and where its
+// content goes in the body.
+struct Frame {
+  size_t at = 0;
+  size_t size = 0;
+  uint64_t content_at = 0;
+  uint64_t content = 0;
+};
+
+// The frames of a compressed body, each declaring its content size, which
+// the reader then bounds every length by; a frame without one is not ours.
+// Bytes after the last frame that do not open another are ignored.
+base::Result<std::vector<Frame>> FramesOf(std::span<const uint8_t> in) {
+  std::vector<Frame> frames;
+  uint64_t total = 0;
+  size_t at = 0;
+  while (at < in.size()) {
+    const std::span<const uint8_t> rest = in.subspan(at);
+    if (!frames.empty() &&
+        (rest.size() < 4 || !std::equal(kFrameMagic, kFrameMagic + 4, rest.data())))
+      break;
+    const unsigned long long size = ZSTD_getFrameContentSize(rest.data(), rest.size());
+    if (size == ZSTD_CONTENTSIZE_ERROR)
+      return base::Fail(Invalid("binser: the body is not a zstd frame"));
+    if (size == ZSTD_CONTENTSIZE_UNKNOWN) {
+      return base::Fail(Invalid("binser: the compressed body does not declare its size"));
+    }
+    const size_t compressed = ZSTD_findFrameCompressedSize(rest.data(), rest.size());
+    if (ZSTD_isError(compressed))
+      return base::Fail(Invalid("binser: the compressed body is cut off"));
+    if (size > MostContentOf(compressed)) {
+      return base::Fail(
+          Invalid(fmt::format("binser: the compressed body declares {} bytes, more than its {} "
+                              "bytes can hold",
+                              size, compressed)));
+    }
+    frames.push_back(Frame{at, compressed, total, size});
+    total += size;
+    at += compressed;
   }
-  ~ZstdSource() override { ZSTD_freeDCtx(ctx_); }
+  if (frames.empty()) return base::Fail(Invalid("binser: the body is not a zstd frame"));
+  return frames;
+}
+
+Status ZstdFailure(size_t rc) {
+  return Invalid(std::string("binser: decompressing: ") + ZSTD_getErrorName(rc));
+}
+
+// The whole body of the frames, decompressed on several threads.
+base::Result<Bytes> Decompress(std::span<const uint8_t> in, const std::vector<Frame>& frames) {
+  const uint64_t total = frames.back().content_at + frames.back().content;
+  Bytes body(new uint8_t[std::max<uint64_t>(total, 1)]);
+  std::vector<Status> failures(frames.size());
+  RunParallel(frames.size(), [&](size_t i) {
+    const Frame& f = frames[i];
+    ZSTD_DCtx* ctx = ZSTD_createDCtx();
+    if (ctx == nullptr) {
+      failures[i] = base::Error("binser: cannot create a decompression context");
+      return;
+    }
+    size_t rc = ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kWindowLogMax);
+    if (!ZSTD_isError(rc)) {
+      rc = ZSTD_decompressDCtx(ctx, body.get() + f.content_at, f.content, in.data() + f.at, f.size);
+    }
+    ZSTD_freeDCtx(ctx);
+    if (ZSTD_isError(rc)) {
+      failures[i] = ZstdFailure(rc);
+    } else if (rc != f.content) {
+      failures[i] = Invalid("binser: the compressed body is shorter than declared");
+    }
+  });
+  for (Status& failed : failures) {
+    if (failed) return base::Fail(std::move(*failed));
+  }
+  return body;
+}
+
+// The decompressed body of a run of frames, read in passing, each frame
+// held to the size it declares.
+class FramesSource final : public ByteSource {
+ public:
+  FramesSource(std::span<const uint8_t> in, std::vector<Frame> frames)
+      : in_(in), frames_(std::move(frames)), ctx_(ZSTD_createDCtx()) {
+    for (const Frame& f : frames_) left_ += f.content;
+    if (!frames_.empty()) frame_left_ = frames_[0].content;
+  }
+  ~FramesSource() override { ZSTD_freeDCtx(ctx_); }
 
   Status Start() {
     if (ctx_ == nullptr) return base::Error("binser: cannot create a decompression context");
     size_t rc = ZSTD_DCtx_setParameter(ctx_, ZSTD_d_windowLogMax, kWindowLogMax);
     if (ZSTD_isError(rc)) return Invalid(std::string("binser: ") + ZSTD_getErrorName(rc));
-    const uint64_t compressed = in_->Remaining();
-    auto got = ReadFull(*in_, {input_.data(), std::min(kFrameHeaderMax, input_.size())});
-    if (!got) return base::Wrap(std::move(got.error()), "binser: reading the compressed body");
-    in_size_ = *got;
-    const unsigned long long size = ZSTD_getFrameContentSize(input_.data(), in_size_);
-    if (size == ZSTD_CONTENTSIZE_ERROR) return Invalid("binser: the body is not a zstd frame");
-    if (size == ZSTD_CONTENTSIZE_UNKNOWN) {
-      return Invalid("binser: the compressed body does not declare its size");
-    }
-    if (size > MostContentOf(compressed)) {
-      return Invalid(
-          fmt::format("binser: the compressed body declares {} bytes, more than its {} "
-                      "bytes can hold",
-                      size, compressed));
-    }
-    left_ = size;
     return std::nullopt;
   }
 
   base::Result<size_t> Read(std::span<uint8_t> into) override {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(into.size(), left_));
+    while (frame_ < frames_.size() && frame_left_ == 0) {
+      if (Status failed = EndFrame()) return base::Fail(std::move(*failed));
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(into.size(), frame_left_));
     if (want == 0) return 0;
     ZSTD_outBuffer out{into.data(), want, 0};
+    const Frame& f = frames_[frame_];
     while (out.pos == 0) {
-      if (Status failed = Step(&out)) return base::Fail(std::move(*failed));
-      if (frame_done_) break;
+      ZSTD_inBuffer in{in_.data() + f.at, f.size, in_pos_};
+      const size_t rc = ZSTD_decompressStream(ctx_, &out, &in);
+      in_pos_ = in.pos;
+      if (ZSTD_isError(rc)) return base::Fail(*ZstdFailure(rc));
+      frame_done_ = rc == 0;
+      if (out.pos == 0 && (rc == 0 || in_pos_ == f.size)) {
+        return base::Fail(Invalid("binser: the compressed body is shorter than declared"));
+      }
     }
+    frame_left_ -= out.pos;
     left_ -= out.pos;
     return out.pos;
   }
 
   uint64_t Remaining() const override { return left_; }
 
-  // Decompresses to the frame's end, so a damaged body fails its checksum
-  // even after the root value decoded; the bytes themselves are dropped.
+  // Decompresses to the last frame's end, so a damaged body fails its
+  // checksum even after the root value decoded; the bytes are dropped.
   Status Finish() {
     std::vector<uint8_t> scratch(ZSTD_DStreamOutSize());
-    while (!frame_done_) {
-      ZSTD_outBuffer out{scratch.data(), scratch.size(), 0};
-      if (Status failed = Step(&out)) return failed;
-      if (out.pos > left_) return Invalid("binser: the compressed body is longer than declared");
-      left_ -= out.pos;
+    while (frame_ < frames_.size()) {
+      auto got = Read(scratch);
+      if (!got) return std::move(got.error());
     }
-    if (left_ != 0) return Invalid("binser: the compressed body is shorter than declared");
     return std::nullopt;
   }
 
  private:
-  // One decompression step; refills the input first when it ran dry.
-  Status Step(ZSTD_outBuffer* out) {
-    if (in_pos_ == in_size_ && !in_eof_) {
-      auto got = in_->Read({input_.data(), input_.size()});
-      if (!got) return base::Wrap(std::move(got.error()), "binser: reading the compressed body");
-      in_pos_ = 0;
-      in_size_ = *got;
-      in_eof_ = *got == 0;
+  // Reads the current frame to its end (its checksum), which must add no
+  // content, and moves to the next.
+  Status EndFrame() {
+    const Frame& f = frames_[frame_];
+    uint8_t extra = 0;
+    while (!frame_done_) {
+      ZSTD_outBuffer out{&extra, 1, 0};
+      ZSTD_inBuffer in{in_.data() + f.at, f.size, in_pos_};
+      const size_t rc = ZSTD_decompressStream(ctx_, &out, &in);
+      in_pos_ = in.pos;
+      if (ZSTD_isError(rc)) return ZstdFailure(rc);
+      if (out.pos != 0) return Invalid("binser: the compressed body is longer than declared");
+      frame_done_ = rc == 0;
+      if (!frame_done_ && in_pos_ == f.size) {
+        return Invalid("binser: the compressed body is cut off");
+      }
     }
-    ZSTD_inBuffer in{input_.data(), in_size_, in_pos_};
-    const size_t rc = ZSTD_decompressStream(ctx_, out, &in);
-    in_pos_ = in.pos;
-    if (ZSTD_isError(rc)) {
-      return Invalid(std::string("binser: decompressing: ") + ZSTD_getErrorName(rc));
-    }
-    if (rc == 0) {
-      frame_done_ = true;
-    } else if (in_eof_ && in_pos_ == in_size_ && out->pos == 0) {
-      return Invalid("binser: the compressed body is cut off");
-    }
+    frame_done_ = false;
+    ++frame_;
+    in_pos_ = 0;
+    frame_left_ = frame_ < frames_.size() ? frames_[frame_].content : 0;
+    ZSTD_DCtx_reset(ctx_, ZSTD_reset_session_only);
     return std::nullopt;
   }
 
-  ByteSource* in_;
+  std::span<const uint8_t> in_;
+  std::vector<Frame> frames_;
   ZSTD_DCtx* ctx_;
-  std::vector<uint8_t> input_;
+  size_t frame_ = 0;
+  bool frame_done_ = false;  // the current frame read to its end
   size_t in_pos_ = 0;
-  size_t in_size_ = 0;
-  bool in_eof_ = false;
-  bool frame_done_ = false;
+  uint64_t frame_left_ = 0;
   uint64_t left_ = 0;
 };
+
+Status DecodeBody(Reader& reader, const std::function<Status(Reader&)>& decode) {
+  if (Status failed = reader.ReadSchemaTable()) {
+    return base::Wrap(std::move(*failed), "binser: reading the schema table");
+  }
+  return decode(reader);
+}
+
+// Decodes a body held in memory, letting large collections use all cores.
+Status DecodeInMemory(std::span<const uint8_t> body, bool strict,
+                      const std::function<Status(Reader&)>& decode) {
+  Reader reader(body, strict);
+  reader.SetParallel(true);
+  return DecodeBody(reader, decode);
+}
 
 }  // namespace
 
@@ -151,20 +257,24 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
   }
   if (level != nullptr) *level = mode & ~kModeBit;
 
-  std::unique_ptr<ZstdSource> zstd;
-  ByteSource* body = &source;
-  if ((mode & ~kModeBit) != 0) {
-    zstd = std::make_unique<ZstdSource>(&source);
-    if (Status failed = zstd->Start()) return failed;
-    body = zstd.get();
+  auto rest = ReadRest(source);
+  if (!rest) return base::Wrap(std::move(rest.error()), "binser: reading the body");
+  const std::span<const uint8_t> in(rest->first.get(), rest->second);
+  if ((mode & ~kModeBit) == 0) return DecodeInMemory(in, strict, decode);
+
+  auto frames = FramesOf(in);
+  if (!frames) return std::move(frames.error());
+  const uint64_t total = frames->back().content_at + frames->back().content;
+  if (total <= MostInMemory(in.size())) {
+    auto body = Decompress(in, *frames);
+    if (!body) return std::move(body.error());
+    return DecodeInMemory({body->get(), static_cast<size_t>(total)}, strict, decode);
   }
-  Reader reader(body, strict);
-  if (Status failed = reader.ReadSchemaTable()) {
-    return base::Wrap(std::move(*failed), "binser: reading the schema table");
-  }
-  if (Status failed = decode(reader)) return failed;
-  if (zstd) return zstd->Finish();
-  return std::nullopt;
+  FramesSource body(in, std::move(*frames));
+  if (Status failed = body.Start()) return failed;
+  Reader reader(&body, strict);
+  if (Status failed = DecodeBody(reader, decode)) return failed;
+  return body.Finish();
 }
 
 }  // namespace phpq::binser

@@ -2,9 +2,9 @@
 #include <zstd.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "binser/parallel.h"
 #include "binser/stream.h"
 
 namespace phpq::binser {
@@ -38,68 +38,125 @@ base::Error ZstdError(std::string_view what, size_t code) {
   return base::Error(fmt::format("binser: {}: {}", what, ZSTD_getErrorName(code)));
 }
 
-// Compresses into the caller's sink: one zstd frame with a checksum and the
-// pledged body size in its header, so a reader knows how much to expect.
-class ZstdSink final : public ByteSink {
+// Sinks that keep bytes in memory.
+class MemorySink final : public ByteSink {
  public:
-  explicit ZstdSink(ByteSink* out) : out_(out), ctx_(ZSTD_createCCtx()) {
-    buffer_.resize(ZSTD_CStreamOutSize());
+  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return bytes.size();
   }
-  ~ZstdSink() override { ZSTD_freeCCtx(ctx_); }
+  std::vector<uint8_t>& bytes() { return bytes_; }
 
-  Status Start(unsigned level, uint64_t body_size) {
-    if (ctx_ == nullptr) return base::Error("binser: cannot create a compression context");
-    unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-    for (auto [param, value] :
-         {std::pair{ZSTD_c_compressionLevel, ZstdLevel(level)}, std::pair{ZSTD_c_checksumFlag, 1},
-          std::pair{ZSTD_c_nbWorkers, static_cast<int>(workers)}}) {
-      size_t rc = ZSTD_CCtx_setParameter(ctx_, param, value);
-      // A library built without threads refuses workers; it still compresses.
-      if (ZSTD_isError(rc) && param != ZSTD_c_nbWorkers) return ZstdError("compression setup", rc);
-    }
-    size_t rc = ZSTD_CCtx_setPledgedSrcSize(ctx_, body_size);
-    if (ZSTD_isError(rc)) return ZstdError("compression setup", rc);
-    return std::nullopt;
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// One zstd frame holding `bytes`, with a checksum and the content size in
+// its header, so a reader knows how much to expect.
+base::Result<std::vector<uint8_t>> CompressFrame(std::span<const uint8_t> bytes, int level) {
+  ZSTD_CCtx* ctx = ZSTD_createCCtx();
+  if (ctx == nullptr) return base::Fail(base::Error("binser: cannot create a compression context"));
+  std::vector<uint8_t> frame(ZSTD_compressBound(bytes.size()));
+  size_t rc = 0;
+  for (auto [param, value] :
+       {std::pair{ZSTD_c_compressionLevel, level}, std::pair{ZSTD_c_checksumFlag, 1},
+        std::pair{ZSTD_c_contentSizeFlag, 1}}) {
+    rc = ZSTD_CCtx_setParameter(ctx, param, value);
+    if (ZSTD_isError(rc)) break;
   }
+  if (!ZSTD_isError(rc))
+    rc = ZSTD_compress2(ctx, frame.data(), frame.size(), bytes.data(), bytes.size());
+  ZSTD_freeCCtx(ctx);
+  if (ZSTD_isError(rc)) return base::Fail(ZstdError("compressing", rc));
+  frame.resize(rc);
+  return frame;
+}
+
+// Cuts the body into chunks of equal size and compresses each into a frame
+// of its own, a round of chunks at a time on all logical processors, so
+// reading can decompress them side by side too. The frames stay in memory,
+// in order, until the schema table, which is known only at the end, has
+// gone before them.
+class FrameSink final : public ByteSink {
+ public:
+  static constexpr size_t kChunkSize = size_t{1} << 20;
+
+  explicit FrameSink(int level) : level_(level) {}
 
   base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
-    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
-    while (in.pos < in.size) {
-      if (Status failed = Step(&in, ZSTD_e_continue)) return base::Fail(std::move(*failed));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      if (chunks_.empty() || chunks_.back().size() == kChunkSize) {
+        if (chunks_.size() == static_cast<size_t>(ProcessorCount())) {
+          if (Status failed = CompressRound()) return base::Fail(std::move(*failed));
+        }
+        chunks_.emplace_back().reserve(kChunkSize);
+      }
+      std::vector<uint8_t>& chunk = chunks_.back();
+      const size_t n = std::min(kChunkSize - chunk.size(), bytes.size() - done);
+      chunk.insert(chunk.end(), bytes.begin() + done, bytes.begin() + done + n);
+      done += n;
     }
     return bytes.size();
   }
 
-  // Ends the frame, emitting whatever zstd still holds.
-  Status Finish() {
-    ZSTD_inBuffer in{nullptr, 0, 0};
-    for (;;) {
-      ZSTD_outBuffer out{buffer_.data(), buffer_.size(), 0};
-      size_t left = ZSTD_compressStream2(ctx_, &out, &in, ZSTD_e_end);
-      if (ZSTD_isError(left)) return ZstdError("compressing", left);
-      if (Status failed = Emit(out.pos)) return failed;
-      if (left == 0) return std::nullopt;
-    }
+  // Compresses what is left and returns the frames.
+  base::Result<std::vector<std::vector<uint8_t>>> Finish() {
+    if (Status failed = CompressRound()) return base::Fail(std::move(*failed));
+    return std::move(frames_);
   }
 
  private:
-  Status Step(ZSTD_inBuffer* in, ZSTD_EndDirective mode) {
-    ZSTD_outBuffer out{buffer_.data(), buffer_.size(), 0};
-    size_t rc = ZSTD_compressStream2(ctx_, &out, in, mode);
-    if (ZSTD_isError(rc)) return ZstdError("compressing", rc);
-    return Emit(out.pos);
-  }
-  Status Emit(size_t n) {
-    if (n == 0) return std::nullopt;
-    auto written = out_->Write({buffer_.data(), n});
-    if (!written) return std::move(written.error());
+  Status CompressRound() {
+    std::vector<base::Result<std::vector<uint8_t>>> done(chunks_.size());
+    RunParallel(chunks_.size(), [&](size_t i) { done[i] = CompressFrame(chunks_[i], level_); });
+    chunks_.clear();
+    for (auto& frame : done) {
+      if (!frame) return std::move(frame.error());
+      frames_.push_back(std::move(*frame));
+    }
     return std::nullopt;
   }
 
-  ByteSink* out_;
-  ZSTD_CCtx* ctx_;
-  std::vector<uint8_t> buffer_;
+  int level_;
+  std::vector<std::vector<uint8_t>> chunks_;
+  std::vector<std::vector<uint8_t>> frames_;
 };
+
+Status Emit(ByteSink& sink, std::span<const uint8_t> bytes) {
+  auto written = sink.Write(bytes);
+  if (!written) return std::move(written.error());
+  return std::nullopt;
+}
+
+// A compressed stream after its header, in one pass: the body into frames,
+// then the schema table in a frame of its own, then the body's frames.
+Status WriteCompressed(ByteSink& sink, unsigned level, bool strict,
+                       const std::function<Status(Writer&)>& encode) {
+  FrameSink frames(ZstdLevel(level));
+  SchemaState schemas;
+  {
+    Writer body(&frames, strict);
+    if (Status failed = encode(body)) return failed;
+    if (Status failed = body.Flush()) return failed;
+    schemas = body.Schemas();
+  }
+  auto body_frames = frames.Finish();
+  if (!body_frames) return std::move(body_frames.error());
+  MemorySink table;
+  {
+    Writer w(&table, strict);
+    w.InstallSchemas(std::move(schemas));
+    if (Status failed = w.WriteSchemaTable()) return failed;
+  }
+  auto table_frame = CompressFrame(table.bytes(), ZstdLevel(level));
+  if (!table_frame) return std::move(table_frame.error());
+  if (Status failed = Emit(sink, *table_frame)) return failed;
+  for (const std::vector<uint8_t>& frame : *body_frames) {
+    if (Status failed = Emit(sink, frame)) return failed;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -117,6 +174,9 @@ Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
     return base::Wrap(std::move(written.error()), "binser: writing the stream header");
   }
 
+  if (level != 0) return WriteCompressed(sink, level, strict, encode);
+
+  // A plain stream: a first pass collects the schemas, the second writes.
   CountingSink counter;
   SchemaState schemas;
   {
@@ -125,24 +185,11 @@ Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
     if (Status failed = first.Flush()) return failed;
     schemas = first.Schemas();
   }
-  const uint64_t body_size = 1 + 4 + schemas.entries.size() + counter.Count();
-
-  std::unique_ptr<ZstdSink> zstd;
-  ByteSink* target = &sink;
-  if (level != 0) {
-    zstd = std::make_unique<ZstdSink>(&sink);
-    if (Status failed = zstd->Start(level, body_size)) return failed;
-    target = zstd.get();
-  }
-  Writer second(target, strict);
+  Writer second(&sink, strict);
   second.InstallSchemas(std::move(schemas));
   Status result = second.WriteSchemaTable();
   if (!result) result = encode(second);
   if (!result) result = second.Flush();
-  if (zstd) {
-    Status closed = zstd->Finish();
-    if (!result) result = std::move(closed);
-  }
   return result;
 }
 

@@ -74,6 +74,23 @@ binser::Status WriteStringMap(binser::Writer& w, const StringMap& map) {
   return std::nullopt;
 }
 
+Reader::Reader(binser::PrimitiveReader& r, std::string_view codec)
+    : r_(r), binser_(dynamic_cast<binser::Reader*>(&r)), codec_(codec) {}
+
+std::string_view Reader::TextView() {
+  const uint8_t b = Byte();
+  if (!ok() || b == binser::kTagNil) return {};
+  if (b != binser::kTagString) {
+    Unexpected("text", "0x03", b);
+    return {};
+  }
+  if (binser_ == nullptr) {
+    scratch_ = TextBytes();
+    return scratch_;
+  }
+  return Take(binser_->ReadStringView(), "a text");
+}
+
 void Reader::Fail(std::string_view what) {
   if (error_) return;
   std::string text = fmt::format("typecache: {}", codec_);
@@ -217,6 +234,8 @@ std::optional<uint32_t> Reader::RecordArrayHead(std::string_view what) {
   if (!ok()) return std::nullopt;
   return count;
 }
+
+std::string EntryWhere(size_t index) { return fmt::format("entry {}", index); }
 
 std::optional<uint32_t> Reader::TextArrayHead(std::string_view what) {
   const uint8_t b = Byte();

@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/position.h"
 #include "binser/codecs.h"
+#include "binser/reader.h"
 #include "binser/writer.h"
 
 namespace phpq::typecache::codec {
@@ -53,7 +54,7 @@ void WriteRecordHead(binser::Writer& w) {
 // value and reads nothing, and Error() tells what failed and where.
 class Reader {
  public:
-  Reader(binser::PrimitiveReader& r, std::string_view codec) : r_(r), codec_(codec) {}
+  Reader(binser::PrimitiveReader& r, std::string_view codec);
 
   bool ok() const { return !error_.has_value(); }
   // Names the entry being read in a later failure ("entry 3", a path).
@@ -90,6 +91,9 @@ class Reader {
   std::optional<uint32_t> TextArrayHead(std::string_view what);
   // A text without its tag.
   std::string TextBytes();
+  // Text, as a view valid until the next read; without copying when the
+  // stream is the binser reader.
+  std::string_view TextView();
   // The 0x01 (a map follows, with this count) or 0x0B (none) that opens
   // each codec's value.
   std::optional<uint32_t> SetHead();
@@ -99,11 +103,47 @@ class Reader {
   T Take(base::Result<T> read, std::string_view what);
 
   binser::PrimitiveReader& r_;
+  binser::Reader* binser_;  // r_ when it is the binser reader
   std::string_view codec_;
+  std::string scratch_;  // TextView's text otherwise
   std::string where_;
   int64_t element_ = -1;
   binser::Status error_;
 };
+
+// The `count` entries of a set (a key and a record each) on several
+// threads when the stream allows it (binser::Reader::DecodeSplit): calls
+// prepare(), then entry(reader, state, i) for every entry, which reads entry
+// i's key and record and keeps what it decoded in slot i; `state` is a State
+// of the thread's run of entries. False when that did not run or an entry
+// failed: the reader is then where it was, and the caller decodes the
+// entries in order, which gives the error of a failure.
+// "entry N", for errors while an entry's key is read.
+std::string EntryWhere(size_t index);
+
+struct NoRunState {};
+template <class State, class Prepare, class Entry>
+bool DecodeEntriesSplit(binser::PrimitiveReader& pr, std::string_view codec, uint32_t count,
+                        Prepare prepare, Entry entry) {
+  auto* reader = dynamic_cast<binser::Reader*>(&pr);
+  if (reader == nullptr || !reader->Parallel()) return false;
+  return reader->DecodeSplit(
+      count,
+      [](binser::Reader& r) -> binser::Status {
+        if (binser::Status failed = r.SkipKey()) return failed;
+        return r.SkipValue();
+      },
+      prepare,
+      [&](binser::Reader& fork, size_t first, size_t last) -> binser::Status {
+        Reader r(fork, codec);
+        State state;
+        for (size_t i = first; i < last && r.ok(); ++i) {
+          r.SetWhere(EntryWhere(i));
+          entry(r, state, i);
+        }
+        return r.Error();
+      });
+}
 
 // Room for a count read from a stream, which may be damaged: what the
 // stream really holds grows the container beyond it.

@@ -122,6 +122,20 @@ binser::Status DecodeIncludeRecords(binser::PrimitiveReader& pr, uint8_t,
   if (!r.ok()) return r.Error();
   if (!count) return std::nullopt;
   IncludeRecordMap records = target.records ? std::move(*target.records) : IncludeRecordMap{};
+  std::vector<std::pair<std::string, includes::IncludeInfo>> read;
+  if (codec::DecodeEntriesSplit<codec::NoRunState>(
+          pr, kCodec, *count, [&] { read.resize(*count); },
+          [&](codec::Reader& er, codec::NoRunState&, size_t i) {
+            std::string path = er.Key();
+            if (!er.ok()) return;
+            er.SetWhere(path);
+            includes::IncludeInfo info = ReadRecord(er);
+            if (er.ok()) read[i] = {std::move(path), std::move(info)};
+          })) {
+    for (auto& [path, info] : read) records.insert_or_assign(std::move(path), std::move(info));
+    target.records = std::move(records);
+    return std::nullopt;
+  }
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
     r.SetWhere(fmt::format("entry {}", i));
     std::string path = r.Key();

@@ -77,6 +77,22 @@ binser::Status DecodeScopeTrees(binser::PrimitiveReader& pr, uint8_t, ScopeTreeS
   if (!r.ok()) return r.Error();
   if (!count) return std::nullopt;
   ScopeTreeMap trees = target.trees ? std::move(*target.trees) : ScopeTreeMap{};
+  std::vector<std::pair<std::string, symbols::ScopeTreePtr>> read;
+  if (codec::DecodeEntriesSplit<codec::NoRunState>(
+          pr, kCodec, *count, [&] { read.resize(*count); },
+          [&](codec::Reader& er, codec::NoRunState&, size_t i) {
+            std::string path = er.Key();
+            if (!er.ok()) return;
+            er.SetWhere(path);
+            ScopeTreeRecord record = ReadTree(er);
+            if (!er.ok()) return;
+            symbols::ScopeTreePtr tree = ScopeTreeFromRecord(path, std::move(record));
+            read[i] = {std::move(path), std::move(tree)};
+          })) {
+    for (auto& [path, tree] : read) trees.insert_or_assign(std::move(path), std::move(tree));
+    target.trees = std::move(trees);
+    return std::nullopt;
+  }
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
     r.SetWhere(fmt::format("entry {}", i));
     std::string path = r.Key();

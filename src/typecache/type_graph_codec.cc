@@ -1,8 +1,13 @@
 #include <fmt/format.h>
 
+#include <unordered_map>
+
+#include "infer/type_graph.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/codec_io.h"
 #include "typecache/flat_records.h"
+#include "types/intern.h"
+#include "types/type_text.h"
 
 namespace phpq::typecache {
 namespace {
@@ -30,33 +35,84 @@ binser::Status WriteGraph(binser::Writer& w, const TypeGraphRecord& graph) {
   return std::nullopt;
 }
 
-TypeGraphRecord ReadGraph(codec::Reader& r) {
-  TypeGraphRecord graph;
+// The types of the texts one run of entries has read. Texts repeat a great
+// deal; asking the process-wide table once per text spares its locks. The
+// keys are copies: a view of the stream may not outlive the next read.
+class TypeTexts {
+ public:
+  types::Type Parse(std::string_view text) {
+    auto it = types_.find(text);
+    if (it != types_.end()) return it->second;
+    types::Type t = types::ParseTypeText(text);
+    types_.emplace(std::string(text), t);
+    return t;
+  }
+  std::string_view Name(std::string_view text) {
+    auto it = names_.find(text);
+    if (it != names_.end()) return it->second;
+    std::string_view name = types::InternBytes(text);
+    names_.emplace(std::string(text), name);
+    return name;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, types::Type, Hash, std::equal_to<>> types_;
+  std::unordered_map<std::string, std::string_view, Hash, std::equal_to<>> names_;
+};
+
+// An offset of a graph: the first one out of range is kept in `bad`, and
+// the graph still read to its end, so a failed read wins as it would have.
+int32_t Offset(codec::Reader& r, const char* what, std::optional<std::string>& bad) {
+  const int64_t v = r.Int();
+  if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+  if (!bad) bad = fmt::format("typecache: {} {} is out of range", what, v);
+  return 0;
+}
+
+// One graph record, built into a graph as it is read.
+std::shared_ptr<const infer::TypeGraph> ReadGraph(codec::Reader& r, TypeTexts& texts) {
   r.Expect(binser::kTagStruct, "graph record");
   (void)r.U16();
-  if (std::optional<uint32_t> count = r.RecordArrayHead("expr_types")) {
-    graph.expr_types.reserve(codec::ReserveFor(*count));
-    for (uint32_t j = 0; j < *count && r.ok(); ++j) {
+  std::optional<std::string> bad;
+  const std::optional<uint32_t> exprs = r.RecordArrayHead("expr_types");
+  std::vector<infer::TypeVertex> vertices;
+  if (exprs) {
+    vertices.reserve(codec::ReserveFor(*exprs));
+    for (uint32_t j = 0; j < *exprs && r.ok(); ++j) {
       r.SetElement(j);
-      ExprTypeRecord& e = graph.expr_types.emplace_back();
-      e.start_pos = r.Int();
-      e.end_pos = r.Int();
-      e.type_str = r.Text();
+      infer::TypeVertex& v = vertices.emplace_back();
+      v.Start = Offset(r, "expression start", bad);
+      v.End = Offset(r, "expression end", bad);
+      v.type = texts.Parse(r.TextView());
     }
   }
   r.SetElement(-1);
-  if (std::optional<uint32_t> count = r.RecordArrayHead("var_types")) {
-    graph.var_types.reserve(codec::ReserveFor(*count));
-    for (uint32_t j = 0; j < *count && r.ok(); ++j) {
+  const std::optional<uint32_t> vars = r.RecordArrayHead("var_types");
+  std::vector<infer::VarBinding> bindings;
+  if (vars) {
+    bindings.reserve(codec::ReserveFor(*vars));
+    for (uint32_t j = 0; j < *vars && r.ok(); ++j) {
       r.SetElement(j);
-      VarTypeRecord& v = graph.var_types.emplace_back();
-      v.name = r.Text();
-      v.start_pos = r.Int();
-      v.type_str = r.Text();
-      v.by_ref = r.Bool();
+      infer::VarBinding& b = bindings.emplace_back();
+      b.Name = texts.Name(r.TextView());
+      b.Pos = Offset(r, "variable offset", bad);
+      b.type = texts.Parse(r.TextView());
+      b.ByRef = r.Bool();
     }
   }
   r.SetElement(-1);
+  if (!r.ok()) return nullptr;
+  if (bad) {
+    r.Fail(*bad);
+    return nullptr;
+  }
+  auto graph = std::make_shared<infer::TypeGraph>(vertices.size(), bindings.size());
+  graph->MutableVertices() = std::move(vertices);
+  graph->MutableBindings() = std::move(bindings);
   return graph;
 }
 
@@ -97,19 +153,29 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
   if (!r.ok()) return r.Error();
   if (!count) return std::nullopt;
   std::shared_ptr<CacheStore> store = target.store ? target.store : NewCacheStore();
+  std::vector<std::pair<std::string, TypeGraphPtr>> graphs;
+  if (codec::DecodeEntriesSplit<TypeTexts>(
+          pr, kCodec, *count, [&] { graphs.resize(*count); },
+          [&](codec::Reader& er, TypeTexts& texts, size_t i) {
+            std::string path = er.Key();
+            if (!er.ok()) return;
+            er.SetWhere(path);
+            TypeGraphPtr graph = ReadGraph(er, texts);
+            if (er.ok()) graphs[i] = {std::move(path), std::move(graph)};
+          })) {
+    for (auto& [path, graph] : graphs) store->Put(path, std::move(graph));
+    target.store = std::move(store);
+    return std::nullopt;
+  }
+  TypeTexts texts;
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
     r.SetWhere(fmt::format("entry {}", i));
     std::string path = r.Key();
     if (!r.ok()) break;
     r.SetWhere(path);
-    const TypeGraphRecord record = ReadGraph(r);
+    TypeGraphPtr graph = ReadGraph(r, texts);
     if (!r.ok()) break;
-    auto graph = TypeGraphFromRecord(record);
-    if (!graph) {
-      r.Fail(graph.error().message);
-      break;
-    }
-    store->Put(path, std::move(*graph));
+    store->Put(path, std::move(graph));
   }
   if (!r.ok()) return r.Error();
   target.store = std::move(store);

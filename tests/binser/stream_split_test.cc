@@ -1,0 +1,177 @@
+// Streams large enough for the paths that use several threads: a body cut
+// into many frames, lists and maps decoded in runs side by side, and a body
+// that compresses too well to be held in memory. Each must read back what a
+// plain, in-order read gives, failures included.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "binser/records.h"
+#include "binser/sources.h"
+#include "binser/stream.h"
+#include "test_support.h"
+
+namespace phpq::binser {
+namespace testing {
+namespace {
+
+struct Item {
+  std::string name;
+  int64_t n = 0;
+  std::vector<std::string> tags;
+
+  bool operator==(const Item&) const = default;
+};
+#define PHPQ_ITEM_FIELDS(X) X(name, "name") X(n, "n") X(tags, "tags")
+
+struct Big {
+  std::vector<std::shared_ptr<const Item>> items;
+  std::map<std::string, std::vector<Item>> by_file;
+  std::vector<uint8_t> blob;
+};
+#define PHPQ_BIG_FIELDS(X) X(items, "items") X(by_file, "by_file") X(blob, "blob")
+
+}  // namespace
+}  // namespace testing
+
+PHPQ_BINSER_RECORD(testing::Item, "Item", PHPQ_ITEM_FIELDS);
+PHPQ_BINSER_RECORD(testing::Big, "Big", PHPQ_BIG_FIELDS);
+
+namespace testing {
+namespace {
+
+// Distinct, uneven entries, so a lost, doubled or misplaced one shows.
+Big MakeBig(size_t items, size_t files) {
+  Big big;
+  for (size_t i = 0; i < items; ++i) {
+    auto item = std::make_shared<Item>();
+    item->name = "item-" + std::to_string(i);
+    item->n = static_cast<int64_t>(i * 7919 % 100003);
+    for (size_t t = 0; t < i % 5; ++t) item->tags.push_back(std::string(t + i % 40, 'a' + t));
+    big.items.push_back(item);
+  }
+  for (size_t f = 0; f < files; ++f) {
+    auto& list = big.by_file["/p/" + std::to_string(f) + ".php"];
+    for (size_t i = 0; i < 1 + f % 17; ++i) {
+      list.push_back(Item{"e" + std::to_string(i), static_cast<int64_t>(f), {"x"}});
+    }
+  }
+  return big;
+}
+
+void ExpectSame(const Big& got, const Big& want) {
+  ASSERT_EQ(got.items.size(), want.items.size());
+  for (size_t i = 0; i < want.items.size(); ++i) {
+    ASSERT_TRUE(got.items[i]);
+    EXPECT_EQ(*got.items[i], *want.items[i]) << i;
+  }
+  EXPECT_EQ(got.by_file, want.by_file);
+  EXPECT_EQ(got.blob, want.blob);
+}
+
+std::vector<uint8_t> Write(const Big& big, unsigned level) {
+  RecordingSink sink;
+  Status failed = WriteStream(sink, big, level, true);
+  EXPECT_FALSE(failed) << failed->message;
+  return sink.bytes;
+}
+
+// The error (empty for none) of the threaded read and of an in-order read
+// of the same plain stream.
+std::pair<std::string, std::string> BothReads(const std::vector<uint8_t>& plain) {
+  Big split, in_order;
+  MemorySource source(plain);
+  Status a = ReadStream(source, split, true);
+  MemorySource body(std::span<const uint8_t>(plain).subspan(kHeaderSize));
+  Reader reader(&body, true);
+  Status b = reader.ReadSchemaTable();
+  if (!b) b = reader.ReadInto(in_order);
+  if (!a && !b) ExpectSame(split, in_order);
+  return {a ? a->message : "", b ? b->message : ""};
+}
+
+TEST(StreamSplitTest, LargeValuesReadBackWholeAndInOrder) {
+  const Big big = MakeBig(40000, 3000);
+  for (unsigned level : {0u, 2u}) {
+    const std::vector<uint8_t> bytes = Write(big, level);
+    if (level != 0) {
+      // Several frames, and equal input still gives equal bytes.
+      EXPECT_GT(bytes.size(), 5u);
+      EXPECT_EQ(bytes, Write(big, level));
+    }
+    Big back;
+    MemorySource source(bytes);
+    Status failed = ReadStream(source, back, true);
+    ASSERT_FALSE(failed) << failed->message;
+    ExpectSame(back, big);
+  }
+  const auto [split, in_order] = BothReads(Write(big, 0));
+  EXPECT_EQ(split, "");
+  EXPECT_EQ(in_order, "");
+}
+
+TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
+  const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
+  // Find the text of one item deep in the list and one file's entry in the
+  // map, and damage each in three ways: an unknown tag before it, a length
+  // past the end, an unknown tag after it.
+  auto find = [&](std::string_view text) {
+    auto it = std::search(good.begin(), good.end(), text.begin(), text.end());
+    EXPECT_NE(it, good.end());
+    return static_cast<size_t>(it - good.begin());
+  };
+  for (size_t at : {find("item-31234"), find("/p/2345.php")}) {
+    for (int damage = 0; damage < 3; ++damage) {
+      std::vector<uint8_t> bad = good;
+      const size_t length_at = at - 4;
+      const size_t after = at + (bad[at] == 'i' ? 10 : 11);
+      if (damage == 0) bad[length_at - 1] = 0x55;
+      if (damage == 1) bad[length_at + 3] = 0x7F;
+      if (damage == 2) bad[after] = 0x3F;
+      const auto [split, in_order] = BothReads(bad);
+      EXPECT_NE(split, "") << at << " " << damage;
+      EXPECT_EQ(split, in_order) << at << " " << damage;
+    }
+  }
+}
+
+TEST(StreamSplitTest, DamagedOrMissingFramesFail) {
+  const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 2);
+  Big ignored;
+  // A byte changed inside a later frame fails its checksum.
+  std::vector<uint8_t> bad = good;
+  bad[bad.size() * 2 / 3] ^= 0x01;
+  MemorySource damaged(bad);
+  Status failed = ReadStream(damaged, ignored, true);
+  ASSERT_TRUE(failed);
+  // The last frames cut away: the body ends early.
+  std::vector<uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
+  MemorySource shorter(cut);
+  EXPECT_TRUE(ReadStream(shorter, ignored, true));
+}
+
+TEST(StreamSplitTest, BodyThatCompressesTooWellIsReadInPassing) {
+  // Tens of megabytes of zeros compress to a few kilobytes: too little to
+  // vouch for the memory, so the frames are decompressed as the read goes.
+  Big big = MakeBig(10, 10);
+  big.blob.assign(size_t{40} << 20, 0);
+  big.blob.back() = 1;
+  const std::vector<uint8_t> bytes = Write(big, 2);
+  EXPECT_LT(bytes.size(), size_t{1} << 20);
+  Big back;
+  MemorySource source(bytes);
+  Status failed = ReadStream(source, back, true);
+  ASSERT_FALSE(failed) << failed->message;
+  ExpectSame(back, big);
+  std::vector<uint8_t> bad = bytes;
+  bad[bad.size() - 2] ^= 0x10;
+  MemorySource damaged(bad);
+  EXPECT_TRUE(ReadStream(damaged, back, true));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace phpq::binser

@@ -1,0 +1,133 @@
+// A snapshot of many files is large enough that its load decodes symbols,
+// edges, type graphs, scope trees and include records on several threads.
+// What it loads must be what was saved, in the same order: written again,
+// it gives the same bytes.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "infer/type_graph.h"
+#include "typecache/cache_codecs.h"
+#include "typecache/cache_files.h"
+#include "typecache/flat_records.h"
+#include "typecache/stored_records.h"
+#include "types/intern.h"
+#include "types/type_text.h"
+
+namespace phpq::typecache {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFiles = 700;
+
+std::string PathOf(size_t f) { return "/p/src/Module" + std::to_string(f) + ".php"; }
+
+// Every field with its own decoder filled, uneven from file to file.
+StoredSnapshot MakeSnapshot() {
+  static const char* kTypes[] = {"int",           "string",  "?Foo\\Bar", "array<int, string>",
+                                 "Foo|null",      "mixed",   "list<Baz>", "callable(int): bool",
+                                 "array{a: int}", "\\Qux\\X"};
+  StoredSnapshot s;
+  s.generation = 42;
+  auto store = NewCacheStore();
+  ScopeTreeMap trees;
+  IncludeRecordList deps;
+  for (size_t f = 0; f < kFiles; ++f) {
+    const std::string path = PathOf(f);
+    for (size_t i = 0; i < 3 + f % 7; ++i) {
+      auto sym = std::make_shared<symbols::Symbol>();
+      sym->kind = i == 0 ? symbols::SymbolKind::kClass : symbols::SymbolKind::kMethod;
+      sym->name = "m" + std::to_string(i);
+      sym->fqcn = "App\\Module" + std::to_string(f) + (i == 0 ? "" : "::m" + std::to_string(i));
+      sym->file = path;
+      sym->pos = base::Position{static_cast<int>(i), static_cast<int>(i + 2), 10, 40};
+      s.symbols.push_back(sym);
+    }
+    auto& edges = s.edges[path];
+    for (size_t i = 0; i < 5 + f % 11; ++i) {
+      auto e = std::make_shared<symbols::RefEdge>();
+      e->target_fqcn = "App\\Module" + std::to_string((f + i) % kFiles);
+      e->kind = symbols::RefKind::kInstantiates;
+      e->file = path;
+      e->pos = base::Position{static_cast<int>(i), static_cast<int>(i), 0, 5};
+      edges.push_back(e);
+    }
+    auto graph = std::make_shared<infer::TypeGraph>(0, 0);
+    for (size_t i = 0; i < 40 + f % 23; ++i) {
+      graph->MutableVertices().push_back({static_cast<int32_t>(i * 10),
+                                          static_cast<int32_t>(i * 10 + 4),
+                                          types::ParseTypeText(kTypes[(i + f) % 10])});
+    }
+    for (size_t i = 0; i < 10 + f % 5; ++i) {
+      graph->MutableBindings().push_back(
+          {types::InternBytes("$v" + std::to_string(i)), static_cast<int32_t>(i * 3),
+           types::ParseTypeText(kTypes[(i * 3 + f) % 10]), i % 4 == 0});
+    }
+    store->Put(path, graph);
+    ScopeTreeRecord tree;
+    tree.nodes.push_back({1, "", "", std::nullopt, -1, {}});
+    tree.nodes.push_back({2, "App", "App", base::Position{1, 1, 0, 9}, 0, {{"foo", "Lib\\Foo"}}});
+    tree.nodes.push_back({3, "Module", "App\\Module", base::Position{3, 9, 20, 90}, 1, {}});
+    trees[path] = ScopeTreeFromRecord(path, tree);
+    includes::IncludeInfo info;
+    info.path = path;
+    info.static_includes =
+        std::vector<std::string>{PathOf((f + 1) % kFiles), PathOf((f + 2) % kFiles)};
+    info.exported_constants = {{"MODULE_" + std::to_string(f), "\"" + path + "\""}};
+    deps.emplace_back(path, info);
+    s.todos[path].push_back(TodoMarker{"k", "TODO", "fix " + path, "", "", 1, 1, 0, 4});
+  }
+  s.types = TypeGraphSet::Of(store.get());
+  s.scopes.trees = std::move(trees);
+  // In the order a loaded map gives them back.
+  std::sort(deps.begin(), deps.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  s.deps.graph = std::move(deps);
+  return s;
+}
+
+std::string Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(CacheSplitTest, LoadedSnapshotWritesTheBytesItWasLoadedFrom) {
+  RegisterCacheCodecs();
+  const fs::path dir =
+      fs::temp_directory_path() / ("typecache_split_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  CacheFiles files(dir.string());
+  const StoredSnapshot saved = MakeSnapshot();
+  for (unsigned level : {0u, 2u}) {
+    ASSERT_FALSE(WriteCacheFile(files.SnapshotPath(), saved, level));
+    const std::string written = Bytes(files.SnapshotPath());
+    if (level == 0) {
+      ASSERT_GT(written.size(), size_t{1} << 20);
+    }
+    auto loaded = files.LoadSnapshot();
+    ASSERT_TRUE(loaded && *loaded);
+    const CacheSnapshot& back = **loaded;
+    ASSERT_EQ(back.symbols.size(), saved.symbols.size());
+    ASSERT_EQ(back.edges.size(), kFiles);
+    ASSERT_NE(back.types, nullptr);
+    ASSERT_EQ(back.types->Len(), kFiles);
+    ASSERT_EQ(back.scopes.size(), kFiles);
+    ASSERT_EQ(back.deps.size(), kFiles);
+    const fs::path again = dir / "again.bin";
+    ASSERT_FALSE(WriteCacheFile(again.string(), back, level));
+    EXPECT_TRUE(Bytes(again) == written) << "level " << level;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace phpq::typecache
