@@ -137,6 +137,7 @@ Status WriteCompressed(ByteSink& sink, unsigned level, bool strict,
   SchemaState schemas;
   {
     Writer body(&frames, strict);
+    body.SetParallel(true);
     if (Status failed = encode(body)) return failed;
     if (Status failed = body.Flush()) return failed;
     schemas = body.Schemas();
@@ -181,11 +182,13 @@ Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
   SchemaState schemas;
   {
     Writer first(&counter, strict);
+    first.SetParallel(true);
     if (Status failed = encode(first)) return failed;
     if (Status failed = first.Flush()) return failed;
     schemas = first.Schemas();
   }
   Writer second(&sink, strict);
+  second.SetParallel(true);
   second.InstallSchemas(std::move(schemas));
   Status result = second.WriteSchemaTable();
   if (!result) result = encode(second);

@@ -2,8 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 
+#include "binser/parallel.h"
 #include "binser/records.h"
 #include "binser/type_names.h"
 
@@ -79,6 +81,63 @@ void Writer::WriteBytes(std::span<const uint8_t> bytes) {
   if (error_) return;
   auto written = sink_->Write(bytes);
   if (!written) Latch(std::move(written.error()));
+}
+
+namespace {
+
+// Keeps a run's bytes.
+class RunSink final : public ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+size_t Writer::EncodeRound(size_t next, size_t count,
+                           const std::function<void(Writer&, size_t)>& encode) {
+  // Runs of a fixed number of entries, a few per thread and round, so the
+  // bytes held at once stay bounded.
+  const size_t threads = static_cast<size_t>(ProcessorCount());
+  const size_t per_run = std::clamp<size_t>((count - next) / (threads * 8), 16, 4096);
+  struct Run {
+    size_t first = 0;
+    size_t last = 0;
+    RunSink sink;
+    SchemaState schemas;
+    Status error;
+  };
+  std::vector<Run> runs;
+  for (size_t at = next; at < count && runs.size() < 2 * threads; at += per_run) {
+    Run& run = runs.emplace_back();
+    run.first = at;
+    run.last = std::min(count, at + per_run);
+  }
+  const SchemaState base = Schemas();
+  RunParallel(runs.size(), [&](size_t r) {
+    Run& run = runs[r];
+    Writer w(&run.sink, strict_);
+    w.InstallSchemas(base);
+    for (size_t i = run.first; i < run.last && !w.error_; ++i) encode(w, i);
+    run.error = w.Flush();
+    run.schemas = w.Schemas();
+  });
+  for (Run& run : runs) {
+    if (run.error) {
+      Latch(std::move(*run.error));
+      return count;
+    }
+    WriteBytes(run.sink.bytes_);
+    if (run.schemas.next_id != base.next_id) {
+      // New record types: IDs of the runs after this one may differ.
+      InstallSchemas(std::move(run.schemas));
+      return run.last;
+    }
+  }
+  return runs.back().last;
 }
 
 void Writer::LatchTooLong(std::string_view what, size_t size, size_t limit) {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -66,12 +67,42 @@ class Writer final : public PrimitiveWriter {
   // 0x0D, the u32 length and the entries, straight to the sink.
   Status WriteSchemaTable();
 
+  // Lets large lists and maps be encoded on several threads.
+  void SetParallel(bool on) { parallel_ = on; }
+  bool Parallel() const { return parallel_; }
+
+  // For encoders of large collections: encode(writer, i) for every i below
+  // `count`, giving the bytes of encoding them in order into this writer.
+  // When parallel, runs of entries are encoded on several threads into
+  // memory, each by a writer holding this one's schemas, and appended in
+  // order; a run that meets a record type without an ID yet is kept (its
+  // new schemas with it) and the runs after it are encoded again, so every
+  // ID is the one an encoding in order gives.
+  template <class Encode>
+  void EncodeSplit(size_t count, Encode encode) {
+    constexpr size_t kMinSplit = 256;
+    size_t next = 0;
+    if (parallel_ && count >= kMinSplit) {
+      // The first entry in order: it brings most record types.
+      encode(*this, next++);
+      while (next < count && !error_) {
+        next = EncodeRound(next, count, [&](Writer& w, size_t i) { encode(w, i); });
+      }
+      return;
+    }
+    for (; next < count && !error_; ++next) encode(*this, next);
+  }
+
   void Latch(base::Error error) {
     if (!error_) error_ = std::move(error);
   }
   bool Failed() const { return error_.has_value(); }
 
  private:
+  // One round of EncodeSplit from entry `next`; returns the entry after the
+  // last one appended.
+  size_t EncodeRound(size_t next, size_t count, const std::function<void(Writer&, size_t)>& encode);
+
   // Room for n more bytes, flushing first when needed; false when that
   // flush failed and the bytes must be dropped.
   bool Room(size_t n) {
@@ -220,7 +251,7 @@ class Writer final : public PrimitiveWriter {
       *At() = kTagList;
       std::memcpy(At() + 1, &count, 4);
       used_ += 5;
-      for (const auto& e : list) Put(e);
+      EncodeSplit(list.size(), [&list](Writer& w, size_t i) { w.Put(list[i]); });
     }
   }
 
@@ -232,13 +263,16 @@ class Writer final : public PrimitiveWriter {
     *At() = kTagMap;
     std::memcpy(At() + 1, &count, 4);
     used_ += 5;
-    for (const auto& [key, value] : map) {
-      if (error_) return;
-      if (key.size() > UINT16_MAX) return LatchTooLong("map key", key.size(), UINT16_MAX);
-      WriteU16(static_cast<uint16_t>(key.size()));
-      WriteBytes({reinterpret_cast<const uint8_t*>(key.data()), key.size()});
-      Put(value);
-    }
+    std::vector<const typename M::value_type*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) entries.push_back(&entry);
+    EncodeSplit(entries.size(), [&entries](Writer& w, size_t i) {
+      const auto& [key, value] = *entries[i];
+      if (key.size() > UINT16_MAX) return w.LatchTooLong("map key", key.size(), UINT16_MAX);
+      w.WriteU16(static_cast<uint16_t>(key.size()));
+      w.WriteBytes({reinterpret_cast<const uint8_t*>(key.data()), key.size()});
+      w.Put(value);
+    });
   }
 
   ByteSink* sink_;
@@ -249,6 +283,7 @@ class Writer final : public PrimitiveWriter {
   std::vector<uint16_t> ids_;
   uint16_t next_id_ = 1;
   bool strict_;
+  bool parallel_ = false;
   // Registered names of the type kinds, looked up once per writer.
   std::string kind_names_[types::kTypeKindCount];
   bool kind_name_known_[types::kTypeKindCount] = {};

@@ -108,10 +108,13 @@ binser::Status EncodeIncludeRecords(binser::PrimitiveWriter& pw, const IncludeRe
   if (binser::Status failed = codec::CheckCount(set.graph->size(), kCodec)) return failed;
   (*w)->WriteByte(binser::kTagMap);
   (*w)->WriteU32(static_cast<uint32_t>(set.graph->size()));
-  for (const auto& [path, info] : *set.graph) {
-    if (binser::Status failed = codec::WriteKey(**w, path)) return failed;
-    if (binser::Status failed = WriteRecord(**w, info)) return failed;
-  }
+  const IncludeRecordList& records = *set.graph;
+  (*w)->EncodeSplit(records.size(), [&records](binser::Writer& out, size_t i) {
+    const auto& [path, info] = records[i];
+    binser::Status failed = codec::WriteKey(out, path);
+    if (!failed) failed = WriteRecord(out, info);
+    if (failed) out.Latch(std::move(*failed));
+  });
   return std::nullopt;
 }
 

@@ -64,10 +64,15 @@ binser::Status EncodeScopeTrees(binser::PrimitiveWriter& pw, const ScopeTreeSet&
   if (binser::Status failed = codec::CheckCount(set.trees->size(), kCodec)) return failed;
   (*w)->WriteByte(binser::kTagMap);
   (*w)->WriteU32(static_cast<uint32_t>(set.trees->size()));
-  for (const auto& [path, tree] : *set.trees) {
-    if (binser::Status failed = codec::WriteKey(**w, path)) return failed;
-    if (binser::Status failed = WriteTree(**w, tree.get())) return failed;
-  }
+  std::vector<const ScopeTreeMap::value_type*> entries;
+  entries.reserve(set.trees->size());
+  for (const auto& entry : *set.trees) entries.push_back(&entry);
+  (*w)->EncodeSplit(entries.size(), [&entries](binser::Writer& out, size_t i) {
+    const auto& [path, tree] = *entries[i];
+    binser::Status failed = codec::WriteKey(out, path);
+    if (!failed) failed = WriteTree(out, tree.get());
+    if (failed) out.Latch(std::move(*failed));
+  });
   return std::nullopt;
 }
 

@@ -137,13 +137,15 @@ binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet&
   if (binser::Status failed = codec::CheckCount(graphs->size(), kCodec)) return failed;
   (*w)->WriteByte(binser::kTagMap);
   (*w)->WriteU32(static_cast<uint32_t>(graphs->size()));
-  for (const auto& [path, graph] : *graphs) {
-    if (binser::Status failed = codec::WriteKey(**w, path)) return failed;
-    if (binser::Status failed =
-            WriteGraph(**w, graph ? TypeGraphRecordOf(*graph) : TypeGraphRecord{})) {
-      return failed;
-    }
-  }
+  std::vector<const TypeGraphMap::value_type*> entries;
+  entries.reserve(graphs->size());
+  for (const auto& entry : *graphs) entries.push_back(&entry);
+  (*w)->EncodeSplit(entries.size(), [&entries](binser::Writer& out, size_t i) {
+    const auto& [path, graph] = *entries[i];
+    binser::Status failed = codec::WriteKey(out, path);
+    if (!failed) failed = WriteGraph(out, graph ? TypeGraphRecordOf(*graph) : TypeGraphRecord{});
+    if (failed) out.Latch(std::move(*failed));
+  });
   return std::nullopt;
 }
 

@@ -86,7 +86,14 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     for (auto& [file, list] : snapshot.edges) {
       symbols::FileEdges entry{file, {}};
       entry.edges.reserve(list.size());
-      for (const auto& edge : list) entry.edges.push_back(*edge);
+      for (auto& edge : list) {
+        // Decoded just now and held by the snapshot alone: moved, not copied.
+        if (edge.use_count() == 1) {
+          entry.edges.push_back(std::move(const_cast<RefEdge&>(*edge)));
+        } else {
+          entry.edges.push_back(*edge);
+        }
+      }
       batch.push_back(std::move(entry));
     }
     symbols_->SetFileEdgesBatch(std::move(batch));

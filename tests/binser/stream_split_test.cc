@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,14 +19,29 @@ namespace phpq::binser {
 namespace testing {
 namespace {
 
+// Record types that only entries late in a list hold.
+struct Late {
+  int64_t at = 0;
+  bool operator==(const Late&) const = default;
+};
+#define PHPQ_LATE_FIELDS(X) X(at, "at")
+struct Later {
+  std::string why;
+  bool operator==(const Later&) const = default;
+};
+#define PHPQ_LATER_FIELDS(X) X(why, "why")
+
 struct Item {
   std::string name;
   int64_t n = 0;
   std::vector<std::string> tags;
+  std::optional<Late> late;
+  std::optional<Later> later;
 
   bool operator==(const Item&) const = default;
 };
-#define PHPQ_ITEM_FIELDS(X) X(name, "name") X(n, "n") X(tags, "tags")
+#define PHPQ_ITEM_FIELDS(X) \
+  X(name, "name") X(n, "n") X(tags, "tags") X(late, "late") X(later, "later")
 
 struct Big {
   std::vector<std::shared_ptr<const Item>> items;
@@ -37,6 +53,8 @@ struct Big {
 }  // namespace
 }  // namespace testing
 
+PHPQ_BINSER_RECORD(testing::Late, "Late", PHPQ_LATE_FIELDS);
+PHPQ_BINSER_RECORD(testing::Later, "Later", PHPQ_LATER_FIELDS);
 PHPQ_BINSER_RECORD(testing::Item, "Item", PHPQ_ITEM_FIELDS);
 PHPQ_BINSER_RECORD(testing::Big, "Big", PHPQ_BIG_FIELDS);
 
@@ -51,12 +69,14 @@ Big MakeBig(size_t items, size_t files) {
     item->name = "item-" + std::to_string(i);
     item->n = static_cast<int64_t>(i * 7919 % 100003);
     for (size_t t = 0; t < i % 5; ++t) item->tags.push_back(std::string(t + i % 40, 'a' + t));
+    if (i == 21000 || i == 33000) item->late = Late{static_cast<int64_t>(i)};
+    if (i == 27000) item->later = Later{"late"};
     big.items.push_back(item);
   }
   for (size_t f = 0; f < files; ++f) {
     auto& list = big.by_file["/p/" + std::to_string(f) + ".php"];
     for (size_t i = 0; i < 1 + f % 17; ++i) {
-      list.push_back(Item{"e" + std::to_string(i), static_cast<int64_t>(f), {"x"}});
+      list.push_back(Item{"e" + std::to_string(i), static_cast<int64_t>(f), {"x"}, {}, {}});
     }
   }
   return big;
@@ -93,6 +113,29 @@ std::pair<std::string, std::string> BothReads(const std::vector<uint8_t>& plain)
   return {a ? a->message : "", b ? b->message : ""};
 }
 
+// The bytes of a plain stream as one writer encoding in order gives them.
+std::vector<uint8_t> WriteInOrder(const Big& big) {
+  RecordingSink first;
+  Writer collect(&first, true);
+  EXPECT_FALSE(collect.Encode(big));
+  EXPECT_FALSE(collect.Flush());
+  RecordingSink sink;
+  const uint8_t header[kHeaderSize] = {kMagic[0], kMagic[1], kMagic[2], kMagic[3], kModeBit};
+  EXPECT_TRUE(sink.Write(header));
+  Writer w(&sink, true);
+  w.InstallSchemas(collect.Schemas());
+  EXPECT_FALSE(w.WriteSchemaTable());
+  EXPECT_FALSE(w.Encode(big));
+  EXPECT_FALSE(w.Flush());
+  return sink.bytes;
+}
+
+TEST(StreamSplitTest, EncodingOnSeveralThreadsGivesTheBytesOfOneWriter) {
+  // Record types first met late in the list get the IDs they get in order.
+  const Big big = MakeBig(40000, 3000);
+  EXPECT_TRUE(Write(big, 0) == WriteInOrder(big));
+}
+
 TEST(StreamSplitTest, LargeValuesReadBackWholeAndInOrder) {
   const Big big = MakeBig(40000, 3000);
   for (unsigned level : {0u, 2u}) {
@@ -116,8 +159,8 @@ TEST(StreamSplitTest, LargeValuesReadBackWholeAndInOrder) {
 TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
   const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
   // Find the text of one item deep in the list and one file's entry in the
-  // map, and damage each in three ways: an unknown tag before it, a length
-  // past the end, an unknown tag after it.
+  // map, and damage each in three ways: an unknown tag before it (or a key
+  // length of 0), a length past the end, an unknown tag after it.
   auto find = [&](std::string_view text) {
     auto it = std::search(good.begin(), good.end(), text.begin(), text.end());
     EXPECT_NE(it, good.end());
@@ -126,10 +169,10 @@ TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
   for (size_t at : {find("item-31234"), find("/p/2345.php")}) {
     for (int damage = 0; damage < 3; ++damage) {
       std::vector<uint8_t> bad = good;
-      const size_t length_at = at - 4;
-      const size_t after = at + (bad[at] == 'i' ? 10 : 11);
-      if (damage == 0) bad[length_at - 1] = 0x55;
-      if (damage == 1) bad[length_at + 3] = 0x7F;
+      const bool text = bad[at] == 'i';  // else a map key, with a u16 length
+      const size_t after = at + (text ? 10 : 11);
+      if (damage == 0) bad[text ? at - 5 : at - 2] = text ? 0x55 : 0x00;
+      if (damage == 1) bad[at - 1] = 0x7F;
       if (damage == 2) bad[after] = 0x3F;
       const auto [split, in_order] = BothReads(bad);
       EXPECT_NE(split, "") << at << " " << damage;

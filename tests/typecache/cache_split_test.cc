@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "binser/stream.h"
 #include "infer/type_graph.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/cache_files.h"
@@ -97,6 +98,33 @@ StoredSnapshot MakeSnapshot() {
 std::string Bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keeps what a writer gives it.
+class MemorySink final : public binser::ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> in) override {
+    bytes.insert(bytes.end(), in.begin(), in.end());
+    return in.size();
+  }
+  std::string bytes;
+};
+
+TEST(CacheSplitTest, SetsEncodedOnSeveralThreadsGiveTheBytesOfOneWriter) {
+  RegisterCacheCodecs();
+  const StoredSnapshot saved = MakeSnapshot();
+  MemorySink threaded;
+  ASSERT_FALSE(binser::WriteStream(threaded, saved, 0, true));
+  MemorySink first, in_order;
+  binser::Writer collect(&first, true);
+  ASSERT_FALSE(collect.Encode(saved));
+  ASSERT_FALSE(collect.Flush());
+  binser::Writer w(&in_order, true);
+  w.InstallSchemas(collect.Schemas());
+  ASSERT_FALSE(w.WriteSchemaTable());
+  ASSERT_FALSE(w.Encode(saved));
+  ASSERT_FALSE(w.Flush());
+  EXPECT_TRUE(threaded.bytes.substr(binser::kHeaderSize) == in_order.bytes);
 }
 
 TEST(CacheSplitTest, LoadedSnapshotWritesTheBytesItWasLoadedFrom) {
