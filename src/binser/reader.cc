@@ -92,6 +92,7 @@ Reader Reader::Fork(size_t begin, size_t end) const {
     copy.name = schema.name;
     copy.fields = schema.fields;
   }
+  fork.field_counts_ = field_counts_;
   fork.depth_ = depth_;
   return fork;
 }
@@ -276,6 +277,8 @@ Status Reader::ReadSchemaTable() {
       }
       schema.fields.push_back(text(field_size));
     }
+    if (field_counts_.size() <= id) field_counts_.resize(size_t{id} + 1, -1);
+    field_counts_[id] = static_cast<int>(schema.fields.size());
     schemas_.insert_or_assign(id, std::move(schema));
   }
   pos_ += size;
@@ -343,7 +346,123 @@ uint64_t Reader::MinPayload(uint8_t element_tag, const Schema* schema) const {
   }
 }
 
+bool Reader::SkipInMemory(uint8_t tag, int depth) {
+  if (depth > kMaxDepth) return false;
+  auto has = [this](uint64_t n) { return end_ - pos_ >= n; };
+  auto u16 = [this] {
+    uint16_t v;
+    std::memcpy(&v, data_ + pos_, 2);
+    pos_ += 2;
+    return v;
+  };
+  auto u32 = [this] {
+    uint32_t v;
+    std::memcpy(&v, data_ + pos_, 4);
+    pos_ += 4;
+    return v;
+  };
+  auto fields = [this](uint16_t id) { return id < field_counts_.size() ? field_counts_[id] : -1; };
+  auto value = [&](int at) { return has(1) && SkipInMemory(data_[pos_++], at); };
+  switch (tag) {
+    case kTagMap: {
+      if (!has(4)) return false;
+      for (uint32_t i = u32(); i > 0; --i) {
+        if (!has(2)) return false;
+        const uint16_t key = u16();
+        if (!has(key)) return false;
+        pos_ += key;
+        if (!value(depth + 1)) return false;
+      }
+      return true;
+    }
+    case kTagList: {
+      if (!has(4)) return false;
+      for (uint32_t i = u32(); i > 0; --i) {
+        if (!value(depth + 1)) return false;
+      }
+      return true;
+    }
+    case kTagString:
+    case kTagBytes: {
+      if (!has(4)) return false;
+      const uint32_t n = u32();
+      if (!has(n)) return false;
+      pos_ += n;
+      return true;
+    }
+    case kTagInt64:
+    case kTagFloat64:
+    case kTagInt32:
+    case kTagFloat32:
+    case kTagInt16:
+    case kTagInt8:
+    case kTagBool: {
+      const size_t n = tag == kTagInt64 || tag == kTagFloat64   ? 8
+                       : tag == kTagInt32 || tag == kTagFloat32 ? 4
+                       : tag == kTagInt16                       ? 2
+                                                                : 1;
+      if (!has(n)) return false;
+      pos_ += n;
+      return true;
+    }
+    case kTagNil:
+      return true;
+    case kTagStruct: {
+      if (!has(2)) return false;
+      const int count = fields(u16());
+      if (count < 0) return false;
+      for (int i = 0; i < count; ++i) {
+        if (!value(depth + 1)) return false;
+      }
+      return true;
+    }
+    case kTagInterface:
+      return value(depth + 1) && value(depth + 1);
+    case kTagTypedArray: {
+      if (!has(1)) return false;
+      const uint8_t element = data_[pos_++];
+      if (element == kTagStruct) {
+        if (!has(6)) return false;
+        const int count = fields(u16());
+        if (count < 0) return false;
+        const uint32_t elements = u32();
+        // Elements without fields take no bytes but are bounded as if one.
+        if (count == 0) return elements <= end_ - pos_;
+        for (uint32_t i = elements; i > 0; --i) {
+          for (int f = 0; f < count; ++f) {
+            if (!value(depth + 1)) return false;
+          }
+        }
+        return true;
+      }
+      if (element == kTagString) {
+        if (!has(4)) return false;
+        for (uint32_t i = u32(); i > 0; --i) {
+          if (!has(4)) return false;
+          const uint32_t n = u32();
+          if (!has(n)) return false;
+          pos_ += n;
+        }
+        return true;
+      }
+      const uint64_t each = MinPayload(element, nullptr);
+      if (each == 0 || !has(4)) return false;
+      const uint64_t n = uint64_t{u32()} * each;
+      if (!has(n)) return false;
+      pos_ += n;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 Status Reader::SkipValue() {
+  if (in_memory_ && pos_ < end_) {
+    const size_t at = pos_;
+    if (SkipInMemory(data_[pos_++], depth_ + 1)) return std::nullopt;
+    pos_ = at;
+  }
   auto tag = ReadByte();
   if (!tag) return std::move(tag.error());
   return Skip(*tag);

@@ -188,6 +188,9 @@ class Reader final : public PrimitiveReader {
   // A u32 length that fits in what is left, its bytes made available.
   base::Result<uint32_t> ReadLength(std::string_view what);
   Status SkipBytes(uint64_t n);
+  // Skips the value of `tag` at nesting `depth` straight from memory; false
+  // on anything it cannot pass, and then the checked Skip tells why.
+  bool SkipInMemory(uint8_t tag, int depth);
   Status Skip(uint8_t tag);
   Status SkipFields(const Schema& schema);
   Status SkipTypedArray();
@@ -561,6 +564,7 @@ class Reader final : public PrimitiveReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   std::unordered_map<uint16_t, Schema> schemas_;
+  std::vector<int> field_counts_;  // by schema ID; -1 for none
   bool strict_;
   bool in_memory_ = false;
   bool parallel_ = false;
