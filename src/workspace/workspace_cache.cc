@@ -5,6 +5,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "binser/parallel.h"
 #include "workspace/log.h"
 #include "workspace/workspace.h"
 
@@ -99,12 +100,17 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     symbols_->SetFileEdgesBatch(std::move(batch));
   }
   snapshot.CopyTypeGraphsTo(*type_graphs_);
+  std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
+  trees.reserve(snapshot.scopes.size());
   for (auto& [path, tree] : snapshot.scopes) {
-    if (!tree) continue;
     // Decoded just now and held by the snapshot alone: not yet shared, so
     // the symbols can still go in.
-    const_cast<symbols::ScopeTree*>(tree.get())->AttachSymbols(symbols_->SymbolsOfFile(path));
+    if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
   }
+  // Each tree is its own: all of them at once.
+  binser::RunParallel(trees.size(), [&](size_t i) {
+    trees[i].second->AttachSymbols(symbols_->SymbolsOfFile(*trees[i].first));
+  });
   if (!snapshot.deps.empty()) Includes()->ReplaceAll(snapshot.deps);
   {
     std::unique_lock lock(mu_);
