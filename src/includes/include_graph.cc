@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 namespace phpq::includes {
 
@@ -12,7 +13,42 @@ bool HasAbsoluteExport(const IncludeInfo& info) {
                      [](const auto& kv) { return kv.second.starts_with('/'); });
 }
 
+// Puts the entry constants left with the base back into the record.
+void MakeWhole(IncludeRevision& revision, const IncludeInfo& base) {
+  auto& entries = revision.info.include_entry_constants;
+  for (const std::string& target : revision.kept) {
+    auto it = base.include_entry_constants.find(target);
+    if (it != base.include_entry_constants.end()) entries.insert_or_assign(target, it->second);
+  }
+  for (const auto& [target, patch] : revision.patched) {
+    auto it = base.include_entry_constants.find(target);
+    ConstantMap constants;
+    if (it != base.include_entry_constants.end()) constants = it->second;
+    ApplyPatch(constants, revision.patches[patch]);
+    entries.insert_or_assign(target, std::move(constants));
+  }
+  revision.kept.clear();
+  revision.patched.clear();
+  revision.patches.clear();
+}
+
 }  // namespace
+
+IncludeGraph::Files::iterator IncludeGraph::FindLocked(std::string_view path) {
+  auto it = index_.find(path);
+  return it == index_.end() ? files_.end() : it->second;
+}
+
+IncludeGraph::Files::const_iterator IncludeGraph::FindLocked(std::string_view path) const {
+  auto it = index_.find(path);
+  return it == index_.end() ? files_.end() : Files::const_iterator(it->second);
+}
+
+IncludeGraph::Files::iterator IncludeGraph::AddLocked(std::string path, IncludeInfo info) {
+  auto it = files_.emplace(std::move(path), std::make_shared<IncludeInfo>(std::move(info))).first;
+  index_.emplace(it->first, it);
+  return it;
+}
 
 void IncludeGraph::UnlinkLocked(const std::string& path, const IncludeInfo& old) {
   for (const std::string& target : old.static_includes) {
@@ -24,12 +60,23 @@ void IncludeGraph::UnlinkLocked(const std::string& path, const IncludeInfo& old)
   absolute_exporters_.erase(path);
 }
 
-void IncludeGraph::UpdateLocked(const IncludeInfo& info) {
+void IncludeGraph::LinkLocked(const std::string& path, const IncludeInfo& info) {
+  for (const std::string& target : info.static_includes) includers_[target].insert(path);
+  if (HasAbsoluteExport(info)) absolute_exporters_.insert(path);
+}
+
+void IncludeGraph::UpdateLocked(IncludeInfo info) {
   if (info.path.empty()) return;
-  if (auto it = files_.find(info.path); it != files_.end()) UnlinkLocked(info.path, it->second);
-  IncludeInfo& stored = files_[info.path] = info;
-  for (const std::string& target : stored.static_includes) includers_[target].insert(info.path);
-  if (HasAbsoluteExport(stored)) absolute_exporters_.insert(info.path);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
+  auto it = FindLocked(info.path);
+  if (it != files_.end()) {
+    UnlinkLocked(it->first, *it->second);
+    it->second = std::make_shared<IncludeInfo>(std::move(info));
+  } else {
+    std::string path = info.path;
+    it = AddLocked(std::move(path), std::move(info));
+  }
+  LinkLocked(it->first, *it->second);
 }
 
 void IncludeGraph::Update(const IncludeInfo& info) {
@@ -37,8 +84,105 @@ void IncludeGraph::Update(const IncludeInfo& info) {
   UpdateLocked(info);
 }
 
+IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
+  Diff diff;
+  IncludeInfo& info = revision.info;
+  if (info.path.empty()) return diff;
+  std::unique_lock lock(mu_);
+  auto it = FindLocked(info.path);
+  IncludeInfo* old = it == files_.end() ? nullptr : it->second.get();
+  const bool partial = !revision.kept.empty() || !revision.patched.empty();
+  if (partial && (revision.base == nullptr || revision.base.get() != old)) {
+    // Built against a record no longer stored: whole again.
+    if (revision.base != nullptr) MakeWhole(revision, *revision.base);
+    revision.kept.clear();
+    revision.patched.clear();
+  }
+  // From here on what was left with the base is the stored record's.
+  std::unordered_set<std::string_view> left(revision.kept.begin(), revision.kept.end());
+  for (const auto& [target, patch] : revision.patched) {
+    left.insert(target);
+    // A patch is never empty: its target's constants change.
+    diff.entries_changed.push_back(target);
+  }
+  auto& entries = info.include_entry_constants;
+  for (const auto& [target, constants] : entries) {
+    if (old == nullptr) {
+      diff.entries_changed.push_back(target);
+      continue;
+    }
+    auto was = old->include_entry_constants.find(target);
+    if (was == old->include_entry_constants.end() || was->second != constants) {
+      diff.entries_changed.push_back(target);
+    }
+  }
+  if (old != nullptr) {
+    for (const auto& [target, constants] : old->include_entry_constants) {
+      if (!entries.contains(target) && !left.contains(target)) {
+        diff.entries_changed.push_back(target);
+      }
+    }
+  }
+  std::sort(diff.entries_changed.begin(), diff.entries_changed.end());
+  diff.exports_changed = old == nullptr || old->exported_constants != info.exported_constants;
+  const bool same_targets = old != nullptr && old->static_includes == info.static_includes;
+  diff.changed = diff.exports_changed || !diff.entries_changed.empty() || !same_targets ||
+                 old->dynamic != info.dynamic;
+  if (!diff.changed) return diff;
+
+  generation_.fetch_add(1, std::memory_order_acq_rel);
+  // With the same targets, only the exporters may change.
+  const auto unlink = [&] {
+    if (same_targets) {
+      absolute_exporters_.erase(it->first);
+    } else {
+      UnlinkLocked(it->first, *old);
+    }
+  };
+  const auto link = [&](const IncludeInfo& now) {
+    if (same_targets) {
+      if (HasAbsoluteExport(now)) absolute_exporters_.insert(it->first);
+    } else {
+      LinkLocked(it->first, now);
+    }
+  };
+  if (old != nullptr && !left.empty() && it->second.use_count() == 2) {
+    // Only the revision's base shares it (holders get theirs under the
+    // lock): changed in place, what was left with the base staying there.
+    revision.base.reset();
+    unlink();
+    old->static_includes = std::move(info.static_includes);
+    old->dynamic = std::move(info.dynamic);
+    old->exported_constants = std::move(info.exported_constants);
+    auto& stored = old->include_entry_constants;
+    std::erase_if(stored, [&](const auto& kv) {
+      return !entries.contains(kv.first) && !left.contains(kv.first);
+    });
+    for (const auto& [target, patch] : revision.patched) {
+      ApplyPatch(stored[target], revision.patches[patch]);
+    }
+    for (auto& [target, constants] : entries) stored.insert_or_assign(target, std::move(constants));
+    link(*old);
+    return diff;
+  }
+  if (old != nullptr && !left.empty()) MakeWhole(revision, *old);
+  revision.base.reset();
+  if (old != nullptr) {
+    unlink();
+    it->second = std::make_shared<IncludeInfo>(std::move(info));
+    link(*it->second);
+  } else {
+    std::string path = info.path;
+    it = AddLocked(std::move(path), std::move(info));
+    LinkLocked(it->first, *it->second);
+  }
+  return diff;
+}
+
 void IncludeGraph::ReplaceAll(const std::map<std::string, IncludeInfo>& infos) {
   std::unique_lock lock(mu_);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
+  index_.clear();
   files_.clear();
   includers_.clear();
   absolute_exporters_.clear();
@@ -47,9 +191,11 @@ void IncludeGraph::ReplaceAll(const std::map<std::string, IncludeInfo>& infos) {
 
 void IncludeGraph::Remove(const std::string& path) {
   std::unique_lock lock(mu_);
-  auto it = files_.find(path);
+  auto it = FindLocked(path);
   if (it == files_.end()) return;
-  UnlinkLocked(path, it->second);
+  generation_.fetch_add(1, std::memory_order_acq_rel);
+  UnlinkLocked(path, *it->second);
+  index_.erase(std::string_view(it->first));
   files_.erase(it);
   // Its includers are not listed again until they are updated.
   includers_.erase(path);
@@ -57,21 +203,37 @@ void IncludeGraph::Remove(const std::string& path) {
 
 std::optional<IncludeInfo> IncludeGraph::Get(const std::string& path) const {
   std::shared_lock lock(mu_);
-  auto it = files_.find(path);
+  auto it = FindLocked(path);
   if (it == files_.end()) return std::nullopt;
+  return *it->second;
+}
+
+std::shared_ptr<const IncludeInfo> IncludeGraph::Shared(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  auto it = FindLocked(path);
+  if (it == files_.end()) return nullptr;
   return it->second;
 }
 
 bool IncludeGraph::Has(const std::string& path) const {
   std::shared_lock lock(mu_);
-  return files_.contains(path);
+  return FindLocked(path) != files_.end();
 }
 
 std::optional<ConstantMap> IncludeGraph::ExportedConstants(const std::string& path) const {
   std::shared_lock lock(mu_);
-  auto it = files_.find(path);
-  if (it == files_.end() || it->second.exported_constants.empty()) return std::nullopt;
-  return it->second.exported_constants;
+  auto it = FindLocked(path);
+  if (it == files_.end() || it->second->exported_constants.empty()) return std::nullopt;
+  return it->second->exported_constants;
+}
+
+bool IncludeGraph::VisitExportedConstants(const std::string& path,
+                                          ast::FunctionRef<void(const ConstantMap&)> use) const {
+  std::shared_lock lock(mu_);
+  auto it = FindLocked(path);
+  if (it == files_.end() || it->second->exported_constants.empty()) return false;
+  use(it->second->exported_constants);
+  return true;
 }
 
 std::vector<std::string> IncludeGraph::IncludersOf(const std::string& path) const {
@@ -89,9 +251,9 @@ std::vector<std::string> IncludeGraph::TransitiveIncludes(const std::string& pat
   while (!stack.empty()) {
     const std::string* current = stack.back();
     stack.pop_back();
-    auto it = files_.find(*current);
+    auto it = FindLocked(*current);
     if (it == files_.end()) continue;
-    const auto& targets = it->second.static_includes;
+    const auto& targets = it->second->static_includes;
     for (auto t = targets.rbegin(); t != targets.rend(); ++t) {
       if (*t == path || !seen.insert(*t).second) continue;
       stack.push_back(&*t);
@@ -108,10 +270,11 @@ IncludeGraph::EntryConstants IncludeGraph::EntryConstantsFor(const std::string& 
   if (inc == includers_.end() || inc->second.empty()) return out;
   out.has_includers = true;
   for (const std::string& includer : inc->second) {
-    auto file = files_.find(includer);
+    auto file = FindLocked(includer);
     if (file == files_.end()) continue;
-    auto entry = file->second.include_entry_constants.find(path);
-    if (entry == file->second.include_entry_constants.end() || entry->second.empty()) continue;
+    const auto& entries = file->second->include_entry_constants;
+    auto entry = entries.find(path);
+    if (entry == entries.end() || entry->second.empty()) continue;
     if (!out.contributed) {
       out.constants = entry->second;
       out.contributed = true;
@@ -129,16 +292,16 @@ IncludeGraph::EntryConstants IncludeGraph::EntryConstantsFor(const std::string& 
 void IncludeGraph::ForEach(const Visit& visit) const {
   std::shared_lock lock(mu_);
   for (const auto& [path, record] : files_) {
-    if (!visit(path, record)) return;
+    if (!visit(path, *record)) return;
   }
 }
 
 void IncludeGraph::ForEachAbsoluteExporter(const Visit& visit) const {
   std::shared_lock lock(mu_);
   for (const std::string& path : absolute_exporters_) {
-    auto it = files_.find(path);
+    auto it = FindLocked(path);
     if (it == files_.end()) continue;
-    if (!visit(path, it->second)) return;
+    if (!visit(path, *it->second)) return;
   }
 }
 

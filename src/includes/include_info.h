@@ -1,8 +1,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/position.h"
@@ -42,6 +44,32 @@ struct IncludeInfo {
 
   bool operator==(const IncludeInfo&) const = default;
 };
+
+// A record given as what it shares with the stored record it was built
+// against, `base`: the targets in `kept` have the base's entry constants,
+// those in `patched` the base's changed by a patch; neither is in
+// info.include_entry_constants. Without a base, `info` is the whole record.
+struct IncludeRevision {
+  // Values to set, and names without one to drop, in name order.
+  using Patch = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+  IncludeInfo info;
+  std::shared_ptr<const IncludeInfo> base;
+  std::vector<std::string> kept;
+  std::vector<Patch> patches;
+  std::vector<std::pair<std::string, size_t>> patched;  // target, index into `patches`
+};
+
+// Applies a patch to entry constants.
+inline void ApplyPatch(ConstantMap& constants, const IncludeRevision::Patch& patch) {
+  for (const auto& [name, value] : patch) {
+    if (value) {
+      constants.insert_or_assign(name, *value);
+    } else {
+      constants.erase(name);
+    }
+  }
+}
 
 // Stored fields of IncludeInfo in order: X(member, "key").
 #define PHPQ_INCLUDE_INFO_FIELDS(X)                     \

@@ -1,11 +1,15 @@
 #include "includes/include_resolver.h"
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <set>
 #include <unordered_set>
 #include <vector>
 
 #include "ast/nodes.h"
 #include "ast/traversal.h"
+#include "ast/walk.h"
 #include "base/text.h"
 #include "includes/path_eval.h"
 #include "includes/paths.h"
@@ -51,41 +55,127 @@ std::string DefinedName(std::string_view raw) {
   return out;
 }
 
-// One walk over a file: the constants it learns in source order and the
-// include sites it meets.
+// Whether a name is already its own key: not empty, plain ASCII without a
+// capital, no space around it.
+bool IsKey(std::string_view name) {
+  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+  for (char c : name) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80 || (b >= 'A' && b <= 'Z') || (b >= '\t' && b <= '\r')) return false;
+  }
+  return true;
+}
+
+// The key of a constant name: trimmed and lower-cased.
+std::string KeyOf(std::string_view name) { return LowerConstantName(base::TrimAsciiSpace(name)); }
+
+// A base record's entry constants for one target, as the walk has them.
+struct TargetState {
+  bool patched = false;  // else kept as they are
+  size_t patch = 0;
+};
+
+// Where comparing the known constants with a base's entry ended.
+constexpr int64_t kEqual = -1;
+constexpr int64_t kFarApart = -2;
+
+// One walk over the steps of a file: the constants it learns in source order
+// and the include sites it meets.
 class Walker {
  public:
-  // With a target, the walk stops at that include and reports it as the site.
-  Walker(std::string_view path, const ConstantMap& constants, const ExportsOf& exports_of,
-         const ast::Node* target)
-      : path_(path), dir_(DirName(path)), exports_of_(exports_of), target_(target) {
+  // With a target, the walk stops at that include and reports it as the
+  // site. With a base, entry constants are compared with it (see
+  // BuildIncludeRevision).
+  Walker(std::string_view path, ConstantMap constants, VisitExports exports,
+         const ast::Node* target, const IncludeInfo* base = nullptr,
+         const EntryEpochs* base_epochs = nullptr, EntryEpochs* epochs = nullptr)
+      : path_(path),
+        dir_(DirName(path)),
+        exports_(exports),
+        target_(target),
+        base_(base),
+        base_epochs_(base_epochs),
+        epochs_(epochs) {
     info_.path = std::string(path);
+    const bool keys = std::all_of(constants.begin(), constants.end(), [](const auto& kv) {
+      return IsKey(kv.first) && !kv.second.empty();
+    });
+    if (keys) {
+      known_ = std::move(constants);
+      return;
+    }
+    Normalize(constants);
+    original_ = std::move(constants);
+  }
+
+  // The constants given at the start, after Run. The changes the walk made
+  // to them are undone in the reverse way: removed ones back, added ones
+  // out (a name removed after being added was both).
+  ConstantMap TakeConstants() {
+    if (original_) return std::move(*original_);
+    for (auto& [name, value] : removed_) known_.emplace(std::move(name), std::move(value));
+    for (const std::string& name : added_) known_.erase(name);
+    return std::move(known_);
+  }
+
+  // By key, without empty keys or values.
+  void Normalize(const ConstantMap& constants) {
     for (const auto& [name, value] : constants) {
-      std::string key = types::LowerText(base::TrimAsciiSpace(name));
+      std::string key = KeyOf(name);
       if (key.empty() || value.empty()) continue;
       known_[key] = value;
     }
   }
 
-  // Statements and expressions in source order; the walk keeps its own
-  // stack, as trees of untrusted files may nest deeper than a thread's
-  // stack allows.
-  void Walk(const ast::Node* root) {
-    ast::Walk(
-        root,
-        [&](ast::WalkPath path) {
-          Visit(path.back().node);
-          return searching() && site_ ? ast::WalkControl::kStop : ast::WalkControl::kContinue;
-        },
-        [&](ast::WalkPath path) { Leave(path.back().node); });
+  void Run(const IncludeSkeleton& skeleton) {
+    for (const IncludeSkeleton::Step& step : skeleton.steps) {
+      switch (step.kind) {
+        case IncludeSkeleton::Kind::kNamespace:
+          if (!step.braced) {
+            namespace_ = step.name;
+          } else {
+            saved_namespaces_.push_back(std::exchange(namespace_, step.name));
+          }
+          break;
+        case IncludeSkeleton::Kind::kNamespaceEnd:
+          // The end of a braced namespace body restores the namespace around it.
+          namespace_ = std::move(saved_namespaces_.back());
+          saved_namespaces_.pop_back();
+          break;
+        case IncludeSkeleton::Kind::kConst:
+          ConstItem(step.name, step.expr);
+          break;
+        case IncludeSkeleton::Kind::kDefine:
+          if (std::optional<std::string> value = EvaluatePath(step.expr, Scope())) {
+            Define(step.name, *value, true);
+          }
+          break;
+        case IncludeSkeleton::Kind::kInclude:
+          Include(step);
+          if (searching() && site_) return;
+          break;
+      }
+    }
   }
 
   IncludeInfo Finish() {
     std::unordered_set<std::string> seen;
     std::erase_if(info_.static_includes,
                   [&](const std::string& p) { return p.empty() || !seen.insert(p).second; });
-    info_.exported_constants = exported_;
+    info_.exported_constants = std::move(exported_);
     return std::move(info_);
+  }
+
+  // After Finish: the entry constants left with the base.
+  void FinishRevision(IncludeRevision& out) {
+    for (auto& [target, state] : states_) {
+      if (state.patched) {
+        out.patched.emplace_back(target, state.patch);
+      } else {
+        out.kept.push_back(target);
+      }
+    }
+    out.patches = std::move(patches_);
   }
 
   const std::optional<IncludeSite>& site() const { return site_; }
@@ -95,94 +185,62 @@ class Walker {
 
   EvalScope Scope() const { return EvalScope{path_, dir_, &known_, namespace_}; }
 
-  // Handles what a node means for the walk before its children are visited.
-  void Visit(const ast::Node* n) {
-    switch (n->node_type) {
-      case ast::NodeType::StmtNamespace: {
-        const auto* ns = ast::Cast<ast::StmtNamespace>(n);
-        std::string name = ast::NameText(ns->Name);
-        if (ns->OpenBraceToken == nullptr) {
-          namespace_ = std::move(name);
-        } else {
-          saved_namespaces_.push_back(std::exchange(namespace_, std::move(name)));
-        }
-        return;
-      }
-      case ast::NodeType::StmtConstList:
-        for (const ast::Node* c : ast::Cast<ast::StmtConstList>(n)->Consts) ConstItem(c);
-        return;
-      case ast::NodeType::StmtExpression:
-        DefineCall(ast::Cast<ast::StmtExpression>(n)->Expr);
-        return;
-      default:
-        if (auto inc = AsInclude(n)) Include(n, *inc);
-        return;
-    }
-  }
-
-  // The end of a braced namespace body restores the namespace around it.
-  void Leave(const ast::Node* n) {
-    const auto* ns = ast::As<ast::StmtNamespace>(n);
-    if (ns == nullptr || ns->OpenBraceToken == nullptr) return;
-    namespace_ = std::move(saved_namespaces_.back());
-    saved_namespaces_.pop_back();
-  }
-
-  void ConstItem(const ast::Node* item) {
-    const auto* c = ast::As<ast::StmtConstant>(item);
-    if (c == nullptr) return;
-    const std::string text = ast::NameText(c->Name);
-    if (text.empty()) return;
-    const std::optional<std::string> name = text;
-    std::optional<std::string> value = EvaluatePath(c->Expr, Scope());
+  void ConstItem(const std::string& name, const ast::Node* expr) {
+    std::optional<std::string> value = EvaluatePath(expr, Scope());
     if (!value) return;
     if (namespace_.empty()) {
-      Define(*name, *value, true);
+      Define(name, *value, true);
       return;
     }
-    Define(*name, *value, false);
-    Define(namespace_ + '\\' + *name, *value, true);
-  }
-
-  void DefineCall(const ast::Node* expr) {
-    if (LowerCalleeName(expr) != "define") return;
-    auto args = ArgumentValues(expr);
-    if (!args || args->size() < 2) return;
-    const auto* literal = ast::As<ast::ScalarString>((*args)[0]);
-    if (literal == nullptr) return;
-    std::string name = DefinedName(literal->Value);
-    if (name.empty()) return;
-    std::optional<std::string> value = EvaluatePath((*args)[1], Scope());
-    if (value) Define(name, *value, true);
+    Define(name, *value, false);
+    Define(namespace_ + '\\' + name, *value, true);
   }
 
   void Define(std::string_view name, const std::string& value, bool exported) {
-    std::string key = types::LowerText(base::TrimAsciiSpace(name));
-    if (key.empty() || value.empty() || conflicted_.contains(key)) return;
-    auto it = known_.find(key);
-    if (it == known_.end()) {
-      known_.emplace(key, value);
-      if (exported) exported_[key] = value;
+    if (value.empty()) return;
+    if (IsKey(name)) {
+      DefineKey(std::string(name), value, exported);
+    } else {
+      std::string key = KeyOf(name);
+      if (!key.empty()) DefineKey(std::move(key), value, exported);
+    }
+  }
+
+  // `key` is not empty, nor `value`.
+  void DefineKey(const std::string& key, const std::string& value, bool exported) {
+    if (!conflicted_.empty() && conflicted_.contains(key)) return;
+    auto it = known_.lower_bound(key);
+    if (it == known_.end() || it->first != key) {
+      known_.emplace_hint(it, key, value);
+      added_.push_back(key);
+      ++epoch_;
+      if (exported) exported_.insert_or_assign(key, value);
       return;
     }
     if (SamePath(it->second, value)) {
-      if (exported) exported_[key] = value;
+      if (exported) {
+        auto [e, added] = exported_.try_emplace(key, value);
+        if (!added && e->second != value) e->second = value;
+      }
       return;
     }
     // Two definitions disagree: the name means nothing certain any more.
+    removed_.emplace_back(it->first, std::move(it->second));
     known_.erase(it);
+    ++epoch_;
     exported_.erase(key);
-    conflicted_.insert(std::move(key));
+    conflicted_.insert(key);
   }
 
-  void Include(const ast::Node* n, const IncludeExpr& inc) {
-    std::optional<std::string> value = EvaluatePath(inc.path, Scope());
+  void Include(const IncludeSkeleton::Step& step) {
+    const ast::Node* n = step.node;
+    std::optional<std::string> value = EvaluatePath(step.expr, Scope());
     std::string target;
     if (value && !value->empty()) target = ResolveAgainst(dir_, *value);
 
     const lexer::Position* pos = n->GetPosition();
     if (n == target_) {
-      IncludeSite site{inc.kind, target, target.empty(), "", *pos};
+      IncludeSite site{step.include_kind, target, target.empty(), "", *pos};
       if (site.Dynamic) site.Reason = kDynamicIncludeReason;
       site_ = std::move(site);
     }
@@ -195,44 +253,450 @@ class Walker {
     }
     RecordEntryConstants(target);
     info_.static_includes.push_back(target);
-    if (!exports_of_) return;
-    std::optional<ConstantMap> exports = exports_of_(target);
-    if (!exports) return;
-    for (const auto& [name, v] : *exports) {
-      if (!name.empty() && !v.empty()) Define(name, v, true);
+    if (!exports_) return;
+    exports_(target, [this](const ConstantMap& exported) { DefineAll(exported); });
+  }
+
+  // Define(name, value, true) for each entry in order. Names that are keys
+  // come in key order: both maps are walked along with them.
+  void DefineAll(const ConstantMap& exported) {
+    auto k = known_.begin();
+    auto e = exported_.begin();
+    for (const auto& [name, value] : exported) {
+      if (name.empty() || value.empty()) continue;
+      if (!IsKey(name)) {
+        Define(name, value, true);
+        k = known_.begin();
+        e = exported_.begin();
+        continue;
+      }
+      if (!conflicted_.empty() && conflicted_.contains(name)) continue;
+      k = Seek(known_, k, name);
+      if (k != known_.end() && k->first == name && !SamePath(k->second, value)) {
+        // Two definitions disagree: the name means nothing certain any more.
+        removed_.emplace_back(k->first, std::move(k->second));
+        k = known_.erase(k);
+        ++epoch_;
+        e = Seek(exported_, e, name);
+        if (e != exported_.end() && e->first == name) e = exported_.erase(e);
+        conflicted_.insert(name);
+        continue;
+      }
+      if (k == known_.end() || k->first != name) {
+        k = known_.emplace_hint(k, name, value);
+        added_.push_back(name);
+        ++epoch_;
+      }
+      ++k;
+      e = Seek(exported_, e, name);
+      if (e == exported_.end() || e->first != name) {
+        e = exported_.emplace_hint(e, name, value);
+      } else if (e->second != value) {
+        e->second = value;
+      }
+      ++e;
     }
   }
 
+  // The first entry not less than `key`, from `from` on: every entry before
+  // `from` is less.
+  static ConstantMap::iterator Seek(ConstantMap& map, ConstantMap::iterator from,
+                                    const std::string& key) {
+    for (int steps = 0; steps < 8; ++steps, ++from) {
+      if (from == map.end() || !(from->first < key)) return from;
+    }
+    return map.lower_bound(key);
+  }
+
   void RecordEntryConstants(const std::string& target) {
-    auto [it, first] = info_.include_entry_constants.try_emplace(target, known_);
-    if (first) return;
+    auto& entries = info_.include_entry_constants;
+    auto it = entries.find(target);
+    if (it == entries.end()) {
+      auto state = states_.find(target);
+      if (state == states_.end()) {
+        FirstEntry(target);
+        return;
+      }
+      // Met again: the constants of the first include, narrowed below.
+      ConstantMap first = base_->include_entry_constants.at(target);
+      if (state->second.patched) ApplyPatch(first, patches_[state->second.patch]);
+      states_.erase(state);
+      it = entries.emplace(target, std::move(first)).first;
+    }
+    if (epochs_ != nullptr) epochs_->erase(target);
     std::erase_if(it->second, [&](const auto& kv) {
       auto k = known_.find(kv.first);
       return k == known_.end() || k->second != kv.second;
     });
   }
 
+  void FirstEntry(const std::string& target) {
+    if (epochs_ != nullptr) (*epochs_)[target] = epoch_;
+    if (base_ != nullptr) {
+      auto was = base_->include_entry_constants.find(target);
+      if (was != base_->include_entry_constants.end()) {
+        int64_t found;
+        auto epoch = base_epochs_ ? base_epochs_->find(target) : EntryEpochs::const_iterator();
+        if (base_epochs_ != nullptr && epoch != base_epochs_->end()) {
+          // Entries of one epoch of the base's build are equal.
+          auto [cached, fresh] = compared_.try_emplace({epoch->second, epoch_}, kEqual);
+          if (fresh) cached->second = Compare(was->second);
+          found = cached->second;
+        } else {
+          found = Compare(was->second);
+        }
+        if (found == kEqual) {
+          states_.emplace(target, TargetState{});
+          return;
+        }
+        if (found >= 0) {
+          states_.emplace(target, TargetState{true, static_cast<size_t>(found)});
+          return;
+        }
+      }
+    }
+    info_.include_entry_constants.emplace(target, known_);
+  }
+
+  // How the known constants differ from `base`: kEqual, kFarApart, or the
+  // index of a new patch from `base` to them.
+  int64_t Compare(const ConstantMap& base) {
+    const size_t limit = known_.size() / 2 + 4;
+    IncludeRevision::Patch patch;
+    auto a = base.begin();
+    auto b = known_.begin();
+    while (a != base.end() || b != known_.end()) {
+      if (patch.size() > limit) return kFarApart;
+      if (b == known_.end() || (a != base.end() && a->first < b->first)) {
+        patch.emplace_back(a->first, std::nullopt);
+        ++a;
+      } else if (a == base.end() || b->first < a->first) {
+        patch.emplace_back(b->first, b->second);
+        ++b;
+      } else {
+        if (a->second != b->second) patch.emplace_back(b->first, b->second);
+        ++a;
+        ++b;
+      }
+    }
+    if (patch.empty()) return kEqual;
+    patches_.push_back(std::move(patch));
+    return static_cast<int64_t>(patches_.size() - 1);
+  }
+
   std::string_view path_;
   std::string dir_;
-  const ExportsOf& exports_of_;
+  VisitExports exports_;
   const ast::Node* target_;
+  const IncludeInfo* base_;
+  const EntryEpochs* base_epochs_;
+  EntryEpochs* epochs_;
 
   IncludeInfo info_;
   ConstantMap known_;
+  uint64_t epoch_ = 0;  // counts the changes of known_
+  // What the walk changed in the constants given (see TakeConstants).
+  std::vector<std::string> added_;
+  std::vector<std::pair<std::string, std::string>> removed_;
+  std::optional<ConstantMap> original_;  // when they were not all keys
   ConstantMap exported_;
   std::set<std::string> conflicted_;
   std::string namespace_;
   std::vector<std::string> saved_namespaces_;
   std::optional<IncludeSite> site_;
+  // Targets whose entry constants stay with the base.
+  std::unordered_map<std::string, TargetState> states_;
+  std::vector<IncludeRevision::Patch> patches_;
+  // By epoch of the base's build and epoch of this one.
+  std::map<std::pair<uint64_t, uint64_t>, int64_t> compared_;
+};
+
+// A node or node-list field of a node type.
+struct ChildField {
+  uint32_t offset;
+  bool list;
+};
+
+// The child fields of a node type in field order, as ast::Walk takes them.
+const std::vector<ChildField>& ChildFields(ast::NodeType type) {
+  static const std::vector<std::vector<ChildField>> table = [] {
+    std::vector<std::vector<ChildField>> out(ast::kAllTypeCount);
+    for (int t = 0; t < ast::kAllTypeCount; ++t) {
+      for (const ast::FieldInfo& f : ast::NodeFields(static_cast<ast::NodeType>(t))) {
+        if (f.Kind == ast::FieldKind::kNode || f.Kind == ast::FieldKind::kNodeList) {
+          out[t].push_back({f.Offset, f.Kind == ast::FieldKind::kNodeList});
+        }
+      }
+    }
+    return out;
+  }();
+  static const std::vector<ChildField> kNone;
+  const auto i = static_cast<size_t>(type);
+  return i < table.size() ? table[i] : kNone;
+}
+
+// The steps of one tree in walk order (pre-order, children in field order,
+// list elements in list order, as ast::Walk visits them), with an explicit
+// stack: trees of untrusted files may nest deeper than a thread's stack
+// allows.
+class Scanner {
+ public:
+  explicit Scanner(const ast::Node* stop_at) : stop_at_(stop_at) {}
+
+  IncludeSkeleton Scan(const ast::Node* root) {
+    if (root == nullptr) return std::move(out_);
+    Walk(root);
+    Trim();
+    return std::move(out_);
+  }
+
+  // The same when no node below the top-level statements counts.
+  IncludeSkeleton ScanTopLevel(const ast::Root* root) {
+    std::vector<const ast::NodeList*> lists{&root->Statements};
+    std::vector<size_t> next{0};
+    // The braced namespaces whose bodies are being looked at, by depth.
+    while (!lists.empty()) {
+      const ast::NodeList& list = *lists.back();
+      if (next.back() == list.size()) {
+        lists.pop_back();
+        next.pop_back();
+        if (!lists.empty()) Add(IncludeSkeleton::Kind::kNamespaceEnd);
+        continue;
+      }
+      const ast::Node* n = list[next.back()++];
+      if (n == nullptr) continue;
+      if (n->node_type == ast::NodeType::StmtConstList) {
+        Visit(n);
+      } else if (const auto* ns = ast::As<ast::StmtNamespace>(n)) {
+        Visit(n);
+        if (ns->OpenBraceToken != nullptr) {
+          lists.push_back(&ns->Statements);
+          next.push_back(0);
+        }
+      }
+    }
+    Trim();
+    return std::move(out_);
+  }
+
+ private:
+  void Walk(const ast::Node* root) {
+    stack_.push_back({root, false});
+    while (!stack_.empty()) {
+      const Entry e = stack_.back();
+      stack_.pop_back();
+      if (e.leave) {
+        Add(IncludeSkeleton::Kind::kNamespaceEnd);
+        continue;
+      }
+      Visit(e.node);
+      if (e.node == stop_at_) break;
+      if (const auto* ns = ast::As<ast::StmtNamespace>(e.node); ns && ns->OpenBraceToken) {
+        stack_.push_back({e.node, true});
+      }
+      PushChildren(e.node);
+    }
+  }
+
+  // Namespaces after the last step that uses them change nothing.
+  void Trim() {
+    while (!out_.steps.empty() &&
+           (out_.steps.back().kind == IncludeSkeleton::Kind::kNamespace ||
+            out_.steps.back().kind == IncludeSkeleton::Kind::kNamespaceEnd)) {
+      out_.steps.pop_back();
+    }
+  }
+
+  struct Entry {
+    const ast::Node* node;
+    bool leave;  // the end of a braced namespace
+  };
+
+  // Last child first, so that the first is taken next.
+  void PushChildren(const ast::Node* n) {
+    const std::vector<ChildField>& fields = ChildFields(n->node_type);
+    for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
+      if (!f->list) {
+        if (const ast::Node* c = ast::NodeAt(n, f->offset)) stack_.push_back({c, false});
+        continue;
+      }
+      const ast::NodeList& list = ast::NodeListAt(n, f->offset);
+      for (size_t i = list.size(); i-- > 0;) {
+        if (list[i] != nullptr) stack_.push_back({list[i], false});
+      }
+    }
+  }
+
+  IncludeSkeleton::Step& Add(IncludeSkeleton::Kind kind) {
+    IncludeSkeleton::Step& step = out_.steps.emplace_back();
+    step.kind = kind;
+    return step;
+  }
+
+  // What a node means for the walk before its children are visited.
+  void Visit(const ast::Node* n) {
+    switch (n->node_type) {
+      case ast::NodeType::StmtNamespace: {
+        const auto* ns = ast::Cast<ast::StmtNamespace>(n);
+        IncludeSkeleton::Step& step = Add(IncludeSkeleton::Kind::kNamespace);
+        step.name = ast::NameText(ns->Name);
+        step.braced = ns->OpenBraceToken != nullptr;
+        return;
+      }
+      case ast::NodeType::StmtConstList:
+        for (const ast::Node* item : ast::Cast<ast::StmtConstList>(n)->Consts) {
+          const auto* c = ast::As<ast::StmtConstant>(item);
+          if (c == nullptr) continue;
+          std::string text = ast::NameText(c->Name);
+          if (text.empty()) continue;
+          IncludeSkeleton::Step& step = Add(IncludeSkeleton::Kind::kConst);
+          step.name = std::move(text);
+          step.expr = c->Expr;
+        }
+        return;
+      case ast::NodeType::StmtExpression:
+        DefineCall(ast::Cast<ast::StmtExpression>(n)->Expr);
+        return;
+      default:
+        if (auto inc = AsInclude(n)) {
+          IncludeSkeleton::Step& step = Add(IncludeSkeleton::Kind::kInclude);
+          step.include_kind = inc->kind;
+          step.node = n;
+          step.expr = inc->path;
+        }
+        return;
+    }
+  }
+
+  void DefineCall(const ast::Node* expr) {
+    const auto* call = ast::As<ast::ExprFunctionCall>(expr);
+    if (call == nullptr || LowerCalleeName(call) != "define") return;
+    auto args = ArgumentValues(call);
+    if (!args || args->size() < 2) return;
+    const auto* literal = ast::As<ast::ScalarString>((*args)[0]);
+    if (literal == nullptr) return;
+    std::string name = DefinedName(literal->Value);
+    if (name.empty()) return;
+    IncludeSkeleton::Step& step = Add(IncludeSkeleton::Kind::kDefine);
+    step.name = std::move(name);
+    step.expr = (*args)[1];
+  }
+
+  const ast::Node* stop_at_;
+  std::vector<Entry> stack_;
+  IncludeSkeleton out_;
+};
+
+}  // namespace
+
+IncludeSkeleton ScanIncludeSkeleton(const ast::Node* root, const ast::Node* stop_at) {
+  return Scanner(stop_at).Scan(root);
+}
+
+namespace {
+
+bool IsNameByte(char c) {
+  const unsigned char b = static_cast<unsigned char>(c);
+  const unsigned char lower = b | 0x20;
+  return b >= 0x80 || b == '_' || (b >= '0' && b <= '9') || (lower >= 'a' && lower <= 'z');
+}
+
+// Whether `word` (lower case) is at `at`, in any case, and ends a name there.
+bool WordAt(std::string_view text, size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[at + i]);
+    const unsigned char w = static_cast<unsigned char>(word[i]);
+    if (c != w && !(w >= 'a' && w <= 'z' && (c | 0x20) == w)) return false;
+  }
+  const size_t end = at + word.size();
+  return end == text.size() || !IsNameByte(text[end]);
+}
+
+}  // namespace
+
+bool MayIncludeOrDefine(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0xC4 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB0) {
+      return true;  // U+0130
+    }
+    const unsigned char lower = c | 0x20;
+    if (lower != 'i' && lower != 'r' && lower != 'd') continue;
+    if (i > 0 && (IsNameByte(text[i - 1]) || text[i - 1] == '$')) continue;
+    switch (lower) {
+      case 'i':
+        if (WordAt(text, i, "include") || WordAt(text, i, "include_once")) return true;
+        break;
+      case 'r':
+        if (WordAt(text, i, "require") || WordAt(text, i, "require_once")) return true;
+        break;
+      default:
+        if (WordAt(text, i, "define")) return true;
+        break;
+    }
+  }
+  return false;
+}
+
+IncludeSkeleton ScanParsedSkeleton(const ast::Node* root, std::string_view text) {
+  const auto* top = ast::As<ast::Root>(root);
+  if (top == nullptr || MayIncludeOrDefine(text)) return ScanIncludeSkeleton(root);
+  return Scanner(nullptr).ScanTopLevel(top);
+}
+
+IncludeInfo BuildIncludeInfo(std::string_view path, const IncludeSkeleton& skeleton,
+                             const ConstantMap& constants, VisitExports exports) {
+  if (skeleton.Empty()) {
+    IncludeInfo info;
+    info.path = std::string(path);
+    return info;
+  }
+  Walker w(path, constants, exports, nullptr);
+  w.Run(skeleton);
+  return w.Finish();
+}
+
+IncludeRevision BuildIncludeRevision(std::string_view path, const IncludeSkeleton& skeleton,
+                                     ConstantMap constants, VisitExports exports,
+                                     std::shared_ptr<const IncludeInfo> base,
+                                     const EntryEpochs* base_epochs, EntryEpochs* epochs,
+                                     ConstantMap* given) {
+  IncludeRevision out;
+  if (epochs != nullptr) epochs->clear();
+  if (skeleton.Empty()) {
+    out.info.path = std::string(path);
+    if (given != nullptr) *given = std::move(constants);
+    return out;
+  }
+  Walker w(path, std::move(constants), exports, nullptr, base.get(), base ? base_epochs : nullptr,
+           epochs);
+  w.Run(skeleton);
+  out.info = w.Finish();
+  w.FinishRevision(out);
+  if (given != nullptr) *given = w.TakeConstants();
+  if (!out.kept.empty() || !out.patched.empty()) out.base = std::move(base);
+  return out;
+}
+
+namespace {
+
+// An ExportsOf as a VisitExports.
+struct CopiedExports {
+  const ExportsOf& exports_of;
+  void operator()(const std::string& target, ExportsUse use) const {
+    if (std::optional<ConstantMap> exported = exports_of(target)) use(*exported);
+  }
 };
 
 }  // namespace
 
 IncludeInfo BuildIncludeInfo(std::string_view path, const ast::Node* root,
                              const ConstantMap& constants, const ExportsOf& exports_of) {
-  Walker w(path, constants, exports_of, nullptr);
-  w.Walk(root);
-  return w.Finish();
+  const IncludeSkeleton skeleton = ScanIncludeSkeleton(root);
+  CopiedExports copied{exports_of};
+  return BuildIncludeInfo(path, skeleton, constants,
+                          exports_of ? VisitExports(copied) : VisitExports(nullptr));
 }
 
 std::optional<IncludeSite> IncludeSiteAt(std::string_view path, const ast::Node* root, int offset,
@@ -248,8 +712,10 @@ std::optional<IncludeSite> IncludeSiteAt(std::string_view path, const ast::Node*
     }
   }
   if (target == nullptr) return std::nullopt;
-  Walker w(path, constants, exports_of, target);
-  w.Walk(root);
+  const IncludeSkeleton skeleton = ScanIncludeSkeleton(root, target);
+  CopiedExports copied{exports_of};
+  Walker w(path, constants, exports_of ? VisitExports(copied) : VisitExports(nullptr), target);
+  w.Run(skeleton);
   return w.site();
 }
 

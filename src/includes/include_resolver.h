@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "ast/function_ref.h"
 #include "ast/node.h"
 #include "includes/include_info.h"
 
@@ -12,6 +17,69 @@ namespace phpq::includes {
 
 // The exported constants of an included file, none when it has none.
 using ExportsOf = std::function<std::optional<ConstantMap>(const std::string& target)>;
+
+// The same without a copy: hands the exported constants of `target` to
+// `use` when it has some; the map need live only during the call.
+using ExportsUse = ast::FunctionRef<void(const ConstantMap& exported)>;
+using VisitExports = ast::FunctionRef<void(const std::string& target, ExportsUse use)>;
+
+// The nodes of a tree the include resolver reads, in the order of a walk
+// over the whole tree: namespaces (and the ends of braced ones), constant
+// declarations, define() calls with a literal name, and include
+// expressions; namespaces after the last other step are left out. One walk
+// finds them; building a record from them for any entry constants gives
+// what a walk of the tree gives. Points into the tree, which must outlive
+// it.
+struct IncludeSkeleton {
+  enum class Kind : uint8_t { kNamespace, kNamespaceEnd, kConst, kDefine, kInclude };
+  struct Step {
+    Kind kind;
+    bool braced = false;              // kNamespace: a body in braces, ended by kNamespaceEnd
+    const char* include_kind = "";    // kInclude: "include", "require_once", ...
+    const ast::Node* node = nullptr;  // kInclude: the include expression
+    const ast::Node* expr = nullptr;  // the value of kConst and kDefine, the path of kInclude
+    std::string name;                 // kNamespace, kConst (as written), kDefine (unescaped)
+  };
+  std::vector<Step> steps;
+
+  // No step: the record of the file is its path alone, whatever the
+  // constants.
+  bool Empty() const { return steps.empty(); }
+};
+
+// Walks the tree once; with `stop_at`, the walk ends after that node.
+IncludeSkeleton ScanIncludeSkeleton(const ast::Node* root, const ast::Node* stop_at = nullptr);
+
+// Whether a text may hold an include expression or a define() call: it has
+// one of the words include, include_once, require, require_once or define,
+// in any case, not within a longer name nor right after a '$' (or a capital
+// I with a dot, which lowers to an i).
+bool MayIncludeOrDefine(std::string_view text);
+
+// ScanIncludeSkeleton for a tree the parser made of `text`. Constants and
+// namespaces are declared by top-level statements only: without include or
+// define words, those are all there is to look at.
+IncludeSkeleton ScanParsedSkeleton(const ast::Node* root, std::string_view text);
+
+// BuildIncludeInfo over a skeleton.
+IncludeInfo BuildIncludeInfo(std::string_view path, const IncludeSkeleton& skeleton,
+                             const ConstantMap& constants, VisitExports exports);
+
+// Per target, the state of the known constants (a count of their changes
+// within one build) when a build took its entry constants; targets included
+// more than once are left out. Entries with one epoch are equal.
+using EntryEpochs = std::unordered_map<std::string, uint64_t>;
+
+// The same as a revision of `base` (may be null): entry constants of a
+// target equal to the base's are kept, those close to them given as a
+// patch. `base_epochs`, when given, are those of the build `base` came from
+// (equal epochs there spare comparing again); `epochs` receives this build's.
+// `given` receives `constants` back, as they were.
+IncludeRevision BuildIncludeRevision(std::string_view path, const IncludeSkeleton& skeleton,
+                                     ConstantMap constants, VisitExports exports,
+                                     std::shared_ptr<const IncludeInfo> base,
+                                     const EntryEpochs* base_epochs = nullptr,
+                                     EntryEpochs* epochs = nullptr, ConstantMap* given = nullptr);
 
 // The include expression at a cursor.
 struct IncludeSite {

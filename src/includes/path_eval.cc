@@ -141,7 +141,7 @@ class Evaluator {
   }
 
   std::optional<std::string> Lookup(const std::string& name) const {
-    auto it = scope_.known->find(types::LowerText(name));
+    auto it = scope_.known->find(LowerConstantName(name));
     if (it == scope_.known->end()) return std::nullopt;
     return it->second;
   }
@@ -236,6 +236,16 @@ class Evaluator {
 
 std::optional<std::string> EvaluatePath(const ast::Node* expr, const EvalScope& scope) {
   return Evaluator(scope).Eval(expr, 0);
+}
+
+std::string LowerConstantName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x80) return types::LowerText(name);
+    if (b >= 'A' && b <= 'Z') c = static_cast<char>(b + 32);
+  }
+  return out;
 }
 
 std::string_view TrimQuotes(std::string_view raw) {

@@ -33,6 +33,10 @@ std::optional<std::string> LowerCalleeName(const ast::Node* call);
 // or named argument (spread, placeholder).
 std::optional<std::vector<const ast::Node*>> ArgumentValues(const ast::Node* call);
 
+// types::LowerText of a name, without its text builder when the name is
+// plain ASCII.
+std::string LowerConstantName(std::string_view name);
+
 // A string literal's text without its surrounding quotes.
 std::string_view TrimQuotes(std::string_view raw);
 

@@ -186,6 +186,7 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
     std::vector<std::string> affected;  // filled only when propagating
   };
   IncludeChange ApplyIncludeRecord(const includes::IncludeInfo* record, bool propagate);
+  IncludeChange ApplyIncludeRecord(includes::IncludeRevision&& revision, bool propagate);
   // The constants whose value is an absolute path: those the include
   // records export (keeping their case) and the global constants of the
   // project index (by lower-cased name).

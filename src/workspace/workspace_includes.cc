@@ -3,6 +3,7 @@
 // re-resolves affected files until the graph is stable.
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <set>
@@ -13,19 +14,154 @@
 #include "base/text.h"
 #include "includes/include_resolver.h"
 #include "workspace/log.h"
+#include "workspace/worker_pool.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
 
 namespace {
 
-bool SameConstants(const includes::ConstantMap& a, const includes::ConstantMap& b) {
-  return a == b;
-}
-
 bool StartsWithDir(const std::string& path, const std::string& dir) {
   return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                          path[dir.size()] == '/');
+}
+
+// The path constants that reach files, by name: Workspace::GlobalPathConstants
+// over a list of sources. Per name, the sources keep their order in the list;
+// the include pass keeps the table as the graph's exporters change, their
+// entries in path order ahead of the index's.
+class PathConstantTable {
+ public:
+  explicit PathConstantTable(std::string root) : root_(std::move(root)) {}
+
+  // At the end of its name's entries.
+  void Append(const Workspace::PathConstant& c) {
+    std::optional<Entry> e = MakeEntry(c.exporter, c.value);
+    if (!e) return;
+    e->index = c.exporter.empty();
+    Name& n = names_[c.name];
+    n.entries.push_back(std::move(*e));
+    Refresh(n);
+    if (!c.exporter.empty()) exporter_names_[c.exporter].push_back(c.name);
+  }
+
+  // Replaces the entries of one exporter by the absolute paths it exports,
+  // as Workspace::ExportedPathConstants lists them.
+  void SetExporter(const std::string& exporter, const includes::ConstantMap& exported) {
+    if (auto it = exporter_names_.find(exporter); it != exporter_names_.end()) {
+      for (const std::string& name : it->second) {
+        auto n = names_.find(name);
+        if (n == names_.end()) continue;
+        std::erase_if(n->second.entries,
+                      [&](const Entry& e) { return !e.index && e.exporter == exporter; });
+        if (n->second.entries.empty()) {
+          names_.erase(n);
+        } else {
+          Refresh(n->second);
+        }
+      }
+      exporter_names_.erase(it);
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, value] : exported) {
+      if (name.empty() || !value.starts_with('/')) continue;
+      std::optional<Entry> e = MakeEntry(exporter, value);
+      if (!e) continue;
+      Name& n = names_[name];
+      // Exporters in path order, the index's entries after them.
+      auto at = std::find_if(n.entries.begin(), n.entries.end(),
+                             [&](const Entry& x) { return x.index || exporter < x.exporter; });
+      n.entries.insert(at, std::move(*e));
+      Refresh(n);
+      names.push_back(name);
+    }
+    if (!names.empty()) exporter_names_[exporter] = std::move(names);
+  }
+
+  // GlobalPathConstants for `path`, whose canonical form is `file`.
+  std::optional<includes::ConstantMap> For(const std::string& path, const std::string& file) const {
+    includes::ConstantMap out;
+    for (const auto& [name, n] : names_) {
+      const Entry* first = nullptr;
+      bool conflict = false;
+      if (n.uniform) {
+        // Every entry counts and names one directory: the first one not
+        // the file's own.
+        for (const Entry& e : n.entries) {
+          if (e.exporter.empty() || e.exporter != path) {
+            first = &e;
+            break;
+          }
+        }
+      } else {
+        for (const Entry& e : n.entries) {
+          if (!e.exporter.empty() && e.exporter == path) continue;
+          if (!e.under_root && !StartsWithDir(file, dirs_[e.dir])) continue;
+          if (first == nullptr) {
+            first = &e;
+          } else if (e.dir != first->dir) {
+            // Two directories for one name: neither is trusted.
+            conflict = true;
+            break;
+          }
+        }
+      }
+      if (first != nullptr && !conflict) out.emplace_hint(out.end(), name, first->value);
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+  }
+
+ private:
+  struct Entry {
+    std::string exporter;  // empty for the index's (and for sources without one)
+    std::string value;
+    int dir = 0;  // the canonical directory, numbered
+    bool under_root = false;
+    bool index = false;  // appended as the index's: after every exporter's
+  };
+  struct Name {
+    std::vector<Entry> entries;
+    bool uniform = false;  // all below the root, one directory
+  };
+
+  std::optional<Entry> MakeEntry(const std::string& exporter, const std::string& value) {
+    std::string dir = base::CanonicalPath(value);
+    if (dir.empty()) return std::nullopt;
+    Entry e;
+    e.exporter = exporter;
+    e.value = value;
+    e.under_root = !root_.empty() && StartsWithDir(dir, root_);
+    auto [it, added] = dir_ids_.try_emplace(std::move(dir), static_cast<int>(dirs_.size()));
+    if (added) dirs_.push_back(it->first);
+    e.dir = it->second;
+    return e;
+  }
+
+  static void Refresh(Name& n) {
+    n.uniform = std::all_of(n.entries.begin(), n.entries.end(), [&](const Entry& e) {
+      return e.under_root && e.dir == n.entries.front().dir;
+    });
+  }
+
+  const std::string root_;
+  std::map<std::string, Name> names_;
+  std::unordered_map<std::string, std::vector<std::string>> exporter_names_;
+  std::unordered_map<std::string, int> dir_ids_;
+  std::vector<std::string> dirs_;
+};
+
+// The constants in effect for a file: those its includers agree on, then
+// the global ones by names not inherited.
+std::optional<includes::ConstantMap> MergeInherited(
+    includes::IncludeGraph::EntryConstants inherited, std::optional<includes::ConstantMap> global) {
+  if (!inherited.contributed) return global;
+  includes::ConstantMap out = std::move(inherited.constants);
+  if (global) {
+    // Inherited values win.
+    for (auto& [name, value] : *global) out.emplace(name, std::move(value));
+  }
+  return out;
 }
 
 }  // namespace
@@ -54,53 +190,42 @@ std::vector<std::string> Workspace::IncluderClosure(const std::vector<std::strin
 Workspace::IncludeChange Workspace::ApplyIncludeRecord(const includes::IncludeInfo* record,
                                                        bool propagate) {
   if (record == nullptr || record->path.empty()) return {};
+  includes::IncludeRevision whole;
+  whole.info = *record;
+  return ApplyIncludeRecord(std::move(whole), propagate);
+}
+
+Workspace::IncludeChange Workspace::ApplyIncludeRecord(includes::IncludeRevision&& revision,
+                                                       bool propagate) {
+  if (revision.info.path.empty()) return {};
   std::shared_ptr<includes::IncludeGraph> graph;
   {
     std::unique_lock lock(mu_);
     if (!includes_) includes_ = std::make_shared<includes::IncludeGraph>();
     graph = includes_;
   }
-  const std::optional<includes::IncludeInfo> old = graph->Get(record->path);
+  const std::string path = revision.info.path;
   // The new record goes in as resolved: keeping an included file's old
   // constant values would leave its includes resolved with stale values.
-  if (SameIncludeRecord(old ? &*old : nullptr, record)) return {};
-  graph->Update(*record);
-
-  std::set<std::string> affected;
-  const bool exports_changed =
-      !old || !SameConstants(old->exported_constants, record->exported_constants);
+  const includes::IncludeGraph::Diff diff = graph->Revise(std::move(revision));
+  if (!diff.changed) return {};
+  const bool exports_changed = diff.exports_changed;
+  std::set<std::string> affected(diff.entries_changed.begin(), diff.entries_changed.end());
   if (exports_changed) {
-    for (std::string& includer : graph->IncludersOf(record->path)) {
-      affected.insert(std::move(includer));
-    }
+    for (std::string& includer : graph->IncludersOf(path)) affected.insert(std::move(includer));
   }
-  for (const auto& [target, constants] : record->include_entry_constants) {
-    if (!old) {
-      affected.insert(target);
-      continue;
-    }
-    auto it = old->include_entry_constants.find(target);
-    if (it == old->include_entry_constants.end() || !SameConstants(it->second, constants)) {
-      affected.insert(target);
-    }
-  }
-  if (old) {
-    for (const auto& [target, constants] : old->include_entry_constants) {
-      if (!record->include_entry_constants.contains(target)) affected.insert(target);
-    }
-  }
-  affected.erase(record->path);
+  affected.erase(path);
   affected.erase(std::string());
 
-  type_graphs_->Remove(record->path);
+  type_graphs_->Remove(path);
   if (propagate) {
-    for (const std::string& path : affected) type_graphs_->Remove(path);
+    for (const std::string& p : affected) type_graphs_->Remove(p);
   }
   {
     std::unique_lock lock(mu_);
-    diagnostics_.erase(record->path);
+    diagnostics_.erase(path);
     if (propagate) {
-      for (const std::string& path : affected) diagnostics_.erase(path);
+      for (const std::string& p : affected) diagnostics_.erase(p);
     }
   }
   IncludeChange change;
@@ -140,15 +265,8 @@ std::optional<includes::ConstantMap> Workspace::PathConstantsFor(
   if (path.empty()) return std::nullopt;
   auto graph = Includes();
   if (!graph) return std::nullopt;
-  includes::IncludeGraph::EntryConstants inherited = graph->EntryConstantsFor(path);
-  if (!inherited.contributed) return GlobalPathConstants(path, graph.get(), sources);
-  std::optional<includes::ConstantMap> global = GlobalPathConstants(path, graph.get(), sources);
-  includes::ConstantMap out = std::move(inherited.constants);
-  if (global) {
-    // Inherited values win.
-    for (auto& [name, value] : *global) out.emplace(name, std::move(value));
-  }
-  return out;
+  return MergeInherited(graph->EntryConstantsFor(path),
+                        GlobalPathConstants(path, graph.get(), sources));
 }
 
 std::optional<includes::ConstantMap> Workspace::GlobalPathConstants(
@@ -157,38 +275,14 @@ std::optional<includes::ConstantMap> Workspace::GlobalPathConstants(
   if (graph == nullptr || path.empty()) return std::nullopt;
   const std::string file = base::CanonicalPath(path);
   if (file.empty()) return std::nullopt;
-  const std::string root = base::CanonicalPath(root_);
-  PathConstants own;
+  PathConstantTable table(base::CanonicalPath(root_));
   if (sources == nullptr) {
-    own = ExportedPathConstants(graph);
-    for (PathConstant& c : IndexPathConstants()) own.push_back(std::move(c));
-    sources = &own;
+    for (const PathConstant& c : ExportedPathConstants(graph)) table.Append(c);
+    for (const PathConstant& c : IndexPathConstants()) table.Append(c);
+  } else {
+    for (const PathConstant& c : *sources) table.Append(c);
   }
-  struct Candidate {
-    std::string value;
-    std::string dir;
-    bool conflict = false;
-  };
-  std::map<std::string, Candidate> candidates;
-  for (const PathConstant& c : *sources) {
-    if (!c.exporter.empty() && c.exporter == path) continue;
-    const std::string dir = base::CanonicalPath(c.value);
-    if (dir.empty()) continue;
-    if (!StartsWithDir(file, dir) && (root.empty() || !StartsWithDir(dir, root))) continue;
-    auto it = candidates.find(c.name);
-    if (it == candidates.end() || it->second.value.empty()) {
-      candidates[c.name] = Candidate{c.value, dir, false};
-    } else if (it->second.dir != dir) {
-      // Two directories for one name: neither is trusted.
-      it->second.conflict = true;
-    }
-  }
-  includes::ConstantMap out;
-  for (auto& [name, c] : candidates) {
-    if (!c.conflict && !c.value.empty()) out.emplace(name, std::move(c.value));
-  }
-  if (out.empty()) return std::nullopt;
-  return out;
+  return table.For(path, file);
 }
 
 std::optional<includes::ConstantMap> Workspace::ExportedConstantsOf(
@@ -213,6 +307,99 @@ std::optional<includes::ConstantMap> Workspace::ExportedConstantsOf(
   return std::move(record.exported_constants);
 }
 
+namespace {
+
+// What the include pass keeps of one file.
+struct PassFile {
+  const std::string* path = nullptr;  // the key of the pass's map
+  // In the queue, and how often the pass put it there again.
+  bool queued = false;
+  int requeues = 0;
+  parsecache::ParsedFilePtr parsed;
+  includes::IncludeSkeleton skeleton;  // of `parsed`
+  // Of the skeleton: none yet, left to a scanner, taken by one, there.
+  enum : int { kNone, kQueued, kScanning, kScanned };
+  std::atomic<int> scan{kNone};
+  // The inputs of the record last built, which the graph holds (until a
+  // change the pass did not make): the same inputs give the same record.
+  bool built = false;
+  includes::ConstantMap constants;
+  // Per target read: the version of its exported constants then.
+  std::vector<std::pair<const PassFile*, uint64_t>> exports_read;
+  includes::EntryEpochs epochs;
+  // Counts the changes of the file's exported constants in the pass.
+  uint64_t exports_version = 0;
+  std::optional<std::string> canonical;  // of its path
+};
+
+// Scans the skeletons of the files, in their order, on the other processors
+// while the pass works through them; the pass scans a file itself when it
+// comes first (and after a cancellation).
+class SkeletonScanner {
+ public:
+  explicit SkeletonScanner(std::vector<PassFile*> files) : files_(std::move(files)) {
+    constexpr size_t kPerWorker = 32;
+    const size_t workers = std::min<size_t>(static_cast<size_t>(std::max(1, ProcessorCount() - 1)),
+                                            (files_.size() + kPerWorker - 1) / kPerWorker);
+    for (PassFile* f : files_) f->scan.store(PassFile::kQueued, std::memory_order_relaxed);
+    for (size_t w = 0; w < workers; ++w) {
+      threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
+    }
+  }
+
+  static includes::IncludeSkeleton Scan(const parsecache::ParsedFile& file) {
+    if (!file.text) return includes::ScanIncludeSkeleton(file.root);
+    return includes::ScanParsedSkeleton(file.root, *file.text);
+  }
+
+  // The skeleton of `f` is there when this returns, unless it was never
+  // queued.
+  static void Take(PassFile& f) {
+    int state = PassFile::kQueued;
+    if (f.scan.compare_exchange_strong(state, PassFile::kScanning, std::memory_order_acquire)) {
+      f.skeleton = Scan(*f.parsed);
+      f.scan.store(PassFile::kScanned, std::memory_order_release);
+      return;
+    }
+    while (state == PassFile::kScanning) {
+      std::this_thread::yield();
+      state = f.scan.load(std::memory_order_acquire);
+    }
+  }
+
+ private:
+  void Work(std::stop_token stop) {
+    for (size_t i = next_++; i < files_.size() && !stop.stop_requested(); i = next_++) {
+      PassFile& f = *files_[i];
+      int state = PassFile::kQueued;
+      if (!f.scan.compare_exchange_strong(state, PassFile::kScanning, std::memory_order_acquire)) {
+        continue;
+      }
+      f.skeleton = Scan(*f.parsed);
+      f.scan.store(PassFile::kScanned, std::memory_order_release);
+    }
+  }
+
+  const std::vector<PassFile*> files_;
+  std::atomic<size_t> next_{0};
+  std::vector<std::jthread> threads_;  // last: stopped and joined first
+};
+
+}  // namespace
+
+// The files come up in the order of the plain pass (queue, re-queues and
+// their limit as before), and each gets the record the plain pass would give
+// it; only the work is less:
+// - the tree is walked once, on the scanners, for its skeleton;
+// - a file whose inputs (constants in effect, versions of the exports it
+//   read, or no skeleton at all) are those of its last build keeps the
+//   record the graph holds, unbuilt;
+// - a record is built as a revision of the stored one, which changes in
+//   place where no one else holds it;
+// - the global path constants come from a table that follows the exporters
+//   instead of being gathered again after every change of exports.
+// A change of the graph the pass did not make starts the table and the
+// memory of last builds afresh.
 std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
                                                          const std::vector<std::string>& files,
                                                          ParsedFiles* parsed) {
@@ -224,19 +411,43 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
     if (stop.stop_requested()) return cancelled();
     return std::nullopt;
   }
-  std::deque<std::string> queue(start.begin(), start.end());
-  std::unordered_set<std::string> queued(start.begin(), start.end());
-  std::unordered_map<std::string, int> requeues;
+  // The scanners work on elements of `state` while the pass adds others.
+  std::unordered_map<std::string, PassFile> state;
+  state.reserve(start.size());
+  const auto file_of = [&state](const std::string& path) -> PassFile& {
+    auto [it, added] = state.try_emplace(path);
+    if (added) it->second.path = &it->first;
+    return it->second;
+  };
+  std::deque<PassFile*> queue;
+  for (const std::string& path : start) {
+    PassFile& f = file_of(path);
+    f.queued = true;
+    queue.push_back(&f);
+  }
   Log().info("{}: include pass: {} files queued", root_, queue.size());
   const int level = LexerPHPVersion();
-  // The index does not change while the pass runs; the exported part is
-  // recomputed when a file's exported constants change.
+  // The index does not change while the pass runs; the table follows the
+  // exported constants of the graph.
   const PathConstants index_constants = IndexPathConstants();
-  std::optional<PathConstants> sources;
-  const includes::ExportsOf exports_of = [this](const std::string& target) {
-    auto graph = Includes();
-    return graph ? graph->ExportedConstants(target) : std::nullopt;
-  };
+  const std::string root = base::CanonicalPath(root_);
+  std::optional<PathConstantTable> table;
+  std::shared_ptr<includes::IncludeGraph> table_graph;
+  uint64_t generation = 0;  // of table_graph, as the table and the built records know it
+
+  std::optional<SkeletonScanner> scanner;
+  if (parsed != nullptr) {
+    std::vector<PassFile*> to_scan;
+    to_scan.reserve(start.size());
+    for (PassFile* f : queue) {
+      auto it = parsed->find(*f->path);
+      if (it == parsed->end() || !it->second) continue;
+      f->parsed = it->second;
+      to_scan.push_back(f);
+    }
+    scanner.emplace(std::move(to_scan));
+  }
+
   size_t processed = 0, refused = 0;
   while (!queue.empty()) {
     if (stop.stop_requested()) {
@@ -244,37 +455,111 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
                  queue.size());
       return cancelled();
     }
-    const std::string path = std::move(queue.front());
+    PassFile& f = *queue.front();
     queue.pop_front();
-    queued.erase(path);
+    f.queued = false;
+    const std::string& path = *f.path;
     ++processed;
     if (processed % 1000 == 0) {
       Log().info("{}: include pass: {} processed, {} queued, {} refused", root_, processed,
                  queue.size(), refused);
     }
-    parsecache::ParsedFilePtr file;
-    if (parsed != nullptr) {
-      if (auto it = parsed->find(path); it != parsed->end()) file = it->second;
+    // The parses the pass took from `parsed` or put there stay there.
+    const parsecache::ParsedFilePtr* file = nullptr;
+    if (parsed != nullptr && f.parsed) {
+      file = &f.parsed;
+    } else if (parsed != nullptr) {
+      if (auto it = parsed->find(path); it != parsed->end() && it->second) file = &it->second;
     }
-    if (!file) {
+    parsecache::ParsedFilePtr fresh_file;
+    if (file == nullptr) {
       auto fresh = file_cache_.GetParse(path, level);
       if (!fresh || !*fresh) continue;
-      file = *fresh;
-      if (parsed != nullptr) (*parsed)[path] = file;
+      fresh_file = *fresh;
+      if (parsed != nullptr) (*parsed)[path] = fresh_file;
+      file = &fresh_file;
     }
-    if (!sources) {
-      sources = ExportedPathConstants(Includes().get());
-      sources->insert(sources->end(), index_constants.begin(), index_constants.end());
+    SkeletonScanner::Take(f);
+    if (f.parsed != *file || f.scan.load(std::memory_order_relaxed) != PassFile::kScanned) {
+      f.built = false;
+      f.parsed = *file;
+      f.skeleton = SkeletonScanner::Scan(**file);
+      f.scan.store(PassFile::kScanned, std::memory_order_relaxed);
     }
-    const includes::IncludeInfo record = includes::BuildIncludeInfo(
-        path, file->root, PathConstantsFor(path, &*sources).value_or(includes::ConstantMap{}),
-        exports_of);
-    IncludeChange change = ApplyIncludeRecord(&record, true);
-    if (change.exports_changed) sources.reset();
+
+    std::shared_ptr<includes::IncludeGraph> graph = Includes();
+    if (!table || graph != table_graph || (graph && graph->Generation() != generation)) {
+      // Afresh at the start, and after a change of the graph the pass did
+      // not make.
+      generation = graph ? graph->Generation() : 0;
+      table.emplace(root);
+      for (const PathConstant& c : ExportedPathConstants(graph.get())) table->Append(c);
+      for (const PathConstant& c : index_constants) table->Append(c);
+      table_graph = graph;
+      for (auto& [p, other] : state) other.built = false;
+    }
+
+    includes::IncludeRevision revision;
+    if (f.skeleton.Empty()) {
+      // The record is the path alone, whatever the constants.
+      if (f.built) continue;
+      revision.info.path = path;
+    } else {
+      includes::ConstantMap constants;
+      if (graph) {
+        if (!f.canonical) f.canonical = base::CanonicalPath(path);
+        std::optional<includes::ConstantMap> global;
+        if (!f.canonical->empty()) global = table->For(path, *f.canonical);
+        constants = MergeInherited(graph->EntryConstantsFor(path), std::move(global))
+                        .value_or(includes::ConstantMap{});
+      }
+      if (f.built && constants == f.constants &&
+          std::all_of(f.exports_read.begin(), f.exports_read.end(), [](const auto& read) {
+            return read.first->exports_version == read.second;
+          })) {
+        // The record the graph holds.
+        continue;
+      }
+      f.exports_read.clear();
+      const auto exports = [&](const std::string& target, includes::ExportsUse use) {
+        const PassFile& read = file_of(target);
+        f.exports_read.emplace_back(&read, read.exports_version);
+        if (graph) graph->VisitExportedConstants(target, use);
+      };
+      // Built against the stored record; the epochs of the last build hold
+      // for it while that build's record is the one stored.
+      includes::EntryEpochs epochs;
+      revision = includes::BuildIncludeRevision(
+          path, f.skeleton, std::move(constants), exports, graph ? graph->Shared(path) : nullptr,
+          f.built ? &f.epochs : nullptr, &epochs, &f.constants);
+      f.epochs = std::move(epochs);
+    }
+    IncludeChange change = ApplyIncludeRecord(std::move(revision), true);
+    f.built = true;
+    {
+      if (!graph) graph = Includes();
+      const uint64_t now = graph ? graph->Generation() : 0;
+      if (graph != table_graph || now != generation + (change.changed ? 1 : 0)) {
+        // Someone else changed the graph too: start afresh at the next file.
+        table_graph.reset();
+      }
+      generation = now;
+    }
+    if (change.exports_changed) {
+      ++f.exports_version;
+      includes::ConstantMap exported;
+      if (graph) {
+        graph->VisitExportedConstants(path,
+                                      [&](const includes::ConstantMap& now) { exported = now; });
+      }
+      table->SetExporter(path, exported);
+    }
     if (!change.changed) continue;
     for (const std::string& next : change.affected) {
-      if (next.empty() || queued.contains(next)) continue;
-      const int count = ++requeues[next];
+      if (next.empty()) continue;
+      PassFile& n = file_of(next);
+      if (n.queued) continue;
+      const int count = ++n.requeues;
       if (count > kIncludeRequeueLimit) {
         ++refused;
         if (count == kIncludeRequeueLimit + 1) {
@@ -283,8 +568,8 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
         }
         continue;
       }
-      queue.push_back(next);
-      queued.insert(next);
+      queue.push_back(&n);
+      n.queued = true;
     }
   }
   Log().info("{}: include pass done: {} processed, {} refused", root_, processed, refused);

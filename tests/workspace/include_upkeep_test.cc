@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "parsecache/parse_text.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -94,6 +95,54 @@ TEST(IncludeUpkeepTest, IncluderClosureIsBreadthFirst) {
   EXPECT_EQ(ws.IncluderClosure({"/p/a.php", "", "/p/a.php"}),
             (V{"/p/a.php", "/p/b.php", "/p/d.php", "/p/c.php"}));
   EXPECT_TRUE(ws.IncluderClosure({}).empty());
+}
+
+// The pass over parsed files on a new workspace: constants flow from the
+// includer into the included file and back as exports, each file re-queued
+// as often as its inputs change.
+TEST(IncludeUpkeepTest, PassOverParsedFiles) {
+  Workspace ws("/p", "");
+  Workspace::ParsedFiles parsed;
+  parsed["/p/index.php"] = parsecache::ParseText(
+      std::string("<?php\ndefine('LIB', __DIR__ . '/lib');\nrequire LIB . '/boot.php';\n"));
+  parsed["/p/lib/boot.php"] = parsecache::ParseText(
+      std::string("<?php\nrequire LIB . '/util.php';\ndefine('CONF', LIB . '/conf');\n"));
+  parsed["/p/lib/util.php"] =
+      parsecache::ParseText(std::string("<?php\nnamespace U;\nconst X = 1;\n"));
+  const V files = {"/p/index.php", "/p/lib/boot.php", "/p/lib/util.php"};
+  ASSERT_FALSE(ws.ResolveIncludePass({}, files, &parsed));
+
+  const includes::ConstantMap both = {{"conf", "/p/lib/conf"}, {"lib", "/p/lib"}};
+  includes::IncludeInfo index = Record("/p/index.php", {"/p/lib/boot.php"},
+                                       {{"conf", "/p/lib/conf"}, {"lib", "/p/lib"}, {"u\\x", "1"}});
+  index.include_entry_constants["/p/lib/boot.php"] = both;
+  includes::IncludeInfo boot =
+      Record("/p/lib/boot.php", {"/p/lib/util.php"}, {{"conf", "/p/lib/conf"}, {"u\\x", "1"}});
+  boot.include_entry_constants["/p/lib/util.php"] = both;
+  EXPECT_EQ(ws.IncludeRecordFor("/p/index.php"), index);
+  EXPECT_EQ(ws.IncludeRecordFor("/p/lib/boot.php"), boot);
+  EXPECT_EQ(ws.IncludeRecordFor("/p/lib/util.php"), Record("/p/lib/util.php", {}, {{"u\\x", "1"}}));
+
+  // Nothing changes the second time.
+  const auto graph = ws.Includes();
+  const uint64_t generation = graph->Generation();
+  ASSERT_FALSE(ws.ResolveIncludePass({}, files, &parsed));
+  EXPECT_EQ(graph->Generation(), generation);
+}
+
+// Exporters that name one directory in two spellings: the file that comes
+// first by path gives the value, whichever the pass met first. The
+// directory is outside the project, so that only files in it see it.
+TEST(IncludeUpkeepTest, PassTakesThePathConstantOfTheFirstExporterByPath) {
+  Workspace ws("/p", "");
+  Workspace::ParsedFiles parsed;
+  parsed["/p/a.php"] = parsecache::ParseText(std::string("<?php\ndefine('X', '/q/lib/');\n"));
+  parsed["/p/b.php"] = parsecache::ParseText(std::string("<?php\ndefine('X', '/q/lib');\n"));
+  parsed["/q/lib/c.php"] = parsecache::ParseText(std::string("<?php\nrequire X . 'c2.php';\n"));
+  ASSERT_FALSE(ws.ResolveIncludePass({}, {"/p/b.php", "/p/a.php", "/q/lib/c.php"}, &parsed));
+  EXPECT_EQ(ws.IncludeRecordFor("/q/lib/c.php")->static_includes, V{"/q/lib/c2.php"});
+  EXPECT_EQ(ws.IncludeRecordFor("/p/a.php")->exported_constants,
+            (includes::ConstantMap{{"x", "/q/lib/"}}));
 }
 
 }  // namespace
