@@ -12,13 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -262,52 +259,6 @@ TEST_F(IncludePassCorpusTest, WordPressWithItsIncludeCycles) {
         {"26f1dcc2d2d6a6b1", "6deda541c9f5ac59", "47fc133b3bfdda70", "6deda541c9f5ac59",
          "506cc537704289c2"},
         {wp + "/wp-settings.php", wp + "/wp-includes/load.php"});
-}
-
-// Not a check: times the include pass alone on the benchmark's project, as
-// often as asked (PHPQ_INCLUDE_PASS_RUNS, default 10), each time from the
-// records the parse stage leaves. Run it by name.
-TEST_F(IncludePassCorpusTest, DISABLED_TimesTheIncludePass) {
-  const std::vector<std::string> folders = {"/usr/share/wordpress", "/usr/share/php/Symfony",
-                                            "/usr/share/php/Illuminate", "/usr/share/php/Composer"};
-  const fs::path root = scratch_ / "root";
-  fs::create_directories(root);
-  std::ofstream(root / "composer.json") << "{}\n";
-  for (const std::string& f : folders) {
-    if (fs::is_directory(f)) fs::create_directory_symlink(f, root / fs::path(f).filename());
-  }
-  auto ws = Workspace::CreateWithoutCache(root.string(), "").value();
-  ASSERT_FALSE(ws->EnsureIndexed({}));
-  ws->ReferencesDone()->Wait();
-  // The project's files as the parse stage left them.
-  std::vector<std::string> files;
-  Workspace::ParsedFiles parsed;
-  std::map<std::string, includes::IncludeInfo> first;
-  const int level = ws->LexerPHPVersion();
-  ws->Includes()->ForEach([&](const std::string& path, const includes::IncludeInfo&) {
-    if (path.starts_with(root.string())) files.push_back(path);
-    return true;
-  });
-  for (const std::string& path : files) {
-    auto file = ws->FileCache().GetParse(path, level);
-    ASSERT_TRUE(file && *file) << path;
-    parsed[path] = *file;
-    first[path] = includes::BuildIncludeInfo(path, (*file)->root);
-  }
-  const char* runs_text = std::getenv("PHPQ_INCLUDE_PASS_RUNS");
-  const int runs = runs_text != nullptr ? std::max(1, std::atoi(runs_text)) : 10;
-  std::vector<double> ms;
-  for (int run = 0; run < runs; ++run) {
-    ws->Includes()->ReplaceAll(first);
-    Workspace::ParsedFiles copy = parsed;
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_FALSE(ws->ResolveIncludePass({}, files, &copy));
-    ms.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("include pass over %zu files: min %.1f ms, median %.1f ms, max %.1f ms\n",
-              files.size(), ms.front(), ms[ms.size() / 2], ms.back());
 }
 
 }  // namespace
