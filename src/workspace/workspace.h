@@ -393,6 +393,15 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // The manifest's file and directory times for a save.
   bool ManifestTimes(const discovery::ScanResult* scan, typecache::CacheManifest& manifest);
   std::optional<base::Error> SaveLocked(bool full, const discovery::ScanResult* scan);
+  // The per-file maps a save writes, copied under the read lock; never a
+  // null include graph.
+  struct PerFileCopy {
+    typecache::TodoMap todos;
+    typecache::DiagnosticMap diagnostics;
+    typecache::ScopeTreeMap scopes;
+    std::shared_ptr<includes::IncludeGraph> graph;
+  };
+  PerFileCopy CopyPerFileMaps() const;
   std::optional<base::Error> WriteAuxiliaryLocked();
   // Parses `files` on the worker pool and applies each record as it comes.
   void RunParseStage(std::stop_token stop, const std::vector<std::string>& files,

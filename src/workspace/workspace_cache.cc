@@ -178,25 +178,27 @@ bool Workspace::ManifestTimes(const discovery::ScanResult* scan,
   return complete;
 }
 
-std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
-  typecache::TodoMap todos;
-  typecache::DiagnosticMap diagnostics;
-  typecache::ScopeTreeMap scopes;
-  std::shared_ptr<includes::IncludeGraph> graph;
+Workspace::PerFileCopy Workspace::CopyPerFileMaps() const {
+  PerFileCopy copy;
   {
     std::shared_lock lock(mu_);
-    scopes.insert(scope_trees_.begin(), scope_trees_.end());
+    copy.scopes.insert(scope_trees_.begin(), scope_trees_.end());
     for (const auto& [path, list] : todos_) {
-      auto& out = todos[path];
+      auto& out = copy.todos[path];
       out.reserve(list->size());
       for (const TodoItem& item : *list) out.push_back(ToMarker(item));
     }
-    for (const auto& [path, list] : diagnostics_) diagnostics.emplace(path, *list);
-    graph = includes_;
+    for (const auto& [path, list] : diagnostics_) copy.diagnostics.emplace(path, *list);
+    copy.graph = includes_;
   }
-  if (!graph) graph = std::make_shared<includes::IncludeGraph>();
-  return cache_files_->SaveAuxiliary(scopes.empty() ? nullptr : &scopes, *graph, todos,
-                                     diagnostics);
+  if (!copy.graph) copy.graph = std::make_shared<includes::IncludeGraph>();
+  return copy;
+}
+
+std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
+  const PerFileCopy copy = CopyPerFileMaps();
+  return cache_files_->SaveAuxiliary(copy.scopes.empty() ? nullptr : &copy.scopes, *copy.graph,
+                                     copy.todos, copy.diagnostics);
 }
 
 std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::ScanResult* scan) {
@@ -209,20 +211,7 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
   ManifestTimes(scan, manifest);
   if (full) {
-    typecache::TodoMap todos;
-    typecache::DiagnosticMap diagnostics;
-    typecache::ScopeTreeMap scopes;
-    std::shared_ptr<includes::IncludeGraph> graph;
-    {
-      std::shared_lock lock(mu_);
-      scopes.insert(scope_trees_.begin(), scope_trees_.end());
-      for (const auto& [path, list] : todos_) {
-        auto& out = todos[path];
-        for (const TodoItem& item : *list) out.push_back(ToMarker(item));
-      }
-      for (const auto& [path, list] : diagnostics_) diagnostics.emplace(path, *list);
-      graph = includes_;
-    }
+    const PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
     typecache::EdgeMap edges;
@@ -231,10 +220,9 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       out.reserve(list.size());
       for (RefEdge& e : list) out.push_back(std::make_shared<const RefEdge>(std::move(e)));
     }
-    if (!graph) graph = std::make_shared<includes::IncludeGraph>();
     if (auto failed = cache_files_->SaveSnapshot(all, edges, type_graphs_.get(),
-                                                 scopes.empty() ? nullptr : &scopes, *graph, todos,
-                                                 diagnostics)) {
+                                                 copy.scopes.empty() ? nullptr : &copy.scopes,
+                                                 *copy.graph, copy.todos, copy.diagnostics)) {
       return failed;
     }
   } else if (auto failed = WriteAuxiliaryLocked()) {

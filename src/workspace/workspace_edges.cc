@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "infer/infer_context.h"
 #include "symbols/reference_collector.h"
+#include "workspace/flow_globals.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -58,20 +59,6 @@ std::vector<RefEdge> Workspace::FindEdgesForMember(std::string_view key) const {
   }
   return MergeEdges(lists);
 }
-
-namespace {
-// The flow scope as the collector's one global-statement oracle.
-class FlowGlobals final : public symbols::GlobalStatementChecker {
- public:
-  explicit FlowGlobals(const infer::FlowScope* scope) : scope_(scope) {}
-  bool DefinitionIsGlobalStatement(std::string_view name, int64_t offset) const override {
-    return infer::DefinitionIsGlobalStatement(scope_, name, static_cast<int32_t>(offset));
-  }
-
- private:
-  const infer::FlowScope* scope_;
-};
-}  // namespace
 
 std::vector<RefEdge> Workspace::MemberEdgesInFile(const std::string& path,
                                                   std::string_view target) {

@@ -17,6 +17,7 @@
 #include "parsecache/reusable_parser.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
+#include "workspace/flow_globals.h"
 #include "workspace/in_order.h"
 #include "workspace/log.h"
 #include "workspace/worker_pool.h"
@@ -79,18 +80,6 @@ int64_t MillisSince(std::chrono::steady_clock::time_point start) {
 }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
-
-// The flow scope as the edge collector's one global-statement oracle.
-class FlowGlobals final : public symbols::GlobalStatementChecker {
- public:
-  explicit FlowGlobals(const infer::FlowScope* scope) : scope_(scope) {}
-  bool DefinitionIsGlobalStatement(std::string_view name, int64_t offset) const override {
-    return infer::DefinitionIsGlobalStatement(scope_, name, static_cast<int32_t>(offset));
-  }
-
- private:
-  const infer::FlowScope* scope_;
-};
 
 }  // namespace
 

@@ -70,13 +70,7 @@ void Workspace::UpdateEditedFile(const std::string& path, const parsecache::Pars
     std::unique_lock lock(mu_);
     indexed_times_.erase(path);
   }
-  const ast::Node* root = RootOf(parsed);
-  if (root == nullptr) return;
-  std::vector<RefEdge> edges;
-  std::shared_ptr<const infer::FlowScope> flow;
-  InferEdges(path, root, edges, flow);
-  symbols_->SetFileEdges(path, std::move(edges));
-  KeepFlowScope(path, std::move(flow));
+  InferFileUncached(path, parsed);
 }
 
 void Workspace::InferFile(const std::string& path, const parsecache::ParsedFilePtr& parsed) {
