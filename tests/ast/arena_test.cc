@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "alloc_counter.h"
+#include "alloc_count.h"
 #include "ast/local_pools.h"
 #include "ast/nodes.h"
 #include "ast/pools.h"
@@ -17,7 +17,14 @@
 namespace phpq::ast {
 namespace {
 
-using testing::AllocCounter;
+// Counts the heap allocations made while it lives.
+class AllocCounter {
+ public:
+  size_t count() const { return static_cast<size_t>(phpq::test::AllocationCount() - start_); }
+
+ private:
+  long start_ = phpq::test::AllocationCount();
+};
 
 template <size_t N>
 struct Rec {
