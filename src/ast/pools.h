@@ -160,7 +160,8 @@ class NodePool : public PoolBlocks<T> {
   T* Alloc() {
     T* r;
     if (fresh_) {
-      r = ::new (this->area().Allocate(sizeof(T), alignof(T))) T();
+      // Value-initialised: the storage hands out memory as it is.
+      r = ::new (this->area().AllocateUninitialized(sizeof(T), alignof(T))) T();
     } else {
       ++handed_out_;
       if (block_len_ == 0) {
@@ -235,7 +236,7 @@ class ListPool : public PoolBlocks<E> {
   }
 
   E* FreshArray(size_t n) {
-    auto* p = static_cast<E*>(this->area().Allocate(sizeof(E) * n, alignof(E)));
+    auto* p = static_cast<E*>(this->area().AllocateUninitialized(sizeof(E) * n, alignof(E)));
     std::uninitialized_value_construct_n(p, n);
     return p;
   }

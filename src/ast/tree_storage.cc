@@ -6,19 +6,18 @@
 
 namespace phpq::ast {
 
-void* TreeStorage::Allocate(size_t bytes, size_t align) {
+void* TreeStorage::AllocateSlow(size_t bytes, size_t align) {
   if (bytes == 0) bytes = 1;
-  auto pad = [&] {
-    auto addr = reinterpret_cast<uintptr_t>(cur_);
-    return static_cast<size_t>((align - addr % align) % align);
-  };
+  auto pad = [&] { return (0 - reinterpret_cast<uintptr_t>(cur_)) & (align - 1); };
   if (cur_ == nullptr || left_ < pad() + bytes) {
     // Large requests get a chunk of their own so that the current chunk's
     // rest is not wasted.
     const bool large = bytes + align > kChunkBytes / 4;
     size_t size = large ? bytes + align : std::max(next_chunk_, bytes + align);
     if (!large) next_chunk_ = std::min(kChunkBytes, size * 2);
-    chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]()));
+    // Not zeroed here: Allocate zeroes each request, the pools construct
+    // their records in place.
+    chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
     if (chunks_.size() == 1) first_is_standard_ = size == kChunkBytes;
     reserved_ += size;
     if (!large || cur_ == nullptr) {
@@ -27,7 +26,7 @@ void* TreeStorage::Allocate(size_t bytes, size_t align) {
     } else {
       std::byte* own = chunks_.back().get();
       auto addr = reinterpret_cast<uintptr_t>(own);
-      return own + (align - addr % align) % align;
+      return own + ((0 - addr) & (align - 1));
     }
   }
   size_t p = pad();
@@ -40,15 +39,13 @@ void* TreeStorage::Allocate(size_t bytes, size_t align) {
 void TreeStorage::Rewind() {
   if (chunks_.empty()) return;
   bool keep = first_is_standard_;
-  // With one chunk in use only its used front needs clearing.
-  size_t used = chunks_.size() == 1 ? kChunkBytes - left_ : kChunkBytes;
+  // Nothing to clear: every request is zeroed (or constructed) when handed out.
   std::unique_ptr<std::byte[]> first = std::move(chunks_.front());
   chunks_.clear();
   cur_ = nullptr;
   left_ = 0;
   reserved_ = 0;
   if (!keep) return;
-  std::memset(first.get(), 0, used);
   cur_ = first.get();
   left_ = kChunkBytes;
   reserved_ = kChunkBytes;
@@ -58,7 +55,7 @@ void TreeStorage::Rewind() {
 std::string_view TreeStorage::CopyBytes(std::string_view a, std::string_view b) {
   size_t n = a.size() + b.size();
   if (n == 0) return {};
-  auto* p = static_cast<char*>(Allocate(n, 1));
+  auto* p = static_cast<char*>(AllocateUninitialized(n, 1));
   if (!a.empty()) std::memcpy(p, a.data(), a.size());
   if (!b.empty()) std::memcpy(p + a.size(), b.data(), b.size());
   return std::string_view(p, n);

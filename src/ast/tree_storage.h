@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -20,9 +22,26 @@ class TreeStorage {
   TreeStorage(const TreeStorage&) = delete;
   TreeStorage& operator=(const TreeStorage&) = delete;
 
-  // Zeroed memory of `bytes` bytes aligned to `align` (at most
-  // alignof(std::max_align_t)).
-  void* Allocate(size_t bytes, size_t align);
+  // Zeroed memory of `bytes` bytes aligned to `align` (a power of two, at
+  // most alignof(std::max_align_t)).
+  void* Allocate(size_t bytes, size_t align) {
+    void* p = AllocateUninitialized(bytes, align);
+    std::memset(p, 0, bytes);
+    return p;
+  }
+
+  // The same without the zeroing, for callers that initialise what they
+  // place there. Inline: the parser takes every node of a fresh tree here.
+  void* AllocateUninitialized(size_t bytes, size_t align) {
+    const size_t pad = (0 - reinterpret_cast<uintptr_t>(cur_)) & (align - 1);
+    if (bytes != 0 && pad + bytes <= left_) [[likely]] {
+      std::byte* result = cur_ + pad;
+      cur_ = result + bytes;
+      left_ -= pad + bytes;
+      return result;
+    }
+    return AllocateSlow(bytes, align);
+  }
 
   // A copy of a followed by b.
   std::string_view CopyBytes(std::string_view a, std::string_view b);
@@ -36,6 +55,8 @@ class TreeStorage {
 
  private:
   static constexpr size_t kChunkBytes = 64 * 1024;
+
+  void* AllocateSlow(size_t bytes, size_t align);
 
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   std::byte* cur_ = nullptr;
@@ -51,6 +72,9 @@ class TreeStorage {
 class FreshArea {
  public:
   void* Allocate(size_t bytes, size_t align) { return Storage().Allocate(bytes, align); }
+  void* AllocateUninitialized(size_t bytes, size_t align) {
+    return Storage().AllocateUninitialized(bytes, align);
+  }
   std::string_view CopyBytes(std::string_view a, std::string_view b) {
     return Storage().CopyBytes(a, b);
   }
@@ -61,16 +85,23 @@ class FreshArea {
     return current_;
   }
 
-  void Drop() { current_.reset(); }
+  void Drop() {
+    current_.reset();
+    storage_ = nullptr;
+  }
   bool HasStorage() const { return current_ != nullptr; }
 
  private:
   TreeStorage& Storage() {
-    if (!current_) current_ = std::make_shared<TreeStorage>(TreeStorage::kFreshFirstChunkBytes);
-    return *current_;
+    if (storage_ == nullptr) [[unlikely]] {
+      current_ = std::make_shared<TreeStorage>(TreeStorage::kFreshFirstChunkBytes);
+      storage_ = current_.get();
+    }
+    return *storage_;
   }
 
   std::shared_ptr<TreeStorage> current_;
+  TreeStorage* storage_ = nullptr;  // current_, without the shared_ptr's indirection
 };
 
 }  // namespace phpq::ast
