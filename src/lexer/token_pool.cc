@@ -9,6 +9,10 @@ namespace {
 
 constexpr size_t kDefaultBlockSize = 4096;
 constexpr size_t kFreshBlockSize = 32;
+// Slabs start at four blocks and double up to 1024 records (56 KiB), below
+// the size at which the allocator maps memory of its own.
+constexpr size_t kFirstSlab = 4 * kFreshBlockSize;
+constexpr size_t kMaxSlab = 1024;
 
 }  // namespace
 
@@ -18,9 +22,31 @@ void TokenPool::NewBlock(size_t n) {
   Next = 0;
 }
 
+void TokenPool::NewFreshBlock() {
+  if (slab_left_ < kFreshBlockSize) {
+    size_t n = std::max(next_slab_, kFirstSlab);
+    blocks_.push_back(std::make_unique<Token[]>(n));
+    slab_ = blocks_.back().get();
+    slab_left_ = n;
+    next_slab_ = std::min(n * 2, kMaxSlab);
+  }
+  Block = std::span<Token>(slab_, kFreshBlockSize);
+  slab_ += kFreshBlockSize;
+  slab_left_ -= kFreshBlockSize;
+  ++fresh_blocks_;
+  Next = 0;
+}
+
+void TokenPool::ForgetSlab() {
+  slab_ = nullptr;
+  slab_left_ = 0;
+  next_slab_ = 0;
+  fresh_blocks_ = 0;
+}
+
 Token* TokenPool::GetSlow() {
   if (Fresh) {
-    if (Next >= Block.size()) NewBlock(kFreshBlockSize);
+    if (Next >= Block.size()) NewFreshBlock();
   } else {
     if (Block.empty()) {
       size_t n = BlockSize < 1 ? kDefaultBlockSize : static_cast<size_t>(BlockSize);
@@ -43,6 +69,7 @@ void TokenPool::TakeBack() {
 
 void TokenPool::DropStorage() {
   blocks_.clear();
+  ForgetSlab();
   Block = {};
   Next = 0;
   Used = 0;
@@ -51,6 +78,7 @@ void TokenPool::DropStorage() {
 void TokenPool::MoveBlocksTo(TokenStorage& storage) {
   for (auto& b : blocks_) storage.token_blocks.push_back(std::move(b));
   blocks_.clear();
+  ForgetSlab();
   Block = {};
   Next = 0;
 }

@@ -50,13 +50,21 @@ struct TokenPool {
   void MoveBlocksTo(TokenStorage& storage);
 
   // Number of blocks the pool owns now (for tests of the block policy).
-  size_t OwnedBlocks() const { return blocks_.size(); }
+  size_t OwnedBlocks() const { return Fresh ? fresh_blocks_ : blocks_.size(); }
 
  private:
   void NewBlock(size_t n);
+  void NewFreshBlock();
+  void ForgetSlab();
   Token* GetSlow();
 
   std::vector<std::unique_ptr<Token[]>> blocks_;
+  // Fresh mode carves its blocks of 32 out of larger allocations (slabs),
+  // so a file's tokens cost a few allocations rather than one per block.
+  Token* slab_ = nullptr;
+  size_t slab_left_ = 0;
+  size_t next_slab_ = 0;
+  size_t fresh_blocks_ = 0;
 };
 
 }  // namespace phpq::lexer
