@@ -83,16 +83,15 @@ constexpr int64_t kFarApart = -2;
 // and the include sites it meets.
 class Walker {
  public:
-  // With a target, the walk stops at that include and reports it as the
-  // site. With a base, entry constants are compared with it (see
-  // BuildIncludeRevision).
-  Walker(std::string_view path, ConstantMap constants, VisitExports exports,
-         const ast::Node* target, const IncludeInfo* base = nullptr,
-         const EntryEpochs* base_epochs = nullptr, EntryEpochs* epochs = nullptr)
+  // Searching, the walk reports the last include step as the site. With a
+  // base, entry constants are compared with it (see BuildIncludeRevision).
+  Walker(std::string_view path, ConstantMap constants, VisitExports exports, bool searching,
+         const IncludeInfo* base = nullptr, const EntryEpochs* base_epochs = nullptr,
+         EntryEpochs* epochs = nullptr)
       : path_(path),
         dir_(DirName(path)),
         exports_(exports),
-        target_(target),
+        searching_(searching),
         base_(base),
         base_epochs_(base_epochs),
         epochs_(epochs) {
@@ -128,6 +127,7 @@ class Walker {
   }
 
   void Run(const IncludeSkeleton& skeleton) {
+    exprs_ = &skeleton.exprs;
     for (const IncludeSkeleton::Step& step : skeleton.steps) {
       switch (step.kind) {
         case IncludeSkeleton::Kind::kNamespace:
@@ -146,13 +146,13 @@ class Walker {
           ConstItem(step.name, step.expr);
           break;
         case IncludeSkeleton::Kind::kDefine:
-          if (std::optional<std::string> value = EvaluatePath(step.expr, Scope())) {
+          if (std::optional<std::string> value = exprs_->Evaluate(step.expr, Scope())) {
             Define(step.name, *value, true);
           }
           break;
         case IncludeSkeleton::Kind::kInclude:
-          Include(step);
-          if (searching() && site_) return;
+          Include(step, searching_ && &step == &skeleton.steps.back());
+          if (site_) return;
           break;
       }
     }
@@ -181,12 +181,10 @@ class Walker {
   const std::optional<IncludeSite>& site() const { return site_; }
 
  private:
-  bool searching() const { return target_ != nullptr; }
-
   EvalScope Scope() const { return EvalScope{path_, dir_, &known_, namespace_}; }
 
-  void ConstItem(const std::string& name, const ast::Node* expr) {
-    std::optional<std::string> value = EvaluatePath(expr, Scope());
+  void ConstItem(const std::string& name, PathExprs::Handle expr) {
+    std::optional<std::string> value = exprs_->Evaluate(expr, Scope());
     if (!value) return;
     if (namespace_.empty()) {
       Define(name, *value, true);
@@ -232,22 +230,21 @@ class Walker {
     conflicted_.insert(key);
   }
 
-  void Include(const IncludeSkeleton::Step& step) {
-    const ast::Node* n = step.node;
-    std::optional<std::string> value = EvaluatePath(step.expr, Scope());
+  // `is_site`: the include the search is for.
+  void Include(const IncludeSkeleton::Step& step, bool is_site) {
+    std::optional<std::string> value = exprs_->Evaluate(step.expr, Scope());
     std::string target;
     if (value && !value->empty()) target = ResolveAgainst(dir_, *value);
 
-    const lexer::Position* pos = n->GetPosition();
-    if (n == target_) {
-      IncludeSite site{step.include_kind, target, target.empty(), "", *pos};
+    if (is_site && step.pos) {
+      IncludeSite site{step.include_kind, target, target.empty(), "", *step.pos};
       if (site.Dynamic) site.Reason = kDynamicIncludeReason;
       site_ = std::move(site);
     }
 
     if (target.empty()) {
       UnresolvedInclude unresolved;
-      if (pos != nullptr) unresolved.pos = *pos;
+      unresolved.pos = step.pos;
       info_.dynamic.push_back(std::move(unresolved));
       return;
     }
@@ -387,7 +384,8 @@ class Walker {
   std::string_view path_;
   std::string dir_;
   VisitExports exports_;
-  const ast::Node* target_;
+  const bool searching_;
+  const PathExprs* exprs_ = nullptr;  // of the skeleton being run
   const IncludeInfo* base_;
   const EntryEpochs* base_epochs_;
   EntryEpochs* epochs_;
@@ -443,6 +441,9 @@ class Scanner {
  public:
   explicit Scanner(const ast::Node* stop_at) : stop_at_(stop_at) {}
 
+  // After Scan: the walk ended at `stop_at`.
+  bool Stopped() const { return stopped_; }
+
   IncludeSkeleton Scan(const ast::Node* root) {
     if (root == nullptr) return std::move(out_);
     Walk(root);
@@ -490,7 +491,10 @@ class Scanner {
         continue;
       }
       Visit(e.node);
-      if (e.node == stop_at_) break;
+      if (e.node == stop_at_) {
+        stopped_ = true;
+        break;
+      }
       if (const auto* ns = ast::As<ast::StmtNamespace>(e.node); ns && ns->OpenBraceToken) {
         stack_.push_back({e.node, true});
       }
@@ -551,7 +555,7 @@ class Scanner {
           if (text.empty()) continue;
           IncludeSkeleton::Step& step = Add(IncludeSkeleton::Kind::kConst);
           step.name = std::move(text);
-          step.expr = c->Expr;
+          step.expr = out_.exprs.Add(c->Expr);
         }
         return;
       case ast::NodeType::StmtExpression:
@@ -561,8 +565,8 @@ class Scanner {
         if (auto inc = AsInclude(n)) {
           IncludeSkeleton::Step& step = Add(IncludeSkeleton::Kind::kInclude);
           step.include_kind = inc->kind;
-          step.node = n;
-          step.expr = inc->path;
+          if (const lexer::Position* pos = n->GetPosition()) step.pos = *pos;
+          step.expr = out_.exprs.Add(inc->path);
         }
         return;
     }
@@ -579,10 +583,11 @@ class Scanner {
     if (name.empty()) return;
     IncludeSkeleton::Step& step = Add(IncludeSkeleton::Kind::kDefine);
     step.name = std::move(name);
-    step.expr = (*args)[1];
+    step.expr = out_.exprs.Add((*args)[1]);
   }
 
   const ast::Node* stop_at_;
+  bool stopped_ = false;
   std::vector<Entry> stack_;
   IncludeSkeleton out_;
 };
@@ -652,7 +657,7 @@ IncludeInfo BuildIncludeInfo(std::string_view path, const IncludeSkeleton& skele
     info.path = std::string(path);
     return info;
   }
-  Walker w(path, constants, exports, nullptr);
+  Walker w(path, constants, exports, false);
   w.Run(skeleton);
   return w.Finish();
 }
@@ -669,7 +674,7 @@ IncludeRevision BuildIncludeRevision(std::string_view path, const IncludeSkeleto
     if (given != nullptr) *given = std::move(constants);
     return out;
   }
-  Walker w(path, std::move(constants), exports, nullptr, base.get(), base ? base_epochs : nullptr,
+  Walker w(path, std::move(constants), exports, false, base.get(), base ? base_epochs : nullptr,
            epochs);
   w.Run(skeleton);
   out.info = w.Finish();
@@ -712,9 +717,11 @@ std::optional<IncludeSite> IncludeSiteAt(std::string_view path, const ast::Node*
     }
   }
   if (target == nullptr) return std::nullopt;
-  const IncludeSkeleton skeleton = ScanIncludeSkeleton(root, target);
+  Scanner scanner(target);
+  const IncludeSkeleton skeleton = scanner.Scan(root);
+  if (!scanner.Stopped()) return std::nullopt;
   CopiedExports copied{exports_of};
-  Walker w(path, constants, exports_of ? VisitExports(copied) : VisitExports(nullptr), target);
+  Walker w(path, constants, exports_of ? VisitExports(copied) : VisitExports(nullptr), true);
   w.Run(skeleton);
   return w.site();
 }

@@ -12,6 +12,7 @@
 #include "ast/function_ref.h"
 #include "ast/node.h"
 #include "includes/include_info.h"
+#include "includes/path_eval.h"
 
 namespace phpq::includes {
 
@@ -23,31 +24,41 @@ using ExportsOf = std::function<std::optional<ConstantMap>(const std::string& ta
 using ExportsUse = ast::FunctionRef<void(const ConstantMap& exported)>;
 using VisitExports = ast::FunctionRef<void(const std::string& target, ExportsUse use)>;
 
-// The nodes of a tree the include resolver reads, in the order of a walk
-// over the whole tree: namespaces (and the ends of braced ones), constant
+// What the include resolver reads of a tree, in the order of a walk over
+// the whole tree: namespaces (and the ends of braced ones), constant
 // declarations, define() calls with a literal name, and include
 // expressions; namespaces after the last other step are left out. One walk
 // finds them; building a record from them for any entry constants gives
-// what a walk of the tree gives. Points into the tree, which must outlive
-// it.
+// what a walk of the tree gives. Holds nothing of the tree, which may go.
 struct IncludeSkeleton {
   enum class Kind : uint8_t { kNamespace, kNamespaceEnd, kConst, kDefine, kInclude };
   struct Step {
     Kind kind;
-    bool braced = false;              // kNamespace: a body in braces, ended by kNamespaceEnd
-    const char* include_kind = "";    // kInclude: "include", "require_once", ...
-    const ast::Node* node = nullptr;  // kInclude: the include expression
-    const ast::Node* expr = nullptr;  // the value of kConst and kDefine, the path of kInclude
-    std::string name;                 // kNamespace, kConst (as written), kDefine (unescaped)
+    bool braced = false;            // kNamespace: a body in braces, ended by kNamespaceEnd
+    const char* include_kind = "";  // kInclude: "include", "require_once", ...
+    // kInclude: where the include expression is, when the node had a position.
+    std::optional<base::Position> pos;
+    // The value of kConst and kDefine, the path of kInclude.
+    PathExprs::Handle expr = PathExprs::kNever;
+    std::string name;  // kNamespace, kConst (as written), kDefine (unescaped)
+
+    bool operator==(const Step& o) const {
+      return kind == o.kind && braced == o.braced &&
+             std::string_view(include_kind) == o.include_kind && pos == o.pos && expr == o.expr &&
+             name == o.name;
+    }
   };
   std::vector<Step> steps;
+  PathExprs exprs;  // of the steps
 
   // No step: the record of the file is its path alone, whatever the
   // constants.
   bool Empty() const { return steps.empty(); }
+  bool operator==(const IncludeSkeleton&) const = default;
 };
 
-// Walks the tree once; with `stop_at`, the walk ends after that node.
+// Walks the tree once; with `stop_at`, the walk ends after that node (an
+// include expression, then the last step).
 IncludeSkeleton ScanIncludeSkeleton(const ast::Node* root, const ast::Node* stop_at = nullptr);
 
 // Whether a text may hold an include expression or a define() call: it has

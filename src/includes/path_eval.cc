@@ -81,27 +81,33 @@ const ast::Node* Unparenthesised(const ast::Node* n) {
   return n;
 }
 
-class Evaluator {
- public:
-  explicit Evaluator(const EvalScope& scope) : scope_(scope) {}
+}  // namespace
 
-  std::optional<std::string> Eval(const ast::Node* n, int depth) {
+// Turns an expression into parts, children before their parent. The
+// nesting depth is counted as folding a tree counts it; a concatenation's
+// left spine is one level.
+class PathExprs::Compiler {
+ public:
+  explicit Compiler(PathExprs& out) : out_(out) {}
+
+  // Fails when the expression can never fold.
+  std::optional<Handle> Compile(const ast::Node* n, int depth) {
     if (n == nullptr || depth > kMaxDepth) return std::nullopt;
     switch (n->node_type) {
       case NodeType::ScalarString:
-        return std::string(TrimQuotes(ast::Cast<ast::ScalarString>(n)->Value));
+        return Text(std::string(TrimQuotes(ast::Cast<ast::ScalarString>(n)->Value)));
       case NodeType::ScalarLnumber:
-        return WithoutUnderscores(ast::Cast<ast::ScalarLnumber>(n)->Value);
+        return Text(WithoutUnderscores(ast::Cast<ast::ScalarLnumber>(n)->Value));
       case NodeType::ScalarDnumber:
-        return std::string(ast::Cast<ast::ScalarDnumber>(n)->Value);
+        return Text(std::string(ast::Cast<ast::ScalarDnumber>(n)->Value));
       case NodeType::ScalarMagicConstant: {
         std::string_view v = ast::Cast<ast::ScalarMagicConstant>(n)->Value;
-        if (v == "__FILE__") return std::string(scope_.file);
-        if (v == "__DIR__") return std::string(scope_.dir);
+        if (v == "__FILE__") return Add(Leaf(Op::kFile), {});
+        if (v == "__DIR__") return Add(Leaf(Op::kDir), {});
         return std::nullopt;
       }
       case NodeType::ExprBrackets:
-        return Eval(ast::Cast<ast::ExprBrackets>(n)->Expr, depth + 1);
+        return Compile(ast::Cast<ast::ExprBrackets>(n)->Expr, depth + 1);
       case NodeType::ExprBinaryConcat:
         return Concat(n, depth);
       case NodeType::ExprConstFetch:
@@ -113,67 +119,96 @@ class Evaluator {
       case NodeType::ExprFunctionCall:
         return Call(n, depth);
       case NodeType::ExprUnaryMinus:
+        return Unary(Op::kNegate, ast::Cast<ast::ExprUnaryMinus>(n)->Expr, depth);
       case NodeType::ExprBitwiseNot:
+        return Unary(Op::kBitNot, ast::Cast<ast::ExprBitwiseNot>(n)->Expr, depth);
       case NodeType::ExprUnaryPlus:
-        return Unary(n, depth);
+        return Unary(Op::kPlus, ast::Cast<ast::ExprUnaryPlus>(n)->Expr, depth);
       default:
         break;
     }
-    if (auto b = AsIntBinary(n)) return Binary(*b, depth);
+    if (auto b = AsIntBinary(n)) {
+      std::optional<Handle> left = Compile(b->left, depth + 1);
+      if (!left) return std::nullopt;
+      std::optional<Handle> right = Compile(b->right, depth + 1);
+      if (!right) return std::nullopt;
+      Part part = Leaf(Op::kInt);
+      part.int_op = static_cast<uint8_t>(b->op);
+      return Add(std::move(part), {*left, *right});
+    }
     return std::nullopt;
   }
 
  private:
-  // Left-nested chains ('a' . 'b' . 'c' ...) walk their left spine in a loop.
-  std::optional<std::string> Concat(const ast::Node* n, int depth) {
+  Handle Add(Part part, std::initializer_list<Handle> operands) {
+    part.first = static_cast<uint32_t>(out_.operands_.size());
+    part.count = static_cast<uint32_t>(operands.size());
+    out_.operands_.insert(out_.operands_.end(), operands);
+    out_.parts_.push_back(std::move(part));
+    return static_cast<Handle>(out_.parts_.size() - 1);
+  }
+
+  static Part Leaf(Op op) {
+    Part part;
+    part.op = op;
+    return part;
+  }
+
+  Handle Text(std::string value) {
+    Part part = Leaf(Op::kText);
+    part.text = std::move(value);
+    return Add(std::move(part), {});
+  }
+
+  std::optional<Handle> Concat(const ast::Node* n, int depth) {
     std::vector<const ast::Node*> rights;
     while (const auto* c = ast::As<ast::ExprBinaryConcat>(n)) {
       rights.push_back(c->Right);
       n = c->Left;
     }
-    std::optional<std::string> out = Eval(n, depth + 1);
-    for (auto r = rights.rbegin(); out && r != rights.rend(); ++r) {
-      std::optional<std::string> part = Eval(*r, depth + 1);
-      if (!part || out->size() + part->size() > kMaxValueBytes) return std::nullopt;
-      *out += *part;
+    std::vector<Handle> operands;
+    operands.reserve(rights.size() + 1);
+    std::optional<Handle> first = Compile(n, depth + 1);
+    if (!first) return std::nullopt;
+    operands.push_back(*first);
+    for (auto r = rights.rbegin(); r != rights.rend(); ++r) {
+      std::optional<Handle> part = Compile(*r, depth + 1);
+      if (!part) return std::nullopt;
+      operands.push_back(*part);
     }
-    return out;
+    Part part = Leaf(Op::kConcat);
+    part.first = static_cast<uint32_t>(out_.operands_.size());
+    part.count = static_cast<uint32_t>(operands.size());
+    out_.operands_.insert(out_.operands_.end(), operands.begin(), operands.end());
+    out_.parts_.push_back(std::move(part));
+    return static_cast<Handle>(out_.parts_.size() - 1);
   }
 
-  std::optional<std::string> Lookup(const std::string& name) const {
-    auto it = scope_.known->find(LowerConstantName(name));
-    if (it == scope_.known->end()) return std::nullopt;
-    return it->second;
+  std::optional<Handle> Constant(const ast::Node* name_node, bool separator_fallback) {
+    std::string name = ast::NameText(name_node);
+    if (name.empty()) return std::nullopt;
+    Part part = Leaf(Op::kConst);
+    part.unqualified =
+        name.find('\\') == std::string::npos && !ast::As<ast::NameFullyQualified>(name_node);
+    const size_t slash = name.rfind('\\');
+    const std::string_view short_name = slash == std::string::npos
+                                            ? std::string_view(name)
+                                            : std::string_view(name).substr(slash + 1);
+    part.separator_fallback = separator_fallback && short_name == "DIRECTORY_SEPARATOR";
+    part.key = LowerConstantName(name);
+    part.short_key = LowerConstantName(short_name);
+    part.text = std::move(name);
+    return Add(std::move(part), {});
   }
 
-  std::optional<std::string> Constant(const ast::Node* name_node, bool separator_fallback) {
-    std::string text = ast::NameText(name_node);
-    if (text.empty() || scope_.known == nullptr) return std::nullopt;
-    const std::optional<std::string> name = std::move(text);
-    const bool unqualified =
-        name->find('\\') == std::string::npos && !ast::As<ast::NameFullyQualified>(name_node);
-    if (unqualified && !scope_.ns.empty()) {
-      std::string qualified(scope_.ns);
-      qualified += '\\';
-      qualified += *name;
-      if (auto v = Lookup(qualified)) return v;
-    }
-    if (auto v = Lookup(*name)) return v;
-    size_t slash = name->rfind('\\');
-    std::string short_name = slash == std::string::npos ? *name : name->substr(slash + 1);
-    if (auto v = Lookup(short_name)) return v;
-    if (separator_fallback && short_name == "DIRECTORY_SEPARATOR") return "/";
-    return std::nullopt;
-  }
-
-  std::optional<std::string> Call(const ast::Node* n, int depth) {
+  std::optional<Handle> Call(const ast::Node* n, int depth) {
     std::optional<std::string> callee = LowerCalleeName(n);
     if (!callee) return std::nullopt;
     auto args = ArgumentValues(n);
     if (!args) return std::nullopt;
     if (*callee == "dirname" && (args->size() == 1 || args->size() == 2)) {
-      std::optional<std::string> path = Eval((*args)[0], depth + 1);
-      if (!path || path->empty()) return std::nullopt;
+      std::optional<Handle> path = Compile((*args)[0], depth + 1);
+      if (!path) return std::nullopt;
       int64_t levels = 1;
       if (args->size() == 2) {
         const auto* lit = ast::As<ast::ScalarLnumber>(Unparenthesised((*args)[1]));
@@ -182,60 +217,144 @@ class Evaluator {
         if (!n_levels || *n_levels <= 0) return std::nullopt;
         levels = *n_levels;
       }
-      for (int64_t i = 0; i < levels; ++i) {
-        std::string up = DirName(*path);
-        if (up == *path) break;
-        *path = std::move(up);
-      }
-      return path;
+      Part part = Leaf(Op::kDirname);
+      part.levels = levels;
+      return Add(std::move(part), {*path});
     }
     if (*callee == "realpath" && args->size() == 1) {
-      std::optional<std::string> path = Eval((*args)[0], depth + 1);
-      if (!path || path->empty()) return std::nullopt;
-      return ResolveAgainst(scope_.dir, *path);
+      std::optional<Handle> path = Compile((*args)[0], depth + 1);
+      if (!path) return std::nullopt;
+      return Add(Leaf(Op::kRealpath), {*path});
     }
     return std::nullopt;
   }
 
-  std::optional<int64_t> Integer(const ast::Node* n, int depth) {
-    std::optional<std::string> v = Eval(n, depth + 1);
+  std::optional<Handle> Unary(Op op, const ast::Node* operand, int depth) {
+    std::optional<Handle> h = Compile(operand, depth + 1);
+    if (!h) return std::nullopt;
+    return Add(Leaf(op), {*h});
+  }
+
+  PathExprs& out_;
+};
+
+// Folds compiled parts; the compiler bounded their nesting.
+class PathExprs::Folder {
+ public:
+  Folder(const PathExprs& exprs, const EvalScope& scope) : exprs_(exprs), scope_(scope) {}
+
+  std::optional<std::string> Fold(Handle h) const {
+    const Part& p = exprs_.parts_[h];
+    switch (p.op) {
+      case Op::kText:
+        return p.text;
+      case Op::kFile:
+        return std::string(scope_.file);
+      case Op::kDir:
+        return std::string(scope_.dir);
+      case Op::kConcat: {
+        std::optional<std::string> out = Fold(Operand(p, 0));
+        for (uint32_t i = 1; out && i < p.count; ++i) {
+          std::optional<std::string> part = Fold(Operand(p, i));
+          if (!part || out->size() + part->size() > kMaxValueBytes) return std::nullopt;
+          *out += *part;
+        }
+        return out;
+      }
+      case Op::kConst:
+        return Constant(p);
+      case Op::kDirname: {
+        std::optional<std::string> path = Fold(Operand(p, 0));
+        if (!path || path->empty()) return std::nullopt;
+        for (int64_t i = 0; i < p.levels; ++i) {
+          std::string up = DirName(*path);
+          if (up == *path) break;
+          *path = std::move(up);
+        }
+        return path;
+      }
+      case Op::kRealpath: {
+        std::optional<std::string> path = Fold(Operand(p, 0));
+        if (!path || path->empty()) return std::nullopt;
+        return ResolveAgainst(scope_.dir, *path);
+      }
+      case Op::kNegate: {
+        auto v = Integer(Operand(p, 0));
+        if (!v) return std::nullopt;
+        return std::to_string(static_cast<int64_t>(uint64_t{0} - static_cast<uint64_t>(*v)));
+      }
+      case Op::kBitNot: {
+        auto v = Integer(Operand(p, 0));
+        if (!v) return std::nullopt;
+        return std::to_string(~*v);
+      }
+      case Op::kPlus: {
+        std::optional<std::string> v = Fold(Operand(p, 0));
+        if (!v || !ParseDecimal(*v)) return std::nullopt;
+        return v;
+      }
+      case Op::kInt: {
+        auto a = Integer(Operand(p, 0));
+        if (!a) return std::nullopt;
+        auto b = Integer(Operand(p, 1));
+        if (!b) return std::nullopt;
+        std::optional<int64_t> r = ApplyIntOp(static_cast<IntOp>(p.int_op), *a, *b);
+        if (!r) return std::nullopt;
+        return std::to_string(*r);
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  Handle Operand(const Part& p, uint32_t i) const { return exprs_.operands_[p.first + i]; }
+
+  std::optional<int64_t> Integer(Handle h) const {
+    std::optional<std::string> v = Fold(h);
     if (!v) return std::nullopt;
     return ParseDecimal(*v);
   }
 
-  std::optional<std::string> Unary(const ast::Node* n, int depth) {
-    if (const auto* minus = ast::As<ast::ExprUnaryMinus>(n)) {
-      auto v = Integer(minus->Expr, depth);
-      if (!v) return std::nullopt;
-      return std::to_string(static_cast<int64_t>(uint64_t{0} - static_cast<uint64_t>(*v)));
-    }
-    if (const auto* bit_not = ast::As<ast::ExprBitwiseNot>(n)) {
-      auto v = Integer(bit_not->Expr, depth);
-      if (!v) return std::nullopt;
-      return std::to_string(~*v);
-    }
-    std::optional<std::string> v = Eval(ast::Cast<ast::ExprUnaryPlus>(n)->Expr, depth + 1);
-    if (!v || !ParseDecimal(*v)) return std::nullopt;
-    return v;
+  const std::string* Find(const std::string& key) const {
+    auto it = scope_.known->find(key);
+    return it == scope_.known->end() ? nullptr : &it->second;
   }
 
-  std::optional<std::string> Binary(const IntBinary& bin, int depth) {
-    auto a = Integer(bin.left, depth);
-    if (!a) return std::nullopt;
-    auto b = Integer(bin.right, depth);
-    if (!b) return std::nullopt;
-    std::optional<int64_t> r = ApplyIntOp(bin.op, *a, *b);
-    if (!r) return std::nullopt;
-    return std::to_string(*r);
+  std::optional<std::string> Constant(const Part& p) const {
+    if (scope_.known == nullptr) return std::nullopt;
+    if (p.unqualified && !scope_.ns.empty()) {
+      std::string qualified(scope_.ns);
+      qualified += '\\';
+      qualified += p.text;
+      if (const std::string* v = Find(LowerConstantName(qualified))) return *v;
+    }
+    if (const std::string* v = Find(p.key)) return *v;
+    if (const std::string* v = Find(p.short_key)) return *v;
+    if (p.separator_fallback) return "/";
+    return std::nullopt;
   }
 
+  const PathExprs& exprs_;
   const EvalScope& scope_;
 };
 
-}  // namespace
+PathExprs::Handle PathExprs::Add(const ast::Node* expr) {
+  const size_t parts = parts_.size(), operands = operands_.size();
+  if (std::optional<Handle> h = Compiler(*this).Compile(expr, 0)) return *h;
+  // Nothing of an expression that never folds is kept.
+  parts_.resize(parts);
+  operands_.resize(operands);
+  return kNever;
+}
+
+std::optional<std::string> PathExprs::Evaluate(Handle handle, const EvalScope& scope) const {
+  if (handle >= parts_.size()) return std::nullopt;
+  return Folder(*this, scope).Fold(handle);
+}
 
 std::optional<std::string> EvaluatePath(const ast::Node* expr, const EvalScope& scope) {
-  return Evaluator(scope).Eval(expr, 0);
+  PathExprs exprs;
+  return exprs.Evaluate(exprs.Add(expr), scope);
 }
 
 std::string LowerConstantName(std::string_view name) {

@@ -31,6 +31,7 @@
 #include "base/timers.h"
 #include "discovery/project_scan.h"
 #include "includes/include_graph.h"
+#include "includes/include_resolver.h"
 #include "infer/flow_scope.h"
 #include "infer/symbol_source.h"
 #include "infer/type_graph.h"
@@ -208,11 +209,16 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   std::optional<includes::ConstantMap> ExportedConstantsOf(const std::string& path,
                                                            std::set<std::string>& visited);
   // Re-resolves the files and their includers until the graph is stable;
-  // `parsed` supplies (and receives) parses. The error is a cancellation.
+  // `parsed` supplies parses, `skeletons` what the pass reads of them (the
+  // pass parses the other files itself). The error is a cancellation.
   using ParsedFiles = std::unordered_map<std::string, parsecache::ParsedFilePtr>;
+  using IncludeSkeletons = std::unordered_map<std::string, includes::IncludeSkeleton>;
   std::optional<base::Error> ResolveIncludePass(std::stop_token stop,
                                                 const std::vector<std::string>& files,
                                                 ParsedFiles* parsed);
+  std::optional<base::Error> ResolveIncludePass(std::stop_token stop,
+                                                const std::vector<std::string>& files,
+                                                const IncludeSkeletons& skeletons);
 
   // Construction, readiness and settings.
   const std::string& ProjectRoot() const { return root_; }
@@ -403,6 +409,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   };
   PerFileCopy CopyPerFileMaps() const;
   std::optional<base::Error> WriteAuxiliaryLocked();
+  std::optional<base::Error> ResolveIncludes(std::stop_token stop,
+                                             const std::vector<std::string>& files,
+                                             const IncludeSkeletons* skeletons);
   // Parses `files` on the worker pool and applies each record as it comes.
   void RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
                      const std::map<std::string, int64_t>& times, int level,

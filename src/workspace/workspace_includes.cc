@@ -3,7 +3,6 @@
 // re-resolves affected files until the graph is stable.
 
 #include <algorithm>
-#include <atomic>
 #include <deque>
 #include <map>
 #include <set>
@@ -14,7 +13,6 @@
 #include "base/text.h"
 #include "includes/include_resolver.h"
 #include "workspace/log.h"
-#include "workspace/worker_pool.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -315,11 +313,11 @@ struct PassFile {
   // In the queue, and how often the pass put it there again.
   bool queued = false;
   int requeues = 0;
+  // The skeleton the caller gave, else the pass's own parse and its
+  // skeleton.
+  const includes::IncludeSkeleton* given = nullptr;
   parsecache::ParsedFilePtr parsed;
   includes::IncludeSkeleton skeleton;  // of `parsed`
-  // Of the skeleton: none yet, left to a scanner, taken by one, there.
-  enum : int { kNone, kQueued, kScanning, kScanned };
-  std::atomic<int> scan{kNone};
   // The inputs of the record last built, which the graph holds (until a
   // change the pass did not make): the same inputs give the same record.
   bool built = false;
@@ -332,65 +330,36 @@ struct PassFile {
   std::optional<std::string> canonical;  // of its path
 };
 
-// Scans the skeletons of the files, in their order, on the other processors
-// while the pass works through them; the pass scans a file itself when it
-// comes first (and after a cancellation).
-class SkeletonScanner {
- public:
-  explicit SkeletonScanner(std::vector<PassFile*> files) : files_(std::move(files)) {
-    constexpr size_t kPerWorker = 32;
-    const size_t workers = std::min<size_t>(static_cast<size_t>(std::max(1, ProcessorCount() - 1)),
-                                            (files_.size() + kPerWorker - 1) / kPerWorker);
-    for (PassFile* f : files_) f->scan.store(PassFile::kQueued, std::memory_order_relaxed);
-    for (size_t w = 0; w < workers; ++w) {
-      threads_.emplace_back([this](std::stop_token stop) { Work(stop); });
-    }
-  }
-
-  static includes::IncludeSkeleton Scan(const parsecache::ParsedFile& file) {
-    if (!file.text) return includes::ScanIncludeSkeleton(file.root);
-    return includes::ScanParsedSkeleton(file.root, *file.text);
-  }
-
-  // The skeleton of `f` is there when this returns, unless it was never
-  // queued.
-  static void Take(PassFile& f) {
-    int state = PassFile::kQueued;
-    if (f.scan.compare_exchange_strong(state, PassFile::kScanning, std::memory_order_acquire)) {
-      f.skeleton = Scan(*f.parsed);
-      f.scan.store(PassFile::kScanned, std::memory_order_release);
-      return;
-    }
-    while (state == PassFile::kScanning) {
-      std::this_thread::yield();
-      state = f.scan.load(std::memory_order_acquire);
-    }
-  }
-
- private:
-  void Work(std::stop_token stop) {
-    for (size_t i = next_++; i < files_.size() && !stop.stop_requested(); i = next_++) {
-      PassFile& f = *files_[i];
-      int state = PassFile::kQueued;
-      if (!f.scan.compare_exchange_strong(state, PassFile::kScanning, std::memory_order_acquire)) {
-        continue;
-      }
-      f.skeleton = Scan(*f.parsed);
-      f.scan.store(PassFile::kScanned, std::memory_order_release);
-    }
-  }
-
-  const std::vector<PassFile*> files_;
-  std::atomic<size_t> next_{0};
-  std::vector<std::jthread> threads_;  // last: stopped and joined first
-};
+includes::IncludeSkeleton SkeletonOf(const parsecache::ParsedFile& file) {
+  if (!file.text) return includes::ScanIncludeSkeleton(file.root);
+  return includes::ScanParsedSkeleton(file.root, *file.text);
+}
 
 }  // namespace
+
+std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
+                                                         const std::vector<std::string>& files,
+                                                         ParsedFiles* parsed) {
+  if (parsed == nullptr) return ResolveIncludes(stop, files, nullptr);
+  IncludeSkeletons skeletons;
+  skeletons.reserve(parsed->size());
+  for (const auto& [path, file] : *parsed) {
+    if (file) skeletons.emplace(path, SkeletonOf(*file));
+  }
+  return ResolveIncludes(stop, files, &skeletons);
+}
+
+std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
+                                                         const std::vector<std::string>& files,
+                                                         const IncludeSkeletons& skeletons) {
+  return ResolveIncludes(stop, files, &skeletons);
+}
 
 // The files come up in the order of the plain pass (queue, re-queues and
 // their limit as before), and each gets the record the plain pass would give
 // it; only the work is less:
-// - the tree is walked once, on the scanners, for its skeleton;
+// - the tree is walked once, for its skeleton (the caller's, for the files
+//   it gives);
 // - a file whose inputs (constants in effect, versions of the exports it
 //   read, or no skeleton at all) are those of its last build keeps the
 //   record the graph holds, unbuilt;
@@ -400,9 +369,9 @@ class SkeletonScanner {
 //   instead of being gathered again after every change of exports.
 // A change of the graph the pass did not make starts the table and the
 // memory of last builds afresh.
-std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
-                                                         const std::vector<std::string>& files,
-                                                         ParsedFiles* parsed) {
+std::optional<base::Error> Workspace::ResolveIncludes(std::stop_token stop,
+                                                      const std::vector<std::string>& files,
+                                                      const IncludeSkeletons* skeletons) {
   const auto cancelled = [] {
     return base::Error("include pass cancelled", base::ErrorKind::kCancelled);
   };
@@ -435,19 +404,6 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
   std::shared_ptr<includes::IncludeGraph> table_graph;
   uint64_t generation = 0;  // of table_graph, as the table and the built records know it
 
-  std::optional<SkeletonScanner> scanner;
-  if (parsed != nullptr) {
-    std::vector<PassFile*> to_scan;
-    to_scan.reserve(start.size());
-    for (PassFile* f : queue) {
-      auto it = parsed->find(*f->path);
-      if (it == parsed->end() || !it->second) continue;
-      f->parsed = it->second;
-      to_scan.push_back(f);
-    }
-    scanner.emplace(std::move(to_scan));
-  }
-
   size_t processed = 0, refused = 0;
   while (!queue.empty()) {
     if (stop.stop_requested()) {
@@ -464,28 +420,21 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
       Log().info("{}: include pass: {} processed, {} queued, {} refused", root_, processed,
                  queue.size(), refused);
     }
-    // The parses the pass took from `parsed` or put there stay there.
-    const parsecache::ParsedFilePtr* file = nullptr;
-    if (parsed != nullptr && f.parsed) {
-      file = &f.parsed;
-    } else if (parsed != nullptr) {
-      if (auto it = parsed->find(path); it != parsed->end() && it->second) file = &it->second;
+    if (f.given == nullptr && skeletons != nullptr) {
+      if (auto it = skeletons->find(path); it != skeletons->end()) f.given = &it->second;
     }
-    parsecache::ParsedFilePtr fresh_file;
-    if (file == nullptr) {
+    // Given skeletons, and the pass's own parses where the caller gave
+    // skeletons, hold for the whole pass; else the file's current parse.
+    if (f.given == nullptr && (skeletons == nullptr || !f.parsed)) {
       auto fresh = file_cache_.GetParse(path, level);
       if (!fresh || !*fresh) continue;
-      fresh_file = *fresh;
-      if (parsed != nullptr) (*parsed)[path] = fresh_file;
-      file = &fresh_file;
+      if (f.parsed != *fresh) {
+        f.built = false;
+        f.parsed = *fresh;
+        f.skeleton = SkeletonOf(**fresh);
+      }
     }
-    SkeletonScanner::Take(f);
-    if (f.parsed != *file || f.scan.load(std::memory_order_relaxed) != PassFile::kScanned) {
-      f.built = false;
-      f.parsed = *file;
-      f.skeleton = SkeletonScanner::Scan(**file);
-      f.scan.store(PassFile::kScanned, std::memory_order_relaxed);
-    }
+    const includes::IncludeSkeleton& skeleton = f.given != nullptr ? *f.given : f.skeleton;
 
     std::shared_ptr<includes::IncludeGraph> graph = Includes();
     if (!table || graph != table_graph || (graph && graph->Generation() != generation)) {
@@ -500,7 +449,7 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
     }
 
     includes::IncludeRevision revision;
-    if (f.skeleton.Empty()) {
+    if (skeleton.Empty()) {
       // The record is the path alone, whatever the constants.
       if (f.built) continue;
       revision.info.path = path;
@@ -530,7 +479,7 @@ std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
       // for it while that build's record is the one stored.
       includes::EntryEpochs epochs;
       revision = includes::BuildIncludeRevision(
-          path, f.skeleton, std::move(constants), exports, graph ? graph->Shared(path) : nullptr,
+          path, skeleton, std::move(constants), exports, graph ? graph->Shared(path) : nullptr,
           f.built ? &f.epochs : nullptr, &epochs, &f.constants);
       f.epochs = std::move(epochs);
     }

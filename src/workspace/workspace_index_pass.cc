@@ -25,14 +25,22 @@
 
 namespace phpq::workspace {
 
-// What the parse stage gives for one file.
+// What the parse stage gives for one file. The tree is not kept: the
+// inference stage parses the text again, so that the pass holds only the
+// trees its workers are working on.
 struct Workspace::ParsedFileRecord {
   size_t seq = 0;
   std::string path;
-  // Null when the file could not be read: the record only keeps the order.
-  parsecache::ParsedFilePtr parsed;
+  // False when the file could not be read: the record only keeps the order.
+  bool parsed = false;
+  // The text parsed and the parse's option, or the parse itself for open
+  // files (whose flow scope is kept) and parses the file cache holds anyway.
+  std::shared_ptr<const std::string> text;
+  bool short_open_tag = false;
+  parsecache::ParsedFilePtr held;
   std::vector<SymbolPtr> symbols;
   std::shared_ptr<const symbols::ScopeTree> scope_tree;
+  includes::IncludeSkeleton skeleton;
   includes::IncludeInfo includes;
   std::vector<TodoItem> todos;
   int64_t mtime = 0;
@@ -80,6 +88,39 @@ int64_t MillisSince(std::chrono::steady_clock::time_point start) {
 }
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
+
+using Parsers = BoundedQueue<std::unique_ptr<parsecache::ReusableParser>>;
+
+// One prepared parser per worker.
+std::unique_ptr<Parsers> MakeParsers(int workers, bool detached) {
+  auto parsers = std::make_unique<Parsers>(static_cast<size_t>(workers));
+  for (int i = 0; i < workers; ++i) {
+    auto parser = std::make_unique<parsecache::ReusableParser>(detached);
+    parser->Prepare();
+    parsers->Push(std::move(parser));
+  }
+  return parsers;
+}
+
+// A worker's parser for one file, given back on every way out.
+class ParserLease {
+ public:
+  ParserLease(Parsers& pool, std::stop_token stop) : pool_(pool) {
+    if (auto p = pool.Pop(stop)) parser_ = std::move(*p);
+  }
+  ~ParserLease() {
+    if (parser_) pool_.Push(std::move(parser_));
+  }
+  ParserLease(const ParserLease&) = delete;
+  ParserLease& operator=(const ParserLease&) = delete;
+
+  // Null when the wait was cancelled.
+  parsecache::ReusableParser* get() const { return parser_.get(); }
+
+ private:
+  Parsers& pool_;
+  std::unique_ptr<parsecache::ReusableParser> parser_;
+};
 
 }  // namespace
 
@@ -208,46 +249,48 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
                               std::vector<ParsedFileRecord>& records) {
   if (files.empty()) return;
   const int workers = ProcessorCount();
-  // One detached parser per worker: a tree outlives its parser's next parse.
-  BoundedQueue<std::unique_ptr<parsecache::ReusableParser>> parsers(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) {
-    auto parser = std::make_unique<parsecache::ReusableParser>(/*detached=*/true);
-    parser->Prepare();
-    parsers.Push(std::move(parser));
-  }
+  // Detached parsers: the file cache may keep what one parses (open files).
+  const std::unique_ptr<Parsers> parsers = MakeParsers(workers, /*detached=*/true);
   using Input = std::pair<size_t, std::string>;
   const auto parse_one = [&](std::stop_token worker_stop,
                              Input& input) -> base::Result<ParsedFileRecord> {
     const std::string& path = input.second;
-    std::optional<std::unique_ptr<parsecache::ReusableParser>> parser = parsers.Pop(worker_stop);
-    if (!parser) return base::Fail(Cancelled());
-    struct GiveBack {
-      BoundedQueue<std::unique_ptr<parsecache::ReusableParser>>& pool;
-      std::unique_ptr<parsecache::ReusableParser>& parser;
-      ~GiveBack() { pool.Push(std::move(parser)); }
-    } give_back{parsers, *parser};
-    parsecache::ReusableParser& own = **parser;
-    const parsecache::ParseFn disk_parse = [this, &own](std::shared_ptr<const std::string> text,
-                                                        int version, bool short_open_tag) {
-      parse_count_.fetch_add(1, std::memory_order_relaxed);
-      return parsecache::ParseToFile(own, std::move(text),
-                                     parsecache::ParseOptions{version, short_open_tag});
-    };
+    ParserLease lease(*parsers, worker_stop);
+    if (lease.get() == nullptr) return base::Fail(Cancelled());
+    parsecache::ReusableParser& own = *lease.get();
     ParsedFileRecord r;
     r.seq = input.first;
     r.path = path;
+    bool parsed_here = false;
+    const parsecache::ParseFn disk_parse = [this, &own, &r, &parsed_here](
+                                               std::shared_ptr<const std::string> text, int version,
+                                               bool short_open_tag) {
+      parse_count_.fetch_add(1, std::memory_order_relaxed);
+      parsed_here = true;
+      r.short_open_tag = short_open_tag;
+      return parsecache::ParseToFile(own, std::move(text),
+                                     parsecache::ParseOptions{version, short_open_tag});
+    };
     auto parsed = file_cache_.ParseUnstored(path, level, disk_parse);
     if (!parsed || !*parsed) return r;
-    r.parsed = *parsed;
-    const ast::Node* root = r.parsed->root;
+    const parsecache::ParsedFile& file = **parsed;
+    r.parsed = true;
+    const ast::Node* root = file.root;
     for (symbols::Symbol& s : symbols::CollectFileSymbols(path, root)) {
       r.symbols.push_back(symbols::Share(std::move(s)));
     }
     // A file without a tree still gets its scope tree, so that it is known.
     r.scope_tree = symbols::BuildScopeTree(path, root, r.symbols);
-    r.includes = includes::BuildIncludeInfo(path, root);
-    r.todos = ScanTodos(root, r.parsed->text ? std::string_view(*r.parsed->text) : "", r.symbols);
+    const std::string_view text = file.text ? std::string_view(*file.text) : "";
+    r.skeleton = includes::ScanParsedSkeleton(root, text);
+    r.includes = includes::BuildIncludeInfo(path, r.skeleton, {}, nullptr);
+    r.todos = ScanTodos(root, text, r.symbols);
     if (auto it = times.find(path); it != times.end()) r.mtime = it->second;
+    if (!parsed_here || file_cache_.IsOpen(path) || IsFileOpen(path)) {
+      r.held = std::move(*parsed);
+    } else {
+      r.text = file.text;
+    }
     return r;
   };
   auto pool = WorkerPool<Input, ParsedFileRecord>::StartWorkers(stop, workers, parse_one);
@@ -291,14 +334,18 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
 
 void Workspace::ApplyParsedRecord(ParsedFileRecord& r,
                                   std::vector<symbols::FileSymbolList>& batch) {
-  batch.push_back(symbols::FileSymbolList{r.path, r.symbols});
+  batch.push_back(symbols::FileSymbolList{r.path, std::move(r.symbols)});
+  auto todos = std::make_shared<const std::vector<TodoItem>>(std::move(r.todos));
   {
     std::unique_lock lock(mu_);
-    scope_trees_[r.path] = r.scope_tree;
-    todos_[r.path] = std::make_shared<const std::vector<TodoItem>>(std::move(r.todos));
+    scope_trees_[r.path] = std::move(r.scope_tree);
+    todos_[r.path] = std::move(todos);
     indexed_times_[r.path] = r.mtime;
   }
-  ApplyIncludeRecord(&r.includes, true);
+  if (r.includes.path.empty()) return;
+  includes::IncludeRevision whole;
+  whole.info = std::move(r.includes);
+  ApplyIncludeRecord(std::move(whole), true);
 }
 
 IndexOutcome Workspace::IndexProject(std::stop_token stop) {
@@ -412,8 +459,6 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
 
   // Parse stage.
   std::vector<ParsedFileRecord> records;
-  ParsedFiles parsed_files;
-  parsed_files.reserve(to_index.size());
   {
     std::vector<std::string> to_parse;
     for (const std::string& path : file_set.files) {
@@ -432,15 +477,18 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   }
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
 
-  for (const ParsedFileRecord& r : records) parsed_files[r.path] = r.parsed;
   std::vector<std::string> include_seed = to_index;
   include_seed.insert(include_seed.end(), vanished_includers.begin(), vanished_includers.end());
-  const auto include_start = std::chrono::steady_clock::now();
-  if (auto failed = ResolveIncludePass(stop, include_seed, &parsed_files)) {
-    return IndexOutcome{file_set, false, failed};
+  {
+    IncludeSkeletons skeletons;
+    skeletons.reserve(records.size());
+    for (ParsedFileRecord& r : records) skeletons.emplace(r.path, std::move(r.skeleton));
+    const auto include_start = std::chrono::steady_clock::now();
+    if (auto failed = ResolveIncludePass(stop, include_seed, skeletons)) {
+      return IndexOutcome{file_set, false, failed};
+    }
+    Log().info("{}: include stage: {} ms", root_, MillisSince(include_start));
   }
-  Log().info("{}: include stage: {} ms", root_, MillisSince(include_start));
-  parsed_files.clear();
 
   type_graphs_->Reserve(to_index.size());
 
@@ -462,12 +510,31 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     MarkReferencesDone();
   });
   {
+    const int workers = ProcessorCount();
+    // Parsers whose storage each parse rewinds: a tree lives only while its
+    // file is inferred.
+    const std::unique_ptr<Parsers> parsers = MakeParsers(workers, /*detached=*/false);
     auto pool = WorkerPool<ParsedFileRecord, InferredFileRecord>::StartWorkers(
-        stop, 0, [this](std::stop_token, ParsedFileRecord& r) -> base::Result<InferredFileRecord> {
+        stop, workers,
+        [this, &parsers = *parsers, level](
+            std::stop_token worker_stop, ParsedFileRecord& r) -> base::Result<InferredFileRecord> {
           InferredFileRecord out;
           out.seq = r.seq;
           out.path = r.path;
-          out.graph = InferEdges(r.path, r.parsed->root, out.edges, out.flow);
+          if (r.held) {
+            out.graph = InferEdges(r.path, r.held->root, out.edges, out.flow);
+            return out;
+          }
+          ParserLease lease(parsers, worker_stop);
+          if (lease.get() == nullptr) return base::Fail(Cancelled());
+          parse_count_.fetch_add(1, std::memory_order_relaxed);
+          const ast::Node* root = lease.get()->ParseWithShortTags(
+              r.text ? std::string_view(*r.text) : std::string_view(), level, r.short_open_tag);
+          out.graph = InferEdges(r.path, root, out.edges, out.flow);
+          // Only open files keep their scope, and their parses are held: a
+          // file opened since must not keep one built over a tree that the
+          // parser's next parse rewinds.
+          out.flow.reset();
           return out;
         });
     std::jthread feeder([&records, &pool] {

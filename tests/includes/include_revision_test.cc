@@ -27,10 +27,11 @@ void ExpectSameSteps(const IncludeSkeleton& a, const IncludeSkeleton& b) {
     EXPECT_EQ(a.steps[i].kind, b.steps[i].kind);
     EXPECT_EQ(a.steps[i].braced, b.steps[i].braced);
     EXPECT_EQ(std::string(a.steps[i].include_kind), std::string(b.steps[i].include_kind));
-    EXPECT_EQ(a.steps[i].node, b.steps[i].node);
+    EXPECT_EQ(a.steps[i].pos, b.steps[i].pos);
     EXPECT_EQ(a.steps[i].expr, b.steps[i].expr);
     EXPECT_EQ(a.steps[i].name, b.steps[i].name);
   }
+  EXPECT_TRUE(a.exprs == b.exprs);
 }
 
 TEST(IncludeWordsTest, WordsThatMayMakeIncludesOrDefines) {
@@ -222,6 +223,36 @@ TEST_F(RevisionTest, RevisionsGiveTheWholeRecords) {
   // Both ways of leaving entry constants with the base came up.
   EXPECT_GT(kept, 100u);
   EXPECT_GT(patched, 10u);
+}
+
+// A skeleton holds nothing of its tree: built after the tree is gone, its
+// records are those a walk of a live tree gives, for any constants.
+TEST_F(RevisionTest, SkeletonsOutliveTheirTrees) {
+  std::vector<std::string> texts = {
+      "<?php\nnamespace N;\nconst D = __DIR__;\nrequire D . '/a.php';\n"
+      "require \\N\\D . DIRECTORY_SEPARATOR . 'b.php';\nrequire X\\Y . '/c.php';\n",
+      "<?php\nrequire_once dirname(__FILE__, (2)) . '/c.php';\ninclude realpath('x/../y.php');\n"
+      "include (-1 + 3 * 2) . '.php';\ninclude ~0 . (+4) . '.php';\ninclude f() . 'x.php';\n"
+      "require dirname(__DIR__, 0) . '/z.php';\ninclude __LINE__ . '.php';\n",
+      "<?php\nnamespace A { const P = '/p/a'; }\nnamespace B { require P . '/x.php'; }\n"
+      "namespace { define('Q', 1_0 . '/q'); require Q . '.php'; }\n",
+  };
+  std::mt19937 rng(20261231);
+  for (int i = 0; i < 200; ++i) texts.push_back(RandomFile(rng, 5));
+  const ConstantMap inputs[] = {{}, {{"c0", "/p/zero"}, {"c1", "/p/one"}}, {{"x\\y", "/p/xy"}}};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    IncludeSkeleton skeleton;
+    {
+      parsecache::ParsedFilePtr file = test::ParseForTest(text);
+      skeleton = ScanParsedSkeleton(file->root, *file->text);
+    }
+    parsecache::ParsedFilePtr fresh = test::ParseForTest(text);
+    for (const ConstantMap& constants : inputs) {
+      EXPECT_EQ(BuildIncludeInfo("/p/f.php", skeleton, constants, nullptr),
+                BuildIncludeInfo("/p/f.php", fresh->root, constants));
+    }
+  }
 }
 
 // A revision whose base was replaced before it came is made whole from its

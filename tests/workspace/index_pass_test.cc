@@ -180,9 +180,10 @@ TEST_F(IndexPassTest, ConcurrentEnsureIndexedRunsOnePass) {
   callers.clear();
   EXPECT_EQ(errors.load(), 0);
   EXPECT_EQ(ws->LastPassCounts().parsed, 4u);
-  EXPECT_EQ(ws->ParseCount(), 4u);
+  // Each file is parsed again for inference.
+  EXPECT_EQ(ws->ParseCount(), 8u);
   EXPECT_FALSE(ws->EnsureIndexed({}));
-  EXPECT_EQ(ws->ParseCount(), 4u);
+  EXPECT_EQ(ws->ParseCount(), 8u);
 }
 
 TEST_F(IndexPassTest, FailedFirstPassGivesEveryCallerItsError) {

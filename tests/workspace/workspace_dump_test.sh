@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs phpq-dump workspace on a scratch project: a cold start, a warm start
 # that parses nothing, then one edited file; checks the counts and lookups.
+# The pass parses each file it indexes twice: once for its declarations,
+# once more for inference.
 set -euo pipefail
 dump=$1
 tmp=$(mktemp -d)
@@ -16,7 +18,7 @@ counts() { sed -E 's/,"wall_ms":.*$//'; }
 
 out=$("$dump" workspace --lookup='App\User' --lookup=missing "$tmp/proj" 2>/dev/null)
 [ "$(echo "$out" | head -n 1 | counts)" = \
-  "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":2,\"indexed\":2,\"parses\":2,\"from_cache\":0,\"removed\":0,\"up_to_date\":false" ] ||
+  "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":2,\"indexed\":2,\"parses\":4,\"from_cache\":0,\"removed\":0,\"up_to_date\":false" ] ||
   fail "cold: $out"
 echo "$out" | head -n 1 | grep -Eq '"wall_ms":[0-9]+\.[0-9],"cpu_ms":[0-9]+\.[0-9],"save_ms":[0-9]+\.[0-9],"peak_rss_mb":[0-9]+\.[0-9]}$' ||
   fail "figures: $out"
@@ -32,7 +34,7 @@ out=$("$dump" workspace "$tmp/proj" 2>/dev/null | counts)
 printf '<?php\nrequire __DIR__ . "/src/User.php";\nfunction main() {}\nfunction other() {}\n' > "$tmp/proj/index.php"
 touch -d '+5 seconds' "$tmp/proj/index.php"
 out=$("$dump" workspace --close "$tmp/proj" 2>/dev/null | counts)
-[ "$out" = "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":3,\"indexed\":1,\"parses\":1,\"from_cache\":2,\"removed\":0,\"up_to_date\":false" ] ||
+[ "$out" = "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":3,\"indexed\":1,\"parses\":2,\"from_cache\":2,\"removed\":0,\"up_to_date\":false" ] ||
   fail "edited: $out"
 
 "$dump" workspace 2>/dev/null && fail "no DIR accepted"

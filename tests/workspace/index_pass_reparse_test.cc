@@ -1,0 +1,108 @@
+// The index pass keeps no tree from its parse stage: the inference stage
+// parses each closed file's text again. What it finds must be what an
+// inference over the parse stage's own tree finds, with the same parser
+// options, and open files are inferred from the parse they already have.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "parsecache/parse_text.h"
+#include "workspace/workspace.h"
+
+namespace phpq::workspace {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IndexPassReparseTest : public ::testing::Test {
+ protected:
+  IndexPassReparseTest() {
+    static int counter = 0;
+    root_ = fs::temp_directory_path() /
+            ("phpq-reparse-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    fs::create_directories(root_);
+    Write("a.php",
+          "<?php\nnamespace App;\nclass A { public function m(): B { return new B(); } }\n");
+    Write("b.php",
+          "<?php\nnamespace App;\nclass B extends A {\n"
+          "  public function n() { $a = new A(); return $a->m(); }\n}\n");
+    Write("inc.php",
+          "<?php\nrequire __DIR__ . '/a.php';\n"
+          "function i() { $x = new App\\A(); return $x->m()->n(); }\n");
+    // Code only with short open tags on; else inline text.
+    Write("short.php", "<? function s() { $b = new App\\B(); return $b->n(); }\n");
+  }
+  ~IndexPassReparseTest() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  std::string Path(const std::string& rel) const { return (root_ / rel).string(); }
+
+  void Write(const std::string& rel, const std::string& text) {
+    std::ofstream(root_ / rel, std::ios::binary | std::ios::trunc) << text;
+  }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  static std::vector<std::pair<int32_t, int32_t>> Vertices(const infer::TypeGraph* graph) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    if (graph == nullptr) return out;
+    for (const infer::TypeVertex& v : graph->Vertices()) out.emplace_back(v.Start, v.End);
+    return out;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(IndexPassReparseTest, InferenceOverTheSecondParseMatchesTheFirstParsesTree) {
+  auto ws = Workspace::CreateWithoutCache(root_.string(), "").value();
+  ws->SetParserOption(true);
+  ASSERT_FALSE(ws->EnsureIndexed({}));
+  ws->ReferencesDone()->Wait();
+  // Every file parsed once for its declarations and once for inference.
+  EXPECT_EQ(ws->ParseCount(), 8u);
+
+  for (const char* rel : {"a.php", "b.php", "inc.php", "short.php"}) {
+    SCOPED_TRACE(rel);
+    const std::string path = Path(rel);
+    const std::vector<RefEdge> edges = ws->Symbols().EdgesOfFile(path);
+    const auto vertices = Vertices(ws->TypeGraphs().Get(path).get());
+    EXPECT_FALSE(edges.empty());
+    EXPECT_FALSE(vertices.empty());
+    // The same file inferred over a tree of its own.
+    ws->InferFile(path, parsecache::ParseText(
+                            Read(path), parsecache::ParseOptions{ws->LexerPHPVersion(), true}));
+    EXPECT_EQ(ws->Symbols().EdgesOfFile(path), edges);
+    EXPECT_EQ(Vertices(ws->TypeGraphs().Get(path).get()), vertices);
+  }
+}
+
+TEST_F(IndexPassReparseTest, OpenFilesAreInferredFromTheirEditorParse) {
+  auto ws = Workspace::CreateWithoutCache(root_.string(), "").value();
+  const std::string open = Path("inc.php");
+  ws->FileCache().MarkOpen(open);
+  ws->FileCache().SetText(open, ws->LexerPHPVersion(),
+                          "<?php\nfunction i() { return new App\\B(); }\n");
+  ws->SetFileOpen(open, true);
+  ASSERT_FALSE(ws->EnsureIndexed({}));
+  ws->ReferencesDone()->Wait();
+  // The editor's text was parsed by the cache, once; the three closed
+  // files twice each.
+  EXPECT_EQ(ws->ParseCount(), 7u);
+  bool editor_edge = false;
+  for (const RefEdge& e : ws->Symbols().EdgesOfFile(open)) {
+    if (e.target_fqcn == "App\\B") editor_edge = true;
+  }
+  EXPECT_TRUE(editor_edge);
+  ws->FileCache().MarkClosed(open);
+}
+
+}  // namespace
+}  // namespace phpq::workspace
