@@ -1,7 +1,11 @@
 #include <fmt/format.h>
 #include <zstd.h>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "binser/parallel.h"
@@ -51,76 +55,158 @@ class MemorySink final : public ByteSink {
   std::vector<uint8_t> bytes_;
 };
 
-// One zstd frame holding `bytes`, with a checksum and the content size in
-// its header, so a reader knows how much to expect.
-base::Result<std::vector<uint8_t>> CompressFrame(std::span<const uint8_t> bytes, int level) {
-  ZSTD_CCtx* ctx = ZSTD_createCCtx();
-  if (ctx == nullptr) return base::Fail(base::Error("binser: cannot create a compression context"));
-  std::vector<uint8_t> frame(ZSTD_compressBound(bytes.size()));
-  size_t rc = 0;
-  for (auto [param, value] :
-       {std::pair{ZSTD_c_compressionLevel, level}, std::pair{ZSTD_c_checksumFlag, 1},
-        std::pair{ZSTD_c_contentSizeFlag, 1}}) {
-    rc = ZSTD_CCtx_setParameter(ctx, param, value);
-    if (ZSTD_isError(rc)) break;
-  }
-  if (!ZSTD_isError(rc))
-    rc = ZSTD_compress2(ctx, frame.data(), frame.size(), bytes.data(), bytes.size());
-  ZSTD_freeCCtx(ctx);
-  if (ZSTD_isError(rc)) return base::Fail(ZstdError("compressing", rc));
-  frame.resize(rc);
-  return frame;
-}
+// A compression context and its output room, made once per compressing
+// thread: a fresh context per frame costs more than compressing it.
+class FrameCompressor {
+ public:
+  explicit FrameCompressor(int level) : ctx_(ZSTD_createCCtx()), level_(level) {}
+  ~FrameCompressor() { ZSTD_freeCCtx(ctx_); }
+  FrameCompressor(const FrameCompressor&) = delete;
+  FrameCompressor& operator=(const FrameCompressor&) = delete;
 
-// Cuts the body into chunks of equal size and compresses each into a frame
-// of its own, a round of chunks at a time on all logical processors, so
-// reading can decompress them side by side too. The frames stay in memory,
-// in order, until the schema table, which is known only at the end, has
-// gone before them.
+  // One zstd frame holding `bytes`, with a checksum and the content size in
+  // its header, so a reader knows how much to expect; exactly its size.
+  base::Result<std::vector<uint8_t>> Compress(std::span<const uint8_t> bytes) {
+    if (ctx_ == nullptr) {
+      return base::Fail(base::Error("binser: cannot create a compression context"));
+    }
+    ZSTD_CCtx_reset(ctx_, ZSTD_reset_session_and_parameters);
+    size_t rc = 0;
+    for (auto [param, value] :
+         {std::pair{ZSTD_c_compressionLevel, level_}, std::pair{ZSTD_c_checksumFlag, 1},
+          std::pair{ZSTD_c_contentSizeFlag, 1}}) {
+      rc = ZSTD_CCtx_setParameter(ctx_, param, value);
+      if (ZSTD_isError(rc)) return base::Fail(ZstdError("compressing", rc));
+    }
+    const size_t bound = ZSTD_compressBound(bytes.size());
+    if (room_size_ < bound) {
+      room_.reset(new uint8_t[bound]);
+      room_size_ = bound;
+    }
+    rc = ZSTD_compress2(ctx_, room_.get(), bound, bytes.data(), bytes.size());
+    if (ZSTD_isError(rc)) return base::Fail(ZstdError("compressing", rc));
+    return std::vector<uint8_t>(room_.get(), room_.get() + rc);
+  }
+
+ private:
+  ZSTD_CCtx* ctx_;
+  int level_;
+  std::unique_ptr<uint8_t[]> room_;  // never cleared: written before read
+  size_t room_size_ = 0;
+};
+
+// Cuts the body into chunks of equal size, each compressed into a frame of
+// its own (so reading can decompress them side by side), by worker threads
+// while the encoding goes on. At most a few chunks per worker wait, so the
+// uncompressed bytes held stay bounded; only the compressed frames are
+// kept, in order, until the schema table, which is known only at the end,
+// has gone before them.
 class FrameSink final : public ByteSink {
  public:
   static constexpr size_t kChunkSize = size_t{1} << 20;
 
-  explicit FrameSink(int level) : level_(level) {}
+  explicit FrameSink(int level) : level_(level) {
+    const size_t workers = static_cast<size_t>(ProcessorCount());
+    max_waiting_ = workers;
+    workers_.reserve(workers);
+    for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~FrameSink() override { Stop(); }
 
   base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
     size_t done = 0;
     while (done < bytes.size()) {
-      if (chunks_.empty() || chunks_.back().size() == kChunkSize) {
-        if (chunks_.size() == static_cast<size_t>(ProcessorCount())) {
-          if (Status failed = CompressRound()) return base::Fail(std::move(*failed));
-        }
-        chunks_.emplace_back().reserve(kChunkSize);
+      if (chunk_.size() == kChunkSize) {
+        if (Status failed = Submit()) return base::Fail(std::move(*failed));
       }
-      std::vector<uint8_t>& chunk = chunks_.back();
-      const size_t n = std::min(kChunkSize - chunk.size(), bytes.size() - done);
-      chunk.insert(chunk.end(), bytes.begin() + done, bytes.begin() + done + n);
+      if (chunk_.capacity() < kChunkSize) chunk_.reserve(kChunkSize);
+      const size_t n = std::min(kChunkSize - chunk_.size(), bytes.size() - done);
+      chunk_.insert(chunk_.end(), bytes.begin() + done, bytes.begin() + done + n);
       done += n;
     }
     return bytes.size();
   }
 
-  // Compresses what is left and returns the frames.
+  // Compresses what is left and returns the frames in order.
   base::Result<std::vector<std::vector<uint8_t>>> Finish() {
-    if (Status failed = CompressRound()) return base::Fail(std::move(*failed));
+    if (!chunk_.empty()) {
+      if (Status failed = Submit()) return base::Fail(std::move(*failed));
+    }
+    Stop();
+    if (error_) return base::Fail(std::move(*error_));
     return std::move(frames_);
   }
 
  private:
-  Status CompressRound() {
-    std::vector<base::Result<std::vector<uint8_t>>> done(chunks_.size());
-    RunParallel(chunks_.size(), [&](size_t i) { done[i] = CompressFrame(chunks_[i], level_); });
-    chunks_.clear();
-    for (auto& frame : done) {
-      if (!frame) return std::move(frame.error());
-      frames_.push_back(std::move(*frame));
+  struct Job {
+    size_t index = 0;
+    std::vector<uint8_t> chunk;
+  };
+
+  // Hands the current chunk to the workers, waiting while too many wait.
+  Status Submit() {
+    std::unique_lock lock(mu_);
+    room_.wait(lock, [&] { return queue_.size() < max_waiting_ || error_; });
+    if (error_) return error_;
+    const size_t index = frames_.size();
+    frames_.emplace_back();
+    std::vector<uint8_t> next;
+    if (!spare_.empty()) {
+      next = std::move(spare_.back());
+      spare_.pop_back();
     }
+    queue_.push_back(Job{index, std::move(chunk_)});
+    chunk_ = std::move(next);
+    chunk_.clear();
+    work_.notify_one();
     return std::nullopt;
   }
 
+  void Work() {
+    FrameCompressor compressor(level_);
+    std::unique_lock lock(mu_);
+    while (true) {
+      work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      room_.notify_one();
+      lock.unlock();
+      auto frame = compressor.Compress(job.chunk);
+      lock.lock();
+      if (frame) {
+        frames_[job.index] = std::move(*frame);
+      } else if (!error_) {
+        error_ = std::move(frame.error());
+        room_.notify_all();
+      }
+      job.chunk.clear();
+      spare_.push_back(std::move(job.chunk));
+    }
+  }
+
+  // Lets the workers finish the chunks handed to them, then joins them.
+  void Stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    workers_.clear();
+  }
+
   int level_;
-  std::vector<std::vector<uint8_t>> chunks_;
+  size_t max_waiting_;
+  std::vector<uint8_t> chunk_;  // being filled; only the encoding's thread
+  std::mutex mu_;
+  std::condition_variable work_;
+  std::condition_variable room_;
+  std::deque<Job> queue_;
+  std::vector<std::vector<uint8_t>> spare_;  // emptied chunks, for reuse
   std::vector<std::vector<uint8_t>> frames_;
+  Status error_;
+  bool stopping_ = false;
+  std::vector<std::jthread> workers_;  // last: joined before the rest goes
 };
 
 Status Emit(ByteSink& sink, std::span<const uint8_t> bytes) {
@@ -150,7 +236,7 @@ Status WriteCompressed(ByteSink& sink, unsigned level, bool strict,
     w.InstallSchemas(std::move(schemas));
     if (Status failed = w.WriteSchemaTable()) return failed;
   }
-  auto table_frame = CompressFrame(table.bytes(), ZstdLevel(level));
+  auto table_frame = FrameCompressor(ZstdLevel(level)).Compress(table.bytes());
   if (!table_frame) return std::move(table_frame.error());
   if (Status failed = Emit(sink, *table_frame)) return failed;
   for (const std::vector<uint8_t>& frame : *body_frames) {
