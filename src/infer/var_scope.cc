@@ -1,11 +1,26 @@
 #include "infer/var_scope.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "base/text.h"
 #include "types/union.h"
 
 namespace phpq::infer {
 namespace {
+
+// FoldEqual, without its decoding while both texts are ASCII.
+bool SameNameFold(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (((x | y) & 0x80) != 0) return containers::FoldEqual(a, b);
+    if (x != y && base::AsciiLower(x) != base::AsciiLower(y)) return false;
+  }
+  // Past the shorter, an ASCII prefix cannot fold away.
+  return a.size() == b.size();
+}
 
 std::string_view NoDollar(std::string_view name) {
   if (name.starts_with('$')) name.remove_prefix(1);
@@ -62,23 +77,41 @@ VarScope::Found Lookup(const VarScope* scope, std::string_view key,
 
 }  // namespace
 
+int32_t TypeMap::Find(std::string_view name) const {
+  if (!index_.IsAbsent()) {
+    const int32_t* i = index_.Get(name);
+    return i != nullptr ? *i : -1;
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (SameNameFold(entries_[i].name, name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 const Type* TypeMap::Get(std::string_view name) const {
-  const int32_t* i = index_.Get(name);
-  return i != nullptr ? &entries_[*i].type : nullptr;
+  const int32_t i = Find(name);
+  return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
 void TypeMap::Set(std::string_view name, Type type) {
-  if (const int32_t* i = index_.Get(name)) {
-    entries_[*i].type = std::move(type);
+  if (const int32_t i = Find(name); i >= 0) {
+    entries_[static_cast<size_t>(i)].type = std::move(type);
     return;
   }
-  index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
+  if (!index_.IsAbsent()) {
+    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
+  } else if (entries_.size() + 1 >= kIndexedFrom) {
+    index_ = containers::FoldMap<int32_t>(static_cast<int64_t>(2 * kIndexedFrom));
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      index_.Set(entries_[i].name, static_cast<int32_t>(i), true);
+    }
+    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
+  }
   entries_.push_back({std::string(name), std::move(type)});
 }
 
 void TypeMap::Clear() {
-  if (entries_.empty()) return;
-  index_.Reset();
+  if (!index_.IsAbsent()) index_ = containers::FoldMap<int32_t>();
   entries_.clear();
 }
 

@@ -14,15 +14,17 @@ namespace phpq::infer {
 using types::Type;
 
 // Names to types in the order the names were first set; names compare
-// ignoring case and keep the spelling of their first entry.
+// ignoring case and keep the spelling of their first entry. Scopes are
+// forked and merged at every branch, so a small map is its entry list alone,
+// searched in order; a hash index joins it past kIndexedFrom entries.
 class TypeMap {
  public:
   struct Entry {
     std::string name;
     Type type;
   };
+  static constexpr size_t kIndexedFrom = 16;
 
-  TypeMap() : index_(8) {}
   int64_t Len() const { return static_cast<int64_t>(entries_.size()); }
   bool Empty() const { return entries_.empty(); }
   const std::vector<Entry>& Entries() const { return entries_; }
@@ -31,7 +33,9 @@ class TypeMap {
   void Clear();
 
  private:
-  containers::FoldMap<int32_t> index_;
+  int32_t Find(std::string_view name) const;
+
+  containers::FoldMap<int32_t> index_;  // absent below kIndexedFrom entries
   std::vector<Entry> entries_;
 };
 
