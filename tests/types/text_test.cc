@@ -19,6 +19,9 @@ TEST(TextBuilderTest, WriteLowerAndWriteInt) {
   TextBuilder b;
   b.WriteLower("AbC-ÉÀ-\xff-ΣZ");
   EXPECT_EQ(b.String(), "abc-éà-\xEF\xBF\xBD-σz");  // invalid byte becomes U+FFFD
+  // Appended behind what the builder holds; the bytes around A-Z stay.
+  b.WriteLower("@AZ[`az{");
+  EXPECT_EQ(b.String(), "abc-éà-\xEF\xBF\xBD-σz@az[`az{");
   b.Reset();
   b.WriteInt(0);
   b.WriteByte(' ');
