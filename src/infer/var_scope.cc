@@ -93,6 +93,13 @@ const Type* TypeMap::Get(std::string_view name) const {
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
+Type* TypeMap::GetAt(std::string_view name, size_t at) {
+  // Names are unique without regard to case, so equal bytes settle it.
+  if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
+  const int32_t i = Find(name);
+  return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
+}
+
 void TypeMap::Set(std::string_view name, Type type) {
   if (const int32_t i = Find(name); i >= 0) {
     entries_[static_cast<size_t>(i)].type = std::move(type);
@@ -198,13 +205,14 @@ VarScopeLease VarScope::ForkScope() const {
 
 void VarScope::MergeScope(const VarScope& branch) {
   auto merge = [](const TypeMap& from, TypeMap& into) {
-    for (const TypeMap::Entry& e : from.Entries()) {
-      const Type* here = into.Get(e.name);
+    for (size_t k = 0; k < from.Entries().size(); ++k) {
+      const TypeMap::Entry& e = from.Entries()[k];
+      Type* here = into.GetAt(e.name, k);
       if (here == nullptr) {
         into.Set(e.name, e.type);
       } else if (!types::TypeEqual(*here, e.type)) {
         const Type both[] = {*here, e.type};
-        into.Set(e.name, types::NewUnion(both));
+        *here = types::NewUnion(both);
       }
     }
   };

@@ -29,6 +29,9 @@ class TypeMap {
   bool Empty() const { return entries_.empty(); }
   const std::vector<Entry>& Entries() const { return entries_; }
   const Type* Get(std::string_view name) const;
+  // Get for writing, trying entry `at` first: forks of one scope keep their
+  // common names at the same places.
+  Type* GetAt(std::string_view name, size_t at);
   void Set(std::string_view name, Type type);
   void Clear();
 

@@ -96,6 +96,25 @@ TEST(VarScopeTest, TypeMapMatchesFoldedNamesAtAnySize) {
   }
 }
 
+// A merged scope need not be a fork: names in other places or spellings
+// still meet their own entries.
+TEST(VarScopeTest, MergeOfAnUnrelatedScope) {
+  VarScopeLease scope = NewVarScope(nullptr);
+  scope->SetVar("a", T("int"));
+  scope->SetVar("b", T("string"));
+  VarScopeLease other = NewVarScope(nullptr);
+  other->SetVar("B", T("float"));
+  other->SetVar("A", T("int"));
+  other->SetVar("c", T("bool"));
+  scope->MergeScope(*other);
+  EXPECT_EQ(S(scope->Get("a").type), "int");
+  EXPECT_EQ(S(scope->Get("b").type), "string|float");
+  EXPECT_EQ(S(scope->Get("c").type), "bool");
+  std::vector<std::string> names;
+  for (const auto& e : scope->Vars().Entries()) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(VarScopeTest, PoolDropsHugeScopes) {
   { VarScopeLease warm = NewVarScope(nullptr); }
   const size_t before = PooledVarScopes();
