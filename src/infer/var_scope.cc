@@ -1,7 +1,6 @@
 #include "infer/var_scope.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "base/text.h"
 #include "types/union.h"
@@ -27,32 +26,27 @@ std::string_view NoDollar(std::string_view name) {
   return name;
 }
 
+// Each thread keeps the scopes it released: a build forks and drops scopes at
+// every branch, and a lock shared by all indexing threads would be taken twice
+// per fork. A scope released on another thread joins that thread's list.
 class ScopePool {
  public:
   std::unique_ptr<VarScope> Take() {
-    std::lock_guard lock(mu_);
     if (free_.empty()) return nullptr;
     auto s = std::move(free_.back());
     free_.pop_back();
     return s;
   }
-  void Keep(std::unique_ptr<VarScope> s) {
-    std::lock_guard lock(mu_);
-    free_.push_back(std::move(s));
-  }
-  size_t Size() {
-    std::lock_guard lock(mu_);
-    return free_.size();
-  }
+  void Keep(std::unique_ptr<VarScope> s) { free_.push_back(std::move(s)); }
+  size_t Size() const { return free_.size(); }
 
  private:
-  std::mutex mu_;
   std::vector<std::unique_ptr<VarScope>> free_;
 };
 
 ScopePool& Pool() {
-  static ScopePool* pool = new ScopePool();
-  return *pool;
+  thread_local ScopePool pool;
+  return pool;
 }
 
 // Lazy maps come and go with their scope; a cleared map keeps its room.

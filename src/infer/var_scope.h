@@ -97,14 +97,14 @@ class VarScope {
   std::unique_ptr<TypeMap> refs_;  // the types are unused
 };
 
-// A scope from the thread-safe pool, empty, with the given parent.
+// A scope from this thread's pool, empty, with the given parent.
 VarScopeLease NewVarScope(VarScope* parent);
 // Back to the pool (null ignored); a scope with more than kMaxPooledVars
 // variables is freed instead.
 void ReleaseVarScope(VarScope* scope);
 inline constexpr int64_t kMaxPooledVars = 16384;
 
-// The number of scopes the pool keeps, for tests.
+// The number of scopes this thread's pool keeps, for tests.
 size_t PooledVarScopes();
 
 }  // namespace phpq::infer
