@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ast/child_slots.h"
 #include "ast/walk.h"
 #include "base/utf8.h"
 #include "infer/subtree_walk.h"
@@ -185,7 +186,7 @@ void IndexTaggedTokens(const ast::Node* root, TaggedTokenIndex* index, const Tag
       stack->push_back(n);
       stack->push_back(nullptr);
       const size_t first = stack->size();
-      ast::ForEachChild(n, [&](ast::Node* c) {
+      ast::ForEachChildInline(n, [&](ast::Node* c) {
         if (spans == nullptr || MayHoldTaggedToken(c, *spans)) stack->push_back(c);
       });
       std::reverse(stack->begin() + static_cast<std::ptrdiff_t>(first), stack->end());

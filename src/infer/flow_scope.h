@@ -109,6 +109,9 @@ class FlowScope {
   TerminatorPredicate Terminator;
   std::vector<ConditionSpan> ConditionSpans;
   bool SkipDocVarTags = false;
+  // Tells this scope's walk from every other, for the graph build that
+  // takes over the walk's tagged-token index (internal::TakeWalkTaggedTokens).
+  uint64_t WalkSerial = 0;
 
   // Empties the scope for reuse: every record goes back exactly once.
   void Reset();
@@ -159,6 +162,13 @@ bool HasStaticModifier(const ast::NodeList& modifiers);
 namespace internal {
 // VariableName as a view of the tree's text, for scratch sets.
 std::string_view RawVariableName(const ast::Node* node);
+
+// The index of the `@var`-carrying tokens (see IndexTaggedTokens) that the
+// walk which built `flow` left on this thread, swapped into *out; false and
+// *out untouched when this thread's last walk built another scope or read
+// no `@var` comments. Taken once: a second call answers false.
+bool TakeWalkTaggedTokens(const FlowScope& flow,
+                          containers::HashMap<const ast::Node*, const ast::Token*>* out);
 }  // namespace internal
 
 }  // namespace phpq::infer

@@ -1,7 +1,9 @@
 // The one walk that fills a FlowScope: frames, occurrences, definitions,
 // guarded reads, annotations and, in function-like frames, the branch
 // records.
+#include <atomic>
 #include <limits>
+#include <utility>
 
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
@@ -43,14 +45,20 @@ struct WalkScratch {
   internal::TagSpans spans;
   NameSet names;
   internal::AssignedNames assigned;
+  uint64_t tagged_serial = 0;  // the WalkSerial of the scope `tagged` indexes
 };
 // Past these a huge file's scratch is dropped rather than kept (and cleared
 // at its whole size by every later walk).
 constexpr size_t kMaxKeptTaggedTable = 4096;
 constexpr size_t kMaxKeptStack = 1 << 16;
 
-WalkScratch& TakeWalkScratch() {
+WalkScratch& WalkScratchOfThread() {
   thread_local WalkScratch scratch;
+  return scratch;
+}
+
+WalkScratch& TakeWalkScratch() {
+  WalkScratch& scratch = WalkScratchOfThread();
   if (scratch.tagged.TableLength() > kMaxKeptTaggedTable) {
     scratch.tagged = containers::HashMap<const ast::Node*, const ast::Token*>(16);
   } else if (scratch.tagged.Len() > 0) {
@@ -61,6 +69,7 @@ WalkScratch& TakeWalkScratch() {
   scratch.texts.clear();
   scratch.spans.clear();
   scratch.assigned.Clear();
+  scratch.tagged_serial = 0;
   return scratch;
 }
 
@@ -85,6 +94,7 @@ class Walker {
         internal::FindTagSpans(text, &scratch_.spans);
         internal::IndexTaggedTokens(root, &tagged_, &scratch_.spans);
       }
+      scratch_.tagged_serial = scope_.WalkSerial;
     }
     std::vector<Item>& stack = stack_;
     stack.clear();
@@ -451,13 +461,29 @@ class Walker {
   internal::AssignedNames& assigned_;
 };
 
+std::atomic<uint64_t> g_walk_serial{0};
+
 }  // namespace
+
+namespace internal {
+
+bool TakeWalkTaggedTokens(const FlowScope& flow,
+                          containers::HashMap<const ast::Node*, const ast::Token*>* out) {
+  WalkScratch& scratch = WalkScratchOfThread();
+  if (flow.WalkSerial == 0 || scratch.tagged_serial != flow.WalkSerial) return false;
+  std::swap(scratch.tagged, *out);
+  scratch.tagged_serial = 0;
+  return true;
+}
+
+}  // namespace internal
 
 FlowScopeLease BuildFlowScope(const ast::Node* root, TerminatorPredicate terminator,
                               bool skip_doc_var_tags, std::string_view text) {
   FlowScopeLease scope = AcquireFlowScope();
   scope->Terminator = std::move(terminator);
   scope->SkipDocVarTags = skip_doc_var_tags;
+  scope->WalkSerial = g_walk_serial.fetch_add(1, std::memory_order_relaxed) + 1;
   if (root == nullptr) return scope;
   ScopeFrame* rf = scope->RootFrame();
   if (const Position* p = root->GetPosition()) {

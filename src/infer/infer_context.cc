@@ -5,6 +5,7 @@
 #include "ast/name_text.h"
 #include "ast/nodes.h"
 #include "base/text.h"
+#include "infer/doc_var_tags.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -35,6 +36,54 @@ bool SkippedInLeanMode(ast::NodeType t) {
       return false;
   }
 }
+
+using TaggedTokenIndex = internal::TaggedTokenIndex;
+
+// Past this a huge file's index is dropped rather than kept (and cleared at
+// its whole size by every later build).
+constexpr size_t kMaxKeptTaggedTable = 4096;
+
+// The tagged-token index of the builds on this thread; a build inside a build
+// gets one of its own.
+class TaggedTokensLease {
+ public:
+  TaggedTokensLease() {
+    if (!in_use_) {
+      in_use_ = true;
+      held_ = true;
+      index_ = &kept_;
+    } else {
+      own_ = std::make_unique<TaggedTokenIndex>(16);
+      index_ = own_.get();
+    }
+  }
+  ~TaggedTokensLease() {
+    if (!held_) return;
+    if (kept_.TableLength() > kMaxKeptTaggedTable) kept_ = TaggedTokenIndex(16);
+    in_use_ = false;
+  }
+  TaggedTokensLease(const TaggedTokensLease&) = delete;
+  TaggedTokensLease& operator=(const TaggedTokensLease&) = delete;
+
+  // The flow walk's index when it built `flow` on this thread, else one
+  // built now.
+  const TaggedTokenIndex* For(const ast::Node* root, const FlowScope& flow) {
+    if (!internal::TakeWalkTaggedTokens(flow, index_)) {
+      if (index_->Len() > 0) index_->Reset();
+      internal::IndexTaggedTokens(root, index_);
+    }
+    return index_;
+  }
+
+ private:
+  static thread_local TaggedTokenIndex kept_;
+  static thread_local bool in_use_;
+  TaggedTokenIndex* index_ = nullptr;
+  std::unique_ptr<TaggedTokenIndex> own_;
+  bool held_ = false;
+};
+thread_local TaggedTokenIndex TaggedTokensLease::kept_{16};
+thread_local bool TaggedTokensLease::in_use_ = false;
 
 }  // namespace
 
@@ -114,7 +163,9 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
   auto graph = std::make_shared<TypeGraph>(vertex_capacity, binding_capacity);
   graph->SetFlow(flow);
   {
+    TaggedTokensLease tagged;
     InferContext ctx(path, source != nullptr ? &lookup : nullptr, graph.get(), lean);
+    ctx.TaggedTokens = tagged.For(root, flow);
     VarScope* scope = ctx.NewBuildScope(nullptr);
     if (const auto* r = ast::As<ast::Root>(root)) ctx.ProcessStatementList(r->Statements, scope);
   }

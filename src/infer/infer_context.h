@@ -89,6 +89,10 @@ class InferContext {
   std::unique_ptr<containers::HashMap<const ast::Node*, Type>> InlineVarTypes;
   uint8_t DocVarMode = 0;
   const MetaOverrideProvider* Meta = nullptr;
+  // The file's `@var`-carrying token of every node that has one (see
+  // internal::IndexTaggedTokens); without it each statement's subtree is
+  // searched.
+  const containers::HashMap<const ast::Node*, const ast::Token*>* TaggedTokens = nullptr;
 
   // --- The graph's lists ---------------------------------------------------
   void RecordVertex(const ast::Node* node, Type type);

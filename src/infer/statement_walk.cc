@@ -72,7 +72,11 @@ void InferContext::ProcessStatementList(const ast::NodeList& stmts, VarScope* sc
     std::optional<PendingVarDoc> remembered;
     if (reads_docs) {
       comments.clear();
-      CollectLeadingComments(stmt, &comments);
+      if (TaggedTokens != nullptr) {
+        internal::AppendVarTagTexts(TaggedTokens->ValueOf(stmt), &comments);
+      } else {
+        CollectLeadingComments(stmt, &comments);
+      }
       const auto* foreach = ast::As<ast::StmtForeach>(stmt);
       for (size_t k = 0; k < comments.size(); ++k) {
         const VarTag tag = ParseVarTag(comments[k]);

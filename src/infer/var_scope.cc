@@ -1,43 +1,52 @@
 #include "infer/var_scope.h"
 
-#include <mutex>
+#include <algorithm>
 
+#include "base/text.h"
 #include "types/union.h"
 
 namespace phpq::infer {
 namespace {
+
+// FoldEqual, without its decoding while both texts are ASCII.
+bool SameNameFold(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (((x | y) & 0x80) != 0) return containers::FoldEqual(a, b);
+    if (x != y && base::AsciiLower(x) != base::AsciiLower(y)) return false;
+  }
+  // Past the shorter, an ASCII prefix cannot fold away.
+  return a.size() == b.size();
+}
 
 std::string_view NoDollar(std::string_view name) {
   if (name.starts_with('$')) name.remove_prefix(1);
   return name;
 }
 
+// Each thread keeps the scopes it released: a build forks and drops scopes at
+// every branch, and a lock shared by all indexing threads would be taken twice
+// per fork. A scope released on another thread joins that thread's list.
 class ScopePool {
  public:
   std::unique_ptr<VarScope> Take() {
-    std::lock_guard lock(mu_);
     if (free_.empty()) return nullptr;
     auto s = std::move(free_.back());
     free_.pop_back();
     return s;
   }
-  void Keep(std::unique_ptr<VarScope> s) {
-    std::lock_guard lock(mu_);
-    free_.push_back(std::move(s));
-  }
-  size_t Size() {
-    std::lock_guard lock(mu_);
-    return free_.size();
-  }
+  void Keep(std::unique_ptr<VarScope> s) { free_.push_back(std::move(s)); }
+  size_t Size() const { return free_.size(); }
 
  private:
-  std::mutex mu_;
   std::vector<std::unique_ptr<VarScope>> free_;
 };
 
 ScopePool& Pool() {
-  static ScopePool* pool = new ScopePool();
-  return *pool;
+  thread_local ScopePool pool;
+  return pool;
 }
 
 // Lazy maps come and go with their scope; a cleared map keeps its room.
@@ -62,23 +71,48 @@ VarScope::Found Lookup(const VarScope* scope, std::string_view key,
 
 }  // namespace
 
+int32_t TypeMap::Find(std::string_view name) const {
+  if (!index_.IsAbsent()) {
+    const int32_t* i = index_.Get(name);
+    return i != nullptr ? *i : -1;
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (SameNameFold(entries_[i].name, name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 const Type* TypeMap::Get(std::string_view name) const {
-  const int32_t* i = index_.Get(name);
-  return i != nullptr ? &entries_[*i].type : nullptr;
+  const int32_t i = Find(name);
+  return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
+}
+
+Type* TypeMap::GetAt(std::string_view name, size_t at) {
+  // Names are unique without regard to case, so equal bytes settle it.
+  if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
+  const int32_t i = Find(name);
+  return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
 void TypeMap::Set(std::string_view name, Type type) {
-  if (const int32_t* i = index_.Get(name)) {
-    entries_[*i].type = std::move(type);
+  if (const int32_t i = Find(name); i >= 0) {
+    entries_[static_cast<size_t>(i)].type = std::move(type);
     return;
   }
-  index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
+  if (!index_.IsAbsent()) {
+    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
+  } else if (entries_.size() + 1 >= kIndexedFrom) {
+    index_ = containers::FoldMap<int32_t>(static_cast<int64_t>(2 * kIndexedFrom));
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      index_.Set(entries_[i].name, static_cast<int32_t>(i), true);
+    }
+    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
+  }
   entries_.push_back({std::string(name), std::move(type)});
 }
 
 void TypeMap::Clear() {
-  if (entries_.empty()) return;
-  index_.Reset();
+  if (!index_.IsAbsent()) index_ = containers::FoldMap<int32_t>();
   entries_.clear();
 }
 
@@ -165,13 +199,14 @@ VarScopeLease VarScope::ForkScope() const {
 
 void VarScope::MergeScope(const VarScope& branch) {
   auto merge = [](const TypeMap& from, TypeMap& into) {
-    for (const TypeMap::Entry& e : from.Entries()) {
-      const Type* here = into.Get(e.name);
+    for (size_t k = 0; k < from.Entries().size(); ++k) {
+      const TypeMap::Entry& e = from.Entries()[k];
+      Type* here = into.GetAt(e.name, k);
       if (here == nullptr) {
         into.Set(e.name, e.type);
       } else if (!types::TypeEqual(*here, e.type)) {
         const Type both[] = {*here, e.type};
-        into.Set(e.name, types::NewUnion(both));
+        *here = types::NewUnion(both);
       }
     }
   };

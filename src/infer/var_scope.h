@@ -14,24 +14,31 @@ namespace phpq::infer {
 using types::Type;
 
 // Names to types in the order the names were first set; names compare
-// ignoring case and keep the spelling of their first entry.
+// ignoring case and keep the spelling of their first entry. Scopes are
+// forked and merged at every branch, so a small map is its entry list alone,
+// searched in order; a hash index joins it past kIndexedFrom entries.
 class TypeMap {
  public:
   struct Entry {
     std::string name;
     Type type;
   };
+  static constexpr size_t kIndexedFrom = 16;
 
-  TypeMap() : index_(8) {}
   int64_t Len() const { return static_cast<int64_t>(entries_.size()); }
   bool Empty() const { return entries_.empty(); }
   const std::vector<Entry>& Entries() const { return entries_; }
   const Type* Get(std::string_view name) const;
+  // Get for writing, trying entry `at` first: forks of one scope keep their
+  // common names at the same places.
+  Type* GetAt(std::string_view name, size_t at);
   void Set(std::string_view name, Type type);
   void Clear();
 
  private:
-  containers::FoldMap<int32_t> index_;
+  int32_t Find(std::string_view name) const;
+
+  containers::FoldMap<int32_t> index_;  // absent below kIndexedFrom entries
   std::vector<Entry> entries_;
 };
 
@@ -90,14 +97,14 @@ class VarScope {
   std::unique_ptr<TypeMap> refs_;  // the types are unused
 };
 
-// A scope from the thread-safe pool, empty, with the given parent.
+// A scope from this thread's pool, empty, with the given parent.
 VarScopeLease NewVarScope(VarScope* parent);
 // Back to the pool (null ignored); a scope with more than kMaxPooledVars
 // variables is freed instead.
 void ReleaseVarScope(VarScope* scope);
 inline constexpr int64_t kMaxPooledVars = 16384;
 
-// The number of scopes the pool keeps, for tests.
+// The number of scopes this thread's pool keeps, for tests.
 size_t PooledVarScopes();
 
 }  // namespace phpq::infer

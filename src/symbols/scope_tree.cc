@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "ast/child_slots.h"
 #include "ast/name_text.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
@@ -395,7 +396,7 @@ class ScopeTreeBuilder {
         return;
       }
       default:
-        ForEachChild(n, [this](Node* child) { Visit(child); });
+        ForEachChildInline(n, [this](Node* child) { Visit(child); });
         return;
     }
   }

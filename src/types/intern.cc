@@ -150,18 +150,24 @@ std::string_view LowerView(std::string_view text, std::string& buf) {
 
 std::string_view InternBytes(std::string_view bytes) {
   if (bytes.empty()) return {};
-  Shard& shard = ShardFor(bytes);
+  const size_t hash = std::hash<std::string_view>{}(bytes);
+  // This thread's recent answers by hash: the same few names come again and
+  // again, and a hit takes no lock shared with the other threads.
+  thread_local std::array<std::string_view, 512> recent{};
+  std::string_view& slot = recent[(hash / kShards) % recent.size()];
+  if (slot == bytes) return slot;
+  Shard& shard = Shards()[hash % kShards];
   {
     std::shared_lock lock(shard.mu);
     auto it = shard.interned.find(bytes);
-    if (it != shard.interned.end()) return *it;
+    if (it != shard.interned.end()) return slot = *it;
   }
   std::unique_lock lock(shard.mu);
   auto it = shard.interned.find(bytes);
-  if (it != shard.interned.end()) return *it;
+  if (it != shard.interned.end()) return slot = *it;
   const std::string_view stored = shard.arena.Copy(bytes);
   shard.interned.insert(stored);
-  return stored;
+  return slot = stored;
 }
 
 std::string_view InternBytes(std::span<const uint8_t> bytes) {

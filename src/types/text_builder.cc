@@ -11,10 +11,17 @@ using base::LowerRune;
 void TextBuilder::WriteLower(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      buf_.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
-      ++i;
+    // A run of ASCII is written in place, a byte per step.
+    size_t end = i;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    if (end > i) {
+      const size_t at = buf_.size();
+      buf_.resize(at + (end - i));
+      char* out = buf_.data() + at;
+      for (; i < end; ++i) {
+        const char c = text[i];
+        *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+      }
       continue;
     }
     size_t len;

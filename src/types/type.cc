@@ -1,6 +1,8 @@
 #include "types/type.h"
 
 #include <array>
+#include <memory>
+#include <utility>
 
 namespace phpq::types {
 namespace {
@@ -12,10 +14,15 @@ constexpr std::array<std::string_view, kTypeKindCount> kKindNames = {
 };
 
 // Predeclared values are never destroyed, so references to them stay valid
-// during static destruction too.
-const Type& Predeclared(const char* name) {
-  return *new Type(std::make_shared<const SimpleType>(name));
+// during static destruction too. Their handles own nothing: every thread
+// copies them all the time, and a shared count would be written by all.
+template <typename Record, typename... Args>
+const Type& Immortal(Args&&... args) {
+  const auto* record = new Record(std::forward<Args>(args)...);
+  return *new Type(std::shared_ptr<const TypeRecord>(std::shared_ptr<const TypeRecord>(), record));
 }
+
+const Type& Predeclared(const char* name) { return Immortal<SimpleType>(name); }
 
 }  // namespace
 
@@ -113,11 +120,11 @@ const Type& NumericStringType() {
   return t;
 }
 const Type& UnknownValue() {
-  static const Type& t = *new Type(std::make_shared<const UnknownType>());
+  static const Type& t = Immortal<UnknownType>();
   return t;
 }
 const Type& UntypedArray() {
-  static const Type& t = *new Type(std::make_shared<const ArrayType>(Type()));
+  static const Type& t = Immortal<ArrayType>(Type());
   return t;
 }
 

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "ast/child_slots.h"
 #include "ast/walk.h"
 #include "base/text.h"
 #include "types/intern.h"
@@ -87,13 +88,6 @@ bool EqualsFoldAscii(std::string_view text, std::string_view word) {
   return true;
 }
 
-bool LeadersOnly(std::string_view before) {
-  for (char c : before) {
-    if (!base::IsAsciiSpace(c) && kMarkerLeaders.find(c) == std::string_view::npos) return false;
-  }
-  return true;
-}
-
 bool EndsWord(std::string_view after) {
   for (std::string_view c : kContinuations) {
     if (after.starts_with(c)) return false;
@@ -110,12 +104,20 @@ struct ParsedLine {
   size_t index = 0;
 };
 
+bool IsLeader(char c) {
+  return base::IsAsciiSpace(c) || kMarkerLeaders.find(c) != std::string_view::npos;
+}
+
 bool ParseTodoLine(std::string_view content, bool is_doc, ParsedLine* out) {
+  // Only leaders may stand before a marker, so the search ends at the first
+  // byte that is none.
   for (size_t i = 0; i < content.size(); ++i) {
+    const char first = content[i] >= 'a' && content[i] <= 'z'
+                           ? static_cast<char>(content[i] - 'a' + 'A')
+                           : content[i];
     for (std::string_view word : kTodoMarkerWords) {
-      if (content.size() - i < word.size()) continue;
+      if (word[0] != first || content.size() - i < word.size()) continue;
       if (!EqualsFoldAscii(content.substr(i, word.size()), word)) continue;
-      if (!LeadersOnly(content.substr(0, i))) continue;
       if (!EndsWord(content.substr(i + word.size()))) continue;
       if (is_doc && word == kDocTagMarker && i > 0 && content[i - 1] == '@') continue;
       std::string_view rest = base::TrimLeftBytes(content.substr(i + word.size()), kAsciiSpace);
@@ -141,6 +143,7 @@ bool ParseTodoLine(std::string_view content, bool is_doc, ParsedLine* out) {
       out->index = i;
       return true;
     }
+    if (!IsLeader(content[i])) return false;
   }
   return false;
 }
@@ -265,6 +268,10 @@ void ForEachCommentToken(const ast::Node* root, ast::FunctionRef<void(const lexe
   std::vector<const lexer::Token*> tokens;
   auto visit_token = [&](const lexer::Token* t) {
     if (t == nullptr) return;
+    if (t->FreeFloating.size() == 0) {
+      if (t->ID == lexer::T_COMMENT || t->ID == lexer::T_DOC_COMMENT) fn(t);
+      return;
+    }
     tokens.push_back(t);
     while (!tokens.empty()) {
       const lexer::Token* top = tokens.back();
@@ -276,7 +283,6 @@ void ForEachCommentToken(const ast::Node* root, ast::FunctionRef<void(const lexe
     }
   };
   if (root != nullptr) nodes.push_back(root);
-  std::vector<const ast::Node*> children;
   while (!nodes.empty()) {
     const ast::Node* n = nodes.back();
     nodes.pop_back();
@@ -285,9 +291,9 @@ void ForEachCommentToken(const ast::Node* root, ast::FunctionRef<void(const lexe
     for (uint32_t offset : layout.TokenListOffsets) {
       for (const lexer::Token* t : ast::TokenListAt(n, offset)) visit_token(t);
     }
-    children.clear();
-    ast::ForEachChildWithLayout(n, layout, [&](ast::Node* c) { children.push_back(c); });
-    nodes.insert(nodes.end(), children.rbegin(), children.rend());
+    const size_t first = nodes.size();
+    ast::ForEachChildInline(n, [&](ast::Node* c) { nodes.push_back(c); });
+    std::reverse(nodes.begin() + static_cast<std::ptrdiff_t>(first), nodes.end());
   }
 }
 

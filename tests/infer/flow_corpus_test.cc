@@ -63,6 +63,31 @@ TEST(FlowCorpusTest, TagIndexAroundVarTagsMatchesWholeTree) {
   if (files == 0) GTEST_SKIP() << "no code base installed";
 }
 
+// A node's tagged token from the index carries the comments that searching
+// the node's own subtree finds, for every node: the graph build asks the
+// index instead of searching each statement.
+TEST(FlowCorpusTest, TagIndexGivesTheLeadingComments) {
+  size_t files = 0;
+  for (const char* dir : test::kCorpusFolders) {
+    files += test::ForEachPhpFile(dir, [](const fs::path& path, const std::string& text) {
+      if (!TextMayHoldVarTags(text)) return;
+      auto file = parsecache::ParseText(text);
+      internal::TaggedTokenIndex index(16);
+      internal::IndexTaggedTokens(file->root, &index);
+      std::vector<std::string_view> searched, indexed;
+      internal::WalkPreOrder(file->root, [&](const ast::Node* n) {
+        searched.clear();
+        indexed.clear();
+        CollectLeadingComments(n, &searched);
+        internal::AppendVarTagTexts(index.ValueOf(n), &indexed);
+        EXPECT_EQ(searched, indexed) << path;
+        return true;
+      });
+    });
+  }
+  if (files == 0) GTEST_SKIP() << "no code base installed";
+}
+
 // The assigned names kept per subtree equal a walk of the subtree, for
 // every node, asked outer nodes first as the scope walk asks.
 TEST(FlowCorpusTest, KeptAssignedNamesMatchThePlainWalk) {

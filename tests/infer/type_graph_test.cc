@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ast/nodes.h"
 #include "infer/infer_context.h"
 #include "infer/subtree_walk.h"
@@ -146,6 +148,35 @@ TEST(TypeGraphTest, PrebuiltFlowScopeGivesTheSameGraph) {
   EXPECT_TRUE(own->IsMaybeUndefinedAt("x", read));
   EXPECT_TRUE(given->IsMaybeUndefinedAt("x", read));
   EXPECT_EQ(S(given->VarTypeAtEx("x", read).type), S(own->VarTypeAtEx("x", read).type));
+}
+
+// The `@var` comments apply alike whether the build takes over the tag index
+// its flow scope's walk left on the thread or has to index the tree itself
+// (another walk ran since, or the walk skipped the comments).
+TEST(TypeGraphTest, VarTagsApplyWithOrWithoutTheWalksTagIndex) {
+  auto p = testing::Parse(
+      "/** @var \\Foo $a */\n$a = make();\nfunction f() {\n  /** @var \\Bar $b */\n"
+      "  $b = make();\n  foreach (g() as $row) { /** @var \\Baz */ $c = $row; }\n  return $b;\n}");
+  auto other = testing::Parse("/** @var int $n */ $n = 1;");
+  const auto text = [](const TypeGraph& g) {
+    std::string out;
+    for (const TypeVertex& v : g.Vertices()) out += std::to_string(v.Start) + ":" + S(v.type) + " ";
+    for (const VarBinding& b : g.VarBindings())
+      out += std::string(b.Name) + "@" + std::to_string(b.Pos) + ":" + S(b.type) + " ";
+    return out;
+  };
+  const std::string taken = text(*BuildTypeGraph("x.php", p.root(), nullptr, false));
+  EXPECT_NE(taken.find(":Bar"), std::string::npos) << taken;
+  EXPECT_NE(taken.find(":Baz"), std::string::npos) << taken;
+  {
+    FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
+    FlowScopeLease later = BuildFlowScope(other.root(), nullptr, false);
+    EXPECT_EQ(text(*BuildTypeGraph("x.php", p.root(), nullptr, false, *flow)), taken);
+  }
+  {
+    FlowScopeLease skipped = BuildFlowScope(p.root(), nullptr, true);
+    EXPECT_EQ(text(*BuildTypeGraph("x.php", p.root(), nullptr, false, *skipped)), taken);
+  }
 }
 
 TEST(TypeGraphTest, NodeTypeFallbacks) {

@@ -59,6 +59,62 @@ TEST(VarScopeTest, ForkMergeReplace) {
   EXPECT_EQ(scope->AssignedProps() == nullptr || scope->AssignedProps()->Empty(), true);
 }
 
+// Names match without regard to case, Unicode ones included, whether the
+// map is still a plain list or has grown its index; forks and clears keep
+// the first spelling and the order.
+TEST(VarScopeTest, TypeMapMatchesFoldedNamesAtAnySize) {
+  for (int extra : {0, 40}) {
+    SCOPED_TRACE(extra);
+    TypeMap map;
+    map.Set("Straße", T("int"));
+    map.Set("\u212Aey", T("string"));  // KELVIN SIGN folds to k
+    map.Set("ÉTÉ", T("float"));
+    for (int i = 0; i < extra; ++i) map.Set("v" + std::to_string(i), T("bool"));
+    EXPECT_EQ(S(*map.Get("STRAßE")), "int");
+    EXPECT_EQ(S(*map.Get("KEY")), "string");
+    EXPECT_EQ(S(*map.Get("été")), "float");
+    EXPECT_EQ(map.Get("ke"), nullptr);
+    EXPECT_EQ(map.Get("keyx"), nullptr);
+    if (extra > 0) EXPECT_EQ(S(*map.Get("V39")), "bool");
+    map.Set("kEY", T("null"));
+    EXPECT_EQ(map.Entries()[1].name, "\u212Aey");
+    EXPECT_EQ(S(map.Entries()[1].type), "null");
+    EXPECT_EQ(map.Len(), 3 + extra);
+
+    TypeMap copy = map;
+    copy.Set("new", T("int"));
+    EXPECT_EQ(map.Get("new"), nullptr);
+    EXPECT_EQ(S(*copy.Get("NEW")), "int");
+    EXPECT_EQ(S(*copy.Get("Key")), "null");
+
+    map.Clear();
+    EXPECT_TRUE(map.Empty());
+    EXPECT_EQ(map.Get("key"), nullptr);
+    map.Set("Key", T("int"));
+    EXPECT_EQ(S(*map.Get("KEY")), "int");
+    EXPECT_EQ(map.Len(), 1);
+  }
+}
+
+// A merged scope need not be a fork: names in other places or spellings
+// still meet their own entries.
+TEST(VarScopeTest, MergeOfAnUnrelatedScope) {
+  VarScopeLease scope = NewVarScope(nullptr);
+  scope->SetVar("a", T("int"));
+  scope->SetVar("b", T("string"));
+  VarScopeLease other = NewVarScope(nullptr);
+  other->SetVar("B", T("float"));
+  other->SetVar("A", T("int"));
+  other->SetVar("c", T("bool"));
+  scope->MergeScope(*other);
+  EXPECT_EQ(S(scope->Get("a").type), "int");
+  EXPECT_EQ(S(scope->Get("b").type), "string|float");
+  EXPECT_EQ(S(scope->Get("c").type), "bool");
+  std::vector<std::string> names;
+  for (const auto& e : scope->Vars().Entries()) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 TEST(VarScopeTest, PoolDropsHugeScopes) {
   { VarScopeLease warm = NewVarScope(nullptr); }
   const size_t before = PooledVarScopes();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/utf8.h"
 #include "types/intern.h"
@@ -19,6 +20,9 @@ TEST(TextBuilderTest, WriteLowerAndWriteInt) {
   TextBuilder b;
   b.WriteLower("AbC-ÉÀ-\xff-ΣZ");
   EXPECT_EQ(b.String(), "abc-éà-\xEF\xBF\xBD-σz");  // invalid byte becomes U+FFFD
+  // Appended behind what the builder holds; the bytes around A-Z stay.
+  b.WriteLower("@AZ[`az{");
+  EXPECT_EQ(b.String(), "abc-éà-\xEF\xBF\xBD-σz@az[`az{");
   b.Reset();
   b.WriteInt(0);
   b.WriteByte(' ');
@@ -73,6 +77,14 @@ TEST(InternBytesTest, SharesOneCopy) {
   const uint8_t bytes[] = {'h', 'e', 'l', 'l', 'o', '-', 'i', 'n', 't', 'e', 'r', 'n'};
   EXPECT_EQ(InternBytes(std::span<const uint8_t>(bytes)).data(), x.data());
   EXPECT_EQ(InternBytes(""), "");
+  // Past the texts a thread keeps at hand, every text still has one copy.
+  std::vector<std::string_view> first;
+  for (int i = 0; i < 3000; ++i) first.push_back(InternBytes("name" + std::to_string(i)));
+  for (int i = 0; i < 3000; ++i) {
+    const std::string again = "name" + std::to_string(i);
+    ASSERT_EQ(InternBytes(again).data(), first[i].data()) << again;
+    ASSERT_EQ(first[i], again);
+  }
 }
 
 TEST(CompareFoldTest, Table) {

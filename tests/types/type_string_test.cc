@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "types/text_builder.h"
 #include "types/type.h"
 #include "types/union.h"
@@ -76,6 +78,27 @@ TEST(TypeStringTest, ExpandedShape) {
   const Type s = MakeShapeType({{"0", IntType(), false}, {"b", StringType(), true}}, true);
   EXPECT_EQ(ExpandedTypeString(*s.As<ShapeType>()),
             "array{\n    int,\n    b?: string,\n    ...\n}");
+}
+
+// The predeclared values are present, one record each, whatever copies of
+// them come and go.
+TEST(TypeTest, PredeclaredValuesStayOneRecord) {
+  const TypeRecord* unknown = UnknownValue().Record();
+  {
+    std::vector<Type> copies(100, UnknownValue());
+    copies.push_back(IntType());
+    Type moved = std::move(copies.back());
+    EXPECT_TRUE(moved.SameRecord(IntType()));
+  }
+  EXPECT_FALSE(UnknownValue().IsAbsent());
+  EXPECT_EQ(UnknownValue().Record(), unknown);
+  EXPECT_EQ(UnknownValue().Kind(), TypeKind::kUnknown);
+  EXPECT_EQ(UntypedArray().TypeString(), "array");
+  EXPECT_EQ(IntType().TypeString(), "int");
+  Type reset = IntType();
+  reset = Type();
+  EXPECT_TRUE(reset.IsAbsent());
+  EXPECT_EQ(IntType().TypeString(), "int");
 }
 
 TEST(TypeHashTest, FixedValues) {

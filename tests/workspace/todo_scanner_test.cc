@@ -48,6 +48,12 @@ TEST(TodoScannerTest, CommentLines) {
       {"/** @deprecated use bar */", "", "", ""},
       {"/** @todo (med) tidy */", "TODO", "medium", "tidy"},
       {"// DEPRECATED: minor", "DEPRECATED", "low", ""},
+      // Any run of leaders may stand before the marker, nothing else.
+      {"// \"#'(*+-<>@[{` FIXME go", "FIXME", "", "go"},
+      {"//ToDo:x", "TODO", "", "x"},
+      {"// x TODO later", "", "", ""},
+      {"// (TOD TODO", "", "", ""},
+      {"// (BUGS HACK", "", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
