@@ -17,7 +17,8 @@ void* TreeStorage::AllocateSlow(size_t bytes, size_t align) {
     if (!large) next_chunk_ = std::min(kChunkBytes, size * 2);
     // Not zeroed here: Allocate zeroes each request, the pools construct
     // their records in place.
-    chunks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
+    chunks_.push_back(lexer::BlockPtr<std::byte>(static_cast<std::byte*>(lexer::TakeBlock(size)),
+                                                 lexer::BlockReturn<std::byte>{size}));
     if (chunks_.size() == 1) first_is_standard_ = size == kChunkBytes;
     reserved_ += size;
     if (!large || cur_ == nullptr) {
@@ -40,7 +41,7 @@ void TreeStorage::Rewind() {
   if (chunks_.empty()) return;
   bool keep = first_is_standard_;
   // Nothing to clear: every request is zeroed (or constructed) when handed out.
-  std::unique_ptr<std::byte[]> first = std::move(chunks_.front());
+  lexer::BlockPtr<std::byte> first = std::move(chunks_.front());
   chunks_.clear();
   cur_ = nullptr;
   left_ = 0;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lexer/block_cache.h"
+
 namespace phpq::ast {
 
 // Memory of records, lists and byte strings allocated in fresh mode. Nothing
@@ -58,7 +60,7 @@ class TreeStorage {
 
   void* AllocateSlow(size_t bytes, size_t align);
 
-  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::vector<lexer::BlockPtr<std::byte>> chunks_;
   std::byte* cur_ = nullptr;
   size_t left_ = 0;
   size_t reserved_ = 0;

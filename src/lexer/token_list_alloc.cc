@@ -25,7 +25,7 @@ void TokenListAlloc::NewChunk(size_t capacity) {
     spare_.pop_back();
     std::fill_n(chunks_.back().slots.get(), n, nullptr);
   } else {
-    chunks_.push_back({std::make_unique<Token*[]>(n), n});
+    chunks_.push_back({TakeZeroedBlock<Token*>(n), n});
   }
   Chunk = std::span<Token*>(chunks_.back().slots.get(), n);
   Used = 0;

@@ -33,13 +33,13 @@ struct TokenListAlloc {
   void NewChunk(size_t capacity);
 
   struct OwnedChunk {
-    std::unique_ptr<Token*[]> slots;
+    BlockPtr<Token*> slots;
     size_t size = 0;
   };
   std::vector<OwnedChunk> chunks_;  // chunks_.back() is Chunk
   // Standard-size chunks kept from earlier cycles, so a steady state of large
   // texts allocates nothing either.
-  std::vector<std::unique_ptr<Token*[]>> spare_;
+  std::vector<BlockPtr<Token*>> spare_;
 };
 
 }  // namespace phpq::lexer

@@ -9,26 +9,32 @@ namespace {
 
 constexpr size_t kDefaultBlockSize = 4096;
 constexpr size_t kFreshBlockSize = 32;
-// Slabs start at four blocks and double up to 1024 records (56 KiB), below
-// the size at which the allocator maps memory of its own.
-constexpr size_t kFirstSlab = 4 * kFreshBlockSize;
-constexpr size_t kMaxSlab = 1024;
+// Slabs start at 8 KiB and double up to 64 KiB, below the size at which the
+// allocator maps memory of its own; powers of two, so the block cache keeps
+// them.
+constexpr size_t kFirstSlabBytes = 8 * 1024;
+constexpr size_t kMaxSlabBytes = 64 * 1024;
 
 }  // namespace
 
 void TokenPool::NewBlock(size_t n) {
-  blocks_.push_back(std::make_unique<Token[]>(n));
+  blocks_.push_back(TakeZeroedBlock<Token>(n));
   Block = std::span<Token>(blocks_.back().get(), n);
   Next = 0;
 }
 
 void TokenPool::NewFreshBlock() {
   if (slab_left_ < kFreshBlockSize) {
-    size_t n = std::max(next_slab_, kFirstSlab);
-    blocks_.push_back(std::make_unique<Token[]>(n));
+    const size_t bytes = std::max(next_slab_, kFirstSlabBytes);
+    // Whole blocks only; the slab's tail stays unused.
+    const size_t n = bytes / sizeof(Token) / kFreshBlockSize * kFreshBlockSize;
+    auto slab = BlockPtr<Token>(static_cast<Token*>(TakeBlock(bytes)), BlockReturn<Token>{bytes});
+    static_assert(std::is_trivially_copyable_v<Token>);
+    std::memset(static_cast<void*>(slab.get()), 0, n * sizeof(Token));
+    blocks_.push_back(std::move(slab));
     slab_ = blocks_.back().get();
     slab_left_ = n;
-    next_slab_ = std::min(n * 2, kMaxSlab);
+    next_slab_ = std::min(bytes * 2, kMaxSlabBytes);
   }
   Block = std::span<Token>(slab_, kFreshBlockSize);
   slab_ += kFreshBlockSize;

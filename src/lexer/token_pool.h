@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "lexer/block_cache.h"
 #include "lexer/token.h"
 
 namespace phpq::lexer {
@@ -12,8 +13,8 @@ namespace phpq::lexer {
 // Storage of token records and token lists taken over from a lexer, so that
 // tokens of a parse in fresh mode outlive the next reset of that lexer.
 struct TokenStorage {
-  std::vector<std::unique_ptr<Token[]>> token_blocks;
-  std::vector<std::unique_ptr<Token*[]>> list_chunks;
+  std::vector<BlockPtr<Token>> token_blocks;
+  std::vector<BlockPtr<Token*>> list_chunks;
 };
 
 // Hands out token records from blocks. In reuse mode a reset rewinds and
@@ -58,12 +59,12 @@ struct TokenPool {
   void ForgetSlab();
   Token* GetSlow();
 
-  std::vector<std::unique_ptr<Token[]>> blocks_;
+  std::vector<BlockPtr<Token>> blocks_;
   // Fresh mode carves its blocks of 32 out of larger allocations (slabs),
   // so a file's tokens cost a few allocations rather than one per block.
   Token* slab_ = nullptr;
   size_t slab_left_ = 0;
-  size_t next_slab_ = 0;
+  size_t next_slab_ = 0;  // bytes of the next slab
   size_t fresh_blocks_ = 0;
 };
 

@@ -1,0 +1,86 @@
+#include "lexer/block_cache.h"
+
+#include <array>
+#include <bit>
+#include <new>
+
+namespace phpq::lexer {
+namespace {
+
+// Powers of two from 2 KiB to 64 KiB are kept, one class each: smaller
+// blocks are cheap to get, larger ones are memory the allocator maps for
+// each of them anyway.
+constexpr int kMinShift = 11;
+constexpr int kMaxShift = 16;
+constexpr size_t kClasses = kMaxShift - kMinShift + 1;
+constexpr size_t kSlotsPerClass = 64;
+// What one thread's cache holds at most, over all classes.
+constexpr size_t kMaxCachedBytes = 2 * 1024 * 1024;
+
+// Per thread, so that parsing threads never wait for each other here. A
+// block goes to the cache of the thread that drops it.
+struct ThreadCache {
+  size_t cached_bytes = 0;
+  std::array<size_t, kClasses> count{};
+  std::array<std::array<void*, kSlotsPerClass>, kClasses> blocks{};
+
+  ~ThreadCache();
+};
+
+// Set once the thread's cache is gone (at thread exit), so that a tree
+// dropped later still frees its blocks; trivially destructible, so it
+// outlives the cache.
+thread_local bool cache_gone = false;
+
+ThreadCache::~ThreadCache() {
+  for (size_t k = 0; k < kClasses; ++k) {
+    for (size_t i = 0; i < count[k]; ++i) ::operator delete(blocks[k][i]);
+  }
+  cache_gone = true;
+}
+
+ThreadCache* Cache() {
+  if (cache_gone) return nullptr;
+  thread_local ThreadCache cache;
+  return &cache;
+}
+
+// The class of a kept size, or -1.
+int ClassOf(size_t bytes) {
+  if (!std::has_single_bit(bytes)) return -1;
+  int shift = std::countr_zero(bytes);
+  return shift >= kMinShift && shift <= kMaxShift ? shift - kMinShift : -1;
+}
+
+}  // namespace
+
+void* TakeBlock(size_t bytes) {
+  if (int k = ClassOf(bytes); k >= 0) {
+    if (ThreadCache* c = Cache(); c != nullptr && c->count[k] > 0) {
+      c->cached_bytes -= bytes;
+      return c->blocks[k][--c->count[k]];
+    }
+  }
+  return ::operator new(bytes);
+}
+
+void GiveBlock(void* block, size_t bytes) {
+  if (block == nullptr) return;
+  if (int k = ClassOf(bytes); k >= 0) {
+    ThreadCache* c = Cache();
+    if (c != nullptr && c->count[k] < kSlotsPerClass &&
+        c->cached_bytes + bytes <= kMaxCachedBytes) {
+      c->blocks[k][c->count[k]++] = block;
+      c->cached_bytes += bytes;
+      return;
+    }
+  }
+  ::operator delete(block);
+}
+
+size_t CachedBlockBytes() {
+  ThreadCache* c = Cache();
+  return c != nullptr ? c->cached_bytes : 0;
+}
+
+}  // namespace phpq::lexer

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+namespace phpq::lexer {
+
+// Storage blocks of token and tree storage. A parse result that is dropped
+// gives its blocks back here, and the next parse on that thread takes them
+// again: warm in the cache and already mapped, where memory handed back to
+// the system would be faulted in anew (many parsing threads then queue on
+// the kernel's memory-map lock). Blocks whose size is a power of two from
+// 2 KiB to 64 KiB are kept, up to 2 MiB per thread; any other block goes
+// straight to the allocator.
+
+// Uninitialised memory of `bytes` bytes, aligned like operator new.
+void* TakeBlock(size_t bytes);
+// Returns memory that TakeBlock(bytes) handed out.
+void GiveBlock(void* block, size_t bytes);
+
+// Bytes kept for reuse by the calling thread right now (for tests).
+size_t CachedBlockBytes();
+
+// Owns one block and gives it back when dropped.
+template <class T>
+struct BlockReturn {
+  size_t bytes = 0;
+  void operator()(T* p) const { GiveBlock(p, bytes); }
+};
+template <class T>
+using BlockPtr = std::unique_ptr<T[], BlockReturn<T>>;
+
+// n zeroed values of the trivial type T in a block of their own.
+template <class T>
+BlockPtr<T> TakeZeroedBlock(size_t n) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  const size_t bytes = n * sizeof(T);
+  void* p = TakeBlock(bytes);
+  // All-zero bytes are the zero value of every type stored this way.
+  std::memset(p, 0, bytes);
+  return BlockPtr<T>(static_cast<T*>(p), BlockReturn<T>{bytes});
+}
+
+}  // namespace phpq::lexer
