@@ -17,9 +17,14 @@ void NodeArena::SetFreshMode(bool fresh) {
 }
 
 void NodeArena::Reset() {
-  NodeLists.Reset();
-  TokenLists.Reset();
-  ForEachPool([](auto& pool) { pool.Reset(); });
+  // Fresh-mode pools hold no blocks (their records live in the fresh area),
+  // so only reuse mode has anything to rewind; the walk over every pool
+  // cost thousands of instructions per parse of a small file.
+  if (!FreshMode()) {
+    NodeLists.Reset();
+    TokenLists.Reset();
+    ForEachPool([](auto& pool) { pool.Reset(); });
+  }
   fresh_->Drop();
   if (bytes_) bytes_->Rewind();
 }
