@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <span>
 #include <stdexcept>
@@ -244,6 +245,14 @@ void ParseState::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenLi
     return Position{p.StartLine, p.EndLine, p.StartPos + static_cast<int32_t>(begin),
                     p.StartPos + static_cast<int32_t>(end)};
   };
+  // Lists of the final length at once: growing them part by part copied
+  // each one into a new list of twice the size.
+  if (parts->empty() && separators->empty() && from < text.size()) {
+    const uint32_t n_separators =
+        static_cast<uint32_t>(std::count(text.begin() + from, text.end(), '\\'));
+    *parts = arena_.NodeLists.Make(0, n_separators + 1);
+    if (n_separators > 0) *separators = arena_.TokenLists.Make(0, n_separators);
+  }
   size_t segment = from;
   for (size_t i = from; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '\\') continue;
