@@ -511,9 +511,10 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   });
   {
     const int workers = ProcessorCount();
-    // Parsers whose storage each parse rewinds: a tree lives only while its
-    // file is inferred.
-    const std::unique_ptr<Parsers> parsers = MakeParsers(workers, /*detached=*/false);
+    // A tree lives only while its file is inferred. Detached: its storage
+    // goes back as the file is done, where a rewound parser would keep that
+    // of the largest tree it met until the stage ends.
+    const std::unique_ptr<Parsers> parsers = MakeParsers(workers, /*detached=*/true);
     auto pool = WorkerPool<ParsedFileRecord, InferredFileRecord>::StartWorkers(
         stop, workers,
         [this, &parsers = *parsers, level](
@@ -528,12 +529,12 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
           ParserLease lease(parsers, worker_stop);
           if (lease.get() == nullptr) return base::Fail(Cancelled());
           parse_count_.fetch_add(1, std::memory_order_relaxed);
-          const ast::Node* root = lease.get()->ParseWithShortTags(
-              r.text ? std::string_view(*r.text) : std::string_view(), level, r.short_open_tag);
-          out.graph = InferEdges(r.path, root, out.edges, out.flow);
+          const parsecache::ParsedFilePtr file = parsecache::ParseToFile(
+              *lease.get(), r.text, parsecache::ParseOptions{level, r.short_open_tag});
+          out.graph = InferEdges(r.path, file->root, out.edges, out.flow);
           // Only open files keep their scope, and their parses are held: a
-          // file opened since must not keep one built over a tree that the
-          // parser's next parse rewinds.
+          // file opened since must not keep one built over a tree that goes
+          // now.
           out.flow.reset();
           return out;
         });
