@@ -134,6 +134,7 @@ std::optional<Position> DefinitionAt(const FlowScope* scope, std::string_view na
 }
 
 bool DefinitionIsGlobalStatement(const FlowScope* scope, std::string_view name, int32_t offset) {
+  if (scope == nullptr || !scope->HasGlobals) return false;
   const VarState* v = OwnRecord(scope, name, offset);
   return v != nullptr && v->Kind == VarKind::kGlobal;
 }

@@ -118,6 +118,7 @@ void FlowScope::Reset() {
 void FlowScope::StartRoot() {
   Terminator = nullptr;
   SkipDocVarTags = false;
+  HasGlobals = false;
   PushFrame(nullptr, nullptr, ScopeKind::kFile, false);
 }
 

@@ -109,6 +109,9 @@ class FlowScope {
   TerminatorPredicate Terminator;
   std::vector<ConditionSpan> ConditionSpans;
   bool SkipDocVarTags = false;
+  // Some `global` statement made a variable global: without one no variable
+  // is, and the global-statement query needs no frame search.
+  bool HasGlobals = false;
   // Tells this scope's walk from every other, for the graph build that
   // takes over the walk's tagged-token index (internal::TakeWalkTaggedTokens).
   uint64_t WalkSerial = 0;

@@ -214,7 +214,10 @@ class Walker {
           DefineTarget(frame, v);
           const std::string_view name = internal::RawVariableName(v);
           if (name.empty()) continue;
-          if (VarState* st = frame->Vars.Get(name)) st->Kind = VarKind::kGlobal;
+          if (VarState* st = frame->Vars.Get(name)) {
+            st->Kind = VarKind::kGlobal;
+            scope_.HasGlobals = true;
+          }
         }
         break;
       case NodeType::ExprStaticPropertyFetch:

@@ -178,6 +178,19 @@ TEST(FlowQueriesTest, NavigationQueries) {
   EXPECT_EQ(globals[0].Pos.StartPos, at[5]);
 }
 
+// A pooled scope that held a `global` statement answers for its next file
+// alone; a global in a function reaches the closures that use it.
+TEST(FlowQueriesTest, GlobalStatementsOfThisFileOnly) {
+  {
+    auto with = BuildFlow("function f() { global ^$g; echo ^$g; }");
+    EXPECT_TRUE(DefinitionIsGlobalStatement(with.scope.get(), "g", with.marked.at[1]));
+  }
+  auto without = BuildFlow("function f() { ^$g = 1; echo ^$g; }");
+  EXPECT_FALSE(DefinitionIsGlobalStatement(without.scope.get(), "g", without.marked.at[1]));
+  auto closure = BuildFlow("function f() { global $g; $c = function () use ($g) { echo ^$g; }; }");
+  EXPECT_TRUE(DefinitionIsGlobalStatement(closure.scope.get(), "g", closure.marked.at[0]));
+}
+
 TEST(FlowQueriesTest, IgnoredAndExcludedParameters) {
   auto flow = BuildFlow("function f(^$a, ^$b, ^$c) {}");
   containers::HashMap<std::string_view, bool> ignored(4);
