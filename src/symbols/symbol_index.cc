@@ -435,7 +435,7 @@ SymbolList SymbolIndex::SearchByPrefix(std::string_view prefix) const {
   std::unordered_set<std::string> seen;
   for (const SymbolPtr& s : candidates) {
     if (!StartsWithFold(s->name, p)) continue;
-    if (seen.insert(s->identity_key).second) out.push_back(s);
+    if (seen.insert(s->IdentityKey()).second) out.push_back(s);
   }
   SortByKey(out);
   return out;
@@ -454,7 +454,7 @@ SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
     for (const auto& [name, bucket] : it->second) {
       if (!p.empty() && !name.starts_with(p)) continue;
       for (const auto& [seq, s] : bucket) {
-        if (IsTopLevel(s->kind) && seen.insert(s->identity_key).second) out.push_back(s);
+        if (IsTopLevel(s->kind) && seen.insert(s->IdentityKey()).second) out.push_back(s);
       }
     }
   }
