@@ -203,7 +203,6 @@ namespace phpq::symbols {
 Symbol tag_invoke(boost::json::value_to_tag<Symbol>, const boost::json::value& v) {
   Symbol s;
   binser::json_reference::FromJson(v, s);
-  s.identity_key = s.IdentityKey();
   return s;
 }
 

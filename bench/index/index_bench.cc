@@ -1,7 +1,7 @@
 // Indexes every PHP file of the given folders (declarations and reference
 // edges) and prints wall and CPU time, peak resident size, MB of source per
 // second, resident bytes per byte of source, the heap each Symbol and each
-// edge holds, and the number of texts left interned.
+// edge holds, and the number of texts and lookup keys left interned.
 //
 // The heap per Symbol and per edge is the heap in use (mallinfo2, every
 // arena) given back when the index drops its Symbols (records, their texts
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "containers/key_text.h"
 #include "folder_index.h"
 #include "symbols/symbol_index.h"
 #include "types/intern.h"
@@ -71,10 +72,10 @@ int main(int argc, char** argv) {
       "pass over the files %.0f ms; threads in batch filing %.0f ms; files retargeted %zu\n"
       "peak rss %.0f MB, %.2f bytes per byte of source\n"
       "heap %.0f MB: symbols %zu, %.0f bytes each; edges %zu, %.0f bytes each\n"
-      "interned texts %zu\n",
+      "interned texts %zu, interned keys %zu\n",
       stats.files, mb, stats.threads, stats.wall_ms, cpu_ms, mb / (stats.wall_ms / 1000.0),
       stats.pass_ms, stats.filing_ms, stats.retargeted, peak, peak / mb, heap_full, symbols,
       per(heap_full - heap_edges_only, symbols), edges, per(heap_edges_only - heap_empty, edges),
-      phpq::types::InternedCount());
+      phpq::types::InternedCount(), phpq::containers::InternedKeyCount());
   return 0;
 }

@@ -42,17 +42,13 @@ PHPQ_BINSER_RECORD(symbols::TraitAlias, "TraitAlias", PHPQ_TRAIT_ALIAS_FIELDS);
 PHPQ_BINSER_RECORD(symbols::TraitPrecedence, "TraitPrecedence", PHPQ_TRAIT_PRECEDENCE_FIELDS);
 PHPQ_BINSER_RECORD(symbols::AttributeRef, "AttributeRef", PHPQ_ATTRIBUTE_REF_FIELDS);
 PHPQ_BINSER_RECORD(symbols::PropertyHook, "PropertyHook", PHPQ_PROPERTY_HOOK_FIELDS);
-// The identity key is derived, never stored.
-PHPQ_BINSER_RECORD_WITH_UNSTORED(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS, 1);
-// A loaded Symbol gets its identity key as Share gives it one; the stored
-// keys are read into process-lifetime storage already.
+PHPQ_BINSER_RECORD(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS);
+// The stored keys are read into process-lifetime storage already.
 template <>
 struct RecordLoaded<symbols::Symbol> {
   static void Run(symbols::Symbol& s) {
     // An absent doc text reads as the empty one, never as null.
     if (s.doc == nullptr) s.doc = symbols::ShareText({});
-    s.identity_key.clear();
-    s.identity_key = s.IdentityKey();
   }
 };
 

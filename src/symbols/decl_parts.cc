@@ -74,6 +74,7 @@ std::vector<PropertyHook> BuildPropertyHooks(const ast::NodeList& hooks) {
 
 std::vector<ParamInfo> BuildParams(const ast::NodeList& parameters, const DeclScope& scope) {
   std::vector<ParamInfo> out;
+  out.reserve(parameters.size());  // held for good by the Symbol: no slack
   for (const ast::Node* n : parameters) {
     const auto* p = ast::As<ast::Parameter>(n);
     if (p == nullptr || ParamHasAvailabilityUpperBound(p->AttributeGroups)) continue;

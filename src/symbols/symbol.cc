@@ -16,9 +16,10 @@ bool IsZero(const base::Position& p) {
 // The interned lower form of the text last asked for, kept.
 class LastLowered {
  public:
-  std::string_view Lower(std::string_view text) {
+  containers::KeyText Lower(std::string_view text) {
     if (!valid_ || text != text_) {
-      lower_ = types::InternLower(text, false);
+      std::string buf;
+      lower_ = types::LowerView(text, buf);
       text_.assign(text);
       valid_ = true;
     }
@@ -28,7 +29,7 @@ class LastLowered {
  private:
   bool valid_ = false;
   std::string text_;
-  std::string_view lower_;
+  containers::KeyText lower_;
 };
 
 }  // namespace
@@ -41,13 +42,8 @@ SharedText ShareText(std::string_view text) {
 }
 
 std::string_view FqcnKey(std::string_view fqcn) {
-  // Global variables are case-sensitive names, as property names are.
-  if (fqcn.starts_with('$')) return types::InternBytes(fqcn);
-  size_t p = fqcn.find(kPropertySeparator);
-  if (p == std::string_view::npos) return types::InternLower(fqcn, false);
-  std::string key(types::InternLower(fqcn.substr(0, p + 2), false));
-  key.append(fqcn.substr(p + 2));
-  return types::InternBytes(key);
+  std::string buf;
+  return containers::InternKey(FqcnKeyOf(fqcn, buf));
 }
 
 std::string_view FqcnKeyOf(std::string_view fqcn, std::string& buf) {
@@ -66,20 +62,17 @@ void Symbol::NormalizeKeys() {
   // A range of four zeros means "no position" and is kept as absent, so the
   // identity key is the same before and after a trip through the cache.
   if (pos && IsZero(*pos)) pos.reset();
-  fqcn_key = FqcnKey(fqcn);
+  std::string buf;
+  fqcn_key = FqcnKeyOf(fqcn, buf);
   // A file's members come one after another with one owner and namespace:
   // the last lowered texts of this thread spare the shared intern table.
   thread_local LastLowered last_namespace, last_owner;
   namespace_lower = last_namespace.Lower(namespace_name);
-  name_lower = types::InternLower(name, false);
+  name_lower = types::LowerView(name, buf);
   if (!owner_fqcn.empty()) owner_fqcn_lower = last_owner.Lower(owner_fqcn);
-  identity_key.clear();
-  identity_key = IdentityKey();
 }
 
 std::string Symbol::IdentityKey() const {
-  if (!identity_key.empty()) return identity_key;
-  // Sized exactly: every Symbol holds its key for good.
   char tail[64];
   size_t tail_size = 0;
   if (pos) {

@@ -11,6 +11,7 @@
 #include "base/position.h"
 #include "containers/compact.h"
 #include "containers/compact_text.h"
+#include "containers/key_text.h"
 #include "phpdoc/docblock.h"
 #include "symbols/symbol_kind.h"
 #include "types/type.h"
@@ -109,22 +110,9 @@ SharedText ShareText(std::string_view text);
 // NormalizeKeys is called, and from then on it is shared read-only (held as
 // std::shared_ptr<const Symbol>); nothing writes it afterwards.
 struct Symbol {
+  // The flags and small enums come first, packed together with the
+  // position: the record is held once per declaration.
   SymbolKind kind = SymbolKind::kClass;
-  std::string name;  // short name as written; properties keep their "$"
-  // Without a leading backslash; members: owner, kMemberSeparator, name;
-  // properties: owner, kPropertySeparator, name without "$"; used-trait
-  // entries: the trait's name.
-  std::string fqcn;
-  containers::InternedText namespace_name;  // no leading or trailing backslash
-  containers::InternedText owner_fqcn;      // members and used-trait entries
-  containers::InternedText file;
-  std::optional<base::Position> pos;  // absent when unknown
-  containers::CompactVector<std::string> extends;
-  containers::CompactVector<std::string> implements;
-  containers::CompactVector<std::string> used_traits;
-  containers::CompactVector<std::string> mixins;
-  containers::CompactVector<TraitAlias> trait_aliases;
-  containers::CompactVector<TraitPrecedence> trait_precedences;
   bool is_abstract = false;
   bool is_final = false;
   bool is_static = false;
@@ -134,13 +122,33 @@ struct Symbol {
   Visibility visibility = Visibility::kPublic;
   Visibility set_visibility = Visibility::kPublic;
   bool has_set_visibility = false;
+  bool return_type_from_docblock = false;
+  bool returns_this = false;
+  bool deprecated_from_attribute = false;
+  bool has_tentative_return_type = false;
+  bool has_return_type_will_change = false;
+  bool allow_dynamic_properties = false;
+  phpdoc::Purity pure = phpdoc::Purity::kNone;
+  std::optional<base::Position> pos;  // absent when unknown
+  std::string name;                   // short name as written; properties keep their "$"
+  // Without a leading backslash; members: owner, kMemberSeparator, name;
+  // properties: owner, kPropertySeparator, name without "$"; used-trait
+  // entries: the trait's name.
+  std::string fqcn;
+  containers::InternedText namespace_name;  // no leading or trailing backslash
+  containers::InternedText owner_fqcn;      // members and used-trait entries
+  containers::InternedText file;
+  containers::CompactVector<std::string> extends;
+  containers::CompactVector<std::string> implements;
+  containers::CompactVector<std::string> used_traits;
+  containers::CompactVector<std::string> mixins;
+  containers::CompactVector<TraitAlias> trait_aliases;
+  containers::CompactVector<TraitPrecedence> trait_precedences;
   containers::CompactVector<PropertyHook> hooks;
   std::vector<ParamInfo> params;
   containers::CompactMap<std::string, std::string> closure_this;
   containers::CompactMap<std::string, std::string> param_out;
   containers::InternedText return_type;
-  bool return_type_from_docblock = false;
-  bool returns_this = false;
   containers::Text returns_receiver_method;
   containers::Text const_type;
   containers::Text value;
@@ -155,45 +163,39 @@ struct Symbol {
   containers::InternedText since;
   containers::InternedText deprecated_in;  // "-": deprecated without a version
   containers::Text deprecated_detail;
-  bool deprecated_from_attribute = false;
   containers::InternedText removed_in;
   SharedText doc = ShareText({});
   containers::CompactVector<phpdoc::AssertTag> asserts;
   containers::CompactVector<phpdoc::ConditionalTypeTag> conditional_types;
-  phpdoc::Purity pure = phpdoc::Purity::kNone;
   containers::CompactVector<phpdoc::TaintTag> taints;
   containers::CompactVector<AttributeRef> attributes;
   containers::CompactMap<std::string, std::string> versioned_return_types;
   containers::Text versioned_return_default_type;
-  bool has_tentative_return_type = false;
-  bool has_return_type_will_change = false;
   containers::Text array_shape;
-  bool allow_dynamic_properties = false;
   containers::CompactVector<types::TemplateParam> templates;
   containers::CompactVector<types::GenericRef> generic_extends;
   containers::CompactVector<types::GenericRef> generic_implements;
   containers::CompactVector<types::GenericRef> generic_uses;
-  // Derived lookup keys, filled by NormalizeKeys. They view interned
-  // process-lifetime texts, so equal keys share storage across the index.
-  std::string_view fqcn_key;
-  std::string_view namespace_lower;
-  std::string_view name_lower;
-  std::string_view owner_fqcn_lower;
-  // Filled by NormalizeKeys together with the keys; never stored.
-  std::string identity_key;
+  // Derived lookup keys, filled by NormalizeKeys. They are interned, so
+  // equal keys share storage across the index.
+  containers::KeyText fqcn_key;
+  containers::KeyText namespace_lower;
+  containers::KeyText name_lower;
+  containers::KeyText owner_fqcn_lower;
 
-  // Fills the derived keys and the identity key. Call it once every other
-  // field is set and before the Symbol is shared.
+  // Fills the derived keys. Call it once every other field is set and
+  // before the Symbol is shared.
   void NormalizeKeys();
 
   // The identity key: file "|" fqcn "|" kind text, then "|" start line ":"
   // end line ":" start offset ":" end offset when pos is present. Two
-  // Symbols with equal keys are the same declaration.
+  // Symbols with equal keys are the same declaration. Made on each call
+  // from those fields rather than held by every Symbol.
   std::string IdentityKey() const;
 };
 
-// The stored fields of Symbol in order, X(member, "key"); the identity key
-// is not stored.
+// The stored fields of Symbol in order, X(member, "key"). The order of the
+// members in the struct is free; this one is the order of the stored bytes.
 #define PHPQ_SYMBOL_FIELDS(X)                                       \
   X(kind, "kind")                                                   \
   X(name, "name")                                                   \
@@ -263,7 +265,7 @@ struct Symbol {
 // How a Symbol is shared once filled: read-only, by every task.
 using SymbolPtr = std::shared_ptr<const Symbol>;
 
-// Computes the derived keys and the identity key, then hands the Symbol out
+// Computes the derived keys, then hands the Symbol out
 // read-only, so no shared Symbol is ever written.
 SymbolPtr Share(Symbol symbol);
 

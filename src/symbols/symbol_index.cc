@@ -122,27 +122,27 @@ SymbolIndex::SymbolIndex()
 void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
   if (symbol == nullptr) return;
   const Symbol& s = *symbol;
-  uint64_t seq = next_seq_++;
-  all_.emplace(seq, symbol);
+  const IndexedSymbol* r = records_.New(next_seq_++, symbol);
+  all_.emplace(r);
   // A file's Symbols arrive together, members after their owner: the last
   // file's, owner's and namespace's lists are kept at hand.
   if (cache.file_list == nullptr || cache.file != s.file) {
     cache.file_list = &by_file_[s.file];
     cache.file = s.file;
   }
-  cache.file_list->push_back(Indexed{seq, symbol});
+  cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
   if (!s.owner_fqcn.empty()) {
     if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
       cache.owner_list = &by_owner_[s.owner_fqcn_lower];
       cache.owner = s.owner_fqcn_lower;
     }
-    cache.owner_list->emplace(seq, symbol);
+    cache.owner_list->emplace(r);
   }
   if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
-    consts_by_key_[s.fqcn_key].emplace(seq, symbol);
+    consts_by_key_[s.fqcn_key].emplace(r);
   } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
     KeyBucket& bucket = by_key_[s.fqcn_key];
-    bucket.symbols.emplace(seq, symbol);
+    bucket.symbols.emplace(r);
     if (bucket.primary == nullptr || (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
       bucket.primary = symbol;
     }
@@ -151,18 +151,18 @@ void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
     cache.namespace_list = &by_namespace_[s.namespace_lower];
     cache.namespace_lower = s.namespace_lower;
   }
-  cache.namespace_list->emplace(seq, symbol);
+  cache.namespace_list->emplace(r);
   if (IsTopLevelSymbol(s)) {
-    by_namespace_name_[s.namespace_lower][s.name_lower].emplace(seq, symbol);
+    by_namespace_name_[s.namespace_lower][s.name_lower].emplace(r);
     if (IsTopLevel(s.kind)) {
-      by_short_name_[s.name_lower].emplace(seq, symbol);
-      by_initial_[Initial(s.name_lower)].emplace(seq, symbol);
+      by_short_name_[s.name_lower].emplace(r);
+      by_initial_[Initial(s.name_lower)].emplace(r);
     }
   }
   if (IsClassLike(s.kind)) {
     for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
       for (const std::string& parent : *list) {
-        if (!parent.empty()) subtypes_[Lower(parent)].emplace(seq, symbol);
+        if (!parent.empty()) subtypes_[Lower(parent)].emplace(r);
       }
     }
   }
@@ -179,38 +179,39 @@ void SymbolIndex::EmptyMethodCaches() const {
 void SymbolIndex::RemoveFileLocked(const std::string& file) {
   auto fit = by_file_.find(file);
   if (fit == by_file_.end()) return;
-  std::vector<Indexed> removed = std::move(fit->second);
+  std::vector<IndexedSymbol*> removed = std::move(fit->second);
   by_file_.erase(fit);
   file_hashes_.erase(file);
   std::unordered_set<std::string_view> keys;
-  for (const Indexed& r : removed) {
-    const Symbol& s = *r.symbol;
-    all_.erase(r.seq);
-    if (!s.owner_fqcn.empty()) EraseFrom(by_owner_, s.owner_fqcn_lower, r.seq);
+  for (const IndexedSymbol* r : removed) {
+    const Symbol& s = *r->symbol;
+    const uint64_t seq = r->seq;
+    all_.erase(seq);
+    if (!s.owner_fqcn.empty()) EraseFrom(by_owner_, s.owner_fqcn_lower, seq);
     if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
-      EraseFrom(consts_by_key_, s.fqcn_key, r.seq);
+      EraseFrom(consts_by_key_, s.fqcn_key, seq);
     } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
       if (auto kit = by_key_.find(s.fqcn_key); kit != by_key_.end()) {
-        kit->second.symbols.erase(r.seq);
+        kit->second.symbols.erase(seq);
         keys.insert(s.fqcn_key);
       }
     }
-    EraseFrom(by_namespace_, s.namespace_lower, r.seq);
+    EraseFrom(by_namespace_, s.namespace_lower, seq);
     if (IsTopLevelSymbol(s)) {
       auto nit = by_namespace_name_.find(s.namespace_lower);
       if (nit != by_namespace_name_.end()) {
-        EraseFrom(nit->second, s.name_lower, r.seq);
+        EraseFrom(nit->second, s.name_lower, seq);
         if (nit->second.empty()) by_namespace_name_.erase(nit);
       }
       if (IsTopLevel(s.kind)) {
-        EraseFrom(by_short_name_, s.name_lower, r.seq);
-        by_initial_[Initial(s.name_lower)].erase(r.seq);
+        EraseFrom(by_short_name_, s.name_lower, seq);
+        by_initial_[Initial(s.name_lower)].erase(seq);
       }
     }
     if (IsClassLike(s.kind)) {
       for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
         for (const std::string& parent : *list) {
-          if (!parent.empty()) EraseFrom(subtypes_, Lower(parent), r.seq);
+          if (!parent.empty()) EraseFrom(subtypes_, Lower(parent), seq);
         }
       }
     }
@@ -233,6 +234,8 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
     }
     bucket.primary = primary;
   }
+  // Released last: the loops above read the removed Symbols.
+  for (IndexedSymbol* r : removed) records_.Release(r);
 }
 
 void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols,
@@ -322,6 +325,7 @@ void SymbolIndex::Clear() {
     for (Bucket& b : by_initial_) b.clear();
     subtypes_.clear();
     file_hashes_.clear();
+    records_.Clear();
   }
   EmptyMethodCaches();
   WriteLock lock(edges_mu_);
@@ -401,7 +405,7 @@ SymbolList SymbolIndex::SymbolsOfFile(std::string_view file) const {
   SymbolList out;
   auto it = by_file_.find(std::string(file));
   if (it == by_file_.end()) return out;
-  for (const Indexed& r : it->second) out.push_back(r.symbol);
+  for (const IndexedSymbol* r : it->second) out.push_back(r->symbol);
   return out;
 }
 
@@ -435,7 +439,7 @@ SymbolList SymbolIndex::SearchByPrefix(std::string_view prefix) const {
   std::unordered_set<std::string> seen;
   for (const SymbolPtr& s : candidates) {
     if (!StartsWithFold(s->name, p)) continue;
-    if (seen.insert(s->identity_key).second) out.push_back(s);
+    if (seen.insert(s->IdentityKey()).second) out.push_back(s);
   }
   SortByKey(out);
   return out;
@@ -454,7 +458,7 @@ SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
     for (const auto& [name, bucket] : it->second) {
       if (!p.empty() && !name.starts_with(p)) continue;
       for (const auto& [seq, s] : bucket) {
-        if (IsTopLevel(s->kind) && seen.insert(s->identity_key).second) out.push_back(s);
+        if (IsTopLevel(s->kind) && seen.insert(s->IdentityKey()).second) out.push_back(s);
       }
     }
   }

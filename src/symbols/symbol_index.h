@@ -164,10 +164,6 @@ class SymbolIndex {
 
  private:
   using Bucket = SymbolBucket;
-  struct Indexed {
-    uint64_t seq;
-    SymbolPtr symbol;
-  };
   // Every Symbol of one key and the key's primary.
   struct KeyBucket {
     Bucket symbols;
@@ -176,7 +172,7 @@ class SymbolIndex {
   // The lists the last inserted Symbol went to.
   struct InsertCache {
     std::string_view file;
-    std::vector<Indexed>* file_list = nullptr;
+    std::vector<IndexedSymbol*>* file_list = nullptr;
     std::string_view owner;
     Bucket* owner_list = nullptr;
     std::string_view namespace_lower;
@@ -238,6 +234,7 @@ class SymbolIndex {
 
   mutable std::shared_mutex symbols_mu_;
   uint64_t next_seq_ = 0;
+  IndexedSymbolPool records_;
   Bucket all_;
   std::unordered_map<std::string_view, KeyBucket> by_key_;
   // Global constants by their folded key, apart from by_key_: a
@@ -246,7 +243,7 @@ class SymbolIndex {
   std::unordered_map<std::string_view, Bucket> by_namespace_;
   std::unordered_map<std::string_view, std::unordered_map<std::string_view, Bucket>>
       by_namespace_name_;
-  std::unordered_map<std::string, std::vector<Indexed>> by_file_;
+  std::unordered_map<std::string, std::vector<IndexedSymbol*>> by_file_;
   std::unordered_map<std::string_view, Bucket> by_owner_;
   std::unordered_map<std::string_view, Bucket> by_short_name_;
   std::array<Bucket, 256> by_initial_;

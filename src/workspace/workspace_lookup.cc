@@ -3,6 +3,7 @@
 // it, so a lookup works on the indexes installed when it started.
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <unordered_set>
 
@@ -113,11 +114,12 @@ SymbolList Workspace::LookupSymbolCandidates(std::string_view name, SymbolList b
   if (name.empty()) return {};
   const Outside o = OutsideIndexes();
   BorrowedSet seen;
+  std::deque<std::string> keys;  // the set views them; a deque never moves them
   for (const symbols::SymbolIndex* index :
        {symbols_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index == nullptr) continue;
     for (SymbolPtr& s : index->LookupAll(name)) {
-      if (s && seen.Add(s->identity_key)) buffer.push_back(std::move(s));
+      if (s && seen.Add(keys.emplace_back(s->IdentityKey()))) buffer.push_back(std::move(s));
     }
   }
   return buffer;
@@ -127,6 +129,7 @@ SymbolList Workspace::LookupSymbolByShortNameCandidates(std::string_view short_n
                                                         SymbolList buffer) const {
   const Outside o = OutsideIndexes();
   BorrowedSet seen;
+  std::deque<std::string> keys;  // the set views them; a deque never moves them
   BorrowedList scratch;
   for (const symbols::SymbolIndex* index :
        {symbols_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
@@ -134,7 +137,7 @@ SymbolList Workspace::LookupSymbolByShortNameCandidates(std::string_view short_n
     (*scratch).clear();
     *scratch = index->AppendByShortName(short_name, std::move(*scratch));
     for (SymbolPtr& s : *scratch) {
-      if (s && seen.Add(s->identity_key)) buffer.push_back(std::move(s));
+      if (s && seen.Add(keys.emplace_back(s->IdentityKey()))) buffer.push_back(std::move(s));
     }
   }
   (*scratch).clear();
@@ -244,7 +247,7 @@ SymbolList Workspace::DirectSubtypes(std::string_view name) const {
     if (index == nullptr) continue;
     for (SymbolPtr& s : index->DirectSubtypes(name)) {
       if (!s || !IsSubtypeKind(s->kind)) continue;
-      std::string key = s->fqcn.empty() ? s->identity_key : base::AsciiLowerText(s->fqcn);
+      std::string key = s->fqcn.empty() ? s->IdentityKey() : base::AsciiLowerText(s->fqcn);
       if (seen.insert(std::move(key)).second) out.push_back(std::move(s));
     }
   }

@@ -66,7 +66,7 @@ std::shared_ptr<const VisibleKeySet::Keys> Workspace::OutsideKeys(uint64_t gener
   }
   keys->reserve(all.size());
   for (const SymbolPtr& s : all) {
-    if (s) keys->insert(s->identity_key);
+    if (s) keys->insert(s->IdentityKey());
   }
   std::unique_lock lock(mu_);
   if (generation_ == generation) {
@@ -95,7 +95,7 @@ VisibleKeySetPtr Workspace::VisibleSymbolKeys(const std::string& path) {
   AppendProjectPart(*symbols_, VisibleFiles(path, graph.get()), project);
   auto project_keys = std::make_shared<VisibleKeySet::Keys>();
   project_keys->reserve(project.size());
-  for (const SymbolPtr& s : project) project_keys->insert(s->identity_key);
+  for (const SymbolPtr& s : project) project_keys->insert(s->IdentityKey());
   auto keys =
       std::make_shared<const VisibleKeySet>(std::move(project_keys), OutsideKeys(generation, o));
   std::unique_lock lock(mu_);
@@ -123,14 +123,14 @@ SymbolList Workspace::LookupVisibleSymbolCandidates(const std::string& path, std
   const std::unordered_set<std::string> visible(files.begin(), files.end());
   std::unordered_set<std::string> seen;
   for (SymbolPtr& s : symbols_->LookupAll(name)) {
-    if (s && visible.contains(s->file) && seen.insert(s->identity_key).second) {
+    if (s && visible.contains(s->file) && seen.insert(s->IdentityKey()).second) {
       buffer.push_back(std::move(s));
     }
   }
   for (const symbols::SymbolIndex* index : {o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index == nullptr) continue;
     for (SymbolPtr& s : index->LookupAll(name)) {
-      if (s && seen.insert(s->identity_key).second) buffer.push_back(std::move(s));
+      if (s && seen.insert(s->IdentityKey()).second) buffer.push_back(std::move(s));
     }
   }
   return buffer;
@@ -158,7 +158,7 @@ SymbolList Workspace::LookupVisibleSymbolByShortNameCandidates(const std::string
     if (sources[i] == nullptr) continue;
     for (SymbolPtr& s : sources[i]->AppendByShortName(short_name, {})) {
       if (!s || (i == 0 && !visible.contains(s->file))) continue;
-      if (seen.insert(s->identity_key).second) buffer.push_back(std::move(s));
+      if (seen.insert(s->IdentityKey()).second) buffer.push_back(std::move(s));
     }
   }
   return buffer;

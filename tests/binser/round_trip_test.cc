@@ -154,7 +154,7 @@ TEST_P(RoundTripTest, SymbolWithEveryFieldSet) {
   symbols::Symbol changed = s;
   changed.generic_extends[0].args[1] = types::FloatType();
   EXPECT_FALSE(Same(changed, s));
-  EXPECT_EQ(back[0].identity_key, s.IdentityKey());
+  EXPECT_EQ(back[0].IdentityKey(), s.IdentityKey());
   EXPECT_EQ(back[0].fqcn_key, s.fqcn_key);
   EXPECT_TRUE(Same(back[1], symbols::Symbol{}));
   // Shared symbols, as the indexes hold them.

@@ -253,7 +253,7 @@ TEST(SymbolBytesTest, StreamAndHashAreThoseOfTheStandardMembers) {
   ASSERT_FALSE(failed) << failed->message;
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(Hex(Encode(back)), kGoldenBytes);
-  EXPECT_EQ(back[0].identity_key, symbols[0].identity_key);
+  EXPECT_EQ(back[0].IdentityKey(), symbols[0].IdentityKey());
   EXPECT_EQ(symbols::FileSymbolsHash({std::make_shared<const symbols::Symbol>(back[0]),
                                       std::make_shared<const symbols::Symbol>(back[1])}),
             kGoldenHash);

@@ -135,12 +135,13 @@ TEST(SymbolIndexTest, ConstantsAnswerOnlyTheirOwnSpelling) {
 
 TEST(SymbolIndexTest, BucketKeepsOrderThroughHolesAndCompaction) {
   SymbolBucket bucket;
-  std::vector<SymbolPtr> made;
+  std::vector<IndexedSymbol> made(10);
   for (int i = 0; i < 10; ++i) {
-    made.push_back(Make({SymbolKind::kClass, "C" + std::to_string(i), "a.php"}));
-    bucket.emplace(i, made.back());
+    made[i] = {static_cast<uint64_t>(i),
+               Make({SymbolKind::kClass, "C" + std::to_string(i), "a.php"})};
+    bucket.emplace(&made[i]);
   }
-  bucket.emplace(9, made[0]);  // the same number again: ignored
+  bucket.emplace(&made[9]);  // the same number again: ignored
   for (int i : {0, 2, 3, 5, 6, 7, 42}) bucket.erase(i);
   std::vector<std::string> left;
   for (const auto& [seq, s] : bucket) left.push_back(std::to_string(seq) + s->fqcn);

@@ -94,7 +94,7 @@ TEST(SymbolTest, IdentityKey) {
   s.pos = base::Position{1, 3, 10, 42};
   EXPECT_EQ(s.IdentityKey(), "/p/a.php|App\\f|function|1:3:10:42");
   s.NormalizeKeys();
-  EXPECT_EQ(s.identity_key, "/p/a.php|App\\f|function|1:3:10:42");
+  EXPECT_EQ(s.IdentityKey(), "/p/a.php|App\\f|function|1:3:10:42");
 
   Symbol used;
   used.kind = SymbolKind::kUsedTrait;
@@ -105,7 +105,7 @@ TEST(SymbolTest, IdentityKey) {
   EXPECT_FALSE(used.pos.has_value());
   EXPECT_EQ(used.IdentityKey(), std::string("f|T|") + std::string(kUnknownKindText));
   EXPECT_EQ(IdentityKey(nullptr), "");
-  EXPECT_EQ(IdentityKey(&used), used.identity_key);
+  EXPECT_EQ(IdentityKey(&used), used.IdentityKey());
 }
 
 TEST(SymbolTest, ShareComputesEveryKeyBeforeHandingOut) {
@@ -120,8 +120,7 @@ TEST(SymbolTest, ShareComputesEveryKeyBeforeHandingOut) {
   EXPECT_EQ(shared->fqcn_key, "app\\user::$Email");
   EXPECT_EQ(shared->name_lower, "$email");
   EXPECT_EQ(shared->owner_fqcn_lower, "app\\user");
-  EXPECT_EQ(shared->identity_key, "/p/User.php|App\\User::$Email|property|4:4:30:45");
-  EXPECT_EQ(shared->IdentityKey(), shared->identity_key);
+  EXPECT_EQ(shared->IdentityKey(), "/p/User.php|App\\User::$Email|property|4:4:30:45");
 }
 
 TEST(SymbolTest, TypeAliasFqcn) {

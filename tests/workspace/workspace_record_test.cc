@@ -73,9 +73,9 @@ TEST_F(VisibilityTest, KeySetsKeptUntilTheGenerationMoves) {
   auto c = ws_.LookupSymbol("C");
   auto lone = ws_.LookupSymbol("Lone");
   auto vendor = ws_.LookupSymbol("Vendor\\V");
-  EXPECT_TRUE(first->Contains(c->identity_key));
-  EXPECT_TRUE(first->Contains(vendor->identity_key));
-  EXPECT_FALSE(first->Contains(lone->identity_key));
+  EXPECT_TRUE(first->Contains(c->IdentityKey()));
+  EXPECT_TRUE(first->Contains(vendor->IdentityKey()));
+  EXPECT_FALSE(first->Contains(lone->IdentityKey()));
   const std::function<void()> changes[] = {
       [&] { ws_.SetPHPVersion("8.1"); },
       [&] { ws_.SetPHPVersion("8.1"); },  // the same text raises it too
@@ -91,7 +91,7 @@ TEST_F(VisibilityTest, KeySetsKeptUntilTheGenerationMoves) {
     EXPECT_NE(next, last);
     last = next;
   }
-  EXPECT_FALSE(last->Contains(vendor->identity_key));
+  EXPECT_FALSE(last->Contains(vendor->IdentityKey()));
 }
 
 TEST(WorkspaceReadinessTest, MarksResetsAndWaits) {

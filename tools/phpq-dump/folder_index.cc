@@ -177,7 +177,11 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
   // that wait for every declaration filed as they would be without them.
   ForEachBatch(files.size(), stats.threads, [&](const std::vector<size_t>& batch) {
     std::vector<symbols::FileSymbolList> symbol_batch;
-    std::vector<symbols::FileEdges> edge_batch;
+    // Each file's edges are packed as soon as they are out: a batch of
+    // full edges (texts and file path in every one) would be held by every
+    // thread at once.
+    symbols::PreparedEdges edge_batch;
+    std::vector<symbols::FileEdges> one_file(1);
     std::array<size_t, 256> kinds{};
     for (size_t i : batch) {
       auto text = ReadFile(files[i]);
@@ -192,12 +196,15 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
         f.symbols.push_back(symbols::Share(std::move(s)));
       }
       symbol_batch.push_back(std::move(f));
-      symbols::FileEdges e{files[i], symbols::CollectReferencesDeferred(parsed->root, deferred[i])};
-      for (const symbols::RefEdge& edge : e.edges) ++kinds[static_cast<uint8_t>(edge.kind)];
-      edge_batch.push_back(std::move(e));
+      one_file[0] = {files[i], symbols::CollectReferencesDeferred(parsed->root, deferred[i])};
+      for (const symbols::RefEdge& edge : one_file[0].edges) {
+        ++kinds[static_cast<uint8_t>(edge.kind)];
+      }
+      symbols::PreparedEdges packed = symbols::SymbolIndex::PrepareEdges(one_file);
+      for (auto& packed_file : packed.files) edge_batch.files.push_back(std::move(packed_file));
     }
     symbol_queue.Add(symbols::SymbolIndex::PrepareSymbols(std::move(symbol_batch)));
-    edge_queue.Add(symbols::SymbolIndex::PrepareEdges(edge_batch));
+    edge_queue.Add(std::move(edge_batch));
     std::lock_guard lock(counts_mu);
     for (size_t k = 0; k < kinds.size(); ++k) stats.edges_by_kind[k] += kinds[k];
   });
