@@ -14,8 +14,6 @@ constexpr int kMinShift = 11;
 constexpr int kMaxShift = 16;
 constexpr size_t kClasses = kMaxShift - kMinShift + 1;
 constexpr size_t kSlotsPerClass = 64;
-// What one thread's cache holds at most, over all classes.
-constexpr size_t kMaxCachedBytes = 2 * 1024 * 1024;
 
 // Per thread, so that parsing threads never wait for each other here. A
 // block goes to the cache of the thread that drops it.
@@ -69,7 +67,7 @@ void GiveBlock(void* block, size_t bytes) {
   if (int k = ClassOf(bytes); k >= 0) {
     ThreadCache* c = Cache();
     if (c != nullptr && c->count[k] < kSlotsPerClass &&
-        c->cached_bytes + bytes <= kMaxCachedBytes) {
+        c->cached_bytes + bytes <= kMaxCachedBlockBytes) {
       c->blocks[k][c->count[k]++] = block;
       c->cached_bytes += bytes;
       return;

@@ -12,8 +12,13 @@ namespace phpq::lexer {
 // again: warm in the cache and already mapped, where memory handed back to
 // the system would be faulted in anew (many parsing threads then queue on
 // the kernel's memory-map lock). Blocks whose size is a power of two from
-// 2 KiB to 64 KiB are kept, up to 2 MiB per thread; any other block goes
-// straight to the allocator.
+// 2 KiB to 64 KiB are kept, up to kMaxCachedBlockBytes per thread; any
+// other block goes straight to the allocator.
+
+// What one thread keeps at most: the storage of a typical file's parse.
+// Kept blocks serve only the next parse, never other allocations, so a
+// larger cache shows in the peak memory of a many-threaded pass.
+inline constexpr size_t kMaxCachedBlockBytes = 256 * 1024;
 
 // Uninitialised memory of `bytes` bytes, aligned like operator new.
 void* TakeBlock(size_t bytes);

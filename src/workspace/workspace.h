@@ -417,7 +417,10 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
                      const std::map<std::string, int64_t>& times, int level,
                      std::vector<ParsedFileRecord>& records);
   void ApplyParsedRecord(ParsedFileRecord& record, std::vector<symbols::FileSymbolList>& batch);
-  std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path, const ast::Node* root,
+  // The file's edges, type graph and flow scope; its text lets the flow
+  // walk look for `@var` comments only around the text's `@var`s.
+  std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
+                                                     const parsecache::ParsedFile& file,
                                                      std::vector<RefEdge>& edges,
                                                      std::shared_ptr<const infer::FlowScope>& flow);
   void SetIndexedTime(const std::string& path);

@@ -229,9 +229,11 @@ PassCounts Workspace::LastPassCounts() const {
 }
 
 std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
-    const std::string& path, const ast::Node* root, std::vector<RefEdge>& edges,
+    const std::string& path, const parsecache::ParsedFile& file, std::vector<RefEdge>& edges,
     std::shared_ptr<const infer::FlowScope>& flow) {
-  flow = infer::BuildFlowScope(root, nullptr, false);
+  const ast::Node* root = file.root;
+  flow = infer::BuildFlowScope(root, nullptr, false,
+                               file.text ? std::string_view(*file.text) : std::string_view());
   FlowGlobals globals(flow.get());
   edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
   auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false, *flow);
@@ -523,7 +525,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
           out.seq = r.seq;
           out.path = r.path;
           if (r.held) {
-            out.graph = InferEdges(r.path, r.held->root, out.edges, out.flow);
+            out.graph = InferEdges(r.path, *r.held, out.edges, out.flow);
             return out;
           }
           ParserLease lease(parsers, worker_stop);
@@ -531,7 +533,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
           parse_count_.fetch_add(1, std::memory_order_relaxed);
           const parsecache::ParsedFilePtr file = parsecache::ParseToFile(
               *lease.get(), r.text, parsecache::ParseOptions{level, r.short_open_tag});
-          out.graph = InferEdges(r.path, file->root, out.edges, out.flow);
+          out.graph = InferEdges(r.path, *file, out.edges, out.flow);
           // Only open files keep their scope, and their parses are held: a
           // file opened since must not keep one built over a tree that goes
           // now.

@@ -78,7 +78,7 @@ void Workspace::InferFile(const std::string& path, const parsecache::ParsedFileP
   if (root == nullptr) return;
   std::vector<RefEdge> edges;
   std::shared_ptr<const infer::FlowScope> flow;
-  auto graph = InferEdges(path, root, edges, flow);
+  auto graph = InferEdges(path, *parsed, edges, flow);
   symbols_->SetFileEdges(path, std::move(edges));
   if (graph) type_graphs_->Put(path, std::move(graph));
   KeepFlowScope(path, std::move(flow));
@@ -90,7 +90,7 @@ void Workspace::InferFileUncached(const std::string& path,
   if (root == nullptr) return;
   std::vector<RefEdge> edges;
   std::shared_ptr<const infer::FlowScope> flow;
-  InferEdges(path, root, edges, flow);
+  InferEdges(path, *parsed, edges, flow);
   symbols_->SetFileEdges(path, std::move(edges));
   KeepFlowScope(path, std::move(flow));
 }

@@ -36,12 +36,12 @@ TEST(BlockCacheThreadTest, KeepsPowersOfTwoForTheNextTake) {
       EXPECT_EQ(CachedBlockBytes(), before) << c.bytes;
       GiveBlock(again, c.bytes);
     }
-    // The cache stops at 2 MiB; the rest goes back to the allocator.
+    // The cache stops at its cap; the rest goes back to the allocator.
     std::vector<void*> many;
     for (int i = 0; i < 40; ++i) many.push_back(TakeBlock(65536));
     for (void* b : many) GiveBlock(b, 65536);
-    EXPECT_LE(CachedBlockBytes(), 2u * 1024 * 1024);
-    EXPECT_GT(CachedBlockBytes(), 2u * 1024 * 1024 - 65536);
+    EXPECT_LE(CachedBlockBytes(), kMaxCachedBlockBytes);
+    EXPECT_GT(CachedBlockBytes(), kMaxCachedBlockBytes - 65536);
   }).join();
 }
 
