@@ -127,7 +127,7 @@ void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
   // A file's Symbols arrive together, members after their owner: the last
   // file's, owner's and namespace's lists are kept at hand.
   if (cache.file_list == nullptr || cache.file != s.file) {
-    cache.file_list = &by_file_[s.file];
+    cache.file_list = &by_file_[s.file.view()];
     cache.file = s.file;
   }
   cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
@@ -243,7 +243,7 @@ void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> 
   auto hit = file_hashes_.find(file);
   if (hit != file_hashes_.end() && hit->second == hash) return;
   RemoveFileLocked(file);
-  file_hashes_[file] = hash;
+  file_hashes_[containers::InternText(file)] = hash;
   InsertCache cache;
   for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
 }
@@ -302,7 +302,7 @@ void SymbolIndex::RemoveFileSymbols(std::string_view file) {
   {
     WriteLock lock(symbols_mu_);
     version_.fetch_add(1);
-    auto it = by_file_.find(std::string(file));
+    auto it = by_file_.find(file);
     // A file without Symbols keeps its hash entry.
     if (it == by_file_.end()) return;
     RemoveFileLocked(std::string(file));
@@ -403,7 +403,7 @@ SymbolList SymbolIndex::AppendByShortName(std::string_view name, SymbolList list
 SymbolList SymbolIndex::SymbolsOfFile(std::string_view file) const {
   ReadLock lock(symbols_mu_);
   SymbolList out;
-  auto it = by_file_.find(std::string(file));
+  auto it = by_file_.find(file);
   if (it == by_file_.end()) return out;
   for (const IndexedSymbol* r : it->second) out.push_back(r->symbol);
   return out;
@@ -411,7 +411,7 @@ SymbolList SymbolIndex::SymbolsOfFile(std::string_view file) const {
 
 bool SymbolIndex::HasFile(std::string_view file) const {
   ReadLock lock(symbols_mu_);
-  return by_file_.contains(std::string(file));
+  return by_file_.contains(file);
 }
 
 SymbolList SymbolIndex::SymbolsInNamespace(std::string_view namespace_name) const {

@@ -243,12 +243,13 @@ class SymbolIndex {
   std::unordered_map<std::string_view, Bucket> by_namespace_;
   std::unordered_map<std::string_view, std::unordered_map<std::string_view, Bucket>>
       by_namespace_name_;
-  std::unordered_map<std::string, std::vector<IndexedSymbol*>> by_file_;
+  // Paths as keys are views of their interned copy, which Symbols share.
+  std::unordered_map<std::string_view, std::vector<IndexedSymbol*>> by_file_;
   std::unordered_map<std::string_view, Bucket> by_owner_;
   std::unordered_map<std::string_view, Bucket> by_short_name_;
   std::array<Bucket, 256> by_initial_;
   std::unordered_map<std::string, Bucket> subtypes_;
-  std::unordered_map<std::string, uint64_t> file_hashes_;
+  std::unordered_map<std::string_view, uint64_t> file_hashes_;
 
   // Moves on with every change of the Symbols; a method answer computed
   // from an older state is not cached.
