@@ -122,7 +122,15 @@ class Reader final : public PrimitiveReader {
       pos_ = start;
       return false;
     }
+    if (on_consumed_) on_consumed_(pos_);
     return true;
+  }
+
+  // Called with the position after each collection decoded by DecodeSplit:
+  // decoders copy what they keep, so no byte before it is read again and
+  // the owner of the bytes may give their memory back. Forks do not call it.
+  void SetOnConsumed(std::function<void(size_t)> on_consumed) {
+    on_consumed_ = std::move(on_consumed);
   }
 
   // Bytes buffered or still in the source.
@@ -569,6 +577,7 @@ class Reader final : public PrimitiveReader {
   bool in_memory_ = false;
   bool parallel_ = false;
   int depth_ = 0;
+  std::function<void(size_t)> on_consumed_;
 };
 
 }  // namespace phpq::binser

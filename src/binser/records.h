@@ -53,6 +53,10 @@ struct RecordLoaded<symbols::Symbol> {
 };
 
 PHPQ_BINSER_RECORD(symbols::RefEdge, "ReferenceEdge", PHPQ_REF_EDGE_FIELDS);
+// Written as a list of references to RefEdge records is.
+PHPQ_BINSER_RECORD(symbols::InternedEdge, "ReferenceEdge", PHPQ_REF_EDGE_FIELDS);
+template <>
+struct TaggedElements<symbols::InternedEdge> : std::true_type {};
 PHPQ_BINSER_RECORD(symbols::UsageCounts, "UsageCounts", PHPQ_USAGE_COUNTS_FIELDS);
 
 PHPQ_BINSER_RECORD(includes::UnresolvedInclude, "DynamicInclude", PHPQ_UNRESOLVED_INCLUDE_FIELDS);

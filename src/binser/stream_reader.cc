@@ -1,4 +1,6 @@
 #include <fmt/format.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -105,10 +107,48 @@ Status ZstdFailure(size_t rc) {
   return Invalid(std::string("binser: decompressing: ") + ZSTD_getErrorName(rc));
 }
 
+// A decompressed body in pages of its own, whose memory goes back to the
+// system as decoding leaves it behind: the decoded values grow while it
+// shrinks, instead of both being held whole at the end.
+class BodyPages {
+ public:
+  static base::Result<std::unique_ptr<BodyPages>> Map(size_t size) {
+    const size_t length = std::max<size_t>(size, 1);
+    void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) {
+      return base::Fail(base::Error(fmt::format("binser: no memory for a body of {} bytes", size)));
+    }
+    return std::unique_ptr<BodyPages>(new BodyPages(static_cast<uint8_t*>(at), length));
+  }
+  ~BodyPages() { ::munmap(data_, length_); }
+  BodyPages(const BodyPages&) = delete;
+  BodyPages& operator=(const BodyPages&) = delete;
+
+  uint8_t* data() const { return data_; }
+
+  // Gives back the whole pages before `upto`.
+  void Release(size_t upto) {
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t end = std::min(upto, length_) / page * page;
+    if (end <= released_) return;
+    (void)::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+  }
+
+ private:
+  BodyPages(uint8_t* data, size_t length) : data_(data), length_(length) {}
+
+  uint8_t* data_;
+  size_t length_;
+  size_t released_ = 0;
+};
+
 // The whole body of the frames, decompressed on several threads.
-base::Result<Bytes> Decompress(std::span<const uint8_t> in, const std::vector<Frame>& frames) {
+base::Result<std::unique_ptr<BodyPages>> Decompress(std::span<const uint8_t> in,
+                                                    const std::vector<Frame>& frames) {
   const uint64_t total = frames.back().content_at + frames.back().content;
-  Bytes body(new uint8_t[std::max<uint64_t>(total, 1)]);
+  auto body = BodyPages::Map(static_cast<size_t>(total));
+  if (!body) return body;
   std::vector<Status> failures(frames.size());
   RunParallel(frames.size(), [&](size_t i) {
     const Frame& f = frames[i];
@@ -119,7 +159,8 @@ base::Result<Bytes> Decompress(std::span<const uint8_t> in, const std::vector<Fr
     }
     size_t rc = ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kWindowLogMax);
     if (!ZSTD_isError(rc)) {
-      rc = ZSTD_decompressDCtx(ctx, body.get() + f.content_at, f.content, in.data() + f.at, f.size);
+      rc = ZSTD_decompressDCtx(ctx, (*body)->data() + f.content_at, f.content, in.data() + f.at,
+                               f.size);
     }
     ZSTD_freeDCtx(ctx);
     if (ZSTD_isError(rc)) {
@@ -233,9 +274,10 @@ Status DecodeBody(Reader& reader, const std::function<Status(Reader&)>& decode) 
 
 // Decodes a body held in memory, letting large collections use all cores.
 Status DecodeInMemory(std::span<const uint8_t> body, bool strict,
-                      const std::function<Status(Reader&)>& decode) {
+                      const std::function<Status(Reader&)>& decode, BodyPages* pages = nullptr) {
   Reader reader(body, strict);
   reader.SetParallel(true);
+  if (pages != nullptr) reader.SetOnConsumed([pages](size_t upto) { pages->Release(upto); });
   return DecodeBody(reader, decode);
 }
 
@@ -268,7 +310,10 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
   if (total <= MostInMemory(in.size())) {
     auto body = Decompress(in, *frames);
     if (!body) return std::move(body.error());
-    return DecodeInMemory({body->get(), static_cast<size_t>(total)}, strict, decode);
+    // The compressed bytes are done with.
+    rest->first.reset();
+    return DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
+                          body->get());
   }
   FramesSource body(in, std::move(*frames));
   if (Status failed = body.Start()) return failed;

@@ -77,11 +77,16 @@ constexpr uint8_t IntegerTag() {
   }
 }
 
+// Records whose lists are written as plain lists of tagged values, as a
+// list of references to them would be: views standing in for such lists.
+template <class E>
+struct TaggedElements : std::false_type {};
+
 // The element tag of a typed array of E, or 0 when a list of E is a plain
 // list of tagged values (references, lists, maps, polymorphic values).
 template <class E>
 constexpr uint8_t ElementTag() {
-  if constexpr (HasCustomCodec<E>::value) {
+  if constexpr (HasCustomCodec<E>::value || TaggedElements<E>::value) {
     return 0;
   } else if constexpr (std::is_same_v<E, bool>) {
     return kTagBool;

@@ -48,6 +48,17 @@ struct RefEdge {
   bool operator==(const RefEdge&) const = default;
 };
 
+// A RefEdge whose texts are views: the index's interned targets and keys,
+// and the file's path as the holder of the edges keeps it. Stored exactly
+// as a RefEdge.
+struct InternedEdge {
+  std::string_view target_fqcn;
+  std::string_view target_fqcn_lower;
+  RefKind kind = RefKind::kTypeRef;
+  std::string_view file;
+  std::optional<base::Position> pos;
+};
+
 // One edge of a file's edges, by its place among them, to point from one
 // target at another.
 struct EdgeRetarget {

@@ -137,6 +137,8 @@ class SymbolIndex {
   void SetFileEdgesBatch(std::vector<FileEdges> batch);
   // SetFileEdgesBatch in two steps: the interning needs no lock.
   static PreparedEdges PrepareEdges(const std::vector<FileEdges>& batch);
+  // An edge target interned, with its key, as PreparedEdges holds them.
+  static std::pair<std::string_view, std::string_view> EdgeTarget(std::string_view target);
   void SetPreparedEdges(const PreparedEdges& batch);
   // Points edges of the file at other targets, as filing the file again
   // with them so changed would; an edge not on the `from` target stays.
@@ -152,6 +154,9 @@ class SymbolIndex {
   void FilesCallingFunctions(const std::unordered_set<std::string>& names,
                              std::set<std::string>& out) const;
   std::map<std::string, std::vector<RefEdge>> SnapshotEdgesByFile() const;
+  // The same without copying texts: each edge's file views its map key, so
+  // the map may be moved but not copied.
+  std::map<std::string, std::vector<InternedEdge>> InternedEdgesByFile() const;
   UsageCounts UsageCountsOf(std::string_view name) const;
   void SetExternalCounts1(std::shared_ptr<const CountTable> table);
   void SetExternalCounts2(std::shared_ptr<const CountTable> table);

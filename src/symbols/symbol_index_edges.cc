@@ -18,16 +18,16 @@ std::string_view ShortName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+}  // namespace
+
 // The interned target and its key (FqcnKey). A target without a capital
 // is its own key: one shared lookup instead of two.
-std::pair<std::string_view, std::string_view> InternTarget(std::string_view target) {
+std::pair<std::string_view, std::string_view> SymbolIndex::EdgeTarget(std::string_view target) {
   std::string_view interned = types::InternBytes(target);
   bool capital =
       std::any_of(target.begin(), target.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   return {interned, capital ? FqcnKey(target) : interned};
 }
-
-}  // namespace
 
 PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
   // Outside the lock: filing under it then hashes pointers only, once per
@@ -45,7 +45,7 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
     for (const RefEdge& e : f.edges) {
       if (e.target_fqcn.empty()) continue;
       auto [it, inserted] = memo.try_emplace(e.target_fqcn);
-      if (inserted) it->second = InternTarget(e.target_fqcn);
+      if (inserted) it->second = EdgeTarget(e.target_fqcn);
       // Interned texts are one copy each: the address names the text.
       auto [lit, fresh] =
           local.try_emplace(it->second.first.data(), static_cast<uint32_t>(file.targets.size()));
@@ -173,7 +173,7 @@ void SymbolIndex::RetargetFileEdges(std::string_view file,
   if (changes.empty()) return;
   std::vector<std::pair<std::string_view, std::string_view>> to;
   to.reserve(changes.size());
-  for (const EdgeRetarget& c : changes) to.push_back(InternTarget(c.to));
+  for (const EdgeRetarget& c : changes) to.push_back(EdgeTarget(c.to));
   WriteLock lock(edges_mu_);
   auto it = file_ids_.find(std::string(file));
   if (it == file_ids_.end()) return;
@@ -348,6 +348,26 @@ std::map<std::string, std::vector<RefEdge>> SymbolIndex::SnapshotEdgesByFile() c
     if (lists_[file_id].edges.empty()) continue;
     auto& edges = out[files_[file_id]];
     for (const StoredEdge& e : lists_[file_id].edges) edges.push_back(CopyOut(e, file_id));
+  }
+  return out;
+}
+
+std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFile() const {
+  ReadLock lock(edges_mu_);
+  std::map<std::string, std::vector<InternedEdge>> out;
+  for (uint32_t file_id = 0; file_id < lists_.size(); ++file_id) {
+    if (lists_[file_id].edges.empty()) continue;
+    auto [it, inserted] = out.try_emplace(files_[file_id]);
+    std::vector<InternedEdge>& edges = it->second;
+    edges.reserve(edges.size() + lists_[file_id].edges.size());
+    for (const StoredEdge& e : lists_[file_id].edges) {
+      InternedEdge& out_edge = edges.emplace_back();
+      out_edge.target_fqcn = targets_[e.target];
+      out_edge.target_fqcn_lower = keys_[target_key_[e.target]].key;
+      out_edge.kind = e.kind;
+      out_edge.file = it->first;
+      if (e.has_pos) out_edge.pos = e.pos;
+    }
   }
   return out;
 }

@@ -105,22 +105,38 @@ base::Result<CacheManifest> CacheFiles::LoadManifest() const {
   return *read;
 }
 
+template <class Stored, class Edges>
+Status CacheFiles::SaveSnapshotAs(const SymbolList& symbols, Edges edges, const CacheStore* types,
+                                  const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
+                                  const TodoMap& todos, const DiagnosticMap& diagnostics) const {
+  Stored snapshot{NewGeneration(),
+                  symbols,
+                  std::move(edges),
+                  TypeGraphSet::Of(types),
+                  ScopeTreeSet{scopes ? std::optional(*scopes) : std::nullopt},
+                  IncludeRecordSet::Of(deps),
+                  todos,
+                  diagnostics};
+  if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, 2)) return failed;
+  generation_->store(snapshot.generation);
+  (void)Remove(AuxiliaryPath());
+  return std::nullopt;
+}
+
 Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
                                 const CacheStore* types, const ScopeTreeMap* scopes,
                                 const includes::IncludeGraph& deps, const TodoMap& todos,
                                 const DiagnosticMap& diagnostics) const {
-  StoredSnapshot snapshot{NewGeneration(),
-                          symbols,
-                          edges,
-                          TypeGraphSet::Of(types),
-                          ScopeTreeSet{scopes ? std::optional(*scopes) : std::nullopt},
-                          IncludeRecordSet::Of(deps),
-                          todos,
-                          diagnostics};
-  if (Status failed = WriteCacheFile(SnapshotPath(), snapshot, 2)) return failed;
-  generation_->store(snapshot.generation);
-  (void)Remove(AuxiliaryPath());
-  return std::nullopt;
+  return SaveSnapshotAs<StoredSnapshot, const EdgeMap&>(symbols, edges, types, scopes, deps, todos,
+                                                        diagnostics);
+}
+
+Status CacheFiles::SaveIndexSnapshot(const SymbolList& symbols, InternedEdgeMap edges,
+                                     const CacheStore* types, const ScopeTreeMap* scopes,
+                                     const includes::IncludeGraph& deps, const TodoMap& todos,
+                                     const DiagnosticMap& diagnostics) const {
+  return SaveSnapshotAs<StoredSnapshotOfIndex, InternedEdgeMap>(symbols, std::move(edges), types,
+                                                                scopes, deps, todos, diagnostics);
 }
 
 Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
@@ -148,7 +164,23 @@ void CacheFiles::DeleteDamaged() const {
   }
 }
 
+namespace {
+
+bool Absent(const std::shared_ptr<const symbols::RefEdge>& e) { return e == nullptr; }
+bool Absent(const std::optional<LoadedEdge>& e) { return !e.has_value(); }
+
+}  // namespace
+
 base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
+  return LoadSnapshotAs<StoredSnapshot>();
+}
+
+base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotForIndex() const {
+  return LoadSnapshotAs<StoredSnapshotForIndex>();
+}
+
+template <class Stored>
+base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs() const {
   RegisterCacheCodecs();
   const std::string path = SnapshotPath();
   auto source = binser::OpenFileSource(path);
@@ -156,7 +188,7 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
     if (source.error().IsNotFound()) return std::nullopt;
     return base::Fail(base::Wrap(std::move(source.error()), "opening project cache " + path));
   }
-  StoredSnapshot snapshot;
+  Stored snapshot;
   Status failed = binser::ReadStream(**source, snapshot, /*strict=*/true);
   source->reset();
   if (failed) {
@@ -175,7 +207,7 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
   }
   for (const auto& [key, list] : snapshot.edges) {
     for (size_t j = 0; j < list.size(); ++j) {
-      if (list[j] == nullptr) {
+      if (Absent(list[j])) {
         std::fprintf(
             stderr,
             "typecache: project cache corrupt (nil edge at %s[%d]), deleting %s for rebuild\n",

@@ -49,6 +49,11 @@ class CacheFiles {
   Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges, const CacheStore* types,
                       const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                       const TodoMap& todos, const DiagnosticMap& diagnostics) const;
+  // The same with the symbol index's edges as it gives them to be written.
+  Status SaveIndexSnapshot(const SymbolList& symbols, InternedEdgeMap edges,
+                           const CacheStore* types, const ScopeTreeMap* scopes,
+                           const includes::IncludeGraph& deps, const TodoMap& todos,
+                           const DiagnosticMap& diagnostics) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // Without type graphs and scope trees.
@@ -60,6 +65,8 @@ class CacheFiles {
   // Nothing when there is no usable snapshot; a damaged one is deleted with
   // the manifest and the auxiliary file, each step reported on stderr.
   base::Result<std::optional<CacheSnapshot>> LoadSnapshot() const;
+  // The same, with the edges in `prepared_edges`, ready for the symbol index.
+  base::Result<std::optional<CacheSnapshot>> LoadSnapshotForIndex() const;
   // Removes the three files; missing ones are no failure.
   Status Clear() const;
 
@@ -67,6 +74,12 @@ class CacheFiles {
 
  private:
   void DeleteDamaged() const;
+  template <class Stored, class Edges>
+  Status SaveSnapshotAs(const SymbolList& symbols, Edges edges, const CacheStore* types,
+                        const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
+                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
+  template <class Stored>
+  base::Result<std::optional<CacheSnapshot>> LoadSnapshotAs() const;
 
   std::string dir_;
   std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(0);

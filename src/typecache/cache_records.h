@@ -10,6 +10,7 @@
 #include "includes/include_info.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
+#include "symbols/symbol_index.h"
 #include "typecache/cache_sets.h"
 #include "typecache/cache_store.h"
 
@@ -66,6 +67,8 @@ struct CachedDiagnostic {
 
 using SymbolList = std::vector<std::shared_ptr<const symbols::Symbol>>;
 using EdgeMap = std::map<std::string, std::vector<std::shared_ptr<const symbols::RefEdge>>>;
+// The index's edges by file, their texts viewed, not copied.
+using InternedEdgeMap = std::map<std::string, std::vector<symbols::InternedEdge>>;
 using TodoMap = std::map<std::string, std::vector<TodoMarker>>;
 using DiagnosticMap = std::map<std::string, std::vector<CachedDiagnostic>>;
 
@@ -76,6 +79,8 @@ struct CacheSnapshot {
   uint64_t generation = 0;
   SymbolList symbols;
   EdgeMap edges;
+  // Instead of `edges`, from LoadSnapshotForIndex.
+  symbols::PreparedEdges prepared_edges;
   IncludeRecordMap deps;
   TodoMap todos;
   DiagnosticMap diagnostics;

@@ -32,16 +32,33 @@ StoredAuxiliary StoredFormOf(const CacheAuxiliary& aux) {
                          aux.diagnostics};
 }
 
-CacheSnapshot LoadedFormOf(StoredSnapshot stored) {
+namespace {
+
+// All but the edges.
+template <class Stored>
+CacheSnapshot LoadedFieldsOf(Stored& stored) {
   CacheSnapshot out;
   out.generation = stored.generation;
   out.symbols = std::move(stored.symbols);
-  out.edges = std::move(stored.edges);
   if (stored.deps.records) out.deps = std::move(*stored.deps.records);
   out.todos = std::move(stored.todos);
   out.diagnostics = std::move(stored.diagnostics);
   out.types = std::move(stored.types.store);
   if (stored.scopes.trees) out.scopes = std::move(*stored.scopes.trees);
+  return out;
+}
+
+}  // namespace
+
+CacheSnapshot LoadedFormOf(StoredSnapshot stored) {
+  CacheSnapshot out = LoadedFieldsOf(stored);
+  out.edges = std::move(stored.edges);
+  return out;
+}
+
+CacheSnapshot LoadedFormOf(StoredSnapshotForIndex stored) {
+  CacheSnapshot out = LoadedFieldsOf(stored);
+  out.prepared_edges = PreparedEdgesOf(std::move(stored.edges));
   return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "typecache/cache_records.h"
 #include "typecache/cache_sets.h"
+#include "typecache/loaded_edges.h"
 
 namespace phpq::typecache {
 
@@ -31,6 +32,32 @@ struct StoredSnapshot {
   X(todos, "todos")                    \
   X(diagnostics, "diagnostics")
 
+// The snapshot as a save from the symbol index writes it: the same bytes,
+// the edges viewed in the index instead of copied out of it.
+struct StoredSnapshotOfIndex {
+  uint64_t generation = 0;
+  SymbolList symbols;
+  InternedEdgeMap edges;
+  TypeGraphSet types;
+  ScopeTreeSet scopes;
+  IncludeRecordSet deps;
+  TodoMap todos;
+  DiagnosticMap diagnostics;
+};
+
+// The snapshot as a load for the symbol index reads it: the same stored
+// record, its edges straight in the index's form.
+struct StoredSnapshotForIndex {
+  uint64_t generation = 0;
+  SymbolList symbols;
+  LoadedEdgeMap edges;
+  TypeGraphSet types;
+  ScopeTreeSet scopes;
+  IncludeRecordSet deps;
+  TodoMap todos;
+  DiagnosticMap diagnostics;
+};
+
 struct StoredAuxiliary {
   uint64_t generation = 0;
   ScopeTreeSet scopes;
@@ -50,10 +77,13 @@ StoredSnapshot StoredFormOf(const CacheSnapshot& snapshot);
 StoredAuxiliary StoredFormOf(const CacheAuxiliary& aux);
 // A loaded snapshot from its stored form.
 CacheSnapshot LoadedFormOf(StoredSnapshot stored);
+CacheSnapshot LoadedFormOf(StoredSnapshotForIndex stored);
 
 }  // namespace phpq::typecache
 
 namespace phpq::binser {
 PHPQ_BINSER_RECORD(typecache::StoredSnapshot, "CacheSnapshot", PHPQ_STORED_SNAPSHOT_FIELDS);
+PHPQ_BINSER_RECORD(typecache::StoredSnapshotOfIndex, "CacheSnapshot", PHPQ_STORED_SNAPSHOT_FIELDS);
+PHPQ_BINSER_RECORD(typecache::StoredSnapshotForIndex, "CacheSnapshot", PHPQ_STORED_SNAPSHOT_FIELDS);
 PHPQ_BINSER_RECORD(typecache::StoredAuxiliary, "CacheAuxiliary", PHPQ_STORED_AUXILIARY_FIELDS);
 }  // namespace phpq::binser

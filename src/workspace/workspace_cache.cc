@@ -60,7 +60,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   const typecache::FileTimes files = manifest->files.value_or(typecache::FileTimes{});
   Log().info("{}: project cache manifest: {} files, {} directories", root_, files.size(),
              manifest->dirs.size());
-  auto loaded = cache_files_->LoadSnapshot();
+  auto loaded = cache_files_->LoadSnapshotForIndex();
   if (!loaded) {
     Log().warn("{}: project cache snapshot unreadable: {}", root_, loaded.error().message);
     return loaded.error();
@@ -73,7 +73,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   Log().info(
       "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
       "scope trees",
-      root_, snapshot.symbols.size(), snapshot.edges.size(),
+      root_, snapshot.symbols.size(), snapshot.prepared_edges.files.size(),
       snapshot.types ? snapshot.types->Len() : 0, snapshot.scopes.size());
   std::unordered_set<std::string> declaring;
   for (const SymbolPtr& s : snapshot.symbols) {
@@ -81,24 +81,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   }
   Log().info("{}: project cache snapshot: symbols from {} files", root_, declaring.size());
   symbols_->AddSymbols(snapshot.symbols);
-  if (!snapshot.edges.empty()) {
-    std::vector<symbols::FileEdges> batch;
-    batch.reserve(snapshot.edges.size());
-    for (auto& [file, list] : snapshot.edges) {
-      symbols::FileEdges entry{file, {}};
-      entry.edges.reserve(list.size());
-      for (auto& edge : list) {
-        // Decoded just now and held by the snapshot alone: moved, not copied.
-        if (edge.use_count() == 1) {
-          entry.edges.push_back(std::move(const_cast<RefEdge&>(*edge)));
-        } else {
-          entry.edges.push_back(*edge);
-        }
-      }
-      batch.push_back(std::move(entry));
-    }
-    symbols_->SetFileEdgesBatch(std::move(batch));
-  }
+  symbols_->SetPreparedEdges(snapshot.prepared_edges);
+  snapshot.prepared_edges = {};
   snapshot.CopyTypeGraphsTo(*type_graphs_);
   std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
   trees.reserve(snapshot.scopes.size());
@@ -214,15 +198,10 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     const PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
-    typecache::EdgeMap edges;
-    for (auto& [file, list] : symbols_->SnapshotEdgesByFile()) {
-      auto& out = edges[file];
-      out.reserve(list.size());
-      for (RefEdge& e : list) out.push_back(std::make_shared<const RefEdge>(std::move(e)));
-    }
-    if (auto failed = cache_files_->SaveSnapshot(all, edges, type_graphs_.get(),
-                                                 copy.scopes.empty() ? nullptr : &copy.scopes,
-                                                 *copy.graph, copy.todos, copy.diagnostics)) {
+    if (auto failed = cache_files_->SaveIndexSnapshot(all, symbols_->InternedEdgesByFile(),
+                                                      type_graphs_.get(),
+                                                      copy.scopes.empty() ? nullptr : &copy.scopes,
+                                                      *copy.graph, copy.todos, copy.diagnostics)) {
       return failed;
     }
   } else if (auto failed = WriteAuxiliaryLocked()) {

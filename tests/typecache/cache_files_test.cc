@@ -182,23 +182,26 @@ TEST_F(CacheFilesTest, TruncatedAuxiliaryIsDeleted) {
 
 TEST_F(CacheFilesTest, NilEdgeDeletesTheCache) {
   CacheFiles files(dir_.string());
-  ASSERT_FALSE(files.SaveManifest(CacheManifest{}));
   CacheSnapshot bad;
   bad.symbols = symbols_;
   auto& list = bad.edges["/p/b.php"];
   for (int i = 0; i < 5; ++i)
     list.push_back(i == 3 ? nullptr : std::make_shared<symbols::RefEdge>());
-  ASSERT_FALSE(WriteCacheFile(files.SnapshotPath(), bad, 2));
-  Write(files.AuxiliaryPath(), "x");
-  ::testing::internal::CaptureStderr();
-  auto loaded = files.LoadSnapshot();
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(loaded);
-  EXPECT_FALSE(*loaded);
-  EXPECT_EQ(err, "typecache: project cache corrupt (nil edge at /p/b.php[3]), deleting " +
-                     files.SnapshotPath() + " for rebuild\n");
-  for (const std::string& p : {files.SnapshotPath(), files.ManifestPath(), files.AuxiliaryPath()}) {
-    EXPECT_FALSE(fs::exists(p)) << p;
+  for (bool for_index : {false, true}) {
+    ASSERT_FALSE(files.SaveManifest(CacheManifest{}));
+    ASSERT_FALSE(WriteCacheFile(files.SnapshotPath(), bad, 2));
+    Write(files.AuxiliaryPath(), "x");
+    ::testing::internal::CaptureStderr();
+    auto loaded = for_index ? files.LoadSnapshotForIndex() : files.LoadSnapshot();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(*loaded);
+    EXPECT_EQ(err, "typecache: project cache corrupt (nil edge at /p/b.php[3]), deleting " +
+                       files.SnapshotPath() + " for rebuild\n");
+    for (const std::string& p :
+         {files.SnapshotPath(), files.ManifestPath(), files.AuxiliaryPath()}) {
+      EXPECT_FALSE(fs::exists(p)) << p;
+    }
   }
 }
 

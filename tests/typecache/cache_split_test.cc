@@ -15,6 +15,7 @@
 
 #include "binser/stream.h"
 #include "infer/type_graph.h"
+#include "symbols/symbol_index.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/cache_files.h"
 #include "typecache/flat_records.h"
@@ -155,6 +156,84 @@ TEST(CacheSplitTest, LoadedSnapshotWritesTheBytesItWasLoadedFrom) {
     EXPECT_TRUE(Bytes(again) == written) << "level " << level;
   }
   fs::remove_all(dir);
+}
+
+TEST(CacheSplitTest, EdgesLoadedForTheIndexAreThoseItWouldPrepare) {
+  RegisterCacheCodecs();
+  const fs::path dir =
+      fs::temp_directory_path() / ("typecache_split_edges_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  CacheFiles files(dir.string());
+  StoredSnapshot saved = MakeSnapshot();
+  // Targets with and without capitals, repeated, and one without a target.
+  auto& odd = saved.edges[PathOf(3)];
+  for (const char* target : {"lower\\name", "Mixed\\Name", "lower\\name", ""}) {
+    auto e = std::make_shared<symbols::RefEdge>();
+    e->target_fqcn = target;
+    e->kind = symbols::RefKind::kFunctionCall;
+    e->file = PathOf(3);
+    odd.push_back(e);
+  }
+  ASSERT_FALSE(WriteCacheFile(files.SnapshotPath(), saved, 2));
+  auto plain = files.LoadSnapshot();
+  auto indexed = files.LoadSnapshotForIndex();
+  ASSERT_TRUE(plain && *plain && indexed && *indexed);
+  EXPECT_TRUE((*indexed)->edges.empty());
+  std::vector<symbols::FileEdges> batch;
+  for (const auto& [file, list] : (*plain)->edges) {
+    symbols::FileEdges entry{file, {}};
+    for (const auto& e : list) entry.edges.push_back(*e);
+    batch.push_back(std::move(entry));
+  }
+  const symbols::PreparedEdges want = symbols::SymbolIndex::PrepareEdges(batch);
+  const symbols::PreparedEdges& got = (*indexed)->prepared_edges;
+  ASSERT_EQ(got.files.size(), want.files.size());
+  for (size_t f = 0; f < want.files.size(); ++f) {
+    const auto& a = got.files[f];
+    const auto& b = want.files[f];
+    ASSERT_EQ(a.path, b.path);
+    ASSERT_EQ(a.targets, b.targets) << a.path;
+    ASSERT_EQ(a.edges.size(), b.edges.size()) << a.path;
+    for (size_t i = 0; i < b.edges.size(); ++i) {
+      EXPECT_EQ(a.edges[i].target, b.edges[i].target);
+      EXPECT_EQ(a.edges[i].kind, b.edges[i].kind);
+      EXPECT_EQ(a.edges[i].has_pos, b.edges[i].has_pos);
+      EXPECT_EQ(a.edges[i].pos, b.edges[i].pos);
+    }
+  }
+  // The rest of the snapshot is the same either way.
+  EXPECT_EQ((*indexed)->symbols.size(), (*plain)->symbols.size());
+  EXPECT_EQ((*indexed)->scopes.size(), (*plain)->scopes.size());
+  EXPECT_EQ((*indexed)->deps.size(), (*plain)->deps.size());
+  EXPECT_EQ((*indexed)->todos.size(), (*plain)->todos.size());
+  fs::remove_all(dir);
+}
+
+TEST(CacheSplitTest, EdgesWrittenFromTheIndexGiveTheBytesOfCopiedEdges) {
+  RegisterCacheCodecs();
+  const StoredSnapshot saved = MakeSnapshot();
+  symbols::SymbolIndex index;
+  std::vector<symbols::FileEdges> batch;
+  for (const auto& [file, list] : saved.edges) {
+    symbols::FileEdges entry{file, {}};
+    for (const auto& e : list) entry.edges.push_back(*e);
+    batch.push_back(std::move(entry));
+  }
+  index.SetFileEdgesBatch(std::move(batch));
+  StoredSnapshot copied = saved;
+  copied.edges.clear();
+  for (auto& [file, list] : index.SnapshotEdgesByFile()) {
+    for (auto& e : list) copied.edges[file].push_back(std::make_shared<symbols::RefEdge>(e));
+  }
+  StoredSnapshotOfIndex viewed{saved.generation, saved.symbols,    index.InternedEdgesByFile(),
+                               saved.types,      saved.scopes,     saved.deps,
+                               saved.todos,      saved.diagnostics};
+  MemorySink a, b;
+  ASSERT_FALSE(binser::WriteStream(a, copied, 0, true));
+  ASSERT_FALSE(binser::WriteStream(b, viewed, 0, true));
+  EXPECT_GT(a.bytes.size(), size_t{1} << 20);
+  EXPECT_TRUE(a.bytes == b.bytes);
 }
 
 }  // namespace
