@@ -270,9 +270,9 @@ class SymbolIndex {
   std::unordered_map<std::string_view, uint32_t, InternedHash, InternedEq> target_ids_;
   std::vector<KeyEdges> keys_;
   std::unordered_map<std::string_view, uint32_t> key_ids_;
-  // File paths and their edges by number.
-  std::vector<std::string> files_;
-  std::unordered_map<std::string, uint32_t> file_ids_;
+  // File paths (views of their interned copy) and their edges by number.
+  std::vector<std::string_view> files_;
+  std::unordered_map<std::string_view, uint32_t> file_ids_;
   std::vector<FileEdgeList> lists_;
   size_t edge_count_ = 0;
   std::shared_ptr<const CountTable> external1_, external2_, external3_;

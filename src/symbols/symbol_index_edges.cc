@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "containers/compact_text.h"
 #include "symbols/names.h"
 #include "symbols/symbol_index.h"
 #include "types/intern.h"
@@ -91,12 +92,13 @@ uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
 }
 
 uint32_t SymbolIndex::FileId(const std::string& file) {
-  auto [it, inserted] = file_ids_.try_emplace(file, static_cast<uint32_t>(files_.size()));
-  if (inserted) {
-    files_.push_back(file);
-    lists_.emplace_back();
-  }
-  return it->second;
+  if (auto it = file_ids_.find(file); it != file_ids_.end()) return it->second;
+  const std::string_view path = containers::InternText(file);
+  const auto id = static_cast<uint32_t>(files_.size());
+  file_ids_.emplace(path, id);
+  files_.push_back(path);
+  lists_.emplace_back();
+  return id;
 }
 
 RefEdge SymbolIndex::CopyOut(const StoredEdge& e, uint32_t file_id) const {
@@ -104,7 +106,7 @@ RefEdge SymbolIndex::CopyOut(const StoredEdge& e, uint32_t file_id) const {
   out.target_fqcn = std::string(targets_[e.target]);
   out.target_fqcn_lower = std::string(keys_[target_key_[e.target]].key);
   out.kind = e.kind;
-  out.file = files_[file_id];
+  out.file = std::string(files_[file_id]);
   if (e.has_pos) out.pos = e.pos;
   return out;
 }
@@ -175,7 +177,7 @@ void SymbolIndex::RetargetFileEdges(std::string_view file,
   to.reserve(changes.size());
   for (const EdgeRetarget& c : changes) to.push_back(EdgeTarget(c.to));
   WriteLock lock(edges_mu_);
-  auto it = file_ids_.find(std::string(file));
+  auto it = file_ids_.find(file);
   if (it == file_ids_.end()) return;
   uint32_t file_id = it->second;
   FileEdgeList& list = lists_[file_id];
@@ -225,7 +227,7 @@ void SymbolIndex::SetPreparedEdges(const PreparedEdges& batch) {
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {
   WriteLock lock(edges_mu_);
-  auto it = file_ids_.find(std::string(file));
+  auto it = file_ids_.find(file);
   if (it != file_ids_.end()) RemoveFileEdgesLocked(it->second);
 }
 
@@ -275,7 +277,7 @@ std::vector<RefEdge> SymbolIndex::EdgesTo(std::string_view target) const {
 std::vector<RefEdge> SymbolIndex::EdgesOfFile(std::string_view file) const {
   ReadLock lock(edges_mu_);
   std::vector<RefEdge> out;
-  auto it = file_ids_.find(std::string(file));
+  auto it = file_ids_.find(file);
   if (it == file_ids_.end()) return out;
   for (const StoredEdge& e : lists_[it->second].edges) out.push_back(CopyOut(e, it->second));
   return out;
@@ -333,7 +335,7 @@ void SymbolIndex::FilesCallingFunctions(const std::unordered_set<std::string>& n
     for (uint32_t file_id : keys_[key_id].files) {
       for (const StoredEdge& e : lists_[file_id].edges) {
         if (e.kind == RefKind::kFunctionCall && KeyOf(e) == key_id && !files_[file_id].empty()) {
-          out.insert(files_[file_id]);
+          out.insert(std::string(files_[file_id]));
           break;
         }
       }
@@ -346,7 +348,7 @@ std::map<std::string, std::vector<RefEdge>> SymbolIndex::SnapshotEdgesByFile() c
   std::map<std::string, std::vector<RefEdge>> out;
   for (uint32_t file_id = 0; file_id < lists_.size(); ++file_id) {
     if (lists_[file_id].edges.empty()) continue;
-    auto& edges = out[files_[file_id]];
+    auto& edges = out[std::string(files_[file_id])];
     for (const StoredEdge& e : lists_[file_id].edges) edges.push_back(CopyOut(e, file_id));
   }
   return out;
@@ -357,7 +359,7 @@ std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFil
   std::map<std::string, std::vector<InternedEdge>> out;
   for (uint32_t file_id = 0; file_id < lists_.size(); ++file_id) {
     if (lists_[file_id].edges.empty()) continue;
-    auto [it, inserted] = out.try_emplace(files_[file_id]);
+    auto [it, inserted] = out.try_emplace(std::string(files_[file_id]));
     std::vector<InternedEdge>& edges = it->second;
     edges.reserve(edges.size() + lists_[file_id].edges.size());
     for (const StoredEdge& e : lists_[file_id].edges) {
