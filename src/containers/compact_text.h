@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "containers/text_reads.h"
+
 namespace phpq::containers {
 
 // The process-lifetime copy of `text` shared by every equal text: never
@@ -27,7 +29,7 @@ const std::string& EmptyString();
 // (paths, namespaces, type texts) are stored once and copied for free;
 // other texts own a heap string of their own.
 template <bool kInterned>
-class BasicText {
+class BasicText : public TextReads<BasicText<kInterned>> {
  public:
   BasicText() = default;
   BasicText(std::string_view text) { Set(text); }  // NOLINT: reads as a string
@@ -92,22 +94,9 @@ class BasicText {
   char operator[](size_t i) const { return str()[i]; }
   char front() const { return str().front(); }
   char back() const { return str().back(); }
-  bool starts_with(std::string_view s) const { return view().starts_with(s); }
-  bool starts_with(char c) const { return view().starts_with(c); }
-  bool ends_with(std::string_view s) const { return view().ends_with(s); }
-  bool ends_with(char c) const { return view().ends_with(c); }
-  bool contains(std::string_view s) const { return view().find(s) != std::string_view::npos; }
-  bool contains(char c) const { return view().find(c) != std::string_view::npos; }
-  size_t find(std::string_view s, size_t pos = 0) const { return view().find(s, pos); }
-  size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
-  size_t rfind(std::string_view s, size_t pos = std::string::npos) const {
-    return view().rfind(s, pos);
-  }
-  size_t rfind(char c, size_t pos = std::string::npos) const { return view().rfind(c, pos); }
   std::string substr(size_t pos = 0, size_t n = std::string::npos) const {
     return str().substr(pos, n);
   }
-  int compare(std::string_view s) const { return view().compare(s); }
 
   void clear() { Release(); }
   void swap(BasicText& other) noexcept { std::swap(p_, other.p_); }

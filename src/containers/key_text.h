@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "containers/text_reads.h"
+
 namespace phpq::containers {
 
 // An interned lookup key in one pointer: it reads like a std::string_view
@@ -15,7 +17,7 @@ namespace phpq::containers {
 // so equal keys compare by address and a record holding several keys stays
 // small. Assigning a text interns it (never implicitly made from one, so a
 // comparison with a text never interns it); safe from any thread.
-class KeyText {
+class KeyText : public TextReads<KeyText> {
  public:
   KeyText() = default;
   explicit KeyText(std::string_view text) : p_(Intern(text)) {}
@@ -43,20 +45,9 @@ class KeyText {
   char operator[](size_t i) const { return p_[i]; }
   char front() const { return p_[0]; }
   char back() const { return p_[size() - 1]; }
-  bool starts_with(std::string_view s) const { return view().starts_with(s); }
-  bool starts_with(char c) const { return view().starts_with(c); }
-  bool ends_with(std::string_view s) const { return view().ends_with(s); }
-  bool ends_with(char c) const { return view().ends_with(c); }
-  size_t find(std::string_view s, size_t pos = 0) const { return view().find(s, pos); }
-  size_t find(char c, size_t pos = 0) const { return view().find(c, pos); }
-  size_t rfind(std::string_view s, size_t pos = std::string_view::npos) const {
-    return view().rfind(s, pos);
-  }
-  size_t rfind(char c, size_t pos = std::string_view::npos) const { return view().rfind(c, pos); }
   std::string_view substr(size_t pos = 0, size_t n = std::string_view::npos) const {
     return view().substr(pos, n);
   }
-  int compare(std::string_view s) const { return view().compare(s); }
 
   friend bool operator==(const KeyText& a, const KeyText& b) { return a.p_ == b.p_; }
   friend bool operator==(const KeyText& a, std::string_view b) { return a.view() == b; }
