@@ -4,6 +4,7 @@
 
 #include "debugadapter/dap_connection.h"
 #include "debugadapter/log.h"
+#include "debugadapter/session_requests.h"
 #include "debugadapter/value_display.h"
 
 namespace phpq::debugadapter {
@@ -144,8 +145,28 @@ void ReapplyBreakpoints(DebugSession& session, DbgpConnection& connection) {
       kept[file].push_back(BreakpointEntry{0, entry.Path, entry.Line, *id});
     }
   }
-  std::lock_guard lock(session.mu());
-  session.breakpoints() = std::move(kept);
+  {
+    std::lock_guard lock(session.mu());
+    session.breakpoints() = std::move(kept);
+  }
+  // The ids come with the replies. They are taken in before the script
+  // runs: a change of breakpoints right after must find the ids it removes,
+  // or Xdebug keeps the old breakpoints.
+  const auto pending = [&session] {
+    std::lock_guard lock(session.mu());
+    for (const auto& [file, entries] : session.breakpoints()) {
+      for (const auto& entry : entries) {
+        if (entry.TxId != 0) return true;
+      }
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  while (pending()) {
+    auto message = connection.messages().PopFor(deadline - std::chrono::steady_clock::now());
+    if (!message) break;
+    HandleMessage(session, *message);
+  }
 }
 
 json::object MakeStoppedEvent(DebugSession& session, const DbgpResponse& reply) {
