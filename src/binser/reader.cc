@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "binser/parallel.h"
 #include "binser/records.h"
@@ -10,6 +13,10 @@
 
 namespace phpq::binser {
 namespace {
+
+// Below this much the threads cost more than they save.
+constexpr size_t kMinSplitBytes = size_t{64} << 10;
+constexpr size_t kMinRunBytes = size_t{16} << 10;
 
 base::Error Invalid(std::string text) {
   return base::Error(std::move(text), base::ErrorKind::kInvalidInput);
@@ -85,7 +92,7 @@ Reader::Reader(std::span<const uint8_t> bytes, bool strict)
   schemas_.reserve(64);
 }
 
-Reader Reader::Fork(size_t begin, size_t end) const {
+Reader Reader::Fork(size_t begin, size_t end, int depth) const {
   Reader fork(std::span<const uint8_t>(data_ + begin, end - begin), strict_);
   for (const auto& [id, schema] : schemas_) {
     Schema& copy = fork.schemas_[id];
@@ -93,14 +100,11 @@ Reader Reader::Fork(size_t begin, size_t end) const {
     copy.fields = schema.fields;
   }
   fork.field_counts_ = field_counts_;
-  fork.depth_ = depth_;
+  fork.depth_ = depth;
   return fork;
 }
 
 std::vector<Reader::Run> Reader::SplitRuns(size_t start, const std::vector<size_t>& ends) const {
-  // Below this much the threads cost more than they save.
-  constexpr size_t kMinSplitBytes = size_t{64} << 10;
-  constexpr size_t kMinRunBytes = size_t{16} << 10;
   std::vector<Run> runs;
   const size_t total = ends.empty() ? 0 : ends.back() - start;
   if (total < kMinSplitBytes) return runs;
@@ -123,11 +127,93 @@ bool Reader::RunForks(const std::vector<Run>& runs,
   std::atomic<bool> failed{false};
   RunParallel(runs.size(), [&](size_t i) {
     if (failed.load(std::memory_order_relaxed)) return;
-    Reader fork = Fork(runs[i].begin, runs[i].end);
+    Reader fork = Fork(runs[i].begin, runs[i].end, depth_);
     // A run must read exactly its own bytes.
     if (decode(fork, runs[i]) || fork.pos_ != fork.end_) failed.store(true);
   });
   return !failed.load();
+}
+
+bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>& skip,
+                           const std::function<void()>& prepare,
+                           const std::function<Status(Reader&, const Run&)>& decode) {
+  const size_t start = pos_;
+  // Forks nest as deep as the collection; a skip may change depth_ meanwhile.
+  const int depth = depth_;
+  // The first entries, until they are worth splitting, tell how long a run
+  // should be.
+  std::vector<size_t> ends;
+  while (ends.size() < count && pos_ - start < kMinSplitBytes) {
+    if (skip(*this)) return false;
+    ends.push_back(pos_);
+  }
+  if (pos_ - start < kMinSplitBytes) return false;
+  const size_t threads = static_cast<size_t>(ProcessorCount());
+  if (threads < 2) return false;
+  const size_t estimate = (pos_ - start) / ends.size() * count;
+  // Several runs per thread even out entries of unequal cost.
+  const size_t want = std::max(kMinRunBytes, estimate / (threads * 8));
+  prepare();
+
+  std::mutex mu;
+  std::condition_variable ready;
+  std::vector<Run> runs;  // guarded by mu, as are next and done
+  size_t next = 0;
+  bool done = false;
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (;;) {
+      Run run;
+      {
+        std::unique_lock lock(mu);
+        ready.wait(lock, [&] { return next < runs.size() || done; });
+        if (next == runs.size()) return;
+        run = runs[next++];
+      }
+      if (failed.load(std::memory_order_relaxed)) continue;
+      Reader fork = Fork(run.begin, run.end, depth);
+      // A run must read exactly its own bytes.
+      if (decode(fork, run) || fork.pos_ != fork.end_) failed.store(true);
+    }
+  };
+  auto add = [&](const Run& run) {
+    {
+      std::lock_guard lock(mu);
+      runs.push_back(run);
+    }
+    ready.notify_one();
+  };
+
+  bool scanned = true;
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(threads - 1);
+    for (size_t t = 0; t + 1 < threads; ++t) helpers.emplace_back(work);
+    Run run{0, 0, start, start};
+    auto passed = [&](size_t i, size_t end) {
+      run.last = i + 1;
+      run.end = end;
+      if (run.end - run.begin >= want || i + 1 == count) {
+        add(run);
+        run = Run{i + 1, i + 1, end, end};
+      }
+    };
+    for (size_t i = 0; i < ends.size(); ++i) passed(i, ends[i]);
+    for (size_t i = ends.size(); i < count; ++i) {
+      if (failed.load(std::memory_order_relaxed) || skip(*this)) {
+        scanned = false;
+        break;
+      }
+      passed(i, pos_);
+    }
+    {
+      std::lock_guard lock(mu);
+      done = true;
+    }
+    ready.notify_all();
+    work();
+  }
+  return scanned && !failed.load();
 }
 
 Status Reader::Fill(size_t n) {
@@ -153,17 +239,9 @@ Status Reader::Fill(size_t n) {
   return std::nullopt;
 }
 
-base::Result<uint8_t> Reader::ReadByte() {
-  if (pos_ == end_) {
-    if (Status failed = Fill(1)) return base::Fail(std::move(*failed));
-  }
+base::Result<uint8_t> Reader::FillByte() {
+  if (Status failed = Fill(1)) return base::Fail(std::move(*failed));
   return data_[pos_++];
-}
-
-base::Result<int64_t> Reader::ReadI64() {
-  auto bits = ReadFixed<uint64_t>();
-  if (!bits) return base::Fail(std::move(bits.error()));
-  return static_cast<int64_t>(*bits);
 }
 
 base::Result<std::string> Reader::ReadStringBytes() {
@@ -188,7 +266,7 @@ Status Reader::CheckFits(std::string_view what, uint64_t count, uint64_t each) c
   return Invalid(fmt::format("binser: {} count {} exceeds the {} bytes left", what, count, left));
 }
 
-base::Result<uint32_t> Reader::ReadLength(std::string_view what) {
+base::Result<uint32_t> Reader::ReadLengthSlow(std::string_view what) {
   auto n = ReadU32();
   if (!n) return n;
   if (*n > Left()) {

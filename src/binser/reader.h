@@ -53,10 +53,17 @@ class Reader final : public PrimitiveReader {
   Reader(std::span<const uint8_t> bytes, bool strict);
   Reader(Reader&&) = default;
 
-  base::Result<uint8_t> ReadByte() final;
+  base::Result<uint8_t> ReadByte() final {
+    if (pos_ != end_) return data_[pos_++];
+    return FillByte();
+  }
   base::Result<uint16_t> ReadU16() final { return ReadFixed<uint16_t>(); }
   base::Result<uint32_t> ReadU32() final { return ReadFixed<uint32_t>(); }
-  base::Result<int64_t> ReadI64() final;
+  base::Result<int64_t> ReadI64() final {
+    auto bits = ReadFixed<uint64_t>();
+    if (!bits) return base::Fail(std::move(bits.error()));
+    return static_cast<int64_t>(*bits);
+  }
   base::Result<std::string> ReadStringBytes() final;
   // The bytes of a text without its tag, as a view valid until the next
   // read (for a reader in memory: as long as its bytes).
@@ -81,6 +88,11 @@ class Reader final : public PrimitiveReader {
     return Decode(tag, target);
   }
 
+  // The bytes buffered past the read position, for decoders that read
+  // primitives in bulk; Advance(n) moves past n of them.
+  std::span<const uint8_t> Buffered() const { return {data_ + pos_, end_ - pos_}; }
+  void Advance(size_t n) { pos_ += n; }
+
   // Whether this reader holds all its input in memory.
   bool InMemory() const { return in_memory_; }
   // Lets large lists and maps be decoded on several threads; only for a
@@ -92,15 +104,31 @@ class Reader final : public PrimitiveReader {
   // each of the `count` entries that follow with skip(reader), which reads
   // past one entry; then calls prepare() and decode(fork, first, last) for
   // runs of consecutive entries on several threads, `fork` reading exactly
-  // the bytes of entries [first, last) and decoding them in order. True when
-  // that succeeded, the reader then past the entries. False when it did not
-  // run (not parallel, little data, an entry skip could not pass) or a
-  // decode failed: the reader is then where it was, and the caller decodes
-  // the entries itself, in order, which gives the error of a failure.
+  // the bytes of entries [first, last) and decoding them in order. When
+  // prepare() makes room of at most `slot_bytes` per entry and that much
+  // fits in the bytes left, it is called first and runs are decoded while
+  // the later entries are still being found; else every entry is found
+  // first. True when that succeeded, the reader then past the entries.
+  // False when it did not run (not parallel, little data, an entry skip
+  // could not pass) or a decode failed: the reader is then where it was,
+  // and the caller decodes the entries itself, in order, which gives the
+  // error of a failure.
   template <class Skip, class Prepare, class DecodeRun>
-  bool DecodeSplit(uint32_t count, Skip skip, Prepare prepare, DecodeRun decode) {
+  bool DecodeSplit(uint32_t count, size_t slot_bytes, Skip skip, Prepare prepare,
+                   DecodeRun decode) {
     if (!parallel_ || count < 2) return false;
     const size_t start = pos_;
+    auto decode_run = [&](Reader& fork, const Run& run) {
+      return decode(fork, run.first, run.last);
+    };
+    if (uint64_t{count} * slot_bytes <= end_ - pos_) {
+      if (!ScanAndDecode(count, skip, prepare, decode_run)) {
+        pos_ = start;
+        return false;
+      }
+      if (on_consumed_) on_consumed_(pos_);
+      return true;
+    }
     std::vector<size_t> ends;
     ends.reserve(std::min<size_t>(count, Left()));
     for (uint32_t i = 0; i < count; ++i) {
@@ -116,9 +144,7 @@ class Reader final : public PrimitiveReader {
       return false;
     }
     prepare();
-    if (!RunForks(runs, [&](Reader& fork, const Run& run) {
-          return decode(fork, run.first, run.last);
-        })) {
+    if (!RunForks(runs, decode_run)) {
       pos_ = start;
       return false;
     }
@@ -158,12 +184,20 @@ class Reader final : public PrimitiveReader {
   // Runs of about equal bytes over entries starting at `start` and ending at
   // `ends`; none worth splitting when the entries are few bytes.
   std::vector<Run> SplitRuns(size_t start, const std::vector<size_t>& ends) const;
-  // A reader of bytes [begin, end) of this one's, with its schemas.
-  Reader Fork(size_t begin, size_t end) const;
+  // A reader of bytes [begin, end) of this one's, with its schemas, at
+  // nesting `depth`.
+  Reader Fork(size_t begin, size_t end, int depth) const;
   // Calls decode on a fork per run, on several threads; false when one
   // failed.
   bool RunForks(const std::vector<Run>& runs,
                 const std::function<Status(Reader&, const Run&)>& decode) const;
+  // Finds the entries with skip on this thread while other threads decode
+  // the runs found so far; prepare() runs before the first decode. False,
+  // with the reader anywhere, when the entries are too few bytes to split,
+  // a skip failed or a decode failed.
+  bool ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>& skip,
+                     const std::function<void()>& prepare,
+                     const std::function<Status(Reader&, const Run&)>& decode);
 
   // Depth of the value being decoded or skipped, kept while it runs.
   class Nested {
@@ -194,7 +228,19 @@ class Reader final : public PrimitiveReader {
   // Fails unless `count` items of at least `each` bytes fit in what is left.
   Status CheckFits(std::string_view what, uint64_t count, uint64_t each) const;
   // A u32 length that fits in what is left, its bytes made available.
-  base::Result<uint32_t> ReadLength(std::string_view what);
+  base::Result<uint32_t> ReadLength(std::string_view what) {
+    if (end_ - pos_ >= 4) {
+      uint32_t n;
+      std::memcpy(&n, Data(), 4);
+      if (end_ - pos_ - 4 >= n) {
+        pos_ += 4;
+        return n;
+      }
+    }
+    return ReadLengthSlow(what);
+  }
+  base::Result<uint32_t> ReadLengthSlow(std::string_view what);
+  base::Result<uint8_t> FillByte();
   Status SkipBytes(uint64_t n);
   // Skips the value of `tag` at nesting `depth` straight from memory; false
   // on anything it cannot pass, and then the checked Skip tells why.
@@ -396,7 +442,7 @@ class Reader final : public PrimitiveReader {
     using Value = typename TextMapTraits<T>::Value;
     std::vector<std::pair<std::string, Value>> entries;
     const bool done = DecodeSplit(
-        count,
+        count, sizeof(std::pair<std::string, Value>),
         [](Reader& r) -> Status {
           if (Status failed = r.SkipKey()) return failed;
           return r.SkipValue();
@@ -425,7 +471,8 @@ class Reader final : public PrimitiveReader {
   template <class T>
   bool DecodeListSplit(uint32_t count, T& target) {
     return DecodeSplit(
-        count, [](Reader& r) { return r.SkipValue(); }, [&] { target.resize(count); },
+        count, sizeof(typename VectorTraits<T>::Element), [](Reader& r) { return r.SkipValue(); },
+        [&] { target.resize(count); },
         [&](Reader& r, size_t first, size_t last) -> Status {
           for (size_t i = first; i < last; ++i) {
             auto tag = r.ReadByte();

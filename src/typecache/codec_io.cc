@@ -77,7 +77,7 @@ binser::Status WriteStringMap(binser::Writer& w, const StringMap& map) {
 Reader::Reader(binser::PrimitiveReader& r, std::string_view codec)
     : r_(r), binser_(dynamic_cast<binser::Reader*>(&r)), codec_(codec) {}
 
-std::string_view Reader::TextView() {
+std::string_view Reader::TextViewChecked() {
   const uint8_t b = Byte();
   if (!ok() || b == binser::kTagNil) return {};
   if (b != binser::kTagString) {
@@ -110,12 +110,12 @@ T Reader::Take(base::Result<T> read, std::string_view what) {
   return T{};
 }
 
-uint8_t Reader::Byte() { return ok() ? Take(r_.ReadByte(), "a tag") : 0; }
-uint16_t Reader::U16() { return ok() ? Take(r_.ReadU16(), "a schema ID or length") : 0; }
-uint32_t Reader::U32() { return ok() ? Take(r_.ReadU32(), "a count") : 0; }
+uint8_t Reader::ByteChecked() { return ok() ? Take(r_.ReadByte(), "a tag") : 0; }
+uint16_t Reader::U16Checked() { return ok() ? Take(r_.ReadU16(), "a schema ID or length") : 0; }
+uint32_t Reader::U32Checked() { return ok() ? Take(r_.ReadU32(), "a count") : 0; }
 std::string Reader::TextBytes() { return ok() ? Take(r_.ReadStringBytes(), "a text") : ""; }
 
-std::string Reader::Key() {
+std::string Reader::KeyChecked() {
   const uint16_t n = U16();
   // Short keys (most names) are gathered on the stack and allocated once.
   char small[kShortKey];
@@ -138,17 +138,7 @@ void Reader::Expect(uint8_t tag, std::string_view what) {
   if (ok() && b != tag) Unexpected(what, fmt::format("0x{:02x}", tag), b);
 }
 
-std::string Reader::Text() {
-  const uint8_t b = Byte();
-  if (!ok() || b == binser::kTagNil) return {};
-  if (b != binser::kTagString) {
-    Unexpected("text", "0x03", b);
-    return {};
-  }
-  return TextBytes();
-}
-
-int64_t Reader::Int() {
+int64_t Reader::IntChecked() {
   const uint8_t b = Byte();
   if (!ok() || b == binser::kTagNil) return 0;
   if (b != binser::kTagInt64) {
@@ -158,7 +148,7 @@ int64_t Reader::Int() {
   return Take(r_.ReadI64(), "an integer");
 }
 
-bool Reader::Bool() {
+bool Reader::BoolChecked() {
   const uint8_t b = Byte();
   if (!ok() || b == binser::kTagNil) return false;
   if (b != binser::kTagBool) {
@@ -168,7 +158,7 @@ bool Reader::Bool() {
   return Byte() != 0;
 }
 
-uint8_t Reader::U8() {
+uint8_t Reader::U8Checked() {
   const uint8_t b = Byte();
   if (!ok() || b == binser::kTagNil) return 0;
   if (b != binser::kTagInt8) {

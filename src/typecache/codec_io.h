@@ -5,6 +5,7 @@
 // keeps the first failure.
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -68,18 +69,52 @@ class Reader {
   void Fail(std::string_view what);
   void Unexpected(std::string_view what, std::string_view expected, uint8_t found);
 
-  uint8_t Byte();
-  uint16_t U16();
-  uint32_t U32();
-  std::string Key();
+  // Each reads straight from the binser reader's buffer when what it reads
+  // is there whole, else through the checked reads, which fail as needed.
+  uint8_t Byte() {
+    if (const uint8_t* p = Buffered(1)) return Take(1, p[0]);
+    return ByteChecked();
+  }
+  uint16_t U16() {
+    if (const uint8_t* p = Buffered(2)) return Take(2, Load<uint16_t>(p));
+    return U16Checked();
+  }
+  uint32_t U32() {
+    if (const uint8_t* p = Buffered(4)) return Take(4, Load<uint32_t>(p));
+    return U32Checked();
+  }
+  std::string Key() {
+    if (const uint8_t* p = Buffered(2)) {
+      const uint16_t n = Load<uint16_t>(p);
+      if (Buffered(2 + size_t{n}) != nullptr) {
+        return Take(2 + size_t{n}, std::string(reinterpret_cast<const char*>(p + 2), n));
+      }
+    }
+    return KeyChecked();
+  }
   // Fails unless the next byte is `tag`.
   void Expect(uint8_t tag, std::string_view what);
 
   // Each accepts 0x0B for an empty or absent value.
-  std::string Text();
-  int64_t Int();
-  bool Bool();
-  uint8_t U8();
+  std::string Text() { return std::string(TextView()); }
+  int64_t Int() {
+    if (const uint8_t* p = Buffered(9); p != nullptr && p[0] == binser::kTagInt64) {
+      return Take(9, static_cast<int64_t>(Load<uint64_t>(p + 1)));
+    }
+    return IntChecked();
+  }
+  bool Bool() {
+    if (const uint8_t* p = Buffered(2); p != nullptr && p[0] == binser::kTagBool) {
+      return Take(2, p[1] != 0);
+    }
+    return BoolChecked();
+  }
+  uint8_t U8() {
+    if (const uint8_t* p = Buffered(2); p != nullptr && p[0] == binser::kTagInt8) {
+      return Take(2, p[1]);
+    }
+    return U8Checked();
+  }
   std::optional<base::Position> Position();
   std::optional<StringMap> Map();
   // The count of a map (0x01); none for 0x0B.
@@ -93,12 +128,46 @@ class Reader {
   std::string TextBytes();
   // Text, as a view valid until the next read; without copying when the
   // stream is the binser reader.
-  std::string_view TextView();
+  std::string_view TextView() {
+    if (const uint8_t* p = Buffered(5); p != nullptr && p[0] == binser::kTagString) {
+      const uint32_t n = Load<uint32_t>(p + 1);
+      if (Buffered(5 + size_t{n}) != nullptr) {
+        return Take(5 + size_t{n}, std::string_view(reinterpret_cast<const char*>(p + 5), n));
+      }
+    }
+    return TextViewChecked();
+  }
   // The 0x01 (a map follows, with this count) or 0x0B (none) that opens
   // each codec's value.
   std::optional<uint32_t> SetHead();
 
  private:
+  // The next n bytes when the binser reader holds them and nothing failed.
+  const uint8_t* Buffered(size_t n) const {
+    if (binser_ == nullptr || error_) return nullptr;
+    const std::span<const uint8_t> b = binser_->Buffered();
+    return b.size() >= n ? b.data() : nullptr;
+  }
+  template <class T>
+  T Take(size_t n, T value) {
+    binser_->Advance(n);
+    return value;
+  }
+  template <class T>
+  static T Load(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+  }
+  uint8_t ByteChecked();
+  uint16_t U16Checked();
+  uint32_t U32Checked();
+  std::string KeyChecked();
+  int64_t IntChecked();
+  bool BoolChecked();
+  uint8_t U8Checked();
+  std::string_view TextViewChecked();
+
   template <class T>
   T Take(base::Result<T> read, std::string_view what);
 
@@ -113,7 +182,8 @@ class Reader {
 
 // The `count` entries of a set (a key and a record each) on several
 // threads when the stream allows it (binser::Reader::DecodeSplit): calls
-// prepare(), then entry(reader, state, i) for every entry, which reads entry
+// prepare(), which makes room of `slot_bytes` per entry, then
+// entry(reader, state, i) for every entry, which reads entry
 // i's key and record and keeps what it decoded in slot i; `state` is a State
 // of the thread's run of entries. False when that did not run or an entry
 // failed: the reader is then where it was, and the caller decodes the
@@ -124,11 +194,11 @@ std::string EntryWhere(size_t index);
 struct NoRunState {};
 template <class State, class Prepare, class Entry>
 bool DecodeEntriesSplit(binser::PrimitiveReader& pr, std::string_view codec, uint32_t count,
-                        Prepare prepare, Entry entry) {
+                        size_t slot_bytes, Prepare prepare, Entry entry) {
   auto* reader = dynamic_cast<binser::Reader*>(&pr);
   if (reader == nullptr || !reader->Parallel()) return false;
   return reader->DecodeSplit(
-      count,
+      count, slot_bytes,
       [](binser::Reader& r) -> binser::Status {
         if (binser::Status failed = r.SkipKey()) return failed;
         return r.SkipValue();

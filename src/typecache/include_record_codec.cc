@@ -127,7 +127,7 @@ binser::Status DecodeIncludeRecords(binser::PrimitiveReader& pr, uint8_t,
   IncludeRecordMap records = target.records ? std::move(*target.records) : IncludeRecordMap{};
   std::vector<std::pair<std::string, includes::IncludeInfo>> read;
   if (codec::DecodeEntriesSplit<codec::NoRunState>(
-          pr, kCodec, *count, [&] { read.resize(*count); },
+          pr, kCodec, *count, sizeof(read[0]), [&] { read.resize(*count); },
           [&](codec::Reader& er, codec::NoRunState&, size_t i) {
             std::string path = er.Key();
             if (!er.ok()) return;

@@ -84,7 +84,7 @@ binser::Status DecodeScopeTrees(binser::PrimitiveReader& pr, uint8_t, ScopeTreeS
   ScopeTreeMap trees = target.trees ? std::move(*target.trees) : ScopeTreeMap{};
   std::vector<std::pair<std::string, symbols::ScopeTreePtr>> read;
   if (codec::DecodeEntriesSplit<codec::NoRunState>(
-          pr, kCodec, *count, [&] { read.resize(*count); },
+          pr, kCodec, *count, sizeof(read[0]), [&] { read.resize(*count); },
           [&](codec::Reader& er, codec::NoRunState&, size_t i) {
             std::string path = er.Key();
             if (!er.ok()) return;

@@ -157,7 +157,7 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
   std::shared_ptr<CacheStore> store = target.store ? target.store : NewCacheStore();
   std::vector<std::pair<std::string, TypeGraphPtr>> graphs;
   if (codec::DecodeEntriesSplit<TypeTexts>(
-          pr, kCodec, *count, [&] { graphs.resize(*count); },
+          pr, kCodec, *count, sizeof(graphs[0]), [&] { graphs.resize(*count); },
           [&](codec::Reader& er, TypeTexts& texts, size_t i) {
             std::string path = er.Key();
             if (!er.ok()) return;
