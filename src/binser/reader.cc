@@ -424,6 +424,20 @@ uint64_t Reader::MinPayload(uint8_t element_tag, const Schema* schema) const {
   }
 }
 
+namespace {
+
+// Bytes after the tag of a value of fixed size; 0 for every other tag.
+constexpr std::array<uint8_t, 256> kFixedPayload = [] {
+  std::array<uint8_t, 256> sizes{};
+  sizes[kTagInt64] = sizes[kTagFloat64] = 8;
+  sizes[kTagInt32] = sizes[kTagFloat32] = 4;
+  sizes[kTagInt16] = 2;
+  sizes[kTagInt8] = sizes[kTagBool] = 1;
+  return sizes;
+}();
+
+}  // namespace
+
 bool Reader::SkipInMemory(uint8_t tag, int depth) {
   if (depth > kMaxDepth) return false;
   auto has = [this](uint64_t n) { return end_ - pos_ >= n; };
@@ -440,7 +454,26 @@ bool Reader::SkipInMemory(uint8_t tag, int depth) {
     return v;
   };
   auto fields = [this](uint16_t id) { return id < field_counts_.size() ? field_counts_[id] : -1; };
-  auto value = [&](int at) { return has(1) && SkipInMemory(data_[pos_++], at); };
+  auto value = [&](int at) {
+    if (at > kMaxDepth || !has(1)) return false;
+    const uint8_t t = data_[pos_];
+    // Scalars and texts, most values, are passed here without a call.
+    if (const size_t n = kFixedPayload[t]; n != 0 || t == kTagNil) {
+      if (!has(1 + n)) return false;
+      pos_ += 1 + n;
+      return true;
+    }
+    if (t == kTagString || t == kTagBytes) {
+      if (!has(5)) return false;
+      uint32_t length;
+      std::memcpy(&length, data_ + pos_ + 1, 4);
+      if (!has(uint64_t{5} + length)) return false;
+      pos_ += size_t{5} + length;
+      return true;
+    }
+    ++pos_;
+    return SkipInMemory(t, at);
+  };
   switch (tag) {
     case kTagMap: {
       if (!has(4)) return false;

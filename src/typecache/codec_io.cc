@@ -205,7 +205,13 @@ std::optional<StringMap> Reader::Map() {
   for (uint32_t i = 0; i < *count && ok(); ++i) {
     std::string key = Key();
     std::string value = Text();
-    if (ok()) map.insert_or_assign(std::move(key), std::move(value));
+    if (!ok()) break;
+    // Keys come in order from a written map: each goes at the end.
+    if (map.empty() || map.rbegin()->first < key) {
+      map.emplace_hint(map.end(), std::move(key), std::move(value));
+    } else {
+      map.insert_or_assign(std::move(key), std::move(value));
+    }
   }
   if (!ok()) return std::nullopt;
   return map;

@@ -83,9 +83,10 @@ includes::IncludeInfo ReadRecord(codec::Reader& r) {
       r.SetElement(j);
       std::string target = r.Key();
       std::optional<codec::StringMap> constants = r.Map();
-      if (r.ok())
-        info.include_entry_constants.insert_or_assign(std::move(target),
-                                                      constants.value_or(codec::StringMap{}));
+      if (r.ok()) {
+        info.include_entry_constants.insert_or_assign(
+            std::move(target), constants ? std::move(*constants) : codec::StringMap{});
+      }
     }
     r.SetElement(-1);
   }
