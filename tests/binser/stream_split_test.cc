@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -177,6 +179,29 @@ TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
       const auto [split, in_order] = BothReads(bad);
       EXPECT_NE(split, "") << at << " " << damage;
       EXPECT_EQ(split, in_order) << at << " " << damage;
+    }
+  }
+}
+
+TEST(StreamSplitTest, CountsThatDisagreeWithTheEntriesReadAsInOrder) {
+  // Runs of a split list or map are decoded while its later entries are
+  // still being found: a count promising more or fewer entries than follow
+  // must still give what an in-order read gives.
+  const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
+  auto count_at = [&](uint8_t tag, uint32_t count) {
+    uint8_t head[5] = {tag};
+    std::memcpy(head + 1, &count, 4);
+    auto it = std::search(good.begin(), good.end(), head, head + 5);
+    EXPECT_NE(it, good.end());
+    return static_cast<size_t>(it - good.begin()) + 1;
+  };
+  for (const auto& [at, count] : {std::pair{count_at(kTagList, 40000), uint32_t{40000}},
+                                  std::pair{count_at(kTagMap, 3000), uint32_t{3000}}}) {
+    for (const uint32_t wrong : {count + 1, count - 1, count * 2, uint32_t{0xFFFFFFFF}}) {
+      std::vector<uint8_t> bad = good;
+      std::memcpy(bad.data() + at, &wrong, 4);
+      const auto [split, in_order] = BothReads(bad);
+      EXPECT_EQ(split, in_order) << count << " as " << wrong;
     }
   }
 }
