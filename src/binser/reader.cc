@@ -217,7 +217,13 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>&
 }
 
 Status Reader::Fill(size_t n) {
-  if (n > Left() || in_memory_) return EndOfInput();
+  if (n > Left()) return EndOfInput();
+  if (in_memory_) {
+    if (!await_) return EndOfInput();
+    end_ = await_(pos_ + n);
+    if (end_ - pos_ >= n) return std::nullopt;
+    return EndOfInput();
+  }
   const size_t unread = end_ - pos_;
   if (capacity_ < n) {
     std::unique_ptr<uint8_t[]> bigger(new uint8_t[2 * n]);
@@ -280,6 +286,11 @@ base::Result<uint32_t> Reader::ReadLengthSlow(std::string_view what) {
 Status Reader::SkipBytes(uint64_t n) {
   if (n > Left()) {
     return Invalid(fmt::format("binser: skipping {} bytes, but {} are left", n, Left()));
+  }
+  if (await_) {
+    if (Status failed = Need(static_cast<size_t>(n))) return failed;
+    pos_ += static_cast<size_t>(n);
+    return std::nullopt;
   }
   const size_t buffered = std::min<uint64_t>(n, end_ - pos_);
   pos_ += buffered;

@@ -121,7 +121,7 @@ class Reader final : public PrimitiveReader {
     auto decode_run = [&](Reader& fork, const Run& run) {
       return decode(fork, run.first, run.last);
     };
-    if (uint64_t{count} * slot_bytes <= end_ - pos_) {
+    if (uint64_t{count} * slot_bytes <= Left()) {
       if (!ScanAndDecode(count, skip, prepare, decode_run)) {
         pos_ = start;
         return false;
@@ -152,6 +152,16 @@ class Reader final : public PrimitiveReader {
     return true;
   }
 
+  // For a reader in memory whose bytes are still being written, in order:
+  // await(n) blocks until the first n bytes are there, or all there will
+  // be, and returns how many are. Reads wait for what they need.
+  void SetArriving(std::function<size_t(size_t)> await) {
+    if (!in_memory_) return;
+    total_ = end_;
+    await_ = std::move(await);
+    end_ = await_(0);
+  }
+
   // Called with the position after each collection decoded by DecodeSplit:
   // decoders copy what they keep, so no byte before it is read again and
   // the owner of the bytes may give their memory back. Forks do not call it.
@@ -160,7 +170,7 @@ class Reader final : public PrimitiveReader {
   }
 
   // Bytes buffered or still in the source.
-  uint64_t Left() const { return (end_ - pos_) + source_->Remaining(); }
+  uint64_t Left() const { return await_ ? total_ - pos_ : (end_ - pos_) + source_->Remaining(); }
   size_t BufferCapacity() const { return capacity_; }
 
  private:
@@ -622,6 +632,9 @@ class Reader final : public PrimitiveReader {
   std::vector<int> field_counts_;  // by schema ID; -1 for none
   bool strict_;
   bool in_memory_ = false;
+  // A body still arriving: its whole size, and the wait for more of it.
+  size_t total_ = 0;
+  std::function<size_t(size_t)> await_;
   bool parallel_ = false;
   int depth_ = 0;
   std::function<void(size_t)> on_consumed_;

@@ -4,7 +4,10 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "binser/parallel.h"
@@ -143,36 +146,69 @@ class BodyPages {
   size_t released_ = 0;
 };
 
-// The whole body of the frames, decompressed on several threads.
-base::Result<std::unique_ptr<BodyPages>> Decompress(std::span<const uint8_t> in,
-                                                    const std::vector<Frame>& frames) {
-  const uint64_t total = frames.back().content_at + frames.back().content;
-  auto body = BodyPages::Map(static_cast<size_t>(total));
-  if (!body) return body;
-  std::vector<Status> failures(frames.size());
-  RunParallel(frames.size(), [&](size_t i) {
-    const Frame& f = frames[i];
-    ZSTD_DCtx* ctx = ZSTD_createDCtx();
-    if (ctx == nullptr) {
-      failures[i] = base::Error("binser: cannot create a decompression context");
-      return;
+// Frames of a body decompressed on several threads, and how much of the
+// body is whole from its start: the reader waits for that to grow.
+class Arrival {
+ public:
+  explicit Arrival(const std::vector<Frame>& frames)
+      : frames_(frames), done_(frames.size(), false), failures_(frames.size()) {}
+
+  // Frame i is written, or failed.
+  void Done(size_t i, Status failure) {
+    {
+      std::lock_guard lock(mu_);
+      done_[i] = true;
+      if (failure) {
+        failures_[i] = std::move(failure);
+        failed_ = true;
+      }
+      while (next_ < frames_.size() && done_[next_] && !failures_[next_]) {
+        ready_ = frames_[next_].content_at + frames_[next_].content;
+        ++next_;
+      }
     }
-    size_t rc = ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kWindowLogMax);
-    if (!ZSTD_isError(rc)) {
-      rc = ZSTD_decompressDCtx(ctx, (*body)->data() + f.content_at, f.content, in.data() + f.at,
-                               f.size);
-    }
-    ZSTD_freeDCtx(ctx);
-    if (ZSTD_isError(rc)) {
-      failures[i] = ZstdFailure(rc);
-    } else if (rc != f.content) {
-      failures[i] = Invalid("binser: the compressed body is shorter than declared");
-    }
-  });
-  for (Status& failed : failures) {
-    if (failed) return base::Fail(std::move(*failed));
+    arrived_.notify_all();
   }
-  return body;
+
+  // The whole bytes from the start once there are `want` of them, or all
+  // there will be.
+  size_t Await(size_t want) {
+    std::unique_lock lock(mu_);
+    arrived_.wait(lock, [&] { return ready_ >= want || next_ == frames_.size() || failed_; });
+    return ready_;
+  }
+
+  // The failure of the first frame that failed; call once all are done.
+  Status Failure() {
+    for (Status& failed : failures_) {
+      if (failed) return std::move(failed);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const std::vector<Frame>& frames_;
+  std::mutex mu_;
+  std::condition_variable arrived_;
+  std::vector<bool> done_;
+  std::vector<Status> failures_;
+  size_t next_ = 0;   // the first frame not yet whole
+  size_t ready_ = 0;  // body bytes whole from the start
+  bool failed_ = false;
+};
+
+// Decompresses frame f into the body.
+Status DecompressFrame(std::span<const uint8_t> in, const Frame& f, uint8_t* body) {
+  ZSTD_DCtx* ctx = ZSTD_createDCtx();
+  if (ctx == nullptr) return base::Error("binser: cannot create a decompression context");
+  size_t rc = ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kWindowLogMax);
+  if (!ZSTD_isError(rc)) {
+    rc = ZSTD_decompressDCtx(ctx, body + f.content_at, f.content, in.data() + f.at, f.size);
+  }
+  ZSTD_freeDCtx(ctx);
+  if (ZSTD_isError(rc)) return ZstdFailure(rc);
+  if (rc != f.content) return Invalid("binser: the compressed body is shorter than declared");
+  return std::nullopt;
 }
 
 // The decompressed body of a run of frames, read in passing, each frame
@@ -274,9 +310,12 @@ Status DecodeBody(Reader& reader, const std::function<Status(Reader&)>& decode) 
 
 // Decodes a body held in memory, letting large collections use all cores.
 Status DecodeInMemory(std::span<const uint8_t> body, bool strict,
-                      const std::function<Status(Reader&)>& decode, BodyPages* pages = nullptr) {
+                      const std::function<Status(Reader&)>& decode, BodyPages* pages = nullptr,
+                      Arrival* arrival = nullptr) {
   Reader reader(body, strict);
   reader.SetParallel(true);
+  if (arrival != nullptr)
+    reader.SetArriving([arrival](size_t want) { return arrival->Await(want); });
   if (pages != nullptr) reader.SetOnConsumed([pages](size_t upto) { pages->Release(upto); });
   return DecodeBody(reader, decode);
 }
@@ -308,12 +347,23 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
   if (!frames) return std::move(frames.error());
   const uint64_t total = frames->back().content_at + frames->back().content;
   if (total <= MostInMemory(in.size())) {
-    auto body = Decompress(in, *frames);
+    auto body = BodyPages::Map(static_cast<size_t>(total));
     if (!body) return std::move(body.error());
-    // The compressed bytes are done with.
-    rest->first.reset();
-    return DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
-                          body->get());
+    // Decoding starts on the first frames while the later ones are still
+    // being decompressed; a frame that fails stops the reader at its start.
+    Arrival arrival(*frames);
+    std::jthread decompress([&] {
+      RunParallel(frames->size(), [&](size_t i) {
+        arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
+      });
+      // The compressed bytes are done with.
+      rest->first.reset();
+    });
+    Status decoded = DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
+                                    body->get(), &arrival);
+    decompress.join();
+    if (Status failed = arrival.Failure()) return failed;
+    return decoded;
   }
   FramesSource body(in, std::move(*frames));
   if (Status failed = body.Start()) return failed;

@@ -209,12 +209,17 @@ TEST(StreamSplitTest, CountsThatDisagreeWithTheEntriesReadAsInOrder) {
 TEST(StreamSplitTest, DamagedOrMissingFramesFail) {
   const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 2);
   Big ignored;
-  // A byte changed inside a later frame fails its checksum.
-  std::vector<uint8_t> bad = good;
-  bad[bad.size() * 2 / 3] ^= 0x01;
-  MemorySource damaged(bad);
-  Status failed = ReadStream(damaged, ignored, true);
-  ASSERT_TRUE(failed);
+  // A byte changed inside an early or a later frame fails its checksum,
+  // and that failure wins over the decoding that stopped at the frame.
+  for (const size_t at : {good.size() / 10, good.size() * 2 / 3}) {
+    std::vector<uint8_t> bad = good;
+    bad[at] ^= 0x01;
+    MemorySource damaged(bad);
+    Status failed = ReadStream(damaged, ignored, true);
+    ASSERT_TRUE(failed) << at;
+    EXPECT_NE(failed->message.find("binser: decompressing"), std::string::npos)
+        << at << ": " << failed->message;
+  }
   // The last frames cut away: the body ends early.
   std::vector<uint8_t> cut(good.begin(), good.begin() + good.size() / 2);
   MemorySource shorter(cut);
