@@ -322,6 +322,10 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTas
     version_.fetch_add(1);
     std::vector<const IndexedSymbol*> records;
     records.reserve(symbols.size());
+    // A table filled from nothing takes its size once. Only tables no
+    // answer walks: their order is not seen.
+    if (by_key_.empty()) by_key_.reserve(symbols.size());
+    if (by_owner_.empty()) by_owner_.reserve(symbols.size() / 4);
     for (const SymbolPtr& s : symbols) {
       if (s == nullptr) continue;
       records.push_back(records_.New(next_seq_++, s));

@@ -96,26 +96,48 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   decltype(todos_) todos;
   decltype(indexed_times_) times;
   size_t declaring = 0;
-  binser::RunParallel(5, [&](size_t part) {
+  // A fresh index lists a file's Symbols as the snapshot orders them, so
+  // the trees need not wait for it.
+  const bool fresh = symbols_->Len() == 0;
+  const auto attach = [&](const auto& symbols_of) {
+    std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
+    trees.reserve(snapshot.scopes.size());
+    for (auto& [path, tree] : snapshot.scopes) {
+      // Decoded just now and held by the snapshot alone: not yet shared, so
+      // the symbols can still go in.
+      if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
+    }
+    // Each tree is its own.
+    binser::RunParallel(trees.size(), [&](size_t i) {
+      trees[i].second->AttachSymbols(symbols_of(*trees[i].first));
+    });
+    scopes.reserve(trees.size());
+    while (!snapshot.scopes.empty()) {
+      auto node = snapshot.scopes.extract(snapshot.scopes.begin());
+      if (node.mapped()) scopes.emplace(std::move(node.key()), std::move(node.mapped()));
+    }
+  };
+  binser::RunParallel(6, [&](size_t part) {
     switch (part) {
-      case 0: {
+      case 0:
         symbols_->AddSymbols(snapshot.symbols, binser::RunParallel);
-        std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
-        trees.reserve(snapshot.scopes.size());
-        for (auto& [path, tree] : snapshot.scopes) {
-          // Decoded just now and held by the snapshot alone: not yet
-          // shared, so the symbols can still go in.
-          if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
+        if (!fresh) {
+          attach([&](const std::string& path) { return symbols_->SymbolsOfFile(path); });
         }
-        // Each tree is its own.
-        binser::RunParallel(trees.size(), [&](size_t i) {
-          trees[i].second->AttachSymbols(symbols_->SymbolsOfFile(*trees[i].first));
+        break;
+      case 5: {
+        // Paths are interned: their views stay valid.
+        std::unordered_map<std::string_view, SymbolList> by_file;
+        for (const SymbolPtr& s : snapshot.symbols) {
+          if (s) by_file[s->file.view()].push_back(s);
+        }
+        declaring = by_file.size() - by_file.contains("");
+        if (!fresh) break;
+        static const SymbolList kNone;
+        attach([&](const std::string& path) -> const SymbolList& {
+          auto it = by_file.find(path);
+          return it == by_file.end() ? kNone : it->second;
         });
-        scopes.reserve(trees.size());
-        while (!snapshot.scopes.empty()) {
-          auto node = snapshot.scopes.extract(snapshot.scopes.begin());
-          if (node.mapped()) scopes.emplace(std::move(node.key()), std::move(node.mapped()));
-        }
         break;
       }
       case 1:
@@ -129,12 +151,6 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       case 3: {
         snapshot.CopyTypeGraphsTo(*type_graphs_);
         snapshot.types.reset();
-        std::unordered_set<const char*> files;
-        for (const SymbolPtr& s : snapshot.symbols) {
-          // Paths are interned: one address per path.
-          if (s && !s->file.empty()) files.insert(s->file.view().data());
-        }
-        declaring = files.size();
         break;
       }
       case 4: {

@@ -146,12 +146,16 @@ std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache:
     if (!discovery::InExcludedDir(path)) kept.push_back(path);
   }
   if (kept.empty()) return std::nullopt;
-  discovery::VisitedSet ancestors;
-  discovery::AddAncestors(kept, &ancestors);
+  // Made at the first hidden directory: most trees have none.
+  std::optional<discovery::VisitedSet> ancestors;
   std::vector<std::pair<const std::string*, int64_t>> checked_dirs;
+  checked_dirs.reserve(dirs.size());
   for (const auto& [dir, cached] : dirs) {
     if (discovery::InExcludedDir(dir)) continue;
-    if (discovery::InHiddenDir(dir) && !ancestors.Contains(dir)) continue;
+    if (discovery::InHiddenDir(dir)) {
+      if (!ancestors) discovery::AddAncestors(kept, &ancestors.emplace());
+      if (!ancestors->Contains(dir)) continue;
+    }
     checked_dirs.emplace_back(&dir, ToNanos(cached));
   }
   if (checked_dirs.empty()) return std::nullopt;

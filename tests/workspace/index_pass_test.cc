@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -153,6 +154,55 @@ TEST_F(IndexPassTest, WarmStartHoldsWhatTheFirstPassLeft) {
   EXPECT_EQ(warm->ParseCount(), 0u);
   EXPECT_EQ(HeldState(*warm, files), HeldState(*first, files));
   EXPECT_FALSE(warm->Symbols().SnapshotEdgesByFile().empty());
+}
+
+typecache::FileTime StatTimeOf(const fs::path& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return typecache::FileTime{std::chrono::nanoseconds(
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec)};
+}
+
+// The cached tree holds while every directory it checks keeps its time and
+// every file is there; a hidden directory counts only on the way to a file.
+TEST_F(IndexPassTest, CachedTreeCheck) {
+  fs::create_directories(root_ / ".hidden/in");
+  fs::create_directories(root_ / ".other");
+  fs::create_directories(root_ / "node_modules");
+  Write(".hidden/in/h.php", "<?php\n");
+  const typecache::FileTime stale{std::chrono::nanoseconds(1)};
+  const auto files = [&](std::vector<std::string> rels) {
+    typecache::FileTimes out;
+    for (const std::string& rel : rels) out.emplace(Path(rel), stale);
+    return out;
+  };
+  const auto dirs = [&](std::vector<std::pair<std::string, bool>> rels) {
+    typecache::FileTimes out;
+    for (const auto& [rel, current] : rels) {
+      out.emplace(rel.empty() ? root_.string() : Path(rel),
+                  current ? StatTimeOf(rel.empty() ? root_ : root_ / rel) : stale);
+    }
+    return out;
+  };
+  const typecache::FileTimes all = files({"sub/c.php", "a.php", ".hidden/in/h.php"});
+  auto held = Workspace::CheckCachedTree(all, dirs({{"", true},
+                                                    {"sub", true},
+                                                    {".hidden", true},
+                                                    {".hidden/in", true},
+                                                    {".other", false},
+                                                    {"node_modules", false}}));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->files, (V{Path(".hidden/in/h.php"), Path("a.php"), Path("sub/c.php")}));
+  EXPECT_EQ(held->fileMTimes.at(Path("a.php")),
+            StatTimeOf(root_ / "a.php").time_since_epoch().count());
+  EXPECT_EQ(held->dirMTimes.size(), 4u) << "neither .other nor node_modules is checked";
+
+  EXPECT_FALSE(Workspace::CheckCachedTree(all, dirs({{"", true}, {"sub", false}})));
+  EXPECT_FALSE(Workspace::CheckCachedTree(all, dirs({{"", true}, {".hidden/in", false}})))
+      << "a hidden directory on the way to a file is checked";
+  EXPECT_FALSE(Workspace::CheckCachedTree(files({"a.php", "gone.php"}), dirs({{"", true}})));
+  EXPECT_FALSE(Workspace::CheckCachedTree(all, {}));
+  EXPECT_FALSE(Workspace::CheckCachedTree({}, dirs({{"", true}})));
 }
 
 // The manifest a warm start read serves the first pass only while no save
