@@ -56,16 +56,17 @@ template <typename Fn>
 bool AnyElement(std::string_view path, Fn test) {
   const size_t b = path.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return false;
-  std::string p = base::CleanPath(path);
-  while (true) {
-    const std::string_view name = LastElement(p);
+  const std::string p = base::CleanPath(path);
+  // Views of the one cleaned copy: no string per parent.
+  std::string_view rest = p;
+  while (!rest.empty()) {
+    const std::string_view name = LastElement(rest);
     if (!name.empty() && test(name)) return true;
-    const size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return false;
-    std::string parent = slash == 0 ? "/" : p.substr(0, slash);
-    if (parent == p) return false;
-    p = std::move(parent);
+    const size_t slash = rest.rfind('/');
+    if (slash == std::string_view::npos) return false;
+    rest = rest.substr(0, slash);
   }
+  return false;
 }
 
 bool IsPackageDirName(std::string_view name) { return EqualsFold(name, kPackageDirName); }

@@ -19,6 +19,49 @@ std::string_view ShortName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
+// Numbers interned texts by address, the first met first.
+class TextNumbers {
+ public:
+  // The text's number, and whether it was new and took `next`.
+  std::pair<uint32_t, bool> Number(const char* text, uint32_t next) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    size_t i = Home(text);
+    while (slots_[i].text != nullptr) {
+      if (slots_[i].text == text) return {slots_[i].number, false};
+      i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = Slot{text, next};
+    ++count_;
+    return {next, true};
+  }
+
+ private:
+  struct Slot {
+    const char* text = nullptr;
+    uint32_t number = 0;
+  };
+  size_t Home(const char* text) const {
+    // The high bits of a multiplicative hash: addresses are aligned.
+    const uint64_t h = reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - bits_));
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    ++bits_;
+    slots_.assign(size_t{1} << bits_, Slot{});
+    for (const Slot& s : old) {
+      if (s.text == nullptr) continue;
+      size_t i = Home(s.text);
+      while (slots_[i].text != nullptr) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  int bits_ = 5;
+  size_t count_ = 0;
+};
+
 }  // namespace
 
 // The interned target and its key (FqcnKey). A target without a capital
@@ -138,16 +181,8 @@ void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
   list = FileEdgeList{};
 }
 
-void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File& file) {
-  RemoveFileEdgesLocked(file_id);
-  if (file.edges.empty()) return;
-  std::vector<uint32_t> ids;
-  ids.reserve(file.targets.size());
-  for (const auto& [target, key] : file.targets) ids.push_back(TargetId(target, key));
+void SymbolIndex::AddFileEdgesLocked(uint32_t file_id) {
   FileEdgeList& list = lists_[file_id];
-  list.edges = file.edges;
-  for (StoredEdge& e : list.edges) e.target = ids[e.target];
-  SortByKeyLocked(list);
   ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
     KeyEdges& k = keys_[key];
     for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, 1);
@@ -221,8 +256,70 @@ void SymbolIndex::SetFileEdgesBatch(std::vector<FileEdges> batch) {
 
 void SymbolIndex::SetPreparedEdges(const PreparedEdges& batch) {
   if (batch.files.empty()) return;
+  SetPreparedEdges(PreparedEdges(batch));
+}
+
+void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
+  if (batch.files.empty()) return;
+  const size_t n = batch.files.size();
+  // Outside the lock: the batch's distinct targets in the order filing file
+  // after file meets them, and each file's targets by their number there.
+  // Files without edges name none.
+  std::vector<const std::pair<std::string_view, std::string_view>*> distinct;
+  std::vector<std::vector<uint32_t>> local(n);
+  {
+    TextNumbers numbers;
+    for (size_t i = 0; i < n; ++i) {
+      const PreparedEdges::File& f = batch.files[i];
+      if (f.edges.empty()) continue;
+      local[i].reserve(f.targets.size());
+      for (const auto& target : f.targets) {
+        const auto [number, fresh] =
+            numbers.Number(target.first.data(), static_cast<uint32_t>(distinct.size()));
+        if (fresh) distinct.push_back(&target);
+        local[i].push_back(number);
+      }
+    }
+  }
   WriteLock lock(edges_mu_);
-  for (const PreparedEdges::File& f : batch.files) SetFileEdgesLocked(FileId(f.path), f);
+  if (run) {
+    // One large batch: the tables take their size once.
+    target_ids_.reserve(target_ids_.size() + distinct.size());
+    key_ids_.reserve(key_ids_.size() + distinct.size());
+    targets_.reserve(targets_.size() + distinct.size());
+    target_key_.reserve(target_key_.size() + distinct.size());
+    keys_.reserve(keys_.size() + distinct.size());
+  }
+  std::vector<uint32_t> ids;
+  ids.reserve(distinct.size());
+  for (const auto* target : distinct) ids.push_back(TargetId(target->first, target->second));
+  // A file listed twice keeps its last edges.
+  std::vector<uint32_t> file_ids(n);
+  for (size_t i = 0; i < n; ++i) {
+    file_ids[i] = FileId(batch.files[i].path);
+    RemoveFileEdgesLocked(file_ids[i]);
+  }
+  std::vector<size_t> last_of(files_.size(), n);
+  for (size_t i = 0; i < n; ++i) last_of[file_ids[i]] = i;
+  std::vector<size_t> filed;
+  filed.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (last_of[file_ids[i]] == i && !batch.files[i].edges.empty()) filed.push_back(i);
+  }
+  // Each file's own list: no table changes, so the files may go at once.
+  const auto fill = [&](size_t j) {
+    const size_t i = filed[j];
+    FileEdgeList& list = lists_[file_ids[i]];
+    list.edges = std::move(batch.files[i].edges);
+    for (StoredEdge& e : list.edges) e.target = ids[local[i][e.target]];
+    SortByKeyLocked(list);
+  };
+  if (run) {
+    run(filed.size(), fill);
+  } else {
+    for (size_t j = 0; j < filed.size(); ++j) fill(j);
+  }
+  for (size_t i : filed) AddFileEdgesLocked(file_ids[i]);
 }
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {
@@ -281,6 +378,12 @@ std::vector<RefEdge> SymbolIndex::EdgesOfFile(std::string_view file) const {
   if (it == file_ids_.end()) return out;
   for (const StoredEdge& e : lists_[it->second].edges) out.push_back(CopyOut(e, it->second));
   return out;
+}
+
+bool SymbolIndex::HasEdges(std::string_view file) const {
+  ReadLock lock(edges_mu_);
+  auto it = file_ids_.find(file);
+  return it != file_ids_.end() && !lists_[it->second].edges.empty();
 }
 
 std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const {

@@ -174,6 +174,12 @@ TEST(ScanTest, FileTests) {
   EXPECT_FALSE(InHiddenDir("/a/./b.php"));
   EXPECT_FALSE(InHiddenDir("/a/.phpstorm.meta.php/b.php"));
   EXPECT_FALSE(InHiddenDir("  "));
+  // Every element of the cleaned path counts, the first and a relative one.
+  EXPECT_TRUE(InExcludedDir("/node_modules"));
+  EXPECT_TRUE(InExcludedDir("node_modules/a/b.php"));
+  EXPECT_FALSE(InExcludedDir("/node_modules/../b.php"));
+  EXPECT_TRUE(InHiddenDir(".hidden"));
+  EXPECT_FALSE(InHiddenDir("/"));
   EXPECT_TRUE(ContainsPHPFiles(t.Path("p/n1")) == false);  // only a nested project below
   EXPECT_TRUE(ContainsPHPFiles(t.Path("p/n1/n2/n3")));
 }

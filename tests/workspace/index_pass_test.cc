@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "workspace/kept_manifest.h"
 #include "workspace/log.h"
 #include "workspace/workspace.h"
 
@@ -101,6 +103,133 @@ TEST_F(IndexPassTest, FirstPassThenWarmStartParsesNothing) {
   EXPECT_EQ(warm->TodoMarkersOf(Path("lib.php")).first.size(), 1u);
   ASSERT_TRUE(warm->IncludeRecordFor(Path("b.php")));
   EXPECT_EQ(warm->IncludeRecordFor(Path("b.php"))->static_includes, V{Path("lib.php")});
+}
+
+// What a workspace holds, file by file, as text: declarations in index
+// order, edges, usage counts, TODO markers, include records, scope trees.
+std::vector<std::string> HeldState(Workspace& ws, const V& files) {
+  std::vector<std::string> out;
+  symbols::SymbolList all;
+  ws.Symbols().AllTo(all);
+  for (const symbols::SymbolPtr& s : all) out.push_back("symbol " + s->IdentityKey());
+  for (const auto& [file, edges] : ws.Symbols().SnapshotEdgesByFile()) {
+    for (const symbols::RefEdge& e : edges) {
+      out.push_back("edge " + file + " " + e.target_fqcn + " " + e.target_fqcn_lower + " " +
+                    std::to_string(static_cast<int>(e.kind)) + " " +
+                    std::to_string(e.pos ? e.pos->StartPos : -1));
+    }
+  }
+  for (const auto& [key, counts] : ws.Symbols().SnapshotUsageCounts()) {
+    out.push_back("count " + key + " " + std::to_string(counts.Total()));
+  }
+  for (const std::string& file : files) {
+    for (const TodoItem& t : ws.TodoMarkersOf(file).first) {
+      out.push_back("todo " + file + " " + t.key + " " + t.message + " " +
+                    std::to_string(t.position.StartPos));
+    }
+    if (auto record = ws.IncludeRecordFor(file)) {
+      for (const std::string& target : record->static_includes) {
+        out.push_back("include " + file + " " + target);
+      }
+    }
+    out.push_back("scope " + file + " " + (ws.ScopeAt(file, 10) ? "yes" : "no"));
+    out.push_back("graph " + file + " " + (ws.TypeGraphs().Get(file) ? "yes" : "no"));
+    out.push_back(std::string("known ") + file + " " + (ws.IsFileKnown(file) ? "yes" : "no"));
+  }
+  return out;
+}
+
+// The parts of the snapshot go in side by side: the warm start must hold
+// what the first pass left, in the same order.
+TEST_F(IndexPassTest, WarmStartHoldsWhatTheFirstPassLeft) {
+  Write("sub/d.php",
+        "<?php\nnamespace N;\nuse A as Base;\ntrait T { function t() {} }\n"
+        "class D extends Base { use T; const K = 1; function m(): C { new C(); b(); "
+        "return new C(); } }\n// TODO: d marker\n");
+  const V files{Path("a.php"), Path("b.php"), Path("lib.php"), Path("sub/c.php"),
+                Path("sub/d.php")};
+  auto first = Indexed();
+  auto warm = Indexed();
+  ASSERT_TRUE(warm->IsIndexUpToDate());
+  EXPECT_EQ(warm->ParseCount(), 0u);
+  EXPECT_EQ(HeldState(*warm, files), HeldState(*first, files));
+  EXPECT_FALSE(warm->Symbols().SnapshotEdgesByFile().empty());
+}
+
+typecache::FileTime StatTimeOf(const fs::path& path) {
+  struct stat st;
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return typecache::FileTime{std::chrono::nanoseconds(
+      static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec)};
+}
+
+// The cached tree holds while every directory it checks keeps its time and
+// every file is there; a hidden directory counts only on the way to a file.
+TEST_F(IndexPassTest, CachedTreeCheck) {
+  fs::create_directories(root_ / ".hidden/in");
+  fs::create_directories(root_ / ".other");
+  fs::create_directories(root_ / "node_modules");
+  Write(".hidden/in/h.php", "<?php\n");
+  const typecache::FileTime stale{std::chrono::nanoseconds(1)};
+  const auto files = [&](std::vector<std::string> rels) {
+    typecache::FileTimes out;
+    for (const std::string& rel : rels) out.emplace(Path(rel), stale);
+    return out;
+  };
+  const auto dirs = [&](std::vector<std::pair<std::string, bool>> rels) {
+    typecache::FileTimes out;
+    for (const auto& [rel, current] : rels) {
+      out.emplace(rel.empty() ? root_.string() : Path(rel),
+                  current ? StatTimeOf(rel.empty() ? root_ : root_ / rel) : stale);
+    }
+    return out;
+  };
+  const typecache::FileTimes all = files({"sub/c.php", "a.php", ".hidden/in/h.php"});
+  auto held = Workspace::CheckCachedTree(all, dirs({{"", true},
+                                                    {"sub", true},
+                                                    {".hidden", true},
+                                                    {".hidden/in", true},
+                                                    {".other", false},
+                                                    {"node_modules", false}}));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->files, (V{Path(".hidden/in/h.php"), Path("a.php"), Path("sub/c.php")}));
+  EXPECT_EQ(held->fileMTimes.at(Path("a.php")),
+            StatTimeOf(root_ / "a.php").time_since_epoch().count());
+  EXPECT_EQ(held->dirMTimes.size(), 4u) << "neither .other nor node_modules is checked";
+
+  EXPECT_FALSE(Workspace::CheckCachedTree(all, dirs({{"", true}, {"sub", false}})));
+  EXPECT_FALSE(Workspace::CheckCachedTree(all, dirs({{"", true}, {".hidden/in", false}})))
+      << "a hidden directory on the way to a file is checked";
+  EXPECT_FALSE(Workspace::CheckCachedTree(files({"a.php", "gone.php"}), dirs({{"", true}})));
+  EXPECT_FALSE(Workspace::CheckCachedTree(all, {}));
+  EXPECT_FALSE(Workspace::CheckCachedTree({}, dirs({{"", true}})));
+}
+
+// The manifest a warm start read serves the first pass only while no save
+// has replaced the file.
+TEST(KeptManifestTest, CurrentOnlyWhileTheFileIsTheVersionRead) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("phpq-kept-manifest-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const typecache::CacheFiles files(dir.string());
+  EXPECT_FALSE(KeptManifest::Read(files).value().Current(files)) << "no file, never current";
+  typecache::CacheManifest manifest;
+  manifest.files.emplace();
+  manifest.files->emplace("/p/a.php", typecache::FileTime{std::chrono::nanoseconds(5)});
+  ASSERT_FALSE(files.SaveManifest(manifest));
+  const KeptManifest kept = KeptManifest::Read(files).value();
+  ASSERT_TRUE(kept.manifest.files);
+  EXPECT_EQ(kept.manifest.files->size(), 1u);
+  EXPECT_TRUE(kept.Current(files));
+  // Saved again, even with the same content: read anew.
+  ASSERT_FALSE(files.SaveManifest(manifest));
+  EXPECT_FALSE(kept.Current(files));
+  const KeptManifest again = KeptManifest::Read(files).value();
+  EXPECT_TRUE(again.Current(files));
+  fs::remove(files.ManifestPath());
+  EXPECT_FALSE(again.Current(files));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST_F(IndexPassTest, EditedFileAloneIsReindexed) {
