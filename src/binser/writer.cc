@@ -178,7 +178,7 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
       Latch(std::move(*run.error));
       return count;
     }
-    WriteBytes(run.sink.bytes_);
+    AppendRun(run.sink.bytes_);
     {
       std::lock_guard lock(mu);
       ++appended;
@@ -199,6 +199,15 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
   }
   finish();
   return count;
+}
+
+void Writer::AppendRun(std::vector<uint8_t>& bytes) {
+  if (error_) return;
+  FlushBuffer();
+  if (error_) return;
+  auto adopted = sink_->Adopt(bytes);
+  if (!adopted) return Latch(std::move(adopted.error()));
+  if (!*adopted) WriteBytes(bytes);
 }
 
 void Writer::LatchTooLong(std::string_view what, size_t size, size_t limit) {

@@ -112,6 +112,9 @@ class Writer final : public PrimitiveWriter {
     return !error_;
   }
   uint8_t* At() { return buffer_.get() + used_; }
+  // A run's bytes after the buffered ones, handed to the sink whole when it
+  // takes them so.
+  void AppendRun(std::vector<uint8_t>& bytes);
   void FlushBuffer();
   uint16_t AddSchema(size_t index, std::string_view name, std::span<const FieldName> fields);
   void PutType(const types::Type& type);
