@@ -38,15 +38,6 @@ Status Writer::Flush() {
   return error_;
 }
 
-void Writer::WriteByte(uint8_t b) {
-  if (!Room(1)) return;
-  buffer_[used_++] = b;
-}
-
-void Writer::WriteU16(uint16_t v) { PutRaw(v); }
-void Writer::WriteU32(uint32_t v) { PutRaw(v); }
-void Writer::WriteI64(int64_t v) { PutRaw(static_cast<uint64_t>(v)); }
-
 void Writer::WriteStringBytes(std::string_view text) {
   if (text.size() > UINT32_MAX) return LatchTooLong("text", text.size(), UINT32_MAX);
   const uint32_t size = static_cast<uint32_t>(text.size());

@@ -37,10 +37,14 @@ class Writer final : public PrimitiveWriter {
 
   Writer(ByteSink* sink, bool strict);
 
-  void WriteByte(uint8_t b) final;
-  void WriteU16(uint16_t v) final;
-  void WriteU32(uint32_t v) final;
-  void WriteI64(int64_t v) final;
+  // Inline: encoders call these for nearly every byte.
+  void WriteByte(uint8_t b) final {
+    if (!Room(1)) return;
+    buffer_[used_++] = b;
+  }
+  void WriteU16(uint16_t v) final { PutRaw(v); }
+  void WriteU32(uint32_t v) final { PutRaw(v); }
+  void WriteI64(int64_t v) final { PutRaw(static_cast<uint64_t>(v)); }
   void WriteStringBytes(std::string_view text) final;
   void WriteBytes(std::span<const uint8_t> bytes) final;
 
