@@ -53,11 +53,11 @@ class CacheFiles {
   Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges, const CacheStore* types,
                       const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                       const TodoMap& todos, const DiagnosticMap& diagnostics) const;
-  // The same with the symbol index's edges as it gives them to be written.
-  Status SaveIndexSnapshot(const SymbolList& symbols, InternedEdgeMap edges,
-                           const CacheStore* types, const ScopeTreeMap* scopes,
-                           const includes::IncludeGraph& deps, const TodoMap& todos,
-                           const DiagnosticMap& diagnostics) const;
+  // The same with the symbol index's edges as it gives them to be written,
+  // and the lists and maps the caller copied moved in (none for no scopes).
+  Status SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
+                           std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
+                           TodoMap todos, DiagnosticMap diagnostics) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // Without type graphs and scope trees.
@@ -79,9 +79,9 @@ class CacheFiles {
  private:
   void DeleteDamaged() const;
   template <class Stored, class Edges>
-  Status SaveSnapshotAs(const SymbolList& symbols, Edges edges, const CacheStore* types,
-                        const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
-                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
+  Status SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheStore* types,
+                        std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
+                        TodoMap todos, DiagnosticMap diagnostics) const;
   template <class Stored>
   base::Result<std::optional<CacheSnapshot>> LoadSnapshotAs() const;
 

@@ -202,13 +202,15 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     // The edges take the longest to gather; the rest is gathered meanwhile.
     typecache::InternedEdgeMap edges;
     std::jthread edge_copy([this, &edges] { edges = symbols_->InternedEdgesByFile(); });
-    const PerFileCopy copy = CopyPerFileMaps();
+    PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
     edge_copy.join();
-    if (auto failed = cache_files_->SaveIndexSnapshot(all, std::move(edges), type_graphs_.get(),
-                                                      copy.scopes.empty() ? nullptr : &copy.scopes,
-                                                      *copy.graph, copy.todos, copy.diagnostics)) {
+    std::optional<typecache::ScopeTreeMap> scopes;
+    if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
+    if (auto failed = cache_files_->SaveIndexSnapshot(
+            std::move(all), std::move(edges), type_graphs_.get(), std::move(scopes), *copy.graph,
+            std::move(copy.todos), std::move(copy.diagnostics))) {
       return failed;
     }
     manifest_json.join();
