@@ -73,13 +73,20 @@ std::string CacheFiles::SnapshotPath() const { return (fs::path(dir_) / kSnapsho
 std::string CacheFiles::AuxiliaryPath() const { return (fs::path(dir_) / kAuxiliaryFile).string(); }
 
 Status CacheFiles::SaveManifest(const CacheManifest& manifest) const {
+  return SaveManifestText(ManifestText(manifest));
+}
+
+std::string CacheFiles::ManifestText(const CacheManifest& manifest) const {
   CacheManifest out;
   out.schema_version = kSchemaVersion;
   out.generator_version = binser::VersionStamp();
   out.updated_at = manifest.updated_at;
   out.files = manifest.files;
   out.dirs = manifest.dirs;
-  const std::string text = ManifestJson(out);
+  return ManifestJson(out);
+}
+
+Status CacheFiles::SaveManifestText(std::string_view text) const {
   return binser::WriteFileAtomic(ManifestPath(),
                                  {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }
@@ -106,17 +113,18 @@ base::Result<CacheManifest> CacheFiles::LoadManifest() const {
 }
 
 template <class Stored, class Edges>
-Status CacheFiles::SaveSnapshotAs(const SymbolList& symbols, Edges edges, const CacheStore* types,
-                                  const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
-                                  const TodoMap& todos, const DiagnosticMap& diagnostics) const {
+Status CacheFiles::SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheStore* types,
+                                  std::optional<ScopeTreeMap> scopes,
+                                  const includes::IncludeGraph& deps, TodoMap todos,
+                                  DiagnosticMap diagnostics) const {
   Stored snapshot{NewGeneration(),
-                  symbols,
+                  std::move(symbols),
                   std::move(edges),
                   TypeGraphSet::Of(types),
-                  ScopeTreeSet{scopes ? std::optional(*scopes) : std::nullopt},
+                  ScopeTreeSet{std::move(scopes)},
                   IncludeRecordSet::Of(deps),
-                  todos,
-                  diagnostics};
+                  std::move(todos),
+                  std::move(diagnostics)};
   if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, 2)) return failed;
   generation_->store(snapshot.generation);
   (void)Remove(AuxiliaryPath());
@@ -127,16 +135,18 @@ Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
                                 const CacheStore* types, const ScopeTreeMap* scopes,
                                 const includes::IncludeGraph& deps, const TodoMap& todos,
                                 const DiagnosticMap& diagnostics) const {
-  return SaveSnapshotAs<StoredSnapshot, const EdgeMap&>(symbols, edges, types, scopes, deps, todos,
-                                                        diagnostics);
+  return SaveSnapshotAs<StoredSnapshot, const EdgeMap&>(
+      symbols, edges, types, scopes ? std::optional(*scopes) : std::nullopt, deps, todos,
+      diagnostics);
 }
 
-Status CacheFiles::SaveIndexSnapshot(const SymbolList& symbols, InternedEdgeMap edges,
-                                     const CacheStore* types, const ScopeTreeMap* scopes,
-                                     const includes::IncludeGraph& deps, const TodoMap& todos,
-                                     const DiagnosticMap& diagnostics) const {
-  return SaveSnapshotAs<StoredSnapshotOfIndex, InternedEdgeMap>(symbols, std::move(edges), types,
-                                                                scopes, deps, todos, diagnostics);
+Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
+                                     const CacheStore* types, std::optional<ScopeTreeMap> scopes,
+                                     const includes::IncludeGraph& deps, TodoMap todos,
+                                     DiagnosticMap diagnostics) const {
+  return SaveSnapshotAs<StoredSnapshotOfIndex, InternedEdgeMap>(
+      std::move(symbols), std::move(edges), types, std::move(scopes), deps, std::move(todos),
+      std::move(diagnostics));
 }
 
 Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,

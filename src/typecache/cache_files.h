@@ -40,6 +40,10 @@ class CacheFiles {
 
   // Uses only updated_at, files and dirs of the argument.
   Status SaveManifest(const CacheManifest& manifest) const;
+  // What SaveManifest writes, made ahead (it takes a while for a large
+  // project), and the writing of it.
+  std::string ManifestText(const CacheManifest& manifest) const;
+  Status SaveManifestText(std::string_view text) const;
   base::Result<CacheManifest> LoadManifest() const;
 
   // On success the auxiliary file is removed; a failure leaves it. A null
@@ -49,11 +53,11 @@ class CacheFiles {
   Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges, const CacheStore* types,
                       const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                       const TodoMap& todos, const DiagnosticMap& diagnostics) const;
-  // The same with the symbol index's edges as it gives them to be written.
-  Status SaveIndexSnapshot(const SymbolList& symbols, InternedEdgeMap edges,
-                           const CacheStore* types, const ScopeTreeMap* scopes,
-                           const includes::IncludeGraph& deps, const TodoMap& todos,
-                           const DiagnosticMap& diagnostics) const;
+  // The same with the symbol index's edges as it gives them to be written,
+  // and the lists and maps the caller copied moved in (none for no scopes).
+  Status SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
+                           std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
+                           TodoMap todos, DiagnosticMap diagnostics) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // Without type graphs and scope trees.
@@ -75,9 +79,9 @@ class CacheFiles {
  private:
   void DeleteDamaged() const;
   template <class Stored, class Edges>
-  Status SaveSnapshotAs(const SymbolList& symbols, Edges edges, const CacheStore* types,
-                        const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
-                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
+  Status SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheStore* types,
+                        std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
+                        TodoMap todos, DiagnosticMap diagnostics) const;
   template <class Stored>
   base::Result<std::optional<CacheSnapshot>> LoadSnapshotAs() const;
 

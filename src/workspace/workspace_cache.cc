@@ -277,16 +277,30 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
   ManifestTimes(scan, manifest);
   if (full) {
-    const PerFileCopy copy = CopyPerFileMaps();
+    std::string manifest_text;
+    std::jthread manifest_json([this, &manifest, &manifest_text] {
+      manifest_text = cache_files_->ManifestText(manifest);
+    });
+    // The edges take the longest to gather; the rest is gathered meanwhile.
+    typecache::InternedEdgeMap edges;
+    std::jthread edge_copy([this, &edges] { edges = symbols_->InternedEdgesByFile(); });
+    PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
-    if (auto failed = cache_files_->SaveIndexSnapshot(all, symbols_->InternedEdgesByFile(),
-                                                      type_graphs_.get(),
-                                                      copy.scopes.empty() ? nullptr : &copy.scopes,
-                                                      *copy.graph, copy.todos, copy.diagnostics)) {
+    edge_copy.join();
+    std::optional<typecache::ScopeTreeMap> scopes;
+    if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
+    if (auto failed = cache_files_->SaveIndexSnapshot(
+            std::move(all), std::move(edges), type_graphs_.get(), std::move(scopes), *copy.graph,
+            std::move(copy.todos), std::move(copy.diagnostics))) {
       return failed;
     }
-  } else if (auto failed = WriteAuxiliaryLocked()) {
+    manifest_json.join();
+    // Last: a failure before this leaves the old manifest, whose older
+    // times make the next start re-index.
+    return cache_files_->SaveManifestText(manifest_text);
+  }
+  if (auto failed = WriteAuxiliaryLocked()) {
     return failed;
   }
   // Last: a failure before this leaves the old manifest, whose older times
