@@ -1,6 +1,8 @@
 #include "includes/include_resolver.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -63,8 +65,23 @@ std::string DefinedName(std::string_view raw) {
 // capital, no space around it.
 bool IsKey(std::string_view name) {
   if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
-  for (char c : name) {
-    const unsigned char b = static_cast<unsigned char>(c);
+  size_t i = 0;
+  // Eight bytes at a time: none at 0x80 or above, then none within 'A'..'Z'
+  // or '\t'..'\r' (a byte in (m, n) makes its top bit set below).
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255, kTops = kOnes * 0x80, kLows = kOnes * 0x7F;
+  const auto between = [](uint64_t w, uint64_t m, uint64_t n) {
+    return (kOnes * (127 + n) - (w & kLows)) & ~w & ((w & kLows) + kOnes * (127 - m)) & kTops;
+  };
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    if ((w & kTops) != 0 || between(w, 'A' - 1, 'Z' + 1) != 0 ||
+        between(w, '\t' - 1, '\r' + 1) != 0) {
+      return false;
+    }
+  }
+  for (; i < name.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(name[i]);
     if (b >= 0x80 || (b >= 'A' && b <= 'Z') || (b >= '\t' && b <= '\r')) return false;
   }
   return true;
@@ -272,25 +289,26 @@ class Walker {
         continue;
       }
       if (!conflicted_.empty() && conflicted_.contains(name)) continue;
-      k = Seek(known_, k, name);
-      if (k != known_.end() && k->first == name && !SamePath(k->second, value)) {
+      bool found = false;
+      k = Seek(known_, k, name, found);
+      if (found && !SamePath(k->second, value)) {
         // Two definitions disagree: the name means nothing certain any more.
         removed_.emplace_back(k->first, std::move(k->second));
         k = known_.erase(k);
         ++epoch_;
-        e = Seek(exported_, e, name);
-        if (e != exported_.end() && e->first == name) e = exported_.erase(e);
+        e = Seek(exported_, e, name, found);
+        if (found) e = exported_.erase(e);
         conflicted_.insert(name);
         continue;
       }
-      if (k == known_.end() || k->first != name) {
+      if (!found) {
         k = known_.emplace_hint(k, name, value);
         added_.push_back(name);
         ++epoch_;
       }
       ++k;
-      e = Seek(exported_, e, name);
-      if (e == exported_.end() || e->first != name) {
+      e = Seek(exported_, e, name, found);
+      if (!found) {
         e = exported_.emplace_hint(e, name, value);
       } else if (e->second != value) {
         e->second = value;
@@ -299,14 +317,24 @@ class Walker {
     }
   }
 
-  // The first entry not less than `key`, from `from` on: every entry before
-  // `from` is less.
+  // The first entry not less than `key`, from `from` on (every entry before
+  // `from` is less), and whether it is `key`'s.
   static ConstantMap::iterator Seek(ConstantMap& map, ConstantMap::iterator from,
-                                    const std::string& key) {
+                                    const std::string& key, bool& found) {
     for (int steps = 0; steps < 8; ++steps, ++from) {
-      if (from == map.end() || !(from->first < key)) return from;
+      if (from == map.end()) {
+        found = false;
+        return from;
+      }
+      const int order = from->first.compare(key);
+      if (order >= 0) {
+        found = order == 0;
+        return from;
+      }
     }
-    return map.lower_bound(key);
+    from = map.lower_bound(key);
+    found = from != map.end() && from->first == key;
+    return from;
   }
 
   void RecordEntryConstants(const std::string& target) {
