@@ -133,6 +133,25 @@ class Walker {
   // out (a name removed after being added was both).
   ConstantMap TakeConstants() {
     if (original_) return std::move(*original_);
+    if (added_.size() > known_.size() / 2) {
+      // Most are the walk's: the given ones are taken out instead. A name is
+      // added at most once (a conflict ends it for the walk), and one
+      // removed was not known at the end.
+      std::sort(added_.begin(), added_.end());
+      ConstantMap out;
+      auto a = added_.begin();
+      for (auto& [name, value] : known_) {
+        while (a != added_.end() && *a < name) ++a;
+        if (a != added_.end() && *a == name) continue;
+        out.emplace_hint(out.end(), name, std::move(value));
+      }
+      for (auto& [name, value] : removed_) {
+        if (!std::binary_search(added_.begin(), added_.end(), name)) {
+          out.emplace(std::move(name), std::move(value));
+        }
+      }
+      return out;
+    }
     for (auto& [name, value] : removed_) known_.emplace(std::move(name), std::move(value));
     for (const std::string& name : added_) known_.erase(name);
     return std::move(known_);
