@@ -1,6 +1,8 @@
 #include "includes/include_resolver.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +16,10 @@
 #include "includes/path_eval.h"
 #include "includes/paths.h"
 #include "types/intern.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace phpq::includes {
 
@@ -59,8 +65,23 @@ std::string DefinedName(std::string_view raw) {
 // capital, no space around it.
 bool IsKey(std::string_view name) {
   if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
-  for (char c : name) {
-    const unsigned char b = static_cast<unsigned char>(c);
+  size_t i = 0;
+  // Eight bytes at a time: none at 0x80 or above, then none within 'A'..'Z'
+  // or '\t'..'\r' (a byte in (m, n) makes its top bit set below).
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255, kTops = kOnes * 0x80, kLows = kOnes * 0x7F;
+  const auto between = [](uint64_t w, uint64_t m, uint64_t n) {
+    return (kOnes * (127 + n) - (w & kLows)) & ~w & ((w & kLows) + kOnes * (127 - m)) & kTops;
+  };
+  for (; i + 8 <= name.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, name.data() + i, 8);
+    if ((w & kTops) != 0 || between(w, 'A' - 1, 'Z' + 1) != 0 ||
+        between(w, '\t' - 1, '\r' + 1) != 0) {
+      return false;
+    }
+  }
+  for (; i < name.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(name[i]);
     if (b >= 0x80 || (b >= 'A' && b <= 'Z') || (b >= '\t' && b <= '\r')) return false;
   }
   return true;
@@ -112,6 +133,25 @@ class Walker {
   // out (a name removed after being added was both).
   ConstantMap TakeConstants() {
     if (original_) return std::move(*original_);
+    if (added_.size() > known_.size() / 2) {
+      // Most are the walk's: the given ones are taken out instead. A name is
+      // added at most once (a conflict ends it for the walk), and one
+      // removed was not known at the end.
+      std::sort(added_.begin(), added_.end());
+      ConstantMap out;
+      auto a = added_.begin();
+      for (auto& [name, value] : known_) {
+        while (a != added_.end() && *a < name) ++a;
+        if (a != added_.end() && *a == name) continue;
+        out.emplace_hint(out.end(), name, std::move(value));
+      }
+      for (auto& [name, value] : removed_) {
+        if (!std::binary_search(added_.begin(), added_.end(), name)) {
+          out.emplace(std::move(name), std::move(value));
+        }
+      }
+      return out;
+    }
     for (auto& [name, value] : removed_) known_.emplace(std::move(name), std::move(value));
     for (const std::string& name : added_) known_.erase(name);
     return std::move(known_);
@@ -268,25 +308,26 @@ class Walker {
         continue;
       }
       if (!conflicted_.empty() && conflicted_.contains(name)) continue;
-      k = Seek(known_, k, name);
-      if (k != known_.end() && k->first == name && !SamePath(k->second, value)) {
+      bool found = false;
+      k = Seek(known_, k, name, found);
+      if (found && !SamePath(k->second, value)) {
         // Two definitions disagree: the name means nothing certain any more.
         removed_.emplace_back(k->first, std::move(k->second));
         k = known_.erase(k);
         ++epoch_;
-        e = Seek(exported_, e, name);
-        if (e != exported_.end() && e->first == name) e = exported_.erase(e);
+        e = Seek(exported_, e, name, found);
+        if (found) e = exported_.erase(e);
         conflicted_.insert(name);
         continue;
       }
-      if (k == known_.end() || k->first != name) {
+      if (!found) {
         k = known_.emplace_hint(k, name, value);
         added_.push_back(name);
         ++epoch_;
       }
       ++k;
-      e = Seek(exported_, e, name);
-      if (e == exported_.end() || e->first != name) {
+      e = Seek(exported_, e, name, found);
+      if (!found) {
         e = exported_.emplace_hint(e, name, value);
       } else if (e->second != value) {
         e->second = value;
@@ -295,14 +336,24 @@ class Walker {
     }
   }
 
-  // The first entry not less than `key`, from `from` on: every entry before
-  // `from` is less.
+  // The first entry not less than `key`, from `from` on (every entry before
+  // `from` is less), and whether it is `key`'s.
   static ConstantMap::iterator Seek(ConstantMap& map, ConstantMap::iterator from,
-                                    const std::string& key) {
+                                    const std::string& key, bool& found) {
     for (int steps = 0; steps < 8; ++steps, ++from) {
-      if (from == map.end() || !(from->first < key)) return from;
+      if (from == map.end()) {
+        found = false;
+        return from;
+      }
+      const int order = from->first.compare(key);
+      if (order >= 0) {
+        found = order == 0;
+        return from;
+      }
     }
-    return map.lower_bound(key);
+    from = map.lower_bound(key);
+    found = from != map.end() && from->first == key;
+    return from;
   }
 
   void RecordEntryConstants(const std::string& target) {
@@ -618,28 +669,61 @@ bool WordAt(std::string_view text, size_t at, std::string_view word) {
   return end == text.size() || !IsNameByte(text[end]);
 }
 
+// Whether an include or define word (or a capital I with a dot) starts at
+// `i`, as MayIncludeOrDefine looks for them.
+bool IncludeOrDefineAt(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c == 0xC4 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB0) {
+    return true;  // U+0130
+  }
+  const unsigned char lower = c | 0x20;
+  if (lower != 'i' && lower != 'r' && lower != 'd') return false;
+  if (i > 0 && (IsNameByte(text[i - 1]) || text[i - 1] == '$')) return false;
+  switch (lower) {
+    case 'i':
+      return WordAt(text, i, "include") || WordAt(text, i, "include_once");
+    case 'r':
+      return WordAt(text, i, "require") || WordAt(text, i, "require_once");
+    default:
+      return WordAt(text, i, "define");
+  }
+}
+
 }  // namespace
 
 bool MayIncludeOrDefine(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == 0xC4 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB0) {
-      return true;  // U+0130
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen starts at a time: only where "inc", "req" or "def" (in any
+  // case) or the two bytes of U+0130 begin can a word begin.
+  const char* p = text.data();
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const auto three = [](__m128i a, __m128i b, __m128i c, char x, char y, char z) {
+    return _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(x)), _mm_cmpeq_epi8(b, _mm_set1_epi8(y))),
+        _mm_cmpeq_epi8(c, _mm_set1_epi8(z)));
+  };
+  for (; i + 18 <= text.size(); i += 16) {
+    const __m128i raw0 = load(p + i), raw1 = load(p + i + 1);
+    const __m128i a = _mm_or_si128(raw0, case_bit), b = _mm_or_si128(raw1, case_bit),
+                  c = _mm_or_si128(load(p + i + 2), case_bit);
+    const __m128i dotted =
+        _mm_and_si128(_mm_cmpeq_epi8(raw0, _mm_set1_epi8(static_cast<char>(0xC4))),
+                      _mm_cmpeq_epi8(raw1, _mm_set1_epi8(static_cast<char>(0xB0))));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(three(a, b, c, 'i', 'n', 'c'), three(a, b, c, 'r', 'e', 'q')),
+                     _mm_or_si128(three(a, b, c, 'd', 'e', 'f'), dotted));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(any)); mask != 0;
+         mask &= mask - 1) {
+      if (IncludeOrDefineAt(text, i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
     }
-    const unsigned char lower = c | 0x20;
-    if (lower != 'i' && lower != 'r' && lower != 'd') continue;
-    if (i > 0 && (IsNameByte(text[i - 1]) || text[i - 1] == '$')) continue;
-    switch (lower) {
-      case 'i':
-        if (WordAt(text, i, "include") || WordAt(text, i, "include_once")) return true;
-        break;
-      case 'r':
-        if (WordAt(text, i, "require") || WordAt(text, i, "require_once")) return true;
-        break;
-      default:
-        if (WordAt(text, i, "define")) return true;
-        break;
-    }
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (IncludeOrDefineAt(text, i)) return true;
   }
   return false;
 }

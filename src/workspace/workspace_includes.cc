@@ -318,6 +318,7 @@ struct PassFile {
   const includes::IncludeSkeleton* given = nullptr;
   parsecache::ParsedFilePtr parsed;
   includes::IncludeSkeleton skeleton;  // of `parsed`
+  bool unreadable = false;             // could not be parsed, where that holds for the pass
   // The inputs of the record last built, which the graph holds (until a
   // change the pass did not make): the same inputs give the same record.
   bool built = false;
@@ -423,11 +424,16 @@ std::optional<base::Error> Workspace::ResolveIncludes(std::stop_token stop,
     if (f.given == nullptr && skeletons != nullptr) {
       if (auto it = skeletons->find(path); it != skeletons->end()) f.given = &it->second;
     }
-    // Given skeletons, and the pass's own parses where the caller gave
-    // skeletons, hold for the whole pass; else the file's current parse.
+    // Given skeletons, and the pass's own parses (or failures to parse)
+    // where the caller gave skeletons, hold for the whole pass; else the
+    // file's current parse.
     if (f.given == nullptr && (skeletons == nullptr || !f.parsed)) {
+      if (f.unreadable) continue;
       auto fresh = file_cache_.GetParse(path, level);
-      if (!fresh || !*fresh) continue;
+      if (!fresh || !*fresh) {
+        f.unreadable = skeletons != nullptr;
+        continue;
+      }
       if (f.parsed != *fresh) {
         f.built = false;
         f.parsed = *fresh;

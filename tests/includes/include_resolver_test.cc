@@ -334,6 +334,21 @@ TEST(IncludeResolverTest, CallerConstantsAreTrimmedAndLowerCased) {
   EXPECT_TRUE(info.exported_constants.empty());  // caller constants are not this file's
 }
 
+TEST(IncludeResolverTest, LongCallerConstantNamesAreLowerCasedAnywhere) {
+  TreeBuilder b;
+  N root = b.Root({b.Stmt(b.Include("require", b.Str("'/a.php'")))});
+  const std::string lower = "abcdefghijklmnopqrstuvwx";
+  for (size_t at = 0; at < lower.size(); ++at) {
+    std::string name = lower;
+    name[at] = static_cast<char>(name[at] - 'a' + 'A');
+    IncludeInfo info = BuildIncludeInfo(kFile, root, {{name, "/srv"}});
+    EXPECT_EQ(info.include_entry_constants.at("/a.php"), (ConstantMap{{lower, "/srv"}})) << name;
+  }
+  IncludeInfo info = BuildIncludeInfo(kFile, root, {{"abcdefghij\xC3\x89", "/srv"}});
+  EXPECT_EQ(info.include_entry_constants.at("/a.php"),
+            (ConstantMap{{"abcdefghij\xC3\xA9", "/srv"}}));
+}
+
 TEST(IncludeResolverTest, RepeatedTargetsKeepTheConstantsThatAgreed) {
   TreeBuilder b;
   N root = b.Root({
