@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -56,6 +57,9 @@ inline constexpr std::string_view kThisName = "this";
 class TypeGraph {
  public:
   TypeGraph(size_t vertex_capacity, size_t binding_capacity);
+  ~TypeGraph();
+  TypeGraph(const TypeGraph&) = delete;
+  TypeGraph& operator=(const TypeGraph&) = delete;
 
   const std::vector<TypeVertex>& Vertices() const { return vertices_; }
   const std::vector<VarBinding>& VarBindings() const { return bindings_; }
@@ -83,6 +87,8 @@ class TypeGraph {
   // Takes the maybe-undefined reads of the file's flow scope; the scope
   // itself is not kept.
   void SetFlow(const FlowScope& flow);
+  // Ends a build: the lists give back the room reserved beyond their size.
+  void ShrinkToFit();
 
  private:
   const TypeVertex* ExactVertex(int32_t start, int32_t end) const;
@@ -97,7 +103,11 @@ class TypeGraph {
     mutable std::shared_mutex mu;
     std::unordered_map<uint64_t, ReturnTypeSet> map;
   };
-  mutable std::array<CacheShard, kShards> return_cache_;
+  using ReturnCache = std::array<CacheShard, kShards>;
+  ReturnCache& Cache() const;
+  // Made on the first ReturnTypesOf: most graphs are never asked, and the
+  // shards weigh far more than a small file's lists.
+  mutable std::atomic<ReturnCache*> return_cache_{nullptr};
 };
 
 // Queries that accept an absent graph and answer "nothing".

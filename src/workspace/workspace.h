@@ -154,6 +154,10 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // One index pass over the project (the pass task alone writes the maps).
   IndexOutcome IndexProject(std::stop_token stop);
+  // Once a pass and its save are over: the type-graph store back to its
+  // idle bound (open files keep their graphs; a dropped one is built again
+  // when asked for) and the freed pages back to the system.
+  void ReleasePassMemory();
   // The cached file list when no directory changed and every file exists.
   static std::optional<discovery::ScanResult> CheckCachedTree(const typecache::FileTimes& files,
                                                               const typecache::FileTimes& dirs);
@@ -417,6 +421,11 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
                      const std::map<std::string, int64_t>& times, int level,
                      std::vector<ParsedFileRecord>& records);
   void ApplyParsedRecord(ParsedFileRecord& record, std::vector<symbols::FileSymbolList>& batch);
+  // Runs ReleasePassMemory on every way out of the first pass and its save.
+  struct PassMemoryRelease {
+    Workspace* ws;
+    ~PassMemoryRelease() { ws->ReleasePassMemory(); }
+  };
   // The file's edges, type graph and flow scope; its text lets the flow
   // walk look for `@var` comments only around the text's `@var`s.
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,

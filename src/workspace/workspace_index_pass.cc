@@ -223,6 +223,11 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
   return removed_list;
 }
 
+void Workspace::ReleasePassMemory() {
+  type_graphs_->Trim();
+  malloc_trim(0);
+}
+
 PassCounts Workspace::LastPassCounts() const {
   std::shared_lock lock(mu_);
   return counts_;
@@ -237,6 +242,10 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
   FlowGlobals globals(flow.get());
   edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
   auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false, *flow);
+  // The store keeps every graph of the pass until its save: without the
+  // room the build reserved, over a third of what the lists hold.
+  // Made just now and held by this call alone, so it can still change.
+  if (graph) const_cast<infer::TypeGraph&>(*graph).ShrinkToFit();
   TypedEdgesFn typed;
   {
     std::shared_lock lock(mu_);
