@@ -26,11 +26,17 @@ struct TypeVertex {
 };
 
 // A variable received a type at Pos (the StartPos of its node). The name is
-// interned and may carry a leading `$`.
+// interned and may carry a leading `$`. Built in the order name, position,
+// type, by-reference; stored with the small fields last, so that they share
+// one word.
 struct VarBinding {
+  VarBinding() = default;
+  VarBinding(std::string_view name, int32_t pos, Type t, bool by_ref = false)
+      : Name(name), type(std::move(t)), Pos(pos), ByRef(by_ref) {}
+
   std::string_view Name;
-  int32_t Pos = 0;
   Type type;
+  int32_t Pos = 0;
   bool ByRef = false;
 };
 
