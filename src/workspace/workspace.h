@@ -67,6 +67,8 @@ using TypedEdgesFn = std::function<void(const ast::Node* root, const infer::Type
 
 // The SymbolKeys of what one file sees: its own visible project part, and
 // the outside part shared by every file of one generation. Read only.
+class SharedTypes;
+
 class VisibleKeySet {
  public:
   using Keys = std::unordered_set<std::string>;
@@ -427,11 +429,13 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
     ~PassMemoryRelease() { ws->ReleasePassMemory(); }
   };
   // The file's edges, type graph and flow scope; its text lets the flow
-  // walk look for `@var` comments only around the text's `@var`s.
+  // walk look for `@var` comments only around the text's `@var`s. The
+  // graph's types go through `shared` when given.
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
                                                      const parsecache::ParsedFile& file,
                                                      std::vector<RefEdge>& edges,
-                                                     std::shared_ptr<const infer::FlowScope>& flow);
+                                                     std::shared_ptr<const infer::FlowScope>& flow,
+                                                     SharedTypes* shared = nullptr);
   void SetIndexedTime(const std::string& path);
   // Under the write side of mu_.
   void RaiseGenerationLocked();
