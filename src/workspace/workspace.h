@@ -65,10 +65,10 @@ using TypedEdgesFn = std::function<void(const ast::Node* root, const infer::Type
                                         const infer::SymbolSource& source, std::string_view path,
                                         std::vector<RefEdge>& edges)>;
 
-// The SymbolKeys of what one file sees: its own visible project part, and
-// the outside part shared by every file of one generation. Read only.
 class SharedTypes;
 
+// The SymbolKeys of what one file sees: its own visible project part, and
+// the outside part shared by every file of one generation. Read only.
 class VisibleKeySet {
  public:
   using Keys = std::unordered_set<std::string>;
