@@ -1,7 +1,9 @@
 #include "workspace/shared_types.h"
 
+#include <cstdint>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "types/union.h"
 
@@ -18,18 +20,34 @@ types::Type SharedTypes::Canonical(const types::Type& type) {
 }
 
 void SharedTypes::Share(infer::TypeGraph& graph) {
-  // By record: most records stand for many entries. The originals stay
-  // alive until the end, so no freed record's address can come back as a
-  // key.
-  std::unordered_map<const types::TypeRecord*, std::pair<types::Type, types::Type>> seen;
-  const auto share = [&](types::Type& type) {
-    if (type.IsAbsent()) return;
-    auto [it, fresh] = seen.try_emplace(type.Record());
-    if (fresh) it->second = {type, Canonical(type)};
-    type = it->second.second;
+  auto& vertices = graph.MutableVertices();
+  auto& bindings = graph.MutableBindings();
+  // By record, in an open-addressed table of at least twice the entries:
+  // most records stand for many entries. The originals stay alive until
+  // the end, so no freed record's address can come back as a key.
+  const size_t entries = vertices.size() + bindings.size();
+  int bits = 4;
+  while ((size_t{1} << bits) < 2 * entries) ++bits;
+  struct Slot {
+    const types::TypeRecord* key = nullptr;
+    uint32_t index = 0;
   };
-  for (infer::TypeVertex& v : graph.MutableVertices()) share(v.type);
-  for (infer::VarBinding& b : graph.MutableBindings()) share(b.type);
+  std::vector<Slot> slots(size_t{1} << bits);
+  std::vector<std::pair<types::Type, types::Type>> seen;  // original, canonical
+  const auto share = [&](types::Type& type) {
+    const types::TypeRecord* key = type.Record();
+    if (key == nullptr) return;
+    size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    while (slots[at].key != nullptr && slots[at].key != key) at = (at + 1) & (slots.size() - 1);
+    if (slots[at].key == nullptr) {
+      slots[at] = {key, static_cast<uint32_t>(seen.size())};
+      seen.emplace_back(type, Canonical(type));
+    }
+    const types::Type& canonical = seen[slots[at].index].second;
+    if (!canonical.SameRecord(type)) type = canonical;
+  };
+  for (infer::TypeVertex& v : vertices) share(v.type);
+  for (infer::VarBinding& b : bindings) share(b.type);
 }
 
 }  // namespace phpq::workspace
