@@ -1,0 +1,53 @@
+#include "workspace/shared_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "types/union.h"
+
+namespace phpq::workspace {
+
+types::Type SharedTypes::Canonical(const types::Type& type) {
+  std::string text = type.TypeString();
+  Shard& shard = shards_[std::hash<std::string>{}(text) % kShards];
+  std::lock_guard lock(shard.mu);
+  auto [it, fresh] = shard.by_text.try_emplace(std::move(text), type);
+  if (fresh) return type;
+  // The same text and structure: nothing a reader can tell apart.
+  return types::TypeEqual(it->second, type) ? it->second : type;
+}
+
+void SharedTypes::Share(infer::TypeGraph& graph) {
+  auto& vertices = graph.MutableVertices();
+  auto& bindings = graph.MutableBindings();
+  // By record, in an open-addressed table of at least twice the entries:
+  // most records stand for many entries. The originals stay alive until
+  // the end, so no freed record's address can come back as a key.
+  const size_t entries = vertices.size() + bindings.size();
+  int bits = 4;
+  while ((size_t{1} << bits) < 2 * entries) ++bits;
+  struct Slot {
+    const types::TypeRecord* key = nullptr;
+    uint32_t index = 0;
+  };
+  std::vector<Slot> slots(size_t{1} << bits);
+  std::vector<std::pair<types::Type, types::Type>> seen;  // original, canonical
+  const auto share = [&](types::Type& type) {
+    const types::TypeRecord* key = type.Record();
+    if (key == nullptr) return;
+    size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    while (slots[at].key != nullptr && slots[at].key != key) at = (at + 1) & (slots.size() - 1);
+    if (slots[at].key == nullptr) {
+      slots[at] = {key, static_cast<uint32_t>(seen.size())};
+      seen.emplace_back(type, Canonical(type));
+    }
+    const types::Type& canonical = seen[slots[at].index].second;
+    if (!canonical.SameRecord(type)) type = canonical;
+  };
+  for (infer::TypeVertex& v : vertices) share(v.type);
+  for (infer::VarBinding& b : bindings) share(b.type);
+}
+
+}  // namespace phpq::workspace
