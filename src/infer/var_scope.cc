@@ -80,8 +80,17 @@ int32_t TypeMap::Find(std::string_view name) const {
     }
     return -1;
   }
+  // Most entries differ from the name in their first letter already.
+  const auto first = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
+  const bool ascii_first = first < 0x80;
+  const unsigned char folded_first = base::AsciiLower(first);
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (SameNameFold(entries_[i].name, name)) return static_cast<int32_t>(i);
+    const std::string& entry = entries_[i].name;
+    if (ascii_first && !entry.empty()) {
+      const auto c = static_cast<unsigned char>(entry[0]);
+      if (c < 0x80 && c != first && base::AsciiLower(c) != folded_first) continue;
+    }
+    if (SameNameFold(entry, name)) return static_cast<int32_t>(i);
   }
   return -1;
 }
