@@ -403,9 +403,9 @@ std::string_view DeclDocComment(const ast::Node* decl) {
 
 // The doc's @param text for a parameter: the first typed entry of that name,
 // else the first entry.
-std::string DocParamText(const phpdoc::DocBlock& doc, std::string_view name) {
+std::string DocParamText(const std::vector<phpdoc::ParamTag>& params, std::string_view name) {
   const phpdoc::ParamTag* first = nullptr;
-  for (const phpdoc::ParamTag& p : doc.params) {
+  for (const phpdoc::ParamTag& p : params) {
     if (p.name != name) continue;
     if (p.type) {
       first = &p;
@@ -428,12 +428,12 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
   // Parsed on the first parameter that needs its @param: most parameters
   // carry a native type of their own. Only a tag holding "param" gives
   // @param entries, so a comment without one is not parsed at all.
-  std::optional<phpdoc::DocBlock> doc;
-  const auto param_doc = [&]() -> const phpdoc::DocBlock& {
+  std::optional<std::vector<phpdoc::ParamTag>> doc;
+  const auto param_doc = [&]() -> const std::vector<phpdoc::ParamTag>& {
     if (!doc) {
       const std::string_view text = DeclDocComment(decl);
-      doc = text.find("param") == std::string_view::npos ? phpdoc::DocBlock{}
-                                                         : phpdoc::ParseDocComment(text);
+      doc = text.find("param") == std::string_view::npos ? std::vector<phpdoc::ParamTag>{}
+                                                         : phpdoc::ParseDocParams(text);
     }
     return *doc;
   };
