@@ -161,6 +161,23 @@ Type ExpandAlias(const Symbol* alias, const SymbolSource* source, AliasVisitSet*
   return out;
 }
 
+// Whether Resolve may change the type: the kinds its switch takes apart.
+bool MayHoldNames(const Type& type) {
+  switch (type.Kind()) {
+    case types::TypeKind::kNullable:
+    case types::TypeKind::kGeneric:
+    case types::TypeKind::kClass:
+    case types::TypeKind::kIntersection:
+    case types::TypeKind::kUnion:
+    case types::TypeKind::kShape:
+    case types::TypeKind::kArray:
+    case types::TypeKind::kCallable:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 std::vector<ScopePair> DeclarationScopes(const Symbol* symbol) {
@@ -194,9 +211,12 @@ Type ResolveDeclaredType(std::string_view text, const Symbol* symbol, const Symb
   text = base::TrimAsciiSpace(text);
   if (text.empty()) return types::UnknownValue();
   if (text.starts_with('\\')) return types::NormalizeType(types::ParseTypeText(text.substr(1)));
+  const Type parsed = types::ParseTypeText(text);
+  // A keyword type names nothing to resolve: no scopes are gathered for it.
+  if (parsed.IsAbsent() || !MayHoldNames(parsed)) return types::NormalizeType(parsed);
   AliasVisitSet visited;
   return types::NormalizeType(
-      ResolveTypeNames(types::ParseTypeText(text), DeclarationScopes(symbol), source, &visited));
+      ResolveTypeNames(parsed, DeclarationScopes(symbol), source, &visited));
 }
 
 }  // namespace phpq::infer

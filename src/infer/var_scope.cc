@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "containers/fold_map.h"
 #include "types/union.h"
 
 namespace phpq::infer {
@@ -72,14 +73,38 @@ VarScope::Found Lookup(const VarScope* scope, std::string_view key,
 }  // namespace
 
 int32_t TypeMap::Find(std::string_view name) const {
-  if (!index_.IsAbsent()) {
-    const int32_t* i = index_.Get(name);
-    return i != nullptr ? *i : -1;
+  if (!slots_.empty()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = containers::FoldHash(name) & mask; slots_[i] >= 0; i = (i + 1) & mask) {
+      if (SameNameFold(entries_[static_cast<size_t>(slots_[i])].name, name)) return slots_[i];
+    }
+    return -1;
   }
+  // Most entries differ from the name in their first letter already.
+  const auto first = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
+  const bool ascii_first = first < 0x80;
+  const unsigned char folded_first = base::AsciiLower(first);
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (SameNameFold(entries_[i].name, name)) return static_cast<int32_t>(i);
+    const std::string& entry = entries_[i].name;
+    if (ascii_first && !entry.empty()) {
+      const auto c = static_cast<unsigned char>(entry[0]);
+      if (c < 0x80 && c != first && base::AsciiLower(c) != folded_first) continue;
+    }
+    if (SameNameFold(entry, name)) return static_cast<int32_t>(i);
   }
   return -1;
+}
+
+void TypeMap::IndexEntry(size_t i) {
+  const size_t mask = slots_.size() - 1;
+  size_t at = containers::FoldHash(entries_[i].name) & mask;
+  while (slots_[at] >= 0) at = (at + 1) & mask;
+  slots_[at] = static_cast<int32_t>(i);
+}
+
+void TypeMap::Reindex(size_t length) {
+  slots_.assign(length, -1);
+  for (size_t i = 0; i < entries_.size(); ++i) IndexEntry(i);
 }
 
 const Type* TypeMap::Get(std::string_view name) const {
@@ -99,20 +124,18 @@ void TypeMap::Set(std::string_view name, Type type) {
     entries_[static_cast<size_t>(i)].type = std::move(type);
     return;
   }
-  if (!index_.IsAbsent()) {
-    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
-  } else if (entries_.size() + 1 >= kIndexedFrom) {
-    index_ = containers::FoldMap<int32_t>(static_cast<int64_t>(2 * kIndexedFrom));
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      index_.Set(entries_[i].name, static_cast<int32_t>(i), true);
-    }
-    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
-  }
   entries_.push_back({std::string(name), std::move(type)});
+  if (slots_.empty()) {
+    if (entries_.size() >= kIndexedFrom) Reindex(4 * kIndexedFrom);
+  } else if (2 * entries_.size() > slots_.size()) {
+    Reindex(2 * slots_.size());
+  } else {
+    IndexEntry(entries_.size() - 1);
+  }
 }
 
 void TypeMap::Clear() {
-  if (!index_.IsAbsent()) index_ = containers::FoldMap<int32_t>();
+  slots_.clear();
   entries_.clear();
 }
 

@@ -70,6 +70,30 @@ bool IsTemplateTag(std::string_view tag) {
   return false;
 }
 
+// Whether the tag holds kParamMarkWord in any case. An ASCII tag is
+// searched in place; other text is lowered as a whole, since lowering a
+// non-ASCII letter can give an ASCII one.
+bool HasMarkWord(std::string_view tag) {
+  for (char c : tag) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return types::LowerText(tag).find(kParamMarkWord) != std::string::npos;
+    }
+  }
+  if (tag.size() < kParamMarkWord.size()) return false;
+  for (size_t i = 0; i + kParamMarkWord.size() <= tag.size(); ++i) {
+    if (base::EqualsAsciiFold(tag.substr(i, kParamMarkWord.size()), kParamMarkWord)) return true;
+  }
+  return false;
+}
+
+// The tags that give parameter entries, and whether one is a tool's.
+bool IsParamTag(std::string_view tag, bool* from_tool) {
+  *from_tool = false;
+  if (tag.starts_with("@param ")) return true;
+  *from_tool = StartsWithAny(tag, {"@phpstan-param ", "@psalm-param "});
+  return *from_tool;
+}
+
 void ParseParamTag(std::string_view tag, bool from_tool, DocBlock& doc) {
   size_t word = tag.find(kParamTagWord);
   std::string_view text =
@@ -94,7 +118,7 @@ void ParseParamTag(std::string_view tag, bool from_tool, DocBlock& doc) {
   } else {
     return;
   }
-  param.marked = types::LowerText(tag).find(kParamMarkWord) != std::string::npos;
+  param.marked = HasMarkWord(tag);
   param.from_tool_tag = from_tool;
   doc.params.push_back(std::move(param));
 }
@@ -222,10 +246,8 @@ void Dispatch(std::string_view tag, DocBlock& doc) {
     if (auto s = SplitTypeAndVariable(rest("@param-closure-this "))) {
       doc.closure_this[s->name] = s->type;
     }
-  } else if (tag.starts_with("@param ")) {
-    ParseParamTag(tag, false, doc);
-  } else if (StartsWithAny(tag, {"@phpstan-param ", "@psalm-param "})) {
-    ParseParamTag(tag, true, doc);
+  } else if (bool from_tool; IsParamTag(tag, &from_tool)) {
+    ParseParamTag(tag, from_tool, doc);
   } else if (tag.starts_with("@return ")) {
     if (!doc.return_type) {
       std::string_view head = TypeHead(rest("@return "));
@@ -403,6 +425,35 @@ DocBlock ParseDocComment(std::string_view comment) {
   });
   if (has_pending) Dispatch(pending->Bytes(), doc);
   return doc;
+}
+
+std::vector<ParamTag> ParseDocParams(std::string_view comment) {
+  // The line rules of ParseDocComment, with every other tag passed over:
+  // only a parameter tag's continuation lines are gathered.
+  DocBlock doc;
+  PendingTag pending;
+  bool has_pending = false;
+  bool from_tool = false;
+  BracketBalance balance;
+  ForEachDocLine(comment, [&](std::string_view line) {
+    if (line.starts_with('@')) {
+      if (has_pending) ParseParamTag(pending->Bytes(), from_tool, doc);
+      // A line too short for a parameter tag's prefix holds no bracket or
+      // quote, so no continuation could lengthen it into one.
+      has_pending = IsParamTag(line, &from_tool);
+      if (!has_pending) return;
+      pending->Reset();
+      pending->Write(line);
+      balance.Reset();
+      balance.Feed(line);
+    } else if (!line.empty() && has_pending && balance.Open()) {
+      pending->WriteByte(' ');
+      pending->Write(line);
+      balance.Feed(line);
+    }
+  });
+  if (has_pending) ParseParamTag(pending->Bytes(), from_tool, doc);
+  return std::move(doc.params);
 }
 
 std::vector<TessaryTag> ParseTessaryTags(std::string_view comment) {

@@ -13,6 +13,9 @@ namespace phpq::phpdoc {
 // name or type are ignored. Safe from any thread.
 DocBlock ParseDocComment(std::string_view comment);
 
+// ParseDocComment(comment).params, without reading the other tags.
+std::vector<ParamTag> ParseDocParams(std::string_view comment);
+
 // The filters, functions and blocks that a doc comment registers with the
 // template engine ("@tessary-filter name description").
 std::vector<TessaryTag> ParseTessaryTags(std::string_view comment);

@@ -9,7 +9,6 @@
 #include "symbols/name_resolution.h"
 #include "symbols/names.h"
 #include "symbols/reference_walk.h"
-#include "types/intern.h"
 
 namespace phpq::symbols {
 namespace internal {
@@ -39,8 +38,9 @@ std::string_view LastSegment(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-bool EqualsFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && types::LowerText(a) == types::LowerText(b);
+// `word` is ASCII and lower case.
+bool EqualsFold(std::string_view a, std::string_view word) {
+  return a.size() == word.size() && LowersTo(a, word);
 }
 
 // A method name written in a callable array: letters, digits and "_",
@@ -464,7 +464,10 @@ void ReferenceWalk::GlobalRead(const ast::Node* variable, bool write) {
       return;
     }
   }
-  Add("$" + std::string(name), write ? RefKind::kGlobalVarWrite : RefKind::kGlobalVar, variable);
+  std::string target;
+  target.reserve(name.size() + 1);
+  target.append(1, '$').append(name);
+  Add(std::move(target), write ? RefKind::kGlobalVarWrite : RefKind::kGlobalVar, variable);
 }
 
 void ReferenceWalk::RecordGlobalWrite(const ast::Node* target) {
@@ -500,18 +503,20 @@ void ReferenceWalk::Assignment(const ast::Node* target, const ast::Node* value) 
 void ReferenceWalk::FunctionCall(const ast::Node* node) {
   const auto* call = ast::Cast<ast::ExprFunctionCall>(node);
   std::string name = ResolveFunctionName(call->Function);
-  Add(name, RefKind::kFunctionCall, node);
+  const std::string_view last = LastSegment(name);
+  const bool class_alias = EqualsFold(last, kClassAlias);
+  const bool defined = EqualsFold(last, kDefined);
+  Add(std::move(name), RefKind::kFunctionCall, node);
   Arguments(call->Arguments);
-  std::string_view last = LastSegment(name);
-  if (EqualsFold(last, kClassAlias) && call->Arguments.size() > 1 &&
-      ast::As<ast::Argument>(call->Arguments[0]) && ast::As<ast::Argument>(call->Arguments[1])) {
+  if (class_alias && call->Arguments.size() > 1 && ast::As<ast::Argument>(call->Arguments[0]) &&
+      ast::As<ast::Argument>(call->Arguments[1])) {
     std::string aliased = ResolveClassExpr(ArgumentValue(call->Arguments[0]));
     std::string alias = ResolveClassExpr(ArgumentValue(call->Arguments[1]));
     if (!aliased.empty() && !alias.empty()) {
       imports.classes->Set(std::string(LastSegment(alias)), aliased, true);
       Add(aliased, RefKind::kTypeRef, nullptr);
     }
-  } else if (EqualsFold(last, kDefined) && call->Arguments.size() == 1) {
+  } else if (defined && call->Arguments.size() == 1) {
     if (const auto* s = ast::As<ast::ScalarString>(ArgumentValue(call->Arguments[0]))) {
       Add(StringLiteralValue(s->Value), RefKind::kConstRead, s);
     }
@@ -560,17 +565,19 @@ void ReferenceWalk::Expression(const ast::Node* node) {
   switch (node->node_type) {
     default:
       if (std::optional<Operands> first = BinaryOperands(node)) {
-        // Operator chains lean left: walk the spine without recursion.
-        std::vector<const ast::Node*> rights;
+        // Operator chains lean left: walk the spine without recursion. The
+        // right operands wait on one stack shared by the nested walks.
+        const size_t base = rights_.size();
         const ast::Node* n = node;
         while (n != nullptr) {
           std::optional<Operands> operands = BinaryOperands(n);
           if (!operands) break;
-          rights.push_back(operands->second);
+          rights_.push_back(operands->second);
           n = operands->first;
         }
         Expression(n);
-        for (size_t i = rights.size(); i > 0; --i) Expression(rights[i - 1]);
+        for (size_t i = rights_.size(); i > base; --i) Expression(rights_[i - 1]);
+        rights_.resize(base);
       }
       break;
 #define PHPQ_UNARY(type)                          \

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ast/nodes.h"
+#include "base/text.h"
 #include "symbols/name_resolution.h"
 #include "symbols/reference_walk.h"
 #include "types/intern.h"
@@ -19,11 +20,18 @@ constexpr std::array<std::string_view, 14> kBuiltinTypes = {
     "int",   "null",  "bool",  "void",   "true",   "mixed",    "never",
     "array", "false", "float", "string", "object", "callable", "iterable"};
 
-bool IsBuiltinType(std::string_view lower) {
+bool IsBuiltinType(std::string_view text) {
   for (std::string_view t : kBuiltinTypes) {
-    if (t == lower) return true;
+    if (LowersTo(text, t)) return true;
   }
   return false;
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
 }
 
 std::string Join(std::string_view a, std::string_view b) {
@@ -40,6 +48,11 @@ std::string_view LastSegment(std::string_view name) {
 }
 
 }  // namespace
+
+bool LowersTo(std::string_view text, std::string_view word) {
+  if (IsAscii(text)) return base::EqualsAsciiFold(text, word);
+  return types::LowerText(text) == word;
+}
 
 bool ReferenceWalk::ImportedAlias(std::string_view first_segment, std::string* target) const {
   if (imports.classes == nullptr) return false;
@@ -72,10 +85,9 @@ std::string ReferenceWalk::ResolveTypeRef(const ast::Node* node) const {
                              ? std::string(IdentifierView(node))
                              : JoinNameParts(ast::Cast<ast::NameName>(node)->Parts);
       if (text.empty()) return {};
-      std::string lower = types::LowerText(text);
-      if (lower == "self" || lower == "static") return current_class;
-      if (lower == "parent") return parent_class;
-      if (IsBuiltinType(lower)) return {};
+      if (LowersTo(text, "self") || LowersTo(text, "static")) return current_class;
+      if (LowersTo(text, "parent")) return parent_class;
+      if (IsBuiltinType(text)) return {};
       return ResolveWithImports(text);
     }
     case ast::NodeType::Nullable:
@@ -137,9 +149,8 @@ std::string ReferenceWalk::ResolveFunctionName(const ast::Node* node) const {
 }
 
 std::string ReferenceWalk::ResolveConstText(std::string_view text) const {
-  std::string lower = types::LowerText(text);
-  if (lower == "null" || lower == "true" || lower == "false") return {};
-  if (imports.constants != nullptr) {
+  if (LowersTo(text, "null") || LowersTo(text, "true") || LowersTo(text, "false")) return {};
+  if (imports.constants != nullptr && !imports.constants->empty()) {
     if (auto it = imports.constants->find(std::string(text)); it != imports.constants->end()) {
       return it->second;
     }

@@ -16,6 +16,11 @@
 
 namespace phpq::symbols::internal {
 
+// Whether `text`, lowered as types::LowerText lowers it, is `word` (ASCII,
+// lower case). ASCII text is compared in place; other text is lowered, as
+// lowering a non-ASCII letter can give an ASCII one.
+bool LowersTo(std::string_view text, std::string_view word);
+
 // The imports in force: classes and functions match without regard to
 // case, constants exactly.
 struct ImportScope {
@@ -89,6 +94,7 @@ class ReferenceWalk {
   // next carries.
   std::unordered_map<std::string, uint32_t> deferred_ids_;
   mutable std::optional<DeferredName> pending_;
+  std::vector<const ast::Node*> rights_;
   int function_depth_ = 0;
   int depth_ = 0;
 };

@@ -63,6 +63,15 @@ void CheckComment(std::string_view comment, Totals& totals) {
   (void)ParseTessaryTags(comment);
   ++totals.comments;
   std::vector<std::string> names;
+  // The parameter-only reader agrees with the full one on real comments.
+  const std::vector<ParamTag> alone = ParseDocParams(comment);
+  ASSERT_EQ(alone.size(), doc.params.size()) << comment;
+  for (size_t i = 0; i < alone.size(); ++i) {
+    ASSERT_EQ(alone[i].name, doc.params[i].name) << comment;
+    ASSERT_EQ(alone[i].type.TypeString(), doc.params[i].type.TypeString()) << comment;
+    ASSERT_EQ(alone[i].marked, doc.params[i].marked) << comment;
+    ASSERT_EQ(alone[i].from_tool_tag, doc.params[i].from_tool_tag) << comment;
+  }
   for (const ParamTag& p : doc.params) {
     // A parameter always has the identifier that was written after "$".
     ASSERT_FALSE(p.name.empty()) << comment;

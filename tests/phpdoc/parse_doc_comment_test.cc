@@ -84,6 +84,33 @@ TEST(ParseDocCommentTest, ParamForms) {
   EXPECT_EQ(doc.closure_this, (std::map<std::string, std::string>{{"fn", "\\App\\Ctx"}}));
 }
 
+// The parameter-only reader gives exactly the full reader's entries, also
+// where other tags continue over lines or hold parameter-like words.
+TEST(ParseDocCommentTest, ParamsAloneMatchTheFullRead) {
+  constexpr std::string_view kComments[] = {
+      "/** @param int ...$rest\n * @param array &$out\n * @param $untyped */",
+      "/** @param string|null $name [OPTIONAL] the name\n * @psalm-param list<int> $ids */",
+      "/** @return array<int,\n *   string> $notAParam\n * @param int $a */",
+      "/** @param array{\n *   id: int,\n * } $row\n *   after the type\n * @param int $b */",
+      "/** @param\n * int $x\n * @param-out int $y\n * @phpstan-param\n * @param Foo<\n */",
+      "/** @param string $k [opt\xc4\xb0onal] non-ASCII\n * @param int $\xc3\xa9t\xc3\xa9 */",
+      "/** @method void f(int $a)\n * @property int $p\n * @template T of param */",
+      "/** no tags, param in the text */",
+  };
+  for (std::string_view comment : kComments) {
+    const std::vector<ParamTag> full = ParseDocComment(comment).params;
+    const std::vector<ParamTag> alone = ParseDocParams(comment);
+    ASSERT_EQ(alone.size(), full.size()) << comment;
+    for (size_t i = 0; i < full.size(); ++i) {
+      EXPECT_EQ(alone[i].name, full[i].name) << comment;
+      EXPECT_EQ(Str(alone[i].type), Str(full[i].type)) << comment;
+      EXPECT_EQ(alone[i].marked, full[i].marked) << comment;
+      EXPECT_EQ(alone[i].from_tool_tag, full[i].from_tool_tag) << comment;
+    }
+  }
+  EXPECT_TRUE(ParseDocParams(kComments[1])[0].marked);
+}
+
 TEST(ParseDocCommentTest, VarWithAndWithoutName) {
   struct Case {
     std::string_view comment, want;

@@ -67,6 +67,23 @@ TEST(ReferenceCollectorTest, MembersAndProperties) {
       << "an anonymous class's body yields no edges";
 }
 
+// Keywords name no class in any case; a non-ASCII letter that lowers to an
+// ASCII one counts as that letter, as the name lowering has it.
+TEST(ReferenceCollectorTest, KeywordsInAnyCase) {
+  EXPECT_EQ(Edges("<?php\nclass C extends P {\n function __CONSTRUCT(public $p) {}\n"
+                  " function m(SELF $a, ?Int $b, ITERABLE|Callable $c): STATIC {\n"
+                  "  new PARENT; Self::X; STATIC::$s; }\n}\n"),
+            (Lines{"extends P 2", "prop-init-write C::$p 3", "type-ref C 4", "type-ref C 4",
+                   "instantiates P 5", "static-call P::__construct 5", "type-ref C 5",
+                   "const-read C::X 5", "type-ref C 5", "static-prop-read C::$s 5"}));
+  EXPECT_EQ(Edges("<?php\nCLASS_ALIAS('Lib\\Real', 'Nick');\nDefined('Y');\nTRUE; nULL;\n"),
+            (Lines{"function-call CLASS_ALIAS 2", "type-ref Lib\\Real 0", "function-call Defined 3",
+                   "const-read Y 3"}));
+  // U+0130 lowers to "i": "\xc4\xb0NT" is the builtin type int.
+  EXPECT_EQ(Edges("<?php\nfunction f(\xc4\xb0NT $a, \xc3\x89t\xc3\xa9 $b) {}\n"),
+            (Lines{"type-ref \xc3\x89t\xc3\xa9 2"}));
+}
+
 class TableChecker : public GlobalStatementChecker {
  public:
   explicit TableChecker(std::vector<std::string> globals) : globals_(std::move(globals)) {}
