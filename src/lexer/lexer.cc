@@ -83,7 +83,7 @@ void Lexer::BuildLineTable() {
   // the loop over set bits mispredicts once per 64 bytes, not per 16.
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  for (; i + 64 <= end_; i += 64) {
+  for (; end_ - i >= 64; i += 64) {
     uint64_t lf_bits = 0;
     uint64_t cr_bits = 0;
     for (int k = 0; k < 4; ++k) {

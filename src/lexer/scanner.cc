@@ -59,7 +59,7 @@ int32_t FindFirstOf(const char* base, int32_t q, int32_t end) {
   const __m128i b = _mm_set1_epi8(B);
   const __m128i c = _mm_set1_epi8(C);
   const __m128i d = _mm_set1_epi8(D);
-  while (q + 16 <= end) {
+  while (end - q >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q));
     const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
                                      _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, d)));
@@ -169,7 +169,7 @@ int32_t Lexer::NameEnd(int32_t q) const {
 #ifdef __SSE2__
   // Sixteen bytes at a time: names are the most frequent tokens, and a byte
   // loop pays a mispredicted exit on nearly every one of them.
-  while (q + 16 <= end_) {
+  while (end_ - q >= 16) {
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q));
     // Bytes from 128 up have the sign bit: movemask takes them directly.
     __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
@@ -200,7 +200,7 @@ int32_t Lexer::NameEnd(int32_t q) const {
   // Past the first byte, sixteen at a time: runs of indentation vary in
   // length, and a byte loop mispredicts the end of nearly every one. White
   // space is ' ' and the bytes 9 to 13 (\t \n \v \f \r).
-  while (p + 16 <= end_) {
+  while (end_ - p >= 16) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p));
     const __m128i space = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
     const __m128i control =
