@@ -193,8 +193,6 @@ int32_t Lexer::NameEnd(int32_t q) const {
   const char* base = data_.data();
   // Tokens often follow each other directly.
   if (p >= end_ || !IsWhiteSpace(static_cast<uint8_t>(base[p]))) return p;
-  // Indentation comes in runs of spaces, mostly after a line break: past the
-  // first byte, eight at a time.
   ++p;
 #ifdef __SSE2__
   // Past the first byte, sixteen at a time: runs of indentation vary in
