@@ -171,13 +171,19 @@ void DeclarationCollector::WalkNamespace(const ast::Node* node) {
 
 void DeclarationCollector::ExpressionStatement(const ast::Node* stmt, bool in_body) {
   const auto* es = ast::Cast<ast::StmtExpression>(stmt);
-  DeclareDefinesAndAliases(stmt);
+  // One walk finds both the calls and the anonymous classes.
+  ExpressionFinds finds;
+  ScanExpression(es->Expr, finds);
+  DeclareDefinesAndAliases(stmt, finds.calls);
   if (in_body) {
     DeclareBodyGlobals(stmt);
   } else if (scope_.current_class.empty()) {
     DeclareGlobals(stmt);
   }
-  WalkExpression(es->Expr);
+  if (es->Expr == nullptr) return;
+  DepthGuard guard(depth_);
+  if (guard.TooDeep()) return;
+  DeclareAnonymousClasses(finds.classes);
 }
 
 void DeclarationCollector::WalkDeclarations(const ast::Node* node) {
@@ -289,24 +295,52 @@ void DeclarationCollector::WalkExpression(const ast::Node* node) {
   if (node == nullptr) return;
   DepthGuard guard(depth_);
   if (guard.TooDeep()) return;
+  ExpressionFinds finds;
+  ScanExpression(node, finds);
+  DeclareAnonymousClasses(finds.classes);
+}
+
+void DeclarationCollector::ScanExpression(const ast::Node* expr, ExpressionFinds& finds) {
+  if (expr == nullptr) return;
+  using T = ast::NodeType;
   // The walker keeps its own stack, so long operator chains cost no
   // recursion; only anonymous class bodies recurse, under the depth guard.
-  std::vector<const ast::StmtClass*> found;
-  ast::Walk(node, [&](ast::WalkPath path) {
+  walker_.Walk(expr, [&](ast::WalkPath path) {
     const ast::Node* n = path.back().node;
-    const auto* c = ast::As<ast::StmtClass>(n);
-    if (c == nullptr) return ast::WalkControl::kContinue;
-    if (path.size() >= 2 && ast::As<ast::ExprNew>(path[path.size() - 2].node) != nullptr &&
-        IdentifierText(c->Name).empty()) {
-      found.push_back(c);
-      return ast::WalkControl::kSkipChildren;
+    switch (n->node_type) {
+      case T::StmtClass: {
+        const auto* c = ast::Cast<ast::StmtClass>(n);
+        if (path.size() >= 2 && ast::As<ast::ExprNew>(path[path.size() - 2].node) != nullptr &&
+            IdentifierText(c->Name).empty()) {
+          finds.classes.push_back(c);
+          return ast::WalkControl::kSkipChildren;
+        }
+        return ast::WalkControl::kContinue;
+      }
+      case T::ExprFunctionCall: {
+        // Calls inside closures and classes belong to those scopes' walks.
+        for (size_t i = 0; i + 1 < path.size(); ++i) {
+          T outer = path[i].node->node_type;
+          if (outer == T::ExprClosure || outer == T::ExprArrowFunction || outer == T::StmtClass) {
+            return ast::WalkControl::kContinue;
+          }
+        }
+        bool silenced =
+            path.size() >= 2 && ast::As<ast::ExprErrorSuppress>(path[path.size() - 2].node);
+        finds.calls.emplace_back(n, silenced);
+        return ast::WalkControl::kContinue;
+      }
+      default:
+        return ast::WalkControl::kContinue;
     }
-    return ast::WalkControl::kContinue;
   });
-  for (const ast::StmtClass* c : found) {
-    if (!anonymous_classes_.insert(c).second) continue;
-    WalkDeclarations(c);
-    for (const ast::Node* a : c->Arguments) WalkExpression(a);
+}
+
+void DeclarationCollector::DeclareAnonymousClasses(std::span<const ast::Node* const> classes) {
+  for (const ast::Node* node : classes) {
+    if (!anonymous_classes_.insert(node).second) continue;
+    WalkDeclarations(node);
+    for (const ast::Node* a : ast::Cast<ast::StmtClass>(node)->Arguments) WalkExpression(a);
   }
 }
 

@@ -3,12 +3,15 @@
 // The walk behind CollectFileSymbols and the builders it hands each
 // declaration to. Internal to the collector.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "ast/node.h"
+#include "ast/traversal.h"
 #include "phpdoc/docblock.h"
 #include "symbols/decl_scope.h"
 #include "symbols/stub_attributes.h"
@@ -77,8 +80,20 @@ class DeclarationCollector {
   void DeclareProperties(const ast::Node* node);
   void DeclareClassConstants(const ast::Node* node);
   void DeclareConstants(const ast::Node* node);
-  // define() and class_alias() calls anywhere in an expression statement.
-  void DeclareDefinesAndAliases(const ast::Node* stmt);
+  // What one walk over an expression finds: define() and class_alias()
+  // calls outside nested scopes (with whether "@" silences each), and the
+  // anonymous classes, nested scopes included.
+  struct ExpressionFinds {
+    std::vector<std::pair<const ast::Node*, bool>> calls;
+    std::vector<const ast::Node*> classes;
+  };
+  void ScanExpression(const ast::Node* expr, ExpressionFinds& finds);
+  // Declares what the found calls define or alias.
+  void DeclareDefinesAndAliases(const ast::Node* stmt,
+                                std::span<const std::pair<const ast::Node*, bool>> calls);
+  // Declares the found anonymous classes not declared yet, then looks into
+  // their arguments.
+  void DeclareAnonymousClasses(std::span<const ast::Node* const> classes);
   void DeclareDefine(const ast::Node* call);
   void DeclareClassAlias(const ast::Node* call, const ast::Node* stmt);
   // The value text of a constant's expression: its literal text or its
@@ -113,6 +128,9 @@ class DeclarationCollector {
   // Anonymous classes already declared: expressions may be reached twice
   // (a closure statement is walked as an expression and as a body).
   std::unordered_set<const ast::Node*> anonymous_classes_;
+  // The storage of every tree walk of the file; a walk's callback never
+  // starts another walk.
+  ast::TreeWalker walker_;
 };
 
 // The member and property keys of an owner.
