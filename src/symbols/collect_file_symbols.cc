@@ -129,8 +129,10 @@ std::string_view PlainVariableName(const ast::Node* expr) {
 Symbol DeclarationCollector::NewSymbol(SymbolKind kind) const {
   Symbol s;
   s.kind = kind;
-  s.namespace_name = scope_.namespace_name;
-  s.file = scope_.file;
+  // Interned once per file and once per namespace, not once per Symbol.
+  if (namespace_text_.view() != scope_.namespace_name) namespace_text_ = scope_.namespace_name;
+  s.namespace_name = namespace_text_;
+  s.file = file_text_;
   return s;
 }
 

@@ -12,10 +12,12 @@
 
 #include "ast/node.h"
 #include "ast/traversal.h"
+#include "containers/compact_text.h"
 #include "phpdoc/docblock.h"
 #include "symbols/decl_scope.h"
 #include "symbols/stub_attributes.h"
 #include "symbols/symbol.h"
+#include "symbols/versions.h"
 
 namespace phpq::symbols::internal {
 
@@ -30,7 +32,11 @@ struct ConstantValueText {
 
 class DeclarationCollector {
  public:
-  explicit DeclarationCollector(const DeclScope& scope) : scope_(scope) {}
+  explicit DeclarationCollector(const DeclScope& scope)
+      : scope_(scope),
+        stub_file_(IsStubPath(scope.file)),
+        file_text_(scope.file),
+        namespace_text_(scope.namespace_name) {}
 
   // Statements of the file, namespaces and class-like bodies.
   void WalkDeclarations(const ast::Node* node);
@@ -121,6 +127,11 @@ class DeclarationCollector {
   std::string TopLevelFqcn(std::string_view name) const;
 
   DeclScope scope_;
+  // Whether the file is one of the bundled stubs; asked once per file.
+  bool stub_file_;
+  // The file and the last namespace as NewSymbol hands them out.
+  containers::InternedText file_text_;
+  mutable containers::InternedText namespace_text_;
   int depth_ = 0;
   // Names listed by `global` statements of the body being walked; null
   // outside function bodies.

@@ -168,7 +168,7 @@ SharedText DeclarationCollector::FillCallable(
   s.array_shape = std::move(ret.array_shape);
   s.params = BuildParams(parameters, scope_);
   ApplyDocParamTypes(s.params, doc, scope_, locals);
-  MarkOptionalParams(s.params, doc, scope_.file);
+  if (stub_file_) MarkOptionalParams(s.params, doc, scope_.file);
   SharedText shared_doc = ShareText(doc_text);
   s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
