@@ -1,5 +1,9 @@
 #include "symbols/collect_file_symbols.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/traversal.h"
 #include "symbols/declaration_collector.h"
@@ -305,37 +309,42 @@ void DeclarationCollector::WalkExpression(const ast::Node* node) {
 void DeclarationCollector::ScanExpression(const ast::Node* expr, ExpressionFinds& finds) {
   if (expr == nullptr) return;
   using T = ast::NodeType;
-  // The walker keeps its own stack, so long operator chains cost no
+  // A pre-order walk on a stack of its own, so long operator chains cost no
   // recursion; only anonymous class bodies recurse, under the depth guard.
-  walker_.Walk(expr, [&](ast::WalkPath path) {
-    const ast::Node* n = path.back().node;
+  scan_stack_.clear();
+  scan_stack_.push_back({expr, T::Root, false});
+  while (!scan_stack_.empty()) {
+    const ScanStep step = scan_stack_.back();
+    scan_stack_.pop_back();
+    const ast::Node* n = step.node;
+    bool nested = step.nested;
     switch (n->node_type) {
-      case T::StmtClass: {
-        const auto* c = ast::Cast<ast::StmtClass>(n);
-        if (path.size() >= 2 && ast::As<ast::ExprNew>(path[path.size() - 2].node) != nullptr &&
-            IdentifierText(c->Name).empty()) {
-          finds.classes.push_back(c);
-          return ast::WalkControl::kSkipChildren;
+      case T::StmtClass:
+        if (step.parent == T::ExprNew &&
+            IdentifierText(ast::Cast<ast::StmtClass>(n)->Name).empty()) {
+          finds.classes.push_back(n);
+          continue;
         }
-        return ast::WalkControl::kContinue;
-      }
-      case T::ExprFunctionCall: {
+        nested = true;
+        break;
+      case T::ExprFunctionCall:
         // Calls inside closures and classes belong to those scopes' walks.
-        for (size_t i = 0; i + 1 < path.size(); ++i) {
-          T outer = path[i].node->node_type;
-          if (outer == T::ExprClosure || outer == T::ExprArrowFunction || outer == T::StmtClass) {
-            return ast::WalkControl::kContinue;
-          }
-        }
-        bool silenced =
-            path.size() >= 2 && ast::As<ast::ExprErrorSuppress>(path[path.size() - 2].node);
-        finds.calls.emplace_back(n, silenced);
-        return ast::WalkControl::kContinue;
-      }
+        if (!nested) finds.calls.emplace_back(n, step.parent == T::ExprErrorSuppress);
+        break;
+      case T::ExprClosure:
+      case T::ExprArrowFunction:
+        nested = true;
+        break;
       default:
-        return ast::WalkControl::kContinue;
+        break;
     }
-  });
+    const size_t first = scan_stack_.size();
+    ast::ForEachChildInline(n, [&](const ast::Node* child) {
+      scan_stack_.push_back({child, n->node_type, nested});
+    });
+    // Children were pushed in field order; the first must come off first.
+    std::reverse(scan_stack_.begin() + static_cast<std::ptrdiff_t>(first), scan_stack_.end());
+  }
 }
 
 void DeclarationCollector::DeclareAnonymousClasses(std::span<const ast::Node* const> classes) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "ast/nodes.h"
 #include "ast/traversal.h"
 #include "containers/compact_text.h"
 #include "phpdoc/docblock.h"
@@ -142,6 +143,14 @@ class DeclarationCollector {
   // The storage of every tree walk of the file; a walk's callback never
   // starts another walk.
   ast::TreeWalker walker_;
+  // ScanExpression's stack: a node, its parent's type, and whether it lies
+  // inside a closure or class of the expression.
+  struct ScanStep {
+    const ast::Node* node;
+    ast::NodeType parent;
+    bool nested;
+  };
+  std::vector<ScanStep> scan_stack_;
 };
 
 // The member and property keys of an owner.
