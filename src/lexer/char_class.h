@@ -15,8 +15,6 @@ enum CharClassBit : uint8_t {
   kLineBreakBit = 8,
   kHexDigitBit = 16,
   kBadByteBit = 32,
-  kSingleQuoteStopBit = 64,   // ' and backslash
-  kDoubleQuoteStopBit = 128,  // " backslash $ {
 };
 
 inline constexpr std::array<uint8_t, 256> kCharClass = [] {
@@ -31,8 +29,6 @@ inline constexpr std::array<uint8_t, 256> kCharClass = [] {
     if (c == ' ' || c == '\t' || c == '\v' || c == '\f') bits |= kBlankBit;
     if (c == '\n' || c == '\r') bits |= kLineBreakBit;
     if (c <= 8 || (c >= 14 && c <= 31) || c == 127) bits |= kBadByteBit;
-    if (c == '\'' || c == '\\') bits |= kSingleQuoteStopBit;
-    if (c == '"' || c == '\\' || c == '$' || c == '{') bits |= kDoubleQuoteStopBit;
     t[c] = bits;
   }
   return t;

@@ -1,5 +1,9 @@
 #include "symbols/collect_file_symbols.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/traversal.h"
 #include "symbols/declaration_collector.h"
@@ -129,8 +133,10 @@ std::string_view PlainVariableName(const ast::Node* expr) {
 Symbol DeclarationCollector::NewSymbol(SymbolKind kind) const {
   Symbol s;
   s.kind = kind;
-  s.namespace_name = scope_.namespace_name;
-  s.file = scope_.file;
+  // Interned once per file and once per namespace, not once per Symbol.
+  if (namespace_text_.view() != scope_.namespace_name) namespace_text_ = scope_.namespace_name;
+  s.namespace_name = namespace_text_;
+  s.file = file_text_;
   return s;
 }
 
@@ -171,13 +177,19 @@ void DeclarationCollector::WalkNamespace(const ast::Node* node) {
 
 void DeclarationCollector::ExpressionStatement(const ast::Node* stmt, bool in_body) {
   const auto* es = ast::Cast<ast::StmtExpression>(stmt);
-  DeclareDefinesAndAliases(stmt);
+  // One walk finds both the calls and the anonymous classes.
+  ExpressionFinds finds;
+  ScanExpression(es->Expr, finds);
+  DeclareDefinesAndAliases(stmt, finds.calls);
   if (in_body) {
     DeclareBodyGlobals(stmt);
   } else if (scope_.current_class.empty()) {
     DeclareGlobals(stmt);
   }
-  WalkExpression(es->Expr);
+  if (es->Expr == nullptr) return;
+  DepthGuard guard(depth_);
+  if (guard.TooDeep()) return;
+  DeclareAnonymousClasses(finds.classes);
 }
 
 void DeclarationCollector::WalkDeclarations(const ast::Node* node) {
@@ -289,24 +301,57 @@ void DeclarationCollector::WalkExpression(const ast::Node* node) {
   if (node == nullptr) return;
   DepthGuard guard(depth_);
   if (guard.TooDeep()) return;
-  // The walker keeps its own stack, so long operator chains cost no
+  ExpressionFinds finds;
+  ScanExpression(node, finds);
+  DeclareAnonymousClasses(finds.classes);
+}
+
+void DeclarationCollector::ScanExpression(const ast::Node* expr, ExpressionFinds& finds) {
+  if (expr == nullptr) return;
+  using T = ast::NodeType;
+  // A pre-order walk on a stack of its own, so long operator chains cost no
   // recursion; only anonymous class bodies recurse, under the depth guard.
-  std::vector<const ast::StmtClass*> found;
-  ast::Walk(node, [&](ast::WalkPath path) {
-    const ast::Node* n = path.back().node;
-    const auto* c = ast::As<ast::StmtClass>(n);
-    if (c == nullptr) return ast::WalkControl::kContinue;
-    if (path.size() >= 2 && ast::As<ast::ExprNew>(path[path.size() - 2].node) != nullptr &&
-        IdentifierText(c->Name).empty()) {
-      found.push_back(c);
-      return ast::WalkControl::kSkipChildren;
+  scan_stack_.clear();
+  scan_stack_.push_back({expr, T::Root, false});
+  while (!scan_stack_.empty()) {
+    const ScanStep step = scan_stack_.back();
+    scan_stack_.pop_back();
+    const ast::Node* n = step.node;
+    bool nested = step.nested;
+    switch (n->node_type) {
+      case T::StmtClass:
+        if (step.parent == T::ExprNew &&
+            IdentifierText(ast::Cast<ast::StmtClass>(n)->Name).empty()) {
+          finds.classes.push_back(n);
+          continue;
+        }
+        nested = true;
+        break;
+      case T::ExprFunctionCall:
+        // Calls inside closures and classes belong to those scopes' walks.
+        if (!nested) finds.calls.emplace_back(n, step.parent == T::ExprErrorSuppress);
+        break;
+      case T::ExprClosure:
+      case T::ExprArrowFunction:
+        nested = true;
+        break;
+      default:
+        break;
     }
-    return ast::WalkControl::kContinue;
-  });
-  for (const ast::StmtClass* c : found) {
-    if (!anonymous_classes_.insert(c).second) continue;
-    WalkDeclarations(c);
-    for (const ast::Node* a : c->Arguments) WalkExpression(a);
+    const size_t first = scan_stack_.size();
+    ast::ForEachChildInline(n, [&](const ast::Node* child) {
+      scan_stack_.push_back({child, n->node_type, nested});
+    });
+    // Children were pushed in field order; the first must come off first.
+    std::reverse(scan_stack_.begin() + static_cast<std::ptrdiff_t>(first), scan_stack_.end());
+  }
+}
+
+void DeclarationCollector::DeclareAnonymousClasses(std::span<const ast::Node* const> classes) {
+  for (const ast::Node* node : classes) {
+    if (!anonymous_classes_.insert(node).second) continue;
+    WalkDeclarations(node);
+    for (const ast::Node* a : ast::Cast<ast::StmtClass>(node)->Arguments) WalkExpression(a);
   }
 }
 

@@ -112,7 +112,7 @@ const phpdoc::ParamTag* DocParamFor(const phpdoc::DocBlock& doc, std::string_vie
 
 void MarkOptionalParams(std::vector<ParamInfo>& params, const phpdoc::DocBlock& doc,
                         std::string_view file) {
-  if (!IsStubPath(file) || doc.params.empty()) return;
+  if (doc.params.empty() || !IsStubPath(file)) return;
   for (ParamInfo& p : params) {
     if (p.has_default || p.name.empty()) continue;
     const phpdoc::ParamTag* tag = DocParamFor(doc, p.name);

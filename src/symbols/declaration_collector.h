@@ -3,16 +3,22 @@
 // The walk behind CollectFileSymbols and the builders it hands each
 // declaration to. Internal to the collector.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "ast/node.h"
+#include "ast/nodes.h"
+#include "ast/traversal.h"
+#include "containers/compact_text.h"
 #include "phpdoc/docblock.h"
 #include "symbols/decl_scope.h"
 #include "symbols/stub_attributes.h"
 #include "symbols/symbol.h"
+#include "symbols/versions.h"
 
 namespace phpq::symbols::internal {
 
@@ -27,7 +33,11 @@ struct ConstantValueText {
 
 class DeclarationCollector {
  public:
-  explicit DeclarationCollector(const DeclScope& scope) : scope_(scope) {}
+  explicit DeclarationCollector(const DeclScope& scope)
+      : scope_(scope),
+        stub_file_(IsStubPath(scope.file)),
+        file_text_(scope.file),
+        namespace_text_(scope.namespace_name) {}
 
   // Statements of the file, namespaces and class-like bodies.
   void WalkDeclarations(const ast::Node* node);
@@ -77,8 +87,20 @@ class DeclarationCollector {
   void DeclareProperties(const ast::Node* node);
   void DeclareClassConstants(const ast::Node* node);
   void DeclareConstants(const ast::Node* node);
-  // define() and class_alias() calls anywhere in an expression statement.
-  void DeclareDefinesAndAliases(const ast::Node* stmt);
+  // What one walk over an expression finds: define() and class_alias()
+  // calls outside nested scopes (with whether "@" silences each), and the
+  // anonymous classes, nested scopes included.
+  struct ExpressionFinds {
+    std::vector<std::pair<const ast::Node*, bool>> calls;
+    std::vector<const ast::Node*> classes;
+  };
+  void ScanExpression(const ast::Node* expr, ExpressionFinds& finds);
+  // Declares what the found calls define or alias.
+  void DeclareDefinesAndAliases(const ast::Node* stmt,
+                                std::span<const std::pair<const ast::Node*, bool>> calls);
+  // Declares the found anonymous classes not declared yet, then looks into
+  // their arguments.
+  void DeclareAnonymousClasses(std::span<const ast::Node* const> classes);
   void DeclareDefine(const ast::Node* call);
   void DeclareClassAlias(const ast::Node* call, const ast::Node* stmt);
   // The value text of a constant's expression: its literal text or its
@@ -106,6 +128,11 @@ class DeclarationCollector {
   std::string TopLevelFqcn(std::string_view name) const;
 
   DeclScope scope_;
+  // Whether the file is one of the bundled stubs; asked once per file.
+  bool stub_file_;
+  // The file and the last namespace as NewSymbol hands them out.
+  containers::InternedText file_text_;
+  mutable containers::InternedText namespace_text_;
   int depth_ = 0;
   // Names listed by `global` statements of the body being walked; null
   // outside function bodies.
@@ -113,6 +140,17 @@ class DeclarationCollector {
   // Anonymous classes already declared: expressions may be reached twice
   // (a closure statement is walked as an expression and as a body).
   std::unordered_set<const ast::Node*> anonymous_classes_;
+  // The storage of every tree walk of the file; a walk's callback never
+  // starts another walk.
+  ast::TreeWalker walker_;
+  // ScanExpression's stack: a node, its parent's type, and whether it lies
+  // inside a closure or class of the expression.
+  struct ScanStep {
+    const ast::Node* node;
+    ast::NodeType parent;
+    bool nested;
+  };
+  std::vector<ScanStep> scan_stack_;
 };
 
 // The member and property keys of an owner.

@@ -85,10 +85,10 @@ bool IsThis(const ast::Node* expr) {
 
 // The first return of the body that gives back $this or a method call on
 // it; nested functions, closures and classes are not looked into.
-ReturnThis FindReturnThis(const ast::Node* body) {
+ReturnThis FindReturnThis(const ast::Node* body, ast::TreeWalker& walker) {
   ReturnThis answer;
   if (body == nullptr) return answer;
-  ast::Walk(body, [&](ast::WalkPath path) {
+  walker.Walk(body, [&](ast::WalkPath path) {
     const ast::Node* n = path.back().node;
     using T = ast::NodeType;
     switch (n->node_type) {
@@ -110,7 +110,11 @@ ReturnThis FindReturnThis(const ast::Node* body) {
                    : ast::WalkControl::kSkipChildren;
       }
       default:
-        return ast::WalkControl::kContinue;
+        // A return lies only in statements: an expression holds one only
+        // inside the closures and classes skipped above.
+        return n->node_type >= T::ExprArray && n->node_type <= T::ExprYieldFrom
+                   ? ast::WalkControl::kSkipChildren
+                   : ast::WalkControl::kContinue;
     }
   });
   return answer;
@@ -164,7 +168,7 @@ SharedText DeclarationCollector::FillCallable(
   s.array_shape = std::move(ret.array_shape);
   s.params = BuildParams(parameters, scope_);
   ApplyDocParamTypes(s.params, doc, scope_, locals);
-  MarkOptionalParams(s.params, doc, scope_.file);
+  if (stub_file_) MarkOptionalParams(s.params, doc, scope_.file);
   SharedText shared_doc = ShareText(doc_text);
   s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
@@ -219,7 +223,7 @@ void DeclarationCollector::DeclareMethod(const ast::Node* node) {
   s.owner_fqcn = scope_.current_class;
   SharedText shared_doc = FillCallable(m->ReturnType, m->Parameters, m->AttributeGroups, doc_text,
                                        doc, attrs, locals, s);
-  ReturnThis rt = FindReturnThis(m->Stmt);
+  ReturnThis rt = FindReturnThis(m->Stmt, walker_);
   s.returns_this = rt.returns_this;
   s.returns_receiver_method = std::move(rt.receiver_method);
   ApplyModifiers(m->Modifiers, s);
@@ -354,29 +358,9 @@ void DeclarationCollector::DeclareConstants(const ast::Node* node) {
   }
 }
 
-void DeclarationCollector::DeclareDefinesAndAliases(const ast::Node* stmt) {
+void DeclarationCollector::DeclareDefinesAndAliases(
+    const ast::Node* stmt, std::span<const std::pair<const ast::Node*, bool>> calls) {
   const ast::Node* expr = ast::Cast<ast::StmtExpression>(stmt)->Expr;
-  if (expr == nullptr) return;
-  std::vector<std::pair<const ast::Node*, bool>> calls;  // call, under "@"
-  ast::Walk(expr, [&](ast::WalkPath path) {
-    const ast::Node* n = path.back().node;
-    using T = ast::NodeType;
-    switch (n->node_type) {
-      // Other scopes: their own walks find what they declare.
-      case T::ExprClosure:
-      case T::ExprArrowFunction:
-      case T::StmtClass:
-        return ast::WalkControl::kSkipChildren;
-      case T::ExprFunctionCall: {
-        bool silenced =
-            path.size() >= 2 && ast::As<ast::ExprErrorSuppress>(path[path.size() - 2].node);
-        calls.emplace_back(n, silenced);
-        return ast::WalkControl::kContinue;
-      }
-      default:
-        return ast::WalkControl::kContinue;
-    }
-  });
   for (auto [call, silenced] : calls) {
     std::string callee = CalleeName(ast::Cast<ast::ExprFunctionCall>(call));
     if (EqualsFold(callee, kDefineFunction)) {

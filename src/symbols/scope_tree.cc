@@ -147,7 +147,11 @@ void ScopeTree::RebuildImportSymbols() {
 }
 
 void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
-  RebuildImportSymbols();
+  AttachSymbols(symbols, /*file_declarations=*/true);
+}
+
+void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations) {
+  if (file_declarations) RebuildImportSymbols();
   for (const SymbolPtr& symbol : symbols) {
     if (symbol == nullptr || !symbol->pos) continue;
     Scope* scope = MutableScopeAt(symbol->pos->StartPos);
@@ -158,7 +162,7 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
       scope->fqcn = symbol->fqcn;
     }
     if (symbol->kind != SymbolKind::kUse) {
-      scope->AddSymbol(symbol);
+      if (file_declarations) scope->AddSymbol(symbol);
       continue;
     }
     if (!IsClassImport(*symbol)) continue;
@@ -188,6 +192,10 @@ void ScopeTree::SortNodes() {
 class ScopeTreeBuilder {
  public:
   explicit ScopeTreeBuilder(ScopeTree& tree) : tree_(tree) { stack_.push_back(tree.root_); }
+
+  // BuildScopeTree.
+  static std::unique_ptr<ScopeTree> Build(std::string path, const ast::Node* root,
+                                          std::span<const SymbolPtr> symbols);
 
   void Visit(const ast::Node* n) {
     if (n == nullptr) return;
@@ -429,19 +437,25 @@ void ExtendTopLevelNamespaces(std::span<const std::unique_ptr<Scope>> nodes,
 
 }  // namespace
 
-std::unique_ptr<ScopeTree> BuildScopeTree(std::string path, const ast::Node* root,
-                                          std::span<const SymbolPtr> symbols) {
+std::unique_ptr<ScopeTree> ScopeTreeBuilder::Build(std::string path, const ast::Node* root,
+                                                   std::span<const SymbolPtr> symbols) {
   auto tree = std::make_unique<ScopeTree>(std::move(path));
   ScopeTreeBuilder builder(*tree);
   builder.Visit(root);
   ExtendTopLevelNamespaces(tree->nodes(), root);
   // Imports first, then sorting (which rebuilds the symbol maps from the
   // imports), then the declarations again: a fresh tree answers as one
-  // restored from the cache and attached.
-  tree->AttachSymbols(symbols);
+  // restored from the cache and attached. The symbol maps of the first
+  // pass would be dropped by the sort, so it fills none.
+  tree->AttachSymbols(symbols, /*file_declarations=*/false);
   tree->SortNodes();
   tree->AttachSymbols(symbols);
   return tree;
+}
+
+std::unique_ptr<ScopeTree> BuildScopeTree(std::string path, const ast::Node* root,
+                                          std::span<const SymbolPtr> symbols) {
+  return ScopeTreeBuilder::Build(std::move(path), root, symbols);
 }
 
 std::unique_ptr<ScopeTree> ScopeTreeFromNodes(std::string path,

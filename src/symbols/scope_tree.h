@@ -85,6 +85,9 @@ class ScopeTree {
 
  private:
   friend class ScopeTreeBuilder;
+  // AttachSymbols; without `file_declarations` only the names scopes adopt
+  // and the imports, as a pass whose symbol maps are rebuilt anyway.
+  void AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations);
   Scope* MutableScopeAt(int64_t offset);
   void RebuildImportSymbols();
 

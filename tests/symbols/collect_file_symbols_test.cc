@@ -144,6 +144,63 @@ TEST(CollectFileSymbolsTest, AClosureStatementDeclaresItsAnonymousClassOnce) {
   EXPECT_EQ(classes, 1);
 }
 
+TEST(CollectFileSymbolsTest, DefinesAliasesAndAnonymousClassesOfOneExpression) {
+  struct Case {
+    const char* code;
+    std::vector<std::string> summary;
+  };
+  const Case cases[] = {
+      {"<?php\nf(define('A', 1), new class { const K = 1; }, class_alias('X', 'Y'));",
+       {"const A", "class-alias Y", "class ", "class-const ::K"}},
+      // Calls inside closures and classes (their arguments too) belong to
+      // those scopes.
+      {"<?php\n$f = function () { define('IN', 1); }; $g = fn() => define('ARROW', 1);",
+       {"var $f", "var $g"}},
+      {"<?php\n$o = new class(define('ARG', 1)) { function m() { define('M', 2); } };",
+       {"var $o", "class ", "method ::m", "const M"}},
+      {"<?php\nif (@class_alias('X', 'Silenced')) { define('B', f(define('C', 2))); }",
+       {"const B", "const C"}},
+      {"<?php\n$x = [function () { return new class {}; }];", {"var $x", "class "}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = Summary(Collect(c.code));
+    // Anonymous class names hold the file and offset: keep the kind alone.
+    for (std::string& line : got) {
+      if (line.starts_with("class ")) line = "class ";
+      if (auto at = line.find("::"); at != std::string::npos && line.find('@') != std::string::npos)
+        line = line.substr(0, line.find(' ') + 1) + line.substr(at);
+    }
+    EXPECT_EQ(got, c.summary) << c.code;
+  }
+}
+
+TEST(CollectFileSymbolsTest, ReturnsThisLooksIntoStatementsOnly) {
+  struct Case {
+    const char* body;
+    bool returns_this;
+    std::string receiver_method;
+  };
+  const Case cases[] = {
+      {"return $this;", true, ""},
+      {"if ($a) { foreach ($b as $c) { try { return ($this); } finally {} } }", true, ""},
+      {"return $this->other();", false, "other"},
+      {"$f = function () { return $this; }; return 1;", false, ""},
+      {"$f = fn() => $this; return null;", false, ""},
+      {"$o = new class { function m() { return $this; } }; return $o;", false, ""},
+      {"g(function () { return $this; }); return $this->next();", false, "next"},
+      {"return match ($a) { 1 => $this, default => null };", false, ""},
+      {"return 1; return $this;", true, ""},
+      {"switch ($a) { case 1: return $this->x(); } return $this;", false, "x"},
+  };
+  for (const Case& c : cases) {
+    FileSymbols got = Collect(std::string("<?php\nclass C { function m() { ") + c.body + " } }");
+    const Symbol* m = Find(got, "C::m");
+    ASSERT_NE(m, nullptr) << c.body;
+    EXPECT_EQ(m->returns_this, c.returns_this) << c.body;
+    EXPECT_EQ(m->returns_receiver_method.view(), c.receiver_method) << c.body;
+  }
+}
+
 TEST(CollectFileSymbolsTest, DeepTreesDoNotCrash) {
   std::string nested = "<?php\n";
   for (int i = 0; i < 5000; ++i) nested += "if (1) { ";
