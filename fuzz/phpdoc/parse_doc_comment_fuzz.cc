@@ -1,5 +1,6 @@
 // Any bytes as a doc comment: the reader must not crash, hang or read out of
-// bounds, and what it extracts must be usable by its callers.
+// bounds, what it extracts must be usable by its callers, and the
+// parameter-only reader must agree with it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,7 +42,20 @@ void CollectAll(const phpq::phpdoc::DocBlock& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  CollectAll(phpq::phpdoc::ParseDocComment(text));
+  const phpq::phpdoc::DocBlock doc = phpq::phpdoc::ParseDocComment(text);
+  CollectAll(doc);
+  // The parameter-only reader gives the same entries.
+  const std::vector<phpq::phpdoc::ParamTag> params = phpq::phpdoc::ParseDocParams(text);
+  if (params.size() != doc.params.size()) __builtin_trap();
+  for (size_t i = 0; i < params.size(); ++i) {
+    const auto& a = params[i];
+    const auto& b = doc.params[i];
+    if (a.name != b.name || bool(a.type) != bool(b.type) ||
+        (a.type && a.type.TypeString() != b.type.TypeString()) || a.marked != b.marked ||
+        a.from_tool_tag != b.from_tool_tag) {
+      __builtin_trap();
+    }
+  }
   (void)phpq::phpdoc::ParseTessaryTags(text);
   return 0;
 }

@@ -115,14 +115,14 @@ void ReferenceWalk::Add(std::string target, RefKind kind, const ast::Node* at) {
     }
     pending_.reset();
   }
-  RefEdge e;
+  // Filled in place: no edge is built twice.
+  RefEdge& e = out_->emplace_back();
   e.target_fqcn = std::move(target);
   e.kind = kind;
   e.file = file_;
   if (at != nullptr) {
     if (const base::Position* p = at->GetPosition()) e.pos = *p;
   }
-  out_->push_back(std::move(e));
 }
 
 void ReferenceWalk::AddTypeRefs(const ast::Node* hint, const ast::Node* at) {
@@ -544,7 +544,7 @@ void ReferenceWalk::CallableArray(const ast::Node* node) {
   while (!method.empty() && (method.back() == '\'' || method.back() == '"'))
     method.remove_suffix(1);
   if (!IsMethodName(method)) return;
-  RefEdge e;
+  RefEdge& e = out_->emplace_back();
   e.target_fqcn = MemberKey(cls, method);
   e.kind = RefKind::kStaticCall;
   e.file = file_;
@@ -554,7 +554,6 @@ void ReferenceWalk::CallableArray(const ast::Node* node) {
     --p.EndPos;
   }
   e.pos = p;
-  out_->push_back(std::move(e));
 }
 
 void ReferenceWalk::Expression(const ast::Node* node) {

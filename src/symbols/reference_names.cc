@@ -55,7 +55,8 @@ bool LowersTo(std::string_view text, std::string_view word) {
 }
 
 bool ReferenceWalk::ImportedAlias(std::string_view first_segment, std::string* target) const {
-  if (imports.classes == nullptr) return false;
+  // Most files import nothing: no hash for them.
+  if (imports.classes == nullptr || imports.classes->Len() == 0) return false;
   const std::string* t = imports.classes->Get(first_segment);
   if (t == nullptr) return false;
   *target = *t;
@@ -133,7 +134,7 @@ std::string ReferenceWalk::ResolveFunctionName(const ast::Node* node) const {
       if (text.empty()) return {};
       if (text.find('\\') != std::string::npos) return ResolveWithImports(text);
       // Only `use function` imports name functions.
-      if (imports.functions != nullptr) {
+      if (imports.functions != nullptr && imports.functions->Len() != 0) {
         if (const std::string* t = imports.functions->Get(text)) return *t;
       }
       if (namespace_name.empty()) return text;
