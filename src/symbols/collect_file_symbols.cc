@@ -5,7 +5,6 @@
 
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
-#include "ast/traversal.h"
 #include "symbols/declaration_collector.h"
 #include "symbols/name_resolution.h"
 #include "symbols/names.h"

@@ -12,7 +12,6 @@
 
 #include "ast/node.h"
 #include "ast/nodes.h"
-#include "ast/traversal.h"
 #include "containers/compact_text.h"
 #include "phpdoc/docblock.h"
 #include "symbols/decl_scope.h"
@@ -140,9 +139,8 @@ class DeclarationCollector {
   // Anonymous classes already declared: expressions may be reached twice
   // (a closure statement is walked as an expression and as a body).
   std::unordered_set<const ast::Node*> anonymous_classes_;
-  // The storage of every tree walk of the file; a walk's callback never
-  // starts another walk.
-  ast::TreeWalker walker_;
+  // The storage of the search for a returned $this, kept between bodies.
+  std::vector<const ast::Node*> return_stack_;
   // ScanExpression's stack: a node, its parent's type, and whether it lies
   // inside a closure or class of the expression.
   struct ScanStep {

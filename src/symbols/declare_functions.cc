@@ -1,8 +1,12 @@
 // Functions, methods, properties, class and global constants, define() and
 // class_alias().
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "ast/child_slots.h"
 #include "ast/nodes.h"
-#include "ast/traversal.h"
 #include "phpdoc/parse_doc_comment.h"
 #include "symbols/const_expr.h"
 #include "symbols/decl_parts.h"
@@ -84,20 +88,25 @@ bool IsThis(const ast::Node* expr) {
 }
 
 // The first return of the body that gives back $this or a method call on
-// it; nested functions, closures and classes are not looked into.
-ReturnThis FindReturnThis(const ast::Node* body, ast::TreeWalker& walker) {
+// it; nested functions, closures and classes are not looked into. A
+// pre-order walk on `stack`, which keeps its storage between bodies.
+ReturnThis FindReturnThis(const ast::Node* body, std::vector<const ast::Node*>& stack) {
   ReturnThis answer;
   if (body == nullptr) return answer;
-  walker.Walk(body, [&](ast::WalkPath path) {
-    const ast::Node* n = path.back().node;
-    using T = ast::NodeType;
+  using T = ast::NodeType;
+  stack.clear();
+  stack.push_back(body);
+  while (!stack.empty()) {
+    const ast::Node* n = stack.back();
+    stack.pop_back();
     switch (n->node_type) {
       case T::ExprClosure:
       case T::ExprArrowFunction:
       case T::StmtFunction:
       case T::StmtClassMethod:
       case T::StmtClass:
-        return path.size() > 1 ? ast::WalkControl::kSkipChildren : ast::WalkControl::kContinue;
+        if (n != body) continue;
+        break;
       case T::StmtReturn: {
         const ast::Node* e = Unparenthesized(ast::Cast<ast::StmtReturn>(n)->Expr);
         if (IsThis(e)) {
@@ -105,18 +114,20 @@ ReturnThis FindReturnThis(const ast::Node* body, ast::TreeWalker& walker) {
         } else if (const auto* call = ast::As<ast::ExprMethodCall>(e); call && IsThis(call->Var)) {
           answer.receiver_method = std::string(IdentifierText(call->Method));
         }
-        return answer.returns_this || !answer.receiver_method.empty()
-                   ? ast::WalkControl::kStop
-                   : ast::WalkControl::kSkipChildren;
+        if (answer.returns_this || !answer.receiver_method.empty()) return answer;
+        continue;
       }
       default:
         // A return lies only in statements: an expression holds one only
         // inside the closures and classes skipped above.
-        return n->node_type >= T::ExprArray && n->node_type <= T::ExprYieldFrom
-                   ? ast::WalkControl::kSkipChildren
-                   : ast::WalkControl::kContinue;
+        if (n->node_type >= T::ExprArray && n->node_type <= T::ExprYieldFrom) continue;
+        break;
     }
-  });
+    const size_t first = stack.size();
+    ast::ForEachChildInline(n, [&](const ast::Node* child) { stack.push_back(child); });
+    // Children were pushed in field order; the first must come off first.
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  }
   return answer;
 }
 
@@ -223,7 +234,7 @@ void DeclarationCollector::DeclareMethod(const ast::Node* node) {
   s.owner_fqcn = scope_.current_class;
   SharedText shared_doc = FillCallable(m->ReturnType, m->Parameters, m->AttributeGroups, doc_text,
                                        doc, attrs, locals, s);
-  ReturnThis rt = FindReturnThis(m->Stmt, walker_);
+  ReturnThis rt = FindReturnThis(m->Stmt, return_stack_);
   s.returns_this = rt.returns_this;
   s.returns_receiver_method = std::move(rt.receiver_method);
   ApplyModifiers(m->Modifiers, s);

@@ -101,7 +101,10 @@ SymbolPtr Scope::Resolve(std::string_view name) const {
 
 void Scope::AddSymbol(SymbolPtr symbol) {
   if (symbol == nullptr || symbol->name.empty()) return;
-  symbols[types::LowerText(symbol->name)] = std::move(symbol);
+  // A shared Symbol carries its lower-cased name already.
+  std::string key = symbol->name_lower.empty() ? types::LowerText(symbol->name)
+                                               : std::string(symbol->name_lower.view());
+  symbols[std::move(key)] = std::move(symbol);
 }
 
 ScopeTree::ScopeTree(std::string path) : path_(std::move(path)) {
@@ -177,6 +180,11 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
 }
 
 void ScopeTree::SortNodes() {
+  SortByPosition();
+  RebuildImportSymbols();
+}
+
+void ScopeTree::SortByPosition() {
   std::sort(nodes_.begin(), nodes_.end(), [](const auto& a, const auto& b) {
     if (a->pos.has_value() != b->pos.has_value()) return a->pos.has_value();
     if (!a->pos) return a->depth > b->depth;
@@ -185,7 +193,6 @@ void ScopeTree::SortNodes() {
     if (sa != sb) return sa < sb;
     return a->depth > b->depth;
   });
-  RebuildImportSymbols();
 }
 
 // Walks one syntax tree and opens a scope for each declaration it meets.
@@ -448,7 +455,8 @@ std::unique_ptr<ScopeTree> ScopeTreeBuilder::Build(std::string path, const ast::
   // restored from the cache and attached. The symbol maps of the first
   // pass would be dropped by the sort, so it fills none.
   tree->AttachSymbols(symbols, /*file_declarations=*/false);
-  tree->SortNodes();
+  // The attach below rebuilds the import symbols itself.
+  tree->SortByPosition();
   tree->AttachSymbols(symbols);
   return tree;
 }

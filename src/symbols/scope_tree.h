@@ -88,6 +88,8 @@ class ScopeTree {
   // AttachSymbols; without `file_declarations` only the names scopes adopt
   // and the imports, as a pass whose symbol maps are rebuilt anyway.
   void AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations);
+  // SortNodes without rebuilding the import symbols.
+  void SortByPosition();
   Scope* MutableScopeAt(int64_t offset);
   void RebuildImportSymbols();
 

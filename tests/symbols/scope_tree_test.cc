@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
 #include <string>
 #include <vector>
@@ -248,6 +249,23 @@ TEST(ScopeTreeTest, DeclarationsAreAttachedToFreshAndRestoredTrees) {
   restored->AttachSymbols(symbols);
   EXPECT_EQ(rns->Resolve("user")->kind, SymbolKind::kConst);
   EXPECT_NE(restored->ScopeAt(marked.point("body").offset)->Resolve("model"), nullptr);
+}
+
+TEST(ScopeTreeTest, SymbolsAreFiledByTheirLowerCasedName) {
+  // Shared Symbols carry the key; one made without Share has none yet.
+  Symbol raw;
+  raw.kind = SymbolKind::kFunction;
+  raw.name = "MixedCase";
+  for (const SymbolPtr& symbol : {Share(raw), std::make_shared<const Symbol>(raw),
+                                  Decl(SymbolKind::kProperty, "$Prop", "C::$Prop", 0, 1)}) {
+    Scope scope;
+    scope.AddSymbol(symbol);
+    ASSERT_EQ(scope.symbols.size(), 1u) << symbol->name;
+    std::string lower = symbol->name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(scope.symbols.begin()->first, lower);
+    EXPECT_EQ(scope.Resolve(symbol->name), symbol);
+  }
 }
 
 TEST(ScopeTreeTest, UseWithoutAliasOrNameAddsNoImport) {
