@@ -78,6 +78,25 @@ const Corpus& GetCorpus() {
   return corpus;
 }
 
+// Times each iteration as the best CPU time of kPasses calls of parse_all;
+// gives the number of calls.
+template <class ParseAll>
+long TimeBestPasses(benchmark::State& state, const ParseAll& parse_all) {
+  long passes = 0;
+  for (auto _ : state) {
+    double best = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      const double start = ThreadCpuSeconds();
+      parse_all();
+      const double seconds = ThreadCpuSeconds() - start;
+      if (pass == 0 || seconds < best) best = seconds;
+    }
+    passes += kPasses;
+    state.SetIterationTime(best);
+  }
+  return passes;
+}
+
 void BM_LexParseReuse(benchmark::State& state) {
   const Corpus& corpus = GetCorpus();
   if (corpus.texts.empty()) {
@@ -100,18 +119,7 @@ void BM_LexParseReuse(benchmark::State& state) {
   parse_all();
   parse_all();
   const long before = phpq::test::AllocationCount();
-  long passes = 0;
-  for (auto _ : state) {
-    double best = 0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-      const double start = ThreadCpuSeconds();
-      parse_all();
-      const double seconds = ThreadCpuSeconds() - start;
-      if (pass == 0 || seconds < best) best = seconds;
-    }
-    passes += kPasses;
-    state.SetIterationTime(best);
-  }
+  const long passes = TimeBestPasses(state, parse_all);
   const long allocations = phpq::test::AllocationCount() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
@@ -144,16 +152,7 @@ void BM_LexParseFresh(benchmark::State& state) {
     }
   };
   parse_all();
-  for (auto _ : state) {
-    double best = 0;
-    for (int pass = 0; pass < kPasses; ++pass) {
-      const double start = ThreadCpuSeconds();
-      parse_all();
-      const double seconds = ThreadCpuSeconds() - start;
-      if (pass == 0 || seconds < best) best = seconds;
-    }
-    state.SetIterationTime(best);
-  }
+  TimeBestPasses(state, parse_all);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
   state.counters["syntax_errors"] = static_cast<double>(errors);
