@@ -179,14 +179,14 @@ IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
   return diff;
 }
 
-void IncludeGraph::ReplaceAll(const std::map<std::string, IncludeInfo>& infos) {
+void IncludeGraph::ReplaceAll(std::map<std::string, IncludeInfo> infos) {
   std::unique_lock lock(mu_);
   generation_.fetch_add(1, std::memory_order_acq_rel);
   index_.clear();
   files_.clear();
   includers_.clear();
   absolute_exporters_.clear();
-  for (const auto& [path, info] : infos) UpdateLocked(info);
+  for (auto& [path, info] : infos) UpdateLocked(std::move(info));
 }
 
 void IncludeGraph::Remove(const std::string& path) {

@@ -44,7 +44,7 @@ class IncludeGraph {
   // is no longer the stored record is made whole from its base first.
   // Ignored for an empty path.
   Diff Revise(IncludeRevision&& revision);
-  void ReplaceAll(const std::map<std::string, IncludeInfo>& infos);
+  void ReplaceAll(std::map<std::string, IncludeInfo> infos);
   void Remove(const std::string& path);
 
   std::optional<IncludeInfo> Get(const std::string& path) const;

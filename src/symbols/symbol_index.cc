@@ -121,50 +121,68 @@ SymbolIndex::SymbolIndex()
 
 void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
   if (symbol == nullptr) return;
-  const Symbol& s = *symbol;
   const IndexedSymbol* r = records_.New(next_seq_++, symbol);
   all_.emplace(r);
-  // A file's Symbols arrive together, members after their owner: the last
-  // file's, owner's and namespace's lists are kept at hand.
-  if (cache.file_list == nullptr || cache.file != s.file) {
-    cache.file_list = &by_file_[s.file.view()];
-    cache.file = s.file;
-  }
-  cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
-  if (!s.owner_fqcn.empty()) {
-    if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
-      cache.owner_list = &by_owner_[s.owner_fqcn_lower];
-      cache.owner = s.owner_fqcn_lower;
-    }
-    cache.owner_list->emplace(r);
-  }
-  if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
-    consts_by_key_[s.fqcn_key].emplace(r);
-  } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
-    KeyBucket& bucket = by_key_[s.fqcn_key];
-    bucket.symbols.emplace(r);
-    if (bucket.primary == nullptr || (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
-      bucket.primary = symbol;
-    }
-  }
-  if (cache.namespace_list == nullptr || cache.namespace_lower != s.namespace_lower) {
-    cache.namespace_list = &by_namespace_[s.namespace_lower];
-    cache.namespace_lower = s.namespace_lower;
-  }
-  cache.namespace_list->emplace(r);
-  if (IsTopLevelSymbol(s)) {
-    by_namespace_name_[s.namespace_lower][s.name_lower].emplace(r);
-    if (IsTopLevel(s.kind)) {
-      by_short_name_[s.name_lower].emplace(r);
-      by_initial_[Initial(s.name_lower)].emplace(r);
-    }
-  }
-  if (IsClassLike(s.kind)) {
-    for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
-      for (const std::string& parent : *list) {
-        if (!parent.empty()) subtypes_[Lower(parent)].emplace(r);
+  for (size_t group = 0; group < kTableGroups; ++group) InsertIntoGroupLocked(group, r, cache);
+}
+
+void SymbolIndex::InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, InsertCache& cache) {
+  const Symbol& s = *r->symbol;
+  switch (group) {
+    case 0:
+      // A file's Symbols arrive together, members after their owner: the
+      // last file's, owner's and namespace's lists are kept at hand.
+      if (cache.file_list == nullptr || cache.file != s.file) {
+        cache.file_list = &by_file_[s.file.view()];
+        cache.file = s.file;
       }
-    }
+      cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
+      break;
+    case 1:
+      if (s.owner_fqcn.empty()) break;
+      if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
+        cache.owner_list = &by_owner_[s.owner_fqcn_lower];
+        cache.owner = s.owner_fqcn_lower;
+      }
+      cache.owner_list->emplace(r);
+      break;
+    case 2:
+      if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
+        consts_by_key_[s.fqcn_key].emplace(r);
+      } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
+        KeyBucket& bucket = by_key_[s.fqcn_key];
+        bucket.symbols.emplace(r);
+        if (bucket.primary == nullptr ||
+            (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
+          bucket.primary = r->symbol;
+        }
+      }
+      break;
+    case 3:
+      if (cache.namespace_list == nullptr || cache.namespace_lower != s.namespace_lower) {
+        cache.namespace_list = &by_namespace_[s.namespace_lower];
+        cache.namespace_lower = s.namespace_lower;
+      }
+      cache.namespace_list->emplace(r);
+      break;
+    case 4:
+      if (IsTopLevelSymbol(s)) {
+        by_namespace_name_[s.namespace_lower][s.name_lower].emplace(r);
+        if (IsTopLevel(s.kind)) {
+          by_short_name_[s.name_lower].emplace(r);
+          by_initial_[Initial(s.name_lower)].emplace(r);
+        }
+      }
+      break;
+    case 5:
+      if (IsClassLike(s.kind)) {
+        for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
+          for (const std::string& parent : *list) {
+            if (!parent.empty()) subtypes_[Lower(parent)].emplace(r);
+          }
+        }
+      }
+      break;
   }
 }
 
@@ -298,6 +316,27 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols) {
   EmptyMethodCaches();
 }
 
+void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTasks& run) {
+  {
+    WriteLock lock(symbols_mu_);
+    version_.fetch_add(1);
+    std::vector<const IndexedSymbol*> records;
+    records.reserve(symbols.size());
+    for (const SymbolPtr& s : symbols) {
+      if (s == nullptr) continue;
+      records.push_back(records_.New(next_seq_++, s));
+      all_.emplace(records.back());
+    }
+    // Each group has tables of its own and takes the Symbols in order, so
+    // the tables come out as inserting one Symbol after another leaves them.
+    run(kTableGroups, [&](size_t group) {
+      InsertCache cache;
+      for (const IndexedSymbol* r : records) InsertIntoGroupLocked(group, r, cache);
+    });
+  }
+  EmptyMethodCaches();
+}
+
 void SymbolIndex::RemoveFileSymbols(std::string_view file) {
   {
     WriteLock lock(symbols_mu_);
@@ -412,6 +451,15 @@ SymbolList SymbolIndex::SymbolsOfFile(std::string_view file) const {
 bool SymbolIndex::HasFile(std::string_view file) const {
   ReadLock lock(symbols_mu_);
   return by_file_.contains(file);
+}
+
+void SymbolIndex::DeclaringFilesTo(std::vector<std::string_view>& files) const {
+  ReadLock lock(symbols_mu_);
+  files.reserve(files.size() + by_file_.size());
+  // A file's list is never left empty: it goes with its last Symbol.
+  for (const auto& [file, list] : by_file_) {
+    if (!file.empty() && !list.empty()) files.push_back(file);
+  }
 }
 
 SymbolList SymbolIndex::SymbolsInNamespace(std::string_view namespace_name) const {

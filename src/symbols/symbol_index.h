@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,10 @@ struct PreparedEdges {
   std::vector<File> files;
 };
 
+// Calls task(i) for every i below `count`, perhaps several at once, and
+// returns when all have returned.
+using RunTasks = std::function<void(size_t count, const std::function<void(size_t)>& task)>;
+
 // Usage counts kept outside the project's own files, by name.
 using CountTable = std::unordered_map<std::string, UsageCounts>;
 
@@ -97,6 +102,9 @@ class SymbolIndex {
   SymbolList AppendByShortName(std::string_view name, SymbolList list) const;
   SymbolList SymbolsOfFile(std::string_view file) const;
   bool HasFile(std::string_view file) const;
+  // Appends each file that declares a Symbol once (views of interned
+  // copies, valid for the process), in no particular order.
+  void DeclaringFilesTo(std::vector<std::string_view>& files) const;
   SymbolList SymbolsInNamespace(std::string_view namespace_name) const;
   SymbolList TopLevelByNamespaceAndName(std::string_view namespace_name,
                                         std::string_view name) const;
@@ -129,6 +137,8 @@ class SymbolIndex {
   void ReplacePreparedSymbols(PreparedSymbols batch);
   // Inserts without hash bookkeeping and without removing anything.
   void AddSymbols(const std::vector<SymbolPtr>& symbols);
+  // The same with the tables filled by tasks of `run`, a group of them each.
+  void AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTasks& run);
   void RemoveFileSymbols(std::string_view file);
   void Clear();
 
@@ -140,6 +150,9 @@ class SymbolIndex {
   // An edge target interned, with its key, as PreparedEdges holds them.
   static std::pair<std::string_view, std::string_view> EdgeTarget(std::string_view target);
   void SetPreparedEdges(const PreparedEdges& batch);
+  // The same, taking the batch's edges; with `run`, the files' own lists are
+  // filled at once.
+  void SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run = {});
   // Points edges of the file at other targets, as filing the file again
   // with them so changed would; an edge not on the `from` target stays.
   void RetargetFileEdges(std::string_view file, const std::vector<EdgeRetarget>& changes);
@@ -147,6 +160,8 @@ class SymbolIndex {
   void ReserveEdges(int64_t n);
   std::vector<RefEdge> EdgesTo(std::string_view target) const;
   std::vector<RefEdge> EdgesOfFile(std::string_view file) const;
+  // !EdgesOfFile(file).empty(), without copying them.
+  bool HasEdges(std::string_view file) const;
   // The member's edges and those that reach it through traits.
   std::vector<RefEdge> FindEdgesForMember(std::string_view key) const;
   // Adds every file that calls a function of one of these lower-cased
@@ -210,6 +225,9 @@ class SymbolIndex {
 
   // Under a held write lock.
   void InsertLocked(const SymbolPtr& symbol, InsertCache& cache);
+  // The tables a Symbol goes to, in groups that share none.
+  static constexpr size_t kTableGroups = 6;
+  void InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, InsertCache& cache);
   void RemoveFileLocked(const std::string& file);
   void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
   void EmptyMethodCaches() const;
@@ -222,7 +240,8 @@ class SymbolIndex {
                                   std::unordered_set<std::string>& visited) const;
   // Under the edges write lock.
   void RemoveFileEdgesLocked(uint32_t file_id);
-  void SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File& file);
+  // Counts the file's filed list into the keys.
+  void AddFileEdgesLocked(uint32_t file_id);
   // Orders list.by_key by key, keeping filing order within a key.
   void SortByKeyLocked(FileEdgeList& list) const;
   // Whether the file's edges name the key.

@@ -138,16 +138,8 @@ void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
   list = FileEdgeList{};
 }
 
-void SymbolIndex::SetFileEdgesLocked(uint32_t file_id, const PreparedEdges::File& file) {
-  RemoveFileEdgesLocked(file_id);
-  if (file.edges.empty()) return;
-  std::vector<uint32_t> ids;
-  ids.reserve(file.targets.size());
-  for (const auto& [target, key] : file.targets) ids.push_back(TargetId(target, key));
+void SymbolIndex::AddFileEdgesLocked(uint32_t file_id) {
   FileEdgeList& list = lists_[file_id];
-  list.edges = file.edges;
-  for (StoredEdge& e : list.edges) e.target = ids[e.target];
-  SortByKeyLocked(list);
   ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
     KeyEdges& k = keys_[key];
     for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, 1);
@@ -221,8 +213,54 @@ void SymbolIndex::SetFileEdgesBatch(std::vector<FileEdges> batch) {
 
 void SymbolIndex::SetPreparedEdges(const PreparedEdges& batch) {
   if (batch.files.empty()) return;
+  SetPreparedEdges(PreparedEdges(batch));
+}
+
+void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
+  if (batch.files.empty()) return;
+  const size_t n = batch.files.size();
   WriteLock lock(edges_mu_);
-  for (const PreparedEdges::File& f : batch.files) SetFileEdgesLocked(FileId(f.path), f);
+  // The shared tables first, file after file, as filing each file in turn
+  // would number them; a file listed twice keeps its last edges.
+  if (run) {
+    // A large batch: room for every target it may add, not regrown on the way.
+    size_t targets = 0;
+    for (const PreparedEdges::File& f : batch.files) targets += f.targets.size();
+    target_ids_.reserve(target_ids_.size() + targets);
+    key_ids_.reserve(key_ids_.size() + targets);
+  }
+  std::vector<uint32_t> file_ids(n);
+  std::vector<std::vector<uint32_t>> target_ids(n);
+  for (size_t i = 0; i < n; ++i) {
+    const PreparedEdges::File& f = batch.files[i];
+    file_ids[i] = FileId(f.path);
+    RemoveFileEdgesLocked(file_ids[i]);
+    if (f.edges.empty()) continue;
+    target_ids[i].reserve(f.targets.size());
+    for (const auto& [target, key] : f.targets) target_ids[i].push_back(TargetId(target, key));
+  }
+  // Each file's last entry in the batch.
+  std::vector<size_t> last_of(files_.size(), n);
+  for (size_t i = 0; i < n; ++i) last_of[file_ids[i]] = i;
+  std::vector<size_t> filed;
+  filed.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    if (last_of[file_ids[i]] == i && !batch.files[i].edges.empty()) filed.push_back(i);
+  }
+  // Each file's own list: no table changes, so the files may go at once.
+  const auto fill = [&](size_t j) {
+    const size_t i = filed[j];
+    FileEdgeList& list = lists_[file_ids[i]];
+    list.edges = std::move(batch.files[i].edges);
+    for (StoredEdge& e : list.edges) e.target = target_ids[i][e.target];
+    SortByKeyLocked(list);
+  };
+  if (run) {
+    run(filed.size(), fill);
+  } else {
+    for (size_t j = 0; j < filed.size(); ++j) fill(j);
+  }
+  for (size_t i : filed) AddFileEdgesLocked(file_ids[i]);
 }
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {
@@ -281,6 +319,12 @@ std::vector<RefEdge> SymbolIndex::EdgesOfFile(std::string_view file) const {
   if (it == file_ids_.end()) return out;
   for (const StoredEdge& e : lists_[it->second].edges) out.push_back(CopyOut(e, it->second));
   return out;
+}
+
+bool SymbolIndex::HasEdges(std::string_view file) const {
+  ReadLock lock(edges_mu_);
+  auto it = file_ids_.find(file);
+  return it != file_ids_.end() && !lists_[it->second].edges.empty();
 }
 
 std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const {

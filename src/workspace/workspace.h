@@ -44,6 +44,7 @@
 #include "typecache/cache_files.h"
 #include "typecache/cache_records.h"
 #include "typecache/cache_store.h"
+#include "workspace/kept_manifest.h"
 #include "workspace/todo_scanner.h"
 
 namespace phpq::workspace {
@@ -465,6 +466,8 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // the manifest of a save without a scan result.
   std::map<std::string, int64_t> indexed_times_;
   PassCounts counts_;
+  // The manifest LoadFromCache read, for the first pass to take.
+  std::optional<KeptManifest> loaded_manifest_;
   std::atomic<uint64_t> parse_count_{0};
   std::optional<base::Error> initial_index_error_;
 

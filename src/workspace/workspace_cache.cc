@@ -31,13 +31,25 @@ typecache::TodoMarker ToMarker(const TodoItem& item) {
                                item.position.EndPos};
 }
 
-TodoItem FromMarker(const typecache::TodoMarker& m) {
-  TodoItem item{m.key, m.marker, m.message, m.priority, m.context, base::Position{}};
+TodoItem FromMarker(typecache::TodoMarker&& m) {
+  TodoItem item{std::move(m.key),      std::move(m.marker),  std::move(m.message),
+                std::move(m.priority), std::move(m.context), base::Position{}};
   item.position.StartLine = static_cast<int>(m.start_line);
   item.position.EndLine = static_cast<int>(m.end_line);
   item.position.StartPos = static_cast<int>(m.start_pos);
   item.position.EndPos = static_cast<int>(m.end_pos);
   return item;
+}
+
+// Puts every entry of `from` into `to`, over an entry of the same key: the
+// whole map when `to` is empty.
+template <class Map>
+void MergeInto(Map& to, Map&& from) {
+  if (to.empty()) {
+    to = std::move(from);
+    return;
+  }
+  for (auto& [key, value] : from) to.insert_or_assign(key, std::move(value));
 }
 
 std::shared_ptr<base::Timers> ProcessTimers() {
@@ -50,16 +62,16 @@ std::shared_ptr<base::Timers> ProcessTimers() {
 std::optional<base::Error> Workspace::LoadFromCache() {
   if (!cache_files_) return std::nullopt;
   Log().info("{}: loading the project cache from {}", root_, cache_files_->dir());
-  auto manifest = cache_files_->LoadManifest();
-  if (!manifest) return manifest.error();
-  if (manifest->schema_version != typecache::kSchemaVersion) {
+  auto read = KeptManifest::Read(*cache_files_);
+  if (!read) return read.error();
+  const typecache::CacheManifest& manifest = read->manifest;
+  if (manifest.schema_version != typecache::kSchemaVersion) {
     Log().info("{}: project cache has schema version {}, want {}: not loaded", root_,
-               manifest->schema_version, typecache::kSchemaVersion);
+               manifest.schema_version, typecache::kSchemaVersion);
     return std::nullopt;
   }
-  const typecache::FileTimes files = manifest->files.value_or(typecache::FileTimes{});
-  Log().info("{}: project cache manifest: {} files, {} directories", root_, files.size(),
-             manifest->dirs.size());
+  Log().info("{}: project cache manifest: {} files, {} directories", root_,
+             manifest.files ? manifest.files->size() : 0, manifest.dirs.size());
   auto loaded = cache_files_->LoadSnapshotForIndex();
   if (!loaded) {
     Log().warn("{}: project cache snapshot unreadable: {}", root_, loaded.error().message);
@@ -75,55 +87,109 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       "scope trees",
       root_, snapshot.symbols.size(), snapshot.prepared_edges.files.size(),
       snapshot.types ? snapshot.types->Len() : 0, snapshot.scopes.size());
-  std::unordered_set<std::string> declaring;
-  for (const SymbolPtr& s : snapshot.symbols) {
-    if (s && !s->file.empty()) declaring.insert(s->file);
-  }
-  Log().info("{}: project cache snapshot: symbols from {} files", root_, declaring.size());
-  symbols_->AddSymbols(snapshot.symbols);
-  symbols_->SetPreparedEdges(snapshot.prepared_edges);
-  snapshot.prepared_edges = {};
-  snapshot.CopyTypeGraphsTo(*type_graphs_);
-  std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
-  trees.reserve(snapshot.scopes.size());
-  for (auto& [path, tree] : snapshot.scopes) {
-    // Decoded just now and held by the snapshot alone: not yet shared, so
-    // the symbols can still go in.
-    if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
-  }
-  // Each tree is its own: all of them at once.
-  binser::RunParallel(trees.size(), [&](size_t i) {
-    trees[i].second->AttachSymbols(symbols_->SymbolsOfFile(*trees[i].first));
+
+  // The parts go to tables of their own: all at once, each part freed by
+  // the task that used it. The per-file maps are made here and put in
+  // under the lock below.
+  decltype(scope_trees_) scopes;
+  decltype(diagnostics_) diagnostics;
+  decltype(todos_) todos;
+  decltype(indexed_times_) times;
+  size_t declaring = 0;
+  binser::RunParallel(5, [&](size_t part) {
+    switch (part) {
+      case 0: {
+        symbols_->AddSymbols(snapshot.symbols, binser::RunParallel);
+        std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
+        trees.reserve(snapshot.scopes.size());
+        for (auto& [path, tree] : snapshot.scopes) {
+          // Decoded just now and held by the snapshot alone: not yet
+          // shared, so the symbols can still go in.
+          if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
+        }
+        // Each tree is its own.
+        binser::RunParallel(trees.size(), [&](size_t i) {
+          trees[i].second->AttachSymbols(symbols_->SymbolsOfFile(*trees[i].first));
+        });
+        scopes.reserve(trees.size());
+        while (!snapshot.scopes.empty()) {
+          auto node = snapshot.scopes.extract(snapshot.scopes.begin());
+          if (node.mapped()) scopes.emplace(std::move(node.key()), std::move(node.mapped()));
+        }
+        break;
+      }
+      case 1:
+        symbols_->SetPreparedEdges(std::move(snapshot.prepared_edges), binser::RunParallel);
+        snapshot.prepared_edges = {};
+        break;
+      case 2:
+        if (!snapshot.deps.empty()) Includes()->ReplaceAll(std::move(snapshot.deps));
+        snapshot.deps = {};
+        break;
+      case 3: {
+        snapshot.CopyTypeGraphsTo(*type_graphs_);
+        snapshot.types.reset();
+        std::unordered_set<const char*> files;
+        for (const SymbolPtr& s : snapshot.symbols) {
+          // Paths are interned: one address per path.
+          if (s && !s->file.empty()) files.insert(s->file.view().data());
+        }
+        declaring = files.size();
+        break;
+      }
+      case 4: {
+        diagnostics.reserve(snapshot.diagnostics.size());
+        while (!snapshot.diagnostics.empty()) {
+          auto node = snapshot.diagnostics.extract(snapshot.diagnostics.begin());
+          diagnostics.emplace(std::move(node.key()),
+                              std::make_shared<const std::vector<typecache::CachedDiagnostic>>(
+                                  std::move(node.mapped())));
+        }
+        todos.reserve(snapshot.todos.size());
+        while (!snapshot.todos.empty()) {
+          auto node = snapshot.todos.extract(snapshot.todos.begin());
+          std::vector<TodoItem> items;
+          items.reserve(node.mapped().size());
+          for (auto& m : node.mapped()) items.push_back(FromMarker(std::move(m)));
+          todos.emplace(std::move(node.key()),
+                        std::make_shared<const std::vector<TodoItem>>(std::move(items)));
+        }
+        // The index now holds the texts the manifest timed.
+        if (manifest.files) {
+          for (const auto& [path, time] : *manifest.files) {
+            times.emplace_hint(times.end(), path, ToNanos(time));
+          }
+        }
+        break;
+      }
+    }
   });
-  if (!snapshot.deps.empty()) Includes()->ReplaceAll(snapshot.deps);
+  Log().info("{}: project cache snapshot: symbols from {} files", root_, declaring);
   {
     std::unique_lock lock(mu_);
-    for (auto& [path, tree] : snapshot.scopes) {
-      if (tree) scope_trees_[path] = std::move(tree);
-    }
-    for (auto& [path, list] : snapshot.diagnostics) {
-      diagnostics_[path] =
-          std::make_shared<const std::vector<typecache::CachedDiagnostic>>(std::move(list));
-    }
-    for (const auto& [path, markers] : snapshot.todos) {
-      std::vector<TodoItem> items;
-      items.reserve(markers.size());
-      for (const auto& m : markers) items.push_back(FromMarker(m));
-      todos_[path] = std::make_shared<const std::vector<TodoItem>>(std::move(items));
-    }
-    // The index now holds the texts the manifest timed.
-    for (const auto& [path, time] : files) indexed_times_[path] = ToNanos(time);
+    MergeInto(scope_trees_, std::move(scopes));
+    MergeInto(diagnostics_, std::move(diagnostics));
+    MergeInto(todos_, std::move(todos));
+    MergeInto(indexed_times_, std::move(times));
   }
   size_t covered = 0;
-  for (const auto& [path, time] : files) {
-    if (symbols_->HasFile(path) || !symbols_->EdgesOfFile(path).empty() ||
-        type_graphs_->Get(path) != nullptr) {
-      ++covered;
+  size_t listed = 0;
+  if (manifest.files) {
+    listed = manifest.files->size();
+    for (const auto& [path, time] : *manifest.files) {
+      if (symbols_->HasFile(path) || symbols_->HasEdges(path) ||
+          type_graphs_->Get(path) != nullptr) {
+        ++covered;
+      }
     }
   }
-  Log().info("{}: project cache covers {} of {} files", root_, covered, files.size());
-  std::unique_lock lock(mu_);
-  counts_.from_cache = covered;
+  Log().info("{}: project cache covers {} of {} files", root_, covered, listed);
+  {
+    std::unique_lock lock(mu_);
+    counts_.from_cache = covered;
+    loaded_manifest_ = std::move(*read);
+  }
+  snapshot = {};
   return std::nullopt;
 }
 

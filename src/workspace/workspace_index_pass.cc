@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "base/paths.h"
+#include "binser/parallel.h"
 #include "includes/include_resolver.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
@@ -72,6 +73,18 @@ std::optional<int64_t> StatTime(const std::string& path, bool want_dir) {
 
 int64_t ToNanos(typecache::FileTime t) { return t.time_since_epoch().count(); }
 
+// StatTime of each path(i) below `count`, on all processors.
+template <class PathAt>
+std::vector<std::optional<int64_t>> StatTimes(size_t count, const PathAt& path, bool want_dir) {
+  constexpr size_t kChunk = 64;
+  std::vector<std::optional<int64_t>> out(count);
+  binser::RunParallel((count + kChunk - 1) / kChunk, [&](size_t chunk) {
+    const size_t end = std::min(count, (chunk + 1) * kChunk);
+    for (size_t i = chunk * kChunk; i < end; ++i) out[i] = StatTime(path(i), want_dir);
+  });
+  return out;
+}
+
 std::string FirstFive(const std::vector<std::string>& list) {
   std::string out;
   for (size_t i = 0; i < list.size() && i < 5; ++i) {
@@ -128,37 +141,43 @@ std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache:
                                                                 const typecache::FileTimes& dirs) {
   if (files.empty() || dirs.empty()) return std::nullopt;
   std::vector<std::string> kept;
+  kept.reserve(files.size());
   for (const auto& [path, time] : files) {
     if (!discovery::InExcludedDir(path)) kept.push_back(path);
   }
   if (kept.empty()) return std::nullopt;
   discovery::VisitedSet ancestors;
   discovery::AddAncestors(kept, &ancestors);
-  discovery::ScanResult result;
-  result.files.reserve(kept.size());
+  std::vector<std::pair<const std::string*, int64_t>> checked_dirs;
   for (const auto& [dir, cached] : dirs) {
     if (discovery::InExcludedDir(dir)) continue;
     if (discovery::InHiddenDir(dir) && !ancestors.Contains(dir)) continue;
-    std::optional<int64_t> now = StatTime(dir, true);
-    if (!now || *now != ToNanos(cached)) return std::nullopt;
-    result.dirMTimes[dir] = *now;
+    checked_dirs.emplace_back(&dir, ToNanos(cached));
   }
-  if (result.dirMTimes.empty()) return std::nullopt;
-  for (const std::string& path : kept) {
-    std::optional<int64_t> now = StatTime(path, false);
-    if (!now) return std::nullopt;
-    result.files.push_back(path);
-    result.fileMTimes[path] = *now;
+  if (checked_dirs.empty()) return std::nullopt;
+  // The stats are most of the check: all at once.
+  std::vector<std::optional<int64_t>> dir_times = StatTimes(
+      checked_dirs.size(), [&](size_t i) -> const std::string& { return *checked_dirs[i].first; },
+      true);
+  discovery::ScanResult result;
+  for (size_t i = 0; i < checked_dirs.size(); ++i) {
+    if (!dir_times[i] || *dir_times[i] != checked_dirs[i].second) return std::nullopt;
+    result.dirMTimes.emplace_hint(result.dirMTimes.end(), *checked_dirs[i].first, *dir_times[i]);
   }
-  if (result.fileMTimes.empty()) return std::nullopt;
-  std::sort(result.files.begin(), result.files.end());
+  std::vector<std::optional<int64_t>> file_times = StatTimes(
+      kept.size(), [&](size_t i) -> const std::string& { return kept[i]; }, false);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (!file_times[i]) return std::nullopt;
+    result.fileMTimes.emplace_hint(result.fileMTimes.end(), kept[i], *file_times[i]);
+  }
+  // Kept in the order of the cached map: already sorted.
+  result.files = std::move(kept);
   return result;
 }
 
 bool Workspace::IsFileKnown(const std::string& path) const {
   if (path.empty()) return false;
-  if (symbols_->HasFile(path) || !symbols_->EdgesOfFile(path).empty() ||
-      type_graphs_->Get(path) != nullptr) {
+  if (symbols_->HasFile(path) || symbols_->HasEdges(path) || type_graphs_->Get(path) != nullptr) {
     return true;
   }
   std::shared_lock lock(mu_);
@@ -175,47 +194,52 @@ std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>&
 
 std::vector<std::string> Workspace::PruneVanishedFiles(
     const std::map<std::string, int64_t>& current) {
-  std::unordered_set<std::string> removed;
+  // Hashed once: each map below asks for every one of its paths.
+  std::unordered_set<std::string_view> kept;
+  kept.reserve(current.size());
+  for (const auto& [path, time] : current) kept.insert(path);
+  const auto is_current = [&kept](std::string_view path) { return kept.contains(path); };
+  std::vector<std::string_view> declaring;
+  symbols_->DeclaringFilesTo(declaring);
+  std::erase_if(declaring, is_current);
+  // In path order: the index keeps none.
+  std::sort(declaring.begin(), declaring.end());
   std::vector<std::string> removed_list;
-  SymbolList all;
-  symbols_->AllTo(all);
-  for (const SymbolPtr& s : all) {
-    if (!s || s->file.empty() || current.contains(s->file) || removed.contains(s->file)) continue;
+  for (std::string_view file : declaring) {
+    const std::string path(file);
     // A file open in the editor stays even when it is gone from disk.
-    if (file_cache_.IsOpen(s->file)) continue;
-    removed.insert(s->file);
-    removed_list.push_back(s->file);
-    symbols_->RemoveFileSymbols(s->file);
-    symbols_->RemoveFileEdges(s->file);
-    type_graphs_->Remove(s->file);
-    file_cache_.Invalidate(s->file);
+    if (file_cache_.IsOpen(path)) continue;
+    removed_list.push_back(path);
+    symbols_->RemoveFileSymbols(path);
+    symbols_->RemoveFileEdges(path);
+    type_graphs_->Remove(path);
+    file_cache_.Invalidate(path);
   }
-  all.clear();
   for (const auto& [path, graph] : type_graphs_->Snapshot()) {
-    if (!current.contains(path)) type_graphs_->Remove(path);
+    if (!is_current(path)) type_graphs_->Remove(path);
   }
   std::vector<std::shared_ptr<const infer::FlowScope>> dropped;
   std::shared_ptr<includes::IncludeGraph> graph;
   {
     std::unique_lock lock(mu_);
-    std::erase_if(scope_trees_, [&](const auto& e) { return !current.contains(e.first); });
+    std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });
     for (auto it = flow_scopes_.begin(); it != flow_scopes_.end();) {
-      if (current.contains(it->first)) {
+      if (is_current(it->first)) {
         ++it;
         continue;
       }
       dropped.push_back(std::move(it->second));
       it = flow_scopes_.erase(it);
     }
-    std::erase_if(todos_, [&](const auto& e) { return !current.contains(e.first); });
-    std::erase_if(diagnostics_, [&](const auto& e) { return !current.contains(e.first); });
-    std::erase_if(indexed_times_, [&](const auto& e) { return !current.contains(e.first); });
+    std::erase_if(todos_, [&](const auto& e) { return !is_current(e.first); });
+    std::erase_if(diagnostics_, [&](const auto& e) { return !is_current(e.first); });
+    std::erase_if(indexed_times_, [&](const auto& e) { return !is_current(e.first); });
     graph = includes_;
   }
   if (graph) {
     std::vector<std::string> gone;
     graph->ForEach([&](const std::string& path, const includes::IncludeInfo&) {
-      if (!current.contains(path)) gone.push_back(path);
+      if (!is_current(path)) gone.push_back(path);
       return true;
     });
     for (const std::string& path : gone) graph->Remove(path);
@@ -366,9 +390,20 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
 
   typecache::CacheManifest manifest;
   if (cache_files_) {
-    if (auto read = cache_files_->LoadManifest()) manifest = std::move(*read);
+    std::optional<KeptManifest> kept;
+    {
+      std::unique_lock lock(mu_);
+      kept = std::exchange(loaded_manifest_, std::nullopt);
+    }
+    // The manifest the cache was loaded with, unless a save replaced it.
+    if (kept && kept->Current(*cache_files_)) {
+      manifest = std::move(kept->manifest);
+    } else if (auto read = cache_files_->LoadManifest()) {
+      manifest = std::move(*read);
+    }
   }
-  const typecache::FileTimes cached_files = manifest.files.value_or(typecache::FileTimes{});
+  const typecache::FileTimes no_files;
+  const typecache::FileTimes& cached_files = manifest.files ? *manifest.files : no_files;
   std::optional<discovery::ScanResult> checked = CheckCachedTree(cached_files, manifest.dirs);
   const bool cache_valid = checked.has_value();
   discovery::ScanResult file_set;
@@ -399,7 +434,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
 
   typecache::FileTimes current;
   for (const auto& [path, ns] : file_set.fileMTimes) {
-    current.emplace(path, typecache::FileTime{std::chrono::nanoseconds(ns)});
+    current.emplace_hint(current.end(), path, typecache::FileTime{std::chrono::nanoseconds(ns)});
   }
   const std::vector<std::string> changed = manifest.ChangedFiles(current);
   std::vector<std::string> to_index;
@@ -446,7 +481,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     for (size_t i = 0; i < unknown.size() && i < 10; ++i) {
       const std::string& path = unknown[i];
       Log().info("{}: unknown: {} (declarations {}, edges {}, type graph {})", root_, path,
-                 YesNo(symbols_->HasFile(path)), YesNo(!symbols_->EdgesOfFile(path).empty()),
+                 YesNo(symbols_->HasFile(path)), YesNo(symbols_->HasEdges(path)),
                  YesNo(type_graphs_->Get(path) != nullptr));
     }
     if (unknown.size() > 10) Log().info("{}: and {} more unknown", root_, unknown.size() - 10);

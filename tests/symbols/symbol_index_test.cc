@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -521,6 +523,111 @@ TEST(SymbolIndexQueryTest, QueriesOfNewNamesLeaveTheInternTableAlone) {
   index.SetFileEdges("y.php", {Edge("Fresh\\Written", RefKind::kTypeRef)});
   EXPECT_GT(types::InternedCount(), before);
   EXPECT_EQ(index.EdgesTo("fresh\\written").size(), 1u);
+}
+
+// Runs the tasks last first, one at a time: an answer that depends on the
+// order the tasks run in shows.
+void RunBackwards(size_t count, const std::function<void(size_t)>& task) {
+  for (size_t i = count; i-- > 0;) task(i);
+}
+
+std::vector<std::string> Sorted(std::vector<std::string_view> views) {
+  std::vector<std::string> out(views.begin(), views.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Filling the tables in groups leaves the index as adding one Symbol after
+// another does: every list in the same order, the same primaries.
+TEST(SymbolIndexTest, AddingInGroupsAnswersAsOneByOne) {
+  const std::vector<SymbolPtr> symbols = {
+      Make({SymbolKind::kUsedTrait, "App\\T", "a.php"}),
+      Make({SymbolKind::kClass, "App\\Base", "a.php", 1}),
+      Make({SymbolKind::kMethod, "App\\Base::run", "a.php", 2}),
+      Make({SymbolKind::kTrait, "App\\T", "b.php", 1}),
+      Make({SymbolKind::kClass, "App\\Sub", "b.php", 2, {"App\\Base"}, {"App\\T"}}),
+      Make({SymbolKind::kMethod, "App\\Sub::run", "b.php", 3}),
+      Make({SymbolKind::kConst, "App\\LIMIT", "c.php", 1}),
+      Make({SymbolKind::kFunction, "App\\limit", "c.php", 2}),
+      Make({SymbolKind::kClass, "Other\\Sub", "d.php", 1, {"app\\base"}}),
+      Make({SymbolKind::kFunction, "helper", "d.php", 2}),
+      nullptr,
+      Make({SymbolKind::kClass, "App\\Base", "e.php", 4}),
+  };
+  SymbolIndex one_by_one, grouped;
+  one_by_one.AddSymbols(symbols);
+  grouped.AddSymbols(symbols, RunBackwards);
+  EXPECT_EQ(Fqcns(grouped.All()), Fqcns(one_by_one.All()));
+  EXPECT_EQ(grouped.Len(), one_by_one.Len());
+  for (const char* file : {"a.php", "b.php", "c.php", "d.php", "e.php", "x.php"}) {
+    EXPECT_EQ(Fqcns(grouped.SymbolsOfFile(file)), Fqcns(one_by_one.SymbolsOfFile(file))) << file;
+  }
+  for (const char* name : {"App\\T", "App\\Base", "app\\limit", "App\\LIMIT", "helper", "Sub"}) {
+    EXPECT_EQ(Fqcns(grouped.LookupAll(name)), Fqcns(one_by_one.LookupAll(name))) << name;
+    EXPECT_EQ(grouped.Lookup(name), one_by_one.Lookup(name)) << name;
+  }
+  EXPECT_EQ(Fqcns(grouped.AppendByShortName("sub", {})),
+            Fqcns(one_by_one.AppendByShortName("sub", {})));
+  EXPECT_EQ(Fqcns(grouped.SymbolsInNamespace("App")), Fqcns(one_by_one.SymbolsInNamespace("App")));
+  EXPECT_EQ(Fqcns(grouped.TopLevelByNamespaceAndName("app", "base")),
+            Fqcns(one_by_one.TopLevelByNamespaceAndName("app", "base")));
+  EXPECT_EQ(Fqcns(grouped.SearchByPrefix("")), Fqcns(one_by_one.SearchByPrefix("")));
+  EXPECT_EQ(Fqcns(grouped.MembersOf("App\\Base")), Fqcns(one_by_one.MembersOf("App\\Base")));
+  EXPECT_EQ(Fqcns(grouped.DirectSubtypes("App\\Base")),
+            Fqcns(one_by_one.DirectSubtypes("App\\Base")));
+  EXPECT_EQ(Fqcns(grouped.DirectSubtypes("App\\T")), Fqcns(one_by_one.DirectSubtypes("App\\T")));
+  EXPECT_EQ(grouped.Lookup("App\\T")->file, "b.php") << "the trait, not the use";
+
+  std::vector<std::string_view> files;
+  grouped.DeclaringFilesTo(files);
+  EXPECT_EQ(Sorted(files), (std::vector<std::string>{"a.php", "b.php", "c.php", "d.php", "e.php"}));
+  grouped.RemoveFileSymbols("c.php");
+  files.clear();
+  grouped.DeclaringFilesTo(files);
+  EXPECT_EQ(Sorted(files), (std::vector<std::string>{"a.php", "b.php", "d.php", "e.php"}));
+}
+
+// A batch filed at once leaves the edges as filing its files one by one:
+// over edges filed before, with a file listed twice and a file emptied.
+TEST(SymbolIndexEdgesTest, ABatchFiledAtOnceAnswersAsFileByFile) {
+  const std::vector<FileEdges> before = {
+      {"a.php", {Edge("App\\Foo", RefKind::kTypeRef, 1), Edge("bar", RefKind::kFunctionCall, 2)}},
+      {"b.php", {Edge("App\\Foo", RefKind::kInstantiates, 3)}},
+  };
+  const std::vector<FileEdges> batch = {
+      {"c.php",
+       {Edge("Baz", RefKind::kExtends, 1), Edge("APP\\FOO", RefKind::kTypeRef, 2),
+        Edge("baz", RefKind::kInstantiates, 3), Edge("", RefKind::kTypeRef, 4)}},
+      {"a.php", {Edge("bar", RefKind::kFunctionCall, 5), Edge("App\\Foo", RefKind::kTypeRef, 6)}},
+      {"b.php", {}},
+      {"c.php", {Edge("Qux", RefKind::kTypeRef, 7), Edge("App\\Foo", RefKind::kStaticCall, 8)}},
+      {"d.php", {Edge("Baz", RefKind::kTypeRef, 9)}},
+  };
+  SymbolIndex file_by_file, at_once;
+  for (SymbolIndex* index : {&file_by_file, &at_once}) index->SetFileEdgesBatch(before);
+  for (const FileEdges& f : batch) file_by_file.SetFileEdges(f.file, f.edges);
+  at_once.SetPreparedEdges(SymbolIndex::PrepareEdges(batch), RunBackwards);
+
+  EXPECT_EQ(at_once.EdgeCount(), file_by_file.EdgeCount());
+  for (const char* file : {"a.php", "b.php", "c.php", "d.php"}) {
+    EXPECT_EQ(Places(at_once.EdgesOfFile(file)), Places(file_by_file.EdgesOfFile(file))) << file;
+    EXPECT_EQ(at_once.HasEdges(file), !file_by_file.EdgesOfFile(file).empty()) << file;
+  }
+  EXPECT_FALSE(at_once.HasEdges("b.php"));
+  EXPECT_FALSE(at_once.HasEdges("none.php"));
+  for (const char* target : {"App\\Foo", "bar", "Baz", "Qux"}) {
+    EXPECT_EQ(Places(at_once.EdgesTo(target)), Places(file_by_file.EdgesTo(target))) << target;
+  }
+  EXPECT_EQ(Places(at_once.EdgesTo("baz")), (std::vector<std::string>{"Baz@d.php:9"}))
+      << "c.php keeps its last edges only";
+  EXPECT_EQ(at_once.SnapshotUsageCounts(), file_by_file.SnapshotUsageCounts());
+  std::set<std::string> callers;
+  at_once.FilesCallingFunctions({"bar"}, callers);
+  EXPECT_EQ(callers, (std::set<std::string>{"a.php"}));
+  // Later changes find the lists as filing one by one left them.
+  for (SymbolIndex* index : {&file_by_file, &at_once}) index->RemoveFileEdges("c.php");
+  EXPECT_EQ(Places(at_once.EdgesTo("App\\Foo")), Places(file_by_file.EdgesTo("App\\Foo")));
+  EXPECT_EQ(at_once.UsageCountsOf("App\\Foo").static_calls, 0);
 }
 
 }  // namespace

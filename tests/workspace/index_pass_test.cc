@@ -12,6 +12,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "workspace/kept_manifest.h"
 #include "workspace/log.h"
 #include "workspace/workspace.h"
 
@@ -101,6 +102,84 @@ TEST_F(IndexPassTest, FirstPassThenWarmStartParsesNothing) {
   EXPECT_EQ(warm->TodoMarkersOf(Path("lib.php")).first.size(), 1u);
   ASSERT_TRUE(warm->IncludeRecordFor(Path("b.php")));
   EXPECT_EQ(warm->IncludeRecordFor(Path("b.php"))->static_includes, V{Path("lib.php")});
+}
+
+// What a workspace holds, file by file, as text: declarations in index
+// order, edges, usage counts, TODO markers, include records, scope trees.
+std::vector<std::string> HeldState(Workspace& ws, const V& files) {
+  std::vector<std::string> out;
+  symbols::SymbolList all;
+  ws.Symbols().AllTo(all);
+  for (const symbols::SymbolPtr& s : all) out.push_back("symbol " + s->IdentityKey());
+  for (const auto& [file, edges] : ws.Symbols().SnapshotEdgesByFile()) {
+    for (const symbols::RefEdge& e : edges) {
+      out.push_back("edge " + file + " " + e.target_fqcn + " " + e.target_fqcn_lower + " " +
+                    std::to_string(static_cast<int>(e.kind)) + " " +
+                    std::to_string(e.pos ? e.pos->StartPos : -1));
+    }
+  }
+  for (const auto& [key, counts] : ws.Symbols().SnapshotUsageCounts()) {
+    out.push_back("count " + key + " " + std::to_string(counts.Total()));
+  }
+  for (const std::string& file : files) {
+    for (const TodoItem& t : ws.TodoMarkersOf(file).first) {
+      out.push_back("todo " + file + " " + t.key + " " + t.message + " " +
+                    std::to_string(t.position.StartPos));
+    }
+    if (auto record = ws.IncludeRecordFor(file)) {
+      for (const std::string& target : record->static_includes) {
+        out.push_back("include " + file + " " + target);
+      }
+    }
+    out.push_back("scope " + file + " " + (ws.ScopeAt(file, 10) ? "yes" : "no"));
+    out.push_back("graph " + file + " " + (ws.TypeGraphs().Get(file) ? "yes" : "no"));
+    out.push_back(std::string("known ") + file + " " + (ws.IsFileKnown(file) ? "yes" : "no"));
+  }
+  return out;
+}
+
+// The parts of the snapshot go in side by side: the warm start must hold
+// what the first pass left, in the same order.
+TEST_F(IndexPassTest, WarmStartHoldsWhatTheFirstPassLeft) {
+  Write("sub/d.php",
+        "<?php\nnamespace N;\nuse A as Base;\ntrait T { function t() {} }\n"
+        "class D extends Base { use T; const K = 1; function m(): C { new C(); b(); "
+        "return new C(); } }\n// TODO: d marker\n");
+  const V files{Path("a.php"), Path("b.php"), Path("lib.php"), Path("sub/c.php"),
+                Path("sub/d.php")};
+  auto first = Indexed();
+  auto warm = Indexed();
+  ASSERT_TRUE(warm->IsIndexUpToDate());
+  EXPECT_EQ(warm->ParseCount(), 0u);
+  EXPECT_EQ(HeldState(*warm, files), HeldState(*first, files));
+  EXPECT_FALSE(warm->Symbols().SnapshotEdgesByFile().empty());
+}
+
+// The manifest a warm start read serves the first pass only while no save
+// has replaced the file.
+TEST(KeptManifestTest, CurrentOnlyWhileTheFileIsTheVersionRead) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("phpq-kept-manifest-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const typecache::CacheFiles files(dir.string());
+  EXPECT_FALSE(KeptManifest::Read(files).value().Current(files)) << "no file, never current";
+  typecache::CacheManifest manifest;
+  manifest.files.emplace();
+  manifest.files->emplace("/p/a.php", typecache::FileTime{std::chrono::nanoseconds(5)});
+  ASSERT_FALSE(files.SaveManifest(manifest));
+  const KeptManifest kept = KeptManifest::Read(files).value();
+  ASSERT_TRUE(kept.manifest.files);
+  EXPECT_EQ(kept.manifest.files->size(), 1u);
+  EXPECT_TRUE(kept.Current(files));
+  // Saved again, even with the same content: read anew.
+  ASSERT_FALSE(files.SaveManifest(manifest));
+  EXPECT_FALSE(kept.Current(files));
+  const KeptManifest again = KeptManifest::Read(files).value();
+  EXPECT_TRUE(again.Current(files));
+  fs::remove(files.ManifestPath());
+  EXPECT_FALSE(again.Current(files));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST_F(IndexPassTest, EditedFileAloneIsReindexed) {
