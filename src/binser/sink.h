@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "base/error.h"
 
@@ -13,6 +14,12 @@ class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual base::Result<size_t> Write(std::span<const uint8_t> bytes) = 0;
+  // Writes `bytes` by taking the buffer over, without a copy, and returns
+  // true; false when this sink does not (then `bytes` is untouched).
+  virtual base::Result<bool> Adopt(std::vector<uint8_t>& bytes) {
+    (void)bytes;
+    return false;
+  }
 };
 
 // Where a stream's bytes come from. Read fills up to `into.size()` bytes and

@@ -104,6 +104,8 @@ class FrameCompressor {
 class FrameSink final : public ByteSink {
  public:
   static constexpr size_t kChunkSize = size_t{1} << 20;
+  // Smaller frames would compress worse.
+  static constexpr size_t kMinAdopted = kChunkSize / 4;
 
   explicit FrameSink(int level) : level_(level) {
     const size_t workers = static_cast<size_t>(ProcessorCount());
@@ -117,7 +119,7 @@ class FrameSink final : public ByteSink {
     size_t done = 0;
     while (done < bytes.size()) {
       if (chunk_.size() == kChunkSize) {
-        if (Status failed = Submit()) return base::Fail(std::move(*failed));
+        if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
       }
       if (chunk_.capacity() < kChunkSize) chunk_.reserve(kChunkSize);
       const size_t n = std::min(kChunkSize - chunk_.size(), bytes.size() - done);
@@ -127,10 +129,22 @@ class FrameSink final : public ByteSink {
     return bytes.size();
   }
 
+  // A buffer of a whole run becomes a frame of its own, after the bytes
+  // before it; only small ones are copied into the current chunk.
+  base::Result<bool> Adopt(std::vector<uint8_t>& bytes) override {
+    if (bytes.size() < kMinAdopted) return false;
+    if (!chunk_.empty()) {
+      if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
+    }
+    if (Status failed = Submit(std::move(bytes))) return base::Fail(std::move(*failed));
+    bytes.clear();
+    return true;
+  }
+
   // Compresses what is left and returns the frames in order.
   base::Result<std::vector<std::vector<uint8_t>>> Finish() {
     if (!chunk_.empty()) {
-      if (Status failed = Submit()) return base::Fail(std::move(*failed));
+      if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
     }
     Stop();
     if (error_) return base::Fail(std::move(*error_));
@@ -143,21 +157,21 @@ class FrameSink final : public ByteSink {
     std::vector<uint8_t> chunk;
   };
 
-  // Hands the current chunk to the workers, waiting while too many wait.
-  Status Submit() {
+  // Hands `bytes` (the current chunk, moved, or an adopted buffer) to the
+  // workers, waiting while too many wait; the current chunk starts again
+  // from a spare buffer when it was the one handed over.
+  Status Submit(std::vector<uint8_t> bytes) {
     std::unique_lock lock(mu_);
     room_.wait(lock, [&] { return queue_.size() < max_waiting_ || error_; });
     if (error_) return error_;
     const size_t index = frames_.size();
     frames_.emplace_back();
-    std::vector<uint8_t> next;
-    if (!spare_.empty()) {
-      next = std::move(spare_.back());
+    queue_.push_back(Job{index, std::move(bytes)});
+    if (chunk_.empty() && chunk_.capacity() == 0 && !spare_.empty()) {
+      chunk_ = std::move(spare_.back());
       spare_.pop_back();
+      chunk_.clear();
     }
-    queue_.push_back(Job{index, std::move(chunk_)});
-    chunk_ = std::move(next);
-    chunk_.clear();
     work_.notify_one();
     return std::nullopt;
   }
@@ -180,8 +194,11 @@ class FrameSink final : public ByteSink {
         error_ = std::move(frame.error());
         room_.notify_all();
       }
-      job.chunk.clear();
-      spare_.push_back(std::move(job.chunk));
+      // Adopted buffers come back too; a few spare ones are enough.
+      if (spare_.size() < max_waiting_ + 1) {
+        job.chunk.clear();
+        spare_.push_back(std::move(job.chunk));
+      }
     }
   }
 

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "binser/parallel.h"
 #include "binser/records.h"
@@ -97,47 +100,114 @@ class RunSink final : public ByteSink {
 
 }  // namespace
 
-size_t Writer::EncodeRound(size_t next, size_t count,
-                           const std::function<void(Writer&, size_t)>& encode) {
-  // Runs of a fixed number of entries, a few per thread and round, so the
-  // bytes held at once stay bounded.
+size_t Writer::EncodeRuns(size_t next, size_t count,
+                          const std::function<void(Writer&, size_t)>& encode) {
+  // Runs of a fixed number of entries, at most a few per thread encoded
+  // ahead of the one being appended, so the bytes held at once stay bounded.
   const size_t threads = static_cast<size_t>(ProcessorCount());
   const size_t per_run = std::clamp<size_t>((count - next) / (threads * 8), 16, 4096);
+  const size_t ahead = 2 * threads;
   struct Run {
     size_t first = 0;
     size_t last = 0;
     RunSink sink;
     SchemaState schemas;
     Status error;
+    bool new_types = false;
+    bool done = false;
   };
-  std::vector<Run> runs;
-  for (size_t at = next; at < count && runs.size() < 2 * threads; at += per_run) {
-    Run& run = runs.emplace_back();
-    run.first = at;
-    run.last = std::min(count, at + per_run);
+  std::vector<Run> runs((count - next + per_run - 1) / per_run);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    runs[r].first = next + r * per_run;
+    runs[r].last = std::min(count, runs[r].first + per_run);
   }
   const SchemaState base = Schemas();
-  RunParallel(runs.size(), [&](size_t r) {
-    Run& run = runs[r];
-    Writer w(&run.sink, strict_);
-    w.InstallSchemas(base);
-    for (size_t i = run.first; i < run.last && !w.error_; ++i) encode(w, i);
-    run.error = w.Flush();
-    run.schemas = w.Schemas();
-  });
+  std::mutex mu;
+  std::condition_variable done_cv;
+  std::condition_variable room_cv;
+  size_t claimed = 0;
+  size_t appended = 0;
+  bool stop = false;
+  // Appended runs hand their buffers back: their pages are mapped already.
+  std::vector<std::vector<uint8_t>> spare;
+
+  auto work = [&] {
+    std::unique_lock lock(mu);
+    while (true) {
+      room_cv.wait(lock,
+                   [&] { return stop || claimed == runs.size() || claimed < appended + ahead; });
+      if (stop || claimed == runs.size()) return;
+      Run& run = runs[claimed++];
+      if (!spare.empty()) {
+        run.sink.bytes_ = std::move(spare.back());
+        spare.pop_back();
+      }
+      lock.unlock();
+      Writer w(&run.sink, strict_);
+      w.InstallSchemas(base);
+      for (size_t i = run.first; i < run.last && !w.error_; ++i) encode(w, i);
+      run.error = w.Flush();
+      if (w.next_id_ != base.next_id) {
+        run.new_types = true;
+        run.schemas = w.Schemas();
+      }
+      lock.lock();
+      run.done = true;
+      done_cv.notify_all();
+    }
+  };
+  std::vector<std::jthread> workers;
+  workers.reserve(std::min(threads, runs.size()));
+  for (size_t t = 0; t < std::min(threads, runs.size()); ++t) workers.emplace_back(work);
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mu);
+      stop = true;
+    }
+    room_cv.notify_all();
+    workers.clear();
+  };
+
   for (Run& run : runs) {
+    {
+      std::unique_lock lock(mu);
+      done_cv.wait(lock, [&] { return run.done; });
+    }
     if (run.error) {
+      finish();
       Latch(std::move(*run.error));
       return count;
     }
-    WriteBytes(run.sink.bytes_);
-    if (run.schemas.next_id != base.next_id) {
-      // New record types: IDs of the runs after this one may differ.
+    AppendRun(run.sink.bytes_);
+    {
+      std::lock_guard lock(mu);
+      ++appended;
+      run.sink.bytes_.clear();
+      spare.push_back(std::move(run.sink.bytes_));
+    }
+    room_cv.notify_all();
+    if (error_) {
+      finish();
+      return count;
+    }
+    if (run.new_types) {
+      // The runs after this one were encoded without them: IDs may differ.
+      finish();
       InstallSchemas(std::move(run.schemas));
       return run.last;
     }
   }
-  return runs.back().last;
+  finish();
+  return count;
+}
+
+void Writer::AppendRun(std::vector<uint8_t>& bytes) {
+  if (error_) return;
+  FlushBuffer();
+  if (error_) return;
+  auto adopted = sink_->Adopt(bytes);
+  if (!adopted) return Latch(std::move(adopted.error()));
+  if (!*adopted) WriteBytes(bytes);
 }
 
 void Writer::LatchTooLong(std::string_view what, size_t size, size_t limit) {

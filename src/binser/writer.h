@@ -75,9 +75,10 @@ class Writer final : public PrimitiveWriter {
   // `count`, giving the bytes of encoding them in order into this writer.
   // When parallel, runs of entries are encoded on several threads into
   // memory, each by a writer holding this one's schemas, and appended in
-  // order; a run that meets a record type without an ID yet is kept (its
-  // new schemas with it) and the runs after it are encoded again, so every
-  // ID is the one an encoding in order gives.
+  // order as they come, while later runs are still being encoded; a run
+  // that meets a record type without an ID yet is kept (its new schemas
+  // with it) and the runs after it are encoded again, so every ID is the one
+  // an encoding in order gives.
   template <class Encode>
   void EncodeSplit(size_t count, Encode encode) {
     constexpr size_t kMinSplit = 256;
@@ -86,7 +87,7 @@ class Writer final : public PrimitiveWriter {
       // The first entry in order: it brings most record types.
       encode(*this, next++);
       while (next < count && !error_) {
-        next = EncodeRound(next, count, [&](Writer& w, size_t i) { encode(w, i); });
+        next = EncodeRuns(next, count, [&](Writer& w, size_t i) { encode(w, i); });
       }
       return;
     }
@@ -99,9 +100,9 @@ class Writer final : public PrimitiveWriter {
   bool Failed() const { return error_.has_value(); }
 
  private:
-  // One round of EncodeSplit from entry `next`; returns the entry after the
-  // last one appended.
-  size_t EncodeRound(size_t next, size_t count, const std::function<void(Writer&, size_t)>& encode);
+  // EncodeSplit from entry `next` until the end or a run with new record
+  // types; returns the entry after the last one appended.
+  size_t EncodeRuns(size_t next, size_t count, const std::function<void(Writer&, size_t)>& encode);
 
   // Room for n more bytes, flushing first when needed; false when that
   // flush failed and the bytes must be dropped.
@@ -111,6 +112,9 @@ class Writer final : public PrimitiveWriter {
     return !error_;
   }
   uint8_t* At() { return buffer_.get() + used_; }
+  // A run's bytes after the buffered ones, handed to the sink whole when it
+  // takes them so.
+  void AppendRun(std::vector<uint8_t>& bytes);
   void FlushBuffer();
   uint16_t AddSchema(size_t index, std::string_view name, std::span<const FieldName> fields);
   void PutType(const types::Type& type);

@@ -73,13 +73,20 @@ std::string CacheFiles::SnapshotPath() const { return (fs::path(dir_) / kSnapsho
 std::string CacheFiles::AuxiliaryPath() const { return (fs::path(dir_) / kAuxiliaryFile).string(); }
 
 Status CacheFiles::SaveManifest(const CacheManifest& manifest) const {
+  return SaveManifestText(ManifestText(manifest));
+}
+
+std::string CacheFiles::ManifestText(const CacheManifest& manifest) const {
   CacheManifest out;
   out.schema_version = kSchemaVersion;
   out.generator_version = binser::VersionStamp();
   out.updated_at = manifest.updated_at;
   out.files = manifest.files;
   out.dirs = manifest.dirs;
-  const std::string text = ManifestJson(out);
+  return ManifestJson(out);
+}
+
+Status CacheFiles::SaveManifestText(std::string_view text) const {
   return binser::WriteFileAtomic(ManifestPath(),
                                  {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
 }

@@ -40,6 +40,10 @@ class CacheFiles {
 
   // Uses only updated_at, files and dirs of the argument.
   Status SaveManifest(const CacheManifest& manifest) const;
+  // What SaveManifest writes, made ahead (it takes a while for a large
+  // project), and the writing of it.
+  std::string ManifestText(const CacheManifest& manifest) const;
+  Status SaveManifestText(std::string_view text) const;
   base::Result<CacheManifest> LoadManifest() const;
 
   // On success the auxiliary file is removed; a failure leaves it. A null

@@ -15,11 +15,19 @@ size_t TypeGraphSet::Len() const {
 
 IncludeRecordSet IncludeRecordSet::Of(const includes::IncludeGraph& graph) {
   IncludeRecordSet set;
-  set.graph.emplace();
-  graph.ForEach([&set](const std::string& path, const includes::IncludeInfo& info) {
-    set.graph->emplace_back(path, info);
+  std::vector<std::string> paths;
+  graph.ForEach([&paths](const std::string& path, const includes::IncludeInfo&) {
+    paths.push_back(path);
     return true;
   });
+  // Outside the visit, which holds the graph's lock. A record removed in
+  // between is left out, as if the visit had come after.
+  set.graph.emplace();
+  set.graph->reserve(paths.size());
+  for (std::string& path : paths) {
+    if (auto record = graph.Shared(path))
+      set.graph->emplace_back(std::move(path), std::move(record));
+  }
   return set;
 }
 

@@ -22,7 +22,10 @@ namespace phpq::typecache {
 
 using ScopeTreeMap = std::map<std::string, symbols::ScopeTreePtr>;
 using IncludeRecordMap = std::map<std::string, includes::IncludeInfo>;
-using IncludeRecordList = std::vector<std::pair<std::string, includes::IncludeInfo>>;
+// Records are shared, not copied: the graph stores a new record on a change
+// instead of changing one that someone holds.
+using IncludeRecordList =
+    std::vector<std::pair<std::string, std::shared_ptr<const includes::IncludeInfo>>>;
 
 // The stream writer runs every encoder twice (to count, then to write), so
 // what a save writes is copied once, before the stream: both runs then see
@@ -48,8 +51,8 @@ struct ScopeTreeSet {
 
 // Include records. Writers take them from a graph, readers get a map.
 struct IncludeRecordSet {
-  // The records of a graph in its visiting order, copied in one visit; none
-  // when the set holds no graph, and then nothing is written.
+  // The records of a graph in its visiting order, never null; none when the
+  // set holds no graph, and then nothing is written.
   std::optional<IncludeRecordList> graph;
   std::optional<IncludeRecordMap> records;  // filled by a read
 

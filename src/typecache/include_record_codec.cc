@@ -113,7 +113,7 @@ binser::Status EncodeIncludeRecords(binser::PrimitiveWriter& pw, const IncludeRe
   (*w)->EncodeSplit(records.size(), [&records](binser::Writer& out, size_t i) {
     const auto& [path, info] = records[i];
     binser::Status failed = codec::WriteKey(out, path);
-    if (!failed) failed = WriteRecord(out, info);
+    if (!failed) failed = WriteRecord(out, *info);
     if (failed) out.Latch(std::move(*failed));
   });
   return std::nullopt;

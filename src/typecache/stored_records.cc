@@ -5,7 +5,11 @@ namespace {
 
 IncludeRecordSet RecordSetOf(const IncludeRecordMap& deps) {
   IncludeRecordSet set;
-  set.graph.emplace(deps.begin(), deps.end());
+  set.graph.emplace();
+  set.graph->reserve(deps.size());
+  for (const auto& [path, info] : deps) {
+    set.graph->emplace_back(path, std::make_shared<const includes::IncludeInfo>(info));
+  }
   return set;
 }
 

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 
+#include <span>
 #include <unordered_map>
 
 #include "infer/type_graph.h"
@@ -14,23 +15,50 @@ namespace {
 
 constexpr char kCodec[] = "type graphs";
 
-binser::Status WriteGraph(binser::Writer& w, const TypeGraphRecord& graph) {
-  if (binser::Status failed = codec::CheckCount(graph.expr_types.size(), "expr_types"))
-    return failed;
-  if (binser::Status failed = codec::CheckCount(graph.var_types.size(), "var_types")) return failed;
-  codec::WriteRecordHead<TypeGraphRecord>(w);
-  codec::WriteRecordArrayHead<ExprTypeRecord>(w, static_cast<uint32_t>(graph.expr_types.size()));
-  for (const ExprTypeRecord& e : graph.expr_types) {
-    codec::WriteInt(w, e.start_pos);
-    codec::WriteInt(w, e.end_pos);
-    codec::WriteText(w, e.type_str);
+// The type texts of a graph, built into one buffer: a vertex whose type is
+// the record of the one before (common: several expressions share a type)
+// reuses its text.
+class TypeTextWriter {
+ public:
+  std::string_view Of(const types::Type& type) {
+    if (!type) return {};
+    if (type.Record() != last_) {
+      text_.clear();
+      type.AppendTypeString(text_);
+      last_ = type.Record();
+    }
+    return text_;
   }
-  codec::WriteRecordArrayHead<VarTypeRecord>(w, static_cast<uint32_t>(graph.var_types.size()));
-  for (const VarTypeRecord& v : graph.var_types) {
-    codec::WriteText(w, v.name);
-    codec::WriteInt(w, v.start_pos);
-    codec::WriteText(w, v.type_str);
-    codec::WriteBool(w, v.by_ref);
+
+ private:
+  const types::TypeRecord* last_ = nullptr;
+  std::string text_;
+};
+
+// The bytes of the graph's TypeGraphRecord, written from the graph itself.
+binser::Status WriteGraph(binser::Writer& w, const infer::TypeGraph* graph) {
+  std::span<const infer::TypeVertex> vertices;
+  std::span<const infer::VarBinding> bindings;
+  if (graph != nullptr) {
+    vertices = graph->Vertices();
+    bindings = graph->VarBindings();
+  }
+  if (binser::Status failed = codec::CheckCount(vertices.size(), "expr_types")) return failed;
+  if (binser::Status failed = codec::CheckCount(bindings.size(), "var_types")) return failed;
+  TypeTextWriter texts;
+  codec::WriteRecordHead<TypeGraphRecord>(w);
+  codec::WriteRecordArrayHead<ExprTypeRecord>(w, static_cast<uint32_t>(vertices.size()));
+  for (const infer::TypeVertex& v : vertices) {
+    codec::WriteInt(w, v.Start);
+    codec::WriteInt(w, v.End);
+    codec::WriteText(w, texts.Of(v.type));
+  }
+  codec::WriteRecordArrayHead<VarTypeRecord>(w, static_cast<uint32_t>(bindings.size()));
+  for (const infer::VarBinding& b : bindings) {
+    codec::WriteText(w, b.Name);
+    codec::WriteInt(w, b.Pos);
+    codec::WriteText(w, texts.Of(b.type));
+    codec::WriteBool(w, b.ByRef);
   }
   return std::nullopt;
 }
@@ -143,7 +171,7 @@ binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet&
   (*w)->EncodeSplit(entries.size(), [&entries](binser::Writer& out, size_t i) {
     const auto& [path, graph] = *entries[i];
     binser::Status failed = codec::WriteKey(out, path);
-    if (!failed) failed = WriteGraph(out, graph ? TypeGraphRecordOf(*graph) : TypeGraphRecord{});
+    if (!failed) failed = WriteGraph(out, graph.get());
     if (failed) out.Latch(std::move(*failed));
   });
   return std::nullopt;

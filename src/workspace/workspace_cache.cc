@@ -261,16 +261,28 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
   ManifestTimes(scan, manifest);
   if (full) {
+    std::string manifest_text;
+    std::jthread manifest_json([this, &manifest, &manifest_text] {
+      manifest_text = cache_files_->ManifestText(manifest);
+    });
+    // The edges take the longest to gather; the rest is gathered meanwhile.
+    typecache::InternedEdgeMap edges;
+    std::jthread edge_copy([this, &edges] { edges = symbols_->InternedEdgesByFile(); });
     const PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
-    if (auto failed = cache_files_->SaveIndexSnapshot(all, symbols_->InternedEdgesByFile(),
-                                                      type_graphs_.get(),
+    edge_copy.join();
+    if (auto failed = cache_files_->SaveIndexSnapshot(all, std::move(edges), type_graphs_.get(),
                                                       copy.scopes.empty() ? nullptr : &copy.scopes,
                                                       *copy.graph, copy.todos, copy.diagnostics)) {
       return failed;
     }
-  } else if (auto failed = WriteAuxiliaryLocked()) {
+    manifest_json.join();
+    // Last: a failure before this leaves the old manifest, whose older
+    // times make the next start re-index.
+    return cache_files_->SaveManifestText(manifest_text);
+  }
+  if (auto failed = WriteAuxiliaryLocked()) {
     return failed;
   }
   // Last: a failure before this leaves the old manifest, whose older times

@@ -63,12 +63,13 @@ PHPQ_BINSER_RECORD(testing::Big, "Big", PHPQ_BIG_FIELDS);
 namespace testing {
 namespace {
 
-// Distinct, uneven entries, so a lost, doubled or misplaced one shows.
-Big MakeBig(size_t items, size_t files) {
+// Distinct, uneven entries, so a lost, doubled or misplaced one shows;
+// `pad` makes the items' names longer.
+Big MakeBig(size_t items, size_t files, size_t pad = 0) {
   Big big;
   for (size_t i = 0; i < items; ++i) {
     auto item = std::make_shared<Item>();
-    item->name = "item-" + std::to_string(i);
+    item->name = "item-" + std::to_string(i) + std::string(pad, static_cast<char>('a' + i % 26));
     item->n = static_cast<int64_t>(i * 7919 % 100003);
     for (size_t t = 0; t < i % 5; ++t) item->tags.push_back(std::string(t + i % 40, 'a' + t));
     if (i == 21000 || i == 33000) item->late = Late{static_cast<int64_t>(i)};
@@ -156,6 +157,19 @@ TEST(StreamSplitTest, LargeValuesReadBackWholeAndInOrder) {
   const auto [split, in_order] = BothReads(Write(big, 0));
   EXPECT_EQ(split, "");
   EXPECT_EQ(in_order, "");
+}
+
+TEST(StreamSplitTest, RunsCompressedWholeReadBackInOrder) {
+  // Runs of entries large enough to become frames of their own, between
+  // smaller bytes that fill the current frame.
+  const Big big = MakeBig(40000, 3000, 800);
+  const std::vector<uint8_t> bytes = Write(big, 2);
+  EXPECT_EQ(bytes, Write(big, 2));
+  Big back;
+  MemorySource source(bytes);
+  Status failed = ReadStream(source, back, true);
+  ASSERT_FALSE(failed) << failed->message;
+  ExpectSame(back, big);
 }
 
 TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {

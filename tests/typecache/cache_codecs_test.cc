@@ -168,6 +168,22 @@ TEST_F(CacheCodecsTest, TypeGraphsRoundTrip) {
   EXPECT_EQ(TypeGraphRecordOf(*back.store->Get("/p/a.php")), TypeGraphRecordOf(*graph));
   EXPECT_TRUE(back.store->Get("/p/empty.php")->Vertices().empty());
   EXPECT_EQ(back.store->Get("/p/a.php")->VarTypeAt("x", 5).type.TypeString(), "?Foo");
+
+  // Vertices sharing one type record, and others between them.
+  const types::Type shared = types::ParseTypeText("list<Foo>|null");
+  auto runs = std::make_shared<infer::TypeGraph>(5, 2);
+  for (types::Type t : {shared, shared, types::ParseTypeText("int"), shared,
+                        types::ParseTypeText("list<Foo>|null")}) {
+    runs->MutableVertices().push_back({1, 2, t});
+  }
+  runs->MutableBindings().push_back({"$a", 1, shared, false});
+  runs->MutableBindings().push_back({"$b", 2, types::ParseTypeText("int"), false});
+  store->Put("/p/runs.php", runs);
+  TypeGraphSet again;
+  ASSERT_FALSE(RoundTrip(TypeGraphSet::Of(store.get()), again));
+  ASSERT_NE(again.store->Get("/p/runs.php"), nullptr);
+  EXPECT_EQ(TypeGraphRecordOf(*again.store->Get("/p/runs.php")), TypeGraphRecordOf(*runs));
+  EXPECT_EQ(TypeGraphRecordOf(*again.store->Get("/p/a.php")), TypeGraphRecordOf(*graph));
 }
 
 std::shared_ptr<const symbols::ScopeTree> TreeOf(const std::string& path, const std::string& php) {

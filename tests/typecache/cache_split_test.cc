@@ -84,7 +84,7 @@ StoredSnapshot MakeSnapshot() {
     info.static_includes =
         std::vector<std::string>{PathOf((f + 1) % kFiles), PathOf((f + 2) % kFiles)};
     info.exported_constants = {{"MODULE_" + std::to_string(f), "\"" + path + "\""}};
-    deps.emplace_back(path, info);
+    deps.emplace_back(path, std::make_shared<const includes::IncludeInfo>(std::move(info)));
     s.todos[path].push_back(TodoMarker{"k", "TODO", "fix " + path, "", "", 1, 1, 0, 4});
   }
   s.types = TypeGraphSet::Of(store.get());
