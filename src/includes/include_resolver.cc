@@ -15,6 +15,10 @@
 #include "includes/paths.h"
 #include "types/intern.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace phpq::includes {
 
 namespace {
@@ -618,28 +622,61 @@ bool WordAt(std::string_view text, size_t at, std::string_view word) {
   return end == text.size() || !IsNameByte(text[end]);
 }
 
+// Whether an include or define word (or a capital I with a dot) starts at
+// `i`, as MayIncludeOrDefine looks for them.
+bool IncludeOrDefineAt(std::string_view text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  if (c == 0xC4 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB0) {
+    return true;  // U+0130
+  }
+  const unsigned char lower = c | 0x20;
+  if (lower != 'i' && lower != 'r' && lower != 'd') return false;
+  if (i > 0 && (IsNameByte(text[i - 1]) || text[i - 1] == '$')) return false;
+  switch (lower) {
+    case 'i':
+      return WordAt(text, i, "include") || WordAt(text, i, "include_once");
+    case 'r':
+      return WordAt(text, i, "require") || WordAt(text, i, "require_once");
+    default:
+      return WordAt(text, i, "define");
+  }
+}
+
 }  // namespace
 
 bool MayIncludeOrDefine(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == 0xC4 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xB0) {
-      return true;  // U+0130
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen starts at a time: only where "inc", "req" or "def" (in any
+  // case) or the two bytes of U+0130 begin can a word begin.
+  const char* p = text.data();
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const auto three = [](__m128i a, __m128i b, __m128i c, char x, char y, char z) {
+    return _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(x)), _mm_cmpeq_epi8(b, _mm_set1_epi8(y))),
+        _mm_cmpeq_epi8(c, _mm_set1_epi8(z)));
+  };
+  for (; i + 18 <= text.size(); i += 16) {
+    const __m128i raw0 = load(p + i), raw1 = load(p + i + 1);
+    const __m128i a = _mm_or_si128(raw0, case_bit), b = _mm_or_si128(raw1, case_bit),
+                  c = _mm_or_si128(load(p + i + 2), case_bit);
+    const __m128i dotted =
+        _mm_and_si128(_mm_cmpeq_epi8(raw0, _mm_set1_epi8(static_cast<char>(0xC4))),
+                      _mm_cmpeq_epi8(raw1, _mm_set1_epi8(static_cast<char>(0xB0))));
+    const __m128i any =
+        _mm_or_si128(_mm_or_si128(three(a, b, c, 'i', 'n', 'c'), three(a, b, c, 'r', 'e', 'q')),
+                     _mm_or_si128(three(a, b, c, 'd', 'e', 'f'), dotted));
+    for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(any)); mask != 0;
+         mask &= mask - 1) {
+      if (IncludeOrDefineAt(text, i + static_cast<size_t>(__builtin_ctz(mask)))) return true;
     }
-    const unsigned char lower = c | 0x20;
-    if (lower != 'i' && lower != 'r' && lower != 'd') continue;
-    if (i > 0 && (IsNameByte(text[i - 1]) || text[i - 1] == '$')) continue;
-    switch (lower) {
-      case 'i':
-        if (WordAt(text, i, "include") || WordAt(text, i, "include_once")) return true;
-        break;
-      case 'r':
-        if (WordAt(text, i, "require") || WordAt(text, i, "require_once")) return true;
-        break;
-      default:
-        if (WordAt(text, i, "define")) return true;
-        break;
-    }
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (IncludeOrDefineAt(text, i)) return true;
   }
   return false;
 }

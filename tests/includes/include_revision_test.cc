@@ -56,6 +56,17 @@ TEST(IncludeWordsTest, WordsThatMayMakeIncludesOrDefines) {
   };
   for (const char* text : yes) EXPECT_TRUE(MayIncludeOrDefine(text)) << text;
   for (const char* text : no) EXPECT_FALSE(MayIncludeOrDefine(text)) << text;
+  // Texts are searched in blocks: each case at every place in a longer
+  // text, blanks around it, gives its own answer.
+  for (int before = 0; before < 40; ++before) {
+    for (int after : {0, 1, 2, 17, 40}) {
+      const auto padded = [&](const char* text) {
+        return std::string(before, ' ') + text + std::string(after, ' ');
+      };
+      for (const char* text : yes) EXPECT_TRUE(MayIncludeOrDefine(padded(text))) << before << text;
+      for (const char* text : no) EXPECT_FALSE(MayIncludeOrDefine(padded(text))) << before << text;
+    }
+  }
 }
 
 TEST(ParsedSkeletonTest, TopLevelStatementsGiveTheWholeWalksSteps) {
