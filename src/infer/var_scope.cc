@@ -62,35 +62,33 @@ void Copy(const std::unique_ptr<TypeMap>& from, std::unique_ptr<TypeMap>& to) {
 
 VarScope::Found Lookup(const VarScope* scope, std::string_view key,
                        const TypeMap* (VarScope::*map)() const) {
-  const uint64_t hash = containers::FoldHash(key);
   for (const VarScope* s = scope; s != nullptr; s = s->Parent()) {
     const TypeMap* m = (s->*map)();
-    if (m == nullptr || m->Empty()) continue;
-    if (const Type* t = m->Get(key, hash)) return {*t, true};
+    if (m == nullptr) continue;
+    if (const Type* t = m->Get(key)) return {*t, true};
   }
   return {types::UnknownValue(), false};
 }
 
 }  // namespace
 
-int32_t TypeMap::Find(std::string_view name, uint64_t hash) const {
+int32_t TypeMap::Find(std::string_view name) const {
   if (!slots_.empty()) {
     const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask; slots_[i] >= 0; i = (i + 1) & mask) {
-      const auto at = static_cast<size_t>(slots_[i]);
-      if (hashes_[at] == hash && SameNameFold(entries_[at].name, name)) return slots_[i];
+    for (size_t i = containers::FoldHash(name) & mask; slots_[i] >= 0; i = (i + 1) & mask) {
+      if (SameNameFold(entries_[static_cast<size_t>(slots_[i])].name, name)) return slots_[i];
     }
     return -1;
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (hashes_[i] == hash && SameNameFold(entries_[i].name, name)) return static_cast<int32_t>(i);
+    if (SameNameFold(entries_[i].name, name)) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
 void TypeMap::IndexEntry(size_t i) {
   const size_t mask = slots_.size() - 1;
-  size_t at = hashes_[i] & mask;
+  size_t at = containers::FoldHash(entries_[i].name) & mask;
   while (slots_[at] >= 0) at = (at + 1) & mask;
   slots_[at] = static_cast<int32_t>(i);
 }
@@ -101,31 +99,23 @@ void TypeMap::Reindex(size_t length) {
 }
 
 const Type* TypeMap::Get(std::string_view name) const {
-  if (entries_.empty()) return nullptr;
-  return Get(name, containers::FoldHash(name));
-}
-
-const Type* TypeMap::Get(std::string_view name, uint64_t hash) const {
-  const int32_t i = Find(name, hash);
+  const int32_t i = Find(name);
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
 Type* TypeMap::GetAt(std::string_view name, size_t at) {
   // Names are unique without regard to case, so equal bytes settle it.
   if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
-  if (entries_.empty()) return nullptr;
-  const int32_t i = Find(name, containers::FoldHash(name));
+  const int32_t i = Find(name);
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
 void TypeMap::Set(std::string_view name, Type type) {
-  const uint64_t hash = containers::FoldHash(name);
-  if (const int32_t i = Find(name, hash); i >= 0) {
+  if (const int32_t i = Find(name); i >= 0) {
     entries_[static_cast<size_t>(i)].type = std::move(type);
     return;
   }
   entries_.push_back({std::string(name), std::move(type)});
-  hashes_.push_back(hash);
   if (slots_.empty()) {
     if (entries_.size() >= kIndexedFrom) Reindex(4 * kIndexedFrom);
   } else if (2 * entries_.size() > slots_.size()) {
@@ -138,7 +128,6 @@ void TypeMap::Set(std::string_view name, Type type) {
 void TypeMap::Clear() {
   slots_.clear();
   entries_.clear();
-  hashes_.clear();
 }
 
 void VarScopeReleaser::operator()(VarScope* scope) const { ReleaseVarScope(scope); }
@@ -174,10 +163,8 @@ void VarScope::SetVar(std::string_view name, Type type) {
 
 VarScope::Found VarScope::Get(std::string_view name) const {
   name = NoDollar(name);
-  const uint64_t hash = containers::FoldHash(name);
   for (const VarScope* s = this; s != nullptr; s = s->parent_) {
-    if (s->vars_.Empty()) continue;
-    if (const Type* t = s->vars_.Get(name, hash)) return {*t, true};
+    if (const Type* t = s->vars_.Get(name)) return {*t, true};
   }
   return {types::UnknownValue(), false};
 }

@@ -29,8 +29,6 @@ class TypeMap {
   bool Empty() const { return entries_.empty(); }
   const std::vector<Entry>& Entries() const { return entries_; }
   const Type* Get(std::string_view name) const;
-  // Get with the name's containers::FoldHash, for a search through scopes.
-  const Type* Get(std::string_view name, uint64_t hash) const;
   // Get for writing, trying entry `at` first: forks of one scope keep their
   // common names at the same places.
   Type* GetAt(std::string_view name, size_t at);
@@ -38,8 +36,7 @@ class TypeMap {
   void Clear();
 
  private:
-  // The entry of a name whose FoldHash is `hash`; -1 when none.
-  int32_t Find(std::string_view name, uint64_t hash) const;
+  int32_t Find(std::string_view name) const;
   // Puts entry i into its slot of the index.
   void IndexEntry(size_t i);
   // An index of `length` slots (a power of two) over every entry.
@@ -49,8 +46,6 @@ class TypeMap {
   // below kIndexedFrom entries.
   std::vector<int32_t> slots_;
   std::vector<Entry> entries_;
-  // Each entry's FoldHash: most comparisons end at a differing hash.
-  std::vector<uint64_t> hashes_;
 };
 
 struct VarScopeReleaser {
