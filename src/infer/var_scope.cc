@@ -143,6 +143,9 @@ void ReleaseVarScope(VarScope* scope) {
   if (scope == nullptr) return;
   std::unique_ptr<VarScope> owned(scope);
   if (scope->vars_.Len() > kMaxPooledVars) return;
+  for (const TypeMap* map : {scope->narrowed_.get(), scope->assigned_.get(), scope->refs_.get()}) {
+    if (map != nullptr && map->Len() > kMaxPooledVars) return;
+  }
   owned->Reset();
   Pool().Keep(std::move(owned));
 }
@@ -152,9 +155,10 @@ size_t PooledVarScopes() { return Pool().Size(); }
 void VarScope::Reset() {
   parent_ = nullptr;
   vars_.Clear();
-  narrowed_.reset();
-  assigned_.reset();
-  refs_.reset();
+  // A pooled scope keeps its lazy maps' room for its next use.
+  for (std::unique_ptr<TypeMap>* map : {&narrowed_, &assigned_, &refs_}) {
+    if (*map != nullptr) (*map)->Clear();
+  }
 }
 
 void VarScope::SetVar(std::string_view name, Type type) {
@@ -200,7 +204,9 @@ VarScope::Found VarScope::GetAssignedProp(std::string_view key) const {
   return Lookup(this, key, &VarScope::AssignedProps);
 }
 
-void VarScope::ClearNarrowedProps() { narrowed_.reset(); }
+void VarScope::ClearNarrowedProps() {
+  if (narrowed_ != nullptr) narrowed_->Clear();
+}
 
 VarScopeLease VarScope::ForkScope() const {
   VarScopeLease fork = NewVarScope(parent_);

@@ -66,7 +66,7 @@ class VarScope {
 
   VarScope* Parent() const { return parent_; }
   const TypeMap& Vars() const { return vars_; }
-  // Null while nothing was written.
+  // Null or empty while nothing was written.
   const TypeMap* NarrowedProps() const { return narrowed_.get(); }
   const TypeMap* AssignedProps() const { return assigned_.get(); }
   const TypeMap* RefVars() const { return refs_.get(); }
