@@ -121,7 +121,10 @@ void RunFile(const File& f, const symbols::SymbolIndex& index, const IndexSource
   const ast::Node* root = f.parsed->root;
   if (dump) *dump += "file " + f.path + "\n";
   if (steps.infer) {
-    std::shared_ptr<const infer::FlowScope> flow = infer::BuildFlowScope(root, nullptr, false);
+    // With the text, as the pass builds it: `@var` comments are looked for
+    // only around the text's `@var`s.
+    std::shared_ptr<const infer::FlowScope> flow = infer::BuildFlowScope(
+        root, nullptr, false, f.parsed->text ? std::string_view(*f.parsed->text) : "");
     workspace::FlowGlobals globals(flow.get());
     std::vector<symbols::RefEdge> edges =
         symbols::CollectReferences(f.path, root, &index, {&globals});

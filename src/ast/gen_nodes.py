@@ -303,6 +303,27 @@ def gen_cc(types):
     out.append(f"static_assert(std::size(kNames) == {len(types)});\n")
     out.append(f"static_assert(std::size(kLayouts) == {len(types)});\n\n")
     out.append("}  // namespace\n\n")
+    # The node and node-list fields of every type in one flat table, so that
+    # ChildSlots is an inline index without a call or a first-use check.
+    out.append("namespace internal {\n\n")
+    out.append("extern constexpr FieldRef kChildSlotFields[] = {\n")
+    begins = []
+    count = 0
+    for t in types:
+        begins.append(count)
+        for kind, name in t.fields:
+            if kind in ("node", "nodes"):
+                off = f"static_cast<uint32_t>(offsetof(::phpq::ast::{t.name}, {name}))"
+                out.append(f"    {{{off}, ChildKind::{CHILD_KIND[kind]}}},\n")
+                count += 1
+    begins.append(count)
+    if count == 0:
+        out.append("    {0, ChildKind::NodeField},\n")
+    out.append("};\n")
+    out.append("extern constexpr uint32_t kChildSlotBegin[] = {" +
+               ", ".join(str(b) for b in begins) + "};\n")
+    out.append(f"static_assert(std::size(kChildSlotBegin) == {len(types) + 1});\n\n")
+    out.append("}  // namespace internal\n\n")
     out.append("std::string_view NodeTypeName(NodeType t) {\n"
                "  auto i = static_cast<size_t>(t);\n"
                '  return i < std::size(kNames) ? kNames[i] : std::string_view("?");\n}\n\n')

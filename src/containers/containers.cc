@@ -31,14 +31,31 @@ char32_t NextFolded(std::string_view text, size_t* i) {
 
 uint64_t FoldHash(std::string_view key) {
   uint64_t h = kKeySeed;
-  for (size_t i = 0; i < key.size();) h = (h ^ NextFolded(key, &i)) * kKeyPrime;
+  for (size_t i = 0; i < key.size();) {
+    // ASCII, nearly every byte of a name, without a call per byte.
+    const auto b = static_cast<unsigned char>(key[i]);
+    if (b < 0x80) {
+      h = (h ^ static_cast<uint64_t>(b >= 'A' && b <= 'Z' ? b + 32 : b)) * kKeyPrime;
+      ++i;
+    } else {
+      h = (h ^ NextFolded(key, &i)) * kKeyPrime;
+    }
+  }
   return h;
 }
 
 bool FoldEqual(std::string_view a, std::string_view b) {
   size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
-    if (NextFolded(a, &i) != NextFolded(b, &j)) return false;
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[j]);
+    if ((x | y) < 0x80) {
+      if ((x >= 'A' && x <= 'Z' ? x + 32 : x) != (y >= 'A' && y <= 'Z' ? y + 32 : y)) return false;
+      ++i;
+      ++j;
+    } else if (NextFolded(a, &i) != NextFolded(b, &j)) {
+      return false;
+    }
   }
   return i == a.size() && j == b.size();
 }

@@ -82,7 +82,12 @@ class FoldMap {
   }
 
   void Reset() {
-    std::fill(table_.begin(), table_.end(), Slot{});
+    // Free slots are already empty: a pooled map's table stays as large as
+    // its largest use, and most uses hold a few keys.
+    if (count_ == 0) return;
+    for (Slot& s : table_) {
+      if (s.used) s = Slot{};
+    }
     count_ = 0;
   }
 

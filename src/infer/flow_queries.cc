@@ -1,5 +1,7 @@
 #include "infer/flow_queries.h"
 
+#include <algorithm>
+
 #include "ast/nodes.h"
 
 namespace phpq::infer {
@@ -135,6 +137,8 @@ std::optional<Position> DefinitionAt(const FlowScope* scope, std::string_view na
 
 bool DefinitionIsGlobalStatement(const FlowScope* scope, std::string_view name, int32_t offset) {
   if (scope == nullptr || !scope->HasGlobals) return false;
+  const std::vector<std::string_view>& globals = scope->GlobalNames;
+  if (std::find(globals.begin(), globals.end(), QueryName(name)) == globals.end()) return false;
   const VarState* v = OwnRecord(scope, name, offset);
   return v != nullptr && v->Kind == VarKind::kGlobal;
 }

@@ -106,6 +106,7 @@ void FlowScope::Reset() {
     f->Parent = nullptr;
   }
   Frames.clear();
+  GlobalNames.clear();
   ClearList(BranchAssigns);
   ClearList(GuardAssigns);
   ClearList(ConditionSpans);
@@ -119,6 +120,7 @@ void FlowScope::StartRoot() {
   Terminator = nullptr;
   SkipDocVarTags = false;
   HasGlobals = false;
+  GlobalNames.clear();
   PushFrame(nullptr, nullptr, ScopeKind::kFile, false);
 }
 

@@ -112,6 +112,9 @@ class FlowScope {
   // Some `global` statement made a variable global: without one no variable
   // is, and the global-statement query needs no frame search.
   bool HasGlobals = false;
+  // The interned names a `global` statement made global, each once: a name
+  // outside them is global in no frame, with no frame search.
+  std::vector<std::string_view> GlobalNames;
   // Tells this scope's walk from every other, for the graph build that
   // takes over the walk's tagged-token index (internal::TakeWalkTaggedTokens).
   uint64_t WalkSerial = 0;

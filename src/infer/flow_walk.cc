@@ -1,6 +1,7 @@
 // The one walk that fills a FlowScope: frames, occurrences, definitions,
 // guarded reads, annotations and, in function-like frames, the branch
 // records.
+#include <algorithm>
 #include <atomic>
 #include <limits>
 #include <utility>
@@ -217,6 +218,10 @@ class Walker {
           if (VarState* st = frame->Vars.Get(name)) {
             st->Kind = VarKind::kGlobal;
             scope_.HasGlobals = true;
+            std::vector<std::string_view>& globals = scope_.GlobalNames;
+            if (std::find(globals.begin(), globals.end(), name) == globals.end()) {
+              globals.push_back(scope_.Intern(name));
+            }
           }
         }
         break;

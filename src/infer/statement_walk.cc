@@ -425,7 +425,18 @@ std::string DocParamText(const phpdoc::DocBlock& doc, std::string_view name) {
 void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
                                             const ast::NodeList& params, VarScope* scope,
                                             const ast::Node* decl) {
-  const phpdoc::DocBlock doc = phpdoc::ParseDocComment(DeclDocComment(decl));
+  // Parsed on the first parameter that needs its @param: most parameters
+  // carry a native type of their own. Only a tag holding "param" gives
+  // @param entries, so a comment without one is not parsed at all.
+  std::optional<phpdoc::DocBlock> doc;
+  const auto param_doc = [&]() -> const phpdoc::DocBlock& {
+    if (!doc) {
+      const std::string_view text = DeclDocComment(decl);
+      doc = text.find("param") == std::string_view::npos ? phpdoc::DocBlock{}
+                                                         : phpdoc::ParseDocComment(text);
+    }
+    return *doc;
+  };
   for (const ast::Node* param : params) {
     const auto* p = ast::As<ast::Parameter>(param);
     if (p == nullptr || NamedVariable(p->Var) == nullptr) continue;
@@ -443,7 +454,7 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
           base::EqualsAsciiFold(bare, "static") || bare.find('\\') == std::string_view::npos) {
         if (std::string r = ResolveTypeText(text); !r.empty()) text = std::move(r);
       }
-    } else if (std::string from_doc = DocParamText(doc, name); !from_doc.empty()) {
+    } else if (std::string from_doc = DocParamText(param_doc(), name); !from_doc.empty()) {
       text = std::move(from_doc);
     } else {
       text = TypeHintText(p->Type);

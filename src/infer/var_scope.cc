@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "containers/fold_map.h"
 #include "types/union.h"
 
 namespace phpq::infer {
@@ -72,14 +73,29 @@ VarScope::Found Lookup(const VarScope* scope, std::string_view key,
 }  // namespace
 
 int32_t TypeMap::Find(std::string_view name) const {
-  if (!index_.IsAbsent()) {
-    const int32_t* i = index_.Get(name);
-    return i != nullptr ? *i : -1;
+  if (!slots_.empty()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = containers::FoldHash(name) & mask; slots_[i] >= 0; i = (i + 1) & mask) {
+      if (SameNameFold(entries_[static_cast<size_t>(slots_[i])].name, name)) return slots_[i];
+    }
+    return -1;
   }
   for (size_t i = 0; i < entries_.size(); ++i) {
     if (SameNameFold(entries_[i].name, name)) return static_cast<int32_t>(i);
   }
   return -1;
+}
+
+void TypeMap::IndexEntry(size_t i) {
+  const size_t mask = slots_.size() - 1;
+  size_t at = containers::FoldHash(entries_[i].name) & mask;
+  while (slots_[at] >= 0) at = (at + 1) & mask;
+  slots_[at] = static_cast<int32_t>(i);
+}
+
+void TypeMap::Reindex(size_t length) {
+  slots_.assign(length, -1);
+  for (size_t i = 0; i < entries_.size(); ++i) IndexEntry(i);
 }
 
 const Type* TypeMap::Get(std::string_view name) const {
@@ -99,20 +115,18 @@ void TypeMap::Set(std::string_view name, Type type) {
     entries_[static_cast<size_t>(i)].type = std::move(type);
     return;
   }
-  if (!index_.IsAbsent()) {
-    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
-  } else if (entries_.size() + 1 >= kIndexedFrom) {
-    index_ = containers::FoldMap<int32_t>(static_cast<int64_t>(2 * kIndexedFrom));
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      index_.Set(entries_[i].name, static_cast<int32_t>(i), true);
-    }
-    index_.Set(std::string(name), static_cast<int32_t>(entries_.size()), true);
-  }
   entries_.push_back({std::string(name), std::move(type)});
+  if (slots_.empty()) {
+    if (entries_.size() >= kIndexedFrom) Reindex(4 * kIndexedFrom);
+  } else if (2 * entries_.size() > slots_.size()) {
+    Reindex(2 * slots_.size());
+  } else {
+    IndexEntry(entries_.size() - 1);
+  }
 }
 
 void TypeMap::Clear() {
-  if (!index_.IsAbsent()) index_ = containers::FoldMap<int32_t>();
+  slots_.clear();
   entries_.clear();
 }
 
@@ -129,6 +143,9 @@ void ReleaseVarScope(VarScope* scope) {
   if (scope == nullptr) return;
   std::unique_ptr<VarScope> owned(scope);
   if (scope->vars_.Len() > kMaxPooledVars) return;
+  for (const TypeMap* map : {scope->narrowed_.get(), scope->assigned_.get(), scope->refs_.get()}) {
+    if (map != nullptr && map->Len() > kMaxPooledVars) return;
+  }
   owned->Reset();
   Pool().Keep(std::move(owned));
 }
@@ -138,9 +155,10 @@ size_t PooledVarScopes() { return Pool().Size(); }
 void VarScope::Reset() {
   parent_ = nullptr;
   vars_.Clear();
-  narrowed_.reset();
-  assigned_.reset();
-  refs_.reset();
+  // A pooled scope keeps its lazy maps' room for its next use.
+  for (std::unique_ptr<TypeMap>* map : {&narrowed_, &assigned_, &refs_}) {
+    if (*map != nullptr) (*map)->Clear();
+  }
 }
 
 void VarScope::SetVar(std::string_view name, Type type) {
@@ -186,7 +204,9 @@ VarScope::Found VarScope::GetAssignedProp(std::string_view key) const {
   return Lookup(this, key, &VarScope::AssignedProps);
 }
 
-void VarScope::ClearNarrowedProps() { narrowed_.reset(); }
+void VarScope::ClearNarrowedProps() {
+  if (narrowed_ != nullptr) narrowed_->Clear();
+}
 
 VarScopeLease VarScope::ForkScope() const {
   VarScopeLease fork = NewVarScope(parent_);

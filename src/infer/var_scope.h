@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "containers/fold_map.h"
 #include "types/type.h"
 
 namespace phpq::infer {
@@ -16,7 +15,8 @@ using types::Type;
 // Names to types in the order the names were first set; names compare
 // ignoring case and keep the spelling of their first entry. Scopes are
 // forked and merged at every branch, so a small map is its entry list alone,
-// searched in order; a hash index joins it past kIndexedFrom entries.
+// searched in order; a hash index joins it from kIndexedFrom entries: a
+// table of entry numbers, so that a fork copies it as plain integers.
 class TypeMap {
  public:
   struct Entry {
@@ -37,8 +37,14 @@ class TypeMap {
 
  private:
   int32_t Find(std::string_view name) const;
+  // Puts entry i into its slot of the index.
+  void IndexEntry(size_t i);
+  // An index of `length` slots (a power of two) over every entry.
+  void Reindex(size_t length);
 
-  containers::FoldMap<int32_t> index_;  // absent below kIndexedFrom entries
+  // Open addressing by the folded name's hash, -1 for a free slot; empty
+  // below kIndexedFrom entries.
+  std::vector<int32_t> slots_;
   std::vector<Entry> entries_;
 };
 
@@ -60,7 +66,7 @@ class VarScope {
 
   VarScope* Parent() const { return parent_; }
   const TypeMap& Vars() const { return vars_; }
-  // Null while nothing was written.
+  // Null or empty while nothing was written.
   const TypeMap* NarrowedProps() const { return narrowed_.get(); }
   const TypeMap* AssignedProps() const { return assigned_.get(); }
   const TypeMap* RefVars() const { return refs_.get(); }

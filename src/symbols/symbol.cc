@@ -46,15 +46,39 @@ std::string_view FqcnKey(std::string_view fqcn) {
   return containers::InternKey(FqcnKeyOf(fqcn, buf));
 }
 
+namespace {
+
+bool HasCapital(std::string_view text) {
+  for (const char c : text) {
+    if (c >= 'A' && c <= 'Z') return true;
+  }
+  return false;
+}
+
+// types::LowerText(text) into buf, reusing its storage for ASCII text.
+void AssignLower(std::string_view text, std::string& buf) {
+  buf.resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      buf = types::LowerText(text);
+      return;
+    }
+    buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+}
+
+}  // namespace
+
 std::string_view FqcnKeyOf(std::string_view fqcn, std::string& buf) {
-  // The rule of FqcnKey, step for step.
+  // The rule of FqcnKey, step for step: only an owner part holding an ASCII
+  // capital is lowered (types::LowerView), the member part after it is kept.
   if (fqcn.starts_with('$')) return fqcn;
-  size_t p = fqcn.find(kPropertySeparator);
-  if (p == std::string_view::npos) return types::LowerView(fqcn, buf);
-  std::string lowered;
-  std::string_view owner = types::LowerView(fqcn.substr(0, p + 2), lowered);
-  buf.assign(owner);
-  buf.append(fqcn.substr(p + 2));
+  const size_t p = fqcn.find(kPropertySeparator);
+  const std::string_view owner = p == std::string_view::npos ? fqcn : fqcn.substr(0, p + 2);
+  if (!HasCapital(owner)) return fqcn;
+  AssignLower(owner, buf);
+  if (p != std::string_view::npos) buf.append(fqcn.substr(p + 2));
   return buf;
 }
 

@@ -374,13 +374,15 @@ void SymbolIndex::Clear() {
 // ---- Lookups --------------------------------------------------------------
 
 SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
-  std::string buf;
+  // Reused: most keys are longer than a string holds in place.
+  thread_local std::string buf;
   auto it = by_key_.find(FqcnKeyOf(name, buf));
   return it == by_key_.end() ? nullptr : it->second.primary;
 }
 
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
-  std::string buf;
+  // Reused: most keys are longer than a string holds in place.
+  thread_local std::string buf;
   std::string_view key = FqcnKeyOf(name, buf);
   ReadLock lock(symbols_mu_);
   auto it = by_key_.find(key);
@@ -400,7 +402,8 @@ SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
 
 SymbolList SymbolIndex::LookupAll(std::string_view name) const {
   SymbolList list;
-  std::string buf;
+  // Reused: most keys are longer than a string holds in place.
+  thread_local std::string buf;
   std::string_view key = FqcnKeyOf(name, buf);
   {
     ReadLock lock(symbols_mu_);

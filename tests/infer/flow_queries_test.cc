@@ -178,6 +178,19 @@ TEST(FlowQueriesTest, NavigationQueries) {
   EXPECT_EQ(globals[0].Pos.StartPos, at[5]);
 }
 
+// A name made global in one function stays local in another, with or
+// without its `$`.
+TEST(FlowQueriesTest, GlobalStatementBindsOnlyItsOwnFrame) {
+  auto flow = BuildFlow("function f() { global ^$g; } function h() { ^$g = 1; ^$G = 2; }");
+  const auto& at = flow.marked.at;
+  const FlowScope* s = flow.scope.get();
+  EXPECT_TRUE(DefinitionIsGlobalStatement(s, "g", at[0]));
+  EXPECT_TRUE(DefinitionIsGlobalStatement(s, "$g", at[0]));
+  EXPECT_FALSE(DefinitionIsGlobalStatement(s, "g", at[1]));
+  EXPECT_FALSE(DefinitionIsGlobalStatement(s, "G", at[2]));
+  EXPECT_FALSE(DefinitionIsGlobalStatement(s, "G", at[0]));
+}
+
 // A pooled scope that held a `global` statement answers for its next file
 // alone; a global in a function reaches the closures that use it.
 TEST(FlowQueriesTest, GlobalStatementsOfThisFileOnly) {

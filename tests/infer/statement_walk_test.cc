@@ -135,7 +135,14 @@ TEST(StatementWalkTest, MethodParametersFromTheSymbol) {
        // A doc type of the symbol comes from the comment; without one the hint serves.
        {"namespace App; class Box { function put(int $item) { $r = $item; } }", "int"},
        {"namespace App; class Box { function other(Foo $r) {} }", "App\\Foo"},
-       {"namespace App; class Box { function put($item) { $r = $this; } }", "App\\Box<T>"}},
+       {"namespace App; class Box { function put($item) { $r = $this; } }", "App\\Box<T>"},
+       // A tool's @param tag counts; a comment with no param tag gives nothing.
+       {"namespace App; class Box { /** @phpstan-param int $item */ function put($item) { "
+        "$r = $item; } }",
+        "int"},
+       {"namespace App; class Box { /** Puts. @return void */ function put($item) { "
+        "$r = $item; } }",
+        "unknown"}},
       &*fixture);
 }
 

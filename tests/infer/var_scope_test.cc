@@ -93,6 +93,11 @@ TEST(VarScopeTest, TypeMapMatchesFoldedNamesAtAnySize) {
     map.Set("Key", T("int"));
     EXPECT_EQ(S(*map.Get("KEY")), "int");
     EXPECT_EQ(map.Len(), 1);
+    // Refilled past the index's start after a clear: no stale slot answers.
+    for (int i = 0; i < extra; ++i) map.Set("W" + std::to_string(i), T("null"));
+    for (int i = 0; i < extra; ++i) EXPECT_EQ(S(*map.Get("w" + std::to_string(i))), "null");
+    EXPECT_EQ(map.Get("v0"), nullptr);
+    EXPECT_EQ(map.Get("straße"), nullptr);
   }
 }
 

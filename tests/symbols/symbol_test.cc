@@ -85,6 +85,29 @@ TEST(SymbolTest, FqcnKeyOfIsTheInternedKeyWithoutInterning) {
   EXPECT_EQ(FqcnKeyOf(plain, buf).data(), plain.data());
 }
 
+// One buffer for all, long texts before short ones: what a reused buffer
+// held before never shows in a key.
+TEST(SymbolTest, FqcnKeyOfFoldsTheOwnerPartIntoAReusedBuffer) {
+  struct Case {
+    std::string fqcn, key;
+  } cases[] = {
+      {"Symfony\\Component\\HttpFoundation\\RequestStack::$Requests",
+       "symfony\\component\\httpfoundation\\requeststack::$Requests"},
+      {"Symfony\\Component\\HttpFoundation\\Request",
+       "symfony\\component\\httpfoundation\\request"},
+      {"App\\User::SaveAll", "app\\user::saveall"},
+      {"A::B::$FreshC::$D", "a::b::$FreshC::$D"},
+      {"ÉCOLE\\Été", "école\\été"},
+      {"Été\\ÀÉ", "Été\\ÀÉ"},
+      {"app\\user::$FirstName", "app\\user::$FirstName"},
+      {"$Global", "$Global"},
+      {"X", "x"},
+      {"", ""},
+  };
+  std::string buf;
+  for (const Case& c : cases) EXPECT_EQ(FqcnKeyOf(c.fqcn, buf), c.key) << c.fqcn;
+}
+
 TEST(SymbolTest, IdentityKey) {
   Symbol s;
   s.kind = SymbolKind::kFunction;
