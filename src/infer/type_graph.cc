@@ -1,5 +1,6 @@
 #include "infer/type_graph.h"
 
+#include <memory>
 #include <mutex>
 
 #include "ast/nodes.h"
@@ -41,6 +42,23 @@ bool IsUnknownLike(const Type& type) {
 TypeGraph::TypeGraph(size_t vertex_capacity, size_t binding_capacity) {
   vertices_.reserve(vertex_capacity);
   bindings_.reserve(binding_capacity);
+}
+
+TypeGraph::~TypeGraph() { delete return_cache_.load(std::memory_order_acquire); }
+
+TypeGraph::ReturnCache& TypeGraph::Cache() const {
+  ReturnCache* cache = return_cache_.load(std::memory_order_acquire);
+  if (cache != nullptr) return *cache;
+  auto fresh = std::make_unique<ReturnCache>();
+  if (return_cache_.compare_exchange_strong(cache, fresh.get(), std::memory_order_acq_rel)) {
+    return *fresh.release();
+  }
+  return *cache;  // another thread made it first
+}
+
+void TypeGraph::ShrinkToFit() {
+  vertices_.shrink_to_fit();
+  bindings_.shrink_to_fit();
 }
 
 void TypeGraph::SetFlow(const FlowScope& flow) {
@@ -194,7 +212,7 @@ ReturnTypeSet TypeGraph::ReturnTypesOf(const ast::Node* node) const {
                            ? (static_cast<uint64_t>(static_cast<uint32_t>(p->StartPos)) << 32) |
                                  static_cast<uint32_t>(p->EndPos)
                            : 0;
-  CacheShard& shard = return_cache_[(key ^ (key >> 29)) % kShards];
+  CacheShard& shard = Cache()[(key ^ (key >> 29)) % kShards];
   if (p != nullptr) {
     std::shared_lock lock(shard.mu);
     auto it = shard.map.find(key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -25,11 +26,17 @@ struct TypeVertex {
 };
 
 // A variable received a type at Pos (the StartPos of its node). The name is
-// interned and may carry a leading `$`.
+// interned and may carry a leading `$`. Built in the order name, position,
+// type, by-reference; stored with the small fields last, so that they share
+// one word.
 struct VarBinding {
+  VarBinding() = default;
+  VarBinding(std::string_view name, int32_t pos, Type t, bool by_ref = false)
+      : Name(name), type(std::move(t)), Pos(pos), ByRef(by_ref) {}
+
   std::string_view Name;
-  int32_t Pos = 0;
   Type type;
+  int32_t Pos = 0;
   bool ByRef = false;
 };
 
@@ -56,6 +63,9 @@ inline constexpr std::string_view kThisName = "this";
 class TypeGraph {
  public:
   TypeGraph(size_t vertex_capacity, size_t binding_capacity);
+  ~TypeGraph();
+  TypeGraph(const TypeGraph&) = delete;
+  TypeGraph& operator=(const TypeGraph&) = delete;
 
   const std::vector<TypeVertex>& Vertices() const { return vertices_; }
   const std::vector<VarBinding>& VarBindings() const { return bindings_; }
@@ -83,6 +93,8 @@ class TypeGraph {
   // Takes the maybe-undefined reads of the file's flow scope; the scope
   // itself is not kept.
   void SetFlow(const FlowScope& flow);
+  // Ends a build: the lists give back the room reserved beyond their size.
+  void ShrinkToFit();
 
  private:
   const TypeVertex* ExactVertex(int32_t start, int32_t end) const;
@@ -97,7 +109,11 @@ class TypeGraph {
     mutable std::shared_mutex mu;
     std::unordered_map<uint64_t, ReturnTypeSet> map;
   };
-  mutable std::array<CacheShard, kShards> return_cache_;
+  using ReturnCache = std::array<CacheShard, kShards>;
+  ReturnCache& Cache() const;
+  // Made on the first ReturnTypesOf: most graphs are never asked, and the
+  // shards weigh far more than a small file's lists.
+  mutable std::atomic<ReturnCache*> return_cache_{nullptr};
 };
 
 // Queries that accept an absent graph and answer "nothing".

@@ -68,6 +68,8 @@ using TypedEdgesFn = std::function<void(const ast::Node* root, const infer::Type
 
 // The SymbolKeys of what one file sees: its own visible project part, and
 // the outside part shared by every file of one generation. Read only.
+class SharedTypes;
+
 class VisibleKeySet {
  public:
   using Keys = std::unordered_set<std::string>;
@@ -155,6 +157,10 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // One index pass over the project (the pass task alone writes the maps).
   IndexOutcome IndexProject(std::stop_token stop);
+  // Once a pass and its save are over: the type-graph store back to its
+  // idle bound (open files keep their graphs; a dropped one is built again
+  // when asked for) and the freed pages back to the system.
+  void ReleasePassMemory();
   // The cached file list when no directory changed and every file exists.
   static std::optional<discovery::ScanResult> CheckCachedTree(const typecache::FileTimes& files,
                                                               const typecache::FileTimes& dirs);
@@ -418,12 +424,19 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
                      const std::map<std::string, int64_t>& times, int level,
                      std::vector<ParsedFileRecord>& records);
   void ApplyParsedRecord(ParsedFileRecord& record, std::vector<symbols::FileSymbolList>& batch);
+  // Runs ReleasePassMemory on every way out of the first pass and its save.
+  struct PassMemoryRelease {
+    Workspace* ws;
+    ~PassMemoryRelease() { ws->ReleasePassMemory(); }
+  };
   // The file's edges, type graph and flow scope; its text lets the flow
-  // walk look for `@var` comments only around the text's `@var`s.
+  // walk look for `@var` comments only around the text's `@var`s. The
+  // graph's types go through `shared` when given.
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
                                                      const parsecache::ParsedFile& file,
                                                      std::vector<RefEdge>& edges,
-                                                     std::shared_ptr<const infer::FlowScope>& flow);
+                                                     std::shared_ptr<const infer::FlowScope>& flow,
+                                                     SharedTypes* shared = nullptr);
   void SetIndexedTime(const std::string& path);
   // Under the write side of mu_.
   void RaiseGenerationLocked();

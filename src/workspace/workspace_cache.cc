@@ -184,6 +184,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     }
   }
   Log().info("{}: project cache covers {} of {} files", root_, covered, listed);
+  type_graphs_->Trim();
   {
     std::unique_lock lock(mu_);
     counts_.from_cache = covered;
@@ -324,6 +325,7 @@ void Workspace::ScheduleAuxiliarySave() {
 
 std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
   std::call_once(initial_index_once_, [this, &stop] {
+    const PassMemoryRelease release{this};
     IndexOutcome outcome = IndexProject(stop);
     if (outcome.error) {
       // Kept for every caller, not only the one that ran the pass.

@@ -21,6 +21,7 @@
 #include "workspace/flow_globals.h"
 #include "workspace/in_order.h"
 #include "workspace/log.h"
+#include "workspace/shared_types.h"
 #include "workspace/worker_pool.h"
 #include "workspace/workspace.h"
 
@@ -247,6 +248,11 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
   return removed_list;
 }
 
+void Workspace::ReleasePassMemory() {
+  type_graphs_->Trim();
+  malloc_trim(0);
+}
+
 PassCounts Workspace::LastPassCounts() const {
   std::shared_lock lock(mu_);
   return counts_;
@@ -254,13 +260,22 @@ PassCounts Workspace::LastPassCounts() const {
 
 std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
     const std::string& path, const parsecache::ParsedFile& file, std::vector<RefEdge>& edges,
-    std::shared_ptr<const infer::FlowScope>& flow) {
+    std::shared_ptr<const infer::FlowScope>& flow, SharedTypes* shared) {
   const ast::Node* root = file.root;
   flow = infer::BuildFlowScope(root, nullptr, false,
                                file.text ? std::string_view(*file.text) : std::string_view());
   FlowGlobals globals(flow.get());
   edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
   auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false, *flow);
+  // The store keeps every graph of the pass until its save: without the
+  // room the build reserved, over a third of what the lists hold, and with
+  // one record per distinct type. Made just now and held by this call
+  // alone, so it can still change.
+  if (graph) {
+    auto& own = const_cast<infer::TypeGraph&>(*graph);
+    own.ShrinkToFit();
+    if (shared != nullptr) shared->Share(own);
+  }
   TypedEdgesFn typed;
   {
     std::shared_lock lock(mu_);
@@ -552,15 +567,16 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     // goes back as the file is done, where a rewound parser would keep that
     // of the largest tree it met until the stage ends.
     const std::unique_ptr<Parsers> parsers = MakeParsers(workers, /*detached=*/true);
+    const auto shared = std::make_unique<SharedTypes>();
     auto pool = WorkerPool<ParsedFileRecord, InferredFileRecord>::StartWorkers(
         stop, workers,
-        [this, &parsers = *parsers, level](
+        [this, &parsers = *parsers, &shared = *shared, level](
             std::stop_token worker_stop, ParsedFileRecord& r) -> base::Result<InferredFileRecord> {
           InferredFileRecord out;
           out.seq = r.seq;
           out.path = r.path;
           if (r.held) {
-            out.graph = InferEdges(r.path, *r.held, out.edges, out.flow);
+            out.graph = InferEdges(r.path, *r.held, out.edges, out.flow, &shared);
             return out;
           }
           ParserLease lease(parsers, worker_stop);
@@ -568,7 +584,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
           parse_count_.fetch_add(1, std::memory_order_relaxed);
           const parsecache::ParsedFilePtr file = parsecache::ParseToFile(
               *lease.get(), r.text, parsecache::ParseOptions{level, r.short_open_tag});
-          out.graph = InferEdges(r.path, *file, out.edges, out.flow);
+          out.graph = InferEdges(r.path, *file, out.edges, out.flow, &shared);
           // Only open files keep their scope, and their parses are held: a
           // file opened since must not keep one built over a tree that goes
           // now.

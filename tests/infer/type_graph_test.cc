@@ -281,5 +281,26 @@ TEST(TypeGraphTest, LeanModeSkipsNamesAndLiterals) {
   }
 }
 
+// The pass keeps its graphs without the room the build reserved; the
+// answers stay the same.
+TEST(TypeGraphTest, ShrinkToFitKeepsTheAnswers) {
+  auto p = testing::Parse("$a = 1;\n$b = 'x';\nreturn $a;\n");
+  auto root = const_cast<ast::Node*>(p.root());
+  auto built = BuildTypeGraph("x.php", root, nullptr, false);
+  auto g = std::const_pointer_cast<TypeGraph>(built);
+  const size_t vertices = g->Vertices().size();
+  const size_t bindings = g->VarBindings().size();
+  ASSERT_GT(vertices, 0u);
+  ASSERT_GT(g->Vertices().capacity(), vertices);
+  const VarTypeResult before = g->VarTypeAtEx("a", 60);
+  g->ShrinkToFit();
+  EXPECT_EQ(g->Vertices().capacity(), vertices);
+  EXPECT_EQ(g->VarBindings().capacity(), bindings);
+  const VarTypeResult after = g->VarTypeAtEx("a", 60);
+  EXPECT_EQ(after.found, before.found);
+  EXPECT_EQ(S(after.type), S(before.type));
+  EXPECT_EQ(S(g->VarTypeAtEx("b", 60).type), "string");
+}
+
 }  // namespace
 }  // namespace phpq::infer

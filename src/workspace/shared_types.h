@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "infer/type_graph.h"
+
+namespace phpq::workspace {
+
+// Gives the equal types of a pass's graphs one record. Inference makes a
+// record for nearly every expression, while a few thousand distinct types
+// cover a whole project, and the store keeps every graph until the save.
+// Any thread may share graphs at once.
+class SharedTypes {
+ public:
+  // Replaces each type of the graph, not yet shared with any reader, by the
+  // first equal one met.
+  void Share(infer::TypeGraph& graph);
+
+ private:
+  types::Type Canonical(const types::Type& type);
+
+  static constexpr size_t kShards = 32;
+  struct Shard {
+    std::mutex mu;
+    std::unordered_map<std::string, types::Type> by_text;
+  };
+  std::array<Shard, kShards> shards_;
+};
+
+}  // namespace phpq::workspace

@@ -1,0 +1,81 @@
+// Equal types of a pass's graphs end up on one record; types that a reader
+// could tell apart keep their own.
+
+#include "workspace/shared_types.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "types/type_text.h"
+
+namespace phpq::workspace {
+namespace {
+
+using types::Type;
+
+Type T(std::string_view text) { return types::ParseTypeText(text); }
+
+// A fresh record on each call, as inference makes them.
+Type Union(std::string_view a, std::string_view b) { return types::MakeUnionType({T(a), T(b)}); }
+
+// A graph of fresh records: int|Foo, Foo|int, int|Foo, array<int|Foo>,
+// and an untyped binding.
+std::shared_ptr<infer::TypeGraph> Graph() {
+  auto graph = std::make_shared<infer::TypeGraph>(4, 1);
+  auto& v = graph->MutableVertices();
+  v.push_back({0, 1, Union("int", "Foo")});
+  v.push_back({2, 3, Union("Foo", "int")});
+  v.push_back({4, 5, Union("int", "Foo")});
+  v.push_back({6, 7, types::MakeArrayType(Union("int", "Foo"))});
+  graph->MutableBindings().push_back({"x", 0, Type()});
+  return graph;
+}
+
+std::vector<std::string> Texts(const infer::TypeGraph& g) {
+  std::vector<std::string> out;
+  for (const infer::TypeVertex& v : g.Vertices()) out.push_back(v.type.TypeString());
+  return out;
+}
+
+TEST(SharedTypesTest, EqualTypesShareOneRecordAndTheRestKeepTheirs) {
+  auto a = Graph();
+  auto b = Graph();
+  const std::vector<std::string> texts = Texts(*a);
+  ASSERT_FALSE(a->Vertices()[0].type.SameRecord(a->Vertices()[2].type));
+  SharedTypes shared;
+  shared.Share(*a);
+  shared.Share(*b);
+  EXPECT_EQ(Texts(*a), texts);
+  EXPECT_EQ(Texts(*b), texts);
+  const auto& va = a->Vertices();
+  const auto& vb = b->Vertices();
+  for (size_t i = 0; i < va.size(); ++i) {
+    EXPECT_TRUE(vb[i].type.SameRecord(va[i].type)) << i;
+    for (size_t j = 0; j < va.size(); ++j) {
+      // Members in another order print differently, and stay apart.
+      EXPECT_EQ(va[i].type.SameRecord(va[j].type), texts[i] == texts[j]) << i << " " << j;
+    }
+  }
+  EXPECT_TRUE(a->VarBindings()[0].type.IsAbsent());
+}
+
+// Workers share their graphs at the same time.
+TEST(SharedTypesTest, GraphsSharedFromSeveralThreads) {
+  SharedTypes shared;
+  std::vector<std::shared_ptr<infer::TypeGraph>> graphs;
+  for (int i = 0; i < 8; ++i) {
+    graphs.push_back(Graph());
+  }
+  std::vector<std::thread> threads;
+  for (auto& g : graphs) threads.emplace_back([&shared, g] { shared.Share(*g); });
+  for (auto& t : threads) t.join();
+  for (auto& g : graphs) {
+    EXPECT_TRUE(g->Vertices()[0].type.SameRecord(graphs[0]->Vertices()[0].type));
+    EXPECT_TRUE(g->Vertices()[1].type.SameRecord(graphs[0]->Vertices()[1].type));
+  }
+}
+
+}  // namespace
+}  // namespace phpq::workspace
