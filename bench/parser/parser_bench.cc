@@ -1,5 +1,6 @@
 // Lex + parse of whole real files in reuse mode (one lexer and parser for
-// every file, as the language server runs them), against PHP's own parser on
+// every file, as the language server runs them) and in fresh mode (as the
+// project index pass runs them), against PHP's own parser on
 // the same files in the same run: token_get_all($src, TOKEN_PARSE), timed
 // inside PHP so that start-up and file reading are left out. Both sides are
 // measured the same way: CPU time, the best of kPasses warm passes over all
@@ -119,6 +120,45 @@ void BM_LexParseReuse(benchmark::State& state) {
   state.counters["syntax_errors"] = static_cast<double>(errors);
 }
 BENCHMARK(BM_LexParseReuse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same in fresh mode, as the project index pass parses: each tree takes
+// storage of its own and is dropped after its file, so its blocks go back to
+// the thread's block cache for the next parse.
+void BM_LexParseFresh(benchmark::State& state) {
+  const Corpus& corpus = GetCorpus();
+  if (corpus.texts.empty()) {
+    state.SkipWithError("no corpus");
+    return;
+  }
+  phpq::lexer::Lexer lexer;
+  phpq::parser::Parser parser;
+  size_t errors = 0;
+  auto on_error = [&errors](const phpq::lexer::ParseError&) { ++errors; };
+  auto parse_all = [&] {
+    for (const std::string& text : corpus.texts) {
+      lexer.Reset(text, 85, true, false, on_error);
+      parser.Reset(&lexer, on_error, true);
+      parser.Parse();
+      phpq::parser::KeptTree kept = parser.KeepTree();
+      benchmark::DoNotOptimize(kept.root);
+    }
+  };
+  parse_all();
+  for (auto _ : state) {
+    double best = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      const double start = ThreadCpuSeconds();
+      parse_all();
+      const double seconds = ThreadCpuSeconds() - start;
+      if (pass == 0 || seconds < best) best = seconds;
+    }
+    state.SetIterationTime(best);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
+  state.counters["files"] = static_cast<double>(corpus.texts.size());
+  state.counters["syntax_errors"] = static_cast<double>(errors);
+}
+BENCHMARK(BM_LexParseFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // PHP's own lexer and parser over the same files: one PHP process reads them
 // all, then times kPasses passes of token_get_all with TOKEN_PARSE.

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <exception>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
-#include "base/internal_fault.h"
 #include "base/text.h"
 #include "lexer/bad_byte_messages.h"
 #include "lexer/char_class.h"
@@ -85,7 +83,7 @@ void Lexer::BuildLineTable() {
   // the loop over set bits mispredicts once per 64 bytes, not per 16.
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  for (; i + 64 <= end_; i += 64) {
+  for (; end_ - i >= 64; i += 64) {
     uint64_t lf_bits = 0;
     uint64_t cr_bits = 0;
     for (int k = 0; k < 4; ++k) {
@@ -233,133 +231,42 @@ void Lexer::RefineToken(Token* t) {
   }
 }
 
-// Here, beside its one caller, so that it is inlined into Lex.
-[[gnu::always_inline]] inline Token* Lexer::ScanNext() {
-  Token* t = Tokens().Get();
-  if (carry_.len > 0) {
-    t->FreeFloating = carry_;
-    carry_ = {};
-  }
-  for (;;) {
-    // PHP code gives nearly all tokens: test it first rather than through
-    // the switch's search over the sparse state numbers.
-    if (state_ == kStatePhp) {
-      if (ScanPhp(t)) return t;
-      continue;
-    }
-    bool done = false;
-    switch (state_) {
-      case kStateStart:
-        done = ScanStart(t);
-        break;
-      case kStateInlineHtml:
-        done = ScanInlineHtml(t);
-        break;
-      case kStatePhp:
-        done = ScanPhp(t);
-        break;
-      case kStateProperty:
-        done = ScanProperty(t);
-        break;
-      case kStateNowdoc:
-        done = ScanNowdoc(t);
-        break;
-      case kStateHeredoc:
-      case kStateBackquote:
-      case kStateDoubleQuotes:
-        done = ScanStringText(t, state_);
-        break;
-      case kStateHeredocEnd:
-        done = ScanHeredocEnd(t);
-        break;
-      case kStateStringVar:
-        done = ScanStringVar(t);
-        break;
-      case kStateStringOffset:
-        done = ScanStringOffset(t);
-        break;
-      case kStateVarname:
-        done = ScanVarname(t);
-        break;
-      case kStateHaltCompiler:
-        done = ScanHalt(t, '(', kStateHaltOpen);
-        break;
-      case kStateHaltOpen:
-        done = ScanHalt(t, ')', kStateHaltClose);
-        break;
-      case kStateHaltClose:
-        done = ScanHalt(t, ';', kStateHaltRest);
-        break;
-      case kStateHaltRest:
-        done = ScanHaltRest(t);
-        break;
-      default:
-        state_ = kStateFailed;
-        done = EndOfInput(t);
-        break;
-    }
-    if (done) return t;
-  }
-}
-
-Token* Lexer::Lex() {
-  if (pending_ != nullptr) {
-    Token* t = pending_;
-    pending_ = nullptr;
-    return t;
-  }
-  try {
-    for (;;) {
-      int32_t pos = pos_;
-      int state = state_;
-      in_string_ = false;
-      Token* t = ScanNext();
-      if (MayNeedRefining(t)) RefineToken(t);
-      if (t->ID == 0) return t;
-      if (!Progressed(pos, state)) {
-        if (pos_ < end_) {
-          t->ID = T_INLINE_HTML;
-          t->Value = data_.substr(pos_, 1);
-          t->FreeFloating = {};
-          t->Pos.StartLine = t->Pos.EndLine = LineOf(pos_);
-          t->Pos.StartPos = pos_;
-          t->Pos.EndPos = pos_ + 1;
-          ++pos_;
-        } else {
-          t->ID = 0;
-          t->FreeFloating = {};
-          SetTokenPosition(t);
-        }
-        return t;
-      }
-      if (t->ID == T_COMMENT) {
-        // "#[" read as a line comment on old versions: the token is dropped,
-        // but the comments before it and the comment itself move on to the
-        // next token, so a doc comment above an attribute line is kept.
-        for (Token* ff : t->FreeFloating) carry_ = list_alloc_.Append(carry_, ff);
-        t->FreeFloating = {};
-        carry_ = list_alloc_.Append(carry_, t);
-        continue;
-      }
-      return t;
-    }
-  } catch (const base::InternalFault&) {
-    // A fault of the program, not of the text: the policy's, never an end
-    // of input.
-    throw;
-  } catch (const std::exception&) {
-    state_ = kStateFailed;
-    pending_ = nullptr;
-    Token* t = &failure_token_;
-    try {
-      t = Tokens().Get();
-    } catch (const std::exception&) {
-      failure_token_ = Token{};
-    }
-    t->ID = 0;
-    t->FreeFloating = {};
-    SetTokenPosition(t);
-    return t;
+bool Lexer::ScanInState(Token* t) {
+  switch (state_) {
+    case kStateStart:
+      return ScanStart(t);
+    case kStateInlineHtml:
+      return ScanInlineHtml(t);
+    case kStatePhp:
+      // Back to the caller, whose loop takes PHP code on its own path.
+      return false;
+    case kStateProperty:
+      return ScanProperty(t);
+    case kStateNowdoc:
+      return ScanNowdoc(t);
+    case kStateHeredoc:
+    case kStateBackquote:
+    case kStateDoubleQuotes:
+      return ScanStringText(t, state_);
+    case kStateHeredocEnd:
+      return ScanHeredocEnd(t);
+    case kStateStringVar:
+      return ScanStringVar(t);
+    case kStateStringOffset:
+      return ScanStringOffset(t);
+    case kStateVarname:
+      return ScanVarname(t);
+    case kStateHaltCompiler:
+      return ScanHalt(t, '(', kStateHaltOpen);
+    case kStateHaltOpen:
+      return ScanHalt(t, ')', kStateHaltClose);
+    case kStateHaltClose:
+      return ScanHalt(t, ';', kStateHaltRest);
+    case kStateHaltRest:
+      return ScanHaltRest(t);
+    default:
+      state_ = kStateFailed;
+      return EndOfInput(t);
   }
 }
 

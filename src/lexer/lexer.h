@@ -47,6 +47,8 @@ class Lexer {
  private:
   void CreatePool();
   Token* ScanNext();
+  // The states other than PHP code; false as ScanPhp's pieces.
+  bool ScanInState(Token* t);
   int32_t SkipWhiteSpace(int32_t p) const;
   void RefineToken(Token* t);
   // A cheap filter in front of RefineToken: most tokens pass unchanged.

@@ -1,11 +1,13 @@
 // The scanner state machine: one sub-scanner per lexical context, moving
 // between them by plain state changes and by calls with a return stack.
 #include <cstring>
+#include <exception>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
+#include "base/internal_fault.h"
 #include "base/text.h"
 #include "lexer/char_class.h"
 #include "lexer/keywords.h"
@@ -44,6 +46,30 @@ ID ClassifyDecimal(std::string_view text) {
     if (!IsDigit(c) || (octal && (c == '8' || c == '9'))) return T_DNUMBER;
   }
   return T_LNUMBER;
+}
+
+// The first offset from `q` on, below `end`, that holds one of the bytes
+// in `stops` (up to four of them; repeat one to fill); `end` when none does.
+// Sixteen bytes at a time: strings and comments run for dozens of bytes, and
+// a byte loop pays a mispredicted exit at the end of each of them.
+template <char A, char B, char C, char D>
+int32_t FindFirstOf(const char* base, int32_t q, int32_t end) {
+#ifdef __SSE2__
+  const __m128i a = _mm_set1_epi8(A);
+  const __m128i b = _mm_set1_epi8(B);
+  const __m128i c = _mm_set1_epi8(C);
+  const __m128i d = _mm_set1_epi8(D);
+  while (end - q >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(x, b)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(x, c), _mm_cmpeq_epi8(x, d)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return q + __builtin_ctz(mask);
+    q += 16;
+  }
+#endif
+  while (q < end && base[q] != A && base[q] != B && base[q] != C && base[q] != D) ++q;
+  return q < end ? q : end;
 }
 
 }  // namespace
@@ -119,7 +145,9 @@ bool Lexer::ScanInlineHtml(Token* t) {
 
 void Lexer::ScanLineComment(Token* t, int32_t p) {
   int32_t q = p;
-  while (q < end_) {
+  for (;;) {
+    q = FindFirstOf<'\n', '\r', '?', '?'>(data_.data(), q, end_);
+    if (q >= end_) break;
     uint8_t c = At(q);
     if (c == '\n') {
       ++q;
@@ -129,7 +157,7 @@ void Lexer::ScanLineComment(Token* t, int32_t p) {
       q += At(q + 1) == '\n' ? 2 : 1;
       break;
     }
-    if (c == '?' && At(q + 1) == '>') break;
+    if (At(q + 1) == '>') break;
     ++q;
   }
   AddFreeFloating(t, T_COMMENT, p, q);
@@ -141,7 +169,7 @@ int32_t Lexer::NameEnd(int32_t q) const {
 #ifdef __SSE2__
   // Sixteen bytes at a time: names are the most frequent tokens, and a byte
   // loop pays a mispredicted exit on nearly every one of them.
-  while (q + 16 <= end_) {
+  while (end_ - q >= 16) {
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q));
     // Bytes from 128 up have the sign bit: movemask takes them directly.
     __m128i lower = _mm_or_si128(b, _mm_set1_epi8(0x20));
@@ -160,25 +188,36 @@ int32_t Lexer::NameEnd(int32_t q) const {
   return q;
 }
 
-int32_t Lexer::SkipWhiteSpace(int32_t p) const {
+// Inlined into ScanPhp, its one caller.
+[[gnu::always_inline]] inline int32_t Lexer::SkipWhiteSpace(int32_t p) const {
   const char* base = data_.data();
   // Tokens often follow each other directly.
   if (p >= end_ || !IsWhiteSpace(static_cast<uint8_t>(base[p]))) return p;
   // Indentation comes in runs of spaces, mostly after a line break: past the
   // first byte, eight at a time.
   ++p;
-  constexpr uint64_t kEightSpaces = 0x2020202020202020ULL;
-  while (p + 8 <= end_) {
-    uint64_t word;
-    std::memcpy(&word, base + p, 8);
-    if (word != kEightSpaces) break;
-    p += 8;
+#ifdef __SSE2__
+  // Past the first byte, sixteen at a time: runs of indentation vary in
+  // length, and a byte loop mispredicts the end of nearly every one. White
+  // space is ' ' and the bytes 9 to 13 (\t \n \v \f \r).
+  while (end_ - p >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + p));
+    const __m128i space = _mm_cmpeq_epi8(x, _mm_set1_epi8(' '));
+    const __m128i control =
+        _mm_cmplt_epi8(_mm_add_epi8(x, _mm_set1_epi8(static_cast<char>(128 - 9))),
+                       _mm_set1_epi8(static_cast<char>(-128 + 5)));
+    const unsigned other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(space, control))) & 0xFFFFu;
+    if (other != 0) return p + __builtin_ctz(other);
+    p += 16;
   }
+#endif
   while (p < end_ && IsWhiteSpace(static_cast<uint8_t>(base[p]))) ++p;
   return p;
 }
 
-bool Lexer::ScanPhp(Token* t) {
+// Inlined into Lex, its one caller (below).
+[[gnu::always_inline]] inline bool Lexer::ScanPhp(Token* t) {
   for (;;) {
     int32_t p = SkipWhiteSpace(pos_);
     pos_ = p;
@@ -248,9 +287,7 @@ bool Lexer::ScanPhp(Token* t) {
         if (p > unterminated_quote_at_) {
           const char* base = data_.data();
           for (;;) {
-            while (q < end_ && !(kCharClass[static_cast<uint8_t>(base[q])] & kSingleQuoteStopBit)) {
-              ++q;
-            }
+            q = FindFirstOf<'\'', '\\', '\\', '\\'>(base, q, end_);
             if (q >= end_ || base[q] == '\'') break;
             q += 2;  // a backslash and the byte it escapes
           }
@@ -267,8 +304,7 @@ bool Lexer::ScanPhp(Token* t) {
         int32_t q = p + 1;
         const char* base = data_.data();
         for (;;) {
-          while (q < end_ && !(kCharClass[static_cast<uint8_t>(base[q])] & kDoubleQuoteStopBit))
-            ++q;
+          q = FindFirstOf<'"', '\\', '$', '{'>(base, q, end_);
           if (q >= end_) break;
           uint8_t d = At(q);
           if (d == '\\') {
@@ -418,6 +454,82 @@ bool Lexer::ScanPhp(Token* t) {
     token_end_ = p + 1;
     ReportBadByte(c);
     pos_ = p + 1;
+  }
+}
+
+// Here, beside its one caller and beside ScanPhp, so that both are inlined
+// into Lex: one call per token instead of three.
+[[gnu::always_inline]] inline Token* Lexer::ScanNext() {
+  Token* t = Tokens().Get();
+  if (carry_.len > 0) {
+    t->FreeFloating = carry_;
+    carry_ = {};
+  }
+  for (;;) {
+    // PHP code gives nearly all tokens: test it first rather than through
+    // the switch's search over the sparse state numbers.
+    if (state_ == kStatePhp ? ScanPhp(t) : ScanInState(t)) return t;
+  }
+}
+
+Token* Lexer::Lex() {
+  if (pending_ != nullptr) {
+    Token* t = pending_;
+    pending_ = nullptr;
+    return t;
+  }
+  try {
+    for (;;) {
+      int32_t pos = pos_;
+      int state = state_;
+      in_string_ = false;
+      Token* t = ScanNext();
+      if (MayNeedRefining(t)) RefineToken(t);
+      if (t->ID == 0) return t;
+      if (!Progressed(pos, state)) {
+        if (pos_ < end_) {
+          t->ID = T_INLINE_HTML;
+          t->Value = data_.substr(pos_, 1);
+          t->FreeFloating = {};
+          t->Pos.StartLine = t->Pos.EndLine = LineOf(pos_);
+          t->Pos.StartPos = pos_;
+          t->Pos.EndPos = pos_ + 1;
+          ++pos_;
+        } else {
+          t->ID = 0;
+          t->FreeFloating = {};
+          SetTokenPosition(t);
+        }
+        return t;
+      }
+      if (t->ID == T_COMMENT) {
+        // "#[" read as a line comment on old versions: the token is dropped,
+        // but the comments before it and the comment itself move on to the
+        // next token, so a doc comment above an attribute line is kept.
+        for (Token* ff : t->FreeFloating) carry_ = list_alloc_.Append(carry_, ff);
+        t->FreeFloating = {};
+        carry_ = list_alloc_.Append(carry_, t);
+        continue;
+      }
+      return t;
+    }
+  } catch (const base::InternalFault&) {
+    // A fault of the program, not of the text: the policy's, never an end
+    // of input.
+    throw;
+  } catch (const std::exception&) {
+    state_ = kStateFailed;
+    pending_ = nullptr;
+    Token* t = &failure_token_;
+    try {
+      t = Tokens().Get();
+    } catch (const std::exception&) {
+      failure_token_ = Token{};
+    }
+    t->ID = 0;
+    t->FreeFloating = {};
+    SetTokenPosition(t);
+    return t;
   }
 }
 

@@ -29,13 +29,15 @@ void TokenPool::NewFreshBlock() {
     // Whole blocks only; the slab's tail stays unused.
     const size_t n = bytes / sizeof(Token) / kFreshBlockSize * kFreshBlockSize;
     auto slab = BlockPtr<Token>(static_cast<Token*>(TakeBlock(bytes)), BlockReturn<Token>{bytes});
-    static_assert(std::is_trivially_copyable_v<Token>);
-    std::memset(static_cast<void*>(slab.get()), 0, n * sizeof(Token));
     blocks_.push_back(std::move(slab));
     slab_ = blocks_.back().get();
     slab_left_ = n;
     next_slab_ = std::min(bytes * 2, kMaxSlabBytes);
   }
+  // Blocks are cleared as they are carved, not whole slabs at once: the
+  // last slab of a file is seldom used up, and its tail is never touched.
+  static_assert(std::is_trivially_copyable_v<Token>);
+  std::memset(static_cast<void*>(slab_), 0, kFreshBlockSize * sizeof(Token));
   Block = std::span<Token>(slab_, kFreshBlockSize);
   slab_ += kFreshBlockSize;
   slab_left_ -= kFreshBlockSize;

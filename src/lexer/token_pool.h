@@ -28,12 +28,12 @@ struct TokenPool {
   int BlockSize = 0;
   bool Fresh = false;
 
-  // Inline: it runs for every token and every comment.
+  // Inline: it runs for every token and every comment, in both modes (the
+  // index pass parses in fresh mode).
   Token* Get() {
-    if (Next < Block.size() && !Fresh) {
-      ++Used;
-      Token* t = &Block[Next++];
-      return t;
+    if (Next < Block.size()) {
+      Used += Fresh ? 0 : 1;  // fresh mode does not count
+      return &Block[Next++];
     }
     return GetSlow();
   }

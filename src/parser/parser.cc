@@ -248,19 +248,22 @@ void ParseState::SplitParts(Token* t, size_t from, ast::NodeList* parts, TokenLi
   // Lists of the final length at once: growing them part by part copied
   // each one into a new list of twice the size.
   if (parts->empty() && separators->empty() && from < text.size()) {
-    const uint32_t n_separators =
-        static_cast<uint32_t>(std::count(text.begin() + from, text.end(), '\\'));
+    uint32_t n_separators = 0;
+    for (size_t i = text.find('\\', from); i != std::string_view::npos; i = text.find('\\', i + 1))
+      ++n_separators;
     *parts = arena_.NodeLists.Make(0, n_separators + 1);
     if (n_separators > 0) *separators = arena_.TokenLists.Make(0, n_separators);
   }
+  // Parts end at a separator or at the end of the name; the search for the
+  // next separator runs over whole words rather than byte by byte.
   size_t segment = from;
-  for (size_t i = from; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] != '\\') continue;
+  for (;;) {
+    const size_t i = std::min(text.find('\\', segment), text.size());
     *parts =
         AppendNamePart(*parts, at(segment, i), text.substr(segment, i - segment), free_floating);
     free_floating = TokenList{};
-    if (i < text.size())
-      *separators = AppendNameSeparator(*separators, at(i, i + 1), text.substr(i, 1));
+    if (i == text.size()) break;
+    *separators = AppendNameSeparator(*separators, at(i, i + 1), text.substr(i, 1));
     segment = i + 1;
   }
 }
