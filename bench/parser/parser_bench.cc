@@ -97,7 +97,12 @@ long TimeBestPasses(benchmark::State& state, const ParseAll& parse_all) {
   return passes;
 }
 
-void BM_LexParseReuse(benchmark::State& state) {
+// Lexes and parses the corpus in one mode. Reuse mode rewinds the lexer's
+// and parser's pools for each file, so it counts the allocations left per
+// parse; fresh mode parses as the project index pass does: each tree takes
+// storage of its own and is dropped after its file, so its blocks go back to
+// the thread's block cache for the next parse.
+void LexParse(benchmark::State& state, bool fresh) {
   const Corpus& corpus = GetCorpus();
   if (corpus.texts.empty()) {
     state.SkipWithError("no corpus");
@@ -109,13 +114,18 @@ void BM_LexParseReuse(benchmark::State& state) {
   auto on_error = [&errors](const phpq::lexer::ParseError&) { ++errors; };
   auto parse_all = [&] {
     for (const std::string& text : corpus.texts) {
-      lexer.Reset(text, 85, false, false, on_error);
-      parser.Reset(&lexer, on_error, false);
+      lexer.Reset(text, 85, fresh, false, on_error);
+      parser.Reset(&lexer, on_error, fresh);
       parser.Parse();
-      benchmark::DoNotOptimize(parser.Root());
+      if (fresh) {
+        phpq::parser::KeptTree kept = parser.KeepTree();
+        benchmark::DoNotOptimize(kept.root);
+      } else {
+        benchmark::DoNotOptimize(parser.Root());
+      }
     }
   };
-  // Warm the pools to the size of the largest file.
+  // Warm the pools (or the block cache) to the size of the largest file.
   parse_all();
   parse_all();
   const long before = phpq::test::AllocationCount();
@@ -123,40 +133,17 @@ void BM_LexParseReuse(benchmark::State& state) {
   const long allocations = phpq::test::AllocationCount() - before;
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
   state.counters["files"] = static_cast<double>(corpus.texts.size());
-  state.counters["allocs_per_parse"] =
-      static_cast<double>(allocations) / static_cast<double>(passes * corpus.texts.size());
+  if (!fresh) {
+    state.counters["allocs_per_parse"] =
+        static_cast<double>(allocations) / static_cast<double>(passes * corpus.texts.size());
+  }
   state.counters["syntax_errors"] = static_cast<double>(errors);
 }
+
+void BM_LexParseReuse(benchmark::State& state) { LexParse(state, /*fresh=*/false); }
 BENCHMARK(BM_LexParseReuse)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// The same in fresh mode, as the project index pass parses: each tree takes
-// storage of its own and is dropped after its file, so its blocks go back to
-// the thread's block cache for the next parse.
-void BM_LexParseFresh(benchmark::State& state) {
-  const Corpus& corpus = GetCorpus();
-  if (corpus.texts.empty()) {
-    state.SkipWithError("no corpus");
-    return;
-  }
-  phpq::lexer::Lexer lexer;
-  phpq::parser::Parser parser;
-  size_t errors = 0;
-  auto on_error = [&errors](const phpq::lexer::ParseError&) { ++errors; };
-  auto parse_all = [&] {
-    for (const std::string& text : corpus.texts) {
-      lexer.Reset(text, 85, true, false, on_error);
-      parser.Reset(&lexer, on_error, true);
-      parser.Parse();
-      phpq::parser::KeptTree kept = parser.KeepTree();
-      benchmark::DoNotOptimize(kept.root);
-    }
-  };
-  parse_all();
-  TimeBestPasses(state, parse_all);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));
-  state.counters["files"] = static_cast<double>(corpus.texts.size());
-  state.counters["syntax_errors"] = static_cast<double>(errors);
-}
+void BM_LexParseFresh(benchmark::State& state) { LexParse(state, /*fresh=*/true); }
 BENCHMARK(BM_LexParseFresh)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // PHP's own lexer and parser over the same files: one PHP process reads them
