@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "alloc_count.h"
+#include "base/allocator_tuning.h"
 #include "bench_corpus.h"
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
@@ -182,6 +183,7 @@ void RunFile(const File& f, const symbols::SymbolIndex& index, const IndexSource
 }  // namespace
 
 int main(int argc, char** argv) {
+  phpq::base::TuneAllocator();
   std::string corpus_dirs =
       bench::TakeCorpusArgument(&argc, argv, "/usr/share/php/Symfony,/usr/share/wordpress");
   int passes = 3;

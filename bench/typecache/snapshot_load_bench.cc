@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/allocator_tuning.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/cache_files.h"
 
@@ -24,6 +25,7 @@ double CpuMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  phpq::base::TuneAllocator();
   using namespace phpq;
   if (argc < 2) {
     std::fprintf(stderr, "usage: snapshot_load_bench CACHE_DIR [PASSES]\n");

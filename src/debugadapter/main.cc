@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <stop_token>
 
+#include "base/allocator_tuning.h"
 #include "debugadapter/dap_connection.h"
 #include "debugadapter/debug_session.h"
 #include "debugadapter/io_loop.h"
 #include "debugadapter/log.h"
 
 int main() {
+  phpq::base::TuneAllocator();
   using namespace phpq::debugadapter;
   // A vanished editor or debugger must give a write error, not end the process.
   ::signal(SIGPIPE, SIG_IGN);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "base/allocator_tuning.h"
 #include "command.h"
 
 namespace phpq::tools {
@@ -39,6 +40,7 @@ const std::vector<Command>& Commands() { return Registry(); }
 }  // namespace phpq::tools
 
 int main(int argc, char** argv) {
+  phpq::base::TuneAllocator();
   using phpq::tools::Commands;
   // Standard output carries the answers; log lines of the modules go beside them.
   spdlog::set_default_logger(spdlog::stderr_logger_mt("phpq-dump"));

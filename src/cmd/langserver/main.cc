@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "base/allocator_tuning.h"
 #include "lsp/env_settings.h"
 #include "lsp/log.h"
 #include "lsp/rpc_conn.h"
@@ -15,6 +16,7 @@
 #include "lsp/startup.h"
 
 int main() {
+  phpq::base::TuneAllocator();
   using namespace phpq;
   using namespace std::chrono_literals;
   // The environment is written only here, before any thread starts.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+namespace phpq::base {
+
+// Sets the C allocator up for an indexing pass: many threads building and
+// dropping large amounts of memory at once. Without it glibc grows each
+// thread's heap in small steps (one memory-map change each, which every
+// faulting thread then waits for) and hands memory back to the system only
+// to fault it in again moments later. Memory still goes back after a pass:
+// the programs call malloc_trim once a pass ends.
+//
+// Call first thing in main, before any thread starts. Later calls change
+// nothing. Returns whether the settings are in force (never under a
+// sanitizer, which brings its own allocator).
+bool TuneAllocator();
+
+// The size of a transparent huge page.
+inline constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// Asks the kernel to back the whole huge pages inside [at, at + bytes) with
+// huge pages: one fault instead of 512 for each. Only for memory of the
+// caller's own mapping that is filled from its start; returns whether any
+// whole huge page was covered.
+bool AdviseHugePages(void* at, size_t bytes);
+
+}  // namespace phpq::base
