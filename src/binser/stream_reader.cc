@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/allocator_tuning.h"
 #include "binser/parallel.h"
 #include "binser/stream.h"
 
@@ -116,12 +117,18 @@ Status ZstdFailure(size_t rc) {
 class BodyPages {
  public:
   static base::Result<std::unique_ptr<BodyPages>> Map(size_t size) {
-    const size_t length = std::max<size_t>(size, 1);
+    // A body of whole huge pages is mapped on a huge-page boundary and
+    // faulted in 2 MiB at a time.
+    const bool huge = size >= base::kHugePageBytes;
+    const size_t length = huge ? (size + base::kHugePageBytes - 1) & ~(base::kHugePageBytes - 1)
+                               : std::max<size_t>(size, 1);
     void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) {
       return base::Fail(base::Error(fmt::format("binser: no memory for a body of {} bytes", size)));
     }
-    return std::unique_ptr<BodyPages>(new BodyPages(static_cast<uint8_t*>(at), length));
+    const bool advised = huge && base::AdviseHugePages(at, length);
+    return std::unique_ptr<BodyPages>(
+        new BodyPages(static_cast<uint8_t*>(at), length, advised ? base::kHugePageBytes : 0));
   }
   ~BodyPages() { ::munmap(data_, length_); }
   BodyPages(const BodyPages&) = delete;
@@ -131,7 +138,9 @@ class BodyPages {
 
   // Gives back the whole pages before `upto`.
   void Release(size_t upto) {
-    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    static const size_t small_page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    // Whole huge pages only: giving back part of one would split it.
+    const size_t page = page_ != 0 ? page_ : small_page;
     const size_t end = std::min(upto, length_) / page * page;
     if (end <= released_) return;
     (void)::madvise(data_ + released_, end - released_, MADV_DONTNEED);
@@ -139,10 +148,12 @@ class BodyPages {
   }
 
  private:
-  BodyPages(uint8_t* data, size_t length) : data_(data), length_(length) {}
+  BodyPages(uint8_t* data, size_t length, size_t page)
+      : data_(data), length_(length), page_(page) {}
 
   uint8_t* data_;
   size_t length_;
+  size_t page_;  // the page size given back in, 0 for the system's
   size_t released_ = 0;
 };
 
