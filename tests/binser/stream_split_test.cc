@@ -172,6 +172,23 @@ TEST(StreamSplitTest, RunsCompressedWholeReadBackInOrder) {
   ExpectSame(back, big);
 }
 
+TEST(StreamSplitTest, BodyOfSeveralHugePagesReadsBackWhole) {
+  // Decompressed into huge pages and given back in whole ones as decoding
+  // leaves them: the values read, including those in the last, partly
+  // filled page, are those written.
+  Big big = MakeBig(40000, 3000, 40);
+  big.blob.resize((size_t{5} << 20) + 12345);
+  uint32_t x = 12345;
+  for (uint8_t& b : big.blob) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  ASSERT_GT(Write(big, 0).size(), size_t{8} << 20);
+  const std::vector<uint8_t> bytes = Write(big, 2);
+  Big back;
+  MemorySource source(bytes);
+  Status failed = ReadStream(source, back, true);
+  ASSERT_FALSE(failed) << failed->message;
+  ExpectSame(back, big);
+}
+
 TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
   const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
   // Find the text of one item deep in the list and one file's entry in the
