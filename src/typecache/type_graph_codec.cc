@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <unordered_map>
 
@@ -155,6 +157,65 @@ std::shared_ptr<const infer::TypeGraph> ReadGraph(codec::Reader& r, TypeTexts* t
   return graph;
 }
 
+// Passes one graph record straight over the buffered bytes when it has the
+// form a save writes and is there whole; false, having moved nothing, for
+// anything else, which ReadGraph then passes or fails as ever.
+bool PassGraph(binser::Reader& reader) {
+  const std::span<const uint8_t> b = reader.Buffered();
+  size_t at = 0;
+  const auto has = [&](uint64_t n) { return b.size() - at >= n; };
+  const auto load = [&]<class T>(size_t from, T& v) { std::memcpy(&v, b.data() + from, sizeof v); };
+  const auto offset = [&] {
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagInt64 || !has(9)) return false;
+    int64_t v;
+    load(at + 1, v);
+    at += 9;
+    return v >= INT32_MIN && v <= INT32_MAX;
+  };
+  const auto text = [&] {
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagString || !has(5)) return false;
+    uint32_t n;
+    load(at + 1, n);
+    if (!has(uint64_t{5} + n)) return false;
+    at += size_t{5} + n;
+    return true;
+  };
+  const auto flag = [&] {
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagBool || !has(2)) return false;
+    at += 2;
+    return true;
+  };
+  // The count of a typed array of records; 0 for none.
+  const auto array = [&](uint32_t& count) {
+    count = 0;
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagTypedArray || !has(8) || b[at + 1] != binser::kTagStruct) return false;
+    load(at + 4, count);
+    at += 8;
+    return true;
+  };
+  if (!has(3) || b[0] != binser::kTagStruct) return false;
+  at = 3;
+  uint32_t count = 0;
+  if (!array(count)) return false;
+  for (uint32_t j = 0; j < count; ++j) {
+    if (!offset() || !offset() || !text()) return false;
+  }
+  if (!array(count)) return false;
+  for (uint32_t j = 0; j < count; ++j) {
+    if (!text() || !offset() || !text() || !flag()) return false;
+  }
+  reader.Advance(at);
+  return true;
+}
+
 }  // namespace
 
 binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet& set) {
@@ -204,13 +265,14 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
     if (i > 0 && !(previous < path)) target.keys_ascending = false;
     previous = path;
   };
+  auto* fast = dynamic_cast<binser::Reader*>(&pr);
   uint32_t i = 0;
   for (; i < built_from && r.ok(); ++i) {
     r.SetWhere(codec::EntryWhere(i));
     std::string path = r.Key();
     if (!r.ok()) break;
     r.SetWhere(path);
-    (void)ReadGraph(r, nullptr);
+    if (fast == nullptr || !PassGraph(*fast)) (void)ReadGraph(r, nullptr);
     if (!r.ok()) break;
     next_key(path, i);
     target.unbuilt.push_back(std::move(path));
