@@ -1,6 +1,7 @@
 // Loads the snapshot of an existing project cache folder as a warm start
-// does (LoadSnapshotForIndex), several times, printing the best wall time,
-// the CPU time of that pass and what the snapshot holds:
+// does (LoadSnapshotForIndex, building the graphs an idle store keeps),
+// several times, printing the best wall time, the CPU time of that pass and
+// what the snapshot holds:
 //   snapshot_load_bench CACHE_DIR [PASSES]
 #include <sys/resource.h>
 
@@ -12,6 +13,7 @@
 #include "base/allocator_tuning.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/cache_files.h"
+#include "typecache/cache_store.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ int main(int argc, char** argv) {
   for (int pass = 0; pass < passes; ++pass) {
     const double cpu_start = CpuMs();
     const auto start = std::chrono::steady_clock::now();
-    auto loaded = files.LoadSnapshotForIndex();
+    auto loaded = files.LoadSnapshotForIndex(typecache::CacheStore::kIdleCapacity);
     const double wall =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuMs() - cpu_start;
@@ -50,8 +52,8 @@ int main(int argc, char** argv) {
     if (pass == 0) {
       const typecache::CacheSnapshot& s = **loaded;
       std::printf("symbols %zu, files with edges %zu, type graphs %zu, scope trees %zu\n",
-                  s.symbols.size(), s.prepared_edges.files.size(), s.types ? s.types->Len() : 0,
-                  s.scopes.size());
+                  s.symbols.size(), s.prepared_edges.files.size(),
+                  (s.types ? s.types->Len() : 0) + s.unbuilt_graphs.size(), s.scopes.size());
     }
     if (pass == 0 || wall < best_wall) {
       best_wall = wall;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "base/paths.h"
+#include "discovery/dir_prefetch.h"
 #include "discovery/fixed_names.h"
 #include "discovery/links.h"
 #include "types/intern.h"
@@ -15,16 +16,23 @@ bool IsPackageDirName(std::string_view name) {
   return types::CompareFold(name, kPackageDirName, 0, 0, name.size(), kPackageDirName.size()) == 0;
 }
 
+// A subdirectory the walk may enter by its name.
+bool Enterable(std::string_view name) {
+  return !IsExcludedDirName(name) && !IsPackageDirName(name);
+}
+
 struct ProjectWalk {
   std::string root;
   bool root_is_php_project = false;
   VisitedSet* visited;
   ScanResult* result;
+  DirPrefetch* prefetch;
 
   std::optional<base::Error> Walk(const std::string& dir, bool is_start) {
     if (!visited->Add(base::CleanPath(dir))) return std::nullopt;
-    if (std::optional<int64_t> t = ModTimeNs(dir)) result->dirMTimes[dir] = *t;
-    base::Result<std::vector<DirEntry>> entries = ListDir(dir);
+    const DirFacts& facts = prefetch->Get(dir);
+    if (facts.mtime) result->dirMTimes[dir] = *facts.mtime;
+    const base::Result<std::vector<DirEntry>>& entries = facts.entries;
     if (!entries) {
       // Only the root must list; an unreadable directory below it is
       // skipped so that it never leaves the whole project unindexed.
@@ -45,7 +53,7 @@ struct ProjectWalk {
         if (auto err = WalkLinkedPackages(child, visited, result, root)) return err;
         continue;
       }
-      if (HasProjectMarker(child) && !root_is_php_project) continue;
+      if (prefetch->Get(child).has_marker && !root_is_php_project) continue;
       if (e.kind != DirEntry::Kind::kDir) {
         const std::string real = base::ResolvedCanonicalPath(child);
         if (!real.empty() && !visited->Add(real)) continue;
@@ -69,14 +77,19 @@ base::Result<ScanResult> ScanProject(const std::string& root) {
   result.files.reserve(1024);
   if (S_ISDIR(st.st_mode)) {
     VisitedSet visited;
-    ProjectWalk walk{root, HasProjectMarker(root) && ContainsPHPFiles(root), &visited, &result};
-    if (auto err = walk.Walk(root, true)) return base::Fail(base::Wrap(*err, "scanning " + root));
-    for (const std::string& f : result.files) {
-      struct stat fs;
-      if (::stat(f.c_str(), &fs) == 0 && !S_ISDIR(fs.st_mode)) {
-        result.fileMTimes[f] =
-            static_cast<int64_t>(fs.st_mtim.tv_sec) * 1000000000 + fs.st_mtim.tv_nsec;
-      }
+    const bool root_is_php_project = HasProjectMarker(root) && ContainsPHPFiles(root);
+    const int threads = ScanThreads();
+    // The walk keeps its order; other threads read the directories ahead of it.
+    std::optional<base::Error> failed;
+    {
+      DirPrefetch prefetch(threads - 1, Enterable, root, root_is_php_project);
+      ProjectWalk walk{root, root_is_php_project, &visited, &result, &prefetch};
+      failed = walk.Walk(root, true);
+    }
+    if (failed) return base::Fail(base::Wrap(*failed, "scanning " + root));
+    const std::vector<std::optional<int64_t>> times = FileModTimes(result.files, threads);
+    for (size_t i = 0; i < times.size(); ++i) {
+      if (times[i]) result.fileMTimes[result.files[i]] = *times[i];
     }
     PruneDirMTimes(&result.dirMTimes, result.files);
   } else if (IsPHPFile(root)) {

@@ -185,12 +185,14 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
   return LoadSnapshotAs<StoredSnapshot>();
 }
 
-base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotForIndex() const {
-  return LoadSnapshotAs<StoredSnapshotForIndex>();
+base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotForIndex(
+    std::optional<size_t> graphs_built) const {
+  return LoadSnapshotAs<StoredSnapshotForIndex>(graphs_built);
 }
 
 template <class Stored>
-base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs() const {
+base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
+    std::optional<size_t> graphs_built) const {
   RegisterCacheCodecs();
   const std::string path = SnapshotPath();
   auto source = binser::OpenFileSource(path);
@@ -199,8 +201,12 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs() const {
     return base::Fail(base::Wrap(std::move(source.error()), "opening project cache " + path));
   }
   Stored snapshot;
+  snapshot.types.build_last = graphs_built;
   Status failed = binser::ReadStream(**source, snapshot, /*strict=*/true);
   source->reset();
+  // The last entries are the last paths only when the keys come in path
+  // order, as every save writes them; else all are built.
+  if (!failed && graphs_built && !snapshot.types.keys_ascending) return LoadSnapshotAs<Stored>();
   if (failed) {
     Line("typecache: project cache unreadable (" + failed->message + "), deleting " + path +
          " for rebuild");

@@ -70,7 +70,12 @@ class CacheFiles {
   // the manifest and the auxiliary file, each step reported on stderr.
   base::Result<std::optional<CacheSnapshot>> LoadSnapshot() const;
   // The same, with the edges in `prepared_edges`, ready for the symbol index.
-  base::Result<std::optional<CacheSnapshot>> LoadSnapshotForIndex() const;
+  // With `graphs_built`, only the type graphs of that many paths, the last
+  // in path order, are built (what a store trimmed to that bound after
+  // taking them all in path order keeps); the other graphs are read through
+  // with every check and listed in `unbuilt_graphs`.
+  base::Result<std::optional<CacheSnapshot>> LoadSnapshotForIndex(
+      std::optional<size_t> graphs_built = std::nullopt) const;
   // Removes the three files; missing ones are no failure.
   Status Clear() const;
 
@@ -83,7 +88,8 @@ class CacheFiles {
                         std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
                         TodoMap todos, DiagnosticMap diagnostics) const;
   template <class Stored>
-  base::Result<std::optional<CacheSnapshot>> LoadSnapshotAs() const;
+  base::Result<std::optional<CacheSnapshot>> LoadSnapshotAs(
+      std::optional<size_t> graphs_built = std::nullopt) const;
 
   std::string dir_;
   std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(0);

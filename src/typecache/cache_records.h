@@ -85,6 +85,9 @@ struct CacheSnapshot {
   TodoMap todos;
   DiagnosticMap diagnostics;
   std::shared_ptr<CacheStore> types;  // the type graphs; none when not saved
+  // The paths, in order, of the graphs a bounded LoadSnapshotForIndex read
+  // through without building them: the first ones in path order.
+  std::vector<std::string> unbuilt_graphs;
   ScopeTreeMap scopes;
 
   // Puts every type graph into `store`; nothing when there are none.

@@ -36,6 +36,13 @@ struct TypeGraphSet {
   std::shared_ptr<CacheStore> store;  // none when null
   // Written instead of the store's current graphs when set.
   std::optional<TypeGraphMap> written;
+  // For a read: build only the graphs of the last `build_last` entries; the
+  // others are read through with every check, their paths listed in
+  // `unbuilt` in stream order.
+  std::optional<size_t> build_last;
+  std::vector<std::string> unbuilt;
+  // Filled by a read: every key was greater than the one before.
+  bool keys_ascending = true;
 
   // A set for writing the store's graphs as they are now; none for null.
   static TypeGraphSet Of(const CacheStore* store);

@@ -77,6 +77,11 @@ void CacheStore::Clear() {
   recent_ = RecentSet(kIdleCapacity);
 }
 
+bool CacheStore::Untouched() const {
+  std::shared_lock lock(mu_);
+  return graphs_.empty() && recent_.Len() == 0 && pins_.empty();
+}
+
 std::vector<std::string> CacheStore::RecentPaths() const {
   std::shared_lock lock(mu_);
   return recent_.Keys();

@@ -49,6 +49,8 @@ class CacheStore {
   void Trim();
   // Empties the graphs and the recency list (bound kIdleCapacity); pins stay.
   void Clear();
+  // Nothing stored, used or pinned yet.
+  bool Untouched() const;
 
   // Most recent first, for tests and diagnostics.
   std::vector<std::string> RecentPaths() const;

@@ -48,6 +48,7 @@ CacheSnapshot LoadedFieldsOf(Stored& stored) {
   out.todos = std::move(stored.todos);
   out.diagnostics = std::move(stored.diagnostics);
   out.types = std::move(stored.types.store);
+  out.unbuilt_graphs = std::move(stored.types.unbuilt);
   if (stored.scopes.trees) out.scopes = std::move(*stored.scopes.trees);
   return out;
 }

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <unordered_map>
 
@@ -101,35 +103,45 @@ int32_t Offset(codec::Reader& r, const char* what, std::optional<std::string>& b
   return 0;
 }
 
-// One graph record, built into a graph as it is read.
-std::shared_ptr<const infer::TypeGraph> ReadGraph(codec::Reader& r, TypeTexts& texts) {
+// One graph record, built into a graph as it is read; with no texts only
+// read through, with the same checks, and null.
+std::shared_ptr<const infer::TypeGraph> ReadGraph(codec::Reader& r, TypeTexts* texts) {
   r.Expect(binser::kTagStruct, "graph record");
   (void)r.U16();
   std::optional<std::string> bad;
   const std::optional<uint32_t> exprs = r.RecordArrayHead("expr_types");
   std::vector<infer::TypeVertex> vertices;
   if (exprs) {
-    vertices.reserve(codec::ReserveFor(*exprs));
+    if (texts != nullptr) vertices.reserve(codec::ReserveFor(*exprs));
     for (uint32_t j = 0; j < *exprs && r.ok(); ++j) {
       r.SetElement(j);
+      const int32_t start = Offset(r, "expression start", bad);
+      const int32_t end = Offset(r, "expression end", bad);
+      const std::string_view type = r.TextView();
+      if (texts == nullptr) continue;
       infer::TypeVertex& v = vertices.emplace_back();
-      v.Start = Offset(r, "expression start", bad);
-      v.End = Offset(r, "expression end", bad);
-      v.type = texts.Parse(r.TextView());
+      v.Start = start;
+      v.End = end;
+      v.type = texts->Parse(type);
     }
   }
   r.SetElement(-1);
   const std::optional<uint32_t> vars = r.RecordArrayHead("var_types");
   std::vector<infer::VarBinding> bindings;
   if (vars) {
-    bindings.reserve(codec::ReserveFor(*vars));
+    if (texts != nullptr) bindings.reserve(codec::ReserveFor(*vars));
     for (uint32_t j = 0; j < *vars && r.ok(); ++j) {
       r.SetElement(j);
-      infer::VarBinding& b = bindings.emplace_back();
-      b.Name = texts.Name(r.TextView());
-      b.Pos = Offset(r, "variable offset", bad);
-      b.type = texts.Parse(r.TextView());
-      b.ByRef = r.Bool();
+      const std::string_view name = r.TextView();
+      infer::VarBinding* b = texts != nullptr ? &bindings.emplace_back() : nullptr;
+      if (b != nullptr) b->Name = texts->Name(name);
+      const int32_t pos = Offset(r, "variable offset", bad);
+      const std::string_view type = r.TextView();
+      const bool by_ref = r.Bool();
+      if (b == nullptr) continue;
+      b->Pos = pos;
+      b->type = texts->Parse(type);
+      b->ByRef = by_ref;
     }
   }
   r.SetElement(-1);
@@ -138,10 +150,70 @@ std::shared_ptr<const infer::TypeGraph> ReadGraph(codec::Reader& r, TypeTexts& t
     r.Fail(*bad);
     return nullptr;
   }
+  if (texts == nullptr) return nullptr;
   auto graph = std::make_shared<infer::TypeGraph>(vertices.size(), bindings.size());
   graph->MutableVertices() = std::move(vertices);
   graph->MutableBindings() = std::move(bindings);
   return graph;
+}
+
+// Passes one graph record straight over the buffered bytes when it has the
+// form a save writes and is there whole; false, having moved nothing, for
+// anything else, which ReadGraph then passes or fails as ever.
+bool PassGraph(binser::Reader& reader) {
+  const std::span<const uint8_t> b = reader.Buffered();
+  size_t at = 0;
+  const auto has = [&](uint64_t n) { return b.size() - at >= n; };
+  const auto load = [&]<class T>(size_t from, T& v) { std::memcpy(&v, b.data() + from, sizeof v); };
+  const auto offset = [&] {
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagInt64 || !has(9)) return false;
+    int64_t v;
+    load(at + 1, v);
+    at += 9;
+    return v >= INT32_MIN && v <= INT32_MAX;
+  };
+  const auto text = [&] {
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagString || !has(5)) return false;
+    uint32_t n;
+    load(at + 1, n);
+    if (!has(uint64_t{5} + n)) return false;
+    at += size_t{5} + n;
+    return true;
+  };
+  const auto flag = [&] {
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagBool || !has(2)) return false;
+    at += 2;
+    return true;
+  };
+  // The count of a typed array of records; 0 for none.
+  const auto array = [&](uint32_t& count) {
+    count = 0;
+    if (!has(1)) return false;
+    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] != binser::kTagTypedArray || !has(8) || b[at + 1] != binser::kTagStruct) return false;
+    load(at + 4, count);
+    at += 8;
+    return true;
+  };
+  if (!has(3) || b[0] != binser::kTagStruct) return false;
+  at = 3;
+  uint32_t count = 0;
+  if (!array(count)) return false;
+  for (uint32_t j = 0; j < count; ++j) {
+    if (!offset() || !offset() || !text()) return false;
+  }
+  if (!array(count)) return false;
+  for (uint32_t j = 0; j < count; ++j) {
+    if (!text() || !offset() || !text() || !flag()) return false;
+  }
+  reader.Advance(at);
+  return true;
 }
 
 }  // namespace
@@ -183,28 +255,56 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
   if (!r.ok()) return r.Error();
   if (!count) return std::nullopt;
   std::shared_ptr<CacheStore> store = target.store ? target.store : NewCacheStore();
+  // Entries before this one are only read through, in order: checking
+  // them costs less than finding them for other threads.
+  const uint32_t built_from = target.build_last && *target.build_last < *count
+                                  ? *count - static_cast<uint32_t>(*target.build_last)
+                                  : 0;
+  std::string previous;
+  const auto next_key = [&](const std::string& path, uint32_t i) {
+    if (i > 0 && !(previous < path)) target.keys_ascending = false;
+    previous = path;
+  };
+  auto* fast = dynamic_cast<binser::Reader*>(&pr);
+  uint32_t i = 0;
+  for (; i < built_from && r.ok(); ++i) {
+    r.SetWhere(codec::EntryWhere(i));
+    std::string path = r.Key();
+    if (!r.ok()) break;
+    r.SetWhere(path);
+    if (fast == nullptr || !PassGraph(*fast)) (void)ReadGraph(r, nullptr);
+    if (!r.ok()) break;
+    next_key(path, i);
+    target.unbuilt.push_back(std::move(path));
+  }
+  if (!r.ok()) return r.Error();
   std::vector<std::pair<std::string, TypeGraphPtr>> graphs;
   if (codec::DecodeEntriesSplit<TypeTexts>(
-          pr, kCodec, *count, sizeof(graphs[0]), [&] { graphs.resize(*count); },
-          [&](codec::Reader& er, TypeTexts& texts, size_t i) {
+          pr, kCodec, *count - built_from, sizeof(graphs[0]),
+          [&] { graphs.resize(*count - built_from); },
+          [&](codec::Reader& er, TypeTexts& texts, size_t j) {
             std::string path = er.Key();
             if (!er.ok()) return;
             er.SetWhere(path);
-            TypeGraphPtr graph = ReadGraph(er, texts);
-            if (er.ok()) graphs[i] = {std::move(path), std::move(graph)};
+            TypeGraphPtr graph = ReadGraph(er, &texts);
+            if (er.ok()) graphs[j] = {std::move(path), std::move(graph)};
           })) {
-    for (auto& [path, graph] : graphs) store->Put(path, std::move(graph));
+    for (auto& [path, graph] : graphs) {
+      next_key(path, i++);
+      store->Put(path, std::move(graph));
+    }
     target.store = std::move(store);
     return std::nullopt;
   }
   TypeTexts texts;
-  for (uint32_t i = 0; i < *count && r.ok(); ++i) {
-    r.SetWhere(fmt::format("entry {}", i));
+  for (; i < *count && r.ok(); ++i) {
+    r.SetWhere(codec::EntryWhere(i));
     std::string path = r.Key();
     if (!r.ok()) break;
     r.SetWhere(path);
-    TypeGraphPtr graph = ReadGraph(r, texts);
+    TypeGraphPtr graph = ReadGraph(r, &texts);
     if (!r.ok()) break;
+    next_key(path, i);
     store->Put(path, std::move(graph));
   }
   if (!r.ok()) return r.Error();

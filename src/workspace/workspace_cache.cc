@@ -2,6 +2,7 @@
 // it, writing it back in full or as the auxiliary file, the debounced save
 // after edits, the first index pass with its save, and closing.
 
+#include <algorithm>
 #include <thread>
 #include <unordered_set>
 
@@ -72,7 +73,11 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   }
   Log().info("{}: project cache manifest: {} files, {} directories", root_,
              manifest.files ? manifest.files->size() : 0, manifest.dirs.size());
-  auto loaded = cache_files_->LoadSnapshotForIndex();
+  // The store is trimmed below: into an untouched one only the graphs it
+  // then keeps are built.
+  std::optional<size_t> graphs_built;
+  if (type_graphs_->Untouched()) graphs_built = typecache::CacheStore::kIdleCapacity;
+  auto loaded = cache_files_->LoadSnapshotForIndex(graphs_built);
   if (!loaded) {
     Log().warn("{}: project cache snapshot unreadable: {}", root_, loaded.error().message);
     return loaded.error();
@@ -86,7 +91,10 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
       "scope trees",
       root_, snapshot.symbols.size(), snapshot.prepared_edges.files.size(),
-      snapshot.types ? snapshot.types->Len() : 0, snapshot.scopes.size());
+      (snapshot.types ? snapshot.types->Len() : 0) + snapshot.unbuilt_graphs.size(),
+      snapshot.scopes.size());
+  // In path order, as the load checked.
+  const std::vector<std::string> unbuilt_graphs = std::move(snapshot.unbuilt_graphs);
 
   // The parts go to tables of their own: all at once, each part freed by
   // the task that used it. The per-file maps are made here and put in
@@ -194,7 +202,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     listed = manifest.files->size();
     for (const auto& [path, time] : *manifest.files) {
       if (symbols_->HasFile(path) || symbols_->HasEdges(path) ||
-          type_graphs_->Get(path) != nullptr) {
+          type_graphs_->Get(path) != nullptr ||
+          std::binary_search(unbuilt_graphs.begin(), unbuilt_graphs.end(), path)) {
         ++covered;
       }
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,59 @@ TEST(ScanTest, UnlistableDirectoryBelowTheRootIsSkipped) {
     ::unlinkat(chain[static_cast<size_t>(i) - 1], name.c_str(), AT_REMOVEDIR);
   }
   ::close(chain[0]);
+}
+
+// Directories are read ahead of the walk on other threads: a wide and
+// deep tree, with nested projects, excluded directories and links among
+// them, still gives the walk's own order every time.
+TEST(ScanTest, WideTreeKeepsTheWalkOrder) {
+  Tree t;
+  t.File("outside/o/o.php");
+  std::vector<std::string> want;
+  std::vector<std::string> want_dirs{"."};
+  for (int a = 0; a < 12; ++a) {
+    const std::string da = "d" + std::to_string(a);
+    want_dirs.push_back(da);
+    for (int b = 0; b < 6; ++b) {
+      const std::string db = da + "/e" + std::to_string(b);
+      if (b == 3) {
+        t.File("p/" + db + "/composer.json", "{}");  // a nested project: left out
+        t.File("p/" + db + "/x/n.php");
+        continue;
+      }
+      want_dirs.push_back(db);
+      for (int c = 0; c < 3; ++c) {
+        const std::string dc = db + "/f" + std::to_string(c);
+        want_dirs.push_back(dc);
+        for (const char* f : {"/a.php", "/b.php"}) {
+          t.File("p/" + dc + f);
+          want.push_back(dc + f);
+        }
+      }
+      t.File("p/" + db + "/node_modules/m.php");
+      t.File("p/" + db + "/z.php");
+      want.push_back(db + "/z.php");
+    }
+    if (a % 4 == 0) {
+      // Only the first link to a directory is walked; one to an ancestor
+      // never.
+      t.Link(t.Path("outside"), "p/" + da + "/l0");
+      t.Link("..", "p/" + da + "/up");
+    }
+  }
+  want.push_back("d0/l0/o/o.php");
+  want_dirs.push_back("d0/l0");
+  want_dirs.push_back("d0/l0/o");
+  std::sort(want.begin(), want.end());
+  std::sort(want_dirs.begin(), want_dirs.end());
+  const std::string root = t.Path("p");
+  for (int run = 0; run < 5; ++run) {
+    base::Result<ScanResult> scan = ScanProject(root);
+    ASSERT_TRUE(scan.has_value()) << scan.error().message;
+    ASSERT_EQ(Relative(root, scan->files), want) << "run " << run;
+    EXPECT_EQ(scan->fileMTimes.size(), want.size());
+    EXPECT_EQ(Keys(root, scan->dirMTimes), want_dirs) << "run " << run;
+  }
 }
 
 }  // namespace

@@ -100,7 +100,8 @@ TEST_F(CacheCodecsTest, RegistrationGivesTheFixedTags) {
 TEST_F(CacheCodecsTest, ExactBytes) {
   const std::string key = "05 00 2F 61 2E 70 68";  // "/a.ph"
   EXPECT_EQ(Encoded(TypeGraphSet{}), "20 0B");
-  TypeGraphSet empty_store{NewCacheStore(), std::nullopt};
+  TypeGraphSet empty_store;
+  empty_store.store = NewCacheStore();
   EXPECT_EQ(Encoded(empty_store), "20 01 00 00 00 00");
 
   auto store = NewCacheStore();
@@ -184,6 +185,97 @@ TEST_F(CacheCodecsTest, TypeGraphsRoundTrip) {
   ASSERT_NE(again.store->Get("/p/runs.php"), nullptr);
   EXPECT_EQ(TypeGraphRecordOf(*again.store->Get("/p/runs.php")), TypeGraphRecordOf(*runs));
   EXPECT_EQ(TypeGraphRecordOf(*again.store->Get("/p/a.php")), TypeGraphRecordOf(*graph));
+}
+
+// Graphs of `files` paths in path order, each of `vertices` vertices.
+std::shared_ptr<CacheStore> GraphsOf(size_t files, int vertices) {
+  auto store = NewCacheStore();
+  for (int f = 0; f < static_cast<int>(files); ++f) {
+    auto graph = std::make_shared<infer::TypeGraph>(vertices, 1);
+    for (int v = 0; v < vertices; ++v) {
+      graph->MutableVertices().push_back(
+          {v, v + f, types::ParseTypeText(v % 2 ? "int|string" : "array<int, Foo\\Bar>")});
+    }
+    graph->MutableBindings().push_back({"$x", f, types::ParseTypeText("?Foo"), f % 2 == 0});
+    char path[32];
+    std::snprintf(path, sizeof path, "/p/%04d.php", f);
+    store->Put(path, graph);
+  }
+  return store;
+}
+
+// A read that builds only the last graphs holds what a full read holds
+// once a store trimmed to that bound took it in path order; the graphs
+// read through are checked as fully: every damage fails as it does in a
+// full read, with the same message.
+TEST_F(CacheCodecsTest, BoundedGraphReadBuildsTheLastAndChecksTheRest) {
+  const auto decode = [](const std::vector<uint8_t>& bytes, std::optional<size_t> bound) {
+    binser::MemorySource source(bytes);
+    TypeGraphSet set;
+    set.build_last = bound;
+    binser::Status failed = binser::ReadStream(source, set, true);
+    return std::pair{std::move(set), std::move(failed)};
+  };
+  const auto message = [](const binser::Status& failed) {
+    return failed ? failed->message : std::string("ok");
+  };
+  // Small enough to be read in order, and large enough to be split.
+  for (auto [files, vertices] : {std::pair{size_t{3}, 2}, std::pair{size_t{400}, 40}}) {
+    Bytes sink;
+    ASSERT_FALSE(
+        binser::WriteStream(sink, TypeGraphSet::Of(GraphsOf(files, vertices).get()), 0, true));
+    auto [full, full_failed] = decode(sink.data, std::nullopt);
+    ASSERT_FALSE(full_failed);
+    CacheStore trimmed;
+    for (auto& [path, graph] : full.store->Snapshot()) trimmed.Put(path, graph);
+    trimmed.Trim();
+    for (size_t bound : {size_t{0}, size_t{2}, files, files + 5}) {
+      auto [part, failed] = decode(sink.data, bound);
+      ASSERT_FALSE(failed);
+      EXPECT_TRUE(part.keys_ascending);
+      const size_t built = std::min(bound, files);
+      ASSERT_EQ(part.store->Len(), built);
+      ASSERT_EQ(part.unbuilt.size(), files - built);
+      const TypeGraphMap all = full.store->Snapshot();
+      auto it = all.begin();
+      for (const std::string& path : part.unbuilt) EXPECT_EQ(path, (it++)->first);
+      for (; it != all.end(); ++it) {
+        ASSERT_NE(part.store->Get(it->first), nullptr) << it->first;
+        EXPECT_EQ(TypeGraphRecordOf(*part.store->Get(it->first)), TypeGraphRecordOf(*it->second));
+      }
+    }
+    auto [idle, idle_failed] = decode(sink.data, CacheStore::kIdleCapacity);
+    CacheStore into;
+    for (auto& [path, graph] : idle.store->Snapshot()) into.Put(path, graph);
+    into.Trim();
+    EXPECT_EQ(into.RecentPaths(), trimmed.RecentPaths());
+
+    if (files > 10) continue;
+    for (size_t n = 0; n < sink.data.size(); ++n) {
+      const std::vector<uint8_t> cut(sink.data.begin(), sink.data.begin() + n);
+      EXPECT_EQ(message(decode(cut, 1).second), message(decode(cut, std::nullopt).second)) << n;
+    }
+    for (size_t at = 5; at < sink.data.size(); ++at) {
+      for (uint8_t b :
+           {uint8_t{0x00}, uint8_t{0x03}, uint8_t{0x0B}, uint8_t{0x7F}, uint8_t{0xFF}}) {
+        std::vector<uint8_t> bad = sink.data;
+        bad[at] = b;
+        EXPECT_EQ(message(decode(bad, 1).second), message(decode(bad, std::nullopt).second))
+            << at << " " << int{b};
+      }
+    }
+  }
+}
+
+TEST_F(CacheCodecsTest, GraphKeysOutOfPathOrderAreNoticed) {
+  // Two entries, "b" then "a", each a graph record without vertices.
+  const std::vector<uint8_t> body = {0x20, 0x01, 2,    0, 0, 0,   1,    0, 'b', 0x0C, 1,
+                                     0,    0x0B, 0x0B, 1, 0, 'a', 0x0C, 1, 0,   0x0B, 0x0B};
+  TypeGraphSet set;
+  set.build_last = 1;
+  ASSERT_FALSE(Decode(body, set));
+  EXPECT_FALSE(set.keys_ascending);
+  EXPECT_EQ(set.unbuilt, std::vector<std::string>{"b"});
 }
 
 std::shared_ptr<const symbols::ScopeTree> TreeOf(const std::string& path, const std::string& php) {

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "typecache/cache_store.h"
+#include "typecache/flat_records.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -117,6 +118,35 @@ TEST_F(IndexPassMemoryTest, WarmStartsAfterTrimmedSavesParseNothing) {
   EXPECT_EQ(next->LastPassCounts().parsed, 0u);
   ExpectEveryFileKnown(*next);
   EXPECT_NE(next->LookupSymbol("f0"), nullptr);
+}
+
+// A warm start builds only the graphs its trimmed store keeps: the store
+// then holds what it held when every graph was built and then trimmed.
+TEST_F(IndexPassMemoryTest, WarmStoreHoldsWhatATrimmedFullLoadHeld) {
+  {
+    auto cold = Open();
+    ASSERT_FALSE(cold->EnsureIndexed({}));
+    cold->ReferencesDone()->Wait();
+  }
+  typecache::CacheStore expected;
+  {
+    auto loaded = Open()->CacheFiles()->LoadSnapshot();
+    ASSERT_TRUE(loaded && *loaded);
+    (*loaded)->CopyTypeGraphsTo(expected);
+    expected.Trim();
+  }
+  ASSERT_GT(kFiles, typecache::CacheStore::kIdleCapacity);
+  auto warm = Open();
+  EXPECT_EQ(warm->LastPassCounts().from_cache, kFiles);
+  typecache::CacheStore& store = warm->TypeGraphs();
+  EXPECT_EQ(store.Capacity(), expected.Capacity());
+  ASSERT_EQ(store.RecentPaths(), expected.RecentPaths());
+  EXPECT_EQ(store.Len(), expected.Len());
+  for (const auto& [path, graph] : expected.Snapshot()) {
+    ASSERT_NE(store.Get(path), nullptr) << path;
+    EXPECT_EQ(typecache::TypeGraphRecordOf(*store.Get(path)), typecache::TypeGraphRecordOf(*graph));
+  }
+  ExpectEveryFileKnown(*warm);
 }
 
 }  // namespace
