@@ -10,11 +10,17 @@
 namespace phpq::workspace {
 
 types::Type SharedTypes::Canonical(const types::Type& type) {
-  std::string text = type.TypeString();
-  Shard& shard = shards_[std::hash<std::string>{}(text) % kShards];
+  // This thread's buffer: the text is needed only while it is looked up.
+  thread_local std::string text;
+  text.clear();
+  type.AppendTypeString(text);
+  Shard& shard = shards_[std::hash<std::string_view>{}(text) % kShards];
   std::lock_guard lock(shard.mu);
-  auto [it, fresh] = shard.by_text.try_emplace(std::move(text), type);
-  if (fresh) return type;
+  auto it = shard.by_text.find(std::string_view(text));
+  if (it == shard.by_text.end()) {
+    shard.by_text.emplace(text, type);
+    return type;
+  }
   // The same text and structure: nothing a reader can tell apart.
   return types::TypeEqual(it->second, type) ? it->second : type;
 }
