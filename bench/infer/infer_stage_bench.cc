@@ -4,16 +4,21 @@
 // code base whose declarations are indexed first. Prints the CPU time of the
 // best pass per step; with --dump=FILE it writes every result in full (edges,
 // graph vertices and bindings, flow findings, scopes, TODOs), so that two
-// builds can be compared byte for byte.
+// builds can be compared byte for byte. With --threads=N the files are shared
+// out over N threads, as the pass does, and the best wall time and the process
+// CPU time of that pass are printed: how the work scales.
 //
 //   infer_stage_bench [--corpus=DIR,DIR...] [--passes=N] [--only=infer|scopes|todos]
-//                     [--dump=FILE]
+//                     [--dump=FILE] [--threads=N]
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "alloc_count.h"
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
   int passes = 3;
   Steps steps;
   const char* dump_path = nullptr;
+  int threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--passes=")) {
@@ -196,6 +202,8 @@ int main(int argc, char** argv) {
     } else if (arg.starts_with("--only=")) {
       const std::string_view only = arg.substr(7);
       steps = Steps{only == "infer", only == "scopes", only == "todos"};
+    } else if (arg.starts_with("--threads=")) {
+      threads = std::max(1, std::atoi(argv[i] + 10));
     } else if (arg.starts_with("--dump=")) {
       dump_path = argv[i] + 7;
     } else {
@@ -241,6 +249,38 @@ int main(int argc, char** argv) {
   const auto run_all = [&] {
     for (const File& f : files) RunFile(f, index, source, steps, nullptr);
   };
+  if (threads > 0) {
+    // Each thread takes the next file, as the pass's workers do.
+    const auto run_threads = [&] {
+      std::atomic<size_t> next{0};
+      std::vector<std::jthread> pool;
+      for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&] {
+          for (size_t i = next++; i < files.size(); i = next++) {
+            RunFile(files[i], index, source, steps, nullptr);
+          }
+        });
+      }
+    };
+    run_threads();  // warms the pools
+    double best_wall = 0, best_cpu = 0;
+    for (int pass = 0; pass < passes; ++pass) {
+      const double cpu_start = bench::ProcessCpuSeconds();
+      const auto start = std::chrono::steady_clock::now();
+      run_threads();
+      const double wall =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      const double cpu = bench::ProcessCpuSeconds() - cpu_start;
+      if (pass == 0 || wall < best_wall) best_wall = wall;
+      if (pass == 0 || cpu < best_cpu) best_cpu = cpu;
+    }
+    std::printf(
+        "{\"files\":%zu,\"mb\":%.1f,\"threads\":%d,\"best_wall_ms\":%.1f,\"best_cpu_ms\":%.1f,"
+        "\"mb_per_s\":%.1f}\n",
+        files.size(), static_cast<double>(corpus.bytes) / 1048576, threads, best_wall * 1e3,
+        best_cpu * 1e3, static_cast<double>(corpus.bytes) / 1048576 / best_wall);
+    return 0;
+  }
   run_all();  // warms the pools
   const long before = test::AllocationCount();
   const double seconds = bench::BestOf(passes, run_all);

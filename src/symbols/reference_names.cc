@@ -20,19 +20,35 @@ constexpr std::array<std::string_view, 14> kBuiltinTypes = {
     "int",   "null",  "bool",  "void",   "true",   "mixed",    "never",
     "array", "false", "float", "string", "object", "callable", "iterable"};
 
-bool IsBuiltinType(std::string_view text) {
-  for (std::string_view t : kBuiltinTypes) {
-    if (LowersTo(text, t)) return true;
-  }
-  return false;
-}
-
 bool IsAscii(std::string_view text) {
   for (char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
   }
   return true;
 }
+
+// A name asked against several words as LowersTo asks: whether it is ASCII
+// is found once, and a name that is not is lowered once.
+class FoldedName {
+ public:
+  explicit FoldedName(std::string_view text) : text_(text), ascii_(IsAscii(text)) {
+    if (!ascii_) lowered_ = types::LowerText(text);
+  }
+  bool Is(std::string_view word) const {
+    return ascii_ ? base::EqualsAsciiFold(text_, word) : lowered_ == word;
+  }
+  bool IsBuiltinType() const {
+    for (std::string_view t : kBuiltinTypes) {
+      if (Is(t)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view text_;
+  bool ascii_;
+  std::string lowered_;
+};
 
 std::string Join(std::string_view a, std::string_view b) {
   if (a.empty()) return std::string(b);
@@ -86,9 +102,10 @@ std::string ReferenceWalk::ResolveTypeRef(const ast::Node* node) const {
                              ? std::string(IdentifierView(node))
                              : JoinNameParts(ast::Cast<ast::NameName>(node)->Parts);
       if (text.empty()) return {};
-      if (LowersTo(text, "self") || LowersTo(text, "static")) return current_class;
-      if (LowersTo(text, "parent")) return parent_class;
-      if (IsBuiltinType(text)) return {};
+      const FoldedName name(text);
+      if (name.Is("self") || name.Is("static")) return current_class;
+      if (name.Is("parent")) return parent_class;
+      if (name.IsBuiltinType()) return {};
       return ResolveWithImports(text);
     }
     case ast::NodeType::Nullable:
@@ -150,7 +167,8 @@ std::string ReferenceWalk::ResolveFunctionName(const ast::Node* node) const {
 }
 
 std::string ReferenceWalk::ResolveConstText(std::string_view text) const {
-  if (LowersTo(text, "null") || LowersTo(text, "true") || LowersTo(text, "false")) return {};
+  const FoldedName name(text);
+  if (name.Is("null") || name.Is("true") || name.Is("false")) return {};
   if (imports.constants != nullptr && !imports.constants->empty()) {
     if (auto it = imports.constants->find(std::string(text)); it != imports.constants->end()) {
       return it->second;

@@ -1,5 +1,6 @@
 #include "workspace/shared_types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -10,11 +11,17 @@
 namespace phpq::workspace {
 
 types::Type SharedTypes::Canonical(const types::Type& type) {
-  std::string text = type.TypeString();
-  Shard& shard = shards_[std::hash<std::string>{}(text) % kShards];
+  // This thread's buffer: the text is needed only while it is looked up.
+  thread_local std::string text;
+  text.clear();
+  type.AppendTypeString(text);
+  Shard& shard = shards_[std::hash<std::string_view>{}(text) % kShards];
   std::lock_guard lock(shard.mu);
-  auto [it, fresh] = shard.by_text.try_emplace(std::move(text), type);
-  if (fresh) return type;
+  auto it = shard.by_text.find(std::string_view(text));
+  if (it == shard.by_text.end()) {
+    shard.by_text.emplace(text, type);
+    return type;
+  }
   // The same text and structure: nothing a reader can tell apart.
   return types::TypeEqual(it->second, type) ? it->second : type;
 }
@@ -24,23 +31,39 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   auto& bindings = graph.MutableBindings();
   // By record, in an open-addressed table of at least twice the entries:
   // most records stand for many entries. The originals stay alive until
-  // the end, so no freed record's address can come back as a key.
+  // the end, so no freed record's address can come back as a key. The
+  // table is this thread's, kept from graph to graph: a slot of an earlier
+  // graph's round counts as empty, so it is not cleared for every graph.
   const size_t entries = vertices.size() + bindings.size();
   int bits = 4;
   while ((size_t{1} << bits) < 2 * entries) ++bits;
   struct Slot {
     const types::TypeRecord* key = nullptr;
     uint32_t index = 0;
+    uint32_t round = 0;
   };
-  std::vector<Slot> slots(size_t{1} << bits);
-  std::vector<std::pair<types::Type, types::Type>> seen;  // original, canonical
+  struct Table {
+    std::vector<Slot> slots;
+    uint32_t round = 0;
+    std::vector<std::pair<types::Type, types::Type>> seen;  // original, canonical
+  };
+  thread_local Table table;
+  const size_t size = size_t{1} << bits;
+  if (table.slots.size() < size) table.slots.assign(size, Slot{});
+  if (++table.round == 0) {
+    std::fill(table.slots.begin(), table.slots.end(), Slot{});
+    table.round = 1;
+  }
+  const uint32_t round = table.round;
+  std::vector<Slot>& slots = table.slots;
+  std::vector<std::pair<types::Type, types::Type>>& seen = table.seen;
   const auto share = [&](types::Type& type) {
     const types::TypeRecord* key = type.Record();
     if (key == nullptr) return;
     size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
-    while (slots[at].key != nullptr && slots[at].key != key) at = (at + 1) & (slots.size() - 1);
-    if (slots[at].key == nullptr) {
-      slots[at] = {key, static_cast<uint32_t>(seen.size())};
+    while (slots[at].round == round && slots[at].key != key) at = (at + 1) & (size - 1);
+    if (slots[at].round != round) {
+      slots[at] = {key, static_cast<uint32_t>(seen.size()), round};
       seen.emplace_back(type, Canonical(type));
     }
     const types::Type& canonical = seen[slots[at].index].second;
@@ -48,6 +71,8 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   };
   for (infer::TypeVertex& v : vertices) share(v.type);
   for (infer::VarBinding& b : bindings) share(b.type);
+  // The originals go now; the room stays for the next graph.
+  seen.clear();
 }
 
 }  // namespace phpq::workspace

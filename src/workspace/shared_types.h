@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "infer/type_graph.h"
@@ -23,9 +25,14 @@ class SharedTypes {
   types::Type Canonical(const types::Type& type);
 
   static constexpr size_t kShards = 32;
+  // Looked up by view: a text met before, as most are, is not copied.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   struct Shard {
     std::mutex mu;
-    std::unordered_map<std::string, types::Type> by_text;
+    std::unordered_map<std::string, types::Type, TextHash, std::equal_to<>> by_text;
   };
   std::array<Shard, kShards> shards_;
 };

@@ -424,6 +424,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
                      const std::map<std::string, int64_t>& times, int level,
                      std::vector<ParsedFileRecord>& records);
   void ApplyParsedRecord(ParsedFileRecord& record, std::vector<symbols::FileSymbolList>& batch);
+  // Infers every record's file on the workers and files the results in
+  // record order; its edge writer signals referencesDone.
+  void RunInferenceStage(std::stop_token stop, int level, std::vector<ParsedFileRecord>& records);
   // Runs ReleasePassMemory on every way out of the first pass and its save.
   struct PassMemoryRelease {
     Workspace* ws;
@@ -431,12 +434,14 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   };
   // The file's edges, type graph and flow scope; its text lets the flow
   // walk look for `@var` comments only around the text's `@var`s. The
-  // graph's types go through `shared` when given.
+  // graph's types go through `shared` when given, and the typed edges
+  // through `typed` when given (else the workspace's, read under mu_).
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
                                                      const parsecache::ParsedFile& file,
                                                      std::vector<RefEdge>& edges,
                                                      std::shared_ptr<const infer::FlowScope>& flow,
-                                                     SharedTypes* shared = nullptr);
+                                                     SharedTypes* shared = nullptr,
+                                                     const TypedEdgesFn* typed = nullptr);
   void SetIndexedTime(const std::string& path);
   // Under the write side of mu_.
   void RaiseGenerationLocked();

@@ -49,10 +49,11 @@ struct Workspace::ParsedFileRecord {
 };
 
 // What the inference stage gives for one file.
+// The edges are made ready for filing on the worker: the one edge writer
+// then only files them.
 struct Workspace::InferredFileRecord {
-  size_t seq = 0;
   std::string path;
-  std::vector<RefEdge> edges;
+  symbols::PreparedEdges::File edges;
   std::shared_ptr<const infer::TypeGraph> graph;
   std::shared_ptr<const infer::FlowScope> flow;
 };
@@ -60,7 +61,8 @@ struct Workspace::InferredFileRecord {
 namespace {
 
 constexpr size_t kBatch = 64;
-constexpr size_t kEdgeQueue = 128;
+// Edge batches waiting for the writer.
+constexpr size_t kEdgeBatchQueue = 2;
 constexpr size_t kSymbolBatchQueue = 4;
 
 base::Error Cancelled() { return base::Error("index pass cancelled", base::ErrorKind::kCancelled); }
@@ -264,7 +266,8 @@ PassCounts Workspace::LastPassCounts() const {
 
 std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
     const std::string& path, const parsecache::ParsedFile& file, std::vector<RefEdge>& edges,
-    std::shared_ptr<const infer::FlowScope>& flow, SharedTypes* shared) {
+    std::shared_ptr<const infer::FlowScope>& flow, SharedTypes* shared,
+    const TypedEdgesFn* typed_fn) {
   const ast::Node* root = file.root;
   flow = infer::BuildFlowScope(root, nullptr, false,
                                file.text ? std::string_view(*file.text) : std::string_view());
@@ -280,13 +283,121 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
     own.ShrinkToFit();
     if (shared != nullptr) shared->Share(own);
   }
+  if (graph == nullptr) return graph;
+  if (typed_fn != nullptr) {
+    if (*typed_fn) (*typed_fn)(root, *graph, *this, path, edges);
+    return graph;
+  }
   TypedEdgesFn typed;
   {
     std::shared_lock lock(mu_);
     typed = typed_edges_;
   }
-  if (typed && graph) typed(root, *graph, *this, path, edges);
+  if (typed) typed(root, *graph, *this, path, edges);
   return graph;
+}
+
+void Workspace::RunInferenceStage(std::stop_token stop, int level,
+                                  std::vector<ParsedFileRecord>& records) {
+  using symbols::PreparedEdges;
+  auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
+  edge_writer_ = std::jthread([this, edge_batches] {
+    while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {
+      symbols_->SetPreparedEdges(std::move(*batch));
+    }
+    MarkReferencesDone();
+  });
+  // Closed on every way out, so that referencesDone comes.
+  struct CloseOnExit {
+    BoundedQueue<PreparedEdges>& queue;
+    ~CloseOnExit() { queue.Close(); }
+  } close_batches{*edge_batches};
+  const size_t n = records.size();
+  if (n == 0) return;
+
+  // One slot per record: a worker fills it, the pass thread files it. The
+  // workers take the next record themselves, so no queue lies between.
+  enum : uint8_t { kPending, kDone, kSkipped };
+  struct Slot {
+    std::atomic<uint8_t> state{kPending};
+    InferredFileRecord record;
+  };
+  std::vector<Slot> slots(n);
+  std::atomic<size_t> next{0};
+  const auto shared = std::make_unique<SharedTypes>();
+  TypedEdgesFn typed;
+  {
+    std::shared_lock lock(mu_);
+    typed = typed_edges_;
+  }
+  const auto infer_one = [&](parsecache::ReusableParser& parser, ParsedFileRecord& r) {
+    InferredFileRecord out;
+    out.path = r.path;
+    std::vector<symbols::FileEdges> edges(1);
+    if (r.held) {
+      out.graph = InferEdges(r.path, *r.held, edges[0].edges, out.flow, shared.get(), &typed);
+    } else {
+      parse_count_.fetch_add(1, std::memory_order_relaxed);
+      const parsecache::ParsedFilePtr file = parsecache::ParseToFile(
+          parser, std::move(r.text), parsecache::ParseOptions{level, r.short_open_tag});
+      out.graph = InferEdges(r.path, *file, edges[0].edges, out.flow, shared.get(), &typed);
+      // Only open files keep their scope, and their parses are held: a
+      // file opened since must not keep one built over a tree that goes
+      // now.
+      out.flow.reset();
+    }
+    edges[0].file = r.path;
+    out.edges = std::move(symbols::SymbolIndex::PrepareEdges(edges).files[0]);
+    return out;
+  };
+  const auto work = [&] {
+    // A tree lives only while its file is inferred. Detached: its storage
+    // goes back as the file is done, where a rewound parser would keep that
+    // of the largest tree it met until the stage ends.
+    parsecache::ReusableParser parser(/*detached=*/true);
+    parser.Prepare();
+    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      Slot& slot = slots[i];
+      // Once cancelled, the rest is only marked, so that the filing loop
+      // ends.
+      uint8_t state = kSkipped;
+      if (!stop.stop_requested()) {
+        slot.record = infer_one(parser, records[i]);
+        state = kDone;
+      }
+      // The record's tree and text go with the file.
+      records[i] = ParsedFileRecord{};
+      slot.state.store(state, std::memory_order_release);
+      slot.state.notify_one();
+    }
+  };
+  std::vector<std::jthread> workers;
+  const int worker_count = ProcessorCount();
+  workers.reserve(static_cast<size_t>(worker_count));
+  for (int w = 0; w < worker_count; ++w) workers.emplace_back(work);
+
+  // Filed in record order, so that the index does not depend on timing; a
+  // skipped record ends the filing, as a cancelled pass files no more.
+  PreparedEdges batch;
+  batch.files.reserve(kBatch);
+  bool filing = true;
+  for (size_t i = 0; i < n; ++i) {
+    Slot& slot = slots[i];
+    slot.state.wait(kPending, std::memory_order_acquire);
+    InferredFileRecord r = std::move(slot.record);
+    if (slot.state.load(std::memory_order_relaxed) == kSkipped) filing = false;
+    if (!filing) continue;
+    batch.files.push_back(std::move(r.edges));
+    if (batch.files.size() == kBatch) {
+      edge_batches->Push(std::move(batch));
+      batch = PreparedEdges{};
+      batch.files.reserve(kBatch);
+    }
+    if (r.graph) type_graphs_->Put(r.path, std::move(r.graph));
+    KeepFlowScope(r.path, std::move(r.flow));
+  }
+  if (!batch.files.empty()) edge_batches->Push(std::move(batch));
 }
 
 void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
@@ -548,75 +659,10 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
 
   type_graphs_->Reserve(to_index.size());
 
-  // Inference stage.
   const auto infer_start = std::chrono::steady_clock::now();
-  auto edge_queue = std::make_shared<BoundedQueue<symbols::FileEdges>>(kEdgeQueue);
-  edge_writer_ = std::jthread([this, edge_queue] {
-    std::vector<symbols::FileEdges> batch;
-    batch.reserve(kBatch);
-    while (std::optional<symbols::FileEdges> item = edge_queue->Pop()) {
-      batch.push_back(std::move(*item));
-      if (batch.size() == kBatch) {
-        symbols_->SetFileEdgesBatch(std::move(batch));
-        batch.clear();
-        batch.reserve(kBatch);
-      }
-    }
-    if (!batch.empty()) symbols_->SetFileEdgesBatch(std::move(batch));
-    MarkReferencesDone();
-  });
-  {
-    const int workers = ProcessorCount();
-    // A tree lives only while its file is inferred. Detached: its storage
-    // goes back as the file is done, where a rewound parser would keep that
-    // of the largest tree it met until the stage ends.
-    const std::unique_ptr<Parsers> parsers = MakeParsers(workers, /*detached=*/true);
-    const auto shared = std::make_unique<SharedTypes>();
-    auto pool = WorkerPool<ParsedFileRecord, InferredFileRecord>::StartWorkers(
-        stop, workers,
-        [this, &parsers = *parsers, &shared = *shared, level](
-            std::stop_token worker_stop, ParsedFileRecord& r) -> base::Result<InferredFileRecord> {
-          InferredFileRecord out;
-          out.seq = r.seq;
-          out.path = r.path;
-          if (r.held) {
-            out.graph = InferEdges(r.path, *r.held, out.edges, out.flow, &shared);
-            return out;
-          }
-          ParserLease lease(parsers, worker_stop);
-          if (lease.get() == nullptr) return base::Fail(Cancelled());
-          parse_count_.fetch_add(1, std::memory_order_relaxed);
-          const parsecache::ParsedFilePtr file = parsecache::ParseToFile(
-              *lease.get(), r.text, parsecache::ParseOptions{level, r.short_open_tag});
-          out.graph = InferEdges(r.path, *file, out.edges, out.flow, &shared);
-          // Only open files keep their scope, and their parses are held: a
-          // file opened since must not keep one built over a tree that goes
-          // now.
-          out.flow.reset();
-          return out;
-        });
-    std::jthread feeder([&records, &pool] {
-      for (size_t i = 0; i < records.size(); ++i) {
-        records[i].seq = i;
-        // The slot is cleared as it goes, so each tree goes with its file.
-        if (!pool->Submit(std::move(records[i]))) break;
-        records[i] = ParsedFileRecord{};
-      }
-      pool->Close();
-    });
-    InOrder<InferredFileRecord> order;
-    while (std::optional<InferredFileRecord> arrived = pool->NextResult()) {
-      order.Add(arrived->seq, std::move(*arrived));
-      while (std::optional<InferredFileRecord> r = order.Next()) {
-        edge_queue->Push(symbols::FileEdges{r->path, std::move(r->edges)});
-        if (r->graph) type_graphs_->Put(r->path, std::move(r->graph));
-        KeepFlowScope(r->path, std::move(r->flow));
-      }
-    }
-  }
-  edge_queue->Close();
-  Log().info("{}: inference stage: {} files in {} ms", root_, records.size(),
-             MillisSince(infer_start));
+  const size_t inferred = records.size();
+  RunInferenceStage(stop, level, records);
+  Log().info("{}: inference stage: {} files in {} ms", root_, inferred, MillisSince(infer_start));
   records.clear();
   // The trees and the workers' scratch memory are gone: their free pages go
   // back to the system, or the save's buffers come on top of them.

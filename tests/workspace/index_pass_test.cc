@@ -10,9 +10,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stop_token>
 #include <thread>
 
+#include "parsecache/parse_text.h"
 #include "workspace/kept_manifest.h"
 #include "workspace/log.h"
 #include "workspace/workspace.h"
@@ -440,6 +442,52 @@ TEST_F(IndexPassTest, ReindexFromDiskAndKeptFlowScopes) {
   EXPECT_NE(ws->TypeGraphs().Get(Path("b.php")), nullptr);
   ws->ReindexFromDisk(Path("gone.php"));  // nothing happens
   EXPECT_EQ(ws->SymbolsForFile(Path("gone.php")).size(), 0u);
+}
+
+// The graph of each file as text: vertices and variable bindings.
+std::vector<std::string> GraphTexts(Workspace& ws, const V& files) {
+  std::vector<std::string> out;
+  for (const std::string& file : files) {
+    const auto graph = ws.TypeGraphs().Get(file);
+    if (graph == nullptr) continue;
+    for (const infer::TypeVertex& v : graph->Vertices()) {
+      out.push_back("vertex " + file + " " + std::to_string(v.Start) + " " + std::to_string(v.End) +
+                    " " + v.type.TypeString());
+    }
+    for (const infer::VarBinding& b : graph->VarBindings()) {
+      out.push_back("binding " + file + " " + std::string(b.Name) + " " + std::to_string(b.Pos) +
+                    " " + b.type.TypeString());
+    }
+  }
+  return out;
+}
+
+// The stage infers files on many workers, makes their edges ready there and
+// files them in batches: what it leaves must be what inferring each file on
+// its own gives. More files than a batch, so batches and workers interleave.
+TEST_F(IndexPassTest, InferenceStageFilesWhatEachFileGivesAlone) {
+  V files = {Path("a.php"), Path("b.php"), Path("lib.php"), Path("sub/c.php")};
+  std::map<std::string, std::string> texts;
+  for (int i = 0; i < 150; ++i) {
+    const std::string rel = "sub/f" + std::to_string(i) + ".php";
+    const std::string base = i == 0 ? "\\A" : "F" + std::to_string(i - 1);
+    const std::string text = "<?php\nnamespace N;\nclass F" + std::to_string(i) + " extends " +
+                             base + " {\n  public function m(array $a): ?" + base +
+                             " {\n    $x = new " + base + "();\n    foreach ($a as $k => $v) {\n" +
+                             "      $x->m([$k]);\n    }\n    global $g;\n    $g = \\lib();\n" +
+                             "    return $x;\n  }\n}\n";
+    Write(rel, text);
+    files.push_back(Path(rel));
+    texts[Path(rel)] = text;
+  }
+  auto ws = Indexed();
+  const std::vector<std::string> held = HeldState(*ws, files);
+  const std::vector<std::string> graphs = GraphTexts(*ws, files);
+  ASSERT_FALSE(ws->EdgesTo("N\\F0").empty());
+  ASSERT_FALSE(graphs.empty());
+  for (const auto& [path, text] : texts) ws->InferFile(path, parsecache::ParseText(text));
+  EXPECT_EQ(HeldState(*ws, files), held);
+  EXPECT_EQ(GraphTexts(*ws, files), graphs);
 }
 
 // The workspace's log lines while it lives.

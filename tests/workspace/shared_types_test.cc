@@ -61,6 +61,30 @@ TEST(SharedTypesTest, EqualTypesShareOneRecordAndTheRestKeepTheirs) {
   EXPECT_TRUE(a->VarBindings()[0].type.IsAbsent());
 }
 
+// One thread's lookup table serves graph after graph: what an earlier graph
+// left in it, at addresses its freed records may give to new ones, must not
+// count for the next.
+TEST(SharedTypesTest, EachGraphStartsWithAnEmptyTable) {
+  const auto graph_of = [](char prefix, int count) {
+    auto graph = std::make_shared<infer::TypeGraph>(count, 0);
+    for (int i = 0; i < count; ++i) {
+      graph->MutableVertices().push_back(
+          {i, i + 1, types::MakeClassType(prefix + std::to_string(i))});
+    }
+    return graph;
+  };
+  {
+    SharedTypes first;
+    auto earlier = graph_of('C', 100);
+    first.Share(*earlier);
+  }
+  SharedTypes second;
+  auto next = graph_of('D', 100);
+  const std::vector<std::string> texts = Texts(*next);
+  second.Share(*next);
+  EXPECT_EQ(Texts(*next), texts);
+}
+
 // Workers share their graphs at the same time.
 TEST(SharedTypesTest, GraphsSharedFromSeveralThreads) {
   SharedTypes shared;
