@@ -297,8 +297,40 @@ void ForEachCommentToken(const ast::Node* root, ast::FunctionRef<void(const lexe
   }
 }
 
-std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view /*text*/,
-                                std::span<const symbols::SymbolPtr> symbols) {
+bool MayHoldTodos(std::string_view text) {
+  // A marker starts a stripped comment line or follows a leader, so the byte
+  // before it is a blank, a leader or the end of a comment opener; and the
+  // first byte of a comment is never a marker's.
+  static constexpr auto kBefore = [] {
+    std::array<bool, 256> t{};
+    for (char c : kAsciiSpace) t[static_cast<unsigned char>(c)] = true;
+    for (char c : kMarkerLeaders) t[static_cast<unsigned char>(c)] = true;
+    for (char c : std::string_view("/*#")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }();
+  static constexpr auto kFirst = [] {
+    std::array<bool, 256> t{};
+    for (std::string_view word : kTodoMarkerWords) {
+      t[static_cast<unsigned char>(word[0])] = true;
+      t[static_cast<unsigned char>(word[0] - 'A' + 'a')] = true;
+    }
+    return t;
+  }();
+  for (size_t i = 1; i < text.size(); ++i) {
+    if (!kFirst[static_cast<unsigned char>(text[i])]) continue;
+    if (!kBefore[static_cast<unsigned char>(text[i - 1])]) continue;
+    const std::string_view rest = text.substr(i);
+    for (std::string_view word : kTodoMarkerWords) {
+      if (rest.size() >= word.size() && EqualsFoldAscii(rest.substr(0, word.size()), word)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::vector<TodoItem> ScanTreeTodos(const ast::Node* root,
+                                    std::span<const symbols::SymbolPtr> symbols) {
   std::vector<TodoItem> items;
   std::set<std::string> seen;
   ForEachCommentToken(root, [&](const lexer::Token* t) { ScanComment(t, symbols, seen, items); });
@@ -310,6 +342,13 @@ std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view /*text*/
     return a.message < b.message;
   });
   return items;
+}
+
+std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view text,
+                                std::span<const symbols::SymbolPtr> symbols) {
+  // Most files hold no marker word at all: their trees are not walked.
+  if (!MayHoldTodos(text)) return {};
+  return ScanTreeTodos(root, symbols);
 }
 
 }  // namespace phpq::workspace
