@@ -124,10 +124,16 @@ std::array<Shard, kShards>& Shards() {
 const char* KeyText::Intern(std::string_view text) {
   if (text.empty()) return nullptr;
   const uint64_t hash = HashBytes(text);
+  // This thread's recent keys by hash: a file's declarations name the same
+  // few texts again and again, and a hit reads no lock word that the other
+  // threads write.
+  thread_local std::array<const char*, 1024> recent{};
+  const char*& last = recent[(hash >> 20) % recent.size()];
+  if (last != nullptr && Stored(last) == text) return last;
   // The shard from the high bits, the slot from the low ones.
   Shard& shard = Shards()[(hash >> 40) % kShards];
-  if (const char* found = shard.Find(text, hash)) return found;
-  return shard.Insert(text, hash);
+  if (const char* found = shard.Find(text, hash)) return last = found;
+  return last = shard.Insert(text, hash);
 }
 
 size_t InternedKeyCount() {

@@ -223,14 +223,9 @@ class ScopeTreeBuilder {
     return namespace_ + "\\" + std::string(short_name);
   }
 
-  // Declaration names share one stored text.
   static std::string NamePartText(const ast::Node* name) {
-    if (const auto* id = ast::As<ast::Identifier>(name)) {
-      return std::string(types::InternBytes(id->Value));
-    }
-    if (const auto* part = ast::As<ast::NameNamePart>(name)) {
-      return std::string(types::InternBytes(part->Value));
-    }
+    if (const auto* id = ast::As<ast::Identifier>(name)) return std::string(id->Value);
+    if (const auto* part = ast::As<ast::NameNamePart>(name)) return std::string(part->Value);
     return ast::NameText(name);
   }
 
