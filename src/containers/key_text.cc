@@ -83,11 +83,11 @@ class Shard {
     const size_t need = sizeof n + text.size();
     char* at;
     if (need > kChunk / 8) {
-      big_.push_back(std::make_unique<char[]>(need));
+      big_.push_back(std::make_unique_for_overwrite<char[]>(need));
       at = big_.back().get();
     } else {
       if (left_ < need) {
-        chunks_.push_back(std::make_unique<char[]>(kChunk));
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
         cur_ = chunks_.back().get();
         left_ = kChunk;
       }
