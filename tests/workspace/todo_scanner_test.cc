@@ -106,6 +106,29 @@ TEST(TodoScannerTest, TextCheckKeepsEveryMarker) {
     }
   }
   EXPECT_GT(items, 0);
+  // Openers inside strings and comments inside other comments' ranges do
+  // not hide a comment from the text check.
+  const std::string_view tricky[] = {
+      "<?php $s = \"//\"; /* x\n TODO y */ $a = 1;\n",
+      "<?php $s = '/*'; // FIXME z\n$b = '*/'; # NOTE w\n",
+      "<?php $u = 'a//b'; $v = 'c/*d'; /** e\n * @todo f\n */ function g() {}\n",
+      "<?php /* one */ /* two */ $x = 1 / 2; #HACK\n",
+      "<?php /*/ x\n/** y\n * @deprecated q */\n",
+      "<?php /**/ /***/ /*\n * BUG: r\n */\n",
+  };
+  for (std::string_view text : tricky) {
+    SCOPED_TRACE(text);
+    auto file = test::ParseForTest(text);
+    const std::vector<TodoItem> full = ScanTreeTodos(file->root, {});
+    EXPECT_FALSE(full.empty());
+    EXPECT_EQ(ScanTodos(file->root, *file->text, {}), full);
+  }
+  // Long runs of openers without an end are read once each.
+  for (std::string_view unit : {"/", "/*", "#", "*/", "//\n"}) {
+    std::string text = "<?php ";
+    for (int i = 0; i < 100000; ++i) text += unit;
+    EXPECT_FALSE(MayHoldTodos(text)) << unit;
+  }
   // No marker word after a byte a marker may follow: nothing to walk.
   EXPECT_FALSE(MayHoldTodos("<?php\n// debugging\n$notes = 1; // xTODO\n"));
   EXPECT_FALSE(MayHoldTodos(""));
