@@ -40,10 +40,17 @@ const std::string& EmptyString() {
 const std::string& InternText(std::string_view text) {
   if (text.empty()) return detail::EmptyString();
   const size_t h = TextHash()(text);
+  // This thread's recent texts by hash: a file's records repeat its path,
+  // namespace and type texts, and a hit takes no lock the other indexing
+  // threads wait on.
+  thread_local std::array<const std::string*, 1024> recent{};
+  const std::string*& last = recent[(h / kShards) % recent.size()];
+  if (last != nullptr && *last == text) return *last;
   Shard& shard = Shards()[h % kShards];
   std::lock_guard lock(shard.mu);
   auto it = shard.texts.find(text);
   if (it == shard.texts.end()) it = shard.texts.emplace(text).first;
+  last = &*it;
   return *it;
 }
 

@@ -83,11 +83,11 @@ class Shard {
     const size_t need = sizeof n + text.size();
     char* at;
     if (need > kChunk / 8) {
-      big_.push_back(std::make_unique<char[]>(need));
+      big_.push_back(std::make_unique_for_overwrite<char[]>(need));
       at = big_.back().get();
     } else {
       if (left_ < need) {
-        chunks_.push_back(std::make_unique<char[]>(kChunk));
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
         cur_ = chunks_.back().get();
         left_ = kChunk;
       }
@@ -124,10 +124,16 @@ std::array<Shard, kShards>& Shards() {
 const char* KeyText::Intern(std::string_view text) {
   if (text.empty()) return nullptr;
   const uint64_t hash = HashBytes(text);
+  // This thread's recent keys by hash: a file's declarations name the same
+  // few texts again and again, and a hit reads no lock word that the other
+  // threads write.
+  thread_local std::array<const char*, 1024> recent{};
+  const char*& last = recent[(hash >> 20) % recent.size()];
+  if (last != nullptr && Stored(last) == text) return last;
   // The shard from the high bits, the slot from the low ones.
   Shard& shard = Shards()[(hash >> 40) % kShards];
-  if (const char* found = shard.Find(text, hash)) return found;
-  return shard.Insert(text, hash);
+  if (const char* found = shard.Find(text, hash)) return last = found;
+  return last = shard.Insert(text, hash);
 }
 
 size_t InternedKeyCount() {

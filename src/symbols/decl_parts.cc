@@ -83,7 +83,7 @@ std::vector<ParamInfo> BuildParams(const ast::NodeList& parameters, const DeclSc
     info.versioned_types = std::move(attrs.versioned_types);
     info.versioned_default_type = std::move(attrs.versioned_default_type);
     if (const auto* var = ast::As<ast::ExprVariable>(p->Var)) {
-      std::string_view name = IdentifierText(var->Name);
+      std::string_view name = IdentifierView(var->Name);
       if (name.starts_with('$')) name.remove_prefix(1);
       info.name = std::string(name);
     }

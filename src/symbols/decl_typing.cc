@@ -40,7 +40,7 @@ std::string TypePromotedProperty(const ast::Node* parameter, const phpdoc::DocBl
   std::string type = TypeHintText(p->Type, scope);
   const auto* var = ast::As<ast::ExprVariable>(p->Var);
   if (doc == nullptr || var == nullptr) return type;
-  std::string_view name = IdentifierText(var->Name);
+  std::string_view name = IdentifierView(var->Name);
   if (name.starts_with('$')) name.remove_prefix(1);
   const phpdoc::ParamTag* tag = DocParamFor(*doc, name);
   if (tag != nullptr && tag->type) type = MergeDocType(type, tag->type, scope, locals);

@@ -107,7 +107,7 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
   ClassLikeNode v = ViewOf(node);
   if (v.rules == nullptr) return;
   const ClassLikeRules& rules = *v.rules;
-  std::string name(IdentifierText(v.name));
+  std::string name(IdentifierView(v.name));
   std::string fqcn;
   if (name.empty()) {
     if (!rules.anonymous_allowed || node->GetPosition() == nullptr) return;
@@ -201,7 +201,7 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
 
 void DeclarationCollector::DeclareEnumCase(const ast::Node* node, const std::string& enum_fqcn) {
   const auto* c = ast::Cast<ast::StmtEnumCase>(node);
-  std::string_view name = IdentifierText(c->Name);
+  std::string_view name = IdentifierView(c->Name);
   if (name.empty()) return;
   std::string_view doc_text = DocCommentText(c->AttributeGroups, {}, c->CaseToken);
   phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
@@ -220,14 +220,14 @@ void DeclarationCollector::CollectTraitAdaptations(const ast::Node* trait_use, S
   const auto* use = ast::Cast<ast::StmtTraitUse>(trait_use);
   for (const ast::Node* a : use->Adaptations) {
     if (const auto* alias = ast::As<ast::StmtTraitUseAlias>(a)) {
-      std::string_view method = IdentifierText(alias->Method);
-      std::string_view new_name = IdentifierText(alias->Alias);
+      std::string_view method = IdentifierView(alias->Method);
+      std::string_view new_name = IdentifierView(alias->Alias);
       if (method.empty() || new_name.empty()) continue;
       symbol.trait_aliases.push_back(TraitAlias{ResolveNameNode(alias->Trait, scope_),
                                                 std::string(method), std::string(new_name)});
     } else if (const auto* p = ast::As<ast::StmtTraitUsePrecedence>(a)) {
       std::string trait = ResolveNameNode(p->Trait, scope_);
-      std::string_view method = IdentifierText(p->Method);
+      std::string_view method = IdentifierView(p->Method);
       if (trait.empty() || method.empty()) continue;
       std::vector<std::string> excluded = ResolvedNames(p->Insteadof, scope_);
       if (excluded.empty()) continue;

@@ -199,7 +199,7 @@ SharedText DeclarationCollector::FillCallable(
 
 void DeclarationCollector::DeclareFunction(const ast::Node* node) {
   const auto* f = ast::Cast<ast::StmtFunction>(node);
-  std::string_view name = IdentifierText(f->Name);
+  std::string_view name = IdentifierView(f->Name);
   if (name.empty()) return;
   std::string_view doc_text = DocCommentText(f->AttributeGroups, {}, f->FunctionToken);
   phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
@@ -220,7 +220,7 @@ void DeclarationCollector::DeclareFunction(const ast::Node* node) {
 
 void DeclarationCollector::DeclareMethod(const ast::Node* node) {
   const auto* m = ast::Cast<ast::StmtClassMethod>(node);
-  std::string_view name = IdentifierText(m->Name);
+  std::string_view name = IdentifierView(m->Name);
   if (name.empty() || scope_.current_class.empty()) return;
   std::string_view doc_text = DocCommentText(m->AttributeGroups, m->Modifiers, m->FunctionToken);
   phpdoc::DocBlock doc = phpdoc::ParseDocComment(doc_text);
@@ -327,7 +327,7 @@ void DeclarationCollector::DeclareClassConstants(const ast::Node* node) {
   for (const ast::Node* n : list->Consts) {
     const auto* c = ast::As<ast::StmtConstant>(n);
     if (c == nullptr) continue;
-    std::string_view name = IdentifierText(c->Name);
+    std::string_view name = IdentifierView(c->Name);
     if (name.empty()) continue;
     Symbol s = NewSymbol(SymbolKind::kClassConst);
     s.name = std::string(name);
@@ -352,7 +352,7 @@ void DeclarationCollector::DeclareConstants(const ast::Node* node) {
   for (const ast::Node* n : list->Consts) {
     const auto* c = ast::As<ast::StmtConstant>(n);
     if (c == nullptr) continue;
-    std::string_view name = IdentifierText(c->Name);
+    std::string_view name = IdentifierView(c->Name);
     if (name.empty()) continue;
     Symbol s = NewSymbol(SymbolKind::kConst);
     s.name = std::string(name);

@@ -22,7 +22,7 @@ std::string ImportKind(const ast::Node* keyword) {
 }
 
 std::string AliasOf(const ast::Node* alias, std::string_view name) {
-  std::string_view text = IdentifierText(alias);
+  std::string_view text = IdentifierView(alias);
   if (!text.empty()) return std::string(text);
   size_t cut = name.rfind('\\');
   return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));

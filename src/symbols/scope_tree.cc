@@ -1,6 +1,8 @@
 #include "symbols/scope_tree.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -51,12 +53,19 @@ std::unique_ptr<Scope> NewRoot() {
 }
 
 SymbolPtr UseSymbol(std::string_view name, std::string_view fqcn) {
+  // Files import the same classes again and again: this thread's recent
+  // ones are handed out again, as a shared Symbol is never changed.
+  thread_local std::array<SymbolPtr, 256> recent;
+  const size_t hash = std::hash<std::string_view>{}(name)*31 + std::hash<std::string_view>{}(fqcn);
+  SymbolPtr& last = recent[hash % recent.size()];
+  if (last != nullptr && last->name == name && last->fqcn == fqcn) return last;
   Symbol s;
   s.kind = SymbolKind::kUse;
   s.name = std::string(name);
   s.alias = std::string(name);
   s.fqcn = std::string(fqcn);
-  return Share(std::move(s));
+  last = Share(std::move(s));
+  return last;
 }
 
 }  // namespace
@@ -223,14 +232,9 @@ class ScopeTreeBuilder {
     return namespace_ + "\\" + std::string(short_name);
   }
 
-  // Declaration names share one stored text.
   static std::string NamePartText(const ast::Node* name) {
-    if (const auto* id = ast::As<ast::Identifier>(name)) {
-      return std::string(types::InternBytes(id->Value));
-    }
-    if (const auto* part = ast::As<ast::NameNamePart>(name)) {
-      return std::string(types::InternBytes(part->Value));
-    }
+    if (const auto* id = ast::As<ast::Identifier>(name)) return std::string(id->Value);
+    if (const auto* part = ast::As<ast::NameNamePart>(name)) return std::string(part->Value);
     return ast::NameText(name);
   }
 

@@ -86,7 +86,9 @@ void Symbol::NormalizeKeys() {
   // A range of four zeros means "no position" and is kept as absent, so the
   // identity key is the same before and after a trip through the cache.
   if (pos && IsZero(*pos)) pos.reset();
-  std::string buf;
+  // The keys are interned copies, so one scratch text per thread serves
+  // every Symbol: most names are too long for a string's inline room.
+  thread_local std::string buf;
   fqcn_key = FqcnKeyOf(fqcn, buf);
   // A file's members come one after another with one owner and namespace:
   // the last lowered texts of this thread spare the shared intern table.

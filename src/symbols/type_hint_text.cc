@@ -233,13 +233,11 @@ std::string TypeHintText(const ast::Node* node, const DeclScope& scope) {
 std::string ResolvedTypeString(const types::Type& type, const DeclScope* scope,
                                const NameSet* names) {
   if (!type) return {};
-  auto buffer = types::TextBufferPool().Get();
+  // A string of its own: most type texts fit its inline room, and the
+  // shared builder pool's lock is taken by every indexing thread.
   DocRenderer renderer(scope, names);
   std::string text;
-  bool ok = renderer.Render(type, buffer->Str(), 0);
-  if (ok) text = buffer->String();
-  buffer->Reset();
-  types::TextBufferPool().Put(std::move(buffer));
+  if (!renderer.Render(type, text, 0)) text.clear();
   return text;
 }
 

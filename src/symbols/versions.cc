@@ -1,5 +1,6 @@
 #include "symbols/versions.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/paths.h"
@@ -49,6 +50,22 @@ bool AvailableInVersion(const Symbol* symbol, std::string_view version) {
 
 bool IsStubPath(std::string_view path) {
   if (path.empty()) return false;
+  // Every stub path names kStubRoot or kStubWord; an ASCII path holding
+  // neither in any case is none, without cleaning and lowering it.
+  constexpr std::string_view kStubWord = "phpquenrix";
+  static_assert(kStubDirFragment.find(kStubWord) != std::string_view::npos &&
+                kStubSourceFragment.find(kStubWord) != std::string_view::npos &&
+                kStubPrefix.starts_with(kStubRoot));
+  const auto holds = [path](std::string_view word) {
+    for (size_t i = 0; i + word.size() <= path.size(); ++i) {
+      const char c = path[i] >= 'A' && path[i] <= 'Z' ? static_cast<char>(path[i] + 32) : path[i];
+      if (c == word[0] && base::EqualsAsciiFold(path.substr(i, word.size()), word)) return true;
+    }
+    return false;
+  };
+  const bool ascii = std::all_of(path.begin(), path.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii && !holds(kStubRoot) && !holds(kStubWord)) return false;
   std::string p = types::LowerText(base::CleanPath(path));
   return p == kStubRoot || p.starts_with(kStubPrefix) ||
          (p.find(kStubDirFragment) != std::string::npos &&

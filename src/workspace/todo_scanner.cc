@@ -297,8 +297,95 @@ void ForEachCommentToken(const ast::Node* root, ast::FunctionRef<void(const lexe
   }
 }
 
-std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view /*text*/,
-                                std::span<const symbols::SymbolPtr> symbols) {
+namespace {
+
+// Whether a marker word starts at `at` after a byte a marker may follow.
+bool MarkerWordAt(std::string_view text, size_t at) {
+  // A marker starts a stripped comment line or follows a leader, so the byte
+  // before it is a blank, a leader or the end of a comment opener.
+  static constexpr auto kBefore = [] {
+    std::array<bool, 256> t{};
+    for (char c : kAsciiSpace) t[static_cast<unsigned char>(c)] = true;
+    for (char c : kMarkerLeaders) t[static_cast<unsigned char>(c)] = true;
+    for (char c : std::string_view("/*#")) t[static_cast<unsigned char>(c)] = true;
+    return t;
+  }();
+  static constexpr auto kFirst = [] {
+    std::array<bool, 256> t{};
+    for (std::string_view word : kTodoMarkerWords) {
+      t[static_cast<unsigned char>(word[0])] = true;
+      t[static_cast<unsigned char>(word[0] - 'A' + 'a')] = true;
+    }
+    return t;
+  }();
+  if (!kFirst[static_cast<unsigned char>(text[at])]) return false;
+  if (!kBefore[static_cast<unsigned char>(text[at - 1])]) return false;
+  const std::string_view rest = text.substr(at);
+  for (std::string_view word : kTodoMarkerWords) {
+    if (rest.size() >= word.size() && EqualsFoldAscii(rest.substr(0, word.size()), word)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool MayHoldTodos(std::string_view text) {
+  // Only the bytes a comment can cover are read: every comment starts at a
+  // "#", "//" or "/*" and ends by the next line break or the next "*/". The
+  // ranges are taken from every such opener, strings' included, so they
+  // cover every comment whatever the lexer made of the text; each byte is
+  // read once however the ranges overlap, and the searches for the next
+  // line break and "*/" are kept, so the whole stays linear.
+  const size_t n = text.size();
+  constexpr size_t kNone = std::string_view::npos;
+  size_t covered = 0;                    // bytes below this were read, or lie in no range so far
+  size_t next_hash = 0, next_slash = 0;  // valid while not below `from`
+  bool hash_known = false, slash_known = false;
+  size_t next_break = 0, next_close = 0;
+  bool break_known = false, close_known = false;
+  for (size_t from = 0; from < n;) {
+    if (!hash_known || (next_hash != kNone && next_hash < from)) {
+      next_hash = text.find('#', from);
+      hash_known = true;
+    }
+    if (!slash_known || (next_slash != kNone && next_slash < from)) {
+      next_slash = text.find('/', from);
+      slash_known = true;
+    }
+    const size_t open = std::min(next_hash, next_slash);
+    if (open == kNone) break;
+    from = open + 1;
+    size_t end;
+    if (text[open] == '#' || (open + 1 < n && text[open + 1] == '/')) {
+      if (!break_known || (next_break != kNone && next_break < open)) {
+        next_break = text.find('\n', open);
+        break_known = true;
+      }
+      end = next_break == kNone ? n : next_break;
+    } else if (open + 1 < n && text[open + 1] == '*') {
+      if (!close_known || (next_close != kNone && next_close < open + 2)) {
+        next_close = text.find("*/", open + 2);
+        close_known = true;
+      }
+      // An unclosed "/*" opens no comment.
+      if (next_close == kNone) continue;
+      end = next_close + 2;
+    } else {
+      continue;
+    }
+    // The opener's own first byte is never a marker's.
+    for (size_t at = std::max(open + 1, covered); at < end; ++at) {
+      if (MarkerWordAt(text, at)) return true;
+    }
+    covered = std::max(covered, end);
+  }
+  return false;
+}
+
+std::vector<TodoItem> ScanTreeTodos(const ast::Node* root,
+                                    std::span<const symbols::SymbolPtr> symbols) {
   std::vector<TodoItem> items;
   std::set<std::string> seen;
   ForEachCommentToken(root, [&](const lexer::Token* t) { ScanComment(t, symbols, seen, items); });
@@ -310,6 +397,13 @@ std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view /*text*/
     return a.message < b.message;
   });
   return items;
+}
+
+std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view text,
+                                std::span<const symbols::SymbolPtr> symbols) {
+  // Most files hold no marker word at all: their trees are not walked.
+  if (!MayHoldTodos(text)) return {};
+  return ScanTreeTodos(root, symbols);
 }
 
 }  // namespace phpq::workspace

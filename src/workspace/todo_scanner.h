@@ -46,10 +46,20 @@ struct TodoItem {
 };
 
 // The items of one file, sorted by start offset, then marker, then message,
-// and without repeats. `text` is not read: comments come from the tokens.
-// `symbols` are the file's declarations, used to name each item's context.
+// and without repeats. Comments come from the tokens; `text` is the file's
+// text, which the tokens are views of: a text in which MayHoldTodos finds
+// nothing has no items, and its tree is not walked. `symbols` are the file's
+// declarations, used to name each item's context.
 std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view text,
                                 std::span<const symbols::SymbolPtr> symbols);
+
+// ScanTodos without the look at the text: every comment of the tree is read.
+std::vector<TodoItem> ScanTreeTodos(const ast::Node* root,
+                                    std::span<const symbols::SymbolPtr> symbols);
+
+// False only when no comment of `text` can hold a marker: no marker word,
+// in any case, stands after a byte a marker may follow.
+bool MayHoldTodos(std::string_view text);
 
 // The markers of one comment token, at most one per line, in line order.
 // `kind` tells a doc comment (T_DOC_COMMENT) from a plain one.

@@ -189,11 +189,12 @@ TEST(VersionsTest, AvailableInVersion) {
 TEST(VersionsTest, StubPaths) {
   for (auto p : {"@stubs", "@stubs/standard/basic.php", "@STUBS/Core/Core.php",
                  "/home/u/.cache/phpquenrix/@stubs/core.php", "/usr/share/phpquenrix/stubs/a.php",
-                 "/usr/share/x/../phpquenrix/stubs/a.php", "./@stubs//a.php"}) {
+                 "/usr/share/x/../phpquenrix/stubs/a.php", "./@stubs//a.php",
+                 "/usr/share/PhpQuenrix/STUBS/a.php", "/caf\xC3\xA9/phpquenrix/stubs/a.php"}) {
     EXPECT_TRUE(IsStubPath(p)) << p;
   }
   for (auto p : {"", "/p/src/stubs/a.php", "/p/@stubs.php", "/p/@stubs/a.php",
-                 "/usr/share/phpquenrix/stubs/../x.php"}) {
+                 "/usr/share/phpquenrix/stubs/../x.php", "/caf\xC3\xA9/stubs/a.php", "phpquenri"}) {
     EXPECT_FALSE(IsStubPath(p)) << p;
   }
 }

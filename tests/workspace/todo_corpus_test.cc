@@ -1,6 +1,7 @@
 // Over real code bases: the scanner's walk reaches every comment of the
 // token stream (a node type that drops a token would hide its comments),
-// and scope trees and TODO scans finish on every file.
+// scope trees and TODO scans finish on every file, and the scan that skips
+// files without a marker word finds what a walk of every comment finds.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -59,7 +60,10 @@ TEST(TodoCorpusTest, EveryCommentIsReached) {
                       << " reached";
       }
       comments += static_cast<int>(want.size());
-      items += static_cast<int>(ScanTodos(parsed->root, *parsed->text, {}).size());
+      const std::vector<TodoItem> found = ScanTodos(parsed->root, *parsed->text, {});
+      // The look at the text that skips most walks keeps every item.
+      EXPECT_EQ(found, ScanTreeTodos(parsed->root, {})) << it->path();
+      items += static_cast<int>(found.size());
       symbols::BuildScopeTree(it->path().string(), parsed->root, {});
     }
   }

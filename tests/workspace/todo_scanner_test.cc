@@ -79,6 +79,64 @@ TEST(TodoScannerTest, CommentLines) {
   }
 }
 
+// The look at the text that skips the walk must never skip a marker: every
+// comment form, every byte a marker may follow, markers in any case.
+TEST(TodoScannerTest, TextCheckKeepsEveryMarker) {
+  const std::string_view openers[] = {"//", "#", "/*", "/**", "/*\n", "/**\n *", "/*\n\t\v\f"};
+  const std::string_view befores[] = {"",  " ", "\t", "\"", "#", "'", "(", "*",   "+",
+                                      "-", "<", ">",  "@",  "[", "{", "`", " \r "};
+  const std::string_view words[] = {"todo", "FixMe",    "BUG",       "hAcK",
+                                    "Note", "optimize", "DEPRECATED"};
+  int items = 0;
+  for (std::string_view opener : openers) {
+    for (std::string_view before : befores) {
+      for (std::string_view word : words) {
+        std::string comment = std::string(opener) + std::string(before) + std::string(word) + " x";
+        if (opener.starts_with("/*")) comment += " */";
+        const std::string text = "<?php\n$a = 1; " + comment + "\n$x = 1;\n";
+        SCOPED_TRACE(text);
+        auto file = test::ParseForTest(text);
+        const std::vector<TodoItem> full = ScanTreeTodos(file->root, {});
+        EXPECT_EQ(ScanTodos(file->root, *file->text, {}), full);
+        if (!full.empty()) {
+          EXPECT_TRUE(MayHoldTodos(text));
+        }
+        items += static_cast<int>(full.size());
+      }
+    }
+  }
+  EXPECT_GT(items, 0);
+  // Openers inside strings and comments inside other comments' ranges do
+  // not hide a comment from the text check.
+  const std::string_view tricky[] = {
+      "<?php $s = \"//\"; /* x\n TODO y */ $a = 1;\n",
+      "<?php $s = '/*'; // FIXME z\n$b = '*/'; # NOTE w\n",
+      "<?php $u = 'a//b'; $v = 'c/*d'; /** e\n * @todo f\n */ function g() {}\n",
+      "<?php /* one */ /* two */ $x = 1 / 2; #HACK\n",
+      "<?php /*/ x\n/** y\n * @deprecated q */\n",
+      "<?php /**/ /***/ /*\n * BUG: r\n */\n",
+  };
+  for (std::string_view text : tricky) {
+    SCOPED_TRACE(text);
+    auto file = test::ParseForTest(text);
+    const std::vector<TodoItem> full = ScanTreeTodos(file->root, {});
+    EXPECT_FALSE(full.empty());
+    EXPECT_EQ(ScanTodos(file->root, *file->text, {}), full);
+  }
+  // Long runs of openers without an end are read once each.
+  for (std::string_view unit : {"/", "/*", "#", "*/", "//\n"}) {
+    std::string text = "<?php ";
+    for (int i = 0; i < 100000; ++i) text += unit;
+    EXPECT_FALSE(MayHoldTodos(text)) << unit;
+  }
+  // No marker word after a byte a marker may follow: nothing to walk.
+  EXPECT_FALSE(MayHoldTodos("<?php\n// debugging\n$notes = 1; // xTODO\n"));
+  EXPECT_FALSE(MayHoldTodos(""));
+  EXPECT_FALSE(MayHoldTodos("todo"));
+  EXPECT_TRUE(MayHoldTodos("#todo"));
+  EXPECT_TRUE(MayHoldTodos("<?php // notes"));
+}
+
 TEST(TodoScannerTest, BlockCommentOverSeveralLines) {
   test::Annotations marked(
       "<?php\n/*\n * $a^TODO first[[ one]]\n * nothing here\n   $b^FIXME(low) second */\n"
