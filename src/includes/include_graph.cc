@@ -22,9 +22,9 @@ void MakeWhole(IncludeRevision& revision, const IncludeInfo& base) {
   }
   for (const auto& [target, patch] : revision.patched) {
     auto it = base.include_entry_constants.find(target);
-    ConstantMap constants;
+    SharedConstants constants;
     if (it != base.include_entry_constants.end()) constants = it->second;
-    ApplyPatch(constants, revision.patches[patch]);
+    ApplyPatch(constants.mut(), revision.patches[patch]);
     entries.insert_or_assign(target, std::move(constants));
   }
   revision.kept.clear();
@@ -159,7 +159,7 @@ IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
       return !entries.contains(kv.first) && !left.contains(kv.first);
     });
     for (const auto& [target, patch] : revision.patched) {
-      ApplyPatch(stored[target], revision.patches[patch]);
+      ApplyPatch(stored[target].mut(), revision.patches[patch]);
     }
     for (auto& [target, constants] : entries) stored.insert_or_assign(target, std::move(constants));
     link(*old);
