@@ -74,6 +74,13 @@ class SharedConstants {
   }
   void clear() { Release(); }
 
+  // Whether both are one map (or both empty without one).
+  bool SameMap(const SharedConstants& o) const { return node_ == o.node_; }
+  // Whether no other value shares the map, so that mut() copies nothing.
+  bool Unshared() const {
+    return node_ == nullptr || node_->refs.load(std::memory_order_acquire) == 1;
+  }
+
   // Equal maps; those of one map without comparing.
   friend bool operator==(const SharedConstants& a, const SharedConstants& b) {
     return a.node_ == b.node_ || a.get() == b.get();
