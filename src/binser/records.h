@@ -60,6 +60,11 @@ struct TaggedElements<symbols::InternedEdge> : std::true_type {};
 PHPQ_BINSER_RECORD(symbols::UsageCounts, "UsageCounts", PHPQ_USAGE_COUNTS_FIELDS);
 
 PHPQ_BINSER_RECORD(includes::UnresolvedInclude, "DynamicInclude", PHPQ_UNRESOLVED_INCLUDE_FIELDS);
+// Stored as the map it shares.
+template <>
+struct TextMapTraits<includes::SharedConstants> : std::true_type {
+  using Value = std::string;
+};
 PHPQ_BINSER_RECORD(includes::IncludeInfo, "IncludeRecord", PHPQ_INCLUDE_INFO_FIELDS);
 
 PHPQ_BINSER_RECORD(metafiles::OverrideRule, "OverrideRule", PHPQ_OVERRIDE_RULE_FIELDS);

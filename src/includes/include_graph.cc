@@ -13,6 +13,39 @@ bool HasAbsoluteExport(const IncludeInfo& info) {
                      [](const auto& kv) { return kv.second.starts_with('/'); });
 }
 
+// Applies the patches of a revision to entry constants. Entries that shared
+// a map and take one patch share the patched map too: a record's targets
+// met with equal constants change alike.
+class PatchedMaps {
+ public:
+  explicit PatchedMaps(const IncludeRevision& revision) : revision_(revision) {}
+
+  void Apply(SharedConstants& entry, size_t patch) {
+    if (entry.Unshared()) {
+      ApplyPatch(entry.mut(), revision_.patches[patch]);
+      return;
+    }
+    for (const Done& d : done_) {
+      if (d.patch == patch && d.before.SameMap(entry)) {
+        entry = d.after;
+        return;
+      }
+    }
+    SharedConstants before = entry;
+    ApplyPatch(entry.mut(), revision_.patches[patch]);
+    done_.push_back({std::move(before), patch, entry});
+  }
+
+ private:
+  struct Done {
+    SharedConstants before;
+    size_t patch;
+    SharedConstants after;
+  };
+  const IncludeRevision& revision_;
+  std::vector<Done> done_;
+};
+
 // Puts the entry constants left with the base back into the record.
 void MakeWhole(IncludeRevision& revision, const IncludeInfo& base) {
   auto& entries = revision.info.include_entry_constants;
@@ -20,11 +53,12 @@ void MakeWhole(IncludeRevision& revision, const IncludeInfo& base) {
     auto it = base.include_entry_constants.find(target);
     if (it != base.include_entry_constants.end()) entries.insert_or_assign(target, it->second);
   }
+  PatchedMaps patched(revision);
   for (const auto& [target, patch] : revision.patched) {
     auto it = base.include_entry_constants.find(target);
-    ConstantMap constants;
+    SharedConstants constants;
     if (it != base.include_entry_constants.end()) constants = it->second;
-    ApplyPatch(constants, revision.patches[patch]);
+    patched.Apply(constants, patch);
     entries.insert_or_assign(target, std::move(constants));
   }
   revision.kept.clear();
@@ -158,9 +192,8 @@ IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
     std::erase_if(stored, [&](const auto& kv) {
       return !entries.contains(kv.first) && !left.contains(kv.first);
     });
-    for (const auto& [target, patch] : revision.patched) {
-      ApplyPatch(stored[target], revision.patches[patch]);
-    }
+    PatchedMaps patched(revision);
+    for (const auto& [target, patch] : revision.patched) patched.Apply(stored[target], patch);
     for (auto& [target, constants] : entries) stored.insert_or_assign(target, std::move(constants));
     link(*old);
     return diff;

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "base/position.h"
+#include "includes/shared_constants.h"
 
 namespace phpq::includes {
-
-using ConstantMap = std::map<std::string, std::string>;
 
 inline constexpr const char kDynamicIncludeReason[] =
     "dynamic include path can not be resolved at index time";
@@ -38,7 +37,7 @@ struct IncludeInfo {
   std::vector<std::string> static_includes;
   std::vector<UnresolvedInclude> dynamic;
   // Per target: the constants known, with equal values, at every include of it.
-  std::map<std::string, ConstantMap> include_entry_constants;
+  std::map<std::string, SharedConstants> include_entry_constants;
   // String constants this file defines, by lower-cased name.
   ConstantMap exported_constants;
 

@@ -366,16 +366,20 @@ class Walker {
         return;
       }
       // Met again: the constants of the first include, narrowed below.
-      ConstantMap first = base_->include_entry_constants.at(target);
-      if (state->second.patched) ApplyPatch(first, patches_[state->second.patch]);
+      SharedConstants first = base_->include_entry_constants.at(target);
+      if (state->second.patched) ApplyPatch(first.mut(), patches_[state->second.patch]);
       states_.erase(state);
       it = entries.emplace(target, std::move(first)).first;
     }
     if (epochs_ != nullptr) epochs_->erase(target);
-    std::erase_if(it->second, [&](const auto& kv) {
+    const auto gone = [&](const auto& kv) {
       auto k = known_.find(kv.first);
       return k == known_.end() || k->second != kv.second;
-    });
+    };
+    // Written, and so copied when shared, only when something goes.
+    if (std::any_of(it->second.begin(), it->second.end(), gone)) {
+      std::erase_if(it->second.mut(), gone);
+    }
   }
 
   void FirstEntry(const std::string& target) {
@@ -403,7 +407,11 @@ class Walker {
         }
       }
     }
-    info_.include_entry_constants.emplace(target, known_);
+    if (!known_entry_ || known_entry_epoch_ != epoch_) {
+      known_entry_ = SharedConstants(known_);
+      known_entry_epoch_ = epoch_;
+    }
+    info_.include_entry_constants.emplace(target, *known_entry_);
   }
 
   // How the known constants differ from `base`: kEqual, kFarApart, or the
@@ -444,6 +452,10 @@ class Walker {
   IncludeInfo info_;
   ConstantMap known_;
   uint64_t epoch_ = 0;  // counts the changes of known_
+  // known_ as entry constants, at known_entry_epoch_: the targets met with
+  // no change between them share one map.
+  std::optional<SharedConstants> known_entry_;
+  uint64_t known_entry_epoch_ = 0;
   // What the walk changed in the constants given (see TakeConstants).
   std::vector<std::string> added_;
   std::vector<std::pair<std::string, std::string>> removed_;

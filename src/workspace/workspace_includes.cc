@@ -502,12 +502,13 @@ std::optional<base::Error> Workspace::ResolveIncludes(std::stop_token stop,
     }
     if (change.exports_changed) {
       ++f.exports_version;
-      includes::ConstantMap exported;
-      if (graph) {
-        graph->VisitExportedConstants(path,
-                                      [&](const includes::ConstantMap& now) { exported = now; });
+      // The table reads the stored exports in place (it is no part of the
+      // graph).
+      if (!graph || !graph->VisitExportedConstants(path, [&](const includes::ConstantMap& now) {
+            table->SetExporter(path, now);
+          })) {
+        table->SetExporter(path, {});
       }
-      table->SetExporter(path, exported);
     }
     if (!change.changed) continue;
     for (const std::string& next : change.affected) {

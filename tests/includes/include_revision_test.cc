@@ -202,7 +202,7 @@ TEST_F(RevisionTest, RevisionsGiveTheWholeRecords) {
         if (before && diff.changed) {
           // The targets whose entry constants are new, other or gone.
           Paths want;
-          std::map<std::string, ConstantMap> all = before->include_entry_constants;
+          auto all = before->include_entry_constants;
           for (const auto& [t, c] : plain.include_entry_constants) all.emplace(t, c);
           for (const auto& [t, c] : all) {
             auto a = before->include_entry_constants.find(t);
