@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "binser/reader.h"
 #include "binser/sink.h"
@@ -20,6 +22,26 @@ inline constexpr unsigned kMaxLevel = 0x7F;
 // side and kept in memory until the schema table has gone before them.
 Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
                        const std::function<Status(Writer&)>& encode);
+
+// The first part of a compressed stream's body, encoded and compressed
+// ahead of the rest: its frames, and the schemas it defined, which the rest
+// goes on from.
+struct StreamHead {
+  unsigned level = 0;
+  bool strict = false;
+  std::vector<std::vector<uint8_t>> frames;
+  SchemaState schemas;
+};
+
+// Encodes the first part of a stream's body with a non-zero level.
+base::Result<StreamHead> EncodeStreamHead(unsigned level, bool strict,
+                                          const std::function<Status(Writer&)>& encode);
+
+// Writes a whole compressed stream: the header, then `head`'s part of the
+// body and what `encode` writes after it, in a writer holding its schemas.
+// The body's bytes are those of one encoding of both parts.
+Status WriteStreamAfter(ByteSink& sink, StreamHead head,
+                        const std::function<Status(Writer&)>& encode);
 
 // Writes `value` as one stream into `sink`, which stays the caller's.
 template <class T>

@@ -54,6 +54,25 @@ class Writer final : public PrimitiveWriter {
     Put(value);
     return error_;
   }
+  // A record's tagged value in two sittings, for a stream whose first part
+  // is encoded ahead of the rest: its opening with the stored fields before
+  // `kSplit`, then, in a writer holding the first one's schemas, the rest.
+  // The two give the bytes of Encode(record).
+  template <size_t kSplit, class T>
+  Status EncodeRecordHead(const T& record) {
+    static_assert(kSplit <= BindingOf<T>::kFieldCount);
+    PutRecordOpening<T>();
+    PutFieldRange<T>(record, std::make_index_sequence<kSplit>{},
+                     std::integral_constant<size_t, 0>{});
+    return error_;
+  }
+  template <size_t kSplit, class T>
+  Status EncodeRecordTail(const T& record) {
+    static_assert(kSplit <= BindingOf<T>::kFieldCount);
+    PutFieldRange<T>(record, std::make_index_sequence<BindingOf<T>::kFieldCount - kSplit>{},
+                     std::integral_constant<size_t, kSplit>{});
+    return error_;
+  }
   // Hands the buffered bytes to the sink.
   Status Flush();
 
@@ -189,13 +208,22 @@ class Writer final : public PrimitiveWriter {
 
   template <class T>
   void PutRecord(const T& record) {
+    PutRecordOpening<T>();
+    PutFields(record);
+  }
+  template <class T>
+  void PutRecordOpening() {
     uint16_t id = SchemaID<T>();
     if (error_ || !Room(3)) return;
     uint8_t* p = At();
     p[0] = kTagStruct;
     std::memcpy(p + 1, &id, 2);
     used_ += 3;
-    PutFields(record);
+  }
+  // The stored fields offset + I for each I.
+  template <class T, size_t... I, class Offset>
+  void PutFieldRange(const T& record, std::index_sequence<I...>, Offset) {
+    (Put(FieldAt<Offset{} + I>(record)), ...);
   }
   template <class T>
   void PutFields(const T& record) {

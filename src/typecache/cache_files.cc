@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -37,12 +38,20 @@ uint64_t NewGeneration() {
   return g;
 }
 
-template <class T>
-Status WriteStoredFile(const std::string& path, const T& value, unsigned level) {
+// The snapshot's compression level.
+constexpr unsigned kSnapshotLevel = 2;
+// The stored fields a SnapshotHead encodes: the generation and the symbols.
+constexpr size_t kHeadFields = 2;
+static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[0].member == "generation" &&
+              binser::BindingOf<StoredSnapshotOfIndex>::kFields[1].member == "symbols");
+
+// Writes the stream `write` gives into the file at `path`, atomically.
+Status WriteFileWith(const std::string& path,
+                     const std::function<Status(binser::ByteSink&)>& write) {
   RegisterCacheCodecs();
   auto file = binser::CreateAtomicFile(path);
   if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
-  if (Status failed = binser::WriteStream(**file, value, level, /*strict=*/true)) {
+  if (Status failed = write(**file)) {
     (void)(*file)->Abort();
     return base::Wrap(std::move(*failed), "encoding cache file " + path);
   }
@@ -52,7 +61,43 @@ Status WriteStoredFile(const std::string& path, const T& value, unsigned level) 
   return std::nullopt;
 }
 
+template <class T>
+Status WriteStoredFile(const std::string& path, const T& value, unsigned level) {
+  return WriteFileWith(path, [&](binser::ByteSink& sink) {
+    return binser::WriteStream(sink, value, level, /*strict=*/true);
+  });
+}
+
 }  // namespace
+
+SnapshotHead::SnapshotHead(SymbolList symbols) {
+  RegisterCacheCodecs();
+  record_.generation = NewGeneration();
+  record_.symbols = std::move(symbols);
+  encoder_ = std::jthread([this] {
+    encoded_ = binser::EncodeStreamHead(kSnapshotLevel, /*strict=*/true, [this](binser::Writer& w) {
+      return w.EncodeRecordHead<kHeadFields>(record_);
+    });
+  });
+}
+
+SnapshotHead::~SnapshotHead() {
+  if (encoder_.joinable()) encoder_.join();
+}
+
+bool SnapshotHead::Holds(const SymbolList& symbols) const {
+  // Symbols never change once shared, and these are held here: the same
+  // pointers are the same Symbols.
+  return symbols == record_.symbols;
+}
+
+base::Result<binser::StreamHead> SnapshotHead::Take() {
+  if (encoder_.joinable()) encoder_.join();
+  if (!encoded_) return base::Fail("the snapshot head was taken already");
+  base::Result<binser::StreamHead> out = std::move(*encoded_);
+  encoded_.reset();
+  return out;
+}
 
 template <class T>
 Status WriteCacheFile(const std::string& path, const T& value, unsigned level) {
@@ -125,10 +170,14 @@ Status CacheFiles::SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheSt
                   IncludeRecordSet::Of(deps),
                   std::move(todos),
                   std::move(diagnostics)};
-  if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, 2)) return failed;
-  generation_->store(snapshot.generation);
-  (void)Remove(AuxiliaryPath());
+  if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, kSnapshotLevel)) return failed;
+  SnapshotWritten(snapshot.generation);
   return std::nullopt;
+}
+
+void CacheFiles::SnapshotWritten(uint64_t generation) const {
+  generation_->store(generation);
+  (void)Remove(AuxiliaryPath());
 }
 
 Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
@@ -143,7 +192,36 @@ Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
 Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
                                      const CacheStore* types, std::optional<ScopeTreeMap> scopes,
                                      const includes::IncludeGraph& deps, TodoMap todos,
-                                     DiagnosticMap diagnostics) const {
+                                     DiagnosticMap diagnostics, SnapshotHead* head) const {
+  std::optional<binser::StreamHead> early;
+
+  if (head != nullptr && head->Holds(symbols)) {
+    if (auto taken = head->Take()) {
+      early = std::move(*taken);
+    } else {
+      Line("typecache: " + taken.error().message + "; encoding the symbols again");
+    }
+  }
+  if (early) {
+    const uint64_t generation = head->record_.generation;
+    StoredSnapshotOfIndex rest{generation,
+                               {},
+                               std::move(edges),
+                               TypeGraphSet::Of(types),
+                               ScopeTreeSet{std::move(scopes)},
+                               IncludeRecordSet::Of(deps),
+                               std::move(todos),
+                               std::move(diagnostics)};
+    if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
+          return binser::WriteStreamAfter(sink, std::move(*early), [&rest](binser::Writer& w) {
+            return w.EncodeRecordTail<kHeadFields>(rest);
+          });
+        })) {
+      return failed;
+    }
+    SnapshotWritten(generation);
+    return std::nullopt;
+  }
   return SaveSnapshotAs<StoredSnapshotOfIndex, InternedEdgeMap>(
       std::move(symbols), std::move(edges), types, std::move(scopes), deps, std::move(todos),
       std::move(diagnostics));

@@ -416,6 +416,8 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   };
   PerFileCopy CopyPerFileMaps() const;
   std::optional<base::Error> WriteAuxiliaryLocked();
+  // Starts encoding the symbols for the next full save, while the pass goes on.
+  void StartSnapshotHead();
   std::optional<base::Error> ResolveIncludes(std::stop_token stop,
                                              const std::vector<std::string>& files,
                                              const IncludeSkeletons* skeletons);
@@ -491,6 +493,8 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // Held from copying the maps to the last file written.
   std::mutex save_mu_;
+  // The symbols' part of the next full save, under mu_.
+  std::shared_ptr<typecache::SnapshotHead> snapshot_head_;
   // Guards the two below.
   std::mutex timer_mu_;
   std::shared_ptr<base::Timers> save_timers_;

@@ -277,6 +277,15 @@ std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
                                      copy.todos, copy.diagnostics);
 }
 
+void Workspace::StartSnapshotHead() {
+  if (!cache_files_) return;
+  SymbolList all;
+  symbols_->AllTo(all);
+  auto head = std::make_shared<typecache::SnapshotHead>(std::move(all));
+  std::unique_lock lock(mu_);
+  snapshot_head_ = std::move(head);
+}
+
 std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::ScanResult* scan) {
   if (!cache_files_) return std::nullopt;
   // Without a scan nothing was re-indexed since the last full save: its
@@ -297,12 +306,17 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
+    std::shared_ptr<typecache::SnapshotHead> head;
+    {
+      std::unique_lock lock(mu_);
+      head = std::move(snapshot_head_);
+    }
     edge_copy.join();
     std::optional<typecache::ScopeTreeMap> scopes;
     if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
     if (auto failed = cache_files_->SaveIndexSnapshot(
             std::move(all), std::move(edges), type_graphs_.get(), std::move(scopes), *copy.graph,
-            std::move(copy.todos), std::move(copy.diagnostics))) {
+            std::move(copy.todos), std::move(copy.diagnostics), head.get())) {
       return failed;
     }
     manifest_json.join();

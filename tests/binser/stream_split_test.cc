@@ -4,6 +4,7 @@
 // plain, in-order read gives, failures included.
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -274,6 +275,58 @@ TEST(StreamSplitTest, BodyThatCompressesTooWellIsReadInPassing) {
   bad[bad.size() - 2] ^= 0x10;
   MemorySource damaged(bad);
   EXPECT_TRUE(ReadStream(damaged, back, true));
+}
+
+// The body of a compressed stream, decompressed: the schema table, then the
+// root value.
+std::vector<uint8_t> Decompressed(const std::vector<uint8_t>& stream) {
+  std::span<const uint8_t> frames = std::span(stream).subspan(kHeaderSize);
+  std::vector<uint8_t> out;
+  while (!frames.empty()) {
+    const size_t frame = ZSTD_findFrameCompressedSize(frames.data(), frames.size());
+    const unsigned long long size = ZSTD_getFrameContentSize(frames.data(), frame);
+    EXPECT_FALSE(ZSTD_isError(frame));
+    EXPECT_LT(size, ZSTD_CONTENTSIZE_ERROR);
+    if (ZSTD_isError(frame) || size >= ZSTD_CONTENTSIZE_ERROR) return {};
+    const size_t at = out.size();
+    out.resize(at + size);
+    EXPECT_EQ(ZSTD_decompress(out.data() + at, size, frames.data(), frame), size);
+    frames = frames.subspan(frame);
+  }
+  return out;
+}
+
+// The stream of `big` written as a head holding its first `kSplit` fields,
+// encoded ahead, and the rest after it.
+template <size_t kSplit>
+std::vector<uint8_t> WriteInTwo(const Big& big) {
+  auto head = EncodeStreamHead(2, true, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); });
+  EXPECT_TRUE(head) << head.error().message;
+  RecordingSink sink;
+  Status failed = WriteStreamAfter(sink, std::move(*head),
+                                   [&](Writer& w) { return w.EncodeRecordTail<kSplit>(big); });
+  EXPECT_FALSE(failed) << failed->message;
+  return sink.bytes;
+}
+
+TEST(StreamSplitTest, HeadEncodedAheadAndTheRestGiveTheBytesOfOneStream) {
+  // Record types met first in the head (Item), and some only in the rest.
+  Big big = MakeBig(20000, 3000);
+  std::next(big.by_file.begin(), 1500)->second.back().late = Late{5};
+  std::next(big.by_file.begin(), 2000)->second.back().later = Later{"rest"};
+  big.blob.assign(1000, 7);
+  const std::vector<uint8_t> whole = Decompressed(Write(big, 2));
+  for (const std::vector<uint8_t>& bytes :
+       {WriteInTwo<0>(big), WriteInTwo<1>(big), WriteInTwo<2>(big), WriteInTwo<3>(big)}) {
+    EXPECT_TRUE(Decompressed(bytes) == whole);
+    Big back;
+    MemorySource source(bytes);
+    Status failed = ReadStream(source, back, true);
+    ASSERT_FALSE(failed) << failed->message;
+    ExpectSame(back, big);
+  }
+  // Only a compressed stream has frames to keep.
+  EXPECT_FALSE(EncodeStreamHead(0, true, [&](Writer& w) { return w.EncodeRecordHead<1>(big); }));
 }
 
 }  // namespace

@@ -147,6 +147,46 @@ TEST_F(CacheFilesTest, SnapshotCarriesTypeGraphsAndScopeTrees) {
   EXPECT_EQ(untouched.Len(), 0u);
 }
 
+TEST_F(CacheFilesTest, SnapshotGoesOnFromAHeadOfTheSameSymbolsOnly) {
+  CacheFiles files(dir_.string());
+  auto bar = std::make_shared<symbols::Symbol>();
+  bar->name = "Bar";
+  const SymbolList more{symbols_[0], bar};
+  // Equal, but other Symbols: the index replaced them after the head began.
+  const SymbolList copied{std::make_shared<symbols::Symbol>(*symbols_[0])};
+  struct Case {
+    SymbolList head;
+    SymbolList saved;
+  } cases[] = {{symbols_, symbols_}, {symbols_, more}, {more, symbols_}, {copied, symbols_}};
+  auto names = [](const SymbolList& list) {
+    std::vector<std::string> out;
+    for (const auto& s : list) out.push_back(s->name);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SnapshotHead head(c.head);
+    EXPECT_EQ(head.Holds(c.saved), &c.head == &cases[0].head);
+    ASSERT_FALSE(
+        files.SaveIndexSnapshot(c.saved, {}, nullptr, std::nullopt, graph_, todos_, {}, &head));
+    auto loaded = CacheFiles(dir_.string()).LoadSnapshot();
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ(names((*loaded)->symbols), names(c.saved));
+    EXPECT_EQ((*loaded)->todos.at("/p/a.php")[0].message, "snapshot");
+    EXPECT_EQ((*loaded)->deps.count("/p/a.php"), 1u);
+  }
+  // A head serves one save; the next encodes the symbols itself.
+  SnapshotHead head(more);
+  ASSERT_FALSE(files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, todos_, {}, &head));
+  ::testing::internal::CaptureStderr();
+  ASSERT_FALSE(files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, {}, {}, &head));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "typecache: the snapshot head was taken already; encoding the symbols again\n");
+  auto loaded = CacheFiles(dir_.string()).LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ(names((*loaded)->symbols), names(more));
+  EXPECT_TRUE((*loaded)->todos.empty());
+}
+
 TEST_F(CacheFilesTest, AuxiliaryOfAnotherGenerationIsDropped) {
   CacheFiles files(dir_.string());
   ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));

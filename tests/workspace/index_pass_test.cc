@@ -415,6 +415,25 @@ TEST_F(IndexPassTest, EditedTextIsNotRecordedAsCurrent) {
   EXPECT_EQ(next->LastPassCounts().parsed, 1u);
 }
 
+TEST_F(IndexPassTest, SymbolsChangedAfterThePassBeganTheirSaveAreSavedAsTheyAreNow) {
+  // The pass begins encoding the symbols for the save; an edit comes before
+  // the save, and the save has the edit's symbols.
+  for (bool edit : {false, true}) {
+    auto ws = Open();
+    ASSERT_FALSE(ws->IndexProject({}).error);
+    if (edit) {
+      ws->UpdateEditedFile(Path("a.php"),
+                           parsecache::ParseText(std::string("<?php\nclass EditorOnly {}\n")));
+    }
+    ASSERT_FALSE(ws->Close());
+    auto next = Open();
+    EXPECT_EQ(next->LookupSymbol("EditorOnly") != nullptr, edit);
+    EXPECT_EQ(next->LookupSymbol("A") != nullptr, !edit);
+    EXPECT_NE(next->LookupSymbol("N\\C"), nullptr);
+    EXPECT_NE(next->LookupSymbol("lib"), nullptr);
+  }
+}
+
 TEST_F(IndexPassTest, OnlyOpenFilesKeepTheirTextAfterThePass) {
   auto ws = Open();
   ws->PinFile(Path("a.php"));
