@@ -108,8 +108,9 @@ class FrameSink final : public ByteSink {
   // Smaller frames would compress worse.
   static constexpr size_t kMinAdopted = kChunkSize / 4;
 
-  explicit FrameSink(int level) : level_(level) {
-    const size_t workers = static_cast<size_t>(ProcessorCount());
+  // `workers` compress; 0 for one per processor.
+  FrameSink(int level, size_t workers) : level_(level) {
+    if (workers == 0) workers = static_cast<size_t>(ProcessorCount());
     max_waiting_ = workers;
     workers_.reserve(workers);
     for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
@@ -139,6 +140,18 @@ class FrameSink final : public ByteSink {
     }
     if (Status failed = Submit(std::move(bytes))) return base::Fail(std::move(*failed));
     bytes.clear();
+    return true;
+  }
+
+  // Frames made apart follow the bytes so far, each as it is.
+  base::Result<bool> AdoptFrames(std::vector<std::vector<uint8_t>>& made) override {
+    if (!chunk_.empty()) {
+      if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
+    }
+    std::lock_guard lock(mu_);
+    if (error_) return base::Fail(*error_);
+    for (std::vector<uint8_t>& frame : made) frames_.push_back(std::move(frame));
+    made.clear();
     return true;
   }
 
@@ -242,12 +255,13 @@ struct CompressedBody {
 // The body `encode` writes, cut into frames; a writer with `from`'s schemas
 // when given, so that it goes on from an earlier part.
 base::Result<CompressedBody> CompressBody(unsigned level, bool strict, const SchemaState* from,
-                                          const std::function<Status(Writer&)>& encode) {
-  FrameSink frames(ZstdLevel(level));
+                                          const std::function<Status(Writer&)>& encode,
+                                          size_t threads = 0) {
+  FrameSink frames(ZstdLevel(level), threads);
   CompressedBody out;
   {
     Writer body(&frames, strict);
-    body.SetParallel(true);
+    body.SetParallel(threads != 1);
     if (from != nullptr) body.InstallSchemas(*from);
     if (Status failed = encode(body)) return base::Fail(std::move(*failed));
     if (Status failed = body.Flush()) return base::Fail(std::move(*failed));
@@ -298,23 +312,29 @@ Status EmitCompressed(ByteSink& sink, unsigned level, bool strict, SchemaState s
 
 }  // namespace
 
-base::Result<StreamHead> EncodeStreamHead(unsigned level, bool strict,
-                                          const std::function<Status(Writer&)>& encode) {
+base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
+                                          const std::function<Status(Writer&)>& encode,
+                                          size_t threads) {
   if (level == 0 || level > kMaxLevel) {
     return base::Fail(base::Error(
-        fmt::format("binser: a stream head needs a compression level from 1 to {}, not {}",
+        fmt::format("binser: a stream part needs a compression level from 1 to {}, not {}",
                     kMaxLevel, level),
         base::ErrorKind::kInvalidInput));
   }
-  auto body = CompressBody(level, strict, nullptr, encode);
+  auto body = CompressBody(level, strict, &from, encode, threads);
   if (!body) return base::Fail(std::move(body.error()));
-  return StreamHead{level, strict, std::move(body->frames), std::move(body->schemas)};
+  return StreamPart{level, strict, std::move(from), std::move(body->schemas),
+                    std::move(body->frames)};
 }
 
-Status WriteStreamAfter(ByteSink& sink, StreamHead head,
+Status WriteStreamAfter(ByteSink& sink, StreamPart head,
                         const std::function<Status(Writer&)>& encode) {
+  if (!SameSchemas(head.from, SchemaState{})) {
+    return base::Error("binser: a stream's first part was encoded from other schemas",
+                       base::ErrorKind::kInvalidInput);
+  }
   if (Status failed = WriteHeader(sink, head.level)) return failed;
-  auto rest = CompressBody(head.level, head.strict, &head.schemas, encode);
+  auto rest = CompressBody(head.level, head.strict, &head.to, encode);
   if (!rest) return std::move(rest.error());
   return EmitCompressed(sink, head.level, head.strict, std::move(rest->schemas),
                         {&head.frames, &rest->frames});

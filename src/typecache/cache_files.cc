@@ -5,7 +5,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 
 #include "binser/atomic_file.h"
 #include "binser/sources.h"
@@ -29,21 +28,6 @@ Status Remove(const std::string& path) {
   }
   return std::nullopt;
 }
-
-// Non-zero and different from every earlier one in all likelihood.
-uint64_t NewGeneration() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  uint64_t g = 0;
-  while (g == 0) g = rng();
-  return g;
-}
-
-// The snapshot's compression level.
-constexpr unsigned kSnapshotLevel = 2;
-// The stored fields a SnapshotHead encodes: the generation and the symbols.
-constexpr size_t kHeadFields = 2;
-static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[0].member == "generation" &&
-              binser::BindingOf<StoredSnapshotOfIndex>::kFields[1].member == "symbols");
 
 // Writes the stream `write` gives into the file at `path`, atomically.
 Status WriteFileWith(const std::string& path,
@@ -69,35 +53,6 @@ Status WriteStoredFile(const std::string& path, const T& value, unsigned level) 
 }
 
 }  // namespace
-
-SnapshotHead::SnapshotHead(SymbolList symbols) {
-  RegisterCacheCodecs();
-  record_.generation = NewGeneration();
-  record_.symbols = std::move(symbols);
-  encoder_ = std::jthread([this] {
-    encoded_ = binser::EncodeStreamHead(kSnapshotLevel, /*strict=*/true, [this](binser::Writer& w) {
-      return w.EncodeRecordHead<kHeadFields>(record_);
-    });
-  });
-}
-
-SnapshotHead::~SnapshotHead() {
-  if (encoder_.joinable()) encoder_.join();
-}
-
-bool SnapshotHead::Holds(const SymbolList& symbols) const {
-  // Symbols never change once shared, and these are held here: the same
-  // pointers are the same Symbols.
-  return symbols == record_.symbols;
-}
-
-base::Result<binser::StreamHead> SnapshotHead::Take() {
-  if (encoder_.joinable()) encoder_.join();
-  if (!encoded_) return base::Fail("the snapshot head was taken already");
-  base::Result<binser::StreamHead> out = std::move(*encoded_);
-  encoded_.reset();
-  return out;
-}
 
 template <class T>
 Status WriteCacheFile(const std::string& path, const T& value, unsigned level) {
@@ -162,7 +117,7 @@ Status CacheFiles::SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheSt
                                   std::optional<ScopeTreeMap> scopes,
                                   const includes::IncludeGraph& deps, TodoMap todos,
                                   DiagnosticMap diagnostics) const {
-  Stored snapshot{NewGeneration(),
+  Stored snapshot{NewSnapshotGeneration(),
                   std::move(symbols),
                   std::move(edges),
                   TypeGraphSet::Of(types),
@@ -192,18 +147,19 @@ Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
 Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
                                      const CacheStore* types, std::optional<ScopeTreeMap> scopes,
                                      const includes::IncludeGraph& deps, TodoMap todos,
-                                     DiagnosticMap diagnostics, SnapshotHead* head) const {
-  std::optional<binser::StreamHead> early;
-
-  if (head != nullptr && head->Holds(symbols)) {
-    if (auto taken = head->Take()) {
-      early = std::move(*taken);
+                                     DiagnosticMap diagnostics, EarlySnapshot* early) const {
+  std::optional<EarlySnapshot::Parts> parts;
+  if (early != nullptr && early->Holds(symbols)) {
+    if (auto taken = early->Take(); !taken) {
+      Line("typecache: " + taken.error().message + "; encoding the whole snapshot");
+    } else if (!taken->head) {
+      Line("typecache: " + taken->head.error().message + "; encoding the whole snapshot");
     } else {
-      Line("typecache: " + taken.error().message + "; encoding the symbols again");
+      parts = std::move(*taken);
     }
   }
-  if (early) {
-    const uint64_t generation = head->record_.generation;
+  if (parts) {
+    const uint64_t generation = early->record_.generation;
     StoredSnapshotOfIndex rest{generation,
                                {},
                                std::move(edges),
@@ -212,9 +168,16 @@ Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
                                IncludeRecordSet::Of(deps),
                                std::move(todos),
                                std::move(diagnostics)};
+    std::optional<binser::StreamPart> tail;
+    if (parts->tail && *parts->tail && early->HoldsTail(rest)) tail = std::move(**parts->tail);
     if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
-          return binser::WriteStreamAfter(sink, std::move(*early), [&rest](binser::Writer& w) {
-            return w.EncodeRecordTail<kHeadFields>(rest);
+          return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
+            if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kSnapshotTailBegin>(rest))
+              return failed;
+            if (tail && w.AppendFrames(tail->from, std::move(tail->to), tail->frames)) {
+              return Status{};
+            }
+            return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
           });
         })) {
       return failed;

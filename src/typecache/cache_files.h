@@ -5,14 +5,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "base/error.h"
-#include "binser/stream.h"
 #include "includes/include_graph.h"
 #include "typecache/cache_records.h"
+#include "typecache/early_snapshot.h"
 #include "typecache/manifest.h"
-#include "typecache/stored_records.h"
 
 namespace phpq::typecache {
 
@@ -26,30 +24,6 @@ using Status = std::optional<base::Error>;
 // or CacheAuxiliary in its stored form, or a stored record.
 template <class T>
 Status WriteCacheFile(const std::string& path, const T& value, unsigned level);
-
-// A snapshot's generation and symbols, encoded and compressed by a thread
-// of its own while the index pass goes on. A save of these very Symbols,
-// the same ones in the same order, goes on from it; any other list is
-// encoded at the save.
-class SnapshotHead {
- public:
-  explicit SnapshotHead(SymbolList symbols);
-  // Waits for the encoding.
-  ~SnapshotHead();
-  SnapshotHead(const SnapshotHead&) = delete;
-  SnapshotHead& operator=(const SnapshotHead&) = delete;
-
-  bool Holds(const SymbolList& symbols) const;
-
- private:
-  friend class CacheFiles;
-  // Waits for the encoding and hands it over, once.
-  base::Result<binser::StreamHead> Take();
-
-  StoredSnapshotOfIndex record_;  // the generation and the symbols alone
-  std::optional<base::Result<binser::StreamHead>> encoded_;
-  std::jthread encoder_;  // last: started once the rest is in place
-};
 
 // One project's cache in its directory: the manifest, the snapshot and the
 // auxiliary file. Operations work on whole files; copies share the
@@ -82,11 +56,11 @@ class CacheFiles {
                       const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // The same with the symbol index's edges as it gives them to be written,
   // and the lists and maps the caller copied moved in (none for no scopes).
-  // It goes on from `head` when that holds these symbols.
+  // It goes on from what `early` encoded of it where that holds the same.
   Status SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
                            std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
                            TodoMap todos, DiagnosticMap diagnostics,
-                           SnapshotHead* head = nullptr) const;
+                           EarlySnapshot* early = nullptr) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // Without type graphs and scope trees.

@@ -416,8 +416,10 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   };
   PerFileCopy CopyPerFileMaps() const;
   std::optional<base::Error> WriteAuxiliaryLocked();
-  // Starts encoding the symbols for the next full save, while the pass goes on.
-  void StartSnapshotHead();
+  // Start encoding the parts of the next full save that are final, while
+  // the pass goes on: the symbols, then the per-file maps.
+  void StartEarlySnapshot();
+  void StartEarlySnapshotTail();
   std::optional<base::Error> ResolveIncludes(std::stop_token stop,
                                              const std::vector<std::string>& files,
                                              const IncludeSkeletons* skeletons);
@@ -493,8 +495,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // Held from copying the maps to the last file written.
   std::mutex save_mu_;
-  // The symbols' part of the next full save, under mu_.
-  std::shared_ptr<typecache::SnapshotHead> snapshot_head_;
+  // The parts of the next full save encoded ahead, under mu_; never
+  // destroyed under it, for its tail takes it.
+  std::shared_ptr<typecache::EarlySnapshot> early_snapshot_;
   // Guards the two below.
   std::mutex timer_mu_;
   std::shared_ptr<base::Timers> save_timers_;

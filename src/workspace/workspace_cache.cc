@@ -277,13 +277,35 @@ std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
                                      copy.todos, copy.diagnostics);
 }
 
-void Workspace::StartSnapshotHead() {
+void Workspace::StartEarlySnapshot() {
   if (!cache_files_) return;
   SymbolList all;
   symbols_->AllTo(all);
-  auto head = std::make_shared<typecache::SnapshotHead>(std::move(all));
-  std::unique_lock lock(mu_);
-  snapshot_head_ = std::move(head);
+  auto early = std::make_shared<typecache::EarlySnapshot>(std::move(all));
+  {
+    std::unique_lock lock(mu_);
+    std::swap(early_snapshot_, early);
+  }
+}
+
+void Workspace::StartEarlySnapshotTail() {
+  std::shared_ptr<typecache::EarlySnapshot> early;
+  {
+    std::shared_lock lock(mu_);
+    early = early_snapshot_;
+  }
+  if (!early) return;
+  // What SaveLocked copies; it runs on the encoding thread, which the
+  // workspace outlives.
+  early->StartTail([this] {
+    PerFileCopy copy = CopyPerFileMaps();
+    typecache::EarlySnapshot::Tail tail;
+    if (!copy.scopes.empty()) tail.scopes = std::move(copy.scopes);
+    tail.deps = typecache::IncludeRecordSet::Of(*copy.graph);
+    tail.todos = std::move(copy.todos);
+    tail.diagnostics = std::move(copy.diagnostics);
+    return tail;
+  });
 }
 
 std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::ScanResult* scan) {
@@ -306,17 +328,17 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
-    std::shared_ptr<typecache::SnapshotHead> head;
+    std::shared_ptr<typecache::EarlySnapshot> early;
     {
       std::unique_lock lock(mu_);
-      head = std::move(snapshot_head_);
+      early = std::move(early_snapshot_);
     }
     edge_copy.join();
     std::optional<typecache::ScopeTreeMap> scopes;
     if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
     if (auto failed = cache_files_->SaveIndexSnapshot(
             std::move(all), std::move(edges), type_graphs_.get(), std::move(scopes), *copy.graph,
-            std::move(copy.todos), std::move(copy.diagnostics), head.get())) {
+            std::move(copy.todos), std::move(copy.diagnostics), early.get())) {
       return failed;
     }
     manifest_json.join();

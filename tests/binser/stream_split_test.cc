@@ -296,28 +296,57 @@ std::vector<uint8_t> Decompressed(const std::vector<uint8_t>& stream) {
   return out;
 }
 
-// The stream of `big` written as a head holding its first `kSplit` fields,
-// encoded ahead, and the rest after it.
-template <size_t kSplit>
-std::vector<uint8_t> WriteInTwo(const Big& big) {
-  auto head = EncodeStreamHead(2, true, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); });
+// The schemas a writer holds after the fields of `big` below kEnd.
+template <size_t kEnd>
+SchemaState SchemasAfter(const Big& big) {
+  RecordingSink ignored;
+  Writer w(&ignored, true);
+  EXPECT_FALSE(w.EncodeRecordHead<kEnd>(big));
+  return w.Schemas();
+}
+
+// The stream of `big` written as a head holding its fields below kSplit,
+// encoded ahead, and the rest after it: with kTail, the fields from there
+// are a part encoded ahead too, from the schemas `tail_from` (those it
+// meets in the stream when none).
+template <size_t kSplit, size_t kTail = 0>
+std::vector<uint8_t> WriteInParts(const Big& big, std::optional<SchemaState> tail_from = {},
+                                  bool* tail_taken = nullptr) {
+  auto head =
+      EncodeStreamPart(2, true, {}, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); });
   EXPECT_TRUE(head) << head.error().message;
+  std::optional<StreamPart> tail;
+  if constexpr (kTail != 0) {
+    tail = *EncodeStreamPart(
+        2, true, tail_from ? *tail_from : SchemasAfter<kTail>(big),
+        [&](Writer& w) { return w.EncodeRecordTail<kTail>(big); }, 1);
+  }
   RecordingSink sink;
-  Status failed = WriteStreamAfter(sink, std::move(*head),
-                                   [&](Writer& w) { return w.EncodeRecordTail<kSplit>(big); });
+  Status failed = WriteStreamAfter(sink, std::move(*head), [&](Writer& w) {
+    if constexpr (kTail == 0) {
+      return w.EncodeRecordTail<kSplit>(big);
+    } else {
+      if (Status failed = w.EncodeRecordFields<kSplit, kTail>(big)) return failed;
+      const bool taken = w.AppendFrames(tail->from, tail->to, tail->frames);
+      if (tail_taken != nullptr) *tail_taken = taken;
+      return taken ? Status{} : w.EncodeRecordTail<kTail>(big);
+    }
+  });
   EXPECT_FALSE(failed) << failed->message;
   return sink.bytes;
 }
 
-TEST(StreamSplitTest, HeadEncodedAheadAndTheRestGiveTheBytesOfOneStream) {
-  // Record types met first in the head (Item), and some only in the rest.
+TEST(StreamSplitTest, PartsEncodedAheadGiveTheBytesOfOneStream) {
+  // Record types met first in the head (Item), and some only later.
   Big big = MakeBig(20000, 3000);
   std::next(big.by_file.begin(), 1500)->second.back().late = Late{5};
   std::next(big.by_file.begin(), 2000)->second.back().later = Later{"rest"};
   big.blob.assign(1000, 7);
   const std::vector<uint8_t> whole = Decompressed(Write(big, 2));
+  bool taken = false;
   for (const std::vector<uint8_t>& bytes :
-       {WriteInTwo<0>(big), WriteInTwo<1>(big), WriteInTwo<2>(big), WriteInTwo<3>(big)}) {
+       {WriteInParts<0>(big), WriteInParts<1>(big), WriteInParts<2>(big), WriteInParts<3>(big),
+        WriteInParts<1, 2>(big, {}, &taken), WriteInParts<0, 1>(big)}) {
     EXPECT_TRUE(Decompressed(bytes) == whole);
     Big back;
     MemorySource source(bytes);
@@ -325,8 +354,22 @@ TEST(StreamSplitTest, HeadEncodedAheadAndTheRestGiveTheBytesOfOneStream) {
     ASSERT_FALSE(failed) << failed->message;
     ExpectSame(back, big);
   }
-  // Only a compressed stream has frames to keep.
-  EXPECT_FALSE(EncodeStreamHead(0, true, [&](Writer& w) { return w.EncodeRecordHead<1>(big); }));
+  EXPECT_TRUE(taken);
+  // A part encoded from other schemas than the stream holds there is left
+  // out, and the writer encodes its fields itself.
+  for (const SchemaState& other : {SchemasAfter<1>(big), SchemaState{}}) {
+    taken = true;
+    EXPECT_TRUE(Decompressed(WriteInParts<1, 2>(big, other, &taken)) == whole);
+    EXPECT_FALSE(taken);
+  }
+  // Only a compressed stream has frames to keep, and a first part starts
+  // from no schemas.
+  EXPECT_FALSE(
+      EncodeStreamPart(0, true, {}, [&](Writer& w) { return w.EncodeRecordHead<1>(big); }));
+  auto late = EncodeStreamPart(2, true, SchemasAfter<1>(big), [](Writer&) { return Status{}; });
+  ASSERT_TRUE(late);
+  RecordingSink sink;
+  EXPECT_TRUE(WriteStreamAfter(sink, std::move(*late), [](Writer&) { return Status{}; }));
 }
 
 }  // namespace

@@ -147,40 +147,57 @@ TEST_F(CacheFilesTest, SnapshotCarriesTypeGraphsAndScopeTrees) {
   EXPECT_EQ(untouched.Len(), 0u);
 }
 
-TEST_F(CacheFilesTest, SnapshotGoesOnFromAHeadOfTheSameSymbolsOnly) {
+TEST_F(CacheFilesTest, SnapshotGoesOnFromEarlyPartsThatHoldTheSameOnly) {
   CacheFiles files(dir_.string());
   auto bar = std::make_shared<symbols::Symbol>();
   bar->name = "Bar";
   const SymbolList more{symbols_[0], bar};
   // Equal, but other Symbols: the index replaced them after the head began.
   const SymbolList copied{std::make_shared<symbols::Symbol>(*symbols_[0])};
-  struct Case {
-    SymbolList head;
-    SymbolList saved;
-  } cases[] = {{symbols_, symbols_}, {symbols_, more}, {more, symbols_}, {copied, symbols_}};
+  const TodoMap newer{{"/p/a.php", {Todo("newer")}}};
   auto names = [](const SymbolList& list) {
     std::vector<std::string> out;
     for (const auto& s : list) out.push_back(s->name);
     return out;
   };
+  struct Case {
+    SymbolList early;
+    SymbolList saved;
+    std::optional<TodoMap> early_todos;  // none: no tail
+    TodoMap saved_todos;
+  } cases[] = {
+      {symbols_, symbols_, std::nullopt, todos_}, {symbols_, more, std::nullopt, todos_},
+      {more, symbols_, std::nullopt, todos_},     {copied, symbols_, std::nullopt, todos_},
+      {symbols_, symbols_, todos_, todos_},       {symbols_, symbols_, todos_, newer},
+      {more, symbols_, todos_, todos_},
+  };
   for (const Case& c : cases) {
-    SnapshotHead head(c.head);
-    EXPECT_EQ(head.Holds(c.saved), &c.head == &cases[0].head);
-    ASSERT_FALSE(
-        files.SaveIndexSnapshot(c.saved, {}, nullptr, std::nullopt, graph_, todos_, {}, &head));
+    EarlySnapshot early(c.early);
+    EXPECT_EQ(early.Holds(c.saved), c.early == c.saved);
+    if (c.early_todos) {
+      early.StartTail([&] {
+        EarlySnapshot::Tail tail;
+        tail.deps = IncludeRecordSet::Of(graph_);
+        tail.todos = *c.early_todos;
+        return tail;
+      });
+    }
+    ASSERT_FALSE(files.SaveIndexSnapshot(c.saved, {}, nullptr, std::nullopt, graph_, c.saved_todos,
+                                         {}, &early));
     auto loaded = CacheFiles(dir_.string()).LoadSnapshot();
     ASSERT_TRUE(loaded && *loaded);
     EXPECT_EQ(names((*loaded)->symbols), names(c.saved));
-    EXPECT_EQ((*loaded)->todos.at("/p/a.php")[0].message, "snapshot");
+    EXPECT_EQ((*loaded)->todos, c.saved_todos);
     EXPECT_EQ((*loaded)->deps.count("/p/a.php"), 1u);
   }
-  // A head serves one save; the next encodes the symbols itself.
-  SnapshotHead head(more);
-  ASSERT_FALSE(files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, todos_, {}, &head));
+  // Early parts serve one save; the next encodes the whole snapshot.
+  EarlySnapshot early(more);
+  ASSERT_FALSE(
+      files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, todos_, {}, &early));
   ::testing::internal::CaptureStderr();
-  ASSERT_FALSE(files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, {}, {}, &head));
+  ASSERT_FALSE(files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, {}, {}, &early));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "typecache: the snapshot head was taken already; encoding the symbols again\n");
+            "typecache: the early snapshot was taken already; encoding the whole snapshot\n");
   auto loaded = CacheFiles(dir_.string()).LoadSnapshot();
   ASSERT_TRUE(loaded && *loaded);
   EXPECT_EQ(names((*loaded)->symbols), names(more));
