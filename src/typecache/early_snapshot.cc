@@ -27,7 +27,9 @@ class DiscardingSink final : public binser::ByteSink {
 // graphs: each kind brings its record types with its first entry.
 binser::SchemaState SchemasAfterTypes(const binser::SchemaState& after_symbols) {
   StoredSnapshotOfIndex sample;
-  sample.edges[""].push_back(symbols::InternedEdge{.pos = base::Position{}});
+  symbols::InternedEdge edge;
+  edge.pos = base::Position{};
+  sample.edges[""].push_back(edge);
   sample.types.written.emplace()[""] = nullptr;
   DiscardingSink sink;
   binser::Writer w(&sink, /*strict=*/true);

@@ -403,8 +403,12 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   struct InferredFileRecord;
 
   Outside OutsideIndexes() const;
-  // The manifest's file and directory times for a save.
-  bool ManifestTimes(const discovery::ScanResult* scan, typecache::CacheManifest& manifest);
+  // The manifest's file and directory times for a save, from the indexed
+  // times copied before the maps the save writes.
+  bool ManifestTimes(const discovery::ScanResult* scan,
+                     const std::map<std::string, int64_t>& indexed,
+                     typecache::CacheManifest& manifest);
+  std::map<std::string, int64_t> IndexedTimes() const;
   std::optional<base::Error> SaveLocked(bool full, const discovery::ScanResult* scan);
   // The per-file maps a save writes, copied under the read lock; never a
   // null include graph.

@@ -219,13 +219,14 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   return std::nullopt;
 }
 
+std::map<std::string, int64_t> Workspace::IndexedTimes() const {
+  std::shared_lock lock(mu_);
+  return indexed_times_;
+}
+
 bool Workspace::ManifestTimes(const discovery::ScanResult* scan,
+                              const std::map<std::string, int64_t>& indexed,
                               typecache::CacheManifest& manifest) {
-  std::map<std::string, int64_t> indexed;
-  {
-    std::shared_lock lock(mu_);
-    indexed = indexed_times_;
-  }
   std::optional<discovery::ScanResult> walked;
   if (scan == nullptr) {
     if (auto result = discovery::ScanProject(root_)) walked = std::move(*result);
@@ -316,15 +317,18 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
   typecache::CacheManifest manifest;
   manifest.updated_at =
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-  ManifestTimes(scan, manifest);
+  // Before the maps: a file re-indexed meanwhile keeps its older time, and
+  // the next start re-indexes it.
+  const std::map<std::string, int64_t> indexed = IndexedTimes();
   if (full) {
-    std::string manifest_text;
-    std::jthread manifest_json([this, &manifest, &manifest_text] {
-      manifest_text = cache_files_->ManifestText(manifest);
-    });
     // The edges take the longest to gather; the rest is gathered meanwhile.
     typecache::InternedEdgeMap edges;
     std::jthread edge_copy([this, &edges] { edges = symbols_->InternedEdgesByFile(); });
+    std::string manifest_text;
+    std::jthread manifest_json([this, scan, &indexed, &manifest, &manifest_text] {
+      ManifestTimes(scan, indexed, manifest);
+      manifest_text = cache_files_->ManifestText(manifest);
+    });
     PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
@@ -346,6 +350,7 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     // times make the next start re-index.
     return cache_files_->SaveManifestText(manifest_text);
   }
+  ManifestTimes(scan, indexed, manifest);
   if (auto failed = WriteAuxiliaryLocked()) {
     return failed;
   }

@@ -425,7 +425,11 @@ TEST_F(IndexPassTest, ChangesAfterThePassBeganItsSaveAreSaved) {
       ws->UpdateEditedFile(Path("a.php"),
                            parsecache::ParseText(std::string("<?php\nclass EditorOnly {}\n")));
     }
-    if (change == 2) ws->SetTodoMarkers(Path("lib.php"), {TodoItem{.key = "late"}});
+    if (change == 2) {
+      TodoItem late;
+      late.key = "late";
+      ws->SetTodoMarkers(Path("lib.php"), {late});
+    }
     ASSERT_FALSE(ws->Close());
     auto next = Open();
     EXPECT_EQ(next->LookupSymbol("EditorOnly") != nullptr, change == 1);
