@@ -170,6 +170,9 @@ Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
                                std::move(diagnostics)};
     std::optional<binser::StreamPart> tail;
     if (parts->tail && *parts->tail && early->HoldsTail(rest)) tail = std::move(**parts->tail);
+    // Compared: the copies go before the encoding's buffers come.
+    early->DropTail();
+    SymbolList().swap(symbols);
     if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
           return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
             if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kSnapshotTailBegin>(rest))

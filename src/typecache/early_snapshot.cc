@@ -113,6 +113,13 @@ bool EarlySnapshot::HoldsTail(const StoredSnapshotOfIndex& snapshot) const {
          snapshot.diagnostics == record_.diagnostics;
 }
 
+void EarlySnapshot::DropTail() {
+  record_.scopes = {};
+  record_.deps = {};
+  record_.todos = {};
+  record_.diagnostics = {};
+}
+
 base::Result<EarlySnapshot::Parts> EarlySnapshot::Take() {
   {
     std::lock_guard lock(mu_);

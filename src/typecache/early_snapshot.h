@@ -62,8 +62,10 @@ class EarlySnapshot {
   void Encode();
   // Waits for the encoding and hands it over, once.
   base::Result<Parts> Take();
-  // After Take: whether the tail holds these fields.
+  // After Take: whether the tail holds these fields, and dropping its copy
+  // of them.
   bool HoldsTail(const StoredSnapshotOfIndex& snapshot) const;
+  void DropTail();
 
   StoredSnapshotOfIndex record_;  // the generation, symbols and tail alone
   std::mutex mu_;
