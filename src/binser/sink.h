@@ -20,6 +20,13 @@ class ByteSink {
     (void)bytes;
     return false;
   }
+  // Takes compressed frames made apart, to follow the bytes written so far,
+  // and returns true; false when this sink does not (then `frames` is
+  // untouched).
+  virtual base::Result<bool> AdoptFrames(std::vector<std::vector<uint8_t>>& frames) {
+    (void)frames;
+    return false;
+  }
 };
 
 // Where a stream's bytes come from. Read fills up to `into.size()` bytes and

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "binser/reader.h"
 #include "binser/sink.h"
@@ -20,6 +22,31 @@ inline constexpr unsigned kMaxLevel = 0x7F;
 // side and kept in memory until the schema table has gone before them.
 Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
                        const std::function<Status(Writer&)>& encode);
+
+// A stretch of a compressed stream's body encoded apart, ahead of the
+// stream: its frames, the schemas it was encoded from and those it ends
+// with. It fits where a writer of the stream holds `from`.
+struct StreamPart {
+  unsigned level = 0;
+  bool strict = false;
+  SchemaState from;
+  SchemaState to;
+  std::vector<std::vector<uint8_t>> frames;
+};
+
+// Encodes a part with a non-zero level, in a writer holding `from` (none
+// for the body's first part). `threads` compress it, 0 for one per
+// processor; with 1 the encoding is on the caller's thread alone.
+base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
+                                          const std::function<Status(Writer&)>& encode,
+                                          size_t threads = 0);
+
+// Writes a whole compressed stream: the header, then `head`, the body's
+// first part, and what `encode` writes after it, in a writer holding its
+// schemas; Writer::AppendFrames puts further parts in. The body's bytes are
+// those of one encoding of all.
+Status WriteStreamAfter(ByteSink& sink, StreamPart head,
+                        const std::function<Status(Writer&)>& encode);
 
 // Writes `value` as one stream into `sink`, which stays the caller's.
 template <class T>

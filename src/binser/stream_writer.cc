@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -107,8 +108,9 @@ class FrameSink final : public ByteSink {
   // Smaller frames would compress worse.
   static constexpr size_t kMinAdopted = kChunkSize / 4;
 
-  explicit FrameSink(int level) : level_(level) {
-    const size_t workers = static_cast<size_t>(ProcessorCount());
+  // `workers` compress; 0 for one per processor.
+  FrameSink(int level, size_t workers) : level_(level) {
+    if (workers == 0) workers = static_cast<size_t>(ProcessorCount());
     max_waiting_ = workers;
     workers_.reserve(workers);
     for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
@@ -138,6 +140,18 @@ class FrameSink final : public ByteSink {
     }
     if (Status failed = Submit(std::move(bytes))) return base::Fail(std::move(*failed));
     bytes.clear();
+    return true;
+  }
+
+  // Frames made apart follow the bytes so far, each as it is.
+  base::Result<bool> AdoptFrames(std::vector<std::vector<uint8_t>>& made) override {
+    if (!chunk_.empty()) {
+      if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
+    }
+    std::lock_guard lock(mu_);
+    if (error_) return base::Fail(*error_);
+    for (std::vector<uint8_t>& frame : made) frames_.push_back(std::move(frame));
+    made.clear();
     return true;
   }
 
@@ -232,40 +246,35 @@ Status Emit(ByteSink& sink, std::span<const uint8_t> bytes) {
   return std::nullopt;
 }
 
-// A compressed stream after its header, in one pass: the body into frames,
-// then the schema table in a frame of its own, then the body's frames.
-Status WriteCompressed(ByteSink& sink, unsigned level, bool strict,
-                       const std::function<Status(Writer&)>& encode) {
-  FrameSink frames(ZstdLevel(level));
+// A compressed body's frames and the schemas it ended with.
+struct CompressedBody {
+  std::vector<std::vector<uint8_t>> frames;
   SchemaState schemas;
+};
+
+// The body `encode` writes, cut into frames; a writer with `from`'s schemas
+// when given, so that it goes on from an earlier part.
+base::Result<CompressedBody> CompressBody(unsigned level, bool strict, const SchemaState* from,
+                                          const std::function<Status(Writer&)>& encode,
+                                          size_t threads = 0) {
+  FrameSink frames(ZstdLevel(level), threads);
+  CompressedBody out;
   {
     Writer body(&frames, strict);
-    body.SetParallel(true);
-    if (Status failed = encode(body)) return failed;
-    if (Status failed = body.Flush()) return failed;
-    schemas = body.Schemas();
+    body.SetParallel(threads != 1);
+    if (from != nullptr) body.InstallSchemas(*from);
+    if (Status failed = encode(body)) return base::Fail(std::move(*failed));
+    if (Status failed = body.Flush()) return base::Fail(std::move(*failed));
+    out.schemas = body.Schemas();
   }
   auto body_frames = frames.Finish();
-  if (!body_frames) return std::move(body_frames.error());
-  MemorySink table;
-  {
-    Writer w(&table, strict);
-    w.InstallSchemas(std::move(schemas));
-    if (Status failed = w.WriteSchemaTable()) return failed;
-  }
-  auto table_frame = FrameCompressor(ZstdLevel(level)).Compress(table.bytes());
-  if (!table_frame) return std::move(table_frame.error());
-  if (Status failed = Emit(sink, *table_frame)) return failed;
-  for (const std::vector<uint8_t>& frame : *body_frames) {
-    if (Status failed = Emit(sink, frame)) return failed;
-  }
-  return std::nullopt;
+  if (!body_frames) return base::Fail(std::move(body_frames.error()));
+  out.frames = std::move(*body_frames);
+  return out;
 }
 
-}  // namespace
-
-Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
-                       const std::function<Status(Writer&)>& encode) {
+// The header with the level's mode byte.
+Status WriteHeader(ByteSink& sink, unsigned level) {
   // The mode byte holds seven bits of level; a larger one would read back
   // as a plain stream.
   if (level > kMaxLevel) {
@@ -277,8 +286,69 @@ Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
   if (auto written = sink.Write(header); !written) {
     return base::Wrap(std::move(written.error()), "binser: writing the stream header");
   }
+  return std::nullopt;
+}
 
-  if (level != 0) return WriteCompressed(sink, level, strict, encode);
+// A compressed stream after its header: the schema table in a frame of its
+// own, then the body's frames, those of each part in turn.
+Status EmitCompressed(ByteSink& sink, unsigned level, bool strict, SchemaState schemas,
+                      std::initializer_list<const std::vector<std::vector<uint8_t>>*> parts) {
+  MemorySink table;
+  {
+    Writer w(&table, strict);
+    w.InstallSchemas(std::move(schemas));
+    if (Status failed = w.WriteSchemaTable()) return failed;
+  }
+  auto table_frame = FrameCompressor(ZstdLevel(level)).Compress(table.bytes());
+  if (!table_frame) return std::move(table_frame.error());
+  if (Status failed = Emit(sink, *table_frame)) return failed;
+  for (const auto* frames : parts) {
+    for (const std::vector<uint8_t>& frame : *frames) {
+      if (Status failed = Emit(sink, frame)) return failed;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
+                                          const std::function<Status(Writer&)>& encode,
+                                          size_t threads) {
+  if (level == 0 || level > kMaxLevel) {
+    return base::Fail(base::Error(
+        fmt::format("binser: a stream part needs a compression level from 1 to {}, not {}",
+                    kMaxLevel, level),
+        base::ErrorKind::kInvalidInput));
+  }
+  auto body = CompressBody(level, strict, &from, encode, threads);
+  if (!body) return base::Fail(std::move(body.error()));
+  return StreamPart{level, strict, std::move(from), std::move(body->schemas),
+                    std::move(body->frames)};
+}
+
+Status WriteStreamAfter(ByteSink& sink, StreamPart head,
+                        const std::function<Status(Writer&)>& encode) {
+  if (!SameSchemas(head.from, SchemaState{})) {
+    return base::Error("binser: a stream's first part was encoded from other schemas",
+                       base::ErrorKind::kInvalidInput);
+  }
+  if (Status failed = WriteHeader(sink, head.level)) return failed;
+  auto rest = CompressBody(head.level, head.strict, &head.to, encode);
+  if (!rest) return std::move(rest.error());
+  return EmitCompressed(sink, head.level, head.strict, std::move(rest->schemas),
+                        {&head.frames, &rest->frames});
+}
+
+Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
+                       const std::function<Status(Writer&)>& encode) {
+  if (Status failed = WriteHeader(sink, level)) return failed;
+
+  if (level != 0) {
+    auto body = CompressBody(level, strict, nullptr, encode);
+    if (!body) return std::move(body.error());
+    return EmitCompressed(sink, level, strict, std::move(body->schemas), {&body->frames});
+  }
 
   // A plain stream: a first pass collects the schemas, the second writes.
   CountingSink counter;

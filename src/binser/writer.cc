@@ -242,6 +242,29 @@ uint16_t Writer::AddSchema(size_t index, std::string_view name, std::span<const 
   return id;
 }
 
+bool SameSchemas(const SchemaState& a, const SchemaState& b) {
+  if (a.next_id != b.next_id || a.entries != b.entries) return false;
+  const size_t n = std::max(a.ids.size(), b.ids.size());
+  for (size_t i = 0; i < n; ++i) {
+    if ((i < a.ids.size() ? a.ids[i] : 0) != (i < b.ids.size() ? b.ids[i] : 0)) return false;
+  }
+  return true;
+}
+
+bool Writer::AppendFrames(const SchemaState& from, SchemaState to,
+                          std::vector<std::vector<uint8_t>>& frames) {
+  if (error_ || !SameSchemas(Schemas(), from)) return false;
+  FlushBuffer();
+  if (error_) return false;
+  auto adopted = sink_->AdoptFrames(frames);
+  if (!adopted) {
+    Latch(std::move(adopted.error()));
+    return false;
+  }
+  if (*adopted) InstallSchemas(std::move(to));
+  return *adopted;
+}
+
 SchemaState Writer::Schemas() const {
   return SchemaState{std::vector<uint8_t>(schema_blob_.begin() + 1, schema_blob_.end()), ids_,
                      next_id_};

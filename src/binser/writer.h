@@ -28,6 +28,10 @@ struct SchemaState {
   uint16_t next_id = 1;
 };
 
+// Whether a writer holding `a` gives every record type the ID one holding
+// `b` gives it.
+bool SameSchemas(const SchemaState& a, const SchemaState& b);
+
 // Turns one value into stream bytes, through a 64 KiB buffer, into a sink.
 // The first failure is latched: from then on nothing more is written and
 // Encode and Flush return it. Belongs to one task.
@@ -54,6 +58,31 @@ class Writer final : public PrimitiveWriter {
     Put(value);
     return error_;
   }
+  // A record's tagged value in parts, for a stream whose parts are encoded
+  // apart: its opening with the stored fields before `kEnd`, then, each in
+  // a writer holding the schemas the part before ended with, the fields
+  // from `kBegin` up to `kEnd`. The parts give the bytes of Encode(record).
+  template <size_t kEnd, class T>
+  Status EncodeRecordHead(const T& record) {
+    PutRecordOpening<T>();
+    return EncodeRecordFields<0, kEnd>(record);
+  }
+  template <size_t kBegin, size_t kEnd, class T>
+  Status EncodeRecordFields(const T& record) {
+    static_assert(kBegin <= kEnd && kEnd <= BindingOf<T>::kFieldCount);
+    PutFieldRange<T>(record, std::make_index_sequence<kEnd - kBegin>{},
+                     std::integral_constant<size_t, kBegin>{});
+    return error_;
+  }
+  template <size_t kBegin, class T>
+  Status EncodeRecordTail(const T& record) {
+    return EncodeRecordFields<kBegin, BindingOf<T>::kFieldCount>(record);
+  }
+  // Puts compressed frames encoded apart from the schemas `from` after the
+  // bytes written so far, when this writer holds those schemas and its sink
+  // takes frames; it then holds `to`. False, with nothing written, else.
+  bool AppendFrames(const SchemaState& from, SchemaState to,
+                    std::vector<std::vector<uint8_t>>& frames);
   // Hands the buffered bytes to the sink.
   Status Flush();
 
@@ -189,13 +218,22 @@ class Writer final : public PrimitiveWriter {
 
   template <class T>
   void PutRecord(const T& record) {
+    PutRecordOpening<T>();
+    PutFields(record);
+  }
+  template <class T>
+  void PutRecordOpening() {
     uint16_t id = SchemaID<T>();
     if (error_ || !Room(3)) return;
     uint8_t* p = At();
     p[0] = kTagStruct;
     std::memcpy(p + 1, &id, 2);
     used_ += 3;
-    PutFields(record);
+  }
+  // The stored fields offset + I for each I.
+  template <class T, size_t... I, class Offset>
+  void PutFieldRange(const T& record, std::index_sequence<I...>, Offset) {
+    (Put(FieldAt<Offset{} + I>(record)), ...);
   }
   template <class T>
   void PutFields(const T& record) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <random>
 
 #include "binser/atomic_file.h"
 #include "binser/sources.h"
@@ -29,20 +29,13 @@ Status Remove(const std::string& path) {
   return std::nullopt;
 }
 
-// Non-zero and different from every earlier one in all likelihood.
-uint64_t NewGeneration() {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  uint64_t g = 0;
-  while (g == 0) g = rng();
-  return g;
-}
-
-template <class T>
-Status WriteStoredFile(const std::string& path, const T& value, unsigned level) {
+// Writes the stream `write` gives into the file at `path`, atomically.
+Status WriteFileWith(const std::string& path,
+                     const std::function<Status(binser::ByteSink&)>& write) {
   RegisterCacheCodecs();
   auto file = binser::CreateAtomicFile(path);
   if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
-  if (Status failed = binser::WriteStream(**file, value, level, /*strict=*/true)) {
+  if (Status failed = write(**file)) {
     (void)(*file)->Abort();
     return base::Wrap(std::move(*failed), "encoding cache file " + path);
   }
@@ -50,6 +43,13 @@ Status WriteStoredFile(const std::string& path, const T& value, unsigned level) 
     return base::Wrap(std::move(*failed), "writing cache file " + path);
   }
   return std::nullopt;
+}
+
+template <class T>
+Status WriteStoredFile(const std::string& path, const T& value, unsigned level) {
+  return WriteFileWith(path, [&](binser::ByteSink& sink) {
+    return binser::WriteStream(sink, value, level, /*strict=*/true);
+  });
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ Status CacheFiles::SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheSt
                                   std::optional<ScopeTreeMap> scopes,
                                   const includes::IncludeGraph& deps, TodoMap todos,
                                   DiagnosticMap diagnostics) const {
-  Stored snapshot{NewGeneration(),
+  Stored snapshot{NewSnapshotGeneration(),
                   std::move(symbols),
                   std::move(edges),
                   TypeGraphSet::Of(types),
@@ -125,10 +125,14 @@ Status CacheFiles::SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheSt
                   IncludeRecordSet::Of(deps),
                   std::move(todos),
                   std::move(diagnostics)};
-  if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, 2)) return failed;
-  generation_->store(snapshot.generation);
-  (void)Remove(AuxiliaryPath());
+  if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, kSnapshotLevel)) return failed;
+  SnapshotWritten(snapshot.generation);
   return std::nullopt;
+}
+
+void CacheFiles::SnapshotWritten(uint64_t generation) const {
+  generation_->store(generation);
+  (void)Remove(AuxiliaryPath());
 }
 
 Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
@@ -143,7 +147,47 @@ Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
 Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
                                      const CacheStore* types, std::optional<ScopeTreeMap> scopes,
                                      const includes::IncludeGraph& deps, TodoMap todos,
-                                     DiagnosticMap diagnostics) const {
+                                     DiagnosticMap diagnostics, EarlySnapshot* early) const {
+  std::optional<EarlySnapshot::Parts> parts;
+  if (early != nullptr && early->Holds(symbols)) {
+    if (auto taken = early->Take(); !taken) {
+      Line("typecache: " + taken.error().message + "; encoding the whole snapshot");
+    } else if (!taken->head) {
+      Line("typecache: " + taken->head.error().message + "; encoding the whole snapshot");
+    } else {
+      parts = std::move(*taken);
+    }
+  }
+  if (parts) {
+    const uint64_t generation = early->record_.generation;
+    StoredSnapshotOfIndex rest{generation,
+                               {},
+                               std::move(edges),
+                               TypeGraphSet::Of(types),
+                               ScopeTreeSet{std::move(scopes)},
+                               IncludeRecordSet::Of(deps),
+                               std::move(todos),
+                               std::move(diagnostics)};
+    std::optional<binser::StreamPart> tail;
+    if (parts->tail && *parts->tail && early->HoldsTail(rest)) tail = std::move(**parts->tail);
+    // Compared: the copies go before the encoding's buffers come.
+    early->DropTail();
+    SymbolList().swap(symbols);
+    if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
+          return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
+            if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kSnapshotTailBegin>(rest))
+              return failed;
+            if (tail && w.AppendFrames(tail->from, std::move(tail->to), tail->frames)) {
+              return Status{};
+            }
+            return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
+          });
+        })) {
+      return failed;
+    }
+    SnapshotWritten(generation);
+    return std::nullopt;
+  }
   return SaveSnapshotAs<StoredSnapshotOfIndex, InternedEdgeMap>(
       std::move(symbols), std::move(edges), types, std::move(scopes), deps, std::move(todos),
       std::move(diagnostics));

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "includes/include_graph.h"
 #include "typecache/cache_records.h"
+#include "typecache/early_snapshot.h"
 #include "typecache/manifest.h"
 
 namespace phpq::typecache {
@@ -55,9 +56,11 @@ class CacheFiles {
                       const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // The same with the symbol index's edges as it gives them to be written,
   // and the lists and maps the caller copied moved in (none for no scopes).
+  // It goes on from what `early` encoded of it where that holds the same.
   Status SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
                            std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
-                           TodoMap todos, DiagnosticMap diagnostics) const;
+                           TodoMap todos, DiagnosticMap diagnostics,
+                           EarlySnapshot* early = nullptr) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // Without type graphs and scope trees.
@@ -83,6 +86,8 @@ class CacheFiles {
 
  private:
   void DeleteDamaged() const;
+  // After the snapshot of `generation` was written.
+  void SnapshotWritten(uint64_t generation) const;
   template <class Stored, class Edges>
   Status SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheStore* types,
                         std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,

@@ -27,6 +27,8 @@ struct TodoMarker {
   int64_t end_line = 0;
   int64_t start_pos = 0;
   int64_t end_pos = 0;
+
+  bool operator==(const TodoMarker&) const = default;
 };
 #define PHPQ_TODO_MARKER_FIELDS(X) \
   X(key, "key")                    \
@@ -53,6 +55,8 @@ struct CachedDiagnostic {
   std::string source;
   std::string message;
   std::vector<DiagTag> tags;
+
+  bool operator==(const CachedDiagnostic&) const = default;
 };
 #define PHPQ_CACHED_DIAGNOSTIC_FIELDS(X) \
   X(start_line, "start_line")            \

@@ -403,8 +403,12 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   struct InferredFileRecord;
 
   Outside OutsideIndexes() const;
-  // The manifest's file and directory times for a save.
-  bool ManifestTimes(const discovery::ScanResult* scan, typecache::CacheManifest& manifest);
+  // The manifest's file and directory times for a save, from the indexed
+  // times copied before the maps the save writes.
+  bool ManifestTimes(const discovery::ScanResult* scan,
+                     const std::map<std::string, int64_t>& indexed,
+                     typecache::CacheManifest& manifest);
+  std::map<std::string, int64_t> IndexedTimes() const;
   std::optional<base::Error> SaveLocked(bool full, const discovery::ScanResult* scan);
   // The per-file maps a save writes, copied under the read lock; never a
   // null include graph.
@@ -416,6 +420,10 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   };
   PerFileCopy CopyPerFileMaps() const;
   std::optional<base::Error> WriteAuxiliaryLocked();
+  // Start encoding the parts of the next full save that are final, while
+  // the pass goes on: the symbols, then the per-file maps.
+  void StartEarlySnapshot();
+  void StartEarlySnapshotTail();
   std::optional<base::Error> ResolveIncludes(std::stop_token stop,
                                              const std::vector<std::string>& files,
                                              const IncludeSkeletons* skeletons);
@@ -491,6 +499,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // Held from copying the maps to the last file written.
   std::mutex save_mu_;
+  // The parts of the next full save encoded ahead, under mu_; never
+  // destroyed under it, for its tail takes it.
+  std::shared_ptr<typecache::EarlySnapshot> early_snapshot_;
   // Guards the two below.
   std::mutex timer_mu_;
   std::shared_ptr<base::Timers> save_timers_;

@@ -219,13 +219,14 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   return std::nullopt;
 }
 
+std::map<std::string, int64_t> Workspace::IndexedTimes() const {
+  std::shared_lock lock(mu_);
+  return indexed_times_;
+}
+
 bool Workspace::ManifestTimes(const discovery::ScanResult* scan,
+                              const std::map<std::string, int64_t>& indexed,
                               typecache::CacheManifest& manifest) {
-  std::map<std::string, int64_t> indexed;
-  {
-    std::shared_lock lock(mu_);
-    indexed = indexed_times_;
-  }
   std::optional<discovery::ScanResult> walked;
   if (scan == nullptr) {
     if (auto result = discovery::ScanProject(root_)) walked = std::move(*result);
@@ -277,6 +278,37 @@ std::optional<base::Error> Workspace::WriteAuxiliaryLocked() {
                                      copy.todos, copy.diagnostics);
 }
 
+void Workspace::StartEarlySnapshot() {
+  if (!cache_files_) return;
+  SymbolList all;
+  symbols_->AllTo(all);
+  auto early = std::make_shared<typecache::EarlySnapshot>(std::move(all));
+  {
+    std::unique_lock lock(mu_);
+    std::swap(early_snapshot_, early);
+  }
+}
+
+void Workspace::StartEarlySnapshotTail() {
+  std::shared_ptr<typecache::EarlySnapshot> early;
+  {
+    std::shared_lock lock(mu_);
+    early = early_snapshot_;
+  }
+  if (!early) return;
+  // What SaveLocked copies; it runs on the encoding thread, which the
+  // workspace outlives.
+  early->StartTail([this] {
+    PerFileCopy copy = CopyPerFileMaps();
+    typecache::EarlySnapshot::Tail tail;
+    if (!copy.scopes.empty()) tail.scopes = std::move(copy.scopes);
+    tail.deps = typecache::IncludeRecordSet::Of(*copy.graph);
+    tail.todos = std::move(copy.todos);
+    tail.diagnostics = std::move(copy.diagnostics);
+    return tail;
+  });
+}
+
 std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::ScanResult* scan) {
   if (!cache_files_) return std::nullopt;
   // Without a scan nothing was re-indexed since the last full save: its
@@ -285,24 +317,32 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
   typecache::CacheManifest manifest;
   manifest.updated_at =
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
-  ManifestTimes(scan, manifest);
+  // Before the maps: a file re-indexed meanwhile keeps its older time, and
+  // the next start re-indexes it.
+  const std::map<std::string, int64_t> indexed = IndexedTimes();
   if (full) {
-    std::string manifest_text;
-    std::jthread manifest_json([this, &manifest, &manifest_text] {
-      manifest_text = cache_files_->ManifestText(manifest);
-    });
     // The edges take the longest to gather; the rest is gathered meanwhile.
     typecache::InternedEdgeMap edges;
     std::jthread edge_copy([this, &edges] { edges = symbols_->InternedEdgesByFile(); });
+    std::string manifest_text;
+    std::jthread manifest_json([this, scan, &indexed, &manifest, &manifest_text] {
+      ManifestTimes(scan, indexed, manifest);
+      manifest_text = cache_files_->ManifestText(manifest);
+    });
     PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
+    std::shared_ptr<typecache::EarlySnapshot> early;
+    {
+      std::unique_lock lock(mu_);
+      early = std::move(early_snapshot_);
+    }
     edge_copy.join();
     std::optional<typecache::ScopeTreeMap> scopes;
     if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
     if (auto failed = cache_files_->SaveIndexSnapshot(
             std::move(all), std::move(edges), type_graphs_.get(), std::move(scopes), *copy.graph,
-            std::move(copy.todos), std::move(copy.diagnostics))) {
+            std::move(copy.todos), std::move(copy.diagnostics), early.get())) {
       return failed;
     }
     manifest_json.join();
@@ -310,6 +350,7 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     // times make the next start re-index.
     return cache_files_->SaveManifestText(manifest_text);
   }
+  ManifestTimes(scan, indexed, manifest);
   if (auto failed = WriteAuxiliaryLocked()) {
     return failed;
   }

@@ -643,6 +643,9 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     counts_.removed = removed_paths.size();
   }
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
+  // The symbols are final unless an edit comes: the save's part of them is
+  // made on the cores the include stage leaves idle.
+  if (!records.empty()) StartEarlySnapshot();
 
   std::vector<std::string> include_seed = to_index;
   include_seed.insert(include_seed.end(), vanished_includers.begin(), vanished_includers.end());
@@ -656,6 +659,9 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     }
     Log().info("{}: include stage: {} ms", root_, MillisSince(include_start));
   }
+  // The include records are final now too, with the other per-file maps:
+  // their part of the save follows that of the symbols.
+  StartEarlySnapshotTail();
 
   type_graphs_->Reserve(to_index.size());
 

@@ -4,6 +4,7 @@
 // plain, in-order read gives, failures included.
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -274,6 +275,101 @@ TEST(StreamSplitTest, BodyThatCompressesTooWellIsReadInPassing) {
   bad[bad.size() - 2] ^= 0x10;
   MemorySource damaged(bad);
   EXPECT_TRUE(ReadStream(damaged, back, true));
+}
+
+// The body of a compressed stream, decompressed: the schema table, then the
+// root value.
+std::vector<uint8_t> Decompressed(const std::vector<uint8_t>& stream) {
+  std::span<const uint8_t> frames = std::span(stream).subspan(kHeaderSize);
+  std::vector<uint8_t> out;
+  while (!frames.empty()) {
+    const size_t frame = ZSTD_findFrameCompressedSize(frames.data(), frames.size());
+    const unsigned long long size = ZSTD_getFrameContentSize(frames.data(), frame);
+    EXPECT_FALSE(ZSTD_isError(frame));
+    EXPECT_LT(size, ZSTD_CONTENTSIZE_ERROR);
+    if (ZSTD_isError(frame) || size >= ZSTD_CONTENTSIZE_ERROR) return {};
+    const size_t at = out.size();
+    out.resize(at + size);
+    EXPECT_EQ(ZSTD_decompress(out.data() + at, size, frames.data(), frame), size);
+    frames = frames.subspan(frame);
+  }
+  return out;
+}
+
+// The schemas a writer holds after the fields of `big` below kEnd.
+template <size_t kEnd>
+SchemaState SchemasAfter(const Big& big) {
+  RecordingSink ignored;
+  Writer w(&ignored, true);
+  EXPECT_FALSE(w.EncodeRecordHead<kEnd>(big));
+  return w.Schemas();
+}
+
+// The stream of `big` written as a head holding its fields below kSplit,
+// encoded ahead, and the rest after it: with kTail, the fields from there
+// are a part encoded ahead too, from the schemas `tail_from` (those it
+// meets in the stream when none).
+template <size_t kSplit, size_t kTail = 0>
+std::vector<uint8_t> WriteInParts(const Big& big, std::optional<SchemaState> tail_from = {},
+                                  bool* tail_taken = nullptr) {
+  auto head =
+      EncodeStreamPart(2, true, {}, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); });
+  EXPECT_TRUE(head) << head.error().message;
+  std::optional<StreamPart> tail;
+  if constexpr (kTail != 0) {
+    tail = *EncodeStreamPart(
+        2, true, tail_from ? *tail_from : SchemasAfter<kTail>(big),
+        [&](Writer& w) { return w.EncodeRecordTail<kTail>(big); }, 1);
+  }
+  RecordingSink sink;
+  Status failed = WriteStreamAfter(sink, std::move(*head), [&](Writer& w) {
+    if constexpr (kTail == 0) {
+      return w.EncodeRecordTail<kSplit>(big);
+    } else {
+      if (Status failed = w.EncodeRecordFields<kSplit, kTail>(big)) return failed;
+      const bool taken = w.AppendFrames(tail->from, tail->to, tail->frames);
+      if (tail_taken != nullptr) *tail_taken = taken;
+      return taken ? Status{} : w.EncodeRecordTail<kTail>(big);
+    }
+  });
+  EXPECT_FALSE(failed) << failed->message;
+  return sink.bytes;
+}
+
+TEST(StreamSplitTest, PartsEncodedAheadGiveTheBytesOfOneStream) {
+  // Record types met first in the head (Item), and some only later.
+  Big big = MakeBig(20000, 3000);
+  std::next(big.by_file.begin(), 1500)->second.back().late = Late{5};
+  std::next(big.by_file.begin(), 2000)->second.back().later = Later{"rest"};
+  big.blob.assign(1000, 7);
+  const std::vector<uint8_t> whole = Decompressed(Write(big, 2));
+  bool taken = false;
+  for (const std::vector<uint8_t>& bytes :
+       {WriteInParts<0>(big), WriteInParts<1>(big), WriteInParts<2>(big), WriteInParts<3>(big),
+        WriteInParts<1, 2>(big, {}, &taken), WriteInParts<0, 1>(big)}) {
+    EXPECT_TRUE(Decompressed(bytes) == whole);
+    Big back;
+    MemorySource source(bytes);
+    Status failed = ReadStream(source, back, true);
+    ASSERT_FALSE(failed) << failed->message;
+    ExpectSame(back, big);
+  }
+  EXPECT_TRUE(taken);
+  // A part encoded from other schemas than the stream holds there is left
+  // out, and the writer encodes its fields itself.
+  for (const SchemaState& other : {SchemasAfter<1>(big), SchemaState{}}) {
+    taken = true;
+    EXPECT_TRUE(Decompressed(WriteInParts<1, 2>(big, other, &taken)) == whole);
+    EXPECT_FALSE(taken);
+  }
+  // Only a compressed stream has frames to keep, and a first part starts
+  // from no schemas.
+  EXPECT_FALSE(
+      EncodeStreamPart(0, true, {}, [&](Writer& w) { return w.EncodeRecordHead<1>(big); }));
+  auto late = EncodeStreamPart(2, true, SchemasAfter<1>(big), [](Writer&) { return Status{}; });
+  ASSERT_TRUE(late);
+  RecordingSink sink;
+  EXPECT_TRUE(WriteStreamAfter(sink, std::move(*late), [](Writer&) { return Status{}; }));
 }
 
 }  // namespace

@@ -147,6 +147,63 @@ TEST_F(CacheFilesTest, SnapshotCarriesTypeGraphsAndScopeTrees) {
   EXPECT_EQ(untouched.Len(), 0u);
 }
 
+TEST_F(CacheFilesTest, SnapshotGoesOnFromEarlyPartsThatHoldTheSameOnly) {
+  CacheFiles files(dir_.string());
+  auto bar = std::make_shared<symbols::Symbol>();
+  bar->name = "Bar";
+  const SymbolList more{symbols_[0], bar};
+  // Equal, but other Symbols: the index replaced them after the head began.
+  const SymbolList copied{std::make_shared<symbols::Symbol>(*symbols_[0])};
+  const TodoMap newer{{"/p/a.php", {Todo("newer")}}};
+  auto names = [](const SymbolList& list) {
+    std::vector<std::string> out;
+    for (const auto& s : list) out.push_back(s->name);
+    return out;
+  };
+  struct Case {
+    SymbolList early;
+    SymbolList saved;
+    std::optional<TodoMap> early_todos;  // none: no tail
+    TodoMap saved_todos;
+  } cases[] = {
+      {symbols_, symbols_, std::nullopt, todos_}, {symbols_, more, std::nullopt, todos_},
+      {more, symbols_, std::nullopt, todos_},     {copied, symbols_, std::nullopt, todos_},
+      {symbols_, symbols_, todos_, todos_},       {symbols_, symbols_, todos_, newer},
+      {more, symbols_, todos_, todos_},
+  };
+  for (const Case& c : cases) {
+    EarlySnapshot early(c.early);
+    EXPECT_EQ(early.Holds(c.saved), c.early == c.saved);
+    if (c.early_todos) {
+      early.StartTail([&] {
+        EarlySnapshot::Tail tail;
+        tail.deps = IncludeRecordSet::Of(graph_);
+        tail.todos = *c.early_todos;
+        return tail;
+      });
+    }
+    ASSERT_FALSE(files.SaveIndexSnapshot(c.saved, {}, nullptr, std::nullopt, graph_, c.saved_todos,
+                                         {}, &early));
+    auto loaded = CacheFiles(dir_.string()).LoadSnapshot();
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ(names((*loaded)->symbols), names(c.saved));
+    EXPECT_EQ((*loaded)->todos, c.saved_todos);
+    EXPECT_EQ((*loaded)->deps.count("/p/a.php"), 1u);
+  }
+  // Early parts serve one save; the next encodes the whole snapshot.
+  EarlySnapshot early(more);
+  ASSERT_FALSE(
+      files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, todos_, {}, &early));
+  ::testing::internal::CaptureStderr();
+  ASSERT_FALSE(files.SaveIndexSnapshot(more, {}, nullptr, std::nullopt, graph_, {}, {}, &early));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "typecache: the early snapshot was taken already; encoding the whole snapshot\n");
+  auto loaded = CacheFiles(dir_.string()).LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ(names((*loaded)->symbols), names(more));
+  EXPECT_TRUE((*loaded)->todos.empty());
+}
+
 TEST_F(CacheFilesTest, AuxiliaryOfAnotherGenerationIsDropped) {
   CacheFiles files(dir_.string());
   ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));

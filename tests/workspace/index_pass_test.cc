@@ -415,6 +415,33 @@ TEST_F(IndexPassTest, EditedTextIsNotRecordedAsCurrent) {
   EXPECT_EQ(next->LastPassCounts().parsed, 1u);
 }
 
+TEST_F(IndexPassTest, ChangesAfterThePassBeganItsSaveAreSaved) {
+  // The pass begins encoding its symbols and per-file maps for the save;
+  // an edit or new markers come before the save, which has them.
+  for (int change = 0; change < 3; ++change) {
+    auto ws = Open();
+    ASSERT_FALSE(ws->IndexProject({}).error);
+    if (change == 1) {
+      ws->UpdateEditedFile(Path("a.php"),
+                           parsecache::ParseText(std::string("<?php\nclass EditorOnly {}\n")));
+    }
+    if (change == 2) {
+      TodoItem late;
+      late.key = "late";
+      ws->SetTodoMarkers(Path("lib.php"), {late});
+    }
+    ASSERT_FALSE(ws->Close());
+    auto next = Open();
+    EXPECT_EQ(next->LookupSymbol("EditorOnly") != nullptr, change == 1);
+    EXPECT_EQ(next->LookupSymbol("A") != nullptr, change != 1);
+    EXPECT_NE(next->LookupSymbol("N\\C"), nullptr);
+    EXPECT_NE(next->LookupSymbol("lib"), nullptr);
+    auto [todos, found] = next->TodoMarkersOf(Path("lib.php"));
+    ASSERT_EQ(todos.size(), 1u);
+    EXPECT_EQ(todos[0].key == "late", change == 2);
+  }
+}
+
 TEST_F(IndexPassTest, OnlyOpenFilesKeepTheirTextAfterThePass) {
   auto ws = Open();
   ws->PinFile(Path("a.php"));
