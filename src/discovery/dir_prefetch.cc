@@ -44,19 +44,26 @@ const DirFacts& DirPrefetch::Get(const std::string& dir) {
   std::unique_lock lock(mu_);
   Slot& slot = slots_[dir];  // stays put: the map's nodes do not move
   if (slot.state == Slot::State::kQueued) {
-    slot.state = Slot::State::kReading;
-    lock.unlock();
-    DirFacts facts = ReadDirFacts(dir);
-    lock.lock();
-    slot.facts = std::move(facts);
-    slot.state = Slot::State::kDone;
-    QueueChildrenLocked(dir, slot.facts);
+    ReadSlotLocked(lock, dir, slot);
     lock.unlock();
     work_.notify_all();
     return slot.facts;
   }
   done_.wait(lock, [&] { return slot.state == Slot::State::kDone; });
   return slot.facts;
+}
+
+size_t DirPrefetch::ReadSlotLocked(std::unique_lock<std::mutex>& lock, const std::string& dir,
+                                   Slot& slot) {
+  slot.state = Slot::State::kReading;
+  lock.unlock();
+  DirFacts facts = ReadDirFacts(dir);
+  lock.lock();
+  slot.facts = std::move(facts);
+  slot.state = Slot::State::kDone;
+  const size_t queued = queue_.size();
+  QueueChildrenLocked(dir, slot.facts);
+  return queue_.size() - queued;
 }
 
 void DirPrefetch::QueueChildrenLocked(const std::string& dir, const DirFacts& facts) {
@@ -80,18 +87,11 @@ void DirPrefetch::Work() {
     queue_.pop_front();
     Slot& slot = slots_[dir];
     if (slot.state != Slot::State::kQueued) continue;  // the walk took it
-    slot.state = Slot::State::kReading;
-    lock.unlock();
-    DirFacts facts = ReadDirFacts(dir);
-    lock.lock();
-    slot.facts = std::move(facts);
-    slot.state = Slot::State::kDone;
-    const size_t queued = queue_.size();
-    QueueChildrenLocked(dir, slot.facts);
+    const size_t children = ReadSlotLocked(lock, dir, slot);
     done_.notify_all();
-    if (queue_.size() > queued + 1)
+    if (children > 1)
       work_.notify_all();
-    else if (queue_.size() > queued)
+    else if (children == 1)
       work_.notify_one();
   }
 }

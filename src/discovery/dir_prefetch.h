@@ -51,6 +51,8 @@ class DirPrefetch {
     DirFacts facts;
   };
   void Work();
+  // Reads a queued directory with the lock let go; returns how many children it queued.
+  size_t ReadSlotLocked(std::unique_lock<std::mutex>& lock, const std::string& dir, Slot& slot);
   // Under mu_: queues the subdirectories of a read directory.
   void QueueChildrenLocked(const std::string& dir, const DirFacts& facts);
 
