@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <thread>
 #include <unordered_set>
@@ -19,7 +20,6 @@
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
 #include "workspace/flow_globals.h"
-#include "workspace/in_order.h"
 #include "workspace/log.h"
 #include "workspace/shared_types.h"
 #include "workspace/worker_pool.h"
@@ -31,7 +31,6 @@ namespace phpq::workspace {
 // inference stage parses the text again, so that the pass holds only the
 // trees its workers are working on.
 struct Workspace::ParsedFileRecord {
-  size_t seq = 0;
   std::string path;
   // False when the file could not be read: the record only keeps the order.
   bool parsed = false;
@@ -105,37 +104,13 @@ int64_t MillisSince(std::chrono::steady_clock::time_point start) {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
-using Parsers = BoundedQueue<std::unique_ptr<parsecache::ReusableParser>>;
-
-// One prepared parser per worker.
-std::unique_ptr<Parsers> MakeParsers(int workers, bool detached) {
-  auto parsers = std::make_unique<Parsers>(static_cast<size_t>(workers));
-  for (int i = 0; i < workers; ++i) {
-    auto parser = std::make_unique<parsecache::ReusableParser>(detached);
-    parser->Prepare();
-    parsers->Push(std::move(parser));
-  }
-  return parsers;
-}
-
-// A worker's parser for one file, given back on every way out.
-class ParserLease {
- public:
-  ParserLease(Parsers& pool, std::stop_token stop) : pool_(pool) {
-    if (auto p = pool.Pop(stop)) parser_ = std::move(*p);
-  }
-  ~ParserLease() {
-    if (parser_) pool_.Push(std::move(parser_));
-  }
-  ParserLease(const ParserLease&) = delete;
-  ParserLease& operator=(const ParserLease&) = delete;
-
-  // Null when the wait was cancelled.
-  parsecache::ReusableParser* get() const { return parser_.get(); }
-
- private:
-  Parsers& pool_;
-  std::unique_ptr<parsecache::ReusableParser> parser_;
+// One file's result in a stage: a worker fills it, the pass thread files
+// it. The workers take the next file themselves, so no queue lies between.
+enum : uint8_t { kPending, kDone, kSkipped };
+template <class Record>
+struct FileSlot {
+  std::atomic<uint8_t> state{kPending};
+  Record record;
 };
 
 }  // namespace
@@ -315,13 +290,7 @@ void Workspace::RunInferenceStage(std::stop_token stop, int level,
   const size_t n = records.size();
   if (n == 0) return;
 
-  // One slot per record: a worker fills it, the pass thread files it. The
-  // workers take the next record themselves, so no queue lies between.
-  enum : uint8_t { kPending, kDone, kSkipped };
-  struct Slot {
-    std::atomic<uint8_t> state{kPending};
-    InferredFileRecord record;
-  };
+  using Slot = FileSlot<InferredFileRecord>;
   std::vector<Slot> slots(n);
   std::atomic<size_t> next{0};
   const auto shared = std::make_unique<SharedTypes>();
@@ -403,19 +372,13 @@ void Workspace::RunInferenceStage(std::stop_token stop, int level,
 void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
                               const std::map<std::string, int64_t>& times, int level,
                               std::vector<ParsedFileRecord>& records) {
-  if (files.empty()) return;
-  const int workers = ProcessorCount();
-  // Detached parsers: the file cache may keep what one parses (open files).
-  const std::unique_ptr<Parsers> parsers = MakeParsers(workers, /*detached=*/true);
-  using Input = std::pair<size_t, std::string>;
-  const auto parse_one = [&](std::stop_token worker_stop,
-                             Input& input) -> base::Result<ParsedFileRecord> {
-    const std::string& path = input.second;
-    ParserLease lease(*parsers, worker_stop);
-    if (lease.get() == nullptr) return base::Fail(Cancelled());
-    parsecache::ReusableParser& own = *lease.get();
+  const size_t n = files.size();
+  if (n == 0) return;
+  using Slot = FileSlot<ParsedFileRecord>;
+  std::vector<Slot> slots(n);
+  std::atomic<size_t> next{0};
+  const auto parse_one = [&](parsecache::ReusableParser& own, const std::string& path) {
     ParsedFileRecord r;
-    r.seq = input.first;
     r.path = path;
     bool parsed_here = false;
     const parsecache::ParseFn disk_parse = [this, &own, &r, &parsed_here](
@@ -449,14 +412,30 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
     }
     return r;
   };
-  auto pool = WorkerPool<Input, ParsedFileRecord>::StartWorkers(stop, workers, parse_one);
-  std::jthread feeder([&files, &pool] {
-    for (size_t i = 0; i < files.size(); ++i) {
-      if (!pool->Submit(Input{i, files[i]})) break;
+  const auto work = [&] {
+    // Detached: the file cache may keep what one parses (open files).
+    parsecache::ReusableParser parser(/*detached=*/true);
+    parser.Prepare();
+    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
+         i = next.fetch_add(1, std::memory_order_relaxed)) {
+      Slot& slot = slots[i];
+      // Once cancelled, the rest is only marked, so that the filing loop
+      // ends.
+      uint8_t state = kSkipped;
+      if (!stop.stop_requested()) {
+        slot.record = parse_one(parser, files[i]);
+        state = kDone;
+      }
+      slot.state.store(state, std::memory_order_release);
+      slot.state.notify_one();
     }
-    pool->Close();
-  });
-  records.reserve(files.size());
+  };
+  std::vector<std::jthread> workers;
+  const int worker_count = ProcessorCount();
+  workers.reserve(static_cast<size_t>(worker_count));
+  for (int w = 0; w < worker_count; ++w) workers.emplace_back(work);
+
+  records.reserve(n);
   // The symbol batches go into the index on a writer of their own, in
   // order, so that filing one does not hold up the records behind it.
   BoundedQueue<std::vector<symbols::FileSymbolList>> symbol_batches(kSymbolBatchQueue);
@@ -467,19 +446,21 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
   });
   std::vector<symbols::FileSymbolList> batch;
   batch.reserve(kBatch);
-  // Applied in file order, so that the index does not depend on timing.
-  InOrder<ParsedFileRecord> order;
-  while (std::optional<ParsedFileRecord> arrived = pool->NextResult()) {
-    order.Add(arrived->seq, std::move(*arrived));
-    while (std::optional<ParsedFileRecord> r = order.Next()) {
-      if (!r->parsed) continue;
-      ApplyParsedRecord(*r, batch);
-      records.push_back(std::move(*r));
-      if (batch.size() == kBatch) {
-        symbol_batches.Push(std::move(batch));
-        batch.clear();
-        batch.reserve(kBatch);
-      }
+  // Applied in file order, so that the index does not depend on timing; a
+  // skipped file ends the filing, as a cancelled pass applies no more.
+  bool filing = true;
+  for (size_t i = 0; i < n; ++i) {
+    Slot& slot = slots[i];
+    slot.state.wait(kPending, std::memory_order_acquire);
+    ParsedFileRecord r = std::move(slot.record);
+    if (slot.state.load(std::memory_order_relaxed) == kSkipped) filing = false;
+    if (!filing || !r.parsed) continue;
+    ApplyParsedRecord(r, batch);
+    records.push_back(std::move(r));
+    if (batch.size() == kBatch) {
+      symbol_batches.Push(std::move(batch));
+      batch.clear();
+      batch.reserve(kBatch);
     }
   }
   if (!batch.empty()) symbol_batches.Push(std::move(batch));
