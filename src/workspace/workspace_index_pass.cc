@@ -104,13 +104,64 @@ int64_t MillisSince(std::chrono::steady_clock::time_point start) {
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
-// One file's result in a stage: a worker fills it, the pass thread files
-// it. The workers take the next file themselves, so no queue lies between.
-enum : uint8_t { kPending, kDone, kSkipped };
+// A stage's per-file results: workers fill them in any order, taking the
+// next file themselves so that no queue lies between, and the pass thread
+// takes them in file order.
 template <class Record>
-struct FileSlot {
-  std::atomic<uint8_t> state{kPending};
-  Record record;
+class FileSlots {
+ public:
+  // One worker per processor, each with a parser of its own, fills slot i
+  // with fill(parser, i). Once `stop` is requested the rest are only marked
+  // skipped, so that the taking loop ends.
+  template <class Fill>
+  FileSlots(size_t n, std::stop_token stop, Fill fill) : slots_(n) {
+    const int count = ProcessorCount();
+    workers_.reserve(static_cast<size_t>(count));
+    for (int w = 0; w < count; ++w) workers_.emplace_back([this, stop, fill] { Work(stop, fill); });
+  }
+
+  // Waits for slot i: its record, or none when it was skipped.
+  std::optional<Record> Take(size_t i) {
+    Slot& slot = slots_[i];
+    slot.state.wait(kPending, std::memory_order_acquire);
+    Record record = std::move(slot.record);
+    if (slot.state.load(std::memory_order_relaxed) == kSkipped) return std::nullopt;
+    return record;
+  }
+
+ private:
+  enum : uint8_t { kPending, kDone, kSkipped };
+  struct Slot {
+    std::atomic<uint8_t> state{kPending};
+    Record record;
+  };
+
+  template <class Fill>
+  void Work(const std::stop_token& stop, const Fill& fill) {
+    // A tree lives only while its file is worked on. Detached: its storage
+    // goes back as the file is done, where a rewound parser would keep that
+    // of the largest tree it met until the stage ends; and the file cache
+    // may keep what one parses (open files).
+    parsecache::ReusableParser parser(/*detached=*/true);
+    parser.Prepare();
+    const size_t n = slots_.size();
+    for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < n;
+         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+      Slot& slot = slots_[i];
+      uint8_t state = kSkipped;
+      if (!stop.stop_requested()) {
+        slot.record = fill(parser, i);
+        state = kDone;
+      }
+      slot.state.store(state, std::memory_order_release);
+      slot.state.notify_one();
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::atomic<size_t> next_{0};
+  // Last: joined before the slots go.
+  std::vector<std::jthread> workers_;
 };
 
 }  // namespace
@@ -290,9 +341,6 @@ void Workspace::RunInferenceStage(std::stop_token stop, int level,
   const size_t n = records.size();
   if (n == 0) return;
 
-  using Slot = FileSlot<InferredFileRecord>;
-  std::vector<Slot> slots(n);
-  std::atomic<size_t> next{0};
   const auto shared = std::make_unique<SharedTypes>();
   TypedEdgesFn typed;
   {
@@ -319,32 +367,12 @@ void Workspace::RunInferenceStage(std::stop_token stop, int level,
     out.edges = std::move(symbols::SymbolIndex::PrepareEdges(edges).files[0]);
     return out;
   };
-  const auto work = [&] {
-    // A tree lives only while its file is inferred. Detached: its storage
-    // goes back as the file is done, where a rewound parser would keep that
-    // of the largest tree it met until the stage ends.
-    parsecache::ReusableParser parser(/*detached=*/true);
-    parser.Prepare();
-    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      Slot& slot = slots[i];
-      // Once cancelled, the rest is only marked, so that the filing loop
-      // ends.
-      uint8_t state = kSkipped;
-      if (!stop.stop_requested()) {
-        slot.record = infer_one(parser, records[i]);
-        state = kDone;
-      }
-      // The record's tree and text go with the file.
-      records[i] = ParsedFileRecord{};
-      slot.state.store(state, std::memory_order_release);
-      slot.state.notify_one();
-    }
-  };
-  std::vector<std::jthread> workers;
-  const int worker_count = ProcessorCount();
-  workers.reserve(static_cast<size_t>(worker_count));
-  for (int w = 0; w < worker_count; ++w) workers.emplace_back(work);
+  FileSlots<InferredFileRecord> slots(n, stop, [&](parsecache::ReusableParser& parser, size_t i) {
+    InferredFileRecord out = infer_one(parser, records[i]);
+    // The record's tree and text go with the file.
+    records[i] = ParsedFileRecord{};
+    return out;
+  });
 
   // Filed in record order, so that the index does not depend on timing; a
   // skipped record ends the filing, as a cancelled pass files no more.
@@ -352,11 +380,10 @@ void Workspace::RunInferenceStage(std::stop_token stop, int level,
   batch.files.reserve(kBatch);
   bool filing = true;
   for (size_t i = 0; i < n; ++i) {
-    Slot& slot = slots[i];
-    slot.state.wait(kPending, std::memory_order_acquire);
-    InferredFileRecord r = std::move(slot.record);
-    if (slot.state.load(std::memory_order_relaxed) == kSkipped) filing = false;
+    std::optional<InferredFileRecord> taken = slots.Take(i);
+    if (!taken) filing = false;
     if (!filing) continue;
+    InferredFileRecord& r = *taken;
     batch.files.push_back(std::move(r.edges));
     if (batch.files.size() == kBatch) {
       edge_batches->Push(std::move(batch));
@@ -374,9 +401,6 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
                               std::vector<ParsedFileRecord>& records) {
   const size_t n = files.size();
   if (n == 0) return;
-  using Slot = FileSlot<ParsedFileRecord>;
-  std::vector<Slot> slots(n);
-  std::atomic<size_t> next{0};
   const auto parse_one = [&](parsecache::ReusableParser& own, const std::string& path) {
     ParsedFileRecord r;
     r.path = path;
@@ -412,28 +436,9 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
     }
     return r;
   };
-  const auto work = [&] {
-    // Detached: the file cache may keep what one parses (open files).
-    parsecache::ReusableParser parser(/*detached=*/true);
-    parser.Prepare();
-    for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < n;
-         i = next.fetch_add(1, std::memory_order_relaxed)) {
-      Slot& slot = slots[i];
-      // Once cancelled, the rest is only marked, so that the filing loop
-      // ends.
-      uint8_t state = kSkipped;
-      if (!stop.stop_requested()) {
-        slot.record = parse_one(parser, files[i]);
-        state = kDone;
-      }
-      slot.state.store(state, std::memory_order_release);
-      slot.state.notify_one();
-    }
-  };
-  std::vector<std::jthread> workers;
-  const int worker_count = ProcessorCount();
-  workers.reserve(static_cast<size_t>(worker_count));
-  for (int w = 0; w < worker_count; ++w) workers.emplace_back(work);
+  FileSlots<ParsedFileRecord> slots(n, stop, [&](parsecache::ReusableParser& parser, size_t i) {
+    return parse_one(parser, files[i]);
+  });
 
   records.reserve(n);
   // The symbol batches go into the index on a writer of their own, in
@@ -450,11 +455,10 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
   // skipped file ends the filing, as a cancelled pass applies no more.
   bool filing = true;
   for (size_t i = 0; i < n; ++i) {
-    Slot& slot = slots[i];
-    slot.state.wait(kPending, std::memory_order_acquire);
-    ParsedFileRecord r = std::move(slot.record);
-    if (slot.state.load(std::memory_order_relaxed) == kSkipped) filing = false;
-    if (!filing || !r.parsed) continue;
+    std::optional<ParsedFileRecord> taken = slots.Take(i);
+    if (!taken) filing = false;
+    if (!filing || !taken->parsed) continue;
+    ParsedFileRecord& r = *taken;
     ApplyParsedRecord(r, batch);
     records.push_back(std::move(r));
     if (batch.size() == kBatch) {
