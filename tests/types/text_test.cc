@@ -47,6 +47,30 @@ TEST(BuilderPoolTest, DropsOversizeBuilders) {
   EXPECT_LT(pool.Get()->Cap(), 4096u);  // the big one was dropped
 }
 
+TEST(LocalTextBufferTest, NestedLeasesKeepTheirOwnTextAndBigOnesAreDropped) {
+  {
+    LocalTextBuffer outer;
+    outer->WriteString("outer");
+    {
+      LocalTextBuffer inner;
+      EXPECT_NE(&*inner, &*outer);
+      EXPECT_EQ(inner->Len(), 0u);
+      inner->WriteString("inner");
+      EXPECT_EQ(outer->Bytes(), "outer");
+    }
+    outer->WriteString("+");
+    EXPECT_EQ(outer->Bytes(), "outer+");
+  }
+  {
+    LocalTextBuffer lease;
+    EXPECT_EQ(lease->Len(), 0u);  // handed back empty
+    lease->WriteString(std::string(kBuilderMaxRoom + 1, 'y'));
+  }
+  LocalTextBuffer next;
+  EXPECT_EQ(next->Len(), 0u);
+  EXPECT_LE(next->Cap(), kBuilderMaxRoom);
+}
+
 TEST(InternLowerTest, Cases) {
   // No ASCII capital: returned as it is, even with non-ASCII capitals.
   const std::string e = "É";
