@@ -145,7 +145,10 @@ std::string_view InternLower(std::string_view text, bool keep_if_lower) {
 
 std::string_view LowerView(std::string_view text, std::string& buf) {
   if (!HasAsciiCapital(text)) return text;
-  buf = LowerText(text);
+  // Lowered in place, so a caller's reused buffer keeps its room.
+  buf.clear();
+  buf.reserve(text.size());
+  AppendLower(buf, text);
   return buf;
 }
 

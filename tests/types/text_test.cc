@@ -71,6 +71,24 @@ TEST(LocalTextBufferTest, NestedLeasesKeepTheirOwnTextAndBigOnesAreDropped) {
   EXPECT_LE(next->Cap(), kBuilderMaxRoom);
 }
 
+TEST(LowerViewTest, ReusedBufferGivesTheSameText) {
+  std::string buf = "a much longer text left over from an earlier call";
+  const struct {
+    std::string_view text, lower;
+  } cases[] = {
+      {"Foo\\Bar", "foo\\bar"},
+      {"ÉA", "éa"},
+      {"X\xff", "x\xEF\xBF\xBD"},
+      {"A", "a"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LowerView(c.text, buf), c.lower) << c.text;
+    EXPECT_EQ(LowerView(c.text, buf), InternLower(c.text, false)) << c.text;
+  }
+  const std::string lower = "already-lower";
+  EXPECT_EQ(LowerView(lower, buf).data(), lower.data());
+}
+
 TEST(InternLowerTest, Cases) {
   // No ASCII capital: returned as it is, even with non-ASCII capitals.
   const std::string e = "É";
