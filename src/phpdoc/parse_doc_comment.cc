@@ -372,20 +372,6 @@ void Dispatch(std::string_view tag, DocBlock& doc) {
   }
 }
 
-// Returns the pending-tag buffer to the shared pool on every way out.
-class PendingTag {
- public:
-  PendingTag() : buf_(types::TextBufferPool().Get()) {}
-  ~PendingTag() { types::TextBufferPool().Put(std::move(buf_)); }
-  PendingTag(const PendingTag&) = delete;
-  PendingTag& operator=(const PendingTag&) = delete;
-  types::TextBuilder& operator*() { return *buf_; }
-  types::TextBuilder* operator->() { return buf_.get(); }
-
- private:
-  std::unique_ptr<types::TextBuilder> buf_;
-};
-
 }  // namespace
 
 types::GenericRef SplitGenericReference(std::string_view text) {
@@ -406,7 +392,8 @@ types::GenericRef SplitGenericReference(std::string_view text) {
 
 DocBlock ParseDocComment(std::string_view comment) {
   DocBlock doc;
-  PendingTag pending;
+  // This thread's own buffer: every indexing thread parses doc comments.
+  types::LocalTextBuffer pending;
   bool has_pending = false;
   BracketBalance balance;
   ForEachDocLine(comment, [&](std::string_view line) {
@@ -431,7 +418,8 @@ std::vector<ParamTag> ParseDocParams(std::string_view comment) {
   // The line rules of ParseDocComment, with every other tag passed over:
   // only a parameter tag's continuation lines are gathered.
   DocBlock doc;
-  PendingTag pending;
+  // This thread's own buffer: every indexing thread parses doc comments.
+  types::LocalTextBuffer pending;
   bool has_pending = false;
   bool from_tool = false;
   BracketBalance balance;

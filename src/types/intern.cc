@@ -18,17 +18,18 @@ using base::DecodeRune;
 using base::LowerRune;
 namespace {
 
-// Append-only storage for interned bytes; chunks are never freed.
+// Append-only storage for interned bytes; chunks are never freed. Chunks are
+// left uninitialised: every byte handed out is copied in first.
 class Arena {
  public:
   std::string_view Copy(std::string_view s) {
     if (s.size() > kChunk / 4) {
-      big_.push_back(std::make_unique<char[]>(s.size()));
+      big_.push_back(std::make_unique_for_overwrite<char[]>(s.size()));
       std::copy(s.begin(), s.end(), big_.back().get());
       return {big_.back().get(), s.size()};
     }
     if (left_ < s.size()) {
-      chunks_.push_back(std::make_unique<char[]>(kChunk));
+      chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
       cur_ = chunks_.back().get();
       left_ = kChunk;
     }
@@ -144,7 +145,10 @@ std::string_view InternLower(std::string_view text, bool keep_if_lower) {
 
 std::string_view LowerView(std::string_view text, std::string& buf) {
   if (!HasAsciiCapital(text)) return text;
-  buf = LowerText(text);
+  // Lowered in place, so a caller's reused buffer keeps its room.
+  buf.clear();
+  buf.reserve(text.size());
+  AppendLower(buf, text);
   return buf;
 }
 

@@ -21,7 +21,8 @@ std::string_view InternLower(std::string_view text, bool keep_if_lower);
 
 // The text InternLower(text, false) returns, without storing anything: a
 // view of text, or of buf when the text had to be lowered. For queries, so
-// names only asked about never grow the table.
+// names only asked about never grow the table. buf is overwritten, so text
+// must not be a view of it.
 std::string_view LowerView(std::string_view text, std::string& buf);
 
 // The whole text lower-cased as by TextBuilder::WriteLower.

@@ -8,16 +8,18 @@ using base::AppendRune;
 using base::DecodeRune;
 using base::LowerRune;
 
-void TextBuilder::WriteLower(std::string_view text) {
+void TextBuilder::WriteLower(std::string_view text) { AppendLower(buf_, text); }
+
+void AppendLower(std::string& buf, std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     // A run of ASCII is written in place, a byte per step.
     size_t end = i;
     while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
     if (end > i) {
-      const size_t at = buf_.size();
-      buf_.resize(at + (end - i));
-      char* out = buf_.data() + at;
+      const size_t at = buf.size();
+      buf.resize(at + (end - i));
+      char* out = buf.data() + at;
       for (; i < end; ++i) {
         const char c = text[i];
         *out++ = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
@@ -26,7 +28,7 @@ void TextBuilder::WriteLower(std::string_view text) {
     }
     size_t len;
     const char32_t cp = DecodeRune(text.substr(i), &len);
-    AppendRune(buf_, LowerRune(cp));
+    AppendRune(buf, LowerRune(cp));
     i += len;
   }
 }
@@ -61,6 +63,35 @@ BuilderPool& TextBuilderPool() {
 BuilderPool& TextBufferPool() {
   static BuilderPool* pool = new BuilderPool(kBuilderInitialRoom, kBuilderMaxRoom);
   return *pool;
+}
+
+namespace {
+
+// Enough for the deepest nesting seen; more spares would only pin memory.
+constexpr size_t kMaxLocalSpares = 4;
+
+std::vector<std::unique_ptr<TextBuilder>>& LocalSpares() {
+  thread_local std::vector<std::unique_ptr<TextBuilder>> spares;
+  return spares;
+}
+
+}  // namespace
+
+LocalTextBuffer::LocalTextBuffer() {
+  auto& spares = LocalSpares();
+  if (spares.empty()) {
+    buf_ = std::make_unique<TextBuilder>(kBuilderInitialRoom);
+  } else {
+    buf_ = std::move(spares.back());
+    spares.pop_back();
+  }
+}
+
+LocalTextBuffer::~LocalTextBuffer() {
+  auto& spares = LocalSpares();
+  if (buf_->Cap() > kBuilderMaxRoom || spares.size() >= kMaxLocalSpares) return;
+  buf_->Reset();
+  spares.push_back(std::move(buf_));
 }
 
 }  // namespace phpq::types

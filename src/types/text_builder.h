@@ -39,6 +39,9 @@ class TextBuilder {
   std::string buf_;
 };
 
+// Appends text to out lower-cased as TextBuilder::WriteLower does.
+void AppendLower(std::string& out, std::string_view text);
+
 // The formatting front's name for the same buffer.
 using TextBuffer = TextBuilder;
 
@@ -67,5 +70,22 @@ BuilderPool& TextBuilderPool();
 // The pool of text buffers of doc-comment parsing and type-hint printing
 // (same limits).
 BuilderPool& TextBufferPool();
+
+// A builder on loan from this thread's own spares, given back when the lease
+// ends: no lock shared with other threads. Leases may nest; each holds its
+// own builder. A builder that grew past kBuilderMaxRoom is dropped.
+class LocalTextBuffer {
+ public:
+  LocalTextBuffer();
+  ~LocalTextBuffer();
+  LocalTextBuffer(const LocalTextBuffer&) = delete;
+  LocalTextBuffer& operator=(const LocalTextBuffer&) = delete;
+
+  TextBuilder& operator*() { return *buf_; }
+  TextBuilder* operator->() { return buf_.get(); }
+
+ private:
+  std::unique_ptr<TextBuilder> buf_;
+};
 
 }  // namespace phpq::types

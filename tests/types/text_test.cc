@@ -47,6 +47,48 @@ TEST(BuilderPoolTest, DropsOversizeBuilders) {
   EXPECT_LT(pool.Get()->Cap(), 4096u);  // the big one was dropped
 }
 
+TEST(LocalTextBufferTest, NestedLeasesKeepTheirOwnTextAndBigOnesAreDropped) {
+  {
+    LocalTextBuffer outer;
+    outer->WriteString("outer");
+    {
+      LocalTextBuffer inner;
+      EXPECT_NE(&*inner, &*outer);
+      EXPECT_EQ(inner->Len(), 0u);
+      inner->WriteString("inner");
+      EXPECT_EQ(outer->Bytes(), "outer");
+    }
+    outer->WriteString("+");
+    EXPECT_EQ(outer->Bytes(), "outer+");
+  }
+  {
+    LocalTextBuffer lease;
+    EXPECT_EQ(lease->Len(), 0u);  // handed back empty
+    lease->WriteString(std::string(kBuilderMaxRoom + 1, 'y'));
+  }
+  LocalTextBuffer next;
+  EXPECT_EQ(next->Len(), 0u);
+  EXPECT_LE(next->Cap(), kBuilderMaxRoom);
+}
+
+TEST(LowerViewTest, ReusedBufferGivesTheSameText) {
+  std::string buf = "a much longer text left over from an earlier call";
+  const struct {
+    std::string_view text, lower;
+  } cases[] = {
+      {"Foo\\Bar", "foo\\bar"},
+      {"ÉA", "éa"},
+      {"X\xff", "x\xEF\xBF\xBD"},
+      {"A", "a"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LowerView(c.text, buf), c.lower) << c.text;
+    EXPECT_EQ(LowerView(c.text, buf), InternLower(c.text, false)) << c.text;
+  }
+  const std::string lower = "already-lower";
+  EXPECT_EQ(LowerView(lower, buf).data(), lower.data());
+}
+
 TEST(InternLowerTest, Cases) {
   // No ASCII capital: returned as it is, even with non-ASCII capitals.
   const std::string e = "É";
