@@ -103,6 +103,15 @@ std::vector<uint8_t> Write(const Big& big, unsigned level) {
   return sink.bytes;
 }
 
+// Reads the stream back and compares it with what was written.
+void ExpectReadsBack(const std::vector<uint8_t>& bytes, const Big& want) {
+  Big back;
+  MemorySource source(bytes);
+  Status failed = ReadStream(source, back, true);
+  ASSERT_FALSE(failed) << failed->message;
+  ExpectSame(back, want);
+}
+
 // The error (empty for none) of the threaded read and of an in-order read
 // of the same plain stream.
 std::pair<std::string, std::string> BothReads(const std::vector<uint8_t>& plain) {
@@ -149,11 +158,7 @@ TEST(StreamSplitTest, LargeValuesReadBackWholeAndInOrder) {
       EXPECT_GT(bytes.size(), 5u);
       EXPECT_EQ(bytes, Write(big, level));
     }
-    Big back;
-    MemorySource source(bytes);
-    Status failed = ReadStream(source, back, true);
-    ASSERT_FALSE(failed) << failed->message;
-    ExpectSame(back, big);
+    ExpectReadsBack(bytes, big);
   }
   const auto [split, in_order] = BothReads(Write(big, 0));
   EXPECT_EQ(split, "");
@@ -166,11 +171,7 @@ TEST(StreamSplitTest, RunsCompressedWholeReadBackInOrder) {
   const Big big = MakeBig(40000, 3000, 800);
   const std::vector<uint8_t> bytes = Write(big, 2);
   EXPECT_EQ(bytes, Write(big, 2));
-  Big back;
-  MemorySource source(bytes);
-  Status failed = ReadStream(source, back, true);
-  ASSERT_FALSE(failed) << failed->message;
-  ExpectSame(back, big);
+  ExpectReadsBack(bytes, big);
 }
 
 TEST(StreamSplitTest, BodyOfSeveralHugePagesReadsBackWhole) {
@@ -183,11 +184,7 @@ TEST(StreamSplitTest, BodyOfSeveralHugePagesReadsBackWhole) {
   for (uint8_t& b : big.blob) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 24);
   ASSERT_GT(Write(big, 0).size(), size_t{8} << 20);
   const std::vector<uint8_t> bytes = Write(big, 2);
-  Big back;
-  MemorySource source(bytes);
-  Status failed = ReadStream(source, back, true);
-  ASSERT_FALSE(failed) << failed->message;
-  ExpectSame(back, big);
+  ExpectReadsBack(bytes, big);
 }
 
 TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
@@ -266,14 +263,11 @@ TEST(StreamSplitTest, BodyThatCompressesTooWellIsReadInPassing) {
   big.blob.back() = 1;
   const std::vector<uint8_t> bytes = Write(big, 2);
   EXPECT_LT(bytes.size(), size_t{1} << 20);
-  Big back;
-  MemorySource source(bytes);
-  Status failed = ReadStream(source, back, true);
-  ASSERT_FALSE(failed) << failed->message;
-  ExpectSame(back, big);
+  ExpectReadsBack(bytes, big);
   std::vector<uint8_t> bad = bytes;
   bad[bad.size() - 2] ^= 0x10;
   MemorySource damaged(bad);
+  Big back;
   EXPECT_TRUE(ReadStream(damaged, back, true));
 }
 
@@ -348,11 +342,7 @@ TEST(StreamSplitTest, PartsEncodedAheadGiveTheBytesOfOneStream) {
        {WriteInParts<0>(big), WriteInParts<1>(big), WriteInParts<2>(big), WriteInParts<3>(big),
         WriteInParts<1, 2>(big, {}, &taken), WriteInParts<0, 1>(big)}) {
     EXPECT_TRUE(Decompressed(bytes) == whole);
-    Big back;
-    MemorySource source(bytes);
-    Status failed = ReadStream(source, back, true);
-    ASSERT_FALSE(failed) << failed->message;
-    ExpectSame(back, big);
+    ExpectReadsBack(bytes, big);
   }
   EXPECT_TRUE(taken);
   // A part encoded from other schemas than the stream holds there is left
