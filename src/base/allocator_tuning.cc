@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "base/processor_count.h"
+
 // Sanitizers replace malloc; glibc's settings would not reach it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define PHPQ_SANITIZED_MALLOC 1
@@ -32,13 +34,19 @@ constexpr int kTopPad = 4 * kMiB;
 // A heap gives back its free top once it is this large; malloc_trim after a
 // pass gives back the free memory inside the heaps.
 constexpr int kTrimThreshold = 16 * kMiB;
+// Heaps per processor. glibc's default (eight) lets a pass with a few
+// thread groups at once (inference workers, the include stage, the save's
+// compressors) spread over dozens of heaps, each holding its own free
+// memory; one heap per processor makes the threads wait for each other.
+constexpr int kArenasPerProcessor = 2;
 
 bool Apply() {
 #ifdef PHPQ_SANITIZED_MALLOC
   return false;
 #else
   return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TOP_PAD, kTopPad) == 1 &&
-         mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+         mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 &&
+         mallopt(M_ARENA_MAX, kArenasPerProcessor * ProcessorCount()) == 1;
 #endif
 }
 

@@ -9,7 +9,8 @@ namespace phpq::base {
 // thread's heap in small steps (one memory-map change each, which every
 // faulting thread then waits for) and hands memory back to the system only
 // to fault it in again moments later. Memory still goes back after a pass:
-// the programs call malloc_trim once a pass ends.
+// the programs call malloc_trim once a pass ends. The number of heaps is
+// bounded by the processors this process may use.
 //
 // Call first thing in main, before any thread starts. Later calls change
 // nothing. Returns whether the settings are in force (never under a

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <functional>
 
+#include "base/processor_count.h"
+
 namespace phpq::binser {
 
-// Logical processors this process may run on (its affinity mask), at least 1.
-int ProcessorCount();
+using base::ProcessorCount;
 
 // Calls task(i) for every i below `count`, on up to ProcessorCount() threads
 // (the caller's among them), and returns once all have returned. Tasks are

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/processor_count.h"
 #include "workspace/bounded_queue.h"
 
 namespace phpq::workspace {
 
-// Logical processors this process may run on, read once at start-up.
-int ProcessorCount();
+using base::ProcessorCount;
 
 // A fixed number of worker threads applying one function to inputs from a
 // bounded queue and putting the results on another. Both queues hold as many
