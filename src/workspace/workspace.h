@@ -432,9 +432,13 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
                      const std::map<std::string, int64_t>& times, int level,
                      std::vector<ParsedFileRecord>& records);
   void ApplyParsedRecord(ParsedFileRecord& record, std::vector<symbols::FileSymbolList>& batch);
-  // Infers every record's file on the workers and files the results in
-  // record order; its edge writer signals referencesDone.
-  void RunInferenceStage(std::stop_token stop, int level, std::vector<ParsedFileRecord>& records);
+  // Infers every record's file on the workers, which start at once, while
+  // `beside` runs on the calling thread; then files the results in record
+  // order, and its edge writer signals referencesDone. An error of `beside`
+  // ends the stage: the workers stop and nothing is filed.
+  std::optional<base::Error> RunInferenceStage(
+      std::stop_token stop, int level, std::vector<ParsedFileRecord>& records,
+      const std::function<std::optional<base::Error>()>& beside);
   // Runs ReleasePassMemory on every way out of the first pass and its save.
   struct PassMemoryRelease {
     Workspace* ws;

@@ -115,9 +115,10 @@ class FileSlots {
   // skipped, so that the taking loop ends.
   template <class Fill>
   FileSlots(size_t n, std::stop_token stop, Fill fill) : slots_(n) {
-    const int count = ProcessorCount();
-    workers_.reserve(static_cast<size_t>(count));
-    for (int w = 0; w < count; ++w) workers_.emplace_back([this, stop, fill] { Work(stop, fill); });
+    const size_t count = std::min(static_cast<size_t>(ProcessorCount()), n);
+    workers_.reserve(count);
+    for (size_t w = 0; w < count; ++w)
+      workers_.emplace_back([this, stop, fill] { Work(stop, fill); });
   }
 
   // Waits for slot i: its record, or none when it was skipped.
@@ -323,24 +324,11 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
   return graph;
 }
 
-void Workspace::RunInferenceStage(std::stop_token stop, int level,
-                                  std::vector<ParsedFileRecord>& records) {
+std::optional<base::Error> Workspace::RunInferenceStage(
+    std::stop_token stop, int level, std::vector<ParsedFileRecord>& records,
+    const std::function<std::optional<base::Error>()>& beside) {
   using symbols::PreparedEdges;
-  auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
-  edge_writer_ = std::jthread([this, edge_batches] {
-    while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {
-      symbols_->SetPreparedEdges(std::move(*batch));
-    }
-    MarkReferencesDone();
-  });
-  // Closed on every way out, so that referencesDone comes.
-  struct CloseOnExit {
-    BoundedQueue<PreparedEdges>& queue;
-    ~CloseOnExit() { queue.Close(); }
-  } close_batches{*edge_batches};
   const size_t n = records.size();
-  if (n == 0) return;
-
   const auto shared = std::make_unique<SharedTypes>();
   TypedEdgesFn typed;
   {
@@ -367,33 +355,60 @@ void Workspace::RunInferenceStage(std::stop_token stop, int level,
     out.edges = std::move(symbols::SymbolIndex::PrepareEdges(edges).files[0]);
     return out;
   };
-  FileSlots<InferredFileRecord> slots(n, stop, [&](parsecache::ReusableParser& parser, size_t i) {
-    InferredFileRecord out = infer_one(parser, records[i]);
-    // The record's tree and text go with the file.
-    records[i] = ParsedFileRecord{};
-    return out;
-  });
-
-  // Filed in record order, so that the index does not depend on timing; a
-  // skipped record ends the filing, as a cancelled pass files no more.
-  PreparedEdges batch;
-  batch.files.reserve(kBatch);
-  bool filing = true;
-  for (size_t i = 0; i < n; ++i) {
-    std::optional<InferredFileRecord> taken = slots.Take(i);
-    if (!taken) filing = false;
-    if (!filing) continue;
-    InferredFileRecord& r = *taken;
-    batch.files.push_back(std::move(r.edges));
-    if (batch.files.size() == kBatch) {
-      edge_batches->Push(std::move(batch));
-      batch = PreparedEdges{};
-      batch.files.reserve(kBatch);
+  // The workers stop with the pass, or when `beside` fails.
+  std::stop_source workers_stop;
+  const std::stop_callback forward_stop(stop, [&workers_stop] { workers_stop.request_stop(); });
+  FileSlots<InferredFileRecord> slots(n, workers_stop.get_token(),
+                                      [&](parsecache::ReusableParser& parser, size_t i) {
+                                        InferredFileRecord out = infer_one(parser, records[i]);
+                                        // The record's tree and text go with the file.
+                                        records[i] = ParsedFileRecord{};
+                                        return out;
+                                      });
+  auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
+  edge_writer_ = std::jthread([this, edge_batches] {
+    while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {
+      symbols_->SetPreparedEdges(std::move(*batch));
     }
+    MarkReferencesDone();
+  });
+  // Closed on every way out, so that referencesDone comes.
+  struct CloseOnExit {
+    BoundedQueue<PreparedEdges>& queue;
+    ~CloseOnExit() { queue.Close(); }
+  } close_batches{*edge_batches};
+
+  // The edges go to their writer as the files come, while `beside` runs;
+  // the graphs and flow scopes wait for it. Filed in record order, so that
+  // the index does not depend on timing; a skipped record ends the filing,
+  // as a cancelled pass files no more.
+  std::vector<InferredFileRecord> filed;
+  filed.reserve(n);
+  std::jthread filer([&] {
+    PreparedEdges batch;
+    batch.files.reserve(kBatch);
+    for (size_t i = 0; i < n; ++i) {
+      std::optional<InferredFileRecord> taken = slots.Take(i);
+      if (!taken) break;
+      batch.files.push_back(std::move(taken->edges));
+      if (batch.files.size() == kBatch) {
+        edge_batches->Push(std::move(batch));
+        batch = PreparedEdges{};
+        batch.files.reserve(kBatch);
+      }
+      filed.push_back(std::move(*taken));
+    }
+    if (!batch.files.empty()) edge_batches->Push(std::move(batch));
+  });
+  std::optional<base::Error> failed = beside();
+  if (failed) workers_stop.request_stop();
+  filer.join();
+  if (failed) return failed;
+  for (InferredFileRecord& r : filed) {
     if (r.graph) type_graphs_->Put(r.path, std::move(r.graph));
     KeepFlowScope(r.path, std::move(r.flow));
   }
-  if (!batch.files.empty()) edge_batches->Push(std::move(batch));
+  return std::nullopt;
 }
 
 void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
@@ -634,25 +649,28 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
 
   std::vector<std::string> include_seed = to_index;
   include_seed.insert(include_seed.end(), vanished_includers.begin(), vanished_includers.end());
-  {
-    IncludeSkeletons skeletons;
-    skeletons.reserve(records.size());
-    for (ParsedFileRecord& r : records) skeletons.emplace(r.path, std::move(r.skeleton));
-    const auto include_start = std::chrono::steady_clock::now();
-    if (auto failed = ResolveIncludePass(stop, include_seed, skeletons)) {
-      return IndexOutcome{file_set, false, failed};
-    }
-    Log().info("{}: include stage: {} ms", root_, MillisSince(include_start));
-  }
-  // The include records are final now too, with the other per-file maps:
-  // their part of the save follows that of the symbols.
-  StartEarlySnapshotTail();
-
+  IncludeSkeletons skeletons;
+  skeletons.reserve(records.size());
+  for (ParsedFileRecord& r : records) skeletons.emplace(r.path, std::move(r.skeleton));
   type_graphs_->Reserve(to_index.size());
 
+  // The inference stage needs only the declarations, final now: it runs
+  // beside the include stage, which keeps one core busy. It files its
+  // graphs after the include stage, which drops the graphs of the files
+  // whose include records change.
   const auto infer_start = std::chrono::steady_clock::now();
   const size_t inferred = records.size();
-  RunInferenceStage(stop, level, records);
+  std::optional<base::Error> failed =
+      RunInferenceStage(stop, level, records, [&]() -> std::optional<base::Error> {
+        const auto include_start = std::chrono::steady_clock::now();
+        if (auto failed = ResolveIncludePass(stop, include_seed, skeletons)) return failed;
+        Log().info("{}: include stage: {} ms", root_, MillisSince(include_start));
+        // The include records are final now too, with the other per-file
+        // maps: their part of the save follows that of the symbols.
+        StartEarlySnapshotTail();
+        return std::nullopt;
+      });
+  if (failed) return IndexOutcome{file_set, false, std::move(failed)};
   Log().info("{}: inference stage: {} files in {} ms", root_, inferred, MillisSince(infer_start));
   records.clear();
   // The trees and the workers' scratch memory are gone: their free pages go
