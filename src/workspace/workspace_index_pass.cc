@@ -674,8 +674,9 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   Log().info("{}: inference stage: {} files in {} ms", root_, inferred, MillisSince(infer_start));
   records.clear();
   // The trees and the workers' scratch memory are gone: their free pages go
-  // back to the system, or the save's buffers come on top of them.
-  malloc_trim(0);
+  // back to the system, or the save's buffers come on top of them. Beside
+  // the save's first steps, which copy what the index holds.
+  pass_trim_ = std::jthread([] { malloc_trim(0); });
 
   SetAffectedFiles(IncluderClosure(include_seed));
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
