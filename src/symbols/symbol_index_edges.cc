@@ -479,32 +479,32 @@ size_t CopyThreads(size_t items) {
 std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFile() const {
   ReadLock lock(edges_mu_);
   std::map<std::string, std::vector<InternedEdge>> out;
-  // The lists are sized first, in order, each file's edges given their
-  // place; then the edges are filled in on several threads.
+  // The map is made in order; the files' lists, each a file's own, are
+  // filled on several threads.
   struct Slot {
     std::vector<InternedEdge>* edges;
-    size_t at;
     uint32_t file_id;
     std::string_view file;
   };
   std::vector<Slot> slots;
   slots.reserve(lists_.size());
+  bool one_list_each = true;
   for (uint32_t file_id = 0; file_id < lists_.size(); ++file_id) {
-    const size_t count = lists_[file_id].edges.size();
-    if (count == 0) continue;
-    auto it = out.try_emplace(std::string(files_[file_id])).first;
-    slots.push_back(Slot{&it->second, it->second.size(), file_id, it->first});
-    it->second.resize(it->second.size() + count);
+    if (lists_[file_id].edges.empty()) continue;
+    auto [it, inserted] = out.try_emplace(std::string(files_[file_id]));
+    one_list_each = one_list_each && inserted;
+    slots.push_back(Slot{&it->second, file_id, it->first});
   }
   auto fill = [&](const Slot& slot) {
-    InternedEdge* out_edge = slot.edges->data() + slot.at;
+    std::vector<InternedEdge>& edges = *slot.edges;
+    edges.reserve(edges.size() + lists_[slot.file_id].edges.size());
     for (const StoredEdge& e : lists_[slot.file_id].edges) {
-      out_edge->target_fqcn = targets_[e.target];
-      out_edge->target_fqcn_lower = keys_[target_key_[e.target]].key;
-      out_edge->kind = e.kind;
-      out_edge->file = slot.file;
-      if (e.has_pos) out_edge->pos = e.pos;
-      ++out_edge;
+      InternedEdge& out_edge = edges.emplace_back();
+      out_edge.target_fqcn = targets_[e.target];
+      out_edge.target_fqcn_lower = keys_[target_key_[e.target]].key;
+      out_edge.kind = e.kind;
+      out_edge.file = slot.file;
+      if (e.has_pos) out_edge.pos = e.pos;
     }
   };
   constexpr size_t kBatch = 32;
@@ -516,7 +516,9 @@ std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFil
   };
   {
     std::vector<std::jthread> helpers;
-    for (size_t t = 1; t < CopyThreads(slots.size()); ++t) helpers.emplace_back(work);
+    // Two numbers of one path would share a list.
+    const size_t threads = one_list_each ? CopyThreads(slots.size()) : 1;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
     work();
   }
   return out;
