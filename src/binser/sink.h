@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,14 @@ class ByteSink {
   virtual base::Result<bool> AdoptFrames(std::vector<std::vector<uint8_t>>& frames) {
     (void)frames;
     return false;
+  }
+  // One frame holding `bytes`, made on the calling thread (any thread), for
+  // AdoptFrames to take later; none when this sink takes no frames or would
+  // rather have the bytes.
+  virtual base::Result<std::optional<std::vector<uint8_t>>> FrameOf(
+      std::span<const uint8_t> bytes) const {
+    (void)bytes;
+    return std::nullopt;
   }
 };
 

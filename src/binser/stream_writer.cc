@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,7 @@ class FrameCompressor {
   ~FrameCompressor() { ZSTD_freeCCtx(ctx_); }
   FrameCompressor(const FrameCompressor&) = delete;
   FrameCompressor& operator=(const FrameCompressor&) = delete;
+  int Level() const { return level_; }
 
   // One zstd frame holding `bytes`, with a checksum and the content size in
   // its header, so a reader knows how much to expect; exactly its size.
@@ -141,6 +143,18 @@ class FrameSink final : public ByteSink {
     if (Status failed = Submit(std::move(bytes))) return base::Fail(std::move(*failed));
     bytes.clear();
     return true;
+  }
+
+  // A run's buffer large enough for a frame of its own is compressed by the
+  // thread that encoded it, while its bytes are still in that core's cache.
+  base::Result<std::optional<std::vector<uint8_t>>> FrameOf(
+      std::span<const uint8_t> bytes) const override {
+    if (bytes.size() < kMinAdopted) return std::nullopt;
+    thread_local std::optional<FrameCompressor> compressor;
+    if (!compressor || compressor->Level() != level_) compressor.emplace(level_);
+    auto frame = compressor->Compress(bytes);
+    if (!frame) return base::Fail(std::move(frame.error()));
+    return std::optional(std::move(*frame));
   }
 
   // Frames made apart follow the bytes so far, each as it is.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "binser/parallel.h"
@@ -96,12 +97,16 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
   // Runs of a fixed number of entries, at most a few per thread encoded
   // ahead of the one being appended, so the bytes held at once stay bounded.
   const size_t threads = static_cast<size_t>(ProcessorCount());
-  const size_t per_run = std::clamp<size_t>((count - next) / (threads * 8), 16, 4096);
+  const size_t per_run = run_entries_ != 0
+                             ? run_entries_
+                             : std::clamp<size_t>((count - next) / (threads * 8), 16, 4096);
   const size_t ahead = 2 * threads;
   struct Run {
     size_t first = 0;
     size_t last = 0;
     RunSink sink;
+    // The run's bytes as a frame when the sink made one of them.
+    std::optional<std::vector<uint8_t>> frame;
     SchemaState schemas;
     Status error;
     bool new_types = false;
@@ -138,11 +143,24 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
       w.InstallSchemas(base);
       for (size_t i = run.first; i < run.last && !w.error_; ++i) encode(w, i);
       run.error = w.Flush();
+      if (!run.error) {
+        auto frame = sink_->FrameOf(run.sink.bytes_);
+        if (!frame) {
+          run.error = std::move(frame.error());
+        } else {
+          run.frame = std::move(*frame);
+        }
+      }
       if (w.next_id_ != base.next_id) {
         run.new_types = true;
         run.schemas = w.Schemas();
       }
       lock.lock();
+      if (run.frame) {
+        // Its bytes are in the frame: the buffer can serve the next run.
+        run.sink.bytes_.clear();
+        spare.push_back(std::move(run.sink.bytes_));
+      }
       run.done = true;
       done_cv.notify_all();
     }
@@ -169,12 +187,19 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
       Latch(std::move(*run.error));
       return count;
     }
-    AppendRun(run.sink.bytes_);
+    if (run.frame) {
+      AppendFrame(std::move(*run.frame));
+    } else {
+      AppendRun(run.sink.bytes_);
+    }
     {
       std::lock_guard lock(mu);
       ++appended;
-      run.sink.bytes_.clear();
-      spare.push_back(std::move(run.sink.bytes_));
+      // A framed run's buffer went back already.
+      if (run.sink.bytes_.capacity() != 0) {
+        run.sink.bytes_.clear();
+        spare.push_back(std::move(run.sink.bytes_));
+      }
     }
     room_cv.notify_all();
     if (error_) {
@@ -199,6 +224,17 @@ void Writer::AppendRun(std::vector<uint8_t>& bytes) {
   auto adopted = sink_->Adopt(bytes);
   if (!adopted) return Latch(std::move(adopted.error()));
   if (!*adopted) WriteBytes(bytes);
+}
+
+void Writer::AppendFrame(std::vector<uint8_t> frame) {
+  if (error_) return;
+  FlushBuffer();
+  if (error_) return;
+  std::vector<std::vector<uint8_t>> frames;
+  frames.push_back(std::move(frame));
+  auto adopted = sink_->AdoptFrames(frames);
+  if (!adopted) return Latch(std::move(adopted.error()));
+  if (!*adopted) Latch(base::Error("binser: the sink refused a frame it made"));
 }
 
 void Writer::LatchTooLong(std::string_view what, size_t size, size_t limit) {

@@ -100,23 +100,29 @@ class Writer final : public PrimitiveWriter {
   // 0x0D, the u32 length and the entries, straight to the sink.
   Status WriteSchemaTable();
 
-  // Lets large lists and maps be encoded on several threads.
-  void SetParallel(bool on) { parallel_ = on; }
+  // Lets large lists and maps be encoded on several threads; `run_entries`,
+  // when not 0, splits every list and map of two entries or more into runs
+  // of that many (for tests of where runs meet).
+  void SetParallel(bool on, size_t run_entries = 0) {
+    parallel_ = on;
+    run_entries_ = run_entries;
+  }
   bool Parallel() const { return parallel_; }
 
   // For encoders of large collections: encode(writer, i) for every i below
   // `count`, giving the bytes of encoding them in order into this writer.
   // When parallel, runs of entries are encoded on several threads into
   // memory, each by a writer holding this one's schemas, and appended in
-  // order as they come, while later runs are still being encoded; a run
+  // order as they come, while later runs are still being encoded (and
+  // compressed, when the sink makes frames of them); a run
   // that meets a record type without an ID yet is kept (its new schemas
   // with it) and the runs after it are encoded again, so every ID is the one
   // an encoding in order gives.
   template <class Encode>
   void EncodeSplit(size_t count, Encode encode) {
-    constexpr size_t kMinSplit = 256;
+    const size_t min_split = run_entries_ != 0 ? 2 : 256;
     size_t next = 0;
-    if (parallel_ && count >= kMinSplit) {
+    if (parallel_ && count >= min_split) {
       // The first entry in order: it brings most record types.
       encode(*this, next++);
       while (next < count && !error_) {
@@ -148,6 +154,8 @@ class Writer final : public PrimitiveWriter {
   // A run's bytes after the buffered ones, handed to the sink whole when it
   // takes them so.
   void AppendRun(std::vector<uint8_t>& bytes);
+  // A run's frame, made by the sink, after the buffered bytes.
+  void AppendFrame(std::vector<uint8_t> frame);
   void FlushBuffer();
   uint16_t AddSchema(size_t index, std::string_view name, std::span<const FieldName> fields);
   void PutType(const types::Type& type);
@@ -330,6 +338,7 @@ class Writer final : public PrimitiveWriter {
   uint16_t next_id_ = 1;
   bool strict_;
   bool parallel_ = false;
+  size_t run_entries_ = 0;  // 0: runs sized by the count and the processors
   // Registered names of the type kinds, looked up once per writer.
   std::string kind_names_[types::kTypeKindCount];
   bool kind_name_known_[types::kTypeKindCount] = {};

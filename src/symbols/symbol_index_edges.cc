@@ -1,7 +1,12 @@
 // The reference edges and usage counts of SymbolIndex.
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "containers/compact_text.h"
 #include "symbols/names.h"
@@ -457,22 +462,64 @@ std::map<std::string, std::vector<RefEdge>> SymbolIndex::SnapshotEdgesByFile() c
   return out;
 }
 
+namespace {
+
+// Threads for a copy of `items` items that are cheap one by one: the
+// processors of the affinity mask, fewer for a short copy.
+size_t CopyThreads(size_t items) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  size_t cpus = 1;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = std::max(1, CPU_COUNT(&set));
+  return std::clamp<size_t>(items / 256, 1, cpus);
+}
+
+}  // namespace
+
 std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFile() const {
   ReadLock lock(edges_mu_);
   std::map<std::string, std::vector<InternedEdge>> out;
+  // The map is made in order; the files' lists, each a file's own, are
+  // filled on several threads.
+  struct Slot {
+    std::vector<InternedEdge>* edges;
+    uint32_t file_id;
+    std::string_view file;
+  };
+  std::vector<Slot> slots;
+  slots.reserve(lists_.size());
+  bool one_list_each = true;
   for (uint32_t file_id = 0; file_id < lists_.size(); ++file_id) {
     if (lists_[file_id].edges.empty()) continue;
     auto [it, inserted] = out.try_emplace(std::string(files_[file_id]));
-    std::vector<InternedEdge>& edges = it->second;
-    edges.reserve(edges.size() + lists_[file_id].edges.size());
-    for (const StoredEdge& e : lists_[file_id].edges) {
+    one_list_each = one_list_each && inserted;
+    slots.push_back(Slot{&it->second, file_id, it->first});
+  }
+  auto fill = [&](const Slot& slot) {
+    std::vector<InternedEdge>& edges = *slot.edges;
+    edges.reserve(edges.size() + lists_[slot.file_id].edges.size());
+    for (const StoredEdge& e : lists_[slot.file_id].edges) {
       InternedEdge& out_edge = edges.emplace_back();
       out_edge.target_fqcn = targets_[e.target];
       out_edge.target_fqcn_lower = keys_[target_key_[e.target]].key;
       out_edge.kind = e.kind;
-      out_edge.file = it->first;
+      out_edge.file = slot.file;
       if (e.has_pos) out_edge.pos = e.pos;
     }
+  };
+  constexpr size_t kBatch = 32;
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t b = next.fetch_add(kBatch); b < slots.size(); b = next.fetch_add(kBatch)) {
+      for (size_t i = b; i < std::min(slots.size(), b + kBatch); ++i) fill(slots[i]);
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    // Two numbers of one path would share a list.
+    const size_t threads = one_list_each ? CopyThreads(slots.size()) : 1;
+    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    work();
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <thread>
 
 #include "binser/atomic_file.h"
 #include "binser/sources.h"
@@ -148,6 +149,19 @@ Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
                                      const CacheStore* types, std::optional<ScopeTreeMap> scopes,
                                      const includes::IncludeGraph& deps, TodoMap todos,
                                      DiagnosticMap diagnostics, EarlySnapshot* early) const {
+  return SaveIndexSnapshotWith(
+      std::move(symbols), std::move(edges), types,
+      [&] {
+        return EarlySnapshot::Tail{std::move(scopes), IncludeRecordSet::Of(deps), std::move(todos),
+                                   std::move(diagnostics)};
+      },
+      early);
+}
+
+Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges,
+                                         const CacheStore* types,
+                                         const std::function<EarlySnapshot::Tail()>& gather_tail,
+                                         EarlySnapshot* early) const {
   std::optional<EarlySnapshot::Parts> parts;
   if (early != nullptr && early->Holds(symbols)) {
     if (auto taken = early->Take(); !taken) {
@@ -158,39 +172,63 @@ Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
       parts = std::move(*taken);
     }
   }
-  if (parts) {
-    const uint64_t generation = early->record_.generation;
-    StoredSnapshotOfIndex rest{generation,
-                               {},
-                               std::move(edges),
-                               TypeGraphSet::Of(types),
-                               ScopeTreeSet{std::move(scopes)},
-                               IncludeRecordSet::Of(deps),
-                               std::move(todos),
-                               std::move(diagnostics)};
-    std::optional<binser::StreamPart> tail;
-    if (parts->tail && *parts->tail && early->HoldsTail(rest)) tail = std::move(**parts->tail);
-    // Compared: the copies go before the encoding's buffers come.
-    early->DropTail();
-    SymbolList().swap(symbols);
-    if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
-          return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
-            if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kSnapshotTailBegin>(rest))
-              return failed;
-            if (tail && w.AppendFrames(tail->from, std::move(tail->to), tail->frames)) {
-              return Status{};
-            }
-            return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
-          });
-        })) {
-      return failed;
-    }
-    SnapshotWritten(generation);
+  if (!parts) {
+    EarlySnapshot::Tail gathered = gather_tail();
+    const StoredSnapshotOfIndex snapshot{NewSnapshotGeneration(),
+                                         std::move(symbols),
+                                         std::move(edges),
+                                         TypeGraphSet::Of(types),
+                                         ScopeTreeSet{std::move(gathered.scopes)},
+                                         std::move(gathered.deps),
+                                         std::move(gathered.todos),
+                                         std::move(gathered.diagnostics)};
+    if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, kSnapshotLevel)) return failed;
+    SnapshotWritten(snapshot.generation);
     return std::nullopt;
   }
-  return SaveSnapshotAs<StoredSnapshotOfIndex, InternedEdgeMap>(
-      std::move(symbols), std::move(edges), types, std::move(scopes), deps, std::move(todos),
-      std::move(diagnostics));
+  const uint64_t generation = early->record_.generation;
+  StoredSnapshotOfIndex rest{generation, {}, std::move(edges), TypeGraphSet::Of(types), {}, {},
+                             {},         {}};
+  std::optional<binser::StreamPart> tail;
+  if (parts->tail && *parts->tail) tail = std::move(**parts->tail);
+  // The later fields are gathered and compared while the edges are
+  // encoded; the early copies and the symbols go once compared, before the
+  // type graphs' buffers come.
+  bool tail_held = false;
+  std::jthread gather([&] {
+    EarlySnapshot::Tail gathered = gather_tail();
+    rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
+    rest.deps = std::move(gathered.deps);
+    rest.todos = std::move(gathered.todos);
+    rest.diagnostics = std::move(gathered.diagnostics);
+    tail_held = tail && early->HoldsTail(rest);
+    early->DropTail();
+    SymbolList().swap(symbols);
+  });
+  constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
+  static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
+  if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
+        return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
+          if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
+            return failed;
+          }
+          // The edge copy is freed beside the type graphs' encoding.
+          std::jthread free_edges(
+              [edges = std::move(rest.edges)]() mutable { InternedEdgeMap().swap(edges); });
+          if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
+            return failed;
+          }
+          gather.join();
+          if (tail_held && w.AppendFrames(tail->from, std::move(tail->to), tail->frames)) {
+            return Status{};
+          }
+          return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
+        });
+      })) {
+    return failed;
+  }
+  SnapshotWritten(generation);
+  return std::nullopt;
 }
 
 Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,11 @@ class CacheFiles {
                            std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
                            TodoMap todos, DiagnosticMap diagnostics,
                            EarlySnapshot* early = nullptr) const;
+  // The same with the fields after the type graphs given by `gather_tail`,
+  // called once: beside the encoding of the edges when `early` goes on.
+  Status SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
+                               const std::function<EarlySnapshot::Tail()>& gather_tail,
+                               EarlySnapshot* early) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // Without type graphs and scope trees.

@@ -419,6 +419,7 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
     std::shared_ptr<includes::IncludeGraph> graph;
   };
   PerFileCopy CopyPerFileMaps() const;
+  typecache::EarlySnapshot::Tail CopySnapshotTail() const;
   std::optional<base::Error> WriteAuxiliaryLocked();
   // Start encoding the parts of the next full save that are final, while
   // the pass goes on: the symbols, then the per-file maps.

@@ -298,15 +298,17 @@ void Workspace::StartEarlySnapshotTail() {
   if (!early) return;
   // What SaveLocked copies; it runs on the encoding thread, which the
   // workspace outlives.
-  early->StartTail([this] {
-    PerFileCopy copy = CopyPerFileMaps();
-    typecache::EarlySnapshot::Tail tail;
-    if (!copy.scopes.empty()) tail.scopes = std::move(copy.scopes);
-    tail.deps = typecache::IncludeRecordSet::Of(*copy.graph);
-    tail.todos = std::move(copy.todos);
-    tail.diagnostics = std::move(copy.diagnostics);
-    return tail;
-  });
+  early->StartTail([this] { return CopySnapshotTail(); });
+}
+
+typecache::EarlySnapshot::Tail Workspace::CopySnapshotTail() const {
+  PerFileCopy copy = CopyPerFileMaps();
+  typecache::EarlySnapshot::Tail tail;
+  if (!copy.scopes.empty()) tail.scopes = std::move(copy.scopes);
+  tail.deps = typecache::IncludeRecordSet::Of(*copy.graph);
+  tail.todos = std::move(copy.todos);
+  tail.diagnostics = std::move(copy.diagnostics);
+  return tail;
 }
 
 std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::ScanResult* scan) {
@@ -329,7 +331,6 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       ManifestTimes(scan, indexed, manifest);
       manifest_text = cache_files_->ManifestText(manifest);
     });
-    PerFileCopy copy = CopyPerFileMaps();
     SymbolList all;
     symbols_->AllTo(all);
     std::shared_ptr<typecache::EarlySnapshot> early;
@@ -338,11 +339,10 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       early = std::move(early_snapshot_);
     }
     edge_copy.join();
-    std::optional<typecache::ScopeTreeMap> scopes;
-    if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
-    if (auto failed = cache_files_->SaveIndexSnapshot(
-            std::move(all), std::move(edges), type_graphs_.get(), std::move(scopes), *copy.graph,
-            std::move(copy.todos), std::move(copy.diagnostics), early.get())) {
+    // The per-file maps are copied while the edges are encoded.
+    if (auto failed = cache_files_->SaveIndexSnapshotWith(
+            std::move(all), std::move(edges), type_graphs_.get(),
+            [this] { return CopySnapshotTail(); }, early.get())) {
       return failed;
     }
     manifest_json.join();

@@ -290,6 +290,51 @@ std::vector<uint8_t> Decompressed(const std::vector<uint8_t>& stream) {
   return out;
 }
 
+size_t FrameCount(const std::vector<uint8_t>& stream) {
+  std::span<const uint8_t> frames = std::span(stream).subspan(kHeaderSize);
+  size_t count = 0;
+  for (; !frames.empty(); ++count) {
+    const size_t frame = ZSTD_findFrameCompressedSize(frames.data(), frames.size());
+    if (ZSTD_isError(frame)) return 0;
+    frames = frames.subspan(frame);
+  }
+  return count;
+}
+
+TEST(StreamSplitTest, RunsCutAtEveryEntryGiveTheBytesOfOneWriter) {
+  // A small map and list cut into runs of every length, so a run boundary
+  // falls between every two entries. Large entries make runs that the
+  // encoding threads compress themselves, small ones bytes the stream
+  // copies; record types first met in a later run (one of them a large
+  // run) make the runs after it encoded again.
+  Big big;
+  for (size_t f = 0; f < 9; ++f) {
+    const size_t size = f % 3 == 0 ? 300000 : 10;
+    big.by_file["/p/" + std::to_string(f) + ".php"].push_back(Item{
+        std::string(size, static_cast<char>('a' + f)), static_cast<int64_t>(f), {"x"}, {}, {}});
+  }
+  std::next(big.by_file.begin(), 3)->second.back().late = Late{3};
+  std::next(big.by_file.begin(), 7)->second.back().later = Later{"seven"};
+  for (int64_t i = 0; i < 5; ++i) {
+    big.items.push_back(std::make_shared<Item>(Item{"i", i, {}, {}, {}}));
+  }
+  big.items[2] = std::make_shared<Item>(Item{"i", 2, {}, {}, Later{"two"}});
+  const std::vector<uint8_t> plain = WriteInOrder(big);
+  const std::vector<uint8_t> body(plain.begin() + kHeaderSize, plain.end());
+  for (size_t run = 1; run <= big.by_file.size(); ++run) {
+    RecordingSink sink;
+    Status failed = WriteStreamWith(sink, 2, true, [&](Writer& w) {
+      w.SetParallel(true, run);
+      return w.Encode(big);
+    });
+    ASSERT_FALSE(failed) << failed->message;
+    EXPECT_TRUE(Decompressed(sink.bytes) == body) << "runs of " << run;
+    // The schema table, the large entries' runs and what lies between.
+    EXPECT_GE(FrameCount(sink.bytes), 4u) << "runs of " << run;
+    ExpectReadsBack(sink.bytes, big);
+  }
+}
+
 // The schemas a writer holds after the fields of `big` below kEnd.
 template <size_t kEnd>
 SchemaState SchemasAfter(const Big& big) {
