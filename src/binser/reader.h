@@ -593,6 +593,7 @@ class Reader final : public PrimitiveReader {
         if (!tag) return WrapField(std::move(tag.error()), *schema, i, slot < 0);
         Status failed = slot < 0 ? Skip(*tag) : kDecoders[slot](*this, *tag, target);
         if (failed) return WrapField(std::move(*failed), *schema, i, slot < 0);
+        if (slot >= 0) FieldLoaded<T>::Run(target, static_cast<size_t>(slot));
       }
       RecordLoaded<T>::Run(target);
       return std::nullopt;

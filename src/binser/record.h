@@ -93,6 +93,14 @@ struct RecordLoaded {
   static void Run(T&) {}
 };
 
+// Runs as soon as the field at `index` of the local binding has been read,
+// before the record's later fields: a reader may hand on what is done while
+// the rest still decodes. Specialised beside the binding that needs it.
+template <class T>
+struct FieldLoaded {
+  static void Run(T&, size_t) {}
+};
+
 // A dense number per record type, handed out on first use; writers and
 // readers index their per-stream tables by it.
 size_t NextRecordIndex();

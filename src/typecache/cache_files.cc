@@ -268,13 +268,13 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshot() const {
 }
 
 base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotForIndex(
-    std::optional<size_t> graphs_built) const {
-  return LoadSnapshotAs<StoredSnapshotForIndex>(graphs_built);
+    std::optional<size_t> graphs_built, const SnapshotLoadHooks* hooks) const {
+  return LoadSnapshotAs<StoredSnapshotForIndex>(graphs_built, hooks);
 }
 
 template <class Stored>
 base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
-    std::optional<size_t> graphs_built) const {
+    std::optional<size_t> graphs_built, const SnapshotLoadHooks* hooks) const {
   RegisterCacheCodecs();
   const std::string path = SnapshotPath();
   auto source = binser::OpenFileSource(path);
@@ -284,11 +284,14 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
   }
   Stored snapshot;
   snapshot.types.build_last = graphs_built;
+  if constexpr (std::is_same_v<Stored, StoredSnapshotForIndex>) snapshot.hooks = hooks;
   Status failed = binser::ReadStream(**source, snapshot, /*strict=*/true);
   source->reset();
   // The last entries are the last paths only when the keys come in path
   // order, as every save writes them; else all are built.
-  if (!failed && graphs_built && !snapshot.types.keys_ascending) return LoadSnapshotAs<Stored>();
+  if (!failed && graphs_built && !snapshot.types.keys_ascending) {
+    return LoadSnapshotAs<Stored>(std::nullopt, hooks);
+  }
   if (failed) {
     Line("typecache: project cache unreadable (" + failed->message + "), deleting " + path +
          " for rebuild");

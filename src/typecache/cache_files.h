@@ -11,6 +11,7 @@
 #include "includes/include_graph.h"
 #include "typecache/cache_records.h"
 #include "typecache/early_snapshot.h"
+#include "typecache/loaded_edges.h"
 #include "typecache/manifest.h"
 
 namespace phpq::typecache {
@@ -20,6 +21,16 @@ inline constexpr char kSnapshotFile[] = "snapshot.bin";
 inline constexpr char kAuxiliaryFile[] = "auxiliary.bin";
 
 using Status = std::optional<base::Error>;
+
+// Where a load for the index hands on the symbols and the edges as soon as
+// each is read, while the rest still decodes; the snapshot it returns then
+// holds neither. A hook is called again when the stream holds its part
+// again (a damaged one) or is read twice; the part is then that of the
+// last call. Parts with a nil entry are not handed on: the load fails.
+struct SnapshotLoadHooks {
+  std::function<void(SymbolList)> symbols;
+  std::function<void(LoadedEdgeMap)> edges;
+};
 
 // Writes one binser stream (strict) to `path` atomically: a CacheSnapshot
 // or CacheAuxiliary in its stored form, or a stored record.
@@ -83,8 +94,11 @@ class CacheFiles {
   // in path order, are built (what a store trimmed to that bound after
   // taking them all in path order keeps); the other graphs are read through
   // with every check and listed in `unbuilt_graphs`.
+  // With `hooks`, the symbols and the edges go to them instead, even when
+  // the load then fails.
   base::Result<std::optional<CacheSnapshot>> LoadSnapshotForIndex(
-      std::optional<size_t> graphs_built = std::nullopt) const;
+      std::optional<size_t> graphs_built = std::nullopt,
+      const SnapshotLoadHooks* hooks = nullptr) const;
   // Removes the three files; missing ones are no failure.
   Status Clear() const;
 
@@ -100,7 +114,8 @@ class CacheFiles {
                         TodoMap todos, DiagnosticMap diagnostics) const;
   template <class Stored>
   base::Result<std::optional<CacheSnapshot>> LoadSnapshotAs(
-      std::optional<size_t> graphs_built = std::nullopt) const;
+      std::optional<size_t> graphs_built = std::nullopt,
+      const SnapshotLoadHooks* hooks = nullptr) const;
 
   std::string dir_;
   std::shared_ptr<std::atomic<uint64_t>> generation_ = std::make_shared<std::atomic<uint64_t>>(0);

@@ -1,5 +1,9 @@
 #include "typecache/stored_records.h"
 
+#include <algorithm>
+
+#include "typecache/cache_files.h"
+
 namespace phpq::typecache {
 namespace {
 
@@ -68,3 +72,28 @@ CacheSnapshot LoadedFormOf(StoredSnapshotForIndex stored) {
 }
 
 }  // namespace phpq::typecache
+
+namespace phpq::binser {
+
+// Parts with a nil entry stay for the load's own checks, which fail it.
+void FieldLoaded<typecache::StoredSnapshotForIndex>::Run(
+    typecache::StoredSnapshotForIndex& snapshot, size_t index) {
+  const typecache::SnapshotLoadHooks* hooks = snapshot.hooks;
+  if (hooks == nullptr) return;
+  if (index == typecache::kSnapshotSymbolsField && hooks->symbols) {
+    if (std::find(snapshot.symbols.begin(), snapshot.symbols.end(), nullptr) !=
+        snapshot.symbols.end()) {
+      return;
+    }
+    hooks->symbols(std::exchange(snapshot.symbols, {}));
+  } else if (index == typecache::kSnapshotEdgesField && hooks->edges) {
+    for (const auto& [path, list] : snapshot.edges) {
+      for (const std::optional<typecache::LoadedEdge>& e : list) {
+        if (!e) return;
+      }
+    }
+    hooks->edges(std::exchange(snapshot.edges, {}));
+  }
+}
+
+}  // namespace phpq::binser

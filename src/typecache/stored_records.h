@@ -45,8 +45,11 @@ struct StoredSnapshotOfIndex {
   DiagnosticMap diagnostics;
 };
 
+struct SnapshotLoadHooks;
+
 // The snapshot as a load for the symbol index reads it: the same stored
-// record, its edges straight in the index's form.
+// record, its edges straight in the index's form. With hooks, the symbols
+// and the edges are handed to them as each is read.
 struct StoredSnapshotForIndex {
   uint64_t generation = 0;
   SymbolList symbols;
@@ -56,7 +59,11 @@ struct StoredSnapshotForIndex {
   IncludeRecordSet deps;
   TodoMap todos;
   DiagnosticMap diagnostics;
+  const SnapshotLoadHooks* hooks = nullptr;  // not stored
 };
+// The binding's indexes of the fields handed to the hooks.
+inline constexpr size_t kSnapshotSymbolsField = 1;
+inline constexpr size_t kSnapshotEdgesField = 2;
 
 struct StoredAuxiliary {
   uint64_t generation = 0;
@@ -84,6 +91,11 @@ CacheSnapshot LoadedFormOf(StoredSnapshotForIndex stored);
 namespace phpq::binser {
 PHPQ_BINSER_RECORD(typecache::StoredSnapshot, "CacheSnapshot", PHPQ_STORED_SNAPSHOT_FIELDS);
 PHPQ_BINSER_RECORD(typecache::StoredSnapshotOfIndex, "CacheSnapshot", PHPQ_STORED_SNAPSHOT_FIELDS);
-PHPQ_BINSER_RECORD(typecache::StoredSnapshotForIndex, "CacheSnapshot", PHPQ_STORED_SNAPSHOT_FIELDS);
+PHPQ_BINSER_RECORD_WITH_UNSTORED(typecache::StoredSnapshotForIndex, "CacheSnapshot",
+                                 PHPQ_STORED_SNAPSHOT_FIELDS, 1);
 PHPQ_BINSER_RECORD(typecache::StoredAuxiliary, "CacheAuxiliary", PHPQ_STORED_AUXILIARY_FIELDS);
+template <>
+struct FieldLoaded<typecache::StoredSnapshotForIndex> {
+  static void Run(typecache::StoredSnapshotForIndex& snapshot, size_t index);
+};
 }  // namespace phpq::binser

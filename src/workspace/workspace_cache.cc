@@ -77,7 +77,63 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // then keeps are built.
   std::optional<size_t> graphs_built;
   if (type_graphs_->Untouched()) graphs_built = typecache::CacheStore::kIdleCapacity;
-  auto loaded = cache_files_->LoadSnapshotForIndex(graphs_built);
+  // A fresh index lists a file's Symbols as the snapshot orders them, so
+  // the trees need not wait for it.
+  const bool fresh = symbols_->Len() == 0;
+
+  // The symbols and the edges go into the index as soon as they are read,
+  // while the rest still decodes; a load that then fails empties it again.
+  SymbolList symbols;
+  std::unordered_map<std::string_view, SymbolList> by_file;
+  size_t edge_files = 0;
+  size_t symbol_parts = 0;
+  size_t edge_parts = 0;
+  std::jthread add_symbols;
+  std::jthread file_symbols;
+  std::jthread file_edges;
+  const auto take_symbols = [&](SymbolList list) {
+    if (symbol_parts++ > 0) return;
+    symbols = std::move(list);
+    add_symbols = std::jthread([&] { symbols_->AddSymbols(symbols, binser::RunParallel); });
+    // Paths are interned: their views stay valid.
+    file_symbols = std::jthread([&] {
+      for (const SymbolPtr& s : symbols) {
+        if (s) by_file[s->file.view()].push_back(s);
+      }
+    });
+  };
+  const auto take_edges = [&](auto prepare) {
+    if (edge_parts++ > 0) return;
+    file_edges = std::jthread([this, prepare = std::move(prepare)]() mutable {
+      symbols_->SetPreparedEdges(prepare(), binser::RunParallel);
+    });
+  };
+  typecache::SnapshotLoadHooks hooks;
+  hooks.symbols = take_symbols;
+  hooks.edges = [&](typecache::LoadedEdgeMap edges) {
+    edge_files = edges.size();
+    take_edges([edges = std::move(edges)]() mutable {
+      return typecache::PreparedEdgesOf(std::move(edges));
+    });
+  };
+  const auto undo_early = [&] {
+    for (std::jthread* t : {&add_symbols, &file_symbols, &file_edges}) {
+      if (t->joinable()) t->join();
+    }
+    if (symbol_parts + edge_parts > 0) symbols_->Clear();
+    symbols.clear();
+    by_file.clear();
+    symbol_parts = edge_parts = 0;
+  };
+  // Only into an empty index: emptying it again is then all the undoing.
+  const bool early = fresh && symbols_->EdgeCount() == 0;
+  auto loaded = cache_files_->LoadSnapshotForIndex(graphs_built, early ? &hooks : nullptr);
+  if (loaded && *loaded && (symbol_parts > 1 || edge_parts > 1)) {
+    // Read twice, or a part stored twice: read again, to the letter.
+    undo_early();
+    loaded = cache_files_->LoadSnapshotForIndex(graphs_built);
+  }
+  if (!loaded || !*loaded) undo_early();
   if (!loaded) {
     Log().warn("{}: project cache snapshot unreadable: {}", root_, loaded.error().message);
     return loaded.error();
@@ -87,10 +143,16 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     return std::nullopt;
   }
   typecache::CacheSnapshot& snapshot = **loaded;
+  if (symbol_parts == 0) take_symbols(std::move(snapshot.symbols));
+  if (edge_parts == 0) {
+    edge_files = snapshot.prepared_edges.files.size();
+    take_edges([edges = std::move(snapshot.prepared_edges)]() mutable { return std::move(edges); });
+    snapshot.prepared_edges = {};
+  }
   Log().info(
       "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
       "scope trees",
-      root_, snapshot.symbols.size(), snapshot.prepared_edges.files.size(),
+      root_, symbols.size(), edge_files,
       (snapshot.types ? snapshot.types->Len() : 0) + snapshot.unbuilt_graphs.size(),
       snapshot.scopes.size());
   // In path order, as the load checked.
@@ -104,9 +166,6 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   decltype(todos_) todos;
   decltype(indexed_times_) times;
   size_t declaring = 0;
-  // A fresh index lists a file's Symbols as the snapshot orders them, so
-  // the trees need not wait for it.
-  const bool fresh = symbols_->Len() == 0;
   const auto attach = [&](const auto& symbols_of) {
     std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
     trees.reserve(snapshot.scopes.size());
@@ -128,17 +187,13 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   binser::RunParallel(6, [&](size_t part) {
     switch (part) {
       case 0:
-        symbols_->AddSymbols(snapshot.symbols, binser::RunParallel);
+        add_symbols.join();
         if (!fresh) {
           attach([&](const std::string& path) { return symbols_->SymbolsOfFile(path); });
         }
         break;
       case 5: {
-        // Paths are interned: their views stay valid.
-        std::unordered_map<std::string_view, SymbolList> by_file;
-        for (const SymbolPtr& s : snapshot.symbols) {
-          if (s) by_file[s->file.view()].push_back(s);
-        }
+        file_symbols.join();
         declaring = by_file.size() - by_file.contains("");
         if (!fresh) break;
         static const SymbolList kNone;
@@ -149,8 +204,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
         break;
       }
       case 1:
-        symbols_->SetPreparedEdges(std::move(snapshot.prepared_edges), binser::RunParallel);
-        snapshot.prepared_edges = {};
+        file_edges.join();
         break;
       case 2:
         if (!snapshot.deps.empty()) Includes()->ReplaceAll(std::move(snapshot.deps));

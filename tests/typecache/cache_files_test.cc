@@ -244,20 +244,75 @@ TEST_F(CacheFilesTest, NilEdgeDeletesTheCache) {
   auto& list = bad.edges["/p/b.php"];
   for (int i = 0; i < 5; ++i)
     list.push_back(i == 3 ? nullptr : std::make_shared<symbols::RefEdge>());
-  for (bool for_index : {false, true}) {
+  // Hooks never see edges with a nil among them: the load fails as without.
+  size_t handed = 0;
+  SnapshotLoadHooks hooks;
+  hooks.edges = [&](LoadedEdgeMap) { ++handed; };
+  for (int mode : {0, 1, 2}) {
     ASSERT_FALSE(files.SaveManifest(CacheManifest{}));
     ASSERT_FALSE(WriteCacheFile(files.SnapshotPath(), bad, 2));
     Write(files.AuxiliaryPath(), "x");
     ::testing::internal::CaptureStderr();
-    auto loaded = for_index ? files.LoadSnapshotForIndex() : files.LoadSnapshot();
+    auto loaded = mode == 0   ? files.LoadSnapshot()
+                  : mode == 1 ? files.LoadSnapshotForIndex()
+                              : files.LoadSnapshotForIndex(std::nullopt, &hooks);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(*loaded);
+    EXPECT_EQ(handed, 0u);
     EXPECT_EQ(err, "typecache: project cache corrupt (nil edge at /p/b.php[3]), deleting " +
                        files.SnapshotPath() + " for rebuild\n");
     for (const std::string& p :
          {files.SnapshotPath(), files.ManifestPath(), files.AuxiliaryPath()}) {
       EXPECT_FALSE(fs::exists(p)) << p;
+    }
+  }
+}
+
+TEST_F(CacheFilesTest, HooksTakeTheSymbolsAndEdgesTheLoadWouldGive) {
+  CacheFiles files(dir_.string());
+  EdgeMap edges;
+  for (const char* target : {"\\A\\Foo", "\\A\\Bar", "\\A\\Foo"}) {
+    auto e = std::make_shared<symbols::RefEdge>();
+    e->target_fqcn = target;
+    e->file = "/p/b.php";
+    e->pos = base::Position{1, 2, 3, 4};
+    edges["/p/b.php"].push_back(e);
+  }
+  edges["/p/c.php"].push_back(edges["/p/b.php"][1]);
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges, graph_, todos_, {}));
+  auto plain = files.LoadSnapshotForIndex();
+  ASSERT_TRUE(plain && *plain);
+
+  std::vector<SymbolList> symbol_parts;
+  std::vector<symbols::PreparedEdges> edge_parts;
+  SnapshotLoadHooks hooks;
+  hooks.symbols = [&](SymbolList list) { symbol_parts.push_back(std::move(list)); };
+  hooks.edges = [&](LoadedEdgeMap map) { edge_parts.push_back(PreparedEdgesOf(std::move(map))); };
+  auto hooked = files.LoadSnapshotForIndex(std::nullopt, &hooks);
+  ASSERT_TRUE(hooked && *hooked);
+  ASSERT_EQ(symbol_parts.size(), 1u);
+  ASSERT_EQ(edge_parts.size(), 1u);
+  EXPECT_TRUE((*hooked)->symbols.empty());
+  EXPECT_TRUE((*hooked)->prepared_edges.files.empty());
+  EXPECT_EQ((*hooked)->todos.size(), (*plain)->todos.size());
+  EXPECT_EQ((*hooked)->deps.size(), (*plain)->deps.size());
+
+  ASSERT_EQ(symbol_parts[0].size(), (*plain)->symbols.size());
+  for (size_t i = 0; i < symbol_parts[0].size(); ++i) {
+    EXPECT_EQ(symbol_parts[0][i]->name, (*plain)->symbols[i]->name);
+  }
+  const auto& want = (*plain)->prepared_edges.files;
+  const auto& got = edge_parts[0].files;
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t f = 0; f < want.size(); ++f) {
+    EXPECT_EQ(got[f].path, want[f].path);
+    EXPECT_EQ(got[f].targets, want[f].targets);
+    ASSERT_EQ(got[f].edges.size(), want[f].edges.size());
+    for (size_t i = 0; i < want[f].edges.size(); ++i) {
+      EXPECT_EQ(got[f].edges[i].target, want[f].edges[i].target);
+      EXPECT_EQ(got[f].edges[i].kind, want[f].edges[i].kind);
+      EXPECT_EQ(got[f].edges[i].pos, want[f].edges[i].pos);
     }
   }
 }

@@ -272,6 +272,40 @@ TEST_F(IndexPassTest, DeletedFileGoesWithItsTodosAndItsIncludersAreAffected) {
   EXPECT_NE(std::find(affected.begin(), affected.end(), Path("b.php")), affected.end());
 }
 
+// The index takes the symbols and edges while the rest of the snapshot is
+// still read: a snapshot that fails after them leaves the index empty, as if
+// nothing had been read, and the pass indexes everything.
+TEST_F(IndexPassTest, SnapshotFailingAfterItsEdgesLeavesTheIndexEmpty) {
+  auto first = Indexed();
+  const typecache::CacheFiles files = *first->CacheFiles();
+  auto snapshot = files.LoadSnapshot();
+  ASSERT_TRUE(snapshot && *snapshot);
+  // Uncompressed, so that a cut end still reads up to there.
+  ASSERT_FALSE(typecache::WriteCacheFile(files.SnapshotPath(), **snapshot, 0));
+  auto plain = Open();
+  EXPECT_EQ(plain->LastPassCounts().from_cache, 4u);
+  EXPECT_EQ(plain->Symbols().Len(), first->Symbols().Len());
+  EXPECT_EQ(plain->Symbols().EdgeCount(), first->Symbols().EdgeCount());
+  EXPECT_EQ(plain->EdgesTo("A").size(), first->EdgesTo("A").size());
+
+  fs::resize_file(files.SnapshotPath(), fs::file_size(files.SnapshotPath()) - 1);
+  ::testing::internal::CaptureStderr();
+  auto cut = Open();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("project cache unreadable"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(files.SnapshotPath()));
+  EXPECT_EQ(cut->LastPassCounts().from_cache, 0u);
+  EXPECT_EQ(cut->Symbols().Len(), 0u);
+  EXPECT_EQ(cut->Symbols().EdgeCount(), 0u);
+  EXPECT_EQ(cut->LookupSymbol("N\\C"), nullptr);
+  EXPECT_FALSE(cut->EnsureIndexed({}));
+  cut->ReferencesDone()->Wait();
+  EXPECT_EQ(cut->LastPassCounts().parsed, 4u);
+  EXPECT_EQ(cut->Symbols().Len(), first->Symbols().Len());
+  EXPECT_EQ(cut->EdgesTo("A").size(), first->EdgesTo("A").size());
+  EXPECT_NE(cut->LookupSymbol("N\\C"), nullptr);
+}
+
 TEST_F(IndexPassTest, OpenFileMissingOnDiskKeepsItsDeclarationsOnly) {
   Indexed();
   auto ws = Open();
