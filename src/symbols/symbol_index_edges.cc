@@ -13,6 +13,7 @@ namespace {
 
 using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
+using SymbolsReadLock = std::shared_lock<ShardedSharedMutex>;
 
 std::string_view ShortName(std::string_view name) {
   size_t cut = name.rfind('\\');
@@ -395,7 +396,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
   // the same way as the key asked for.
   std::vector<std::string> extra;
   {
-    ReadLock lock(symbols_mu_);
+    SymbolsReadLock lock(symbols_mu_);
     SymbolPtr self = LookupLocked(owner);
     auto declared = [&](const std::string& cls) {
       std::string buf;
