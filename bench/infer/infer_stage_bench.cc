@@ -1,6 +1,7 @@
 // The per-file work of the workspace's index pass after parsing, on one
 // thread: the flow scope, the reference edges with the flow scope's globals,
-// the type graph, the scope tree and the TODO scan, over every file of a real
+// the type graph (its types shared over the files, as the pass shares them),
+// the scope tree and the TODO scan, over every file of a real
 // code base whose declarations are indexed first. Prints the CPU time of the
 // best pass per step; with --dump=FILE it writes every result in full (edges,
 // graph vertices and bindings, flow findings, scopes, TODOs), so that two
@@ -36,6 +37,7 @@
 #include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
 #include "workspace/flow_globals.h"
+#include "workspace/shared_types.h"
 #include "workspace/todo_scanner.h"
 
 namespace {
@@ -122,8 +124,9 @@ struct Steps {
 };
 
 // One file through the steps; its results appended to `dump` when asked.
+// The graph's types go through `shared`, as the pass's do.
 void RunFile(const File& f, const symbols::SymbolIndex& index, const IndexSource& source,
-             Steps steps, std::string* dump) {
+             Steps steps, workspace::SharedTypes& shared, std::string* dump) {
   const ast::Node* root = f.parsed->root;
   if (dump) *dump += "file " + f.path + "\n";
   if (steps.infer) {
@@ -136,6 +139,11 @@ void RunFile(const File& f, const symbols::SymbolIndex& index, const IndexSource
         symbols::CollectReferences(f.path, root, &index, {&globals});
     std::shared_ptr<const infer::TypeGraph> graph =
         infer::BuildTypeGraph(f.path, root, &source, /*lean=*/false, *flow);
+    if (graph) {
+      auto& own = const_cast<infer::TypeGraph&>(*graph);
+      own.ShrinkToFit();
+      shared.Share(own);
+    }
     if (dump) {
       for (const symbols::RefEdge& e : edges) {
         *dump += "edge " + e.target_fqcn + " " + e.target_fqcn_lower + " " +
@@ -238,26 +246,29 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string dump;
+    workspace::SharedTypes shared;
     for (const File& f : files) {
       dump.clear();
-      RunFile(f, index, source, steps, &dump);
+      RunFile(f, index, source, steps, shared, &dump);
       std::fwrite(dump.data(), 1, dump.size(), out);
     }
     std::fclose(out);
     return 0;
   }
   const auto run_all = [&] {
-    for (const File& f : files) RunFile(f, index, source, steps, nullptr);
+    workspace::SharedTypes shared;
+    for (const File& f : files) RunFile(f, index, source, steps, shared, nullptr);
   };
   if (threads > 0) {
     // Each thread takes the next file, as the pass's workers do.
     const auto run_threads = [&] {
       std::atomic<size_t> next{0};
+      workspace::SharedTypes shared;
       std::vector<std::jthread> pool;
       for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
           for (size_t i = next++; i < files.size(); i = next++) {
-            RunFile(files[i], index, source, steps, nullptr);
+            RunFile(files[i], index, source, steps, shared, nullptr);
           }
         });
       }

@@ -14,6 +14,8 @@ namespace {
 
 using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
+using SymbolsReadLock = std::shared_lock<ShardedSharedMutex>;
+using SymbolsWriteLock = std::unique_lock<ShardedSharedMutex>;
 
 bool IsPlaceholder(SymbolKind k) { return k == SymbolKind::kUse || k == SymbolKind::kUsedTrait; }
 
@@ -275,7 +277,7 @@ void SymbolIndex::IndexFileTree(std::string_view file, const ast::Node* root) {
 void SymbolIndex::ReplaceFileSymbols(std::string_view file, std::vector<SymbolPtr> symbols) {
   uint64_t hash = FileSymbolsHash(symbols);
   {
-    WriteLock lock(symbols_mu_);
+    SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
     ReplaceLocked(std::string(file), std::move(symbols), hash);
   }
@@ -297,7 +299,7 @@ PreparedSymbols SymbolIndex::PrepareSymbols(std::vector<FileSymbolList> batch) {
 void SymbolIndex::ReplacePreparedSymbols(PreparedSymbols batch) {
   if (batch.files.empty()) return;
   {
-    WriteLock lock(symbols_mu_);
+    SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
     for (size_t i = 0; i < batch.files.size(); ++i) {
       ReplaceLocked(batch.files[i].file, std::move(batch.files[i].symbols), batch.hashes[i]);
@@ -308,7 +310,7 @@ void SymbolIndex::ReplacePreparedSymbols(PreparedSymbols batch) {
 
 void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols) {
   {
-    WriteLock lock(symbols_mu_);
+    SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
     InsertCache cache;
     for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
@@ -318,7 +320,7 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols) {
 
 void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTasks& run) {
   {
-    WriteLock lock(symbols_mu_);
+    SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
     std::vector<const IndexedSymbol*> records;
     records.reserve(symbols.size());
@@ -343,7 +345,7 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTas
 
 void SymbolIndex::RemoveFileSymbols(std::string_view file) {
   {
-    WriteLock lock(symbols_mu_);
+    SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
     auto it = by_file_.find(file);
     // A file without Symbols keeps its hash entry.
@@ -355,7 +357,7 @@ void SymbolIndex::RemoveFileSymbols(std::string_view file) {
 
 void SymbolIndex::Clear() {
   {
-    WriteLock lock(symbols_mu_);
+    SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
     all_.clear();
     by_key_.clear();
@@ -388,7 +390,7 @@ SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
   std::string_view key = FqcnKeyOf(name, buf);
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   auto it = by_key_.find(key);
   SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary;
   auto cit = consts_by_key_.find(key);
@@ -410,7 +412,7 @@ SymbolList SymbolIndex::LookupAll(std::string_view name) const {
   thread_local std::string buf;
   std::string_view key = FqcnKeyOf(name, buf);
   {
-    ReadLock lock(symbols_mu_);
+    SymbolsReadLock lock(symbols_mu_);
     if (auto it = by_key_.find(key); it != by_key_.end()) {
       list.reserve(it->second.symbols.size());
       for (const auto& [seq, s] : it->second.symbols) list.push_back(s);
@@ -427,7 +429,7 @@ SymbolList SymbolIndex::LookupAll(std::string_view name) const {
 }
 
 SymbolPtr SymbolIndex::LookupByShortName(std::string_view name) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   auto it = by_short_name_.find(Lower(name));
   if (it == by_short_name_.end()) return nullptr;
   for (const auto& [seq, s] : it->second) {
@@ -438,7 +440,7 @@ SymbolPtr SymbolIndex::LookupByShortName(std::string_view name) const {
 
 SymbolList SymbolIndex::AppendByShortName(std::string_view name, SymbolList list) const {
   {
-    ReadLock lock(symbols_mu_);
+    SymbolsReadLock lock(symbols_mu_);
     for (const SymbolPtr& s : CopyBucket(by_short_name_, Lower(name))) list.push_back(s);
   }
   std::stable_sort(list.begin(), list.end(),
@@ -447,7 +449,7 @@ SymbolList SymbolIndex::AppendByShortName(std::string_view name, SymbolList list
 }
 
 SymbolList SymbolIndex::SymbolsOfFile(std::string_view file) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   SymbolList out;
   auto it = by_file_.find(file);
   if (it == by_file_.end()) return out;
@@ -456,12 +458,12 @@ SymbolList SymbolIndex::SymbolsOfFile(std::string_view file) const {
 }
 
 bool SymbolIndex::HasFile(std::string_view file) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   return by_file_.contains(file);
 }
 
 void SymbolIndex::DeclaringFilesTo(std::vector<std::string_view>& files) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   files.reserve(files.size() + by_file_.size());
   // A file's list is never left empty: it goes with its last Symbol.
   for (const auto& [file, list] : by_file_) {
@@ -470,13 +472,13 @@ void SymbolIndex::DeclaringFilesTo(std::vector<std::string_view>& files) const {
 }
 
 SymbolList SymbolIndex::SymbolsInNamespace(std::string_view namespace_name) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   return CopyBucket(by_namespace_, Lower(namespace_name));
 }
 
 SymbolList SymbolIndex::TopLevelByNamespaceAndName(std::string_view namespace_name,
                                                    std::string_view name) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   auto it = by_namespace_name_.find(Lower(namespace_name));
   if (it == by_namespace_name_.end()) return {};
   return CopyBucket(it->second, Lower(name));
@@ -487,7 +489,7 @@ SymbolList SymbolIndex::SearchByPrefix(std::string_view prefix) const {
   if (p.empty()) return {};
   SymbolList candidates;
   {
-    ReadLock lock(symbols_mu_);
+    SymbolsReadLock lock(symbols_mu_);
     for (const auto& [seq, s] : by_initial_[Initial(p)]) candidates.push_back(s);
   }
   SymbolList out;
@@ -507,7 +509,7 @@ SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
   SymbolList out;
   std::unordered_set<std::string> seen;
   {
-    ReadLock lock(symbols_mu_);
+    SymbolsReadLock lock(symbols_mu_);
     auto it = by_namespace_name_.find(ns);
     if (it == by_namespace_name_.end()) return out;
     for (const auto& [name, bucket] : it->second) {
@@ -527,7 +529,7 @@ std::vector<std::string> SymbolIndex::ChildNamespaces(std::string_view parent,
   std::string_view pre = TrimBackslashes(Trim(prefix));
   size_t depth = par.empty() ? 0 : std::count(par.begin(), par.end(), '\\') + 1;
   std::set<std::string> segments;
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   for (const auto& [ns_key, names] : by_namespace_name_) {
     if (ns_key.empty()) continue;
     if (!par.empty() &&
@@ -564,13 +566,13 @@ SymbolList SymbolIndex::All() const {
 }
 
 void SymbolIndex::AllTo(SymbolList& list) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   list.reserve(list.size() + all_.size());
   for (const auto& [seq, s] : all_) list.push_back(s);
 }
 
 size_t SymbolIndex::Len() const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   return all_.size();
 }
 
@@ -579,7 +581,7 @@ SymbolList SymbolIndex::MembersOfLocked(std::string_view owner) const {
 }
 
 SymbolList SymbolIndex::MembersOf(std::string_view owner) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   return MembersOfLocked(owner);
 }
 
@@ -606,7 +608,7 @@ void SymbolIndex::MembersWithTraitsLocked(std::string_view owner,
 SymbolList SymbolIndex::MembersWithTraits(std::string_view owner) const {
   std::unordered_set<std::string> visited;
   SymbolList out;
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   MembersWithTraitsLocked(owner, visited, out);
   return out;
 }
@@ -615,7 +617,7 @@ SymbolList SymbolIndex::Ancestors(std::string_view name) const {
   SymbolList out;
   // The class itself counts as seen, so a cycle back to it ends the chain.
   std::unordered_set<std::string> seen{Lower(name)};
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   SymbolPtr current = LookupLocked(name);
   while (current != nullptr && !current->extends.empty()) {
     const std::string& next = current->extends.front();
@@ -628,7 +630,7 @@ SymbolList SymbolIndex::Ancestors(std::string_view name) const {
 }
 
 SymbolList SymbolIndex::DirectSubtypes(std::string_view name) const {
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   return CopyBucket(subtypes_, Lower(name));
 }
 
@@ -636,7 +638,7 @@ SymbolList SymbolIndex::AllSubtypes(std::string_view name) const {
   SymbolList out;
   std::unordered_set<std::string> seen;
   std::deque<std::string> queue{std::string(name)};
-  ReadLock lock(symbols_mu_);
+  SymbolsReadLock lock(symbols_mu_);
   while (!queue.empty()) {
     std::string next = std::move(queue.front());
     queue.pop_front();
@@ -698,7 +700,7 @@ SymbolPtr SymbolIndex::InheritedMethod(std::string_view method_key) const {
   std::unordered_set<std::string> visited;
   SymbolPtr found;
   {
-    ReadLock lock(symbols_mu_);
+    SymbolsReadLock lock(symbols_mu_);
     found = InheritedSearchLocked(parts.owner, parts.member, visited);
   }
   WriteLock lock(cache_mu_);

@@ -23,6 +23,7 @@
 #include "ast/node.h"
 #include "symbols/pools.h"
 #include "symbols/ref_edge.h"
+#include "symbols/sharded_shared_mutex.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_bucket.h"
 
@@ -256,7 +257,8 @@ class SymbolIndex {
   void ForEachKeyRun(const FileEdgeList& list, Visit&& visit) const;
   void AppendEdgesToLocked(std::string_view key, std::vector<RefEdge>& out) const;
 
-  mutable std::shared_mutex symbols_mu_;
+  // Taken for every lookup, by every worker of a pass at once.
+  mutable ShardedSharedMutex symbols_mu_;
   uint64_t next_seq_ = 0;
   IndexedSymbolPool records_;
   Bucket all_;

@@ -18,6 +18,10 @@ namespace {
 
 using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
+using SymbolsReadLock = std::shared_lock<ShardedSharedMutex>;
+
+// Past this many targets a thread's memo of PrepareEdges starts again.
+constexpr size_t kMaxMemoTargets = size_t{1} << 13;
 
 std::string_view ShortName(std::string_view name) {
   size_t cut = name.rfind('\\');
@@ -80,10 +84,13 @@ std::pair<std::string_view, std::string_view> SymbolIndex::EdgeTarget(std::strin
 
 PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
   // Outside the lock: filing under it then hashes pointers only, once per
-  // distinct target of a file. A batch names few targets many times; the
-  // memo asks the shared table once each.
-  std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>> memo;
-  std::unordered_map<const char*, uint32_t> local;
+  // distinct target of a file. The files of a project name few targets
+  // many times; this thread's memo, kept from call to call, asks the
+  // shared tables once each. Its texts are interned, valid for the process.
+  thread_local std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>
+      memo;
+  if (memo.size() > kMaxMemoTargets) memo.clear();
+  thread_local std::unordered_map<const char*, uint32_t> local;
   PreparedEdges out;
   out.files.reserve(batch.size());
   for (const FileEdges& f : batch) {
@@ -93,8 +100,11 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
     local.clear();
     for (const RefEdge& e : f.edges) {
       if (e.target_fqcn.empty()) continue;
-      auto [it, inserted] = memo.try_emplace(e.target_fqcn);
-      if (inserted) it->second = EdgeTarget(e.target_fqcn);
+      auto it = memo.find(e.target_fqcn);
+      if (it == memo.end()) {
+        const std::pair<std::string_view, std::string_view> target = EdgeTarget(e.target_fqcn);
+        it = memo.emplace(target.first, target).first;
+      }
       // Interned texts are one copy each: the address names the text.
       auto [lit, fresh] =
           local.try_emplace(it->second.first.data(), static_cast<uint32_t>(file.targets.size()));
@@ -400,7 +410,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
   // the same way as the key asked for.
   std::vector<std::string> extra;
   {
-    ReadLock lock(symbols_mu_);
+    SymbolsReadLock lock(symbols_mu_);
     SymbolPtr self = LookupLocked(owner);
     auto declared = [&](const std::string& cls) {
       std::string buf;

@@ -10,7 +10,7 @@
 
 namespace phpq::workspace {
 
-types::Type SharedTypes::Canonical(const types::Type& type) {
+const types::Type* SharedTypes::Canonical(const types::Type& type) {
   // This thread's buffer: the text is needed only while it is looked up.
   thread_local std::string text;
   text.clear();
@@ -18,12 +18,9 @@ types::Type SharedTypes::Canonical(const types::Type& type) {
   Shard& shard = shards_[std::hash<std::string_view>{}(text) % kShards];
   std::lock_guard lock(shard.mu);
   auto it = shard.by_text.find(std::string_view(text));
-  if (it == shard.by_text.end()) {
-    shard.by_text.emplace(text, type);
-    return type;
-  }
+  if (it == shard.by_text.end()) return &shard.by_text.emplace(text, type).first->second;
   // The same text and structure: nothing a reader can tell apart.
-  return types::TypeEqual(it->second, type) ? it->second : type;
+  return types::TypeEqual(it->second, type) ? &it->second : nullptr;
 }
 
 void SharedTypes::Share(infer::TypeGraph& graph) {
@@ -45,7 +42,10 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   struct Table {
     std::vector<Slot> slots;
     uint32_t round = 0;
-    std::vector<std::pair<types::Type, types::Type>> seen;  // original, canonical
+    // The original, and its canonical type or null to keep it. Pointing at
+    // the shared entry spares a count on its record, which every worker
+    // would otherwise raise and drop for every graph.
+    std::vector<std::pair<types::Type, const types::Type*>> seen;
   };
   thread_local Table table;
   const size_t size = size_t{1} << bits;
@@ -56,7 +56,7 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   }
   const uint32_t round = table.round;
   std::vector<Slot>& slots = table.slots;
-  std::vector<std::pair<types::Type, types::Type>>& seen = table.seen;
+  std::vector<std::pair<types::Type, const types::Type*>>& seen = table.seen;
   const auto share = [&](types::Type& type) {
     const types::TypeRecord* key = type.Record();
     if (key == nullptr) return;
@@ -66,8 +66,8 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
       slots[at] = {key, static_cast<uint32_t>(seen.size()), round};
       seen.emplace_back(type, Canonical(type));
     }
-    const types::Type& canonical = seen[slots[at].index].second;
-    if (!canonical.SameRecord(type)) type = canonical;
+    const types::Type* canonical = seen[slots[at].index].second;
+    if (canonical != nullptr && !canonical->SameRecord(type)) type = *canonical;
   };
   for (infer::TypeVertex& v : vertices) share(v.type);
   for (infer::VarBinding& b : bindings) share(b.type);

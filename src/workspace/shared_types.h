@@ -22,7 +22,9 @@ class SharedTypes {
   void Share(infer::TypeGraph& graph);
 
  private:
-  types::Type Canonical(const types::Type& type);
+  // The first equal type met, or null when one of the same text differs;
+  // entries are never changed or erased, so the address stays valid.
+  const types::Type* Canonical(const types::Type& type);
 
   static constexpr size_t kShards = 32;
   // Looked up by view: a text met before, as most are, is not copied.

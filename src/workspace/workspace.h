@@ -403,6 +403,23 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   struct InferredFileRecord;
 
   Outside OutsideIndexes() const;
+  // The lookups of one graph build over the outside indexes installed when
+  // it started: copied once, not under mu_ for every lookup, which the
+  // workers of a pass would all take at once.
+  class PinnedSource final : public infer::SymbolSource {
+   public:
+    explicit PinnedSource(const Workspace& ws) : ws_(ws), outside_(ws.OutsideIndexes()) {}
+    std::vector<SymbolPtr> All() const override;
+    std::vector<SymbolPtr>& AllTo(std::vector<SymbolPtr>& list) const override;
+    SymbolPtr Lookup(std::string_view name) const override;
+    std::vector<SymbolPtr> LookupAll(std::string_view name) const override;
+    SymbolPtr LookupByShortName(std::string_view name) const override;
+    const infer::MetaOverrideProvider* AsMeta() const override { return ws_.AsMeta(); }
+
+   private:
+    const Workspace& ws_;
+    const Outside outside_;
+  };
   // The manifest's file and directory times for a save, from the indexed
   // times copied before the maps the save writes.
   bool ManifestTimes(const discovery::ScanResult* scan,
@@ -458,7 +475,12 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   void SetIndexedTime(const std::string& path);
   // Under the write side of mu_.
   void RaiseGenerationLocked();
-  SymbolPtr LookupAtDepth(std::string_view name, int depth) const;
+  // The lookups of the same names over the given outside indexes.
+  SymbolPtr LookupAtDepth(std::string_view name, int depth, const Outside& o) const;
+  SymbolList CandidatesIn(const Outside& o, std::string_view name, SymbolList buffer) const;
+  SymbolList ShortNameCandidatesIn(const Outside& o, std::string_view short_name,
+                                   SymbolList buffer) const;
+  std::vector<SymbolPtr>& AllToIn(const Outside& o, std::vector<SymbolPtr>& list) const;
   std::shared_ptr<const VisibleKeySet::Keys> OutsideKeys(uint64_t generation, const Outside& o);
   base::Result<parsecache::ParsedFilePtr> ParseFile(const std::string& path);
 

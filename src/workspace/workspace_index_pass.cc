@@ -300,7 +300,8 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
                                file.text ? std::string_view(*file.text) : std::string_view());
   FlowGlobals globals(flow.get());
   edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
-  auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false, *flow);
+  const PinnedSource source(*this);
+  auto graph = infer::BuildTypeGraph(path, root, &source, /*lean=*/false, *flow);
   // The store keeps every graph of the pass until its save: without the
   // room the build reserved, over a third of what the lists hold, and with
   // one record per distinct type. Made just now and held by this call

@@ -1,6 +1,7 @@
 // Lookups over the four symbol indexes. Each copies the three outside
 // pointers under the read side of mu_ and asks the indexes after releasing
-// it, so a lookup works on the indexes installed when it started.
+// it, so a lookup works on the indexes installed when it started; a
+// PinnedSource copies them once for all the lookups of one graph build.
 
 #include <algorithm>
 #include <deque>
@@ -88,12 +89,15 @@ Workspace::Outside Workspace::OutsideIndexes() const {
   return {vendor_symbols_, stub_symbols_, include_path_symbols_};
 }
 
-SymbolPtr Workspace::LookupSymbol(std::string_view name) const { return LookupAtDepth(name, 0); }
-
-SymbolPtr Workspace::LookupAtDepth(std::string_view name, int depth) const {
+SymbolPtr Workspace::LookupSymbol(std::string_view name) const {
   name = Trim(name);
   if (name.empty()) return nullptr;
-  const Outside o = OutsideIndexes();
+  return LookupAtDepth(name, 0, OutsideIndexes());
+}
+
+SymbolPtr Workspace::LookupAtDepth(std::string_view name, int depth, const Outside& o) const {
+  name = Trim(name);
+  if (name.empty()) return nullptr;
   for (const symbols::SymbolIndex* index :
        {symbols_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index == nullptr) continue;
@@ -101,7 +105,7 @@ SymbolPtr Workspace::LookupAtDepth(std::string_view name, int depth) const {
     if (!found || found->kind == SymbolKind::kUse) continue;
     if (found->kind == SymbolKind::kClassAlias && !found->alias_target_fqcn.empty() &&
         depth < kMaxAliasDepth) {
-      SymbolPtr target = LookupAtDepth(found->alias_target_fqcn, depth + 1);
+      SymbolPtr target = LookupAtDepth(found->alias_target_fqcn, depth + 1, o);
       return target ? target : found;
     }
     return found;
@@ -110,9 +114,14 @@ SymbolPtr Workspace::LookupAtDepth(std::string_view name, int depth) const {
 }
 
 SymbolList Workspace::LookupSymbolCandidates(std::string_view name, SymbolList buffer) const {
+  if (Trim(name).empty()) return {};
+  return CandidatesIn(OutsideIndexes(), name, std::move(buffer));
+}
+
+SymbolList Workspace::CandidatesIn(const Outside& o, std::string_view name,
+                                   SymbolList buffer) const {
   name = Trim(name);
   if (name.empty()) return {};
-  const Outside o = OutsideIndexes();
   BorrowedSet seen;
   std::deque<std::string> keys;  // the set views them; a deque never moves them
   for (const symbols::SymbolIndex* index :
@@ -127,7 +136,11 @@ SymbolList Workspace::LookupSymbolCandidates(std::string_view name, SymbolList b
 
 SymbolList Workspace::LookupSymbolByShortNameCandidates(std::string_view short_name,
                                                         SymbolList buffer) const {
-  const Outside o = OutsideIndexes();
+  return ShortNameCandidatesIn(OutsideIndexes(), short_name, std::move(buffer));
+}
+
+SymbolList Workspace::ShortNameCandidatesIn(const Outside& o, std::string_view short_name,
+                                            SymbolList buffer) const {
   BorrowedSet seen;
   std::deque<std::string> keys;  // the set views them; a deque never moves them
   BorrowedList scratch;
@@ -260,7 +273,10 @@ std::vector<SymbolPtr> Workspace::All() const {
 }
 
 std::vector<SymbolPtr>& Workspace::AllTo(std::vector<SymbolPtr>& list) const {
-  const Outside o = OutsideIndexes();
+  return AllToIn(OutsideIndexes(), list);
+}
+
+std::vector<SymbolPtr>& Workspace::AllToIn(const Outside& o, std::vector<SymbolPtr>& list) const {
   for (const symbols::SymbolIndex* index :
        {symbols_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index != nullptr) index->AllTo(list);
@@ -309,6 +325,28 @@ SymbolList Workspace::MembersWithTraits(std::string_view class_name) const {
     if (found && found->kind != SymbolKind::kUse) return index->MembersWithTraits(class_name);
   }
   return {};
+}
+
+std::vector<SymbolPtr> Workspace::PinnedSource::All() const {
+  std::vector<SymbolPtr> out;
+  return std::move(AllTo(out));
+}
+
+std::vector<SymbolPtr>& Workspace::PinnedSource::AllTo(std::vector<SymbolPtr>& list) const {
+  return ws_.AllToIn(outside_, list);
+}
+
+SymbolPtr Workspace::PinnedSource::Lookup(std::string_view name) const {
+  return ws_.LookupAtDepth(name, 0, outside_);
+}
+
+std::vector<SymbolPtr> Workspace::PinnedSource::LookupAll(std::string_view name) const {
+  return ws_.CandidatesIn(outside_, name, {});
+}
+
+SymbolPtr Workspace::PinnedSource::LookupByShortName(std::string_view name) const {
+  SymbolList found = ws_.ShortNameCandidatesIn(outside_, name, {});
+  return found.empty() ? nullptr : found.front();
 }
 
 }  // namespace phpq::workspace

@@ -6,16 +6,30 @@
 
 namespace {
 
-std::atomic<long> allocations{0};
+// One counter per thread slot, each on its own cache line: threads that
+// allocate at once would otherwise all write one line, and a benchmark of
+// threads would time that instead of its work.
+constexpr int kSlots = 64;
+struct alignas(64) Slot {
+  std::atomic<long> count{0};
+};
+Slot slots[kSlots];
+std::atomic<int> next_slot{0};
+
+void Count() {
+  thread_local int slot = -1;
+  if (slot < 0) slot = next_slot.fetch_add(1, std::memory_order_relaxed) % kSlots;
+  slots[slot].count.fetch_add(1, std::memory_order_relaxed);
+}
 
 void* Allocate(size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 
 void* AllocateAligned(size_t n, std::align_val_t a) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
+  Count();
   const size_t align = static_cast<size_t>(a);
   if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
   throw std::bad_alloc();
@@ -55,6 +69,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace phpq::test {
 
-long AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+long AllocationCount() {
+  long total = 0;
+  for (const Slot& s : slots) total += s.count.load(std::memory_order_relaxed);
+  return total;
+}
 
 }  // namespace phpq::test

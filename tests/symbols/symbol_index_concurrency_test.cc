@@ -84,5 +84,40 @@ TEST(SymbolIndexConcurrencyTest, ReadersIterateWhileWritersReplaceFiles) {
   for (const auto& [key, counts] : index.SnapshotUsageCounts()) EXPECT_EQ(counts.type_refs, 2);
 }
 
+// More readers than the index has read locks, so threads share one: each
+// lookup made after a replacement was filed answers with that round or a
+// later one, never an older Symbol.
+TEST(SymbolIndexConcurrencyTest, LookupsAfterAChangeSeeIt) {
+  SymbolIndex index;
+  index.ReplaceFileSymbols("f0.php", FileOf(0, 0));
+  std::atomic<int> filed{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> stale{0}, missing{0};
+  std::vector<std::jthread> readers;
+  for (int r = 0; r < 20; ++r) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        const int at_least = filed.load(std::memory_order_acquire);
+        const SymbolPtr m = index.Lookup("app\\c0::M1");
+        const SymbolList all = index.LookupAll("App\\C0");
+        if (m == nullptr || all.size() != 1) {
+          ++missing;
+          continue;
+        }
+        if (std::stoi(m->return_type.substr(1)) < at_least) ++stale;
+      }
+    });
+  }
+  for (int round = 1; round <= 300; ++round) {
+    index.ReplaceFileSymbols("f0.php", FileOf(0, round));
+    filed.store(round, std::memory_order_release);
+  }
+  stop = true;
+  readers.clear();
+  EXPECT_EQ(stale.load(), 0);
+  EXPECT_EQ(missing.load(), 0);
+  EXPECT_EQ(index.Lookup("App\\C0::m1")->return_type, "r300");
+}
+
 }  // namespace
 }  // namespace phpq::symbols

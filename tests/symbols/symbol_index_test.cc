@@ -354,6 +354,28 @@ TEST(SymbolIndexEdgesTest, EdgesKeepTheirOrderAcrossFilesSpellingsAndRefiling) {
   EXPECT_EQ(Places(index.EdgesTo("baz")), (std::vector<std::string>{"Baz@c.php:1"}));
 }
 
+// Edge targets are made ready through a memo each thread keeps from batch to
+// batch and index to index, and starts again when it grows large: every
+// spelling still files under its own text and the common key.
+TEST(SymbolIndexEdgesTest, TargetsAnswerAlikeThroughTheThreadsMemo) {
+  for (int round = 0; round < 2; ++round) {
+    SymbolIndex index;
+    for (int i = 0; i < 10000; ++i) {
+      const std::string n = std::to_string(i);
+      index.SetFileEdges("f" + n + ".php", {Edge("App\\T" + n, RefKind::kTypeRef, 1),
+                                            Edge("APP\\t" + n, RefKind::kInstantiates, 2)});
+    }
+    for (int i : {0, 4095, 8191, 8192, 9999}) {
+      const std::string n = std::to_string(i);
+      EXPECT_EQ(Places(index.EdgesTo("app\\T" + n)),
+                (std::vector<std::string>{"App\\T" + n + "@f" + n + ".php:1",
+                                          "APP\\t" + n + "@f" + n + ".php:2"}));
+      EXPECT_EQ(index.EdgesTo("App\\T" + n)[1].target_fqcn_lower, "app\\t" + n);
+    }
+    EXPECT_EQ(index.EdgeCount(), 20000u);
+  }
+}
+
 // Retargeting edges in place answers as filing the file again with them
 // changed: edges, counts, the files of each key.
 TEST(SymbolIndexEdgesTest, RetargetingAnswersAsFilingAgain) {
