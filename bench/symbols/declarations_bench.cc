@@ -39,9 +39,7 @@ double ThreadCpuMs() {
 // The work measured; kept out of line so callgrind can count it alone.
 [[gnu::noinline]] Collected CollectAndBuild(const std::string& path, const phpq::ast::Node* root) {
   Collected c;
-  for (phpq::symbols::Symbol& s : phpq::symbols::CollectFileSymbols(path, root)) {
-    c.symbols.push_back(phpq::symbols::Share(std::move(s)));
-  }
+  c.symbols = phpq::symbols::CollectSharedFileSymbols(path, root);
   c.tree = phpq::symbols::BuildScopeTree(path, root, c.symbols);
   return c;
 }

@@ -3,6 +3,7 @@
 #include <re2/re2.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace phpq::phpdoc {
@@ -58,9 +59,76 @@ const CompiledPatterns& Patterns() {
   return patterns;
 }
 
+// The tags of the patterns that read "^@(?:tag|...)\s+(\S+)(?:\s+.*)?$"; none
+// for the others.
+std::span<const std::string_view> TagWordTags(Pattern pattern) {
+  static constexpr std::string_view kMixin[] = {"mixin"};
+  static constexpr std::string_view kExtends[] = {"extends", "template-extends"};
+  static constexpr std::string_view kImplements[] = {"implements", "template-implements"};
+  static constexpr std::string_view kUse[] = {"use", "template-use"};
+  static constexpr std::string_view kSince[] = {"since"};
+  static constexpr std::string_view kRemoved[] = {"removed"};
+  static constexpr std::string_view kThrows[] = {"throws"};
+  static constexpr std::string_view kSource[] = {"psalm-taint-source", "phpstan-taint-source"};
+  static constexpr std::string_view kEscape[] = {"psalm-taint-escape", "phpstan-taint-escape"};
+  switch (pattern) {
+    case Pattern::kMixin:
+      return kMixin;
+    case Pattern::kExtends:
+      return kExtends;
+    case Pattern::kImplements:
+      return kImplements;
+    case Pattern::kUse:
+      return kUse;
+    case Pattern::kSince:
+      return kSince;
+    case Pattern::kRemoved:
+      return kRemoved;
+    case Pattern::kThrows:
+      return kThrows;
+    case Pattern::kTaintSource:
+      return kSource;
+    case Pattern::kTaintEscape:
+      return kEscape;
+    default:
+      return {};
+  }
+}
+
+// The regex's own white space.
+bool IsRegexSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// Such a pattern matches a text that starts with "@", a tag, white space and
+// a word at the text's start, whatever follows, with the word as its group:
+// the regex's first match is that one. Nothing when the text does not start
+// so; the regex then decides.
+std::optional<Groups> MatchTagWordStart(std::span<const std::string_view> tags,
+                                        std::string_view text) {
+  if (!text.starts_with('@')) return std::nullopt;
+  for (std::string_view tag : tags) {
+    std::string_view rest = text.substr(1);
+    if (!rest.starts_with(tag)) continue;
+    rest.remove_prefix(tag.size());
+    size_t i = 0;
+    while (i < rest.size() && IsRegexSpace(rest[i])) ++i;
+    if (i == 0 || i == rest.size()) continue;
+    size_t end = i;
+    while (end < rest.size() && !IsRegexSpace(rest[end])) ++end;
+    Groups groups;
+    groups[0] = rest.substr(i, end - i);
+    return groups;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Groups> Match(Pattern pattern, std::string_view text) {
+  // Most tags are of the plain kind, and the regex costs thousands of
+  // steps a tag.
+  if (auto tags = TagWordTags(pattern); !tags.empty()) {
+    if (auto groups = MatchTagWordStart(tags, text)) return groups;
+  }
   const RE2& re = Patterns().Get(pattern);
   if (!re.ok()) return std::nullopt;
   int n = re.NumberOfCapturingGroups();

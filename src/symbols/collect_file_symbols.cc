@@ -11,20 +11,29 @@
 
 namespace phpq::symbols {
 
-FileSymbols CollectFileSymbols(std::string_view path, const ast::Node* root) {
-  FileSymbols out;
+namespace {
+
+// One declaration walk over the tree, each Symbol going where `scope` says.
+void WalkFile(std::string_view path, const ast::Node* root, DeclScope& scope) {
   StringMapLease imports = TakeStringMap();
   NameSetLease templates = TakeNameSet();
   NameSetLease locals = TakeNameSet();
   StringMapLease constants = TakeStringMap();
-  DeclScope scope;
   scope.class_imports = imports.get();
   scope.template_names = templates.get();
   scope.local_type_names = locals.get();
   scope.known_constants = constants.get();
   scope.file = std::string(path);
-  scope.result = &out;
   internal::DeclarationCollector(scope).WalkDeclarations(root);
+}
+
+}  // namespace
+
+FileSymbols CollectFileSymbols(std::string_view path, const ast::Node* root) {
+  FileSymbols out;
+  DeclScope scope;
+  scope.result = &out;
+  WalkFile(path, root, scope);
   return out;
 }
 
@@ -147,11 +156,15 @@ std::string DeclarationCollector::TopLevelFqcn(std::string_view name) const {
   return fqcn;
 }
 
-void DeclarationCollector::Emit(Symbol symbol, const ast::Node* at) {
+void DeclarationCollector::Emit(Symbol&& symbol, const ast::Node* at) {
   if (at != nullptr) {
     if (const base::Position* p = at->GetPosition()) symbol.pos = *p;
   }
-  scope_.result->push_back(std::move(symbol));
+  if (scope_.shared != nullptr) {
+    scope_.shared->push_back(Share(std::move(symbol)));
+  } else {
+    scope_.result->push_back(std::move(symbol));
+  }
 }
 
 void DeclarationCollector::WalkNamespace(const ast::Node* node) {
@@ -357,7 +370,9 @@ void DeclarationCollector::DeclareAnonymousClasses(std::span<const ast::Node* co
 }  // namespace internal
 std::vector<SymbolPtr> CollectSharedFileSymbols(std::string_view path, const ast::Node* root) {
   std::vector<SymbolPtr> shared;
-  for (Symbol& symbol : CollectFileSymbols(path, root)) shared.push_back(Share(std::move(symbol)));
+  DeclScope scope;
+  scope.shared = &shared;
+  WalkFile(path, root, scope);
   return shared;
 }
 

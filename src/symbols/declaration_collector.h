@@ -121,7 +121,7 @@ class DeclarationCollector {
 
   // Copies the node's position into the symbol when it has one and appends
   // the symbol to the file's list.
-  void Emit(Symbol symbol, const ast::Node* at);
+  void Emit(Symbol&& symbol, const ast::Node* at);
   // A Symbol with the file and the current namespace filled in.
   Symbol NewSymbol(SymbolKind kind) const;
   std::string TopLevelFqcn(std::string_view name) const;

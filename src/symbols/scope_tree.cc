@@ -133,10 +133,13 @@ ScopeTree::ScopeTree(std::string path, std::vector<std::unique_ptr<Scope>> nodes
   SortNodes();
 }
 
-const Scope* ScopeTree::ScopeAt(int64_t offset) const {
+const Scope* ScopeTree::ScopeAt(int64_t offset) const { return ScopeAt(offset, false); }
+
+const Scope* ScopeTree::ScopeAt(int64_t offset, bool by_start) const {
   const Scope* best = root_;
   int64_t best_span = std::numeric_limits<int64_t>::max();
   for (const auto& s : nodes_) {
+    if (by_start && (!s->pos || offset < s->pos->StartPos)) break;
     if (!s->pos || offset < s->pos->StartPos || offset > s->pos->EndPos) continue;
     const int64_t span = Span(*s->pos);
     if (span < best_span || (span == best_span && best != nullptr && s->depth > best->depth)) {
@@ -147,7 +150,17 @@ const Scope* ScopeTree::ScopeAt(int64_t offset) const {
   return best;
 }
 
-Scope* ScopeTree::MutableScopeAt(int64_t offset) { return const_cast<Scope*>(ScopeAt(offset)); }
+Scope* ScopeTree::MutableScopeAt(int64_t offset, bool by_start) {
+  return const_cast<Scope*>(ScopeAt(offset, by_start));
+}
+
+bool ScopeTree::InStartOrder() const {
+  const auto start = [](const std::unique_ptr<Scope>& s) {
+    return s->pos ? static_cast<int64_t>(s->pos->StartPos) : std::numeric_limits<int64_t>::max();
+  };
+  return std::is_sorted(nodes_.begin(), nodes_.end(),
+                        [&](const auto& a, const auto& b) { return start(a) < start(b); });
+}
 
 void ScopeTree::RebuildImportSymbols() {
   for (auto& s : nodes_) s->symbols.clear();
@@ -164,9 +177,12 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
 
 void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations) {
   if (file_declarations) RebuildImportSymbols();
+  // Each lookup reads every scope otherwise: quadratic in a class of many
+  // methods.
+  const bool by_start = InStartOrder();
   for (const SymbolPtr& symbol : symbols) {
     if (symbol == nullptr || !symbol->pos) continue;
-    Scope* scope = MutableScopeAt(symbol->pos->StartPos);
+    Scope* scope = MutableScopeAt(symbol->pos->StartPos, by_start);
     if (scope == nullptr) scope = root_;
     if (scope == nullptr) continue;
     if (scope->pos && scope->pos->StartPos == symbol->pos->StartPos &&

@@ -90,7 +90,12 @@ class ScopeTree {
   void AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations);
   // SortNodes without rebuilding the import symbols.
   void SortByPosition();
-  Scope* MutableScopeAt(int64_t offset);
+  // ScopeAt; `by_start` when the scopes are in order of their start (those
+  // without a position last), so that the search ends at the first that
+  // starts after the offset.
+  const Scope* ScopeAt(int64_t offset, bool by_start) const;
+  Scope* MutableScopeAt(int64_t offset, bool by_start);
+  bool InStartOrder() const;
   void RebuildImportSymbols();
 
   std::string path_;

@@ -114,7 +114,7 @@ std::string Symbol::IdentityKey() const {
   return key;
 }
 
-SymbolPtr Share(Symbol symbol) {
+SymbolPtr Share(Symbol&& symbol) {
   symbol.NormalizeKeys();
   return std::make_shared<const Symbol>(std::move(symbol));
 }

@@ -266,8 +266,10 @@ struct Symbol {
 using SymbolPtr = std::shared_ptr<const Symbol>;
 
 // Computes the derived keys, then hands the Symbol out
-// read-only, so no shared Symbol is ever written.
-SymbolPtr Share(Symbol symbol);
+// read-only, so no shared Symbol is ever written. Taken by reference: a
+// Symbol is a large record, moved once into its shared home.
+SymbolPtr Share(Symbol&& symbol);
+inline SymbolPtr Share(const Symbol& symbol) { return Share(Symbol(symbol)); }
 
 // The identity key of a Symbol; empty for none.
 std::string IdentityKey(const Symbol* symbol);

@@ -435,9 +435,7 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
     const parsecache::ParsedFile& file = **parsed;
     r.parsed = true;
     const ast::Node* root = file.root;
-    for (symbols::Symbol& s : symbols::CollectFileSymbols(path, root)) {
-      r.symbols.push_back(symbols::Share(std::move(s)));
-    }
+    r.symbols = symbols::CollectSharedFileSymbols(path, root);
     // A file without a tree still gets its scope tree, so that it is known.
     r.scope_tree = symbols::BuildScopeTree(path, root, r.symbols);
     const std::string_view text = file.text ? std::string_view(*file.text) : "";

@@ -1,6 +1,10 @@
 #include "phpdoc/patterns.h"
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
+
+#include <string>
+#include <vector>
 
 namespace phpq::phpdoc {
 namespace {
@@ -51,6 +55,73 @@ TEST(PatternsTest, VersionNumbersHaveOneToThreeParts) {
 TEST(PatternsTest, TemplateDoesNotTakeTemplateExtends) {
   EXPECT_FALSE(Match(Pattern::kTemplate, "@template-extends Base<T>"));
   EXPECT_FALSE(Match(Pattern::kMethod, "@method foo"));
+}
+
+// Match answers plain tags without the regex: it must give what the regex
+// gives for every text, tags in every spacing, with lookalike tags and bytes
+// the regex does not count as white space.
+TEST(PatternsTest, PlainTagsMatchAsTheRegexDoes) {
+  const Pattern patterns[] = {Pattern::kMixin,     Pattern::kExtends,     Pattern::kImplements,
+                              Pattern::kUse,       Pattern::kSince,       Pattern::kRemoved,
+                              Pattern::kThrows,    Pattern::kTaintSource, Pattern::kTaintEscape,
+                              Pattern::kTaintSink, Pattern::kMethod};
+  const std::string_view tags[] = {"@mixin",
+                                   "@extends",
+                                   "@template-extends",
+                                   "@implements",
+                                   "@template-implements",
+                                   "@use",
+                                   "@template-use",
+                                   "@user",
+                                   "@since",
+                                   "@sinced",
+                                   "@removed",
+                                   "@throws",
+                                   "@psalm-taint-source",
+                                   "@phpstan-taint-source",
+                                   "@psalm-taint-escape",
+                                   "@phpstan-taint-escape",
+                                   "x@since",
+                                   "@"};
+  const std::string_view tails[] = {"",
+                                    " ",
+                                    " 1.2",
+                                    "  \\Foo\\Bar text after",
+                                    "\t\tA<B, C> more",
+                                    "\n2.0",
+                                    " \n\n \n",
+                                    "\v1.0",
+                                    " a\vb c",
+                                    " \xc3\xa9t\xc3\xa9 x",
+                                    " v1\r\n@since 2.0",
+                                    " \f\r x\ny",
+                                    "\n@since 3.0 later",
+                                    " word\x0b",
+                                    "1.0"};
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  for (Pattern p : patterns) {
+    const std::string source(PatternText(p));
+    const RE2 re(source, options);
+    ASSERT_TRUE(re.ok()) << source;
+    const int n = std::min(re.NumberOfCapturingGroups(), kMaxGroups);
+    for (std::string_view tag : tags) {
+      for (std::string_view tail : tails) {
+        const std::string text = std::string(tag) + std::string(tail);
+        std::vector<re2::StringPiece> sub(static_cast<size_t>(n) + 1);
+        const bool want = re.Match(text, 0, text.size(), RE2::UNANCHORED, sub.data(), n + 1);
+        const auto got = Match(p, text);
+        ASSERT_EQ(got.has_value(), want) << source << " on " << text;
+        if (!want) continue;
+        for (int i = 0; i < n; ++i) {
+          const re2::StringPiece& g = sub[static_cast<size_t>(i) + 1];
+          EXPECT_EQ((*got)[static_cast<size_t>(i)],
+                    std::string_view(g.data() ? g.data() : "", g.size()))
+              << source << " on " << text;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

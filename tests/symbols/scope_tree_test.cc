@@ -9,6 +9,7 @@
 
 #include "annotations.h"
 #include "parse_for_test.h"
+#include "symbols/collect_file_symbols.h"
 #include "symbols/decl_parts.h"
 
 namespace phpq::symbols {
@@ -249,6 +250,33 @@ TEST(ScopeTreeTest, DeclarationsAreAttachedToFreshAndRestoredTrees) {
   restored->AttachSymbols(symbols);
   EXPECT_EQ(rns->Resolve("user")->kind, SymbolKind::kConst);
   EXPECT_NE(restored->ScopeAt(marked.point("body").offset)->Resolve("model"), nullptr);
+}
+
+// A fresh tree files each declaration in the scope ScopeAt gives for its
+// start (the filing takes a shorter search over the sorted scopes), also
+// among sibling methods, nested closures, an anonymous class, braced
+// namespaces and functions after a class.
+TEST(ScopeTreeTest, DeclarationsAreFiledWhereScopeAtPoints) {
+  const std::string source =
+      "<?php\nnamespace A {\nclass C {\n  const K = 1;\n  public $p;\n"
+      "  function m1() { $f = function () { $g = fn() => 1; }; }\n"
+      "  function m2() { return new class { public $q; function n() {} }; }\n"
+      "  static function m3(int $a) {}\n}\nfunction after() { define('D', 1); }\n}\n"
+      "namespace B {\ninterface I { function i(); }\ntrait T { public $t; function u() {} }\n"
+      "enum E { case X; function e() {} }\n}\n";
+  parsecache::ParsedFilePtr file = test::ParseForTest(source);
+  ASSERT_EQ(test::ErrorText(*file), "");
+  const std::vector<SymbolPtr> symbols = CollectSharedFileSymbols(kPath, file->root);
+  ASSERT_GT(symbols.size(), 15u);
+  auto tree = BuildScopeTree(kPath, file->root, symbols);
+  ASSERT_GT(tree->nodes().size(), 12u);
+  for (const SymbolPtr& s : symbols) {
+    if (!s->pos || s->kind == SymbolKind::kUse || s->name.empty()) continue;
+    const Scope* at = tree->ScopeAt(s->pos->StartPos);
+    auto it = at->symbols.find(std::string(s->name_lower.view()));
+    ASSERT_NE(it, at->symbols.end()) << s->fqcn << " in " << Describe(at);
+    EXPECT_EQ(it->second, s) << s->fqcn;
+  }
 }
 
 TEST(ScopeTreeTest, SymbolsAreFiledByTheirLowerCasedName) {
