@@ -1,10 +1,10 @@
 #include "containers/key_text.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 namespace phpq::containers {
@@ -21,60 +21,83 @@ std::string_view Stored(const char* p) {
 // One shard: the texts in chunks that are never freed, each after its
 // length, and an open-addressing table of their addresses with a few bits
 // of each hash beside, so a probe rarely reads a text it does not want.
+// Lookups take no lock: a lock word that every thread writes, even a
+// reader's, costs each of them a cache miss, and most texts are looked up
+// again and again. Inserts and growth take the mutex; a grown table is
+// published whole and the old one is kept, as a reader may still probe it
+// (it finds less there at worst, and then asks under the mutex).
 class Shard {
  public:
   const char* Find(std::string_view text, uint64_t hash) const {
-    std::shared_lock lock(mu_);
-    return FindLocked(text, hash);
+    const Table* table = table_.load(std::memory_order_acquire);
+    return table == nullptr ? nullptr : table->Find(text, hash);
   }
 
   const char* Insert(std::string_view text, uint64_t hash) {
-    std::unique_lock lock(mu_);
-    if (const char* found = FindLocked(text, hash)) return found;
-    if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+    std::lock_guard lock(mu_);
+    Table* table = table_.load(std::memory_order_relaxed);
+    if (table != nullptr) {
+      if (const char* found = table->Find(text, hash)) return found;
+    }
+    if (table == nullptr || (count_ + 1) * 4 > table->size * 3) table = Grow(table);
     const char* stored = Copy(text);
-    Place(stored, hash);
+    table->Place(stored, hash);
     ++count_;
     return stored;
   }
 
   size_t Count() const {
-    std::shared_lock lock(mu_);
+    std::lock_guard lock(mu_);
     return count_;
   }
 
  private:
-  struct Slot {
-    const char* text = nullptr;
+  struct Table {
+    explicit Table(size_t n)
+        : size(n),
+          texts(std::make_unique<std::atomic<const char*>[]>(n)),
+          tags(std::make_unique<std::atomic<uint8_t>[]>(n)) {}
+
+    // The tag is written before the text's address is published, so a
+    // reader that sees the address sees the tag and the text.
+    const char* Find(std::string_view text, uint64_t hash) const {
+      const size_t mask = size - 1;
+      const uint8_t tag = Tag(hash);
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const char* stored = texts[i].load(std::memory_order_acquire);
+        if (stored == nullptr) return nullptr;
+        if (tags[i].load(std::memory_order_relaxed) == tag && Stored(stored) == text) return stored;
+      }
+    }
+
+    void Place(const char* stored, uint64_t hash) {
+      const size_t mask = size - 1;
+      size_t i = hash & mask;
+      while (texts[i].load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
+      tags[i].store(Tag(hash), std::memory_order_relaxed);
+      texts[i].store(stored, std::memory_order_release);
+    }
+
+    const size_t size;
+    const std::unique_ptr<std::atomic<const char*>[]> texts;  // null: empty slot
+    const std::unique_ptr<std::atomic<uint8_t>[]> tags;
   };
 
   static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(hash >> 56) | 1; }
 
-  const char* FindLocked(std::string_view text, uint64_t hash) const {
-    if (slots_.empty()) return nullptr;
-    const size_t mask = slots_.size() - 1;
-    const uint8_t tag = Tag(hash);
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      if (tags_[i] == 0) return nullptr;
-      if (tags_[i] == tag && Stored(slots_[i].text) == text) return slots_[i].text;
+  Table* Grow(const Table* old) {
+    auto grown = std::make_unique<Table>(old == nullptr ? 1024 : old->size * 2);
+    if (old != nullptr) {
+      for (size_t i = 0; i < old->size; ++i) {
+        if (const char* t = old->texts[i].load(std::memory_order_relaxed)) {
+          grown->Place(t, HashBytes(Stored(t)));
+        }
+      }
     }
-  }
-
-  void Place(const char* stored, uint64_t hash) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = hash & mask;
-    while (tags_[i] != 0) i = (i + 1) & mask;
-    slots_[i].text = stored;
-    tags_[i] = Tag(hash);
-  }
-
-  void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-    tags_.assign(slots_.size(), 0);
-    for (const Slot& s : old) {
-      if (s.text != nullptr) Place(s.text, HashBytes(Stored(s.text)));
-    }
+    Table* raw = grown.get();
+    tables_.push_back(std::move(grown));
+    table_.store(raw, std::memory_order_release);
+    return raw;
   }
 
   // The length goes first, unaligned; the bytes follow it.
@@ -101,9 +124,10 @@ class Shard {
   }
 
   static constexpr size_t kChunk = 64 * 1024;
-  mutable std::shared_mutex mu_;
-  std::vector<Slot> slots_;
-  std::vector<uint8_t> tags_;  // 0: empty slot
+  mutable std::mutex mu_;
+  std::atomic<Table*> table_{nullptr};
+  // Every table made, the current one last.
+  std::vector<std::unique_ptr<Table>> tables_;
   size_t count_ = 0;
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::vector<std::unique_ptr<char[]>> big_;
