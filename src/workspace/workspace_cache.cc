@@ -160,6 +160,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     if (scope_parts++ > 0) return;
     early_trees = trees.size();
     hooked_trees = std::move(trees);
+    // The symbols come first in the streams saves write; after them only.
+    if (symbol_parts == 0) return;
     attach_trees = std::jthread([&] {
       if (file_symbols.joinable()) file_symbols.join();
       attach(hooked_trees, of_file);
@@ -213,6 +215,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   }
   // The trees attached early hold unless the auxiliary file's replaced them.
   const bool early_scopes = scope_parts == 1 && !scopes_replaced;
+  const bool attached_early = attach_trees.joinable();
   Log().info(
       "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
       "scope trees",
@@ -234,7 +237,11 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       case 5: {
         join_file_symbols();
         declaring = by_file.size() - by_file.contains("");
-        if (!fresh || early_scopes) break;
+        if (!fresh) break;
+        if (early_scopes) {
+          if (!attached_early) attach(hooked_trees, of_file);
+          break;
+        }
         scopes.clear();
         attach(snapshot.scopes, of_file);
         break;
