@@ -334,6 +334,7 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
     return LoadedFormOf(std::move(snapshot));
   }
   snapshot.scopes = std::move(aux.scopes);
+  if (hooks != nullptr && hooks->scopes_replaced) hooks->scopes_replaced();
   snapshot.deps = std::move(aux.deps);
   snapshot.todos = std::move(aux.todos);
   snapshot.diagnostics = std::move(aux.diagnostics);

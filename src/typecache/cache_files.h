@@ -22,14 +22,18 @@ inline constexpr char kAuxiliaryFile[] = "auxiliary.bin";
 
 using Status = std::optional<base::Error>;
 
-// Where a load for the index hands on the symbols and the edges as soon as
-// each is read, while the rest still decodes; the snapshot it returns then
-// holds neither. A hook is called again when the stream holds its part
-// again (a damaged one) or is read twice; the part is then that of the
-// last call. Parts with a nil entry are not handed on: the load fails.
+// Where a load for the index hands on the symbols, the edges and the scope
+// trees as soon as each is read, while the rest still decodes; the snapshot
+// it returns then holds none of them. A hook is called again when the
+// stream holds its part again (a damaged one) or is read twice; the part is
+// then that of the last call. Symbols and edges with a nil entry are not
+// handed on: the load fails. When the auxiliary file's trees replace the
+// snapshot's, scopes_replaced is called and the snapshot holds those.
 struct SnapshotLoadHooks {
   std::function<void(SymbolList)> symbols;
   std::function<void(LoadedEdgeMap)> edges;
+  std::function<void(ScopeTreeMap)> scopes;
+  std::function<void()> scopes_replaced;
 };
 
 // Writes one binser stream (strict) to `path` atomically: a CacheSnapshot
@@ -94,8 +98,8 @@ class CacheFiles {
   // in path order, are built (what a store trimmed to that bound after
   // taking them all in path order keeps); the other graphs are read through
   // with every check and listed in `unbuilt_graphs`.
-  // With `hooks`, the symbols and the edges go to them instead, even when
-  // the load then fails.
+  // With `hooks`, the symbols, the edges and the scope trees go to them
+  // instead, even when the load then fails.
   base::Result<std::optional<CacheSnapshot>> LoadSnapshotForIndex(
       std::optional<size_t> graphs_built = std::nullopt,
       const SnapshotLoadHooks* hooks = nullptr) const;

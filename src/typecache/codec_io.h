@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -140,6 +141,20 @@ class Reader {
   // The 0x01 (a map follows, with this count) or 0x0B (none) that opens
   // each codec's value.
   std::optional<uint32_t> SetHead();
+
+  // Where reading is, when the binser reader holds all its bytes in memory
+  // and nothing failed; else null. Two marks bound the bytes a read took.
+  const uint8_t* Mark() const {
+    if (binser_ == nullptr || !binser_->InMemory() || error_) return nullptr;
+    return binser_->Buffered().data();
+  }
+  // Passes the next bytes when they are `bytes` exactly, and says so.
+  bool SkipIfNext(std::span<const uint8_t> bytes) {
+    const uint8_t* p = Buffered(bytes.size());
+    if (p == nullptr || std::memcmp(p, bytes.data(), bytes.size()) != 0) return false;
+    binser_->Advance(bytes.size());
+    return true;
+  }
 
  private:
   // The next n bytes when the binser reader holds them and nothing failed.

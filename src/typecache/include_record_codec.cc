@@ -1,5 +1,9 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "binser/records.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/codec_io.h"
@@ -8,6 +12,8 @@ namespace phpq::typecache {
 namespace {
 
 constexpr char kCodec[] = "include records";
+// Distinct entry-constant values of one record compared with the next.
+constexpr size_t kSharedConstantsKept = 16;
 
 // Empty lists and maps of a record stand for absent ones.
 binser::Status WriteRecord(binser::Writer& w, const includes::IncludeInfo& info) {
@@ -79,13 +85,34 @@ includes::IncludeInfo ReadRecord(codec::Reader& r) {
     r.SetElement(-1);
   }
   if (std::optional<uint32_t> count = r.MapHead("include_entry_constants")) {
+    // The includes of one file mostly see the same constants: a value stored
+    // again byte for byte shares the one read before, as reading it would
+    // give the same.
+    std::vector<std::pair<std::span<const uint8_t>, includes::SharedConstants>> read;
+    auto& entries = info.include_entry_constants;
     for (uint32_t j = 0; j < *count && r.ok(); ++j) {
       r.SetElement(j);
       std::string target = r.Key();
-      std::optional<codec::StringMap> constants = r.Map();
-      if (r.ok()) {
-        info.include_entry_constants.insert_or_assign(
-            std::move(target), constants ? std::move(*constants) : codec::StringMap{});
+      auto same = std::find_if(read.begin(), read.end(),
+                               [&](const auto& seen) { return r.SkipIfNext(seen.first); });
+      includes::SharedConstants constants;
+      if (same != read.end()) {
+        constants = same->second;
+      } else {
+        const uint8_t* from = r.Mark();
+        std::optional<codec::StringMap> map = r.Map();
+        constants = map ? std::move(*map) : codec::StringMap{};
+        const uint8_t* to = r.Mark();
+        if (from != nullptr && to != nullptr && read.size() < kSharedConstantsKept) {
+          read.emplace_back(std::span<const uint8_t>(from, to), constants);
+        }
+      }
+      if (!r.ok()) break;
+      // Keys come in order from a written map: each goes at the end.
+      if (entries.empty() || entries.rbegin()->first < target) {
+        entries.emplace_hint(entries.end(), std::move(target), std::move(constants));
+      } else {
+        entries.insert_or_assign(std::move(target), std::move(constants));
       }
     }
     r.SetElement(-1);

@@ -93,6 +93,8 @@ void FieldLoaded<typecache::StoredSnapshotForIndex>::Run(
       }
     }
     hooks->edges(std::exchange(snapshot.edges, {}));
+  } else if (index == typecache::kSnapshotScopesField && hooks->scopes && snapshot.scopes.trees) {
+    hooks->scopes(std::move(*std::exchange(snapshot.scopes.trees, std::nullopt)));
   }
 }
 

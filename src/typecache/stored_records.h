@@ -48,8 +48,8 @@ struct StoredSnapshotOfIndex {
 struct SnapshotLoadHooks;
 
 // The snapshot as a load for the symbol index reads it: the same stored
-// record, its edges straight in the index's form. With hooks, the symbols
-// and the edges are handed to them as each is read.
+// record, its edges straight in the index's form. With hooks, the symbols,
+// the edges and the scope trees are handed to them as each is read.
 struct StoredSnapshotForIndex {
   uint64_t generation = 0;
   SymbolList symbols;
@@ -64,6 +64,7 @@ struct StoredSnapshotForIndex {
 // The binding's indexes of the fields handed to the hooks.
 inline constexpr size_t kSnapshotSymbolsField = 1;
 inline constexpr size_t kSnapshotEdgesField = 2;
+inline constexpr size_t kSnapshotScopesField = 4;
 
 struct StoredAuxiliary {
   uint64_t generation = 0;

@@ -81,21 +81,61 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // the trees need not wait for it.
   const bool fresh = symbols_->Len() == 0;
 
-  // The symbols and the edges go into the index as soon as they are read,
-  // while the rest still decodes; a load that then fails empties it again.
+  // The parts go to tables of their own, each part freed by the task that
+  // used it. The per-file maps are made here and put in under the lock
+  // below.
+  decltype(scope_trees_) scopes;
+  decltype(diagnostics_) diagnostics;
+  decltype(todos_) todos;
+  decltype(indexed_times_) times;
+  size_t declaring = 0;
   SymbolList symbols;
+  // Paths are interned: their views stay valid.
   std::unordered_map<std::string_view, SymbolList> by_file;
+  const auto of_file = [&](const std::string& path) -> const SymbolList& {
+    static const SymbolList kNone;
+    auto it = by_file.find(path);
+    return it == by_file.end() ? kNone : it->second;
+  };
+  // Attaches the Symbols to the trees of `from` and moves them to `scopes`.
+  const auto attach = [&](typecache::ScopeTreeMap& from, const auto& symbols_of) {
+    std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
+    trees.reserve(from.size());
+    for (auto& [path, tree] : from) {
+      // Decoded just now and held by the snapshot alone: not yet shared, so
+      // the symbols can still go in.
+      if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
+    }
+    // Each tree is its own.
+    binser::RunParallel(trees.size(), [&](size_t i) {
+      trees[i].second->AttachSymbols(symbols_of(*trees[i].first));
+    });
+    scopes.reserve(trees.size());
+    while (!from.empty()) {
+      auto node = from.extract(from.begin());
+      if (node.mapped()) scopes.emplace(std::move(node.key()), std::move(node.mapped()));
+    }
+  };
+
+  // The symbols, the edges and the scope trees go in as soon as they are
+  // read, while the rest still decodes; a load that then fails empties the
+  // index again.
   size_t edge_files = 0;
+  size_t early_trees = 0;
   size_t symbol_parts = 0;
   size_t edge_parts = 0;
+  size_t scope_parts = 0;
+  bool scopes_replaced = false;
+  typecache::ScopeTreeMap hooked_trees;
   std::jthread add_symbols;
   std::jthread file_symbols;
   std::jthread file_edges;
+  // Waits for file_symbols: by_file is whole when it ends.
+  std::jthread attach_trees;
   const auto take_symbols = [&](SymbolList list) {
     if (symbol_parts++ > 0) return;
     symbols = std::move(list);
     add_symbols = std::jthread([&] { symbols_->AddSymbols(symbols, binser::RunParallel); });
-    // Paths are interned: their views stay valid.
     file_symbols = std::jthread([&] {
       for (const SymbolPtr& s : symbols) {
         if (s) by_file[s->file.view()].push_back(s);
@@ -116,19 +156,43 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       return typecache::PreparedEdgesOf(std::move(edges));
     });
   };
+  hooks.scopes = [&](typecache::ScopeTreeMap trees) {
+    if (scope_parts++ > 0) return;
+    early_trees = trees.size();
+    hooked_trees = std::move(trees);
+    // The symbols come first in the streams saves write; after them only.
+    if (symbol_parts == 0) return;
+    attach_trees = std::jthread([&] {
+      if (file_symbols.joinable()) file_symbols.join();
+      attach(hooked_trees, of_file);
+    });
+  };
+  hooks.scopes_replaced = [&] { scopes_replaced = true; };
+  // After the load: by_file is whole, and so are the trees attached early.
+  const auto join_file_symbols = [&] {
+    if (attach_trees.joinable()) {
+      attach_trees.join();
+    } else if (file_symbols.joinable()) {
+      file_symbols.join();
+    }
+  };
   const auto undo_early = [&] {
-    for (std::jthread* t : {&add_symbols, &file_symbols, &file_edges}) {
+    join_file_symbols();
+    for (std::jthread* t : {&add_symbols, &file_edges}) {
       if (t->joinable()) t->join();
     }
     if (symbol_parts + edge_parts > 0) symbols_->Clear();
     symbols.clear();
     by_file.clear();
-    symbol_parts = edge_parts = 0;
+    scopes.clear();
+    hooked_trees.clear();
+    symbol_parts = edge_parts = scope_parts = 0;
+    scopes_replaced = false;
   };
   // Only into an empty index: emptying it again is then all the undoing.
   const bool early = fresh && symbols_->EdgeCount() == 0;
   auto loaded = cache_files_->LoadSnapshotForIndex(graphs_built, early ? &hooks : nullptr);
-  if (loaded && *loaded && (symbol_parts > 1 || edge_parts > 1)) {
+  if (loaded && *loaded && (symbol_parts > 1 || edge_parts > 1 || scope_parts > 1)) {
     // Read twice, or a part stored twice: read again, to the letter.
     undo_early();
     loaded = cache_files_->LoadSnapshotForIndex(graphs_built);
@@ -149,58 +213,37 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     take_edges([edges = std::move(snapshot.prepared_edges)]() mutable { return std::move(edges); });
     snapshot.prepared_edges = {};
   }
+  // The trees attached early hold unless the auxiliary file's replaced them.
+  const bool early_scopes = scope_parts == 1 && !scopes_replaced;
+  const bool attached_early = attach_trees.joinable();
   Log().info(
       "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
       "scope trees",
       root_, symbols.size(), edge_files,
       (snapshot.types ? snapshot.types->Len() : 0) + snapshot.unbuilt_graphs.size(),
-      snapshot.scopes.size());
+      early_scopes ? early_trees : snapshot.scopes.size());
   // In path order, as the load checked.
   const std::vector<std::string> unbuilt_graphs = std::move(snapshot.unbuilt_graphs);
 
-  // The parts go to tables of their own: all at once, each part freed by
-  // the task that used it. The per-file maps are made here and put in
-  // under the lock below.
-  decltype(scope_trees_) scopes;
-  decltype(diagnostics_) diagnostics;
-  decltype(todos_) todos;
-  decltype(indexed_times_) times;
-  size_t declaring = 0;
-  const auto attach = [&](const auto& symbols_of) {
-    std::vector<std::pair<const std::string*, symbols::ScopeTree*>> trees;
-    trees.reserve(snapshot.scopes.size());
-    for (auto& [path, tree] : snapshot.scopes) {
-      // Decoded just now and held by the snapshot alone: not yet shared, so
-      // the symbols can still go in.
-      if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
-    }
-    // Each tree is its own.
-    binser::RunParallel(trees.size(), [&](size_t i) {
-      trees[i].second->AttachSymbols(symbols_of(*trees[i].first));
-    });
-    scopes.reserve(trees.size());
-    while (!snapshot.scopes.empty()) {
-      auto node = snapshot.scopes.extract(snapshot.scopes.begin());
-      if (node.mapped()) scopes.emplace(std::move(node.key()), std::move(node.mapped()));
-    }
-  };
   binser::RunParallel(6, [&](size_t part) {
     switch (part) {
       case 0:
         add_symbols.join();
         if (!fresh) {
-          attach([&](const std::string& path) { return symbols_->SymbolsOfFile(path); });
+          attach(snapshot.scopes,
+                 [&](const std::string& path) { return symbols_->SymbolsOfFile(path); });
         }
         break;
       case 5: {
-        file_symbols.join();
+        join_file_symbols();
         declaring = by_file.size() - by_file.contains("");
         if (!fresh) break;
-        static const SymbolList kNone;
-        attach([&](const std::string& path) -> const SymbolList& {
-          auto it = by_file.find(path);
-          return it == by_file.end() ? kNone : it->second;
-        });
+        if (early_scopes) {
+          if (!attached_early) attach(hooked_trees, of_file);
+          break;
+        }
+        scopes.clear();
+        attach(snapshot.scopes, of_file);
         break;
       }
       case 1:

@@ -364,7 +364,14 @@ TEST_F(CacheCodecsTest, IncludeRecordsRoundTrip) {
       .path = "/p/a.php",
       .static_includes = {"/p/b.php", "/p/c.php"},
       .dynamic = {{base::Position{3, 3, 20, 40}, "dynamic"}, {std::nullopt, "no position"}},
-      .include_entry_constants = {{"/p/b.php", {{"ROOT", "/p"}}}, {"/p/c.php", {}}},
+      // Equal values again, among others: each read back whole.
+      .include_entry_constants = {{"/p/b.php", {{"ROOT", "/p"}}},
+                                  {"/p/c.php", {}},
+                                  {"/p/d.php", {{"ROOT", "/p"}}},
+                                  {"/p/e.php", {{"ROOT", "/p"}, {"WP", "1"}}},
+                                  {"/p/f.php", {{"ROOT", "/p"}}},
+                                  {"/p/g.php", {}},
+                                  {"/p/h.php", {{"ROOT", "/p"}, {"WP", "1"}}}},
       .exported_constants = {{"base", "/p/base"}},
   };
   includes::IncludeGraph graph;

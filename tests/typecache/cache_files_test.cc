@@ -317,6 +317,39 @@ TEST_F(CacheFilesTest, HooksTakeTheSymbolsAndEdgesTheLoadWouldGive) {
   }
 }
 
+TEST_F(CacheFilesTest, HookedScopeTreesYieldToTheAuxiliaryFiles) {
+  CacheFiles files(dir_.string());
+  ScopeTreeMap scopes{{"/p/a.php", std::make_shared<symbols::ScopeTree>("/p/a.php")}};
+  ScopeTreeMap newer{{"/p/b.php", std::make_shared<symbols::ScopeTree>("/p/b.php")}};
+  struct Case {
+    const char* name;
+    const ScopeTreeMap* aux;  // the auxiliary file's trees
+    bool with_aux;
+    std::vector<std::string> left;  // the paths the loaded snapshot holds
+  };
+  for (const Case& c : {Case{"no auxiliary file", nullptr, false, {}},
+                        Case{"auxiliary trees", &newer, true, {"/p/b.php"}},
+                        Case{"auxiliary file without trees", nullptr, true, {}}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, nullptr, &scopes, graph_, todos_, {}));
+    if (c.with_aux) ASSERT_FALSE(files.SaveAuxiliary(c.aux, graph_, {}, {}));
+    std::vector<std::string> hooked;
+    bool replaced = false;
+    SnapshotLoadHooks hooks;
+    hooks.scopes = [&](ScopeTreeMap trees) {
+      for (const auto& [path, tree] : trees) hooked.push_back(path);
+    };
+    hooks.scopes_replaced = [&] { replaced = true; };
+    auto loaded = files.LoadSnapshotForIndex(std::nullopt, &hooks);
+    ASSERT_TRUE(loaded && *loaded);
+    EXPECT_EQ(hooked, std::vector<std::string>{"/p/a.php"});
+    EXPECT_EQ(replaced, c.with_aux);
+    std::vector<std::string> left;
+    for (const auto& [path, tree] : (*loaded)->scopes) left.push_back(path);
+    EXPECT_EQ(left, c.left);
+  }
+}
+
 TEST_F(CacheFilesTest, UndecodableSnapshotDeletesTheCache) {
   CacheFiles files(dir_.string());
   ASSERT_FALSE(files.SaveManifest(CacheManifest{}));

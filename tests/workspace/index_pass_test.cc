@@ -306,6 +306,22 @@ TEST_F(IndexPassTest, SnapshotFailingAfterItsEdgesLeavesTheIndexEmpty) {
   EXPECT_NE(cut->LookupSymbol("N\\C"), nullptr);
 }
 
+// The snapshot's trees get their Symbols while the rest is read; the
+// auxiliary file's trees still replace them, and get theirs.
+TEST_F(IndexPassTest, AuxiliaryScopeTreesReplaceTheSnapshotsAtAWarmStart) {
+  auto first = Indexed();
+  const typecache::CacheFiles files = *first->CacheFiles();
+  auto snapshot = files.LoadSnapshot();
+  ASSERT_TRUE(snapshot && *snapshot);
+  typecache::ScopeTreeMap newer{{Path("sub/c.php"), (*snapshot)->scopes.at(Path("sub/c.php"))}};
+  ASSERT_FALSE(files.SaveAuxiliary(&newer, includes::IncludeGraph{}, {}, {}));
+  auto warm = Open();
+  EXPECT_EQ(warm->ScopeAt(Path("lib.php"), 10), nullptr);
+  auto scope = warm->ScopeAt(Path("sub/c.php"), 40);
+  ASSERT_NE(scope, nullptr);
+  EXPECT_NE(scope->Resolve("C"), nullptr);
+}
+
 TEST_F(IndexPassTest, OpenFileMissingOnDiskKeepsItsDeclarationsOnly) {
   Indexed();
   auto ws = Open();
