@@ -1,13 +1,12 @@
 // The reference edges and usage counts of SymbolIndex.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/processor_count.h"
 #include "containers/compact_text.h"
 #include "symbols/names.h"
 #include "symbols/symbol_index.h"
@@ -475,13 +474,9 @@ std::map<std::string, std::vector<RefEdge>> SymbolIndex::SnapshotEdgesByFile() c
 namespace {
 
 // Threads for a copy of `items` items that are cheap one by one: the
-// processors of the affinity mask, fewer for a short copy.
+// processors, fewer for a short copy.
 size_t CopyThreads(size_t items) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  size_t cpus = 1;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) cpus = std::max(1, CPU_COUNT(&set));
-  return std::clamp<size_t>(items / 256, 1, cpus);
+  return std::clamp<size_t>(items / 256, 1, static_cast<size_t>(base::ProcessorCount()));
 }
 
 }  // namespace

@@ -17,13 +17,21 @@
 
 namespace phpq::typecache {
 
-// The snapshot's compression level.
-inline constexpr unsigned kSnapshotLevel = 2;
+// The snapshot's compression level: the fastest. Its save is part of a
+// cold start, and the balanced level costs a quarter more time there for a
+// file only some 4 % smaller, which reads no faster.
+inline constexpr unsigned kSnapshotLevel = 1;
 // The stored fields of the snapshot's parts: the generation and symbols
 // below kSnapshotHeadEnd, the edges and type graphs (always encoded at the
 // save), the rest from kSnapshotTailBegin.
 inline constexpr size_t kSnapshotHeadEnd = 2;
 inline constexpr size_t kSnapshotTailBegin = 4;
+
+// The schemas a writer holds after the edges, and with `and_types` the
+// type graphs, from those it held after the symbols, when there are edges
+// with positions and type graphs: each kind brings its record types with
+// its first entry.
+binser::SchemaState SchemasAfterEdges(const binser::SchemaState& after_symbols, bool and_types);
 
 // Non-zero and different from every earlier one in all likelihood.
 uint64_t NewSnapshotGeneration();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "binser/sources.h"
 #include "binser/stream.h"
 #include "infer/type_graph.h"
 #include "symbols/symbol_index.h"
@@ -234,6 +236,86 @@ TEST(CacheSplitTest, EdgesWrittenFromTheIndexGiveTheBytesOfCopiedEdges) {
   ASSERT_FALSE(binser::WriteStream(b, viewed, 0, true));
   EXPECT_GT(a.bytes.size(), size_t{1} << 20);
   EXPECT_TRUE(a.bytes == b.bytes);
+}
+
+// A stream's body as one writer encoding `value` in order gives it: the
+// schema table, then the value.
+template <class T>
+std::string EncodedInOrder(const T& value) {
+  MemorySink first, out;
+  binser::Writer collect(&first, true);
+  EXPECT_FALSE(collect.Encode(value));
+  EXPECT_FALSE(collect.Flush());
+  binser::Writer w(&out, true);
+  w.InstallSchemas(collect.Schemas());
+  EXPECT_FALSE(w.WriteSchemaTable());
+  EXPECT_FALSE(w.Encode(value));
+  EXPECT_FALSE(w.Flush());
+  return out.bytes;
+}
+
+// The body of a compressed stream, its frames decompressed.
+std::string Decompressed(const std::string& stream) {
+  std::string_view frames = std::string_view(stream).substr(binser::kHeaderSize);
+  std::string out;
+  while (!frames.empty()) {
+    const size_t frame = ZSTD_findFrameCompressedSize(frames.data(), frames.size());
+    const unsigned long long size = ZSTD_getFrameContentSize(frames.data(), frame);
+    if (ZSTD_isError(frame) || size >= ZSTD_CONTENTSIZE_ERROR) return "not a frame";
+    const size_t at = out.size();
+    out.resize(at + size);
+    if (ZSTD_decompress(out.data() + at, size, frames.data(), frame) != size) return "damaged";
+    frames.remove_prefix(frame);
+  }
+  return out;
+}
+
+TEST(CacheSplitTest, SaveGoingOnFromEarlyPartsGivesTheBytesOfOneEncodingInOrder) {
+  // The type graphs, encoded beside the edges, and the later fields,
+  // encoded ahead, are spliced in when the edges bring the schemas they
+  // were encoded from, and encoded again in order when not (no edges: the
+  // edge record type is not in the stream).
+  RegisterCacheCodecs();
+  const StoredSnapshot saved = MakeSnapshot();
+  auto store = NewCacheStore();
+  for (const auto& [path, graph] : *saved.types.written) store->Put(path, graph);
+  const EarlySnapshot::Tail tail{saved.scopes.trees, saved.deps, saved.todos, saved.diagnostics};
+  const fs::path dir = fs::temp_directory_path() / ("phpq-early-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (bool with_edges : {true, false}) {
+    SCOPED_TRACE(with_edges);
+    symbols::SymbolIndex index;
+    std::vector<symbols::FileEdges> batch;
+    for (const auto& [file, list] : saved.edges) {
+      if (!with_edges) break;
+      symbols::FileEdges entry{file, {}};
+      for (const auto& e : list) entry.edges.push_back(*e);
+      batch.push_back(std::move(entry));
+    }
+    index.SetFileEdgesBatch(std::move(batch));
+    CacheFiles files(dir.string());
+    EarlySnapshot early(saved.symbols);
+    early.StartTail([&] { return tail; });
+    ASSERT_FALSE(files.SaveIndexSnapshotWith(
+        saved.symbols, [&] { return index.InternedEdgesByFile(); }, store.get(),
+        [&] { return tail; }, &early));
+    const std::string written = Bytes(files.SnapshotPath());
+    StoredSnapshot back;
+    auto source = binser::OpenFileSource(files.SnapshotPath());
+    ASSERT_TRUE(source);
+    ASSERT_FALSE(binser::ReadStream(**source, back, true));
+    const StoredSnapshotOfIndex in_order{back.generation,
+                                         saved.symbols,
+                                         index.InternedEdgesByFile(),
+                                         TypeGraphSet::Of(store.get()),
+                                         ScopeTreeSet{tail.scopes},
+                                         tail.deps,
+                                         tail.todos,
+                                         tail.diagnostics};
+    EXPECT_TRUE(Decompressed(written) == EncodedInOrder(in_order));
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
