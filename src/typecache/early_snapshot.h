@@ -17,10 +17,8 @@
 
 namespace phpq::typecache {
 
-// The snapshot's compression level: the fastest. Its save is part of a
-// cold start, and the balanced level costs a quarter more time there for a
-// file only some 4 % smaller, which reads no faster.
-inline constexpr unsigned kSnapshotLevel = 1;
+// The snapshot's compression level.
+inline constexpr unsigned kSnapshotLevel = 2;
 // The stored fields of the snapshot's parts: the generation and symbols
 // below kSnapshotHeadEnd, the edges and type graphs (always encoded at the
 // save), the rest from kSnapshotTailBegin.
