@@ -150,7 +150,7 @@ Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
                                      const includes::IncludeGraph& deps, TodoMap todos,
                                      DiagnosticMap diagnostics, EarlySnapshot* early) const {
   return SaveIndexSnapshotWith(
-      std::move(symbols), [&] { return std::move(edges); }, types,
+      std::move(symbols), std::move(edges), types,
       [&] {
         return EarlySnapshot::Tail{std::move(scopes), IncludeRecordSet::Of(deps), std::move(todos),
                                    std::move(diagnostics)};
@@ -158,12 +158,10 @@ Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
       early);
 }
 
-Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols,
-                                         const std::function<InternedEdgeMap()>& take_edges,
+Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges,
                                          const CacheStore* types,
                                          const std::function<EarlySnapshot::Tail()>& gather_tail,
                                          EarlySnapshot* early) const {
-  RegisterCacheCodecs();
   std::optional<EarlySnapshot::Parts> parts;
   if (early != nullptr && early->Holds(symbols)) {
     if (auto taken = early->Take(); !taken) {
@@ -178,7 +176,7 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols,
     EarlySnapshot::Tail gathered = gather_tail();
     const StoredSnapshotOfIndex snapshot{NewSnapshotGeneration(),
                                          std::move(symbols),
-                                         take_edges(),
+                                         std::move(edges),
                                          TypeGraphSet::Of(types),
                                          ScopeTreeSet{std::move(gathered.scopes)},
                                          std::move(gathered.deps),
@@ -189,20 +187,10 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols,
     return std::nullopt;
   }
   const uint64_t generation = early->record_.generation;
-  StoredSnapshotOfIndex rest{generation, {}, {}, TypeGraphSet::Of(types), {}, {}, {}, {}};
+  StoredSnapshotOfIndex rest{generation, {}, std::move(edges), TypeGraphSet::Of(types), {}, {},
+                             {},         {}};
   std::optional<binser::StreamPart> tail;
   if (parts->tail && *parts->tail) tail = std::move(**parts->tail);
-  constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
-  static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
-  // The type graphs are a part of their own, encoded from the schemas the
-  // edges bring while the edges are still copied and encoded.
-  std::optional<base::Result<binser::StreamPart>> graphs;
-  std::jthread graph_encoder([&, after_edges = SchemasAfterEdges(parts->head->to, false)] {
-    graphs = binser::EncodeStreamPart(
-        kSnapshotLevel, /*strict=*/true, after_edges, [&](binser::Writer& w) {
-          return w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest);
-        });
-  });
   // The later fields are gathered and compared while the edges are
   // encoded; the early copies and the symbols go once compared, before the
   // type graphs' buffers come.
@@ -217,25 +205,18 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols,
     early->DropTail();
     SymbolList().swap(symbols);
   });
-  rest.edges = take_edges();
+  constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
+  static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
   if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
         return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
           if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
             return failed;
           }
-          // The edge copy is freed beside the rest.
+          // The edge copy is freed beside the type graphs' encoding.
           std::jthread free_edges(
               [edges = std::move(rest.edges)]() mutable { InternedEdgeMap().swap(edges); });
-          graph_encoder.join();
-          // Encoded again in order when the edges brought other schemas.
-          const bool graphs_taken =
-              graphs && *graphs &&
-              w.AppendFrames((*graphs)->from, std::move((*graphs)->to), (*graphs)->frames);
-          graphs.reset();
-          if (!graphs_taken) {
-            if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
-              return failed;
-            }
+          if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
+            return failed;
           }
           gather.join();
           if (tail_held && w.AppendFrames(tail->from, std::move(tail->to), tail->frames)) {

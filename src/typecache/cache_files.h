@@ -77,13 +77,9 @@ class CacheFiles {
                            std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
                            TodoMap todos, DiagnosticMap diagnostics,
                            EarlySnapshot* early = nullptr) const;
-  // The same with the edges and the fields after the type graphs given by
-  // `take_edges` and `gather_tail`, each called once: when `early` goes on,
-  // the type graphs are encoded while the edges are taken, and the later
-  // fields gathered while the edges are encoded.
-  Status SaveIndexSnapshotWith(SymbolList symbols,
-                               const std::function<InternedEdgeMap()>& take_edges,
-                               const CacheStore* types,
+  // The same with the fields after the type graphs given by `gather_tail`,
+  // called once: beside the encoding of the edges when `early` goes on.
+  Status SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
                                const std::function<EarlySnapshot::Tail()>& gather_tail,
                                EarlySnapshot* early) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,

@@ -22,9 +22,10 @@ class DiscardingSink final : public binser::ByteSink {
   base::Result<size_t> Write(std::span<const uint8_t> bytes) override { return bytes.size(); }
 };
 
-}  // namespace
-
-binser::SchemaState SchemasAfterEdges(const binser::SchemaState& after_symbols, bool and_types) {
+// The schemas a writer holds after the edges and type graphs, from those it
+// held after the symbols, when there are edges with positions and type
+// graphs: each kind brings its record types with its first entry.
+binser::SchemaState SchemasAfterTypes(const binser::SchemaState& after_symbols) {
   StoredSnapshotOfIndex sample;
   symbols::InternedEdge edge;
   edge.pos = base::Position{};
@@ -33,13 +34,11 @@ binser::SchemaState SchemasAfterEdges(const binser::SchemaState& after_symbols, 
   DiscardingSink sink;
   binser::Writer w(&sink, /*strict=*/true);
   w.InstallSchemas(after_symbols);
-  if (and_types) {
-    (void)w.EncodeRecordFields<kHeadEnd, kTailBegin>(sample);
-  } else {
-    (void)w.EncodeRecordFields<kHeadEnd, kHeadEnd + 1>(sample);
-  }
+  (void)w.EncodeRecordFields<kHeadEnd, kTailBegin>(sample);
   return w.Schemas();
 }
+
+}  // namespace
 
 uint64_t NewSnapshotGeneration() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -84,7 +83,7 @@ void EarlySnapshot::Encode() {
     record_.todos = std::move(tail.todos);
     record_.diagnostics = std::move(tail.diagnostics);
     parts.tail = binser::EncodeStreamPart(
-        kSnapshotLevel, /*strict=*/true, SchemasAfterEdges(parts.head->to, /*and_types=*/true),
+        kSnapshotLevel, /*strict=*/true, SchemasAfterTypes(parts.head->to),
         [this](binser::Writer& w) { return w.EncodeRecordTail<kTailBegin>(record_); },
         kTailThreads);
   }

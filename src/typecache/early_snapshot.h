@@ -25,12 +25,6 @@ inline constexpr unsigned kSnapshotLevel = 2;
 inline constexpr size_t kSnapshotHeadEnd = 2;
 inline constexpr size_t kSnapshotTailBegin = 4;
 
-// The schemas a writer holds after the edges, and with `and_types` the
-// type graphs, from those it held after the symbols, when there are edges
-// with positions and type graphs: each kind brings its record types with
-// its first entry.
-binser::SchemaState SchemasAfterEdges(const binser::SchemaState& after_symbols, bool and_types);
-
 // Non-zero and different from every earlier one in all likelihood.
 uint64_t NewSnapshotGeneration();
 

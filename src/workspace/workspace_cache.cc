@@ -435,15 +435,11 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       std::unique_lock lock(mu_);
       early = std::move(early_snapshot_);
     }
-    // The snapshot's save goes on while the edges are copied, and copies
-    // the per-file maps itself while it encodes them.
+    edge_copy.join();
+    // The per-file maps are copied while the edges are encoded.
     if (auto failed = cache_files_->SaveIndexSnapshotWith(
-            std::move(all),
-            [&] {
-              edge_copy.join();
-              return std::move(edges);
-            },
-            type_graphs_.get(), [this] { return CopySnapshotTail(); }, early.get())) {
+            std::move(all), std::move(edges), type_graphs_.get(),
+            [this] { return CopySnapshotTail(); }, early.get())) {
       return failed;
     }
     manifest_json.join();

@@ -298,8 +298,7 @@ TEST(CacheSplitTest, SaveGoingOnFromEarlyPartsGivesTheBytesOfOneEncodingInOrder)
     EarlySnapshot early(saved.symbols);
     early.StartTail([&] { return tail; });
     ASSERT_FALSE(files.SaveIndexSnapshotWith(
-        saved.symbols, [&] { return index.InternedEdgesByFile(); }, store.get(),
-        [&] { return tail; }, &early));
+        saved.symbols, index.InternedEdgesByFile(), store.get(), [&] { return tail; }, &early));
     const std::string written = Bytes(files.SnapshotPath());
     StoredSnapshot back;
     auto source = binser::OpenFileSource(files.SnapshotPath());
