@@ -1,5 +1,6 @@
 #include "symbols/reference_collector.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -793,11 +794,25 @@ void ReferenceWalk::Expression(const ast::Node* node) {
 
 }  // namespace internal
 
+namespace {
+
+// Room for a file's edges, by its length: code names about one target per
+// 70 bytes, so the list seldom grows, and it lives only until the index
+// packs it.
+void ReserveEdges(const ast::Node* root, std::vector<RefEdge>& out) {
+  if (const base::Position* p = root->GetPosition(); p != nullptr && p->EndPos > 0) {
+    out.reserve(std::min<size_t>(std::max<size_t>(p->EndPos / 80, 16), 8192));
+  }
+}
+
+}  // namespace
+
 std::vector<RefEdge> CollectReferences(std::string_view file, const ast::Node* root,
                                        const SymbolIndex* index,
                                        const std::vector<const GlobalStatementChecker*>& checkers) {
   std::vector<RefEdge> out;
   if (root == nullptr) return out;
+  ReserveEdges(root, out);
   StringMapLease classes = TakeStringMap();
   StringMapLease functions = TakeStringMap();
   std::unordered_map<std::string, std::string> constants;
@@ -811,6 +826,7 @@ std::vector<RefEdge> CollectReferencesDeferred(const ast::Node* root,
                                                std::vector<DeferredName>& deferred) {
   std::vector<RefEdge> out;
   if (root == nullptr) return out;
+  ReserveEdges(root, out);
   StringMapLease classes = TakeStringMap();
   StringMapLease functions = TakeStringMap();
   std::unordered_map<std::string, std::string> constants;

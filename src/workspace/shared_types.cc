@@ -1,14 +1,24 @@
 #include "workspace/shared_types.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
 
+#include "containers/pointer_set.h"
 #include "types/union.h"
 
 namespace phpq::workspace {
+
+namespace {
+
+std::atomic<uint64_t> next_table_id{1};
+
+}  // namespace
+
+SharedTypes::SharedTypes() : id_(next_table_id.fetch_add(1, std::memory_order_relaxed)) {}
 
 const types::Type* SharedTypes::Canonical(const types::Type& type) {
   // This thread's buffer: the text is needed only while it is looked up.
@@ -48,6 +58,18 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
     std::vector<std::pair<types::Type, const types::Type*>> seen;
   };
   thread_local Table table;
+  // The records this thread found to be the table's own: a type that
+  // already has one is kept without making its text. They live as long as
+  // the table, which never drops an entry.
+  struct Known {
+    uint64_t table_id = 0;
+    containers::PointerSet<const types::TypeRecord> records{1024};
+  };
+  thread_local Known known;
+  if (known.table_id != id_) {
+    known.records.Reset();
+    known.table_id = id_;
+  }
   const size_t size = size_t{1} << bits;
   if (table.slots.size() < size) table.slots.assign(size, Slot{});
   if (++table.round == 0) {
@@ -64,7 +86,12 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
     while (slots[at].round == round && slots[at].key != key) at = (at + 1) & (size - 1);
     if (slots[at].round != round) {
       slots[at] = {key, static_cast<uint32_t>(seen.size()), round};
-      seen.emplace_back(type, Canonical(type));
+      const types::Type* canonical = known.records.Contains(key) ? nullptr : Canonical(type);
+      if (canonical != nullptr && canonical->SameRecord(type)) {
+        known.records.Add(key);
+        canonical = nullptr;
+      }
+      seen.emplace_back(type, canonical);
     }
     const types::Type* canonical = seen[slots[at].index].second;
     if (canonical != nullptr && !canonical->SameRecord(type)) type = *canonical;

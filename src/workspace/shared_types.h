@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -17,6 +18,8 @@ namespace phpq::workspace {
 // Any thread may share graphs at once.
 class SharedTypes {
  public:
+  SharedTypes();
+
   // Replaces each type of the graph, not yet shared with any reader, by the
   // first equal one met.
   void Share(infer::TypeGraph& graph);
@@ -26,6 +29,9 @@ class SharedTypes {
   // entries are never changed or erased, so the address stays valid.
   const types::Type* Canonical(const types::Type& type);
 
+  // Told apart from every other table of the process, so that a thread's
+  // memo of this table's records is never taken for another's.
+  const uint64_t id_;
   static constexpr size_t kShards = 32;
   // Looked up by view: a text met before, as most are, is not copied.
   struct TextHash {

@@ -465,7 +465,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // The file's edges, type graph and flow scope; its text lets the flow
   // walk look for `@var` comments only around the text's `@var`s. The
   // graph's types go through `shared` when given, and the typed edges
-  // through `typed` when given (else the workspace's, read under mu_).
+  // through `typed` when given (else the workspace's, read under mu_); a
+  // caller giving an empty `typed` files the edges itself, which then carry
+  // no file.
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
                                                      const parsecache::ParsedFile& file,
                                                      std::vector<RefEdge>& edges,

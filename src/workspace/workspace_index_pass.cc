@@ -299,7 +299,11 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
   flow = infer::BuildFlowScope(root, nullptr, false,
                                file.text ? std::string_view(*file.text) : std::string_view());
   FlowGlobals globals(flow.get());
-  edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
+  // The pass files the edges under their path itself, so without typed
+  // edges to make they need not carry a copy of it each.
+  const bool filed_by_caller = typed_fn != nullptr && !*typed_fn;
+  edges = symbols::CollectReferences(filed_by_caller ? std::string_view() : std::string_view(path),
+                                     root, symbols_.get(), {&globals});
   const PinnedSource source(*this);
   auto graph = infer::BuildTypeGraph(path, root, &source, /*lean=*/false, *flow);
   // The store keeps every graph of the pass until its save: without the

@@ -104,5 +104,42 @@ TEST_F(IndexPassReparseTest, OpenFilesAreInferredFromTheirEditorParse) {
   ws->FileCache().MarkClosed(open);
 }
 
+// A file's inference asks the outside indexes installed when it starts: an
+// index set or replaced since the last inference answers the next one.
+TEST_F(IndexPassReparseTest, InferenceAsksTheOutsideIndexesOfItsTime) {
+  Write("use.php", "<?php\nfunction u() { $v = $_SERVER; return $v; }\n");
+  auto ws = Workspace::CreateWithoutCache(root_.string(), "").value();
+  ASSERT_FALSE(ws->EnsureIndexed({}));
+  ws->ReferencesDone()->Wait();
+  const std::string path = Path("use.php");
+  const auto type_of_v = [&] {
+    ws->InferFile(path, parsecache::ParseText(Read(path)));
+    const auto graph = ws->TypeGraphs().Get(path);
+    if (graph == nullptr) return std::string("no graph");
+    for (const infer::VarBinding& b : graph->VarBindings()) {
+      if (b.Name == "v") return b.type.IsAbsent() ? std::string("-") : b.type.TypeString();
+    }
+    return std::string("no binding");
+  };
+  const auto vendor = [](const std::string& returns) {
+    symbols::Symbol f;
+    f.kind = symbols::SymbolKind::kVar;
+    f.name = f.fqcn = "$_SERVER";
+    f.file = "/v/globals.php";
+    f.return_type = returns;
+    auto index = std::make_shared<symbols::SymbolIndex>();
+    index->ReplaceFileSymbols(f.file, {symbols::Share(std::move(f))});
+    return index;
+  };
+  const std::string unknown = type_of_v();
+  ws->SetVendorSymbols(vendor("Vendor\\Made"));
+  EXPECT_EQ(type_of_v(), "Vendor\\Made");
+  ws->SetVendorSymbols(vendor("Vendor\\Other"));
+  EXPECT_EQ(type_of_v(), "Vendor\\Other");
+  ws->SetVendorSymbols(nullptr);
+  EXPECT_EQ(type_of_v(), unknown);
+  EXPECT_NE(unknown, "Vendor\\Other");
+}
+
 }  // namespace
 }  // namespace phpq::workspace

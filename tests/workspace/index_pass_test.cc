@@ -116,8 +116,8 @@ std::vector<std::string> HeldState(Workspace& ws, const V& files) {
   for (const symbols::SymbolPtr& s : all) out.push_back("symbol " + s->IdentityKey());
   for (const auto& [file, edges] : ws.Symbols().SnapshotEdgesByFile()) {
     for (const symbols::RefEdge& e : edges) {
-      out.push_back("edge " + file + " " + e.target_fqcn + " " + e.target_fqcn_lower + " " +
-                    std::to_string(static_cast<int>(e.kind)) + " " +
+      out.push_back("edge " + file + " " + e.file + " " + e.target_fqcn + " " +
+                    e.target_fqcn_lower + " " + std::to_string(static_cast<int>(e.kind)) + " " +
                     std::to_string(e.pos ? e.pos->StartPos : -1));
     }
   }

@@ -85,6 +85,30 @@ TEST(SharedTypesTest, EachGraphStartsWithAnEmptyTable) {
   EXPECT_EQ(Texts(*next), texts);
 }
 
+// A thread remembers which records are a table's own: a record that one
+// table holds is, for the next table, a type like any other, and the first
+// equal one met there wins. Graphs of both tables share the records.
+TEST(SharedTypesTest, ARecordOfOneTableIsNoneOfAnothers) {
+  SharedTypes first;
+  auto earlier = Graph();
+  first.Share(*earlier);
+  first.Share(*Graph());
+  const Type held = earlier->Vertices()[0].type;
+  SharedTypes second;
+  auto next = std::make_shared<infer::TypeGraph>(2, 0);
+  next->MutableVertices().push_back({0, 1, Union("int", "Foo")});
+  next->MutableVertices().push_back({2, 3, held});
+  second.Share(*next);
+  const auto& v = next->Vertices();
+  EXPECT_FALSE(v[0].type.SameRecord(held));
+  EXPECT_TRUE(v[1].type.SameRecord(v[0].type));
+  // Back in the first table, its own record still stands.
+  auto again = std::make_shared<infer::TypeGraph>(1, 0);
+  again->MutableVertices().push_back({0, 1, Union("int", "Foo")});
+  first.Share(*again);
+  EXPECT_TRUE(again->Vertices()[0].type.SameRecord(held));
+}
+
 // Workers share their graphs at the same time.
 TEST(SharedTypesTest, GraphsSharedFromSeveralThreads) {
   SharedTypes shared;
