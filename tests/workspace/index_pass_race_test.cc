@@ -101,6 +101,9 @@ TEST_F(IndexPassRaceTest, CancelledInEachStage) {
     EXPECT_TRUE(outcome.error->Is(base::ErrorKind::kCancelled));
     EXPECT_TRUE(ws->IndexDone()->Fired());
     EXPECT_FALSE(ws->IsIndexUpToDate());
+    // The inference stage starts with the include pass: from there on its
+    // edge writer signals, also when the include pass is the one cancelled.
+    if (std::string_view(trigger).starts_with("include")) ws->ReferencesDone()->Wait();
     // A later pass over the same workspace completes.
     ws->ResetReadiness();
     IndexOutcome again = ws->IndexProject({});
