@@ -213,13 +213,39 @@ IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
 }
 
 void IncludeGraph::ReplaceAll(std::map<std::string, IncludeInfo> infos) {
-  std::unique_lock lock(mu_);
-  generation_.fetch_add(1, std::memory_order_acq_rel);
-  index_.clear();
-  files_.clear();
-  includers_.clear();
-  absolute_exporters_.clear();
-  for (auto& [path, info] : infos) UpdateLocked(std::move(info));
+  // Built apart in one walk, in path order, so that every insert lands at
+  // the end; the lock is held only to swap, the old graph freed after.
+  Files files;
+  std::unordered_map<std::string_view, Files::iterator> index;
+  index.reserve(infos.size());
+  uint64_t updates = 0;
+  for (auto& [key, info] : infos) {
+    if (info.path.empty()) continue;
+    ++updates;
+    std::string path = info.path;
+    auto record = std::make_shared<IncludeInfo>(std::move(info));
+    auto it = files.emplace_hint(files.end(), std::move(path), nullptr);
+    // A later record of one path replaces the earlier, as an update would.
+    if (it->second == nullptr) index.emplace(it->first, it);
+    it->second = std::move(record);
+  }
+  std::unordered_map<std::string, std::set<std::string>> includers;
+  std::set<std::string> absolute_exporters;
+  for (const auto& [path, record] : files) {
+    for (const std::string& target : record->static_includes) {
+      auto& of_target = includers[target];
+      of_target.emplace_hint(of_target.end(), path);
+    }
+    if (HasAbsoluteExport(*record)) absolute_exporters.emplace_hint(absolute_exporters.end(), path);
+  }
+  {
+    std::unique_lock lock(mu_);
+    generation_.fetch_add(1 + updates, std::memory_order_acq_rel);
+    files_.swap(files);
+    index_.swap(index);
+    includers_.swap(includers);
+    absolute_exporters_.swap(absolute_exporters);
+  }
 }
 
 void IncludeGraph::Remove(const std::string& path) {

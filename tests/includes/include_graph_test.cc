@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +114,71 @@ TEST(IncludeGraphTest, ReplaceAllStartsFromAnEmptyGraph) {
     ADD_FAILURE() << path;
     return true;
   });
+}
+
+// ReplaceAll builds its indexes in one walk: it must answer exactly as the
+// same records stored one by one do, odd records included.
+TEST(IncludeGraphTest, ReplaceAllAnswersAsUpdatesOfTheSameRecords) {
+  std::map<std::string, IncludeInfo> infos;
+  for (int i = 0; i < 40; ++i) {
+    const std::string path = "/p/f" + std::to_string(100 + i) + ".php";
+    Paths targets{"/p/lib.php", "/p/f" + std::to_string(100 + (i * 7) % 40) + ".php"};
+    if (i % 5 == 0) targets.push_back("/outside/vendor.php");
+    ConstantMap exports;
+    if (i % 4 == 0) exports["dir"] = i % 8 == 0 ? "/abs" + path : "rel";
+    IncludeInfo info = Info(path, targets, exports);
+    info.include_entry_constants["/p/lib.php"] = {{"base", i % 3 ? "/srv" : "/other"}};
+    infos.emplace(path, std::move(info));
+  }
+  infos.emplace("/p/empty-path.php", Info("", {"/p/lib.php"}));
+  // Stored under another key: its own path wins, after the first record.
+  infos.emplace("/p/zz.php", Info("/p/f105.php", {"/p/only-from-zz.php"}));
+
+  IncludeGraph by_update;
+  by_update.Update(Info("/p/old.php", {"/p/lib.php"}, {{"root", "/x"}}));
+  by_update.ReplaceAll({});
+  for (const auto& [key, info] : infos) by_update.Update(info);
+  IncludeGraph replaced;
+  replaced.Update(Info("/p/old.php", {"/p/lib.php"}, {{"root", "/x"}}));
+  const uint64_t before = replaced.Generation();
+  replaced.ReplaceAll(infos);
+  EXPECT_GT(replaced.Generation(), before);
+
+  const auto visits = [](const IncludeGraph& g, bool exporters) {
+    std::vector<std::string> out;
+    const auto add = [&](const std::string& path, const IncludeInfo& info) {
+      out.push_back(path + " " + std::to_string(info.static_includes.size()));
+      return true;
+    };
+    exporters ? g.ForEachAbsoluteExporter(add) : g.ForEach(add);
+    return out;
+  };
+  EXPECT_EQ(visits(replaced, false), visits(by_update, false));
+  EXPECT_EQ(visits(replaced, true), visits(by_update, true));
+  EXPECT_FALSE(replaced.Has("/p/old.php"));
+  EXPECT_FALSE(replaced.Has(""));
+  std::vector<std::string> asked{"/p/lib.php", "/outside/vendor.php", "/p/only-from-zz.php",
+                                 "/p/old.php", "/p/f105.php"};
+  for (const auto& [key, info] : infos) asked.push_back(key);
+  for (const std::string& path : asked) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(replaced.IncludersOf(path), by_update.IncludersOf(path));
+    EXPECT_EQ(replaced.TransitiveIncludes(path), by_update.TransitiveIncludes(path));
+    EXPECT_EQ(replaced.Has(path), by_update.Has(path));
+    EXPECT_EQ(replaced.ExportedConstants(path), by_update.ExportedConstants(path));
+    const auto entry = replaced.EntryConstantsFor(path);
+    const auto expected = by_update.EntryConstantsFor(path);
+    EXPECT_EQ(entry.constants, expected.constants);
+    EXPECT_EQ(entry.contributed, expected.contributed);
+    EXPECT_EQ(entry.has_includers, expected.has_includers);
+  }
+  // Later changes still find and unlink what ReplaceAll stored.
+  replaced.Remove("/p/f101.php");
+  by_update.Remove("/p/f101.php");
+  replaced.Update(Info("/p/f102.php", {}));
+  by_update.Update(Info("/p/f102.php", {}));
+  EXPECT_EQ(replaced.IncludersOf("/p/lib.php"), by_update.IncludersOf("/p/lib.php"));
+  EXPECT_EQ(visits(replaced, false), visits(by_update, false));
 }
 
 TEST(IncludeGraphTest, GetAndExportedConstantsHandOutCopies) {
