@@ -322,6 +322,63 @@ TEST_F(IndexPassTest, AuxiliaryScopeTreesReplaceTheSnapshotsAtAWarmStart) {
   EXPECT_NE(scope->Resolve("C"), nullptr);
 }
 
+// Pruning looks before it erases: a vanished file among many kept ones, and
+// files known to one map only, still go, and nothing else does.
+TEST_F(IndexPassTest, PruneDropsVanishedFilesAmongManyKeptOnes) {
+  for (int i = 0; i < 60; ++i) {
+    const std::string n = std::to_string(100 + i);
+    Write("f" + n + ".php", "<?php\n// TODO: marker " + n + "\nfunction f" + n + "() {}\n");
+  }
+  auto first = Indexed();
+  auto ws = Open();
+  std::map<std::string, int64_t> current;
+  for (const auto& e : fs::recursive_directory_iterator(root_)) {
+    if (e.path().extension() == ".php") current.emplace(e.path().string(), 1);
+  }
+  const V vanished{Path("f130.php"), Path("f159.php")};
+  for (const std::string& path : vanished) current.erase(path);
+  const std::string only_includes = Path("gone/included.php");
+  const std::string only_diagnostics = Path("gone/diagnosed.php");
+  const std::string only_types = Path("gone/typed.php");
+  includes::IncludeInfo record;
+  record.path = only_includes;
+  ws->Includes()->Update(record);
+  ws->SetDiagnostics(only_diagnostics, {typecache::CachedDiagnostic{}});
+  ws->TypeGraphs().Put(only_types, first->TypeGraphs().Get(Path("a.php")));
+  ASSERT_TRUE(ws->IncludeRecordFor(only_includes));
+  ASSERT_TRUE(ws->DiagnosticsOf(only_diagnostics).second);
+  ASSERT_NE(ws->TypeGraphs().Get(only_types), nullptr);
+  const size_t symbols = ws->Symbols().Len();
+
+  EXPECT_EQ(ws->PruneVanishedFiles(current), vanished);
+  for (const std::string& path : vanished) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(ws->IsFileKnown(path));
+    EXPECT_FALSE(ws->TodoMarkersOf(path).second);
+    EXPECT_FALSE(ws->IncludeRecordFor(path));
+    EXPECT_EQ(ws->TypeGraphs().Get(path), nullptr);
+  }
+  EXPECT_EQ(ws->LookupSymbol("f130"), nullptr);
+  EXPECT_EQ(ws->LookupSymbol("f159"), nullptr);
+  EXPECT_EQ(ws->Symbols().Len(), symbols - 2);
+  EXPECT_FALSE(ws->IncludeRecordFor(only_includes));
+  EXPECT_FALSE(ws->DiagnosticsOf(only_diagnostics).second);
+  EXPECT_EQ(ws->TypeGraphs().Get(only_types), nullptr);
+  for (const auto& [path, time] : current) {
+    SCOPED_TRACE(path);
+    EXPECT_TRUE(ws->IsFileKnown(path));
+    EXPECT_TRUE(ws->IncludeRecordFor(path));
+  }
+  EXPECT_NE(ws->LookupSymbol("f129"), nullptr);
+  EXPECT_NE(ws->LookupSymbol("f158"), nullptr);
+  EXPECT_TRUE(ws->TodoMarkersOf(Path("f131.php")).second);
+
+  // Nothing left to prune: nothing changes.
+  EXPECT_TRUE(ws->PruneVanishedFiles(current).empty());
+  EXPECT_EQ(ws->Symbols().Len(), symbols - 2);
+  EXPECT_TRUE(ws->TodoMarkersOf(Path("f131.php")).second);
+}
+
 TEST_F(IndexPassTest, OpenFileMissingOnDiskKeepsItsDeclarationsOnly) {
   Indexed();
   auto ws = Open();
