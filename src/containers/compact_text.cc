@@ -1,31 +1,26 @@
 #include "containers/compact_text.h"
 
 #include <array>
-#include <atomic>
-#include <functional>
-#include <mutex>
-#include <unordered_set>
+#include <deque>
+
+#include "containers/intern_table.h"
 
 namespace phpq::containers {
 namespace {
 
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+// A deque never moves its elements, so the strings handed out stay put.
+struct TextEntries {
+  using Entry = std::string;
+  using Store = std::deque<std::string>;
+  static std::string_view Key(const std::string& s) { return s; }
 };
 
-// Sharded so that indexing threads rarely wait for one another. The nodes
-// of an unordered_set never move, so the strings handed out stay put.
-struct Shard {
-  std::mutex mu;
-  std::unordered_set<std::string, TextHash, std::equal_to<>> texts;
-};
-constexpr size_t kShards = 64;
+using TextTable = InternTable<TextEntries, 64>;
 
-std::array<Shard, kShards>& Shards() {
+TextTable& Texts() {
   // Leaked on purpose: texts are used until the process ends.
-  static auto* shards = new std::array<Shard, kShards>();
-  return *shards;
+  static auto* texts = new TextTable();
+  return *texts;
 }
 
 }  // namespace
@@ -39,28 +34,18 @@ const std::string& EmptyString() {
 
 const std::string& InternText(std::string_view text) {
   if (text.empty()) return detail::EmptyString();
-  const size_t h = TextHash()(text);
+  const uint64_t h = InternHash(text);
   // This thread's recent texts by hash: a file's records repeat its path,
-  // namespace and type texts, and a hit takes no lock the other indexing
-  // threads wait on.
+  // namespace and type texts, and a hit reads no cache line that the other
+  // indexing threads write.
   thread_local std::array<const std::string*, 1024> recent{};
-  const std::string*& last = recent[(h / kShards) % recent.size()];
+  const std::string*& last = recent[(h >> 20) % recent.size()];
   if (last != nullptr && *last == text) return *last;
-  Shard& shard = Shards()[h % kShards];
-  std::lock_guard lock(shard.mu);
-  auto it = shard.texts.find(text);
-  if (it == shard.texts.end()) it = shard.texts.emplace(text).first;
-  last = &*it;
-  return *it;
+  last = Texts().FindOrInsert(
+      text, h, [&](std::deque<std::string>& store) { return &store.emplace_back(text); });
+  return *last;
 }
 
-size_t InternedTextCount() {
-  size_t n = 0;
-  for (Shard& shard : Shards()) {
-    std::lock_guard lock(shard.mu);
-    n += shard.texts.size();
-  }
-  return n;
-}
+size_t InternedTextCount() { return Texts().Count(); }
 
 }  // namespace phpq::containers

@@ -1,15 +1,12 @@
 #include "types/intern.h"
 
+#include <algorithm>
 #include <array>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+#include <deque>
+#include <string>
 
 #include "base/utf8.h"
+#include "containers/intern_table.h"
 #include "types/text_builder.h"
 
 namespace phpq::types {
@@ -18,53 +15,41 @@ using base::DecodeRune;
 using base::LowerRune;
 namespace {
 
-// Append-only storage for interned bytes; chunks are never freed. Chunks are
-// left uninitialised: every byte handed out is copied in first.
-class Arena {
- public:
-  std::string_view Copy(std::string_view s) {
-    if (s.size() > kChunk / 4) {
-      big_.push_back(std::make_unique_for_overwrite<char[]>(s.size()));
-      std::copy(s.begin(), s.end(), big_.back().get());
-      return {big_.back().get(), s.size()};
-    }
-    if (left_ < s.size()) {
-      chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
-      cur_ = chunks_.back().get();
-      left_ = kChunk;
-    }
-    char* dst = cur_;
-    std::copy(s.begin(), s.end(), dst);
-    cur_ += s.size();
-    left_ -= s.size();
-    return {dst, s.size()};
-  }
+// An interned copy of some bytes.
+struct Interned {
+  std::string_view text;
+};
+// A text and its stored lower form; both point into the shard's arena.
+struct Lowered {
+  std::string_view text;
+  std::string_view lower;
+};
 
- private:
-  static constexpr size_t kChunk = 64 * 1024;
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::vector<std::unique_ptr<char[]>> big_;
-  char* cur_ = nullptr;
-  size_t left_ = 0;
+// Entries are made in a deque, which never moves them, and their bytes in
+// an arena, which is never freed.
+template <typename E>
+struct Entries {
+  using Entry = E;
+  struct Store {
+    containers::TextArena arena;
+    std::deque<E> entries;
+  };
+  static std::string_view Key(const E& e) { return e.text; }
 };
 
 constexpr size_t kShards = 32;
-
-struct Shard {
-  std::shared_mutex mu;
-  Arena arena;
-  // Keys and values both point into the arena.
-  std::unordered_map<std::string_view, std::string_view> lower;
-  std::unordered_set<std::string_view> interned;
-};
+using InternedTable = containers::InternTable<Entries<Interned>, kShards>;
+using LoweredTable = containers::InternTable<Entries<Lowered>, kShards>;
 
 // Leaked on purpose: interned views must outlive every static destructor.
-std::array<Shard, kShards>& Shards() {
-  static auto* shards = new std::array<Shard, kShards>();
-  return *shards;
+InternedTable& InternedTexts() {
+  static auto* table = new InternedTable();
+  return *table;
 }
-
-Shard& ShardFor(std::string_view s) { return Shards()[std::hash<std::string_view>{}(s) % kShards]; }
+LoweredTable& LoweredTexts() {
+  static auto* table = new LoweredTable();
+  return *table;
+}
 
 bool HasAsciiCapital(std::string_view s) {
   for (char c : s)
@@ -75,22 +60,21 @@ bool HasAsciiCapital(std::string_view s) {
 // The stored lower form of text, or a new entry made by make_value.
 template <typename MakeValue>
 std::string_view LookupOrStore(std::string_view text, MakeValue make_value) {
-  Shard& shard = ShardFor(text);
-  {
-    std::shared_lock lock(shard.mu);
-    auto it = shard.lower.find(text);
-    if (it != shard.lower.end()) return it->second;
-  }
+  LoweredTable& table = LoweredTexts();
+  const uint64_t hash = containers::InternHash(text);
+  if (const Lowered* found = table.Find(text, hash)) return found->lower;
   // Lower outside the lock; a racing store of the same text wins or loses
   // with an equal value.
-  std::string value = make_value();
-  std::unique_lock lock(shard.mu);
-  auto it = shard.lower.find(text);
-  if (it != shard.lower.end()) return it->second;
-  const std::string_view key = shard.arena.Copy(text);
-  const std::string_view stored = value == text ? key : shard.arena.Copy(value);
-  shard.lower.emplace(key, stored);
-  return stored;
+  const std::string value = make_value();
+  using Store = Entries<Lowered>::Store;
+  return table
+      .Insert(text, hash,
+              [&](Store& store) {
+                const std::string_view key = store.arena.Copy(text);
+                const std::string_view lower = value == text ? key : store.arena.Copy(value);
+                return &store.entries.emplace_back(Lowered{key, lower});
+              })
+      ->lower;
 }
 
 template <typename Byte>
@@ -154,38 +138,24 @@ std::string_view LowerView(std::string_view text, std::string& buf) {
 
 std::string_view InternBytes(std::string_view bytes) {
   if (bytes.empty()) return {};
-  const size_t hash = std::hash<std::string_view>{}(bytes);
+  const uint64_t hash = containers::InternHash(bytes);
   // This thread's recent answers by hash: the same few names come again and
   // again, and a hit takes no lock shared with the other threads.
   thread_local std::array<std::string_view, 512> recent{};
-  std::string_view& slot = recent[(hash / kShards) % recent.size()];
+  std::string_view& slot = recent[(hash >> 20) % recent.size()];
   if (slot == bytes) return slot;
-  Shard& shard = Shards()[hash % kShards];
-  {
-    std::shared_lock lock(shard.mu);
-    auto it = shard.interned.find(bytes);
-    if (it != shard.interned.end()) return slot = *it;
-  }
-  std::unique_lock lock(shard.mu);
-  auto it = shard.interned.find(bytes);
-  if (it != shard.interned.end()) return slot = *it;
-  const std::string_view stored = shard.arena.Copy(bytes);
-  shard.interned.insert(stored);
-  return slot = stored;
+  using Store = Entries<Interned>::Store;
+  const Interned* found = InternedTexts().FindOrInsert(bytes, hash, [&](Store& store) {
+    return &store.entries.emplace_back(Interned{store.arena.Copy(bytes)});
+  });
+  return slot = found->text;
 }
 
 std::string_view InternBytes(std::span<const uint8_t> bytes) {
   return InternBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-size_t InternedCount() {
-  size_t n = 0;
-  for (Shard& shard : Shards()) {
-    std::shared_lock lock(shard.mu);
-    n += shard.lower.size() + shard.interned.size();
-  }
-  return n;
-}
+size_t InternedCount() { return LoweredTexts().Count() + InternedTexts().Count(); }
 
 int CompareFold(std::string_view a, std::string_view b, size_t a_start, size_t b_start,
                 size_t a_count, size_t b_count) {

@@ -1,0 +1,185 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace phpq::containers {
+
+inline uint64_t InternHash(std::string_view s) { return std::hash<std::string_view>()(s); }
+
+// A process-wide set of entries, each found by its text, whose addresses
+// never change. Traits names the Entry, the per-shard Store that owns the
+// entries, and `static std::string_view Key(const Entry&)`.
+//
+// Lookups take no lock: a lock word that every thread writes, even a
+// reader's, costs each of them a cache miss, and most texts are looked up
+// again and again. Inserts and growth take the shard's mutex; a grown table
+// is published whole and the old one is kept, as a reader may still probe it
+// (it finds less there at worst, and then asks under the mutex).
+template <typename Traits, size_t kShards>
+class InternTable {
+ public:
+  using Entry = typename Traits::Entry;
+  using Store = typename Traits::Store;
+
+  // The entry for text, or null; hash is InternHash(text).
+  const Entry* Find(std::string_view text, uint64_t hash) const {
+    return ShardFor(hash).Find(text, hash);
+  }
+
+  // The entry for text; when there is none, make(store) adds one to the
+  // shard's store under its mutex and returns it.
+  template <typename Make>
+  const Entry* Insert(std::string_view text, uint64_t hash, Make&& make) {
+    return ShardFor(hash).Insert(text, hash, make);
+  }
+
+  template <typename Make>
+  const Entry* FindOrInsert(std::string_view text, uint64_t hash, Make&& make) {
+    Shard& shard = ShardFor(hash);
+    if (const Entry* found = shard.Find(text, hash)) return found;
+    return shard.Insert(text, hash, make);
+  }
+
+  size_t Count() const {
+    size_t n = 0;
+    for (const Shard& shard : shards_) n += shard.Count();
+    return n;
+  }
+
+ private:
+  // An open-addressing table of entry addresses with a few bits of each
+  // hash beside, so a probe rarely reads a text it does not want.
+  struct Table {
+    explicit Table(size_t n)
+        : size(n),
+          entries(std::make_unique<std::atomic<const Entry*>[]>(n)),
+          tags(std::make_unique<std::atomic<uint8_t>[]>(n)) {}
+
+    // The tag is written before the entry's address is published, so a
+    // reader that sees the address sees the tag and the entry.
+    const Entry* Find(std::string_view text, uint64_t hash) const {
+      const size_t mask = size - 1;
+      const uint8_t tag = Tag(hash);
+      for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Entry* e = entries[i].load(std::memory_order_acquire);
+        if (e == nullptr) return nullptr;
+        if (tags[i].load(std::memory_order_relaxed) == tag && Traits::Key(*e) == text) return e;
+      }
+    }
+
+    void Place(const Entry* e, uint64_t hash) {
+      const size_t mask = size - 1;
+      size_t i = hash & mask;
+      while (entries[i].load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
+      tags[i].store(Tag(hash), std::memory_order_relaxed);
+      entries[i].store(e, std::memory_order_release);
+    }
+
+    const size_t size;
+    const std::unique_ptr<std::atomic<const Entry*>[]> entries;  // null: empty slot
+    const std::unique_ptr<std::atomic<uint8_t>[]> tags;
+  };
+
+  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(hash >> 56) | 1; }
+
+  class Shard {
+   public:
+    const Entry* Find(std::string_view text, uint64_t hash) const {
+      const Table* table = table_.load(std::memory_order_acquire);
+      return table == nullptr ? nullptr : table->Find(text, hash);
+    }
+
+    template <typename Make>
+    const Entry* Insert(std::string_view text, uint64_t hash, Make& make) {
+      std::lock_guard lock(mu_);
+      Table* table = table_.load(std::memory_order_relaxed);
+      if (table != nullptr) {
+        if (const Entry* found = table->Find(text, hash)) return found;
+      }
+      if (table == nullptr || (count_ + 1) * 4 > table->size * 3) table = Grow(table);
+      const Entry* added = make(store_);
+      table->Place(added, hash);
+      ++count_;
+      return added;
+    }
+
+    size_t Count() const {
+      std::lock_guard lock(mu_);
+      return count_;
+    }
+
+   private:
+    Table* Grow(const Table* old) {
+      auto grown = std::make_unique<Table>(old == nullptr ? 1024 : old->size * 2);
+      if (old != nullptr) {
+        for (size_t i = 0; i < old->size; ++i) {
+          if (const Entry* e = old->entries[i].load(std::memory_order_relaxed)) {
+            grown->Place(e, InternHash(Traits::Key(*e)));
+          }
+        }
+      }
+      Table* raw = grown.get();
+      tables_.push_back(std::move(grown));
+      table_.store(raw, std::memory_order_release);
+      return raw;
+    }
+
+    mutable std::mutex mu_;
+    std::atomic<Table*> table_{nullptr};
+    // Every table made, the current one last.
+    std::vector<std::unique_ptr<Table>> tables_;
+    size_t count_ = 0;
+    Store store_;
+  };
+
+  // The shard from the high bits, the slot from the low ones.
+  Shard& ShardFor(uint64_t hash) { return shards_[(hash >> 40) % kShards]; }
+  const Shard& ShardFor(uint64_t hash) const { return shards_[(hash >> 40) % kShards]; }
+
+  std::array<Shard, kShards> shards_;
+};
+
+// Append-only bytes in chunks that are never freed, left uninitialised:
+// every byte handed out is copied in first.
+class TextArena {
+ public:
+  char* Allocate(size_t n) {
+    if (n > kChunk / 8) {
+      big_.push_back(std::make_unique_for_overwrite<char[]>(n));
+      return big_.back().get();
+    }
+    if (left_ < n) {
+      chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+      cur_ = chunks_.back().get();
+      left_ = kChunk;
+    }
+    char* at = cur_;
+    cur_ += n;
+    left_ -= n;
+    return at;
+  }
+
+  std::string_view Copy(std::string_view s) {
+    char* at = Allocate(s.size());
+    std::memcpy(at, s.data(), s.size());
+    return {at, s.size()};
+  }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::vector<std::unique_ptr<char[]>> big_;
+  char* cur_ = nullptr;
+  size_t left_ = 0;
+};
+
+}  // namespace phpq::containers
