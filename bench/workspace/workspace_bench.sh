@@ -34,7 +34,7 @@ run() {  # label, then the command prefix
   line=$("$@" "$dump" workspace "$tmp/root" 2>/dev/null | head -n 1)
   wall=$(echo "$line" | sed -E 's/.*"wall_ms":([0-9.]+).*/\1/')
   rss=$(echo "$line" | sed -E 's/.*"peak_rss_mb":([0-9.]+).*/\1/')
-  echo "{\"run\":\"$label\",\"mb_per_s\":$(echo "scale=1; $bytes/1048576/($wall/1000)" | bc),\"rss_per_byte\":$(echo "scale=2; $rss*1048576/$bytes" | bc),\"workspace\":$line}"
+  echo "{\"run\":\"$label\",\"mb_per_s\":$(echo "scale=1; $bytes*1000/1048576/$wall" | bc),\"rss_per_byte\":$(echo "scale=2; $rss*1048576/$bytes" | bc),\"workspace\":$line}"
 }
 
 for cores in all 0-7; do
