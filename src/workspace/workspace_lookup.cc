@@ -90,8 +90,6 @@ Workspace::Outside Workspace::OutsideIndexes() const {
 }
 
 SymbolPtr Workspace::LookupSymbol(std::string_view name) const {
-  name = Trim(name);
-  if (name.empty()) return nullptr;
   return LookupAtDepth(name, 0, OutsideIndexes());
 }
 
@@ -114,7 +112,6 @@ SymbolPtr Workspace::LookupAtDepth(std::string_view name, int depth, const Outsi
 }
 
 SymbolList Workspace::LookupSymbolCandidates(std::string_view name, SymbolList buffer) const {
-  if (Trim(name).empty()) return {};
   return CandidatesIn(OutsideIndexes(), name, std::move(buffer));
 }
 
