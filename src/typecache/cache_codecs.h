@@ -6,6 +6,7 @@
 // some lists always as typed arrays.
 
 #include <cstdint>
+#include <string_view>
 
 #include "binser/codecs.h"
 #include "typecache/cache_sets.h"
@@ -23,6 +24,9 @@ inline constexpr uint8_t kIncludeRecordsTag = 0x22;
 // meant for start-up, before any cache file is read or written.
 void RegisterCacheCodecs();
 
+// One entry of the type graphs' map: the path's key and the graph's record.
+binser::Status EncodeTypeGraphEntry(binser::Writer& w, std::string_view path,
+                                    const infer::TypeGraph* graph);
 binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& w, const TypeGraphSet& set);
 binser::Status DecodeTypeGraphs(binser::PrimitiveReader& r, uint8_t tag, TypeGraphSet& target);
 binser::Status EncodeScopeTrees(binser::PrimitiveWriter& w, const ScopeTreeSet& set);

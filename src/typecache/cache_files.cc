@@ -161,7 +161,8 @@ Status CacheFiles::SaveIndexSnapshot(SymbolList symbols, InternedEdgeMap edges,
 Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges,
                                          const CacheStore* types,
                                          const std::function<EarlySnapshot::Tail()>& gather_tail,
-                                         EarlySnapshot* early) const {
+                                         EarlySnapshot* early,
+                                         const std::function<void()>& graphs_ahead) const {
   std::optional<EarlySnapshot::Parts> parts;
   if (early != nullptr && early->Holds(symbols)) {
     if (auto taken = early->Take(); !taken) {
@@ -187,8 +188,21 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
     return std::nullopt;
   }
   const uint64_t generation = early->record_.generation;
-  StoredSnapshotOfIndex rest{generation, {}, std::move(edges), TypeGraphSet::Of(types), {}, {},
-                             {},         {}};
+  StoredSnapshotOfIndex rest{generation, {}, std::move(edges), {}, {}, {}, {}, {}};
+  // The type graphs encoded ahead are written when they are the store's and
+  // the edges bring the schemas they went on from; else the store's.
+  if (std::optional<EarlySnapshot::GraphPart> graphs = early->TakeGraphs();
+      graphs && types != nullptr &&
+      binser::SameSchemas(graphs->part.from,
+                          SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false)) &&
+      types->HoldsExactly(graphs->graphs)) {
+    rest.types.encoded = std::make_shared<EncodedTypeGraphs>(
+        EncodedTypeGraphs{static_cast<uint32_t>(graphs->graphs.size()), std::move(graphs->part)});
+    graphs.reset();
+    if (graphs_ahead) graphs_ahead();
+  } else {
+    rest.types = TypeGraphSet::Of(types);
+  }
   std::optional<binser::StreamPart> tail;
   if (parts->tail && *parts->tail) tail = std::move(**parts->tail);
   // The later fields are gathered and compared while the edges are

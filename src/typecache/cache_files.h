@@ -79,9 +79,12 @@ class CacheFiles {
                            EarlySnapshot* early = nullptr) const;
   // The same with the fields after the type graphs given by `gather_tail`,
   // called once: beside the encoding of the edges when `early` goes on.
+  // When it writes the type graphs `early` encoded, `graphs_ahead` is
+  // called first: the store's graphs are not needed by the save any more.
   Status SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
                                const std::function<EarlySnapshot::Tail()>& gather_tail,
-                               EarlySnapshot* early) const;
+                               EarlySnapshot* early,
+                               const std::function<void()>& graphs_ahead = nullptr) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
   // Without type graphs and scope trees.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "binser/codecs.h"
+#include "binser/stream.h"
 #include "includes/include_graph.h"
 #include "includes/include_info.h"
 #include "symbols/scope_tree.h"
@@ -31,11 +32,22 @@ using IncludeRecordList =
 // what a save writes is copied once, before the stream: both runs then see
 // the same graphs and records even while the workspace changes its own.
 
+// Type graph entries encoded ahead of the stream: `count` of them, in path
+// order, as the frames of a stream part.
+struct EncodedTypeGraphs {
+  uint32_t count = 0;
+  binser::StreamPart part;
+};
+
 // Type graphs by file path. A read fills `store`.
 struct TypeGraphSet {
   std::shared_ptr<CacheStore> store;  // none when null
   // Written instead of the store's current graphs when set.
   std::optional<TypeGraphMap> written;
+  // Written instead of either when set: spliced in whole, taken by the
+  // write, which fails when the writer does not hold the schemas the part
+  // went on from.
+  std::shared_ptr<EncodedTypeGraphs> encoded;
   // For a read: build only the graphs of the last `build_last` entries; the
   // others are read through with every check, their paths listed in
   // `unbuilt` in stream order.

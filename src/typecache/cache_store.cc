@@ -22,6 +22,23 @@ TypeGraphMap CacheStore::Snapshot() const {
   return graphs_;
 }
 
+bool CacheStore::HoldsExactly(std::span<const HeldGraph> graphs) const {
+  std::shared_lock lock(mu_);
+  if (graphs.size() != graphs_.size()) return false;
+  auto it = graphs_.begin();
+  for (const HeldGraph& held : graphs) {
+    // Owners compared: a graph gone since cannot pass for a new one at its
+    // address.
+    const TypeGraphPtr& own = it->second;
+    if (it->first != held.path || own == nullptr || held.graph.owner_before(own) ||
+        own.owner_before(held.graph)) {
+      return false;
+    }
+    ++it;
+  }
+  return true;
+}
+
 void CacheStore::PushedOutLocked(const std::string& out) {
   if (!pins_.contains(out)) {
     graphs_.erase(out);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ using TypeGraphPtr = std::shared_ptr<const infer::TypeGraph>;
 using TypeGraphMap = std::map<std::string, TypeGraphPtr>;
 using RecentSet = parsecache::LruList<std::string>;
 
+// A path's graph as held by a writer that does not keep it alive.
+struct HeldGraph {
+  std::string path;
+  std::weak_ptr<const infer::TypeGraph> graph;
+};
+
 // The type graphs of analysed files by path, bounded by a recency list;
 // pinned paths (files open in the editor) keep their graphs. Any thread may
 // call any operation.
@@ -33,6 +40,9 @@ class CacheStore {
   TypeGraphPtr Get(const std::string& path) const;  // null when absent
   size_t Len() const;
   TypeGraphMap Snapshot() const;
+  // Whether the store holds these graphs and no others: the same objects
+  // under the same paths, given in path order.
+  bool HoldsExactly(std::span<const HeldGraph> graphs) const;
   // Stores and makes the path the most recent. A path pushed out of the
   // recency list loses its graph unless it is pinned; a pinned one goes
   // back to the front, and what that pushes out loses its graph unless

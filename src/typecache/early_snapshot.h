@@ -8,7 +8,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "binser/stream.h"
@@ -25,13 +28,26 @@ inline constexpr unsigned kSnapshotLevel = 2;
 inline constexpr size_t kSnapshotHeadEnd = 2;
 inline constexpr size_t kSnapshotTailBegin = 4;
 
+// The schemas a writer holds after the edges, and with `and_types` the
+// type graphs, from those it held after the symbols: each kind brings its
+// record types with its first entry. `edges` brings the record types of
+// the edges written (EdgeSample); there are type graphs.
+binser::SchemaState SchemasAfterEdges(const binser::SchemaState& after_symbols,
+                                      const InternedEdgeMap& edges, bool and_types);
+// Edges that bring the record types these bring: none, or one list whose
+// one edge has a position when any of these has one.
+InternedEdgeMap EdgeSample(const InternedEdgeMap& edges);
+
 // Non-zero and different from every earlier one in all likelihood.
 uint64_t NewSnapshotGeneration();
 
 // A thread of its own encodes the snapshot's generation and symbols, then,
-// once it is given them, the fields after the type graphs. A save goes on
-// from the symbols when they are its own, the same Symbols in the same
-// order, and from the later fields too when they are equal to its own.
+// once it is given them, the fields after the type graphs. Another encodes
+// the entries of the type graphs as they are given, once the symbols are.
+// A save goes on from the symbols when they are its own, the same Symbols
+// in the same order, from the type graphs when its store holds exactly
+// those given and its edges bring the schemas they went on from, and from
+// the later fields when they are equal to its own.
 class EarlySnapshot {
  public:
   // The fields after the type graphs, as a save would write them.
@@ -52,14 +68,34 @@ class EarlySnapshot {
   void StartTail(std::function<Tail()> gather);
   bool Holds(const SymbolList& symbols) const;
 
+  // The type graphs of these paths, given in this order from one thread
+  // (null for a path without one) between StartGraphs and EndGraphs, and
+  // encoded in path order. A path twice, or an end before the last graph,
+  // gives up their part.
+  void StartGraphs(std::vector<std::string> paths);
+  // The graph of the next path.
+  void AddGraph(TypeGraphPtr graph);
+  void EndGraphs();
+
  private:
   friend class CacheFiles;
   struct Parts {
     base::Result<binser::StreamPart> head;
     std::optional<base::Result<binser::StreamPart>> tail;  // none when never started
   };
+  struct GraphPart {
+    binser::StreamPart part;
+    std::vector<HeldGraph> graphs;  // those encoded, in order
+  };
 
   void Encode();
+  void EncodeGraphs();
+  // Drops the graphs not encoded yet; the encoding stops.
+  void GiveUpGraphsLocked();
+  // Waits for the type graphs' encoding when they were given whole, and
+  // hands their part over, once; none else, and a part still being given
+  // is given up.
+  std::optional<GraphPart> TakeGraphs();
   // Waits for the encoding and hands it over, once.
   base::Result<Parts> Take();
   // After Take: whether the tail holds these fields, and dropping its copy
@@ -73,6 +109,19 @@ class EarlySnapshot {
   std::function<Tail()> gather_;
   bool closed_ = false;
   std::optional<Parts> parts_;
+  // The symbols' schemas once encoded, for the type graphs' part.
+  bool head_done_ = false;
+  std::optional<binser::SchemaState> head_schemas_;
+  std::vector<std::string> graph_paths_;   // in the order given
+  std::vector<size_t> graph_order_;        // their indexes in path order
+  std::vector<TypeGraphPtr> graph_slots_;  // given, not encoded yet
+  size_t graphs_given_ = 0;
+  bool graphs_started_ = false;
+  bool graphs_ended_ = false;
+  bool graphs_taken_ = false;
+  bool graphs_given_up_ = false;
+  std::optional<base::Result<GraphPart>> graph_part_;
+  std::jthread graph_encoder_;
   std::jthread encoder_;  // last: started once the rest is in place
 };
 

@@ -218,10 +218,25 @@ bool PassGraph(binser::Reader& reader) {
 
 }  // namespace
 
+binser::Status EncodeTypeGraphEntry(binser::Writer& w, std::string_view path,
+                                    const infer::TypeGraph* graph) {
+  if (binser::Status failed = codec::WriteKey(w, path)) return failed;
+  return WriteGraph(w, graph);
+}
+
 binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet& set) {
   auto w = codec::StreamWriter(pw, kCodec);
   if (!w) return std::move(w.error());
   (*w)->WriteByte(kTypeGraphsTag);
+  if (set.encoded) {
+    (*w)->WriteByte(binser::kTagMap);
+    (*w)->WriteU32(set.encoded->count);
+    binser::StreamPart& part = set.encoded->part;
+    if (!(*w)->AppendFrames(part.from, std::move(part.to), part.frames)) {
+      return base::Error("typecache: the type graphs encoded ahead do not fit the stream");
+    }
+    return std::nullopt;
+  }
   TypeGraphMap current;
   const TypeGraphMap* graphs = nullptr;
   if (set.written) {
@@ -242,9 +257,9 @@ binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet&
   for (const auto& entry : *graphs) entries.push_back(&entry);
   (*w)->EncodeSplit(entries.size(), [&entries](binser::Writer& out, size_t i) {
     const auto& [path, graph] = *entries[i];
-    binser::Status failed = codec::WriteKey(out, path);
-    if (!failed) failed = WriteGraph(out, graph.get());
-    if (failed) out.Latch(std::move(*failed));
+    if (binser::Status failed = EncodeTypeGraphEntry(out, path, graph.get())) {
+      out.Latch(std::move(*failed));
+    }
   });
   return std::nullopt;
 }

@@ -460,7 +460,11 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // Runs ReleasePassMemory on every way out of the first pass and its save.
   struct PassMemoryRelease {
     Workspace* ws;
-    ~PassMemoryRelease() { ws->ReleasePassMemory(); }
+    explicit PassMemoryRelease(Workspace* w) : ws(w) { ws->pass_memory_release_due_ = true; }
+    ~PassMemoryRelease() {
+      ws->ReleasePassMemory();
+      ws->pass_memory_release_due_ = false;
+    }
   };
   // The file's edges, type graph and flow scope; its text lets the flow
   // walk look for `@var` comments only around the text's `@var`s. The
@@ -531,6 +535,8 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // The parts of the next full save encoded ahead, under mu_; never
   // destroyed under it, for its tail takes it.
   std::shared_ptr<typecache::EarlySnapshot> early_snapshot_;
+  // While the first pass and its save run: the store is trimmed once they end.
+  std::atomic<bool> pass_memory_release_due_{false};
   // Guards the two below.
   std::mutex timer_mu_;
   std::shared_ptr<base::Timers> save_timers_;

@@ -436,10 +436,16 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       early = std::move(early_snapshot_);
     }
     edge_copy.join();
-    // The per-file maps are copied while the edges are encoded.
+    // The per-file maps are copied while the edges are encoded. Graphs
+    // encoded ahead are the pass's: after the first pass the store keeps
+    // only those it keeps once trimmed from then on, before the save's
+    // buffers come.
     if (auto failed = cache_files_->SaveIndexSnapshotWith(
             std::move(all), std::move(edges), type_graphs_.get(),
-            [this] { return CopySnapshotTail(); }, early.get())) {
+            [this] { return CopySnapshotTail(); }, early.get(),
+            [this] {
+              if (pass_memory_release_due_) type_graphs_->Trim();
+            })) {
       return failed;
     }
     manifest_json.join();

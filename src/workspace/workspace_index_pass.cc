@@ -360,6 +360,23 @@ std::optional<base::Error> Workspace::RunInferenceStage(
     out.edges = std::move(symbols::SymbolIndex::PrepareEdges(edges).files[0]);
     return out;
   };
+  // The graphs go to the save's early part as they come when the store
+  // holds none: it then holds these alone after the pass.
+  std::shared_ptr<typecache::EarlySnapshot> early;
+  {
+    std::shared_lock lock(mu_);
+    early = early_snapshot_;
+  }
+  if (early && type_graphs_->Len() == 0) {
+    std::vector<std::string> paths;
+    paths.reserve(n);
+    // Before the workers start: they empty the records.
+    for (const ParsedFileRecord& r : records) paths.push_back(r.path);
+    early->StartGraphs(std::move(paths));
+  } else {
+    early.reset();
+  }
+
   // The workers stop with the pass, or when `beside` fails.
   std::stop_source workers_stop;
   const std::stop_callback forward_stop(stop, [&workers_stop] { workers_stop.request_stop(); });
@@ -401,8 +418,10 @@ std::optional<base::Error> Workspace::RunInferenceStage(
         batch = PreparedEdges{};
         batch.files.reserve(kBatch);
       }
+      if (early) early->AddGraph(taken->graph);
       filed.push_back(std::move(*taken));
     }
+    if (early) early->EndGraphs();
     if (!batch.files.empty()) edge_batches->Push(std::move(batch));
   });
   std::optional<base::Error> failed = beside();

@@ -317,5 +317,85 @@ TEST(CacheSplitTest, SaveGoingOnFromEarlyPartsGivesTheBytesOfOneEncodingInOrder)
   fs::remove_all(dir);
 }
 
+TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn) {
+  // The graphs are given in the order files are indexed, which is not path
+  // order (Module10 comes after Module9), with one file without a graph.
+  // Each case says whether the save splices the part encoded ahead; either
+  // way the file holds the bytes of one encoding of the store in order.
+  RegisterCacheCodecs();
+  const StoredSnapshot saved = MakeSnapshot();
+  const EarlySnapshot::Tail tail{saved.scopes.trees, saved.deps, saved.todos, saved.diagnostics};
+  const std::string no_graph = PathOf(7);
+  struct Case {
+    const char* name;
+    bool with_edges = true;
+    bool stop_before_last = false;
+    bool path_twice = false;
+    bool store_changes = false;
+    bool store_gains = false;
+    bool spliced = false;
+  };
+  const Case cases[] = {
+      {.name = "whole", .spliced = true},
+      {.name = "no edges: other schemas", .with_edges = false},
+      {.name = "stopped before the last", .stop_before_last = true},
+      {.name = "a path twice", .path_twice = true},
+      {.name = "the store's graph replaced", .store_changes = true},
+      {.name = "the store gained a graph", .store_gains = true},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("phpq-ahead-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = NewCacheStore();
+    std::vector<std::string> paths;
+    std::vector<TypeGraphPtr> graphs;
+    for (size_t f = 0; f < kFiles; ++f) {
+      const std::string path = PathOf(f);
+      paths.push_back(path);
+      graphs.push_back(path == no_graph ? nullptr : saved.types.written->at(path));
+      if (graphs.back()) store->Put(path, graphs.back());
+    }
+    if (c.path_twice) paths[1] = paths[0];
+    symbols::SymbolIndex index;
+    std::vector<symbols::FileEdges> batch;
+    for (const auto& [file, list] : saved.edges) {
+      if (!c.with_edges) break;
+      symbols::FileEdges entry{file, {}};
+      for (const auto& e : list) entry.edges.push_back(*e);
+      batch.push_back(std::move(entry));
+    }
+    index.SetFileEdgesBatch(std::move(batch));
+    EarlySnapshot early(saved.symbols);
+    early.StartGraphs(paths);
+    for (size_t f = 0; f < kFiles - (c.stop_before_last ? 1 : 0); ++f) early.AddGraph(graphs[f]);
+    early.EndGraphs();
+    early.StartTail([&] { return tail; });
+    if (c.store_changes) store->Put(PathOf(3), std::make_shared<const infer::TypeGraph>(0, 0));
+    if (c.store_gains) store->Put("/p/other.php", std::make_shared<const infer::TypeGraph>(0, 0));
+    CacheFiles files(dir.string());
+    bool spliced = false;
+    ASSERT_FALSE(files.SaveIndexSnapshotWith(
+        saved.symbols, index.InternedEdgesByFile(), store.get(), [&] { return tail; }, &early,
+        [&] { spliced = true; }));
+    EXPECT_EQ(spliced, c.spliced);
+    StoredSnapshot back;
+    auto source = binser::OpenFileSource(files.SnapshotPath());
+    ASSERT_TRUE(source);
+    ASSERT_FALSE(binser::ReadStream(**source, back, true));
+    const StoredSnapshotOfIndex in_order{back.generation,
+                                         saved.symbols,
+                                         index.InternedEdgesByFile(),
+                                         TypeGraphSet::Of(store.get()),
+                                         ScopeTreeSet{tail.scopes},
+                                         tail.deps,
+                                         tail.todos,
+                                         tail.diagnostics};
+    EXPECT_TRUE(Decompressed(Bytes(files.SnapshotPath())) == EncodedInOrder(in_order));
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace phpq::typecache

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "infer/type_graph.h"
 
@@ -80,6 +81,38 @@ TEST(CacheStoreTest, ReserveTrimClear) {
   EXPECT_EQ(store->Len(), 0u);
   EXPECT_EQ(store->Capacity(), 256u);
   EXPECT_TRUE(store->Pinned(P(0)));
+}
+
+TEST(CacheStoreTest, HoldsExactlyTheSameGraphsUnderTheSamePaths) {
+  auto store = NewCacheStore();
+  const TypeGraphPtr a = Graph(), b = Graph();
+  store->Put("/p/b.php", b);
+  store->Put("/p/a.php", a);
+  const std::vector<HeldGraph> held{{"/p/a.php", a}, {"/p/b.php", b}};
+  EXPECT_TRUE(store->HoldsExactly(held));
+  struct Case {
+    const char* name;
+    std::vector<HeldGraph> graphs;
+  };
+  const Case cases[] = {
+      {"out of path order", {{"/p/b.php", b}, {"/p/a.php", a}}},
+      {"one missing", {{"/p/a.php", a}}},
+      {"one more", {{"/p/a.php", a}, {"/p/b.php", b}, {"/p/c.php", Graph()}}},
+      {"another object", {{"/p/a.php", Graph()}, {"/p/b.php", b}}},
+      {"swapped paths", {{"/p/a.php", b}, {"/p/b.php", a}}},
+  };
+  for (const Case& c : cases) EXPECT_FALSE(store->HoldsExactly(c.graphs)) << c.name;
+  // A graph gone and replaced is not the one held, wherever the new one is.
+  std::weak_ptr<const infer::TypeGraph> gone;
+  {
+    auto first = Graph();
+    gone = first;
+    store->Put("/p/c.php", first);
+  }
+  store->Put("/p/c.php", Graph());
+  EXPECT_FALSE(store->HoldsExactly(
+      std::vector<HeldGraph>{{"/p/a.php", a}, {"/p/b.php", b}, {"/p/c.php", gone}}));
+  EXPECT_TRUE(NewCacheStore()->HoldsExactly({}));
 }
 
 }  // namespace

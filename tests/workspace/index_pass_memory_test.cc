@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "discovery/project_scan.h"
+#include "infer/type_graph.h"
 #include "typecache/cache_store.h"
 #include "typecache/flat_records.h"
 #include "workspace/workspace.h"
@@ -147,6 +149,48 @@ TEST_F(IndexPassMemoryTest, WarmStoreHoldsWhatATrimmedFullLoadHeld) {
     EXPECT_EQ(typecache::TypeGraphRecordOf(*store.Get(path)), typecache::TypeGraphRecordOf(*graph));
   }
   ExpectEveryFileKnown(*warm);
+}
+
+// Files of a directory come before the file named like it in the walk, and
+// after it in path order; the save still writes every graph of the pass in
+// path order, and the store keeps what it kept when it held them all.
+TEST_F(IndexPassMemoryTest, ColdSaveWritesEveryGraphAndTheStoreKeepsTheMostRecent) {
+  fs::create_directories(root_ / "lib");
+  Write("lib/inner.php", "<?php\nfunction inner() { $y = 'a'; return $y; }\n");
+  Write("lib.php", "<?php\nfunction outer() { $z = 2.5; return $z; }\n");
+  auto ws = Open();
+  ws->PinFile(Path("f0.php"));
+  ASSERT_FALSE(ws->EnsureIndexed({}));
+  ws->ReferencesDone()->Wait();
+  ASSERT_EQ(ws->LastPassCounts().parsed, kFiles + 2);
+
+  // The store a pass that kept every graph until the save left, trimmed.
+  auto scan = discovery::ScanProject(root_.string());
+  ASSERT_TRUE(scan);
+  typecache::CacheStore expected;
+  expected.Pin(Path("f0.php"));
+  for (const std::string& path : scan->files) {
+    expected.Put(path, std::make_shared<const infer::TypeGraph>(0, 0));
+  }
+  expected.Trim();
+  typecache::CacheStore& store = ws->TypeGraphs();
+  EXPECT_EQ(store.RecentPaths(), expected.RecentPaths());
+  EXPECT_EQ(store.Len(), expected.Len());
+  for (const auto& [path, graph] : expected.Snapshot()) EXPECT_NE(store.Get(path), nullptr) << path;
+
+  auto loaded = ws->CacheFiles()->LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded && (*loaded)->types);
+  const typecache::TypeGraphMap graphs = (*loaded)->types->Snapshot();
+  ASSERT_EQ(graphs.size(), kFiles + 2);
+  // Each as the file's own graph is built again.
+  for (const char* rel : {"lib.php", "lib/inner.php", "f7.php"}) {
+    ASSERT_TRUE(graphs.contains(Path(rel))) << rel;
+    auto again = ws->TypeGraphFor(Path(rel));
+    ASSERT_NE(again, nullptr) << rel;
+    EXPECT_EQ(typecache::TypeGraphRecordOf(*graphs.at(Path(rel))),
+              typecache::TypeGraphRecordOf(*again))
+        << rel;
+  }
 }
 
 }  // namespace
