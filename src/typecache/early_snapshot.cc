@@ -14,9 +14,10 @@ constexpr size_t kTailBegin = kSnapshotTailBegin;
 // thread compresses beside the one encoding, and their buffers stay few (a
 // whole team's, freed among the stage's, would raise its peak memory).
 constexpr size_t kTailThreads = 1;
-// The type graphs are encoded while the inference stage files them, the
-// same way.
-constexpr size_t kGraphThreads = 1;
+// The type graphs are encoded while the inference stage files them, with
+// two threads compressing: with one the part may still be compressing when
+// the save wants it.
+constexpr size_t kGraphThreads = 2;
 using Fields = binser::BindingOf<StoredSnapshotOfIndex>;
 static_assert(Fields::kFields[1].member == "symbols" && Fields::kFields[3].member == "types" &&
               Fields::kFields[4].member == "scopes");
