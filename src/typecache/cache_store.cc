@@ -39,14 +39,20 @@ bool CacheStore::HoldsExactly(std::span<const HeldGraph> graphs) const {
   return true;
 }
 
-void CacheStore::PushedOutLocked(const std::string& out) {
+void CacheStore::PushedOutLocked(const std::string& out, std::vector<TypeGraphPtr>* dropped) {
+  const auto drop = [&](const std::string& path) {
+    auto it = graphs_.find(path);
+    if (it == graphs_.end()) return;
+    if (dropped != nullptr) dropped->push_back(std::move(it->second));
+    graphs_.erase(it);
+  };
   if (!pins_.contains(out)) {
-    graphs_.erase(out);
+    drop(out);
     return;
   }
   // Back to the front; what that pushes out is not re-inserted again.
   if (std::optional<std::string> next = recent_.Put(out); next && !pins_.contains(*next)) {
-    graphs_.erase(*next);
+    drop(*next);
   }
 }
 
@@ -84,8 +90,13 @@ void CacheStore::Reserve(size_t files) {
 }
 
 void CacheStore::Trim() {
+  // Graphs of a whole pass take a while to free: after the lock.
+  std::vector<TypeGraphPtr> dropped;
   std::unique_lock lock(mu_);
-  for (const std::string& out : recent_.SetCapacity(kIdleCapacity)) PushedOutLocked(out);
+  for (const std::string& out : recent_.SetCapacity(kIdleCapacity)) {
+    PushedOutLocked(out, &dropped);
+  }
+  lock.unlock();
 }
 
 void CacheStore::Clear() {

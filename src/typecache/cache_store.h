@@ -67,7 +67,8 @@ class CacheStore {
   size_t Capacity() const;
 
  private:
-  void PushedOutLocked(const std::string& out);
+  // Graphs dropped go to `dropped` when given, to be freed by the caller.
+  void PushedOutLocked(const std::string& out, std::vector<TypeGraphPtr>* dropped = nullptr);
 
   mutable std::shared_mutex mu_;
   TypeGraphMap graphs_;

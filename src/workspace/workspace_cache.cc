@@ -438,13 +438,16 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     edge_copy.join();
     // The per-file maps are copied while the edges are encoded. Graphs
     // encoded ahead are the pass's: after the first pass the store keeps
-    // only those it keeps once trimmed from then on, before the save's
-    // buffers come.
+    // only those it keeps once trimmed from then on, and the others are
+    // freed beside the encoding, before its buffers come.
+    std::jthread graph_release;
     if (auto failed = cache_files_->SaveIndexSnapshotWith(
             std::move(all), std::move(edges), type_graphs_.get(),
             [this] { return CopySnapshotTail(); }, early.get(),
-            [this] {
-              if (pass_memory_release_due_) type_graphs_->Trim();
+            [this, &graph_release] {
+              if (pass_memory_release_due_) {
+                graph_release = std::jthread([this] { type_graphs_->Trim(); });
+              }
             })) {
       return failed;
     }
