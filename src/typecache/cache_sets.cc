@@ -9,6 +9,7 @@ TypeGraphSet TypeGraphSet::Of(const CacheStore* store) {
 }
 
 size_t TypeGraphSet::Len() const {
+  if (encoded) return encoded->count;
   if (written) return written->size();
   return store ? store->Len() : 0;
 }

@@ -397,5 +397,40 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
   fs::remove_all(dir);
 }
 
+TEST(CacheSplitTest, TypeGraphsNotEndedAreGivenUpWithoutWaiting) {
+  // A save during the pass (a close) takes the early parts before the
+  // graphs end, and a pass may end without a save: neither waits for the
+  // graphs still to come, and graphs given later are dropped.
+  RegisterCacheCodecs();
+  const StoredSnapshot saved = MakeSnapshot();
+  auto store = NewCacheStore();
+  for (const auto& [path, graph] : *saved.types.written) store->Put(path, graph);
+  std::vector<std::string> paths;
+  for (const auto& [path, graph] : *saved.types.written) paths.push_back(path);
+  {
+    EarlySnapshot early(saved.symbols);
+    early.StartGraphs(paths);
+    early.AddGraph(saved.types.written->begin()->second);
+  }
+  const fs::path dir = fs::temp_directory_path() / ("phpq-unended-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  CacheFiles files(dir.string());
+  EarlySnapshot early(saved.symbols);
+  early.StartGraphs(paths);
+  early.AddGraph(saved.types.written->begin()->second);
+  bool spliced = false;
+  ASSERT_FALSE(files.SaveIndexSnapshotWith(
+      saved.symbols, {}, store.get(), [] { return EarlySnapshot::Tail{}; }, &early,
+      [&] { spliced = true; }));
+  EXPECT_FALSE(spliced);
+  for (const auto& [path, graph] : *saved.types.written) early.AddGraph(graph);
+  early.EndGraphs();
+  auto loaded = files.LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded && (*loaded)->types);
+  EXPECT_EQ((*loaded)->types->Len(), kFiles);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace phpq::typecache
