@@ -30,8 +30,8 @@ inline constexpr size_t kSnapshotTailBegin = 4;
 
 // The schemas a writer holds after the edges, and with `and_types` the
 // type graphs, from those it held after the symbols: each kind brings its
-// record types with its first entry. `edges` brings the record types of
-// the edges written (EdgeSample); there are type graphs.
+// record types with its first entry. `edges` stands for the edges written
+// (EdgeSample), and there is at least one type graph.
 binser::SchemaState SchemasAfterEdges(const binser::SchemaState& after_symbols,
                                       const InternedEdgeMap& edges, bool and_types);
 // Edges that bring the record types these bring: none, or one list whose
