@@ -1,6 +1,7 @@
 #include "infer/var_scope.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/text.h"
 #include "containers/fold_map.h"
@@ -246,6 +247,13 @@ void VarScope::ReplaceScope(const VarScope& other) {
   Copy(other.narrowed_, narrowed_);
   Copy(other.assigned_, assigned_);
   Copy(other.refs_, refs_);
+}
+
+void VarScope::SwapScope(VarScope& other) {
+  std::swap(vars_, other.vars_);
+  std::swap(narrowed_, other.narrowed_);
+  std::swap(assigned_, other.assigned_);
+  std::swap(refs_, other.refs_);
 }
 
 }  // namespace phpq::infer

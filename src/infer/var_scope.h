@@ -89,6 +89,9 @@ class VarScope {
   void MergeScope(const VarScope& branch);
   // Takes over the other scope's maps.
   void ReplaceScope(const VarScope& other);
+  // Trades maps with the other scope: ReplaceScope without the copy, for a
+  // branch that is dropped afterwards (it is left with this scope's maps).
+  void SwapScope(VarScope& other);
 
  private:
   friend VarScopeLease NewVarScope(VarScope* parent);
