@@ -105,9 +105,9 @@ class Walker {
       stack.pop_back();
       ScopeFrame* child_frame = Visit(item.node, item.frame);
       if (child_frame == nullptr) continue;
-      const size_t first = stack.size();
-      ast::ForEachChildInline(item.node, [&](ast::Node* c) { stack.push_back({c, child_frame}); });
-      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+      internal::ForEachChildLastFirst(item.node, [&](ast::Node* c) {
+        stack.push_back({c, child_frame});
+      });
     }
   }
 
