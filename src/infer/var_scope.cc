@@ -12,6 +12,8 @@ namespace {
 
 // FoldEqual, without its decoding while both texts are ASCII.
 bool SameNameFold(std::string_view a, std::string_view b) {
+  // Names are mostly written the same way each time.
+  if (a == b) return true;
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
