@@ -115,9 +115,7 @@ const Type* TypeMap::Get(std::string_view name) const {
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
-Type* TypeMap::GetAt(std::string_view name, size_t at) {
-  // Names are unique without regard to case, so equal bytes settle it.
-  if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
+Type* TypeMap::GetElsewhere(std::string_view name) {
   const int32_t i = Find(name);
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
@@ -230,7 +228,9 @@ void VarScope::MergeScope(const VarScope& branch) {
       Type* here = into.GetAt(e.name, k);
       if (here == nullptr) {
         into.Set(e.name, e.type);
-      } else if (!types::TypeEqual(*here, e.type)) {
+      } else if (here->IsAbsent() || !here->SameRecord(e.type)) {
+        // Most entries come unchanged from the scope both were forked from.
+        if (types::TypeEqual(*here, e.type)) continue;
         const Type both[] = {*here, e.type};
         *here = types::NewUnion(both);
       }
