@@ -347,9 +347,7 @@ AssignedNames::Span AssignedNames::SpanOf(const ast::Node* root) {
     }
     if (IsDeclaration(n)) continue;
     const uint32_t mark = ChildrenAnalyzed(n) ? kVisitKept : kVisit;
-    const size_t first = stack_.size();
-    ast::ForEachChildInline(n, [this, mark](ast::Node* c) { stack_.push_back({c, mark}); });
-    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(first), stack_.end());
+    ForEachChildLastFirst(n, [this, mark](ast::Node* c) { stack_.push_back({c, mark}); });
   }
   return *spans_.Get(root);
 }

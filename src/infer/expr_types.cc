@@ -360,7 +360,9 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
       const Operands b = OperandsOf(node);
       type(b.left);
       // The right side runs only when the left holds; its bindings stay there.
-      VarScopeLease fork = scope != nullptr ? scope->ForkScope() : VarScopeLease();
+      // A child scope sees what a fork would and is dropped as one, without
+      // the copy.
+      VarScopeLease fork = scope != nullptr ? NewVarScope(scope) : VarScopeLease();
       if (fork) ApplyCondition(b.left, fork.get());
       TypeOfNode(b.right, fork.get());
       return types::BoolType();
@@ -464,12 +466,13 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
       const Type cond = type(t->Cond);
       Type when_true, when_false;
       {
-        VarScopeLease a = scope != nullptr ? scope->ForkScope() : VarScopeLease();
+        // Child scopes, dropped as forks would be.
+        VarScopeLease a = scope != nullptr ? NewVarScope(scope) : VarScopeLease();
         if (a) ApplyCondition(t->Cond, a.get());
         when_true = t->TrueExpr != nullptr ? TypeOfNode(t->TrueExpr, a.get()) : cond;
       }
       {
-        VarScopeLease b = scope != nullptr ? scope->ForkScope() : VarScopeLease();
+        VarScopeLease b = scope != nullptr ? NewVarScope(scope) : VarScopeLease();
         if (b) ApplyNegatedCondition(t->Cond, b.get());
         when_false = TypeOfNode(t->FalseExpr, b.get());
       }

@@ -37,11 +37,29 @@ struct Item {
   ScopeFrame* frame;
 };
 
+// The walk's stack, pushed for every node: a push is a check and a store,
+// and the room grows rarely.
+class ItemStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t capacity() const { return items_.size(); }
+  void clear() { size_ = 0; }
+  void push_back(const Item& item) {
+    if (size_ == items_.size()) items_.resize(std::max<size_t>(64, 2 * items_.size()));
+    items_[size_++] = item;
+  }
+  Item pop() { return items_[--size_]; }
+
+ private:
+  std::vector<Item> items_;
+  size_t size_ = 0;
+};
+
 // The walk's scratch stays with the thread (no walk starts another), cleared
 // and not freed between walks, so a warm walk allocates nothing.
 struct WalkScratch {
   containers::HashMap<const ast::Node*, const ast::Token*> tagged{16};
-  std::vector<Item> stack;
+  ItemStack stack;
   std::vector<std::string_view> texts;
   internal::TagSpans spans;
   NameSet names;
@@ -65,7 +83,7 @@ WalkScratch& TakeWalkScratch() {
   } else if (scratch.tagged.Len() > 0) {
     scratch.tagged.Reset();
   }
-  if (scratch.stack.capacity() > kMaxKeptStack) std::vector<Item>().swap(scratch.stack);
+  if (scratch.stack.capacity() > kMaxKeptStack) scratch.stack = ItemStack();
   scratch.stack.clear();
   scratch.texts.clear();
   scratch.spans.clear();
@@ -97,17 +115,16 @@ class Walker {
       }
       scratch_.tagged_serial = scope_.WalkSerial;
     }
-    std::vector<Item>& stack = stack_;
+    ItemStack& stack = stack_;
     stack.clear();
     stack.push_back({root, scope_.RootFrame()});
     while (!stack.empty()) {
-      const Item item = stack.back();
-      stack.pop_back();
+      const Item item = stack.pop();
       ScopeFrame* child_frame = Visit(item.node, item.frame);
       if (child_frame == nullptr) continue;
-      const size_t first = stack.size();
-      ast::ForEachChildInline(item.node, [&](ast::Node* c) { stack.push_back({c, child_frame}); });
-      std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+      internal::ForEachChildLastFirst(item.node, [&](ast::Node* c) {
+        stack.push_back({c, child_frame});
+      });
     }
   }
 
@@ -463,7 +480,7 @@ class Walker {
   FlowScope& scope_;
   WalkScratch& scratch_;
   containers::HashMap<const ast::Node*, const ast::Token*>& tagged_;
-  std::vector<Item>& stack_;
+  ItemStack& stack_;
   std::vector<std::string_view>& texts_;
   NameSet& names_;
   internal::AssignedNames& assigned_;

@@ -129,7 +129,8 @@ void InferContext::VisitForeach(const ast::Node* stmt, VarScope* scope) {
       case NodeType::ExprAssign: {
         const auto* a = ast::Cast<ast::ExprAssign>(n);
         if (!named(a->Var)) return true;
-        VarScopeLease temp = scope->ForkScope();
+        // A child scope: read like a fork and dropped, without the copy.
+        VarScopeLease temp = NewVarScope(scope);
         Type assigned = TypeOfNode(a->Expr, temp.get());
         if (!IsUnknownType(assigned)) {
           const std::string_view name = VarNameText(a->Var);

@@ -45,11 +45,17 @@ struct PendingVarDoc {
 // A scope lease that several branches hand on.
 using Paths = std::vector<VarScopeLease>;
 
-void CombinePaths(VarScope* scope, Paths& paths, bool clear_narrowed) {
+// The scope becomes the first path with the others merged in, in order. With
+// `scope_is_last`, the scope itself holds one more path, merged last: a branch
+// walked in place needs no fork.
+void CombinePaths(VarScope* scope, Paths& paths, bool clear_narrowed, bool scope_is_last = false) {
   if (paths.empty()) return;
-  scope->ReplaceScope(*paths[0]);
+  // The paths are dropped afterwards, so the first one's maps are taken, not
+  // copied; with scope_is_last it is left holding the scope's own path.
+  scope->SwapScope(*paths[0]);
   for (size_t i = 1; i < paths.size(); ++i) scope->MergeScope(*paths[i]);
-  if (clear_narrowed && paths.size() > 1) scope->ClearNarrowedProps();
+  if (scope_is_last) scope->MergeScope(*paths[0]);
+  if (clear_narrowed && paths.size() + (scope_is_last ? 1 : 0) > 1) scope->ClearNarrowedProps();
 }
 
 bool AnyExits(const ast::NodeList& stmts) {
@@ -500,25 +506,29 @@ void InferContext::VisitIf(const ast::Node* stmt, VarScope* scope) {
   ApplyCondition(s->Cond, then.get());
   VisitBody(s->Stmt, then.get());
   if (!BranchExits(s->Stmt, nullptr)) paths.push_back(std::move(then));
-  VarScopeLease rest = scope->ForkScope();
-  ApplyNegatedCondition(s->Cond, rest.get());
+  // Where no branch runs, the rest is always a path, so it is walked in the
+  // scope itself. With an else, every branch may exit and leave the scope as
+  // it was, so the rest gets its own fork, which the else then walks in.
+  const auto* else_stmt = ast::As<ast::StmtElse>(s->Else);
+  VarScopeLease rest_fork = else_stmt != nullptr ? scope->ForkScope() : VarScopeLease();
+  VarScope* rest = else_stmt != nullptr ? rest_fork.get() : scope;
+  ApplyNegatedCondition(s->Cond, rest);
   for (const ast::Node* e : s->ElseIfs) {
     const auto* elseif = ast::As<ast::StmtElseIf>(e);
     if (elseif == nullptr) continue;
-    TypeOfNode(elseif->Cond, rest.get());
+    TypeOfNode(elseif->Cond, rest);
     VarScopeLease branch = rest->ForkScope();
     ApplyCondition(elseif->Cond, branch.get());
     VisitBody(elseif->Stmt, branch.get());
     if (!BranchExits(elseif->Stmt, nullptr)) paths.push_back(std::move(branch));
-    ApplyNegatedCondition(elseif->Cond, rest.get());
+    ApplyNegatedCondition(elseif->Cond, rest);
   }
-  if (const auto* e = ast::As<ast::StmtElse>(s->Else)) {
-    VarScopeLease branch = rest->ForkScope();
-    VisitBody(e->Stmt, branch.get());
-    if (!BranchExits(e->Stmt, nullptr)) paths.push_back(std::move(branch));
-  } else {
-    paths.push_back(std::move(rest));
+  if (else_stmt == nullptr) {
+    CombinePaths(scope, paths, true, /*scope_is_last=*/true);
+    return;
   }
+  VisitBody(else_stmt->Stmt, rest);
+  if (!BranchExits(else_stmt->Stmt, nullptr)) paths.push_back(std::move(rest_fork));
   CombinePaths(scope, paths, true);
 }
 

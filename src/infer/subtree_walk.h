@@ -1,6 +1,7 @@
 #pragma once
 
-#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "ast/child_slots.h"
@@ -24,11 +25,28 @@ class NodeStack {
   std::vector<const ast::Node*>* stack_;
 };
 
+// The children ForEachChild visits, last first: pushed on a stack in this
+// order they pop in field order, with no reversal afterwards.
+template <typename Fn>
+inline void ForEachChildLastFirst(const ast::Node* n, Fn&& visit) {
+  if (n == nullptr) return;
+  const std::span<const ast::FieldRef> slots = ast::ChildSlots(n->node_type);
+  for (size_t i = slots.size(); i-- > 0;) {
+    const ast::FieldRef& f = slots[i];
+    if (f.Kind == ast::ChildKind::NodeField) {
+      if (ast::Node* c = ast::NodeAt(n, f.Offset)) visit(c);
+    } else {
+      const ast::NodeList& list = ast::NodeListAt(n, f.Offset);
+      for (uint32_t k = list.size(); k-- > 0;) {
+        if (ast::Node* c = list[k]) visit(c);
+      }
+    }
+  }
+}
+
 // Pushes the children of n so that they pop in field order.
 inline void PushChildren(std::vector<const ast::Node*>& stack, const ast::Node* n) {
-  const size_t first = stack.size();
-  ast::ForEachChildInline(n, [&stack](ast::Node* c) { stack.push_back(c); });
-  std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+  ForEachChildLastFirst(n, [&stack](ast::Node* c) { stack.push_back(c); });
 }
 
 // Visits root and its descendants in pre-order, children in field order,

@@ -1,6 +1,7 @@
 #include "infer/var_scope.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/text.h"
 #include "containers/fold_map.h"
@@ -11,6 +12,8 @@ namespace {
 
 // FoldEqual, without its decoding while both texts are ASCII.
 bool SameNameFold(std::string_view a, std::string_view b) {
+  // Names are mostly written the same way each time.
+  if (a == b) return true;
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
@@ -112,9 +115,7 @@ const Type* TypeMap::Get(std::string_view name) const {
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
-Type* TypeMap::GetAt(std::string_view name, size_t at) {
-  // Names are unique without regard to case, so equal bytes settle it.
-  if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
+Type* TypeMap::GetElsewhere(std::string_view name) {
   const int32_t i = Find(name);
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
@@ -227,7 +228,9 @@ void VarScope::MergeScope(const VarScope& branch) {
       Type* here = into.GetAt(e.name, k);
       if (here == nullptr) {
         into.Set(e.name, e.type);
-      } else if (!types::TypeEqual(*here, e.type)) {
+      } else if (here->IsAbsent() || !here->SameRecord(e.type)) {
+        // Most entries come unchanged from the scope both were forked from.
+        if (types::TypeEqual(*here, e.type)) continue;
         const Type both[] = {*here, e.type};
         *here = types::NewUnion(both);
       }
@@ -246,6 +249,13 @@ void VarScope::ReplaceScope(const VarScope& other) {
   Copy(other.narrowed_, narrowed_);
   Copy(other.assigned_, assigned_);
   Copy(other.refs_, refs_);
+}
+
+void VarScope::SwapScope(VarScope& other) {
+  std::swap(vars_, other.vars_);
+  std::swap(narrowed_, other.narrowed_);
+  std::swap(assigned_, other.assigned_);
+  std::swap(refs_, other.refs_);
 }
 
 }  // namespace phpq::infer

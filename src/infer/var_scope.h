@@ -30,13 +30,18 @@ class TypeMap {
   const std::vector<Entry>& Entries() const { return entries_; }
   const Type* Get(std::string_view name) const;
   // Get for writing, trying entry `at` first: forks of one scope keep their
-  // common names at the same places.
-  Type* GetAt(std::string_view name, size_t at);
+  // common names at the same places. Names are unique without regard to
+  // case, so equal bytes settle it.
+  Type* GetAt(std::string_view name, size_t at) {
+    if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
+    return GetElsewhere(name);
+  }
   void Set(std::string_view name, Type type);
   void Clear();
 
  private:
   int32_t Find(std::string_view name) const;
+  Type* GetElsewhere(std::string_view name);
   // Puts entry i into its slot of the index.
   void IndexEntry(size_t i);
   // An index of `length` slots (a power of two) over every entry.
@@ -89,6 +94,9 @@ class VarScope {
   void MergeScope(const VarScope& branch);
   // Takes over the other scope's maps.
   void ReplaceScope(const VarScope& other);
+  // Trades maps with the other scope: ReplaceScope without the copy, for a
+  // branch that is dropped afterwards (it is left with this scope's maps).
+  void SwapScope(VarScope& other);
 
  private:
   friend VarScopeLease NewVarScope(VarScope* parent);

@@ -67,9 +67,16 @@ class Type {
 
   // The same record (not structural equality: see TypeEqual).
   bool SameRecord(const Type& other) const { return record_ == other.record_; }
+  // A record kept for the life of the process (the predeclared values, the
+  // kept readings of type texts): its handles own nothing and count nothing,
+  // so copies of it are free.
+  bool IsPermanent() const {
+    return record_ != nullptr && !record_.owner_before(kNoOwner) && !kNoOwner.owner_before(record_);
+  }
 
  private:
   std::shared_ptr<const TypeRecord> record_;
+  static inline const std::shared_ptr<const TypeRecord> kNoOwner;
 };
 
 struct TypeRecord {

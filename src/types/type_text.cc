@@ -29,30 +29,58 @@ struct TransparentHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// Texts read once are kept for good, so a cached record never dies: the
+// cache holds its owning handle and hands out handles that own nothing,
+// which every thread copies without writing a count that all of them share.
+// Each thread also remembers its recent answers, so that a hit takes no lock.
 class TypeCache {
  public:
   bool Find(std::string_view text, Type* out) {
-    Shard& s = ShardFor(text);
+    const size_t hash = std::hash<std::string_view>{}(text);
+    Recent& recent = RecentFor(hash);
+    if (recent.text.data() != nullptr && recent.text == text) {
+      *out = recent.type;
+      return true;
+    }
+    Shard& s = shards_[hash % kShards];
     std::shared_lock lock(s.mu);
     auto it = s.map.find(text);
     if (it == s.map.end()) return false;
-    *out = it->second;
+    recent = {it->first, it->second.shared};
+    *out = it->second.shared;
     return true;
   }
-  void Store(std::string_view text, const Type& t) {
-    Shard& s = ShardFor(text);
+  // The type kept for the text: t, unless another thread kept one first.
+  Type Store(std::string_view text, const Type& t) {
+    Shard& s = shards_[std::hash<std::string_view>{}(text) % kShards];
     std::unique_lock lock(s.mu);
-    s.map.insert_or_assign(std::string(text), t);
+    auto it = s.map.find(text);
+    if (it == s.map.end()) {
+      const Type unowned(
+          std::shared_ptr<const TypeRecord>(std::shared_ptr<const TypeRecord>(), t.Record()));
+      it = s.map.emplace(std::string(text), Entry{t, unowned}).first;
+    }
+    return it->second.shared;
   }
 
  private:
   static constexpr size_t kShards = 32;
+  struct Entry {
+    Type owner;
+    Type shared;  // the same record, owning nothing
+  };
   struct Shard {
     std::shared_mutex mu;
-    std::unordered_map<std::string, Type, TransparentHash, std::equal_to<>> map;
+    std::unordered_map<std::string, Entry, TransparentHash, std::equal_to<>> map;
   };
-  Shard& ShardFor(std::string_view text) {
-    return shards_[std::hash<std::string_view>{}(text) % kShards];
+  // A key of the map (its nodes never move or go) and its shared handle.
+  struct Recent {
+    std::string_view text;
+    Type type;
+  };
+  static Recent& RecentFor(size_t hash) {
+    thread_local std::array<Recent, 256> recent{};
+    return recent[(hash >> 16) % recent.size()];
   }
   std::array<Shard, kShards> shards_;
 };
@@ -126,7 +154,7 @@ class Reader {
     Type t = Read(text, depth + 1);
     // A reading cut short by the depth limit is not what a fresh read of
     // this text at the top would give, so it is not kept.
-    if (cacheable && !truncated_) Cache().Store(text, t);
+    if (cacheable && !truncated_) t = Cache().Store(text, t);
     truncated_ = truncated_ || was_truncated;
     return t;
   }

@@ -81,7 +81,8 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   std::vector<std::pair<types::Type, const types::Type*>>& seen = table.seen;
   const auto share = [&](types::Type& type) {
     const types::TypeRecord* key = type.Record();
-    if (key == nullptr) return;
+    // A permanent record costs nothing to keep and is the same everywhere.
+    if (key == nullptr || type.IsPermanent()) return;
     size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
     while (slots[at].round == round && slots[at].key != key) at = (at + 1) & (size - 1);
     if (slots[at].round != round) {

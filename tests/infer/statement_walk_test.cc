@@ -70,6 +70,32 @@ TEST(StatementWalkTest, BranchesAndLoops) {
   });
 }
 
+// The order of the paths decides the order of a union's members, and a
+// branch that exits must leave the scope as it was before the if.
+TEST(StatementWalkTest, BranchPathsCombineInOrder) {
+  ExpectAll({
+      {"$r = 1; if ($c) { $r = 'a'; } elseif ($d) { $r = 1.5; } $r;", "string|float|int"},
+      {"$r = 1; if ($c) { $r = 'a'; return; } elseif ($d) { $r = 1.5; } $r;", "float|int"},
+      {"$r = 1; if ($c) { return; } elseif ($d) { return; } $r;", "int"},
+      {"$r = 1; if ($c) { $r = 'a'; return; } elseif ($d) { $r = 1.5; return; } $r;", "int"},
+      {"$r = 1; if ($c) { $r = 'a'; return; } else { $r = 1.5; return; } $r;", "int"},
+      {"$r = 1; if ($c) { $r = 'a'; return; } elseif ($d) { $r = []; } else { $r = 1.5; } $r;",
+       "float|array"},
+      {"if ($c) { $r = 1; } elseif ($d) { $r = 'a'; } else { return; } $r;", "int|string"},
+      {"if ($c) { return; } elseif ($d) { $n = 2; } $r = 1; $r;", "int"},
+      {"function f(Foo $x) { if ($c) { $x = 1; return; } $r = $x; return $r; }", "Foo"},
+      {"$r = 1; if ($c) { if ($d) { $r = 'a'; } } else { $r = 1.5; } $r;", "string|int|float"},
+      {"$r = 1; if ($c) { } elseif ($d) { if ($e) { $r = 'a'; } else { return; } } $r;",
+       "int|string"},
+      // What runs only on one side of && or ?: stays there.
+      {"$r = 1; $c && ($r = 'a'); $r;", "int"},
+      {"$r = 1; $v = $c ? ($r = 'a') : ($r = 1.5); $r;", "int"},
+      {"$r = 1; $v = $c ? ($r = 'a') : ($r = 1.5); $v;", "string|float", "v"},
+      {"function f(?Foo $x) { $r = $x !== null && ($x = 1); return $x; }", "?Foo", "x"},
+      {"function f(Foo $x) { $r = $c ? $x : null; return $r; }", "Foo|null"},
+  });
+}
+
 TEST(StatementWalkTest, Foreach) {
   ExpectAll({
       {"/** @var array<int, Foo> $list */ $list = f(); foreach ($list as $k => $r) {}", "Foo"},

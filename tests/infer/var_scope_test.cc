@@ -57,6 +57,19 @@ TEST(VarScopeTest, ForkMergeReplace) {
   EXPECT_FALSE(scope->Get("a").found);
   EXPECT_TRUE(scope->Get("only").found);
   EXPECT_EQ(scope->AssignedProps() == nullptr || scope->AssignedProps()->Empty(), true);
+
+  // SwapScope trades every map, the parent stays.
+  VarScopeLease swapped = NewVarScope(nullptr);
+  swapped->SetVar("s", T("string"));
+  swapped->SetNarrowedProp("a->n", T("int"));
+  swapped->MarkRef("s");
+  scope->SwapScope(*swapped);
+  EXPECT_EQ(S(scope->Get("s").type), "string");
+  EXPECT_EQ(S(scope->GetNarrowedProp("a->n").type), "int");
+  EXPECT_TRUE(scope->IsRef("s"));
+  EXPECT_FALSE(scope->Get("only").found);
+  EXPECT_TRUE(swapped->Get("only").found);
+  EXPECT_FALSE(swapped->IsRef("s"));
 }
 
 // Names match without regard to case, Unicode ones included, whether the

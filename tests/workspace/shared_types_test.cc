@@ -109,6 +109,32 @@ TEST(SharedTypesTest, ARecordOfOneTableIsNoneOfAnothers) {
   EXPECT_TRUE(again->Vertices()[0].type.SameRecord(held));
 }
 
+// A permanent record (a predeclared value, a kept reading of a type text)
+// is kept as it is, wherever it stands; records of the same text around it
+// still share one record.
+TEST(SharedTypesTest, PermanentRecordsStayThemselves) {
+  EXPECT_TRUE(types::IntType().IsPermanent());
+  EXPECT_TRUE(T("Foo|int").IsPermanent());
+  EXPECT_TRUE(T("Foo|int").SameRecord(T("Foo|int")));
+  EXPECT_TRUE(types::UnknownValue().IsPermanent());
+  EXPECT_FALSE(types::MakeSimpleType("int").IsPermanent());
+  EXPECT_FALSE(Type().IsPermanent());
+  SharedTypes shared;
+  auto graph = std::make_shared<infer::TypeGraph>(4, 0);
+  auto& v = graph->MutableVertices();
+  v.push_back({0, 1, types::MakeSimpleType("string")});
+  v.push_back({2, 3, types::StringType()});
+  v.push_back({4, 5, types::MakeSimpleType("string")});
+  v.push_back({6, 7, types::IntType()});
+  shared.Share(*graph);
+  EXPECT_TRUE(v[1].type.SameRecord(types::StringType()));
+  EXPECT_TRUE(v[3].type.SameRecord(types::IntType()));
+  EXPECT_TRUE(v[2].type.SameRecord(v[0].type));
+  EXPECT_FALSE(v[0].type.IsPermanent());
+  for (const infer::TypeVertex& x : v)
+    EXPECT_EQ(x.type.TypeString(), x.Start == 6 ? "int" : "string");
+}
+
 // Workers share their graphs at the same time.
 TEST(SharedTypesTest, GraphsSharedFromSeveralThreads) {
   SharedTypes shared;
