@@ -78,7 +78,12 @@ IncludeGraph::Files::const_iterator IncludeGraph::FindLocked(std::string_view pa
   return it == index_.end() ? files_.end() : Files::const_iterator(it->second);
 }
 
+void IncludeGraph::ShareEntriesLocked(IncludeInfo& info) {
+  for (auto& [target, constants] : info.include_entry_constants) entry_pool_.Share(constants);
+}
+
 IncludeGraph::Files::iterator IncludeGraph::AddLocked(std::string path, IncludeInfo info) {
+  ShareEntriesLocked(info);
   auto it = files_.emplace(std::move(path), std::make_shared<IncludeInfo>(std::move(info))).first;
   index_.emplace(it->first, it);
   return it;
@@ -105,6 +110,7 @@ void IncludeGraph::UpdateLocked(IncludeInfo info) {
   auto it = FindLocked(info.path);
   if (it != files_.end()) {
     UnlinkLocked(it->first, *it->second);
+    ShareEntriesLocked(info);
     it->second = std::make_shared<IncludeInfo>(std::move(info));
   } else {
     std::string path = info.path;
@@ -195,6 +201,7 @@ IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
     PatchedMaps patched(revision);
     for (const auto& [target, patch] : revision.patched) patched.Apply(stored[target], patch);
     for (auto& [target, constants] : entries) stored.insert_or_assign(target, std::move(constants));
+    ShareEntriesLocked(*old);
     link(*old);
     return diff;
   }
@@ -202,6 +209,7 @@ IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
   revision.base.reset();
   if (old != nullptr) {
     unlink();
+    ShareEntriesLocked(info);
     it->second = std::make_shared<IncludeInfo>(std::move(info));
     link(*it->second);
   } else {

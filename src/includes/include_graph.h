@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ast/function_ref.h"
+#include "includes/constants_pool.h"
 #include "includes/include_info.h"
 
 namespace phpq::includes {
@@ -80,6 +81,7 @@ class IncludeGraph {
   void UpdateLocked(IncludeInfo info);
   void LinkLocked(const std::string& path, const IncludeInfo& info);
   void UnlinkLocked(const std::string& path, const IncludeInfo& old);
+  void ShareEntriesLocked(IncludeInfo& info);
 
   mutable std::shared_mutex mu_;
   // Ordered, so that visits run in path order and results never depend on
@@ -89,6 +91,7 @@ class IncludeGraph {
   std::unordered_map<std::string_view, Files::iterator> index_;
   std::unordered_map<std::string, std::set<std::string>> includers_;
   std::set<std::string> absolute_exporters_;
+  ConstantsPool entry_pool_;
   // Written under the write lock.
   std::atomic<uint64_t> generation_{0};
 };

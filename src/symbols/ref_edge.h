@@ -51,12 +51,14 @@ struct RefEdge {
 // A RefEdge whose texts are views: the index's interned targets and keys,
 // and the file's path as the holder of the edges keeps it. Stored exactly
 // as a RefEdge.
+// The kind comes last, beside the position's flag: a save holds one per
+// edge of the project at once.
 struct InternedEdge {
   std::string_view target_fqcn;
   std::string_view target_fqcn_lower;
-  RefKind kind = RefKind::kTypeRef;
   std::string_view file;
   std::optional<base::Position> pos;
+  RefKind kind = RefKind::kTypeRef;
 };
 
 // One edge of a file's edges, by its place among them, to point from one

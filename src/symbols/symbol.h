@@ -18,17 +18,18 @@
 
 namespace phpq::symbols {
 
-// One parameter of a function or method.
+// One parameter of a function or method. The flags come last, packed
+// together: the record is held once per parameter.
 struct ParamInfo {
-  std::string name;               // without the leading "$"
-  containers::InternedText type;  // type text
-  bool type_from_docblock = false;
-  bool has_default = false;
+  std::string name;                // without the leading "$"
+  containers::InternedText type;   // type text
   containers::Text default_value;  // rendered default
-  bool optional = false;
   // PHP version range -> type text (stubs)
   containers::CompactMap<std::string, std::string> versioned_types;
   containers::Text versioned_default_type;
+  bool type_from_docblock = false;
+  bool has_default = false;
+  bool optional = false;
   bool variadic = false;
   bool by_ref = false;
 

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "symbols/key_numbers.h"
+#include "symbols/kind_counts.h"
 #include "symbols/pools.h"
 #include "symbols/ref_edge.h"
 #include "symbols/sharded_shared_mutex.h"
@@ -207,22 +209,18 @@ class SymbolIndex {
     std::vector<StoredEdge> edges;
     std::vector<uint32_t> by_key;
   };
-  // One target key: the files with edges to it (ascending numbers) and
-  // their counts by RefKind value.
+  // One target key: the files with edges to it (ascending numbers), their
+  // counts by RefKind value, and the first of its targets, whose others
+  // follow through next_target_ (most keys have one).
   struct KeyEdges {
     std::string_view key;
     std::vector<uint32_t> files;
-    std::array<uint32_t, 19> by_kind;
+    KindCounts by_kind;
+    uint32_t first_target = kNoTarget;
     UsageCounts Counts() const;
     void Count(RefKind kind, int delta);
   };
-  // Hashes and compares interned texts by their address.
-  struct InternedHash {
-    size_t operator()(std::string_view s) const;
-  };
-  struct InternedEq {
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
+  static constexpr uint32_t kNoTarget = UINT32_MAX;
 
   // Under a held write lock.
   void InsertLocked(const SymbolPtr& symbol, InsertCache& cache);
@@ -249,6 +247,7 @@ class SymbolIndex {
   bool HasKeyLocked(const FileEdgeList& list, uint32_t key) const;
   void ClearEdgesLocked();
   uint32_t TargetId(std::string_view target, std::string_view key);
+  std::optional<uint32_t> KeyIdLocked(std::string_view key) const;
   uint32_t FileId(const std::string& file);
   uint32_t KeyOf(const StoredEdge& e) const { return target_key_[e.target]; }
   RefEdge CopyOut(const StoredEdge& e, uint32_t file_id) const;
@@ -285,12 +284,13 @@ class SymbolIndex {
   mutable std::unordered_map<std::string, SymbolPtr> inherited_cache_;
 
   mutable std::shared_mutex edges_mu_;
-  // Target texts as written (interned) and the number of their key.
+  // Target texts as written (interned), the number of their key, and the
+  // next target of that key.
   std::vector<std::string_view> targets_;
   std::vector<uint32_t> target_key_;
-  std::unordered_map<std::string_view, uint32_t, InternedHash, InternedEq> target_ids_;
+  std::vector<uint32_t> next_target_;
   std::vector<KeyEdges> keys_;
-  std::unordered_map<std::string_view, uint32_t> key_ids_;
+  KeyNumbers key_ids_;
   // File paths (views of their interned copy) and their edges by number.
   std::vector<std::string_view> files_;
   std::unordered_map<std::string_view, uint32_t> file_ids_;

@@ -115,37 +115,40 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
   return out;
 }
 
-size_t SymbolIndex::InternedHash::operator()(std::string_view s) const {
-  return std::hash<const void*>{}(s.data()) ^ s.size();
-}
-
-bool SymbolIndex::InternedEq::operator()(std::string_view a, std::string_view b) const {
-  return a.data() == b.data() && a.size() == b.size();
-}
-
 UsageCounts SymbolIndex::KeyEdges::Counts() const {
   UsageCounts out;
-  for (size_t k = 0; k < by_kind.size(); ++k) {
-    if (by_kind[k] != 0) out.Increment(static_cast<RefKind>(k), by_kind[k]);
-  }
+  by_kind.ForEach([&](size_t kind, uint32_t n) { out.Increment(static_cast<RefKind>(kind), n); });
   return out;
 }
 
 void SymbolIndex::KeyEdges::Count(RefKind kind, int delta) {
-  size_t k = static_cast<size_t>(kind);
-  if (k < by_kind.size()) by_kind[k] += delta;
+  by_kind.Add(static_cast<size_t>(kind), delta);
+}
+
+std::optional<uint32_t> SymbolIndex::KeyIdLocked(std::string_view key) const {
+  return key_ids_.Find(key, [this](uint32_t id) { return keys_[id].key; });
 }
 
 uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
-  // try_emplace: no node is made for a text already known.
-  auto [it, inserted] = target_ids_.try_emplace(target, static_cast<uint32_t>(targets_.size()));
-  if (inserted) {
-    auto [kit, new_key] = key_ids_.try_emplace(key, static_cast<uint32_t>(keys_.size()));
-    if (new_key) keys_.push_back(KeyEdges{key, {}, {}});
-    targets_.push_back(target);
-    target_key_.push_back(kit->second);
+  std::optional<uint32_t> key_id = KeyIdLocked(key);
+  if (key_id) {
+    // Interned texts are one copy each: the address names the text.
+    for (uint32_t t = keys_[*key_id].first_target; t != kNoTarget; t = next_target_[t]) {
+      if (targets_[t].data() == target.data() && targets_[t].size() == target.size()) return t;
+    }
+  } else {
+    key_id = static_cast<uint32_t>(keys_.size());
+    // A quarter more at a time, not twice as many: the keys stay for the
+    // index's life.
+    if (keys_.size() == keys_.capacity()) keys_.reserve(keys_.size() + keys_.size() / 4 + 16);
+    keys_.emplace_back().key = key;
+    key_ids_.Add(key, *key_id);
   }
-  return it->second;
+  const auto id = static_cast<uint32_t>(targets_.size());
+  targets_.push_back(target);
+  target_key_.push_back(*key_id);
+  next_target_.push_back(std::exchange(keys_[*key_id].first_target, id));
+  return id;
 }
 
 uint32_t SymbolIndex::FileId(const std::string& file) {
@@ -298,10 +301,10 @@ void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
   WriteLock lock(edges_mu_);
   if (run) {
     // One large batch: the tables take their size once.
-    target_ids_.reserve(target_ids_.size() + distinct.size());
-    key_ids_.reserve(key_ids_.size() + distinct.size());
+    key_ids_.Reserve(key_ids_.size() + distinct.size());
     targets_.reserve(targets_.size() + distinct.size());
     target_key_.reserve(target_key_.size() + distinct.size());
+    next_target_.reserve(next_target_.size() + distinct.size());
     keys_.reserve(keys_.size() + distinct.size());
   }
   std::vector<uint32_t> ids;
@@ -346,16 +349,15 @@ void SymbolIndex::ReserveEdges(int64_t n) {
   if (n <= 0) return;
   WriteLock lock(edges_mu_);
   size_t targets = static_cast<size_t>(n * 2 / 5 + 1);
-  if (target_ids_.empty()) target_ids_.reserve(targets);
-  if (key_ids_.empty()) key_ids_.reserve(targets);
+  if (key_ids_.size() == 0) key_ids_.Reserve(targets);
 }
 
 void SymbolIndex::ClearEdgesLocked() {
   targets_.clear();
   target_key_.clear();
-  target_ids_.clear();
+  next_target_.clear();
   keys_.clear();
-  key_ids_.clear();
+  key_ids_.Clear();
   files_.clear();
   file_ids_.clear();
   lists_.clear();
@@ -363,9 +365,9 @@ void SymbolIndex::ClearEdgesLocked() {
 }
 
 void SymbolIndex::AppendEdgesToLocked(std::string_view key, std::vector<RefEdge>& out) const {
-  auto it = key_ids_.find(key);
-  if (it == key_ids_.end()) return;
-  uint32_t key_id = it->second;
+  std::optional<uint32_t> found = KeyIdLocked(key);
+  if (!found) return;
+  const uint32_t key_id = *found;
   for (uint32_t file_id : keys_[key_id].files) {
     const FileEdgeList& list = lists_[file_id];
     auto first = std::partition_point(list.by_key.begin(), list.by_key.end(),
@@ -447,8 +449,8 @@ void SymbolIndex::FilesCallingFunctions(const std::unordered_set<std::string>& n
                                         std::set<std::string>& out) const {
   if (names.empty()) return;
   ReadLock lock(edges_mu_);
-  for (const auto& [key, key_id] : key_ids_) {
-    if (!names.contains(types::LowerText(ShortName(key)))) continue;
+  for (uint32_t key_id = 0; key_id < keys_.size(); ++key_id) {
+    if (!names.contains(types::LowerText(ShortName(keys_[key_id].key)))) continue;
     for (uint32_t file_id : keys_[key_id].files) {
       for (const StoredEdge& e : lists_[file_id].edges) {
         if (e.kind == RefKind::kFunctionCall && KeyOf(e) == key_id && !files_[file_id].empty()) {
@@ -538,9 +540,7 @@ UsageCounts SymbolIndex::UsageCountsOf(std::string_view name) const {
   for (const auto* table : {&external1_, &external2_, &external3_}) {
     if (auto it = (*table)->find(lower); it != (*table)->end()) total = total.Add(it->second);
   }
-  if (auto it = key_ids_.find(key); it != key_ids_.end()) {
-    total = total.Add(keys_[it->second].Counts());
-  }
+  if (std::optional<uint32_t> key_id = KeyIdLocked(key)) total = total.Add(keys_[*key_id].Counts());
   return total;
 }
 

@@ -284,5 +284,52 @@ TEST(IncludeGraphTest, EntryConstantsAreWhatEveryContributingIncluderAgreesOn) {
   EXPECT_FALSE(empty.has_includers);
 }
 
+// Equal entry constants of different records are stored once, yet every
+// record still reads and changes its own.
+TEST(IncludeGraphTest, EqualEntryConstantsShareOneMapWithoutLinkingTheRecords) {
+  const ConstantMap common{{"abspath", "/srv/"}, {"wpinc", "wp-includes"}};
+  IncludeGraph g;
+  for (const char* path : {"/a.php", "/b.php"}) {
+    IncludeInfo info = Info(path, {"/lib.php"});
+    info.include_entry_constants["/lib.php"] = ConstantMap(common);
+    g.Update(info);
+  }
+  const auto a = g.Shared("/a.php");
+  const auto b = g.Shared("/b.php");
+  EXPECT_TRUE(
+      a->include_entry_constants.at("/lib.php").SameMap(b->include_entry_constants.at("/lib.php")));
+
+  // Changing one record, whole or by a patch, leaves the other's map alone.
+  IncludeInfo changed = Info("/b.php", {"/lib.php"});
+  changed.include_entry_constants["/lib.php"] = ConstantMap{{"abspath", "/other/"}};
+  g.Update(changed);
+  IncludeRevision patch;
+  patch.info = Info("/a.php", {"/lib.php"});
+  patch.base = g.Shared("/a.php");
+  patch.patches.push_back({{"wpinc", std::string("inc")}});
+  patch.patched.emplace_back("/lib.php", 0);
+  EXPECT_TRUE(g.Revise(std::move(patch)).changed);
+  EXPECT_EQ(g.Get("/a.php")->include_entry_constants.at("/lib.php"),
+            (ConstantMap{{"abspath", "/srv/"}, {"wpinc", "inc"}}));
+  EXPECT_EQ(g.Get("/b.php")->include_entry_constants.at("/lib.php"),
+            (ConstantMap{{"abspath", "/other/"}}));
+  EXPECT_EQ(a->include_entry_constants.at("/lib.php"), common);
+
+  // Many records replaced over and over: the maps dropped from the pool
+  // are only those no record holds.
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 100; ++i) {
+      IncludeInfo info = Info("/f" + std::to_string(i) + ".php", {"/lib.php"});
+      info.include_entry_constants["/lib.php"] =
+          ConstantMap{{"n", std::to_string(i % 7 + round * 7)}};
+      g.Update(info);
+    }
+  }
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(g.Get("/f" + std::to_string(i) + ".php")->include_entry_constants.at("/lib.php"),
+              (ConstantMap{{"n", std::to_string(i % 7 + 14)}}));
+  }
+}
+
 }  // namespace
 }  // namespace phpq::includes

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -650,6 +651,53 @@ TEST(SymbolIndexEdgesTest, ABatchFiledAtOnceAnswersAsFileByFile) {
   for (SymbolIndex* index : {&file_by_file, &at_once}) index->RemoveFileEdges("c.php");
   EXPECT_EQ(Places(at_once.EdgesTo("App\\Foo")), Places(file_by_file.EdgesTo("App\\Foo")));
   EXPECT_EQ(at_once.UsageCountsOf("App\\Foo").static_calls, 0);
+}
+
+// Counts by kind stay exact as a key is met as one kind, then as many, and
+// files come and go; and every one of many keys is found again.
+TEST(SymbolIndexEdgesTest, CountsOfManyKindsAndManyKeysFollowTheFiles) {
+  const std::vector<RefKind> kinds = {
+      RefKind::kTypeRef,     RefKind::kInstantiates, RefKind::kStaticCall,
+      RefKind::kExtends,     RefKind::kConstRead,    RefKind::kImplements,
+      RefKind::kCallsMethod, RefKind::kUseStatement, RefKind::kStaticPropRead};
+  // file -> kinds of its edges to App\Foo, filed in this order; then files
+  // are removed and refiled.
+  const std::vector<std::pair<std::string, std::vector<size_t>>> steps = {
+      {"a.php", {0, 0, 1}}, {"b.php", {2}},          {"c.php", {3, 4, 5, 6}},
+      {"-c.php", {}},       {"d.php", {7, 8, 8, 1}}, {"-a.php", {}},
+      {"a.php", {0}},       {"-b.php", {}},          {"-d.php", {}},
+  };
+  SymbolIndex index;
+  std::map<std::string, std::vector<size_t>> live;
+  for (const auto& [step, of_file] : steps) {
+    SCOPED_TRACE(step);
+    if (step[0] == '-') {
+      index.RemoveFileEdges(step.substr(1));
+      live.erase(step.substr(1));
+    } else {
+      std::vector<RefEdge> edges;
+      for (size_t k : of_file) edges.push_back(Edge("App\\Foo", kinds[k]));
+      index.SetFileEdges(step, edges);
+      live[step] = of_file;
+    }
+    UsageCounts want;
+    for (const auto& [file, list] : live) {
+      for (size_t k : list) want.Increment(kinds[k], 1);
+    }
+    EXPECT_EQ(index.UsageCountsOf("app\\foo"), want);
+  }
+
+  std::vector<RefEdge> many;
+  for (int i = 0; i < 3000; ++i)
+    many.push_back(Edge("Lib\\C" + std::to_string(i), RefKind::kTypeRef));
+  index.SetFileEdges("many.php", many);
+  for (int i = 0; i < 3000; i += 7) {
+    const std::string name = "lib\\c" + std::to_string(i);
+    ASSERT_EQ(Places(index.EdgesTo(name)),
+              (std::vector<std::string>{"Lib\\C" + std::to_string(i) + "@many.php:1"}));
+    EXPECT_EQ(index.UsageCountsOf(name).type_refs, 1);
+  }
+  EXPECT_TRUE(index.EdgesTo("lib\\c3000").empty());
 }
 
 }  // namespace

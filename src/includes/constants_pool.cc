@@ -1,0 +1,45 @@
+#include "includes/constants_pool.h"
+
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
+namespace phpq::includes {
+namespace {
+
+uint64_t HashOf(const ConstantMap& map) {
+  uint64_t h = map.size();
+  const std::hash<std::string_view> hash;
+  for (const auto& [name, value] : map) {
+    h = (h ^ hash(name)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ hash(value)) * 0x9E3779B97F4A7C15ull;
+  }
+  return h;
+}
+
+}  // namespace
+
+void ConstantsPool::Share(SharedConstants& constants) {
+  if (constants.empty()) return;
+  std::vector<SharedConstants>& same_hash = by_hash_[HashOf(constants.get())];
+  for (const SharedConstants& kept : same_hash) {
+    if (kept == constants) {
+      constants = kept;
+      return;
+    }
+  }
+  same_hash.push_back(constants);
+  if (++count_ >= sweep_at_) Sweep();
+}
+
+void ConstantsPool::Sweep() {
+  count_ = 0;
+  for (auto it = by_hash_.begin(); it != by_hash_.end();) {
+    std::erase_if(it->second, [](const SharedConstants& c) { return c.Unshared(); });
+    count_ += it->second.size();
+    it = it->second.empty() ? by_hash_.erase(it) : std::next(it);
+  }
+  sweep_at_ = std::max<size_t>(64, 2 * count_);
+}
+
+}  // namespace phpq::includes
