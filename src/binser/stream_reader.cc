@@ -212,14 +212,28 @@ class Arrival {
 
 // Decompresses frame f into the body.
 Status DecompressFrame(std::span<const uint8_t> in, const Frame& f, uint8_t* body) {
-  ZSTD_DCtx* ctx = ZSTD_createDCtx();
-  if (ctx == nullptr) return base::Error("binser: cannot create a decompression context");
-  size_t rc = ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kWindowLogMax);
-  if (!ZSTD_isError(rc)) {
-    rc = ZSTD_decompressDCtx(ctx, body + f.content_at, f.content, in.data() + f.at, f.size);
+  // One context per thread serves all the frames it takes.
+  struct FreeContext {
+    void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
+  };
+  thread_local std::unique_ptr<ZSTD_DCtx, FreeContext> context;
+  if (!context) {
+    context.reset(ZSTD_createDCtx());
+    if (!context) return base::Error("binser: cannot create a decompression context");
+    const size_t rc = ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kWindowLogMax);
+    if (ZSTD_isError(rc)) {
+      context.reset();
+      return ZstdFailure(rc);
+    }
   }
-  ZSTD_freeDCtx(ctx);
-  if (ZSTD_isError(rc)) return ZstdFailure(rc);
+  ZSTD_DCtx* ctx = context.get();
+  const size_t rc =
+      ZSTD_decompressDCtx(ctx, body + f.content_at, f.content, in.data() + f.at, f.size);
+  if (ZSTD_isError(rc)) {
+    // A failed frame leaves nothing behind for the next one.
+    (void)ZSTD_DCtx_reset(ctx, ZSTD_reset_session_only);
+    return ZstdFailure(rc);
+  }
   if (rc != f.content) return Invalid("binser: the compressed body is shorter than declared");
   return std::nullopt;
 }
