@@ -6,6 +6,7 @@
 #include <barrier>
 #include <cstdint>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,7 @@ constexpr int kTrimThreshold = 16 * kMiB;
 // memory; one heap per processor makes the threads wait for each other.
 constexpr int kArenasPerProcessor = 2;
 
+#ifndef PHPQ_SANITIZED_MALLOC
 // How far each thread heap is made writable before the program starts. The
 // heaps of threads other than the first ignore M_TOP_PAD: each grows by the
 // pages a request lacks, one memory-map change each, thousands in a pass,
@@ -64,20 +66,27 @@ void MakeHeapsRoomy(int heaps) {
   std::vector<std::thread> threads;
   threads.reserve(heaps);
   for (int i = 0; i < heaps; ++i) {
-    threads.emplace_back([&all] {
-      void* blocks[kHeapRoomBlocks];
-      for (void*& b : blocks) {
-        b = std::malloc(kHeapRoomBlock);
-        // A write the compiler must keep, so that the block is really taken.
-        if (b != nullptr) *static_cast<volatile char*>(b) = 0;
-      }
-      all.arrive_and_wait();
-      for (void* b : blocks) std::free(b);
-    });
+    try {
+      threads.emplace_back([&all] {
+        void* blocks[kHeapRoomBlocks];
+        for (void*& b : blocks) {
+          b = std::malloc(kHeapRoomBlock);
+          // A write the compiler must keep, so that the block is really taken.
+          if (b != nullptr) *static_cast<volatile char*>(b) = 0;
+        }
+        all.arrive_and_wait();
+        for (void* b : blocks) std::free(b);
+      });
+    } catch (const std::system_error&) {
+      // No more threads: the heaps left grow as before.
+      for (int left = i; left < heaps; ++left) all.arrive_and_drop();
+      break;
+    }
   }
   for (std::thread& t : threads) t.join();
   mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
 }
+#endif
 
 bool Apply() {
 #ifdef PHPQ_SANITIZED_MALLOC
