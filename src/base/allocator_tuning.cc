@@ -3,7 +3,12 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <barrier>
 #include <cstdint>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/processor_count.h"
 
@@ -40,13 +45,60 @@ constexpr int kTrimThreshold = 16 * kMiB;
 // memory; one heap per processor makes the threads wait for each other.
 constexpr int kArenasPerProcessor = 2;
 
+#ifndef PHPQ_SANITIZED_MALLOC
+// How far each thread heap is made writable before the program starts. The
+// heaps of threads other than the first ignore M_TOP_PAD: each grows by the
+// pages a request lacks, one memory-map change each, thousands in a pass,
+// which every faulting thread then waits for. Made writable once, a heap
+// grows inside that room without one; untouched, it costs no memory. Two
+// blocks just below the largest threshold fill most of a heap's 64 MiB.
+constexpr int kHeapRoomBlocks = 2;
+constexpr size_t kHeapRoomBlock = 30 * size_t{kMiB};
+constexpr int kLargestMmapThreshold = 32 * kMiB;
+
+// Makes every heap the settings allow, each on a thread of its own, and
+// gives it its room. The heaps go back to the free list as the threads end,
+// for the program's threads to take.
+void MakeHeapsRoomy(int heaps) {
+  if (mallopt(M_MMAP_THRESHOLD, kLargestMmapThreshold) != 1) return;
+  // All at once, so that no thread takes another's heap.
+  std::barrier all(heaps);
+  std::vector<std::thread> threads;
+  threads.reserve(heaps);
+  for (int i = 0; i < heaps; ++i) {
+    try {
+      threads.emplace_back([&all] {
+        void* blocks[kHeapRoomBlocks];
+        for (void*& b : blocks) {
+          b = std::malloc(kHeapRoomBlock);
+          // A write the compiler must keep, so that the block is really taken.
+          if (b != nullptr) *static_cast<volatile char*>(b) = 0;
+        }
+        all.arrive_and_wait();
+        for (void* b : blocks) std::free(b);
+      });
+    } catch (const std::system_error&) {
+      // No more threads: the heaps left grow as before.
+      for (int left = i; left < heaps; ++left) all.arrive_and_drop();
+      break;
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+}
+#endif
+
 bool Apply() {
 #ifdef PHPQ_SANITIZED_MALLOC
   return false;
 #else
-  return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TOP_PAD, kTopPad) == 1 &&
-         mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 &&
-         mallopt(M_ARENA_MAX, kArenasPerProcessor * ProcessorCount()) == 1;
+  const int heaps = kArenasPerProcessor * ProcessorCount();
+  const bool set =
+      mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TOP_PAD, kTopPad) == 1 &&
+      mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 && mallopt(M_ARENA_MAX, heaps) == 1;
+  // The first thread's heap is not among them: it grows by M_TOP_PAD.
+  if (set) MakeHeapsRoomy(heaps - 1);
+  return set;
 #endif
 }
 

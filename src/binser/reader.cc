@@ -94,10 +94,12 @@ Reader::Reader(std::span<const uint8_t> bytes, bool strict)
 
 Reader Reader::Fork(size_t begin, size_t end, int depth) const {
   Reader fork(std::span<const uint8_t>(data_ + begin, end - begin), strict_);
+  fork.schema_at_.resize(schema_at_.size());
   for (const auto& [id, schema] : schemas_) {
     Schema& copy = fork.schemas_[id];
     copy.name = schema.name;
     copy.fields = schema.fields;
+    fork.schema_at_[id] = &copy;
   }
   fork.field_counts_ = field_counts_;
   fork.depth_ = depth;
@@ -368,15 +370,11 @@ Status Reader::ReadSchemaTable() {
     }
     if (field_counts_.size() <= id) field_counts_.resize(size_t{id} + 1, -1);
     field_counts_[id] = static_cast<int>(schema.fields.size());
-    schemas_.insert_or_assign(id, std::move(schema));
+    if (schema_at_.size() <= id) schema_at_.resize(size_t{id} + 1, nullptr);
+    schema_at_[id] = &schemas_.insert_or_assign(id, std::move(schema)).first->second;
   }
   pos_ += size;
   return std::nullopt;
-}
-
-Reader::Schema* Reader::FindSchema(uint16_t id) {
-  auto it = schemas_.find(id);
-  return it == schemas_.end() ? nullptr : &it->second;
 }
 
 base::Error Reader::TooDeep() const {

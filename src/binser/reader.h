@@ -258,7 +258,9 @@ class Reader final : public PrimitiveReader {
   Status Skip(uint8_t tag);
   Status SkipFields(const Schema& schema);
   Status SkipTypedArray();
-  Schema* FindSchema(uint16_t id);
+  Schema* FindSchema(uint16_t id) const {
+    return id < schema_at_.size() ? schema_at_[id] : nullptr;
+  }
   base::Error TooDeep() const;
   static base::Error UnknownTag(uint8_t tag);
   // Bytes of one typed-array element at least; 0 for an element tag outside
@@ -630,6 +632,8 @@ class Reader final : public PrimitiveReader {
   size_t pos_ = 0;
   size_t end_ = 0;
   std::unordered_map<uint16_t, Schema> schemas_;
+  // The entries of schemas_ by ID, null for none: found once per record.
+  std::vector<Schema*> schema_at_;
   std::vector<int> field_counts_;  // by schema ID; -1 for none
   bool strict_;
   bool in_memory_ = false;

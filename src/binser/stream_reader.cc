@@ -34,18 +34,66 @@ base::Result<size_t> ReadFull(ByteSource& source, std::span<uint8_t> into) {
   return have;
 }
 
-// Bytes allocated without being cleared first: every one is written before
-// it is read.
-using Bytes = std::unique_ptr<uint8_t[]>;
+// Bytes in pages of their own. A decompressed body gives its memory back to
+// the system as decoding leaves it behind: the decoded values grow while it
+// shrinks, instead of both being held whole at the end.
+class BodyPages {
+ public:
+  static base::Result<std::unique_ptr<BodyPages>> Map(size_t size) {
+    // A body of whole huge pages is mapped on a huge-page boundary and
+    // faulted in 2 MiB at a time.
+    const bool huge = size >= base::kHugePageBytes;
+    const size_t length = huge ? (size + base::kHugePageBytes - 1) & ~(base::kHugePageBytes - 1)
+                               : std::max<size_t>(size, 1);
+    void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (at == MAP_FAILED) {
+      return base::Fail(base::Error(fmt::format("binser: no memory for a body of {} bytes", size)));
+    }
+    const bool advised = huge && base::AdviseHugePages(at, length);
+    return std::unique_ptr<BodyPages>(
+        new BodyPages(static_cast<uint8_t*>(at), length, advised ? base::kHugePageBytes : 0));
+  }
+  ~BodyPages() { ::munmap(data_, length_); }
+  BodyPages(const BodyPages&) = delete;
+  BodyPages& operator=(const BodyPages&) = delete;
+
+  uint8_t* data() const { return data_; }
+
+  // Gives back the whole pages before `upto`.
+  void Release(size_t upto) {
+    static const size_t small_page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    // Whole huge pages only: giving back part of one would split it.
+    const size_t page = page_ != 0 ? page_ : small_page;
+    const size_t end = std::min(upto, length_) / page * page;
+    if (end <= released_) return;
+    (void)::madvise(data_ + released_, end - released_, MADV_DONTNEED);
+    released_ = end;
+  }
+
+ private:
+  BodyPages(uint8_t* data, size_t length, size_t page)
+      : data_(data), length_(length), page_(page) {}
+
+  uint8_t* data_;
+  size_t length_;
+  size_t page_;  // the page size given back in, 0 for the system's
+  size_t released_ = 0;
+};
 
 // The rest of `source`: as many bytes as it promises, fewer if it ends
-// sooner.
-base::Result<std::pair<Bytes, size_t>> ReadRest(ByteSource& source) {
+// sooner, read into pages of their own (huge ones for a large file, each
+// faulted in at once instead of 512 times).
+struct Rest {
+  std::unique_ptr<BodyPages> pages;
+  size_t size = 0;
+};
+base::Result<Rest> ReadRest(ByteSource& source) {
   const size_t promised = static_cast<size_t>(source.Remaining());
-  Bytes bytes(new uint8_t[std::max<size_t>(promised, 1)]);
-  auto got = ReadFull(source, {bytes.get(), promised});
+  auto pages = BodyPages::Map(promised);
+  if (!pages) return base::Fail(std::move(pages.error()));
+  auto got = ReadFull(source, {(*pages)->data(), promised});
   if (!got) return base::Fail(std::move(got.error()));
-  return std::pair{std::move(bytes), *got};
+  return Rest{std::move(*pages), *got};
 }
 
 // A zstd block holds at most 128 KiB and takes at least 3 bytes of frame, so
@@ -111,52 +159,6 @@ Status ZstdFailure(size_t rc) {
   return Invalid(std::string("binser: decompressing: ") + ZSTD_getErrorName(rc));
 }
 
-// A decompressed body in pages of its own, whose memory goes back to the
-// system as decoding leaves it behind: the decoded values grow while it
-// shrinks, instead of both being held whole at the end.
-class BodyPages {
- public:
-  static base::Result<std::unique_ptr<BodyPages>> Map(size_t size) {
-    // A body of whole huge pages is mapped on a huge-page boundary and
-    // faulted in 2 MiB at a time.
-    const bool huge = size >= base::kHugePageBytes;
-    const size_t length = huge ? (size + base::kHugePageBytes - 1) & ~(base::kHugePageBytes - 1)
-                               : std::max<size_t>(size, 1);
-    void* at = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (at == MAP_FAILED) {
-      return base::Fail(base::Error(fmt::format("binser: no memory for a body of {} bytes", size)));
-    }
-    const bool advised = huge && base::AdviseHugePages(at, length);
-    return std::unique_ptr<BodyPages>(
-        new BodyPages(static_cast<uint8_t*>(at), length, advised ? base::kHugePageBytes : 0));
-  }
-  ~BodyPages() { ::munmap(data_, length_); }
-  BodyPages(const BodyPages&) = delete;
-  BodyPages& operator=(const BodyPages&) = delete;
-
-  uint8_t* data() const { return data_; }
-
-  // Gives back the whole pages before `upto`.
-  void Release(size_t upto) {
-    static const size_t small_page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    // Whole huge pages only: giving back part of one would split it.
-    const size_t page = page_ != 0 ? page_ : small_page;
-    const size_t end = std::min(upto, length_) / page * page;
-    if (end <= released_) return;
-    (void)::madvise(data_ + released_, end - released_, MADV_DONTNEED);
-    released_ = end;
-  }
-
- private:
-  BodyPages(uint8_t* data, size_t length, size_t page)
-      : data_(data), length_(length), page_(page) {}
-
-  uint8_t* data_;
-  size_t length_;
-  size_t page_;  // the page size given back in, 0 for the system's
-  size_t released_ = 0;
-};
-
 // Frames of a body decompressed on several threads, and how much of the
 // body is whole from its start: the reader waits for that to grow.
 class Arrival {
@@ -210,14 +212,28 @@ class Arrival {
 
 // Decompresses frame f into the body.
 Status DecompressFrame(std::span<const uint8_t> in, const Frame& f, uint8_t* body) {
-  ZSTD_DCtx* ctx = ZSTD_createDCtx();
-  if (ctx == nullptr) return base::Error("binser: cannot create a decompression context");
-  size_t rc = ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kWindowLogMax);
-  if (!ZSTD_isError(rc)) {
-    rc = ZSTD_decompressDCtx(ctx, body + f.content_at, f.content, in.data() + f.at, f.size);
+  // One context per thread serves all the frames it takes.
+  struct FreeContext {
+    void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
+  };
+  thread_local std::unique_ptr<ZSTD_DCtx, FreeContext> context;
+  if (!context) {
+    context.reset(ZSTD_createDCtx());
+    if (!context) return base::Error("binser: cannot create a decompression context");
+    const size_t rc = ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kWindowLogMax);
+    if (ZSTD_isError(rc)) {
+      context.reset();
+      return ZstdFailure(rc);
+    }
   }
-  ZSTD_freeDCtx(ctx);
-  if (ZSTD_isError(rc)) return ZstdFailure(rc);
+  ZSTD_DCtx* ctx = context.get();
+  const size_t rc =
+      ZSTD_decompressDCtx(ctx, body + f.content_at, f.content, in.data() + f.at, f.size);
+  if (ZSTD_isError(rc)) {
+    // A failed frame leaves nothing behind for the next one.
+    (void)ZSTD_DCtx_reset(ctx, ZSTD_reset_session_only);
+    return ZstdFailure(rc);
+  }
   if (rc != f.content) return Invalid("binser: the compressed body is shorter than declared");
   return std::nullopt;
 }
@@ -351,7 +367,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
 
   auto rest = ReadRest(source);
   if (!rest) return base::Wrap(std::move(rest.error()), "binser: reading the body");
-  const std::span<const uint8_t> in(rest->first.get(), rest->second);
+  const std::span<const uint8_t> in(rest->pages->data(), rest->size);
   if ((mode & ~kModeBit) == 0) return DecodeInMemory(in, strict, decode);
 
   auto frames = FramesOf(in);
@@ -368,7 +384,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
         arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
       });
       // The compressed bytes are done with.
-      rest->first.reset();
+      rest->pages.reset();
     });
     Status decoded = DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
                                     body->get(), &arrival);

@@ -98,10 +98,17 @@ base::Result<CacheManifest> CacheFiles::LoadManifest() const {
   empty.files.emplace();
   std::error_code ec;
   if (!fs::exists(path, ec) && !ec) return empty;
-  std::ifstream in(path, std::ios::binary);
   std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  bool unread = false;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    unread = !in && !in.eof();
+  } catch (const std::ios_base::failure&) {
+    // A read error (a directory in its place) throws from the stream buffer.
+    unread = true;
+  }
+  if (unread) {
     return base::Fail("reading cache manifest " + path + ": cannot read", base::ErrorKind::kIo);
   }
   std::optional<CacheManifest> read = ParseManifestJson(text);
@@ -290,17 +297,26 @@ template <class Stored>
 base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
     std::optional<size_t> graphs_built, const SnapshotLoadHooks* hooks) const {
   RegisterCacheCodecs();
+  const auto proceed = [hooks] { return hooks == nullptr || !hooks->proceed || hooks->proceed(); };
   const std::string path = SnapshotPath();
   auto source = binser::OpenFileSource(path);
   if (!source) {
-    if (source.error().IsNotFound()) return std::nullopt;
+    if (source.error().IsNotFound() || !proceed()) return std::nullopt;
     return base::Fail(base::Wrap(std::move(source.error()), "opening project cache " + path));
   }
   Stored snapshot;
   snapshot.types.build_last = graphs_built;
   if constexpr (std::is_same_v<Stored, StoredSnapshotForIndex>) snapshot.hooks = hooks;
-  Status failed = binser::ReadStream(**source, snapshot, /*strict=*/true);
+  bool declined = false;
+  Status failed = binser::ReadStreamWith(**source, /*strict=*/true, [&](binser::Reader& r) {
+    if (!proceed()) {
+      declined = true;
+      return Status(base::Error("declined"));
+    }
+    return r.ReadInto(snapshot);
+  });
   source->reset();
+  if (declined || !proceed()) return std::nullopt;
   // The last entries are the last paths only when the keys come in path
   // order, as every save writes them; else all are built.
   if (!failed && graphs_built && !snapshot.types.keys_ascending) {

@@ -63,23 +63,47 @@ std::shared_ptr<base::Timers> ProcessTimers() {
 std::optional<base::Error> Workspace::LoadFromCache() {
   if (!cache_files_) return std::nullopt;
   Log().info("{}: loading the project cache from {}", root_, cache_files_->dir());
-  auto read = KeptManifest::Read(*cache_files_);
-  if (!read) return read.error();
-  const typecache::CacheManifest& manifest = read->manifest;
-  if (manifest.schema_version != typecache::kSchemaVersion) {
-    Log().info("{}: project cache has schema version {}, want {}: not loaded", root_,
-               manifest.schema_version, typecache::kSchemaVersion);
-    return std::nullopt;
+  // A fresh index lists a file's Symbols as the snapshot orders them, so
+  // the trees need not wait for it.
+  const bool fresh = symbols_->Len() == 0;
+  // The symbols, the edges and the scope trees go in as soon as they are
+  // read, only into an empty index: emptying it again is then all the
+  // undoing.
+  const bool early = fresh && symbols_->EdgeCount() == 0;
+  // Then the manifest is read beside the snapshot's first bytes, which
+  // decode only once it lets them.
+  std::optional<base::Result<KeptManifest>> read;
+  std::jthread manifest_reader;
+  if (early) {
+    manifest_reader =
+        std::jthread([this, &read] { read.emplace(KeptManifest::Read(*cache_files_)); });
+  } else {
+    read.emplace(KeptManifest::Read(*cache_files_));
   }
-  Log().info("{}: project cache manifest: {} files, {} directories", root_,
-             manifest.files ? manifest.files->size() : 0, manifest.dirs.size());
+  std::optional<bool> usable;
+  const auto manifest_usable = [&] {
+    if (usable) return *usable;
+    if (manifest_reader.joinable()) manifest_reader.join();
+    usable = read->has_value() && (*read)->manifest.schema_version == typecache::kSchemaVersion;
+    if (*usable) {
+      const typecache::CacheManifest& m = (*read)->manifest;
+      Log().info("{}: project cache manifest: {} files, {} directories", root_,
+                 m.files ? m.files->size() : 0, m.dirs.size());
+    }
+    return *usable;
+  };
+  // What an unusable manifest makes of the load.
+  const auto unusable = [&]() -> std::optional<base::Error> {
+    if (!*read) return read->error();
+    Log().info("{}: project cache has schema version {}, want {}: not loaded", root_,
+               (*read)->manifest.schema_version, typecache::kSchemaVersion);
+    return std::nullopt;
+  };
+  if (!early && !manifest_usable()) return unusable();
   // The store is trimmed below: into an untouched one only the graphs it
   // then keeps are built.
   std::optional<size_t> graphs_built;
   if (type_graphs_->Untouched()) graphs_built = typecache::CacheStore::kIdleCapacity;
-  // A fresh index lists a file's Symbols as the snapshot orders them, so
-  // the trees need not wait for it.
-  const bool fresh = symbols_->Len() == 0;
 
   // The parts go to tables of their own, each part freed by the task that
   // used it. The per-file maps are made here and put in under the lock
@@ -117,9 +141,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     }
   };
 
-  // The symbols, the edges and the scope trees go in as soon as they are
-  // read, while the rest still decodes; a load that then fails empties the
-  // index again.
+  // A load that fails after the early parts went in empties the index
+  // again.
   size_t edge_files = 0;
   size_t early_trees = 0;
   size_t symbol_parts = 0;
@@ -168,6 +191,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     });
   };
   hooks.scopes_replaced = [&] { scopes_replaced = true; };
+  hooks.proceed = manifest_usable;
   // After the load: by_file is whole, and so are the trees attached early.
   const auto join_file_symbols = [&] {
     if (attach_trees.joinable()) {
@@ -189,9 +213,11 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     symbol_parts = edge_parts = scope_parts = 0;
     scopes_replaced = false;
   };
-  // Only into an empty index: emptying it again is then all the undoing.
-  const bool early = fresh && symbols_->EdgeCount() == 0;
   auto loaded = cache_files_->LoadSnapshotForIndex(graphs_built, early ? &hooks : nullptr);
+  if (!manifest_usable()) {
+    undo_early();
+    return unusable();
+  }
   if (loaded && *loaded && (symbol_parts > 1 || edge_parts > 1 || scope_parts > 1)) {
     // Read twice, or a part stored twice: read again, to the letter.
     undo_early();
@@ -207,6 +233,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     return std::nullopt;
   }
   typecache::CacheSnapshot& snapshot = **loaded;
+  const typecache::CacheManifest& manifest = (*read)->manifest;
   if (symbol_parts == 0) take_symbols(std::move(snapshot.symbols));
   if (edge_parts == 0) {
     edge_files = snapshot.prepared_edges.files.size();
@@ -310,7 +337,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   {
     std::unique_lock lock(mu_);
     counts_.from_cache = covered;
-    loaded_manifest_ = std::move(*read);
+    loaded_manifest_ = std::move(**read);
   }
   snapshot = {};
   return std::nullopt;

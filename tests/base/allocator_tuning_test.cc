@@ -4,8 +4,12 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
 
 namespace phpq::base {
 namespace {
@@ -45,6 +49,38 @@ TEST(AllocatorTuning, AppliesOnceAndMovesLargeBlocksToTheHeap) {
   std::free(large);
   EXPECT_EQ(MappedBlockBytes(), before);
   std::free(medium);
+}
+
+// The bytes of the writable mapping that starts at `at`, from the process's
+// memory map; 0 for none.
+uintptr_t WritableBytesAt(uintptr_t at) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    const size_t dash = line.find('-');
+    const size_t space = line.find(' ');
+    if (dash == std::string::npos || space == std::string::npos) continue;
+    const uintptr_t begin = std::stoull(line.substr(0, dash), nullptr, 16);
+    const uintptr_t end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
+    if (begin == at) return line.compare(space + 1, 2, "rw") == 0 ? end - begin : 0;
+  }
+  return 0;
+}
+
+// A thread's heap is writable far beyond its first block from the start, so
+// that it grows without changing the memory map.
+TEST(AllocatorTuning, ThreadHeapsAreWritableAhead) {
+  if (!TuneAllocator()) GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+  uintptr_t block = 0;
+  std::thread([&block] {
+    void* small = std::malloc(64);
+    block = reinterpret_cast<uintptr_t>(small);
+    std::free(small);
+  }).join();
+  ASSERT_NE(block, 0u);
+  // glibc's thread heaps lie on 64 MiB boundaries.
+  const uintptr_t heap = block & ~((uintptr_t{64} << 20) - 1);
+  EXPECT_GE(WritableBytesAt(heap), uintptr_t{48} << 20);
 }
 
 TEST(AllocatorTuning, AdvisesOnlyWholeHugePages) {

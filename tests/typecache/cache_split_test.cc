@@ -189,19 +189,25 @@ TEST(CacheSplitTest, EdgesLoadedForTheIndexAreThoseItWouldPrepare) {
     batch.push_back(std::move(entry));
   }
   const symbols::PreparedEdges want = symbols::SymbolIndex::PrepareEdges(batch);
-  const symbols::PreparedEdges& got = (*indexed)->prepared_edges;
-  ASSERT_EQ(got.files.size(), want.files.size());
-  for (size_t f = 0; f < want.files.size(); ++f) {
-    const auto& a = got.files[f];
-    const auto& b = want.files[f];
-    ASSERT_EQ(a.path, b.path);
-    ASSERT_EQ(a.targets, b.targets) << a.path;
-    ASSERT_EQ(a.edges.size(), b.edges.size()) << a.path;
-    for (size_t i = 0; i < b.edges.size(); ++i) {
-      EXPECT_EQ(a.edges[i].target, b.edges[i].target);
-      EXPECT_EQ(a.edges[i].kind, b.edges[i].kind);
-      EXPECT_EQ(a.edges[i].has_pos, b.edges[i].has_pos);
-      EXPECT_EQ(a.edges[i].pos, b.edges[i].pos);
+  // Loaded again, by threads that met the targets before.
+  auto again = files.LoadSnapshotForIndex();
+  ASSERT_TRUE(again && *again);
+  for (const symbols::PreparedEdges* got_in :
+       {&(*indexed)->prepared_edges, &(*again)->prepared_edges}) {
+    const symbols::PreparedEdges& got = *got_in;
+    ASSERT_EQ(got.files.size(), want.files.size());
+    for (size_t f = 0; f < want.files.size(); ++f) {
+      const auto& a = got.files[f];
+      const auto& b = want.files[f];
+      ASSERT_EQ(a.path, b.path);
+      ASSERT_EQ(a.targets, b.targets) << a.path;
+      ASSERT_EQ(a.edges.size(), b.edges.size()) << a.path;
+      for (size_t i = 0; i < b.edges.size(); ++i) {
+        EXPECT_EQ(a.edges[i].target, b.edges[i].target);
+        EXPECT_EQ(a.edges[i].kind, b.edges[i].kind);
+        EXPECT_EQ(a.edges[i].has_pos, b.edges[i].has_pos);
+        EXPECT_EQ(a.edges[i].pos, b.edges[i].pos);
+      }
     }
   }
   // The rest of the snapshot is the same either way.

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <stop_token>
 #include <thread>
@@ -304,6 +305,53 @@ TEST_F(IndexPassTest, SnapshotFailingAfterItsEdgesLeavesTheIndexEmpty) {
   EXPECT_EQ(cut->Symbols().Len(), first->Symbols().Len());
   EXPECT_EQ(cut->EdgesTo("A").size(), first->EdgesTo("A").size());
   EXPECT_NE(cut->LookupSymbol("N\\C"), nullptr);
+}
+
+// The manifest is read beside the snapshot: one of another schema, or one
+// that cannot be read, still leaves the snapshot unloaded and in place, even
+// a damaged one.
+TEST_F(IndexPassTest, ManifestOfAnotherSchemaLeavesTheSnapshotUnloaded) {
+  auto first = Indexed();
+  const typecache::CacheFiles files = *first->CacheFiles();
+  std::ifstream in(files.ManifestPath(), std::ios::binary);
+  const std::string manifest((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  const std::string key = "\"schema_version\": ";
+  const size_t at = manifest.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const size_t end = manifest.find(',', at);
+  const std::string other = manifest.substr(0, at + key.size()) +
+                            std::to_string(typecache::kSchemaVersion + 1) + manifest.substr(end);
+  std::ofstream(files.ManifestPath(), std::ios::binary | std::ios::trunc) << other;
+  const auto size = fs::file_size(files.SnapshotPath());
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged snapshot" : "whole snapshot");
+    if (damaged) fs::resize_file(files.SnapshotPath(), size / 2);
+    ::testing::internal::CaptureStderr();
+    auto ws = Open();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("want " + std::to_string(typecache::kSchemaVersion) + ": not loaded"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("unreadable"), std::string::npos) << err;
+    EXPECT_EQ(ws->LastPassCounts().from_cache, 0u);
+    EXPECT_EQ(ws->Symbols().Len(), 0u);
+    EXPECT_EQ(ws->Symbols().EdgeCount(), 0u);
+    EXPECT_TRUE(fs::exists(files.SnapshotPath()));
+    EXPECT_TRUE(fs::exists(files.ManifestPath()));
+  }
+  // A manifest that is not a file cannot be read: its error, and the
+  // snapshot stays.
+  fs::remove(files.ManifestPath());
+  fs::create_directory(files.ManifestPath());
+  ::testing::internal::CaptureStderr();
+  auto unreadable = Open();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("manifest.json: cannot read"), std::string::npos) << err;
+  EXPECT_EQ(unreadable->LastPassCounts().from_cache, 0u);
+  EXPECT_EQ(unreadable->Symbols().Len(), 0u);
+  EXPECT_TRUE(fs::exists(files.SnapshotPath()));
+  fs::remove(files.ManifestPath());
 }
 
 // The snapshot's trees get their Symbols while the rest is read; the
