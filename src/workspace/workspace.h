@@ -545,7 +545,8 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // The pass's edge writer, which may outlive its pass; joined by the next
   // pass and by destruction, before any member it uses goes.
   std::jthread edge_writer_;
-  // Gives the pass's freed memory back while its save begins.
+  // Gives the pass's freed memory back while its save begins, and the rest
+  // once the save is over.
   std::jthread pass_trim_;
 };
 

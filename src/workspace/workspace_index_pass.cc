@@ -283,7 +283,9 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
 
 void Workspace::ReleasePassMemory() {
   type_graphs_->Trim();
-  malloc_trim(0);
+  // Beside whatever comes next: the trim walks every heap, and the index is
+  // ready without it. Joins the pass's own trim first.
+  pass_trim_ = std::jthread([] { malloc_trim(0); });
 }
 
 PassCounts Workspace::LastPassCounts() const {
