@@ -136,14 +136,38 @@ ScopeTree::ScopeTree(std::string path, std::vector<std::unique_ptr<Scope>> nodes
 const Scope* ScopeTree::ScopeAt(int64_t offset) const { return ScopeAt(offset, false); }
 
 const Scope* ScopeTree::ScopeAt(int64_t offset, bool by_start) const {
+  if (by_start) return ScopeAtInStartOrder(offset);
   const Scope* best = root_;
   int64_t best_span = std::numeric_limits<int64_t>::max();
   for (const auto& s : nodes_) {
-    if (by_start && (!s->pos || offset < s->pos->StartPos)) break;
     if (!s->pos || offset < s->pos->StartPos || offset > s->pos->EndPos) continue;
     const int64_t span = Span(*s->pos);
     if (span < best_span || (span == best_span && best != nullptr && s->depth > best->depth)) {
       best = s.get();
+      best_span = span;
+    }
+  }
+  return best;
+}
+
+const Scope* ScopeTree::ScopeAtInStartOrder(int64_t offset) const {
+  // The same choice as the full search (smallest span, then the deepest,
+  // then the first in order), found from the last scope that starts at or
+  // before the offset backwards: a scope that starts further back than the
+  // best span cannot hold the offset in a smaller or equal span, nor can any
+  // before it.
+  const auto cut = std::partition_point(nodes_.begin(), nodes_.end(), [offset](const auto& s) {
+    return s->pos && s->pos->StartPos <= offset;
+  });
+  const Scope* best = root_;
+  int64_t best_span = std::numeric_limits<int64_t>::max();
+  for (auto it = cut; it != nodes_.begin();) {
+    const Scope* s = (--it)->get();
+    if (offset - s->pos->StartPos > best_span) break;
+    if (offset > s->pos->EndPos) continue;
+    const int64_t span = Span(*s->pos);
+    if (span < best_span || (span == best_span && s->depth >= best->depth)) {
+      best = s;
       best_span = span;
     }
   }

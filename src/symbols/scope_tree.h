@@ -95,6 +95,7 @@ class ScopeTree {
   // starts after the offset.
   const Scope* ScopeAt(int64_t offset, bool by_start) const;
   Scope* MutableScopeAt(int64_t offset, bool by_start);
+  const Scope* ScopeAtInStartOrder(int64_t offset) const;
   bool InStartOrder() const;
   void RebuildImportSymbols();
 
