@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <type_traits>
 
 #include "symbols/symbol_index.h"
@@ -47,7 +48,12 @@ class Hasher {
   template <typename E>
   requires std::is_enum_v<E>
   void Add(E e) { Word(static_cast<uint64_t>(e)); }
-  void Add(const types::Type& t) { Add(t ? t.TypeString() : std::string()); }
+  // The type's text, written into one buffer reused for every type.
+  void Add(const types::Type& t) {
+    type_text_.clear();
+    if (t) t.AppendTypeString(type_text_);
+    Add(std::string_view(type_text_));
+  }
   void Add(const std::optional<base::Position>& p) {
     Word(p.has_value());
     if (!p) return;
@@ -91,6 +97,7 @@ class Hasher {
 
  private:
   uint64_t h_ = kOffsetBasis;
+  std::string type_text_;
 };
 
 }  // namespace
