@@ -156,7 +156,8 @@ closure_use_var:
   | T_AMPERSAND_TYPE T_VARIABLE { $$ = expr::ClosureUse(p, $1, $2); }
 ;
 
-function_call:
+/* Calls: rules of callable_variable, where they always stood in order. */
+callable_variable:
     name argument_list /* 472 */ { $$ = expr::FunctionCall(p, $1, $2); }
   | name '(' T_ELLIPSIS ')' /* 473 */ { $$ = expr::FirstClassFunctionCall(p, $1, $2, $3, $4); }
   | class_name T_PAAMAYIM_NEKUDOTAYIM static_member_name argument_list /* 474 */
@@ -279,12 +280,10 @@ callable_variable:
       { $$ = expr::MethodCall(p, $1, $2, $3, $4); }
   | fully_dereferenceable T_NULLSAFE_OBJECT_OPERATOR member_name '(' T_ELLIPSIS ')' /* 532 */
       { $$ = expr::FirstClassMethodCall(p, $1, $2, $3, $4, $5, $6); }
-  | function_call /* 533 */ { $$ = $1; }
 ;
 
 variable:
     callable_variable /* 534 */ { $$ = $1; }
-  | static_property /* 535 */ { $$ = $1; }
   | fully_dereferenceable T_OBJECT_OPERATOR member_name /* 536 */ { $$ = expr::PropertyFetch(p, $1, $2, $3); }
   | fully_dereferenceable T_NULLSAFE_OBJECT_OPERATOR member_name /* 537 */ { $$ = expr::PropertyFetch(p, $1, $2, $3); }
 ;
@@ -295,7 +294,8 @@ simple_variable:
   | '$' simple_variable /* 540 */ { $$ = expr::VariableVariable(p, $1, $2); }
 ;
 
-static_property:
+/* Static properties: rules of variable. */
+variable:
     class_name T_PAAMAYIM_NEKUDOTAYIM simple_variable /* 541 */ { $$ = expr::StaticPropertyFetch(p, $1, $2, $3); }
   | dereferenceable_class_ref T_PAAMAYIM_NEKUDOTAYIM simple_variable /* 542 */ { $$ = expr::StaticPropertyFetch(p, $1, $2, $3); }
 ;
