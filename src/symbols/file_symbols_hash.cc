@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <optional>
-#include <string>
 #include <type_traits>
 
 #include "symbols/symbol_index.h"
@@ -48,12 +47,7 @@ class Hasher {
   template <typename E>
   requires std::is_enum_v<E>
   void Add(E e) { Word(static_cast<uint64_t>(e)); }
-  // The type's text, written into one buffer reused for every type.
-  void Add(const types::Type& t) {
-    type_text_.clear();
-    if (t) t.AppendTypeString(type_text_);
-    Add(std::string_view(type_text_));
-  }
+  void Add(const types::Type& t) { Add(t ? t.TypeString() : std::string()); }
   void Add(const std::optional<base::Position>& p) {
     Word(p.has_value());
     if (!p) return;
@@ -97,7 +91,6 @@ class Hasher {
 
  private:
   uint64_t h_ = kOffsetBasis;
-  std::string type_text_;
 };
 
 }  // namespace
