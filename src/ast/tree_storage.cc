@@ -62,4 +62,9 @@ std::string_view TreeStorage::CopyBytes(std::string_view a, std::string_view b) 
   return std::string_view(p, n);
 }
 
+void FreshArea::StartStorage() {
+  current_ = std::make_shared<TreeStorage>(TreeStorage::kFreshFirstChunkBytes);
+  storage_ = current_.get();
+}
+
 }  // namespace phpq::ast

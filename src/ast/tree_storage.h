@@ -34,7 +34,7 @@ class TreeStorage {
 
   // The same without the zeroing, for callers that initialise what they
   // place there. Inline: the parser takes every node of a fresh tree here.
-  void* AllocateUninitialized(size_t bytes, size_t align) {
+  [[gnu::always_inline]] void* AllocateUninitialized(size_t bytes, size_t align) {
     const size_t pad = (0 - reinterpret_cast<uintptr_t>(cur_)) & (align - 1);
     if (bytes != 0 && pad + bytes <= left_) [[likely]] {
       std::byte* result = cur_ + pad;
@@ -74,7 +74,9 @@ class TreeStorage {
 class FreshArea {
  public:
   void* Allocate(size_t bytes, size_t align) { return Storage().Allocate(bytes, align); }
-  void* AllocateUninitialized(size_t bytes, size_t align) {
+  // Always inline: GCC keeps it out of line in the many node pools, and the
+  // call costs more than the bump it does.
+  [[gnu::always_inline]] void* AllocateUninitialized(size_t bytes, size_t align) {
     return Storage().AllocateUninitialized(bytes, align);
   }
   std::string_view CopyBytes(std::string_view a, std::string_view b) {
@@ -94,13 +96,12 @@ class FreshArea {
   bool HasStorage() const { return current_ != nullptr; }
 
  private:
-  TreeStorage& Storage() {
-    if (storage_ == nullptr) [[unlikely]] {
-      current_ = std::make_shared<TreeStorage>(TreeStorage::kFreshFirstChunkBytes);
-      storage_ = current_.get();
-    }
+  [[gnu::always_inline]] TreeStorage& Storage() {
+    if (storage_ == nullptr) [[unlikely]]
+      StartStorage();
     return *storage_;
   }
+  void StartStorage();
 
   std::shared_ptr<TreeStorage> current_;
   TreeStorage* storage_ = nullptr;  // current_, without the shared_ptr's indirection

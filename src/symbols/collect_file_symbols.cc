@@ -352,7 +352,11 @@ void DeclarationCollector::ScanExpression(const ast::Node* expr, ExpressionFinds
     }
     const size_t first = scan_stack_.size();
     ast::ForEachChildInline(n, [&](const ast::Node* child) {
-      scan_stack_.push_back({child, n->node_type, nested});
+      // Leaves (no child fields) are neither calls nor classes nor
+      // functions, nor hold any.
+      if (!ast::ChildSlots(child->node_type).empty()) {
+        scan_stack_.push_back({child, n->node_type, nested});
+      }
     });
     // Children were pushed in field order; the first must come off first.
     std::reverse(scan_stack_.begin() + static_cast<std::ptrdiff_t>(first), scan_stack_.end());

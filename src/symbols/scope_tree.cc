@@ -133,13 +133,10 @@ ScopeTree::ScopeTree(std::string path, std::vector<std::unique_ptr<Scope>> nodes
   SortNodes();
 }
 
-const Scope* ScopeTree::ScopeAt(int64_t offset) const { return ScopeAt(offset, false); }
-
-const Scope* ScopeTree::ScopeAt(int64_t offset, bool by_start) const {
+const Scope* ScopeTree::ScopeAt(int64_t offset) const {
   const Scope* best = root_;
   int64_t best_span = std::numeric_limits<int64_t>::max();
   for (const auto& s : nodes_) {
-    if (by_start && (!s->pos || offset < s->pos->StartPos)) break;
     if (!s->pos || offset < s->pos->StartPos || offset > s->pos->EndPos) continue;
     const int64_t span = Span(*s->pos);
     if (span < best_span || (span == best_span && best != nullptr && s->depth > best->depth)) {
@@ -150,16 +147,49 @@ const Scope* ScopeTree::ScopeAt(int64_t offset, bool by_start) const {
   return best;
 }
 
-Scope* ScopeTree::MutableScopeAt(int64_t offset, bool by_start) {
-  return const_cast<Scope*>(ScopeAt(offset, by_start));
+std::vector<ScopeTree::OrderedScope> ScopeTree::ScopesByStart() const {
+  std::vector<OrderedScope> starts;
+  starts.reserve(nodes_.size());
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i]->pos) starts.push_back({nodes_[i].get(), static_cast<uint32_t>(i)});
+  }
+  std::sort(starts.begin(), starts.end(), [](const OrderedScope& a, const OrderedScope& b) {
+    if (a.scope->pos->StartPos != b.scope->pos->StartPos) {
+      return a.scope->pos->StartPos < b.scope->pos->StartPos;
+    }
+    return a.order < b.order;
+  });
+  return starts;
 }
 
-bool ScopeTree::InStartOrder() const {
-  const auto start = [](const std::unique_ptr<Scope>& s) {
-    return s->pos ? static_cast<int64_t>(s->pos->StartPos) : std::numeric_limits<int64_t>::max();
-  };
-  return std::is_sorted(nodes_.begin(), nodes_.end(),
-                        [&](const auto& a, const auto& b) { return start(a) < start(b); });
+Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) {
+  // ScopeAt's choice (the smallest range, then the deepest, then the first
+  // in node order), searched from the last scope that starts at or before
+  // the offset backwards: one that starts further back than the best range
+  // is long cannot hold the offset in a range as small, nor can any before
+  // it. Each lookup of ScopeAt's full search reads every scope: quadratic
+  // in a file of many functions.
+  const auto cut = std::partition_point(starts.begin(), starts.end(), [offset](const auto& e) {
+    return e.scope->pos->StartPos <= offset;
+  });
+  Scope* best = root_;
+  int64_t best_span = std::numeric_limits<int64_t>::max();
+  uint32_t best_order = 0;
+  for (auto it = cut; it != starts.begin();) {
+    const OrderedScope& e = *--it;
+    const base::Position& pos = *e.scope->pos;
+    if (offset - pos.StartPos > best_span) break;
+    if (offset > pos.EndPos) continue;
+    const int64_t span = Span(pos);
+    if (span < best_span ||
+        (span == best_span && (e.scope->depth > best->depth ||
+                               (e.scope->depth == best->depth && e.order < best_order)))) {
+      best = e.scope;
+      best_span = span;
+      best_order = e.order;
+    }
+  }
+  return best;
 }
 
 void ScopeTree::RebuildImportSymbols() {
@@ -177,12 +207,10 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
 
 void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations) {
   if (file_declarations) RebuildImportSymbols();
-  // Each lookup reads every scope otherwise: quadratic in a class of many
-  // methods.
-  const bool by_start = InStartOrder();
+  const std::vector<OrderedScope> starts = ScopesByStart();
   for (const SymbolPtr& symbol : symbols) {
     if (symbol == nullptr || !symbol->pos) continue;
-    Scope* scope = MutableScopeAt(symbol->pos->StartPos, by_start);
+    Scope* scope = ScopeAt(starts, symbol->pos->StartPos);
     if (scope == nullptr) scope = root_;
     if (scope == nullptr) continue;
     if (scope->pos && scope->pos->StartPos == symbol->pos->StartPos &&

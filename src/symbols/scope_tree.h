@@ -90,12 +90,15 @@ class ScopeTree {
   void AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations);
   // SortNodes without rebuilding the import symbols.
   void SortByPosition();
-  // ScopeAt; `by_start` when the scopes are in order of their start (those
-  // without a position last), so that the search ends at the first that
-  // starts after the offset.
-  const Scope* ScopeAt(int64_t offset, bool by_start) const;
-  Scope* MutableScopeAt(int64_t offset, bool by_start);
-  bool InStartOrder() const;
+  // A scope with a position and its place in nodes_.
+  struct OrderedScope {
+    Scope* scope;
+    uint32_t order;
+  };
+  // The scopes with a position, by start, then by their place in nodes_.
+  std::vector<OrderedScope> ScopesByStart() const;
+  // ScopeAt over ScopesByStart, without reading every scope.
+  Scope* ScopeAt(std::span<const OrderedScope> starts, int64_t offset);
   void RebuildImportSymbols();
 
   std::string path_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "base/text.h"
 #include "symbols/names.h"
 #include "types/intern.h"
@@ -55,16 +57,39 @@ bool HasCapital(std::string_view text) {
   return false;
 }
 
+// Eight ASCII bytes with 'A'..'Z' lowered; each byte is below 0x80, so the
+// per-byte sums below carry into no neighbour.
+uint64_t LowerAsciiWord(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  const uint64_t at_least_a = w + kOnes * (0x80 - 'A');
+  const uint64_t above_z = w + kOnes * (0x80 - 'Z' - 1);
+  return w | (((at_least_a & ~above_z) & (kOnes * 0x80)) >> 2);
+}
+
 // types::LowerText(text) into buf, reusing its storage for ASCII text.
+// Eight bytes a step: fully qualified names run to dozens of bytes.
 void AssignLower(std::string_view text, std::string& buf) {
-  buf.resize(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t n = text.size();
+  buf.resize(n);
+  char* out = buf.data();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w & 0x8080808080808080ULL) != 0) {
+      buf = types::LowerText(text);
+      return;
+    }
+    w = LowerAsciiWord(w);
+    std::memcpy(out + i, &w, 8);
+  }
+  for (; i < n; ++i) {
     const char c = text[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
       buf = types::LowerText(text);
       return;
     }
-    buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
   }
 }
 

@@ -5,6 +5,10 @@
 #include <set>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "ast/child_slots.h"
 #include "ast/walk.h"
 #include "base/text.h"
@@ -329,6 +333,48 @@ bool MarkerWordAt(std::string_view text, size_t at) {
   return false;
 }
 
+// Whether a marker word starts anywhere in [from, to) (from >= 1), as
+// MarkerWordAt at each offset finds. Comment bytes run to many kilobytes, so
+// the offsets where one could start are picked out sixteen at a time first:
+// a first letter of a marker word, in either case, after a byte that is no
+// letter, digit or byte from 128 up (every byte a marker may follow is such).
+bool AnyMarkerWordIn(std::string_view text, size_t from, size_t to) {
+  size_t at = from;
+#ifdef __SSE2__
+  const char* base = text.data();
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  for (; to - at >= 16; at += 16) {
+    const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at));
+    const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + at - 1));
+    // Setting bit 5 folds the case of a letter and maps no other byte onto
+    // one.
+    const __m128i folded = _mm_or_si128(cur, case_bit);
+    __m128i first = _mm_setzero_si128();
+#pragma GCC unroll 8
+    for (std::string_view word : kTodoMarkerWords) {
+      first = _mm_or_si128(first, _mm_cmpeq_epi8(folded, _mm_set1_epi8(word[0] | 0x20)));
+    }
+    const __m128i prev_folded = _mm_or_si128(prev, case_bit);
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(prev_folded, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                       _mm_set1_epi8(static_cast<char>(-128 + 26)));
+    const __m128i digit =
+        _mm_cmplt_epi8(_mm_add_epi8(prev, _mm_set1_epi8(static_cast<char>(128 - '0'))),
+                       _mm_set1_epi8(static_cast<char>(-128 + 10)));
+    const __m128i high = _mm_cmplt_epi8(prev, _mm_setzero_si128());
+    const __m128i word_byte = _mm_or_si128(_mm_or_si128(letter, digit), high);
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(word_byte, first)));
+    for (; m != 0; m &= m - 1) {
+      if (MarkerWordAt(text, at + static_cast<size_t>(__builtin_ctz(m)))) return true;
+    }
+  }
+#endif
+  for (; at < to; ++at) {
+    if (MarkerWordAt(text, at)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool MayHoldTodos(std::string_view text) {
@@ -376,9 +422,8 @@ bool MayHoldTodos(std::string_view text) {
       continue;
     }
     // The opener's own first byte is never a marker's.
-    for (size_t at = std::max(open + 1, covered); at < end; ++at) {
-      if (MarkerWordAt(text, at)) return true;
-    }
+    const size_t first = std::max(open + 1, covered);
+    if (first < end && AnyMarkerWordIn(text, first, end)) return true;
     covered = std::max(covered, end);
   }
   return false;

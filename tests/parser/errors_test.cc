@@ -113,6 +113,38 @@ TEST(SyntaxErrorTest, TextsAndPositions) {
   }
 }
 
+// Reports right after a literal or an operator expression, where the
+// grammar reduces straight to an expression: the state that finds the error
+// and the tokens it expects are those of the longer rule chain before.
+TEST(SyntaxErrorTest, ReportsRightAfterLiteralsAndOperators) {
+  struct Case {
+    std::string text;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"<?php echo 1 2;", "syntax error: unexpected number \"2\", expecting ';' or ',' @13..14\n"},
+      {"<?php echo 1.5 $x;",
+       "syntax error: unexpected variable \"$x\", expecting ';' or ',' @15..17\n"},
+      {"<?php foo(1 2);", "syntax error: unexpected number \"2\", expecting ')' @12..13\n"},
+      {"<?php $a = [1] [;", "syntax error: unexpected token \";\", expecting ']' @16..17\n"},
+      {"<?php $a = 1 + ;", "syntax error: unexpected token \";\" @15..16\n"},
+      {"<?php $a = 1 ? 2;", "syntax error: unexpected token \";\" @16..17\n"},
+      {"<?php $a = \"x\" $b;", "syntax error: unexpected variable \"$b\" @15..17\n"},
+      {"<?php $a = 'a' 'b';",
+       "syntax error: unexpected constant encapsed string \"'b'\" @15..18\n"},
+      {"<?php $a = __LINE__ __FILE__;", "syntax error: unexpected file \"__FILE__\" @20..28\n"},
+      {"<?php $a = <<<EOT\nx\nEOT\n 5;", "syntax error: unexpected number \"5\" @25..26\n"},
+      {"<?php $a = `ls` 1;", "syntax error: unexpected number \"1\" @16..17\n"},
+      {"<?php $a = fn() => 1 2;", "syntax error: unexpected number \"2\" @21..22\n"},
+      {"<?php $a = -1 ];", "syntax error: unexpected token \"]\" @14..15\n"},
+  };
+  TestParser t;
+  for (const auto& c : cases) {
+    t.Parse(c.text);
+    EXPECT_EQ(t.ErrorText(), c.want) << c.text;
+  }
+}
+
 // At most four expected tokens are listed; a state expecting more lists none.
 TEST(SyntaxErrorTest, ExpectedTokenLimit) {
   TestParser t;

@@ -279,6 +279,40 @@ TEST(ScopeTreeTest, DeclarationsAreFiledWhereScopeAtPoints) {
   }
 }
 
+// The filing's shorter search agrees with ScopeAt where ranges tie: equal
+// ranges at one depth and at two, a range inside another that starts with
+// it, siblings that touch, and offsets between and after them all.
+TEST(ScopeTreeTest, FilingAgreesWithScopeAtOnTiedRanges) {
+  struct Range {
+    int32_t start, end;
+    int depth;
+  };
+  const std::vector<Range> ranges = {{2, 30, 1},  {2, 30, 2},  {2, 12, 3},  {5, 9, 4},
+                                     {5, 9, 4},   {12, 20, 3}, {20, 28, 3}, {33, 40, 1},
+                                     {33, 40, 1}, {35, 35, 2}};
+  std::vector<std::unique_ptr<Scope>> nodes;
+  nodes.push_back(std::make_unique<Scope>());
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    auto s = std::make_unique<Scope>();
+    s->kind = ScopeKind::kFunction;
+    s->fqcn = "s" + std::to_string(i);
+    s->pos = base::Position{1, 1, ranges[i].start, ranges[i].end};
+    s->depth = ranges[i].depth;
+    s->parent = nodes.front().get();
+    nodes.push_back(std::move(s));
+  }
+  auto tree = ScopeTreeFromNodes(kPath, std::move(nodes));
+  std::vector<SymbolPtr> symbols;
+  for (int32_t at = 0; at <= 42; ++at) {
+    symbols.push_back(Decl(SymbolKind::kFunction, "f" + std::to_string(at), "", at, at + 1));
+  }
+  tree->AttachSymbols(symbols);
+  for (const SymbolPtr& s : symbols) {
+    const Scope* at = tree->ScopeAt(s->pos->StartPos);
+    EXPECT_TRUE(at->symbols.contains(s->name)) << s->name << " not in " << Describe(at);
+  }
+}
+
 TEST(ScopeTreeTest, SymbolsAreFiledByTheirLowerCasedName) {
   // Shared Symbols carry the key; one made without Share has none yet.
   Symbol raw;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "symbols/names.h"
 #include "symbols/versions.h"
 #include "types/intern.h"
@@ -83,6 +86,29 @@ TEST(SymbolTest, FqcnKeyOfIsTheInternedKeyWithoutInterning) {
   // A text already lower is handed back as a view, without a copy.
   const std::string plain = "fresh\\query\\view";
   EXPECT_EQ(FqcnKeyOf(plain, buf).data(), plain.data());
+}
+
+// The owner part is lowered eight bytes at a time: every ASCII byte (the
+// letters' neighbours among them), and a non-ASCII letter in the first
+// word, at a word's edge or in the tail, give what types::LowerText gives.
+TEST(SymbolTest, FqcnKeyOfLowersEachByteAsLowerTextDoes) {
+  std::vector<std::string> names;
+  std::string every = "Q";
+  for (int c = 1; c < 0x80; ++c) {
+    if (c != '$') every += static_cast<char>(c);
+  }
+  names.push_back(every);
+  for (size_t cut = 1; cut <= 24; ++cut) names.push_back(every.substr(0, cut));
+  const std::string letters = "AbCdEfGhIjKlMnOpQrStUvWxYz\\ZyX";
+  for (size_t at = 0; at <= letters.size(); ++at) {
+    std::string name = letters;
+    name.insert(at, "\xc3\x89");  // É
+    names.push_back(name);
+  }
+  std::string buf;
+  for (const std::string& name : names) {
+    EXPECT_EQ(std::string(FqcnKeyOf(name, buf)), types::LowerText(name)) << name;
+  }
 }
 
 // One buffer for all, long texts before short ones: what a reused buffer

@@ -137,6 +137,30 @@ TEST(TodoScannerTest, TextCheckKeepsEveryMarker) {
   EXPECT_TRUE(MayHoldTodos("<?php // notes"));
 }
 
+// The text check reads long comments sixteen bytes at a time: a marker at
+// any offset in one, in either case, is found, and runs of first letters
+// that no leader stands before are not taken for one.
+TEST(TodoScannerTest, TextCheckFindsMarkersAtEveryOffsetOfALongComment) {
+  const std::string_view words[] = {"todo", "FIXME",    "Bug",       "hack",
+                                    "NOTE", "optimize", "Deprecated"};
+  for (std::string_view opener : {"// ", "/* ", "# "}) {
+    for (std::string_view word : words) {
+      for (size_t pad = 0; pad <= 40; ++pad) {
+        std::string text =
+            "<?php " + std::string(opener) + std::string(pad, 'x') + " " + std::string(word) + " y";
+        text += opener == "/* " ? " */\n" : "\n";
+        EXPECT_TRUE(MayHoldTodos(text)) << text;
+      }
+    }
+  }
+  std::string noise = "<?php // ";
+  for (int i = 0; i < 50; ++i) noise += "xTODO xfixme abBUG cdHack efNOTE ghOptimize ijdeprecated ";
+  noise += "\n/* ";
+  for (int i = 0; i < 50; ++i) noise += "tfbhnod TFBHNOD xtodo ";
+  noise += "*/\n";
+  EXPECT_FALSE(MayHoldTodos(noise));
+}
+
 TEST(TodoScannerTest, BlockCommentOverSeveralLines) {
   test::Annotations marked(
       "<?php\n/*\n * $a^TODO first[[ one]]\n * nothing here\n   $b^FIXME(low) second */\n"

@@ -7,13 +7,13 @@ namespace expr = ::phpq::parser::expr;
 
 %type <token> returns_ref_opt
 %type <list> match_arm_list_opt match_arm_list backticks_content encaps_list
-%type <node> anonymous_class new_expr expr_without_variable inline_function
+%type <node> anonymous_class new_expr inline_function
 %type <node> match_arm match_arm_conditions closure_uses_opt closure_use_list
-%type <node> closure_use_var function_call class_name class_name_reference
-%type <node> exit_args_opt ctor_arguments_opt dereferenceable_scalar scalar
+%type <node> closure_use_var class_name class_name_reference
+%type <node> exit_args_opt ctor_arguments_opt dereferenceable_scalar
 %type <node> constant expr expr_opt dereferenceable_class_ref
 %type <node> fully_dereferenceable callable_expr callable_variable variable
-%type <node> simple_variable static_property new_variable static_member_name
+%type <node> simple_variable new_variable static_member_name
 %type <node> member_name array_pair_list array_pair_opt array_pair_list_items
 %type <node> array_pair encaps_var encaps_var_offset builtin_construct_expr
 %type <node> isset_variables isset_variable

@@ -13,7 +13,11 @@ new_expr:
       { $$ = expr::NewAnonymous(p, $1, stmt::SetAttributeGroups($3, $2)); }
 ;
 
-expr_without_variable:
+/* Every expression but a bare variable. These rules and the scalar ones
+   below are rules of expr itself, where they stand in the order they always
+   had: a unit rule between them and expr cost two reductions on nearly
+   every literal and operator, and one on every other expression. */
+expr:
     T_LIST '(' array_pair_list ')' '=' expr /* 368 */ { $$ = expr::ListAssign(p, $1, $2, $3, $4, $5, $6); }
   | '[' array_pair_list ']' '=' expr /* 369 */ { $$ = expr::ListAssign(p, nullptr, $1, $2, $3, $4, $5); }
   | variable '=' expr /* 370 */ { $$ = expr::Infix(p, &expr::A::NewExprAssign, $1, $2, $3); }
@@ -85,7 +89,6 @@ expr_without_variable:
   | T_UNSET_CAST expr /* 436 */ { $$ = expr::Prefix(p, &expr::A::NewExprCastUnset, $1, $2); }
   | T_EXIT exit_args_opt /* 437 */ { $$ = expr::Exit(p, $1, $2); }
   | '@' expr /* 438 */ { $$ = expr::Prefix(p, &expr::A::NewExprErrorSuppress, $1, $2); }
-  | scalar /* 439 */ { $$ = $1; }
   | '`' backticks_content '`' /* 440 */ { $$ = expr::ShellExec(p, $1, $2, $3); }
   | T_PRINT expr /* 441 */ { $$ = expr::Prefix(p, &expr::A::NewExprPrint, $1, $2); }
   | T_YIELD /* 442 */ { $$ = expr::Yield(p, $1, nullptr, nullptr, nullptr); }
@@ -153,7 +156,8 @@ closure_use_var:
   | T_AMPERSAND_TYPE T_VARIABLE { $$ = expr::ClosureUse(p, $1, $2); }
 ;
 
-function_call:
+/* Calls: rules of callable_variable, where they always stood in order. */
+callable_variable:
     name argument_list /* 472 */ { $$ = expr::FunctionCall(p, $1, $2); }
   | name '(' T_ELLIPSIS ')' /* 473 */ { $$ = expr::FirstClassFunctionCall(p, $1, $2, $3, $4); }
   | class_name T_PAAMAYIM_NEKUDOTAYIM static_member_name argument_list /* 474 */
@@ -202,7 +206,8 @@ dereferenceable_scalar:
   | T_CONSTANT_ENCAPSED_STRING /* 493 */ { $$ = expr::String(p, $1); }
 ;
 
-scalar:
+/* Scalars. */
+expr:
     T_LNUMBER /* 494 */ { $$ = expr::Literal(p, &expr::A::NewScalarLnumber, $1); }
   | T_DNUMBER /* 495 */ { $$ = expr::Literal(p, &expr::A::NewScalarDnumber, $1); }
   | T_LINE /* 496 */ { $$ = expr::Literal(p, &expr::A::NewScalarMagicConstant, $1); }
@@ -230,7 +235,6 @@ constant:
 
 expr:
     variable /* 513 */ { $$ = $1; }
-  | expr_without_variable /* 514 */ { $$ = $1; }
 ;
 
 expr_opt:
@@ -276,12 +280,10 @@ callable_variable:
       { $$ = expr::MethodCall(p, $1, $2, $3, $4); }
   | fully_dereferenceable T_NULLSAFE_OBJECT_OPERATOR member_name '(' T_ELLIPSIS ')' /* 532 */
       { $$ = expr::FirstClassMethodCall(p, $1, $2, $3, $4, $5, $6); }
-  | function_call /* 533 */ { $$ = $1; }
 ;
 
 variable:
     callable_variable /* 534 */ { $$ = $1; }
-  | static_property /* 535 */ { $$ = $1; }
   | fully_dereferenceable T_OBJECT_OPERATOR member_name /* 536 */ { $$ = expr::PropertyFetch(p, $1, $2, $3); }
   | fully_dereferenceable T_NULLSAFE_OBJECT_OPERATOR member_name /* 537 */ { $$ = expr::PropertyFetch(p, $1, $2, $3); }
 ;
@@ -292,7 +294,8 @@ simple_variable:
   | '$' simple_variable /* 540 */ { $$ = expr::VariableVariable(p, $1, $2); }
 ;
 
-static_property:
+/* Static properties: rules of variable. */
+variable:
     class_name T_PAAMAYIM_NEKUDOTAYIM simple_variable /* 541 */ { $$ = expr::StaticPropertyFetch(p, $1, $2, $3); }
   | dereferenceable_class_ref T_PAAMAYIM_NEKUDOTAYIM simple_variable /* 542 */ { $$ = expr::StaticPropertyFetch(p, $1, $2, $3); }
 ;
