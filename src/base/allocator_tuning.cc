@@ -109,6 +109,12 @@ bool TuneAllocator() {
   return tuned;
 }
 
+void ReturnFreeMemory() {
+#ifndef PHPQ_SANITIZED_MALLOC
+  malloc_trim(0);
+#endif
+}
+
 bool AdviseHugePages(void* at, size_t bytes) {
   const auto begin = reinterpret_cast<uintptr_t>(at);
   const uintptr_t first = (begin + kHugePageBytes - 1) & ~(kHugePageBytes - 1);

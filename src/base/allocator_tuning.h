@@ -17,6 +17,11 @@ namespace phpq::base {
 // sanitizer, which brings its own allocator).
 bool TuneAllocator();
 
+// Gives the heaps' free pages back to the system (malloc_trim). Nothing
+// under a sanitizer: its allocator is its own, and glibc's, never used
+// there, would be set up by whichever threads trim first, racing.
+void ReturnFreeMemory();
+
 // The size of a transparent huge page.
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 

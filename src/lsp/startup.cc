@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/allocator_tuning.h"
 #include "base/utf8.h"
 #include "lsp/env_settings.h"
 #include "lsp/log.h"
@@ -254,7 +255,7 @@ void LogRuntimeInfo() {
              s.system >> 20);
 }
 
-void ReleaseMemory() { malloc_trim(0); }
+void ReleaseMemory() { base::ReturnFreeMemory(); }
 
 std::pair<base::Timers::Id, base::Timers::Id> StartMemoryReports(base::Timers& timers,
                                                                  base::Duration period,

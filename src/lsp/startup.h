@@ -67,7 +67,7 @@ std::pair<std::string, std::string> MemoryReportLines(std::string_view label,
 void LogMemoryReport(std::string_view label);
 // One line with the platform and processors, one with memory figures.
 void LogRuntimeInfo();
-// malloc_trim(0).
+// Free heap pages back to the system (base::ReturnFreeMemory).
 void ReleaseMemory();
 
 // A report every `period` and one after `delay`, on `timers`; cancel the

@@ -2,7 +2,6 @@
 // files that vanished, a parallel parse stage, the include pass, a parallel
 // inference stage with its edge writer, and the readiness signals.
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "base/allocator_tuning.h"
 #include "base/paths.h"
 #include "binser/parallel.h"
 #include "includes/include_resolver.h"
@@ -285,7 +285,7 @@ void Workspace::ReleasePassMemory() {
   type_graphs_->Trim();
   // Beside whatever comes next: the trim walks every heap, and the index is
   // ready without it. Joins the pass's own trim first.
-  pass_trim_ = std::jthread([] { malloc_trim(0); });
+  pass_trim_ = std::jthread([] { base::ReturnFreeMemory(); });
 }
 
 PassCounts Workspace::LastPassCounts() const {
@@ -700,7 +700,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   // The trees and the workers' scratch memory are gone: their free pages go
   // back to the system, or the save's buffers come on top of them. Beside
   // the save's first steps, which copy what the index holds.
-  pass_trim_ = std::jthread([] { malloc_trim(0); });
+  pass_trim_ = std::jthread([] { base::ReturnFreeMemory(); });
 
   SetAffectedFiles(IncluderClosure(include_seed));
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
