@@ -7,12 +7,16 @@
 namespace phpq::includes {
 namespace {
 
+// The size and the ends only: walking a whole map's nodes costs as much as
+// the comparison that settles a match, and sets that differ mostly differ
+// in size or at an end.
 uint64_t HashOf(const ConstantMap& map) {
   uint64_t h = map.size();
+  if (map.empty()) return h;
   const std::hash<std::string_view> hash;
-  for (const auto& [name, value] : map) {
-    h = (h ^ hash(name)) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ hash(value)) * 0x9E3779B97F4A7C15ull;
+  for (const auto* kv : {&*map.begin(), &*map.rbegin()}) {
+    h = (h ^ hash(kv->first)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ hash(kv->second)) * 0x9E3779B97F4A7C15ull;
   }
   return h;
 }

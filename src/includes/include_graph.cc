@@ -226,10 +226,26 @@ void IncludeGraph::ReplaceAll(std::map<std::string, IncludeInfo> infos) {
   Files files;
   std::unordered_map<std::string_view, Files::iterator> index;
   index.reserve(infos.size());
+  // The records share equal entry constants across files, as stored ones
+  // do; within a record the decode already made equal maps one.
+  ConstantsPool pool;
+  std::vector<std::pair<SharedConstants, SharedConstants>> shared;
   uint64_t updates = 0;
   for (auto& [key, info] : infos) {
     if (info.path.empty()) continue;
     ++updates;
+    shared.clear();
+    for (auto& [target, constants] : info.include_entry_constants) {
+      auto same = std::find_if(shared.begin(), shared.end(),
+                               [&](const auto& s) { return s.first.SameMap(constants); });
+      if (same != shared.end()) {
+        constants = same->second;
+        continue;
+      }
+      SharedConstants before = constants;
+      pool.Share(constants);
+      shared.emplace_back(std::move(before), constants);
+    }
     std::string path = info.path;
     auto record = std::make_shared<IncludeInfo>(std::move(info));
     auto it = files.emplace_hint(files.end(), std::move(path), nullptr);
@@ -253,6 +269,7 @@ void IncludeGraph::ReplaceAll(std::map<std::string, IncludeInfo> infos) {
     index_.swap(index);
     includers_.swap(includers);
     absolute_exporters_.swap(absolute_exporters);
+    std::swap(entry_pool_, pool);
   }
 }
 

@@ -241,6 +241,9 @@ class SymbolIndex {
   void RemoveFileEdgesLocked(uint32_t file_id);
   // Counts the file's filed list into the keys.
   void AddFileEdgesLocked(uint32_t file_id);
+  // The same for the keys numbered in [first_key, end_key) alone, the
+  // edge count left to the caller: ranges apart may go at once.
+  void AddFileKeysLocked(uint32_t file_id, uint32_t first_key, uint32_t end_key);
   // Orders list.by_key by key, keeping filing order within a key.
   void SortByKeyLocked(FileEdgeList& list) const;
   // Whether the file's edges name the key.

@@ -21,6 +21,8 @@ using SymbolsReadLock = std::shared_lock<ShardedSharedMutex>;
 
 // Past this many targets a thread's memo of PrepareEdges starts again.
 constexpr size_t kMaxMemoTargets = size_t{1} << 13;
+// A large batch counts its files into this many ranges of keys at once.
+constexpr uint64_t kKeyRanges = 8;
 
 std::string_view ShortName(std::string_view name) {
   size_t cut = name.rfind('\\');
@@ -199,13 +201,24 @@ void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
 }
 
 void SymbolIndex::AddFileEdgesLocked(uint32_t file_id) {
-  FileEdgeList& list = lists_[file_id];
-  ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
+  AddFileKeysLocked(file_id, 0, UINT32_MAX);
+  edge_count_ += lists_[file_id].edges.size();
+}
+
+void SymbolIndex::AddFileKeysLocked(uint32_t file_id, uint32_t first_key, uint32_t end_key) {
+  const FileEdgeList& list = lists_[file_id];
+  size_t i = std::partition_point(list.by_key.begin(), list.by_key.end(),
+                                  [&](uint32_t e) { return KeyOf(list.edges[e]) < first_key; }) -
+             list.by_key.begin();
+  while (i < list.by_key.size()) {
+    const uint32_t key = KeyOf(list.edges[list.by_key[i]]);
+    if (key >= end_key) break;
     KeyEdges& k = keys_[key];
-    for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, 1);
+    for (; i < list.by_key.size() && KeyOf(list.edges[list.by_key[i]]) == key; ++i) {
+      k.Count(list.edges[list.by_key[i]].kind, 1);
+    }
     k.files.insert(std::lower_bound(k.files.begin(), k.files.end(), file_id), file_id);
-  });
-  edge_count_ += list.edges.size();
+  }
 }
 
 void SymbolIndex::SortByKeyLocked(FileEdgeList& list) const {
@@ -331,12 +344,22 @@ void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
     for (StoredEdge& e : list.edges) e.target = ids[local[i][e.target]];
     SortByKeyLocked(list);
   };
-  if (run) {
-    run(filed.size(), fill);
-  } else {
+  if (!run) {
     for (size_t j = 0; j < filed.size(); ++j) fill(j);
+    for (size_t i : filed) AddFileEdgesLocked(file_ids[i]);
+    return;
   }
-  for (size_t i : filed) AddFileEdgesLocked(file_ids[i]);
+  run(filed.size(), fill);
+  // Then the keys in ranges apart, each range's files in filing order as
+  // one by one: every key's counts and files come out the same.
+  const auto keys = static_cast<uint64_t>(keys_.size());
+  const uint64_t ranges = std::clamp<uint64_t>(filed.size() / 64, 1, kKeyRanges);
+  run(ranges, [&](size_t r) {
+    const auto first_key = static_cast<uint32_t>(keys * r / ranges);
+    const auto end_key = static_cast<uint32_t>(keys * (r + 1) / ranges);
+    for (size_t i : filed) AddFileKeysLocked(file_ids[i], first_key, end_key);
+  });
+  for (size_t i : filed) edge_count_ += lists_[file_ids[i]].edges.size();
 }
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {

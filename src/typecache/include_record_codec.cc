@@ -1,7 +1,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include "binser/records.h"
@@ -12,8 +11,15 @@ namespace phpq::typecache {
 namespace {
 
 constexpr char kCodec[] = "include records";
-// Distinct entry-constant values of one record compared with the next.
+// Distinct entry-constant values compared with the next, the latest kept.
 constexpr size_t kSharedConstantsKept = 16;
+
+// The entry constants a run of records read last, by their stored bytes:
+// the files of a directory are mostly included with the same constants.
+struct SeenConstants {
+  std::vector<std::pair<std::vector<uint8_t>, includes::SharedConstants>> maps;
+  size_t next = 0;
+};
 
 // Empty lists and maps of a record stand for absent ones.
 binser::Status WriteRecord(binser::Writer& w, const includes::IncludeInfo& info) {
@@ -61,7 +67,7 @@ binser::Status WriteRecord(binser::Writer& w, const includes::IncludeInfo& info)
   return codec::WriteStringMap(w, info.exported_constants);
 }
 
-includes::IncludeInfo ReadRecord(codec::Reader& r) {
+includes::IncludeInfo ReadRecord(codec::Reader& r, SeenConstants& seen) {
   includes::IncludeInfo info;
   r.Expect(binser::kTagStruct, "include record");
   (void)r.U16();
@@ -85,16 +91,16 @@ includes::IncludeInfo ReadRecord(codec::Reader& r) {
     r.SetElement(-1);
   }
   if (std::optional<uint32_t> count = r.MapHead("include_entry_constants")) {
-    // The includes of one file mostly see the same constants: a value stored
-    // again byte for byte shares the one read before, as reading it would
-    // give the same.
-    std::vector<std::pair<std::span<const uint8_t>, includes::SharedConstants>> read;
+    // The includes of one file, and of its neighbours, mostly see the same
+    // constants: a value stored again byte for byte shares the one read
+    // before, as reading it would give the same.
+    auto& read = seen.maps;
     auto& entries = info.include_entry_constants;
     for (uint32_t j = 0; j < *count && r.ok(); ++j) {
       r.SetElement(j);
       std::string target = r.Key();
       auto same = std::find_if(read.begin(), read.end(),
-                               [&](const auto& seen) { return r.SkipIfNext(seen.first); });
+                               [&](const auto& kept) { return r.SkipIfNext(kept.first); });
       includes::SharedConstants constants;
       if (same != read.end()) {
         constants = same->second;
@@ -103,8 +109,14 @@ includes::IncludeInfo ReadRecord(codec::Reader& r) {
         std::optional<codec::StringMap> map = r.Map();
         constants = map ? std::move(*map) : codec::StringMap{};
         const uint8_t* to = r.Mark();
-        if (from != nullptr && to != nullptr && read.size() < kSharedConstantsKept) {
-          read.emplace_back(std::span<const uint8_t>(from, to), constants);
+        if (from != nullptr && to != nullptr && r.ok()) {
+          std::pair<std::vector<uint8_t>, includes::SharedConstants> kept(
+              std::vector<uint8_t>(from, to), constants);
+          if (read.size() < kSharedConstantsKept) {
+            read.push_back(std::move(kept));
+          } else {
+            read[seen.next++ % kSharedConstantsKept] = std::move(kept);
+          }
         }
       }
       if (!r.ok()) break;
@@ -154,25 +166,26 @@ binser::Status DecodeIncludeRecords(binser::PrimitiveReader& pr, uint8_t,
   if (!count) return std::nullopt;
   IncludeRecordMap records = target.records ? std::move(*target.records) : IncludeRecordMap{};
   std::vector<std::pair<std::string, includes::IncludeInfo>> read;
-  if (codec::DecodeEntriesSplit<codec::NoRunState>(
+  if (codec::DecodeEntriesSplit<SeenConstants>(
           pr, kCodec, *count, sizeof(read[0]), [&] { read.resize(*count); },
-          [&](codec::Reader& er, codec::NoRunState&, size_t i) {
+          [&](codec::Reader& er, SeenConstants& seen, size_t i) {
             std::string path = er.Key();
             if (!er.ok()) return;
             er.SetWhere(path);
-            includes::IncludeInfo info = ReadRecord(er);
+            includes::IncludeInfo info = ReadRecord(er, seen);
             if (er.ok()) read[i] = {std::move(path), std::move(info)};
           })) {
     for (auto& [path, info] : read) records.insert_or_assign(std::move(path), std::move(info));
     target.records = std::move(records);
     return std::nullopt;
   }
+  SeenConstants seen;
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
     r.SetWhere(fmt::format("entry {}", i));
     std::string path = r.Key();
     if (!r.ok()) break;
     r.SetWhere(path);
-    includes::IncludeInfo info = ReadRecord(r);
+    includes::IncludeInfo info = ReadRecord(r, seen);
     if (r.ok()) records.insert_or_assign(std::move(path), std::move(info));
   }
   target.records = std::move(records);

@@ -331,5 +331,41 @@ TEST(IncludeGraphTest, EqualEntryConstantsShareOneMapWithoutLinkingTheRecords) {
   }
 }
 
+// A loaded graph shares equal entry constants across records as stored
+// ones do, and records stored after it share the loaded maps.
+TEST(IncludeGraphTest, ReplaceAllSharesEqualEntryConstantsAcrossRecords) {
+  const ConstantMap common{{"abspath", "/srv/"}, {"wpinc", "wp-includes"}};
+  std::map<std::string, IncludeInfo> infos;
+  for (const char* path : {"/a.php", "/b.php", "/c.php"}) {
+    IncludeInfo info = Info(path, {"/lib.php", "/other.php"});
+    // Within a record one map, as the decode gives it.
+    SharedConstants own = ConstantMap(common);
+    info.include_entry_constants["/lib.php"] = own;
+    info.include_entry_constants["/other.php"] = own;
+    if (std::string(path) == "/c.php") {
+      info.include_entry_constants["/other.php"] = ConstantMap{{"abspath", "/c/"}};
+    }
+    infos.emplace(path, std::move(info));
+  }
+  const std::map<std::string, IncludeInfo> expected = infos;
+  IncludeGraph g;
+  g.ReplaceAll(std::move(infos));
+  for (const auto& [path, info] : expected) EXPECT_EQ(*g.Get(path), info) << path;
+  const auto a = g.Shared("/a.php");
+  const auto b = g.Shared("/b.php");
+  const auto c = g.Shared("/c.php");
+  const SharedConstants& lib = a->include_entry_constants.at("/lib.php");
+  EXPECT_TRUE(lib.SameMap(a->include_entry_constants.at("/other.php")));
+  EXPECT_TRUE(lib.SameMap(b->include_entry_constants.at("/lib.php")));
+  EXPECT_TRUE(lib.SameMap(b->include_entry_constants.at("/other.php")));
+  EXPECT_TRUE(lib.SameMap(c->include_entry_constants.at("/lib.php")));
+  EXPECT_FALSE(lib.SameMap(c->include_entry_constants.at("/other.php")));
+
+  IncludeInfo later = Info("/d.php", {"/lib.php"});
+  later.include_entry_constants["/lib.php"] = ConstantMap(common);
+  g.Update(later);
+  EXPECT_TRUE(lib.SameMap(g.Shared("/d.php")->include_entry_constants.at("/lib.php")));
+}
+
 }  // namespace
 }  // namespace phpq::includes

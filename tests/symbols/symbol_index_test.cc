@@ -653,6 +653,43 @@ TEST(SymbolIndexEdgesTest, ABatchFiledAtOnceAnswersAsFileByFile) {
   EXPECT_EQ(at_once.UsageCountsOf("App\\Foo").static_calls, 0);
 }
 
+// A batch large enough to count its keys in several ranges at once still
+// answers as filing file by file, its files met in no sorted order.
+TEST(SymbolIndexEdgesTest, ALargeBatchCountedInKeyRangesAnswersAsFileByFile) {
+  const std::vector<RefKind> kinds = {RefKind::kTypeRef, RefKind::kInstantiates,
+                                      RefKind::kStaticCall, RefKind::kFunctionCall};
+  std::vector<FileEdges> batch;
+  for (int f = 0; f < 700; ++f) {
+    FileEdges& file = batch.emplace_back();
+    file.file = "f" + std::to_string((f * 37) % 700) + ".php";
+    for (int e = 0; e < f % 9; ++e) {
+      const int t = (f * 7 + e * 13) % 120;
+      const std::string target =
+          t % 3 == 0 ? "fn" + std::to_string(t) : "App\\C" + std::to_string(t);
+      file.edges.push_back(Edge(target, kinds[(f + e) % kinds.size()], e + 1));
+    }
+  }
+  SymbolIndex file_by_file, at_once;
+  for (SymbolIndex* index : {&file_by_file, &at_once}) {
+    index->SetFileEdges("f3.php", {Edge("App\\C4", RefKind::kExtends, 1)});
+    index->SetFileEdges("old.php", {Edge("App\\C4", RefKind::kExtends, 2)});
+  }
+  for (const FileEdges& f : batch) file_by_file.SetFileEdges(f.file, f.edges);
+  at_once.SetPreparedEdges(SymbolIndex::PrepareEdges(batch), RunBackwards);
+
+  EXPECT_EQ(at_once.EdgeCount(), file_by_file.EdgeCount());
+  EXPECT_EQ(at_once.SnapshotUsageCounts(), file_by_file.SnapshotUsageCounts());
+  for (int t = 0; t < 120; ++t) {
+    const std::string target = t % 3 == 0 ? "fn" + std::to_string(t) : "App\\C" + std::to_string(t);
+    EXPECT_EQ(Places(at_once.EdgesTo(target)), Places(file_by_file.EdgesTo(target))) << target;
+  }
+  for (int f = 0; f < 700; f += 11) {
+    const std::string file = "f" + std::to_string(f) + ".php";
+    EXPECT_EQ(Places(at_once.EdgesOfFile(file)), Places(file_by_file.EdgesOfFile(file))) << file;
+  }
+  EXPECT_EQ(Places(at_once.EdgesTo("App\\C4")), Places(file_by_file.EdgesTo("App\\C4")));
+}
+
 // Counts by kind stay exact as a key is met as one kind, then as many, and
 // files come and go; and every one of many keys is found again.
 TEST(SymbolIndexEdgesTest, CountsOfManyKindsAndManyKeysFollowTheFiles) {
