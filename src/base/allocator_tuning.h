@@ -18,8 +18,8 @@ namespace phpq::base {
 bool TuneAllocator();
 
 // Gives the heaps' free pages back to the system (malloc_trim). Nothing
-// under a sanitizer: its allocator is its own, and glibc's, never used
-// there, would be set up by whichever threads trim first, racing.
+// under a sanitizer: its allocator is its own, and a trim of glibc's
+// unused heaps on a thread of its own crashed there.
 void ReturnFreeMemory();
 
 // The size of a transparent huge page.
