@@ -52,6 +52,14 @@ std::unique_ptr<Scope> NewRoot() {
   return root;
 }
 
+// The key a symbol is filed under. A shared Symbol carries its lower-cased
+// name already.
+containers::KeyText SymbolKey(const Symbol& symbol) {
+  if (!symbol.name_lower.empty()) return symbol.name_lower;
+  thread_local std::string buf;
+  return containers::KeyText(types::LowerView(symbol.name, buf));
+}
+
 SymbolPtr UseSymbol(std::string_view name, std::string_view fqcn) {
   // Files import the same classes again and again: this thread's recent
   // ones are handed out again, as a shared Symbol is never changed.
@@ -103,17 +111,17 @@ SymbolPtr Scope::Resolve(std::string_view name) const {
   const std::string key = types::LowerText(name);
   for (const Scope* s = this; s != nullptr; s = s->parent) {
     if (auto it = s->symbols.find(key); it != s->symbols.end()) return it->second;
-    if (auto it = s->imports.find(key); it != s->imports.end()) return UseSymbol(name, it->second);
+    if (auto it = s->imports.find(key); it != s->imports.end()) {
+      return UseSymbol(name, it->second.view());
+    }
   }
   return nullptr;
 }
 
 void Scope::AddSymbol(SymbolPtr symbol) {
   if (symbol == nullptr || symbol->name.empty()) return;
-  // A shared Symbol carries its lower-cased name already.
-  std::string key = symbol->name_lower.empty() ? types::LowerText(symbol->name)
-                                               : std::string(symbol->name_lower.view());
-  symbols[std::move(key)] = std::move(symbol);
+  const containers::KeyText key = SymbolKey(*symbol);
+  symbols.Set(key, std::move(symbol));
 }
 
 ScopeTree::ScopeTree(std::string path) : path_(std::move(path)) {
@@ -193,11 +201,13 @@ Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) 
 }
 
 void ScopeTree::RebuildImportSymbols() {
-  for (auto& s : nodes_) s->symbols.clear();
   for (auto& s : nodes_) {
+    s->symbols.clear();
+    s->imports.Seal();
     for (const auto& [key, fqcn] : s->imports) {
-      if (!key.empty()) s->symbols[key] = UseSymbol(key, fqcn);
+      if (!key.empty()) s->symbols.Append(key, UseSymbol(key.view(), fqcn.view()));
     }
+    s->symbols.Seal();
   }
 }
 
@@ -218,7 +228,11 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
       scope->fqcn = symbol->fqcn;
     }
     if (symbol->kind != SymbolKind::kUse) {
-      if (file_declarations) scope->AddSymbol(symbol);
+      // Appended in order and sealed below: the last symbol of a name wins,
+      // as with AddSymbol one by one.
+      if (file_declarations && !symbol->name.empty()) {
+        scope->symbols.Append(SymbolKey(*symbol), symbol);
+      }
       continue;
     }
     if (!IsClassImport(*symbol)) continue;
@@ -227,8 +241,16 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
            holder->kind != ScopeKind::kFile) {
       holder = holder->parent;
     }
-    const std::string& alias = symbol->alias.empty() ? symbol->name : symbol->alias.str();
-    if (!alias.empty()) holder->imports[types::LowerText(alias)] = symbol->fqcn;
+    const std::string_view alias =
+        symbol->alias.empty() ? std::string_view(symbol->name) : symbol->alias.view();
+    if (alias.empty()) continue;
+    thread_local std::string buf;
+    holder->imports.Append(containers::KeyText(types::LowerView(alias, buf)),
+                           containers::KeyText(symbol->fqcn));
+  }
+  for (auto& s : nodes_) {
+    if (file_declarations) s->symbols.Seal();
+    s->imports.Seal();
   }
 }
 
