@@ -4,6 +4,8 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "ast/child_slots.h"
@@ -74,6 +76,30 @@ SymbolPtr UseSymbol(std::string_view name, std::string_view fqcn) {
   s.fqcn = std::string(fqcn);
   last = Share(std::move(s));
   return last;
+}
+
+// The import symbol a tree keeps: one for each name and class while any
+// tree holds it, as the files of a project import the same classes again
+// and again and a Symbol is some hundred bytes.
+SymbolPtr KeptUseSymbol(containers::KeyText name, containers::KeyText fqcn) {
+  struct PairHash {
+    size_t operator()(const std::pair<const char*, const char*>& p) const {
+      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+    }
+  };
+  using Kept = std::unordered_map<std::pair<const char*, const char*>, std::weak_ptr<const Symbol>,
+                                  PairHash>;
+  // Leaked on purpose: trees may be built until the process ends.
+  static auto* mutex = new std::mutex;
+  static auto* kept = new Kept;
+  // Interned texts are equal exactly when their pointers are.
+  const std::pair<const char*, const char*> key{name.data(), fqcn.data()};
+  std::lock_guard lock(*mutex);
+  std::weak_ptr<const Symbol>& slot = (*kept)[key];
+  if (SymbolPtr held = slot.lock()) return held;
+  SymbolPtr made = UseSymbol(name.view(), fqcn.view());
+  slot = made;
+  return made;
 }
 
 }  // namespace
@@ -205,7 +231,7 @@ void ScopeTree::RebuildImportSymbols() {
     s->symbols.clear();
     s->imports.Seal();
     for (const auto& [key, fqcn] : s->imports) {
-      if (!key.empty()) s->symbols.Append(key, UseSymbol(key.view(), fqcn.view()));
+      if (!key.empty()) s->symbols.Append(key, KeptUseSymbol(key, fqcn));
     }
     s->symbols.Seal();
   }
@@ -260,6 +286,9 @@ void ScopeTree::SortNodes() {
 }
 
 void ScopeTree::SortByPosition() {
+  // Trees are kept as long as the workspace: no room to spare.
+  nodes_.shrink_to_fit();
+  for (auto& s : nodes_) s->children.shrink_to_fit();
   std::sort(nodes_.begin(), nodes_.end(), [](const auto& a, const auto& b) {
     if (a->pos.has_value() != b->pos.has_value()) return a->pos.has_value();
     if (!a->pos) return a->depth > b->depth;
