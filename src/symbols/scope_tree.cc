@@ -336,8 +336,8 @@ class ScopeTreeBuilder {
   Scope* Open(ScopeKind kind, std::string name, std::string fqcn, const ast::Node* node) {
     auto scope = std::make_unique<Scope>();
     scope->kind = kind;
-    scope->name = std::move(name);
-    scope->fqcn = std::move(fqcn);
+    scope->name = name;
+    scope->fqcn = fqcn;
     if (const base::Position* p = node->GetPosition()) scope->pos = *p;
     scope->parent = stack_.back();
     scope->depth = scope->parent->depth + 1;

@@ -40,9 +40,11 @@ inline constexpr std::string_view kClosureScopeName = "closure";
 
 struct Scope {
   ScopeKind kind = ScopeKind::kFile;
-  std::string name;
+  // Interned: trees live as long as the workspace, and a file's scope
+  // names are mostly its declarations' own.
+  containers::KeyText name;
   // May begin with a backslash when adopted from a declaration.
-  std::string fqcn;
+  containers::KeyText fqcn;
   std::optional<base::Position> pos;  // none for the root
   Scope* parent = nullptr;            // none only for the root
   std::vector<Scope*> children;       // in the order the walk met them

@@ -58,8 +58,8 @@ std::unique_ptr<symbols::ScopeTree> ScopeTreeFromRecord(std::string path, ScopeT
   for (ScopeNodeRecord& node : record.nodes) {
     auto s = std::make_unique<symbols::Scope>();
     s->kind = static_cast<symbols::ScopeKind>(node.kind);
-    s->name = std::move(node.name);
-    s->fqcn = std::move(node.fqcn);
+    s->name = node.name;
+    s->fqcn = node.fqcn;
     s->pos = node.pos;
     for (const auto& [alias, name] : node.imports) {
       s->imports.Append(containers::KeyText(alias), containers::KeyText(name));

@@ -35,7 +35,7 @@ Built Build(const test::Annotations& marked, std::vector<SymbolPtr> symbols = {}
 // "kind fqcn" of a scope, "none" for null.
 std::string Describe(const Scope* s) {
   if (s == nullptr) return "none";
-  return std::string(String(s->kind)) + " " + s->fqcn;
+  return std::string(String(s->kind)) + " " + std::string(s->fqcn.view());
 }
 
 std::string ScopeAtPoint(const Built& b, const test::Annotations& marked, std::string_view name) {

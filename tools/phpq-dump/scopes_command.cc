@@ -101,8 +101,8 @@ int RunScopes(int argc, char** argv) {
       o["parent"] = s->parent != nullptr ? boost::json::value(ids[s->parent]) : nullptr;
       o["depth"] = s->depth;
       o["kind"] = symbols::String(s->kind);
-      o["name"] = s->name;
-      o["fqcn"] = s->fqcn;
+      o["name"] = s->name.view();
+      o["fqcn"] = s->fqcn.view();
       if (s->pos) {
         o["start_line"] = s->pos->StartLine;
         o["end_line"] = s->pos->EndLine;
