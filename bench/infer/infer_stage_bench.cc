@@ -87,14 +87,18 @@ void AppendPos(std::string& out, const base::Position& p) {
 
 void DumpScope(std::string& out, const symbols::Scope& s) {
   Append(out, "scope %d %.*s %.*s/%.*s", s.depth, static_cast<int>(symbols::String(s.kind).size()),
-         symbols::String(s.kind).data(), static_cast<int>(s.name.size()), s.name.data(),
-         static_cast<int>(s.fqcn.size()), s.fqcn.data());
+         symbols::String(s.kind).data(), static_cast<int>(s.name.size()),
+         s.name.empty() ? "" : s.name.data(), static_cast<int>(s.fqcn.size()),
+         s.fqcn.empty() ? "" : s.fqcn.data());
   if (s.pos) AppendPos(out, *s.pos);
   Append(out, " children=%zu\n", s.children.size());
   for (const auto& [key, symbol] : s.symbols) {
-    out += "  sym " + key + " " + (symbol ? symbol->fqcn + "|" + symbol->name : "-") + "\n";
+    out += "  sym " + std::string(key.view()) + " " +
+           (symbol ? symbol->fqcn + "|" + symbol->name : "-") + "\n";
   }
-  for (const auto& [alias, name] : s.imports) out += "  import " + alias + " " + name + "\n";
+  for (const auto& [alias, name] : s.imports) {
+    out += "  import " + std::string(alias.view()) + " " + std::string(name.view()) + "\n";
+  }
 }
 
 void DumpFindings(std::string& out, std::string_view kind,

@@ -4,6 +4,8 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "ast/child_slots.h"
@@ -52,6 +54,14 @@ std::unique_ptr<Scope> NewRoot() {
   return root;
 }
 
+// The key a symbol is filed under. A shared Symbol carries its lower-cased
+// name already.
+containers::KeyText SymbolKey(const Symbol& symbol) {
+  if (!symbol.name_lower.empty()) return symbol.name_lower;
+  thread_local std::string buf;
+  return containers::KeyText(types::LowerView(symbol.name, buf));
+}
+
 SymbolPtr UseSymbol(std::string_view name, std::string_view fqcn) {
   // Files import the same classes again and again: this thread's recent
   // ones are handed out again, as a shared Symbol is never changed.
@@ -66,6 +76,30 @@ SymbolPtr UseSymbol(std::string_view name, std::string_view fqcn) {
   s.fqcn = std::string(fqcn);
   last = Share(std::move(s));
   return last;
+}
+
+// The import symbol a tree keeps: one for each name and class while any
+// tree holds it, as the files of a project import the same classes again
+// and again and a Symbol is some hundred bytes.
+SymbolPtr KeptUseSymbol(containers::KeyText name, containers::KeyText fqcn) {
+  struct PairHash {
+    size_t operator()(const std::pair<const char*, const char*>& p) const {
+      return std::hash<const void*>{}(p.first) * 31 + std::hash<const void*>{}(p.second);
+    }
+  };
+  using Kept = std::unordered_map<std::pair<const char*, const char*>, std::weak_ptr<const Symbol>,
+                                  PairHash>;
+  // Leaked on purpose: trees may be built until the process ends.
+  static auto* mutex = new std::mutex;
+  static auto* kept = new Kept;
+  // Interned texts are equal exactly when their pointers are.
+  const std::pair<const char*, const char*> key{name.data(), fqcn.data()};
+  std::lock_guard lock(*mutex);
+  std::weak_ptr<const Symbol>& slot = (*kept)[key];
+  if (SymbolPtr held = slot.lock()) return held;
+  SymbolPtr made = UseSymbol(name.view(), fqcn.view());
+  slot = made;
+  return made;
 }
 
 }  // namespace
@@ -103,17 +137,17 @@ SymbolPtr Scope::Resolve(std::string_view name) const {
   const std::string key = types::LowerText(name);
   for (const Scope* s = this; s != nullptr; s = s->parent) {
     if (auto it = s->symbols.find(key); it != s->symbols.end()) return it->second;
-    if (auto it = s->imports.find(key); it != s->imports.end()) return UseSymbol(name, it->second);
+    if (auto it = s->imports.find(key); it != s->imports.end()) {
+      return UseSymbol(name, it->second.view());
+    }
   }
   return nullptr;
 }
 
 void Scope::AddSymbol(SymbolPtr symbol) {
   if (symbol == nullptr || symbol->name.empty()) return;
-  // A shared Symbol carries its lower-cased name already.
-  std::string key = symbol->name_lower.empty() ? types::LowerText(symbol->name)
-                                               : std::string(symbol->name_lower.view());
-  symbols[std::move(key)] = std::move(symbol);
+  const containers::KeyText key = SymbolKey(*symbol);
+  symbols.Set(key, std::move(symbol));
 }
 
 ScopeTree::ScopeTree(std::string path) : path_(std::move(path)) {
@@ -193,11 +227,13 @@ Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) 
 }
 
 void ScopeTree::RebuildImportSymbols() {
-  for (auto& s : nodes_) s->symbols.clear();
   for (auto& s : nodes_) {
+    s->symbols.clear();
+    s->imports.Seal();
     for (const auto& [key, fqcn] : s->imports) {
-      if (!key.empty()) s->symbols[key] = UseSymbol(key, fqcn);
+      if (!key.empty()) s->symbols.Append(key, KeptUseSymbol(key, fqcn));
     }
+    s->symbols.Seal();
   }
 }
 
@@ -218,7 +254,11 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
       scope->fqcn = symbol->fqcn;
     }
     if (symbol->kind != SymbolKind::kUse) {
-      if (file_declarations) scope->AddSymbol(symbol);
+      // Appended in order and sealed below: the last symbol of a name wins,
+      // as with AddSymbol one by one.
+      if (file_declarations && !symbol->name.empty()) {
+        scope->symbols.Append(SymbolKey(*symbol), symbol);
+      }
       continue;
     }
     if (!IsClassImport(*symbol)) continue;
@@ -227,8 +267,16 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
            holder->kind != ScopeKind::kFile) {
       holder = holder->parent;
     }
-    const std::string& alias = symbol->alias.empty() ? symbol->name : symbol->alias.str();
-    if (!alias.empty()) holder->imports[types::LowerText(alias)] = symbol->fqcn;
+    const std::string_view alias =
+        symbol->alias.empty() ? std::string_view(symbol->name) : symbol->alias.view();
+    if (alias.empty()) continue;
+    thread_local std::string buf;
+    holder->imports.Append(containers::KeyText(types::LowerView(alias, buf)),
+                           containers::KeyText(symbol->fqcn));
+  }
+  for (auto& s : nodes_) {
+    if (file_declarations) s->symbols.Seal();
+    s->imports.Seal();
   }
 }
 
@@ -238,6 +286,9 @@ void ScopeTree::SortNodes() {
 }
 
 void ScopeTree::SortByPosition() {
+  // Trees are kept as long as the workspace: no room to spare.
+  nodes_.shrink_to_fit();
+  for (auto& s : nodes_) s->children.shrink_to_fit();
   std::sort(nodes_.begin(), nodes_.end(), [](const auto& a, const auto& b) {
     if (a->pos.has_value() != b->pos.has_value()) return a->pos.has_value();
     if (!a->pos) return a->depth > b->depth;
@@ -285,8 +336,8 @@ class ScopeTreeBuilder {
   Scope* Open(ScopeKind kind, std::string name, std::string fqcn, const ast::Node* node) {
     auto scope = std::make_unique<Scope>();
     scope->kind = kind;
-    scope->name = std::move(name);
-    scope->fqcn = std::move(fqcn);
+    scope->name = name;
+    scope->fqcn = fqcn;
     if (const base::Position* p = node->GetPosition()) scope->pos = *p;
     scope->parent = stack_.back();
     scope->depth = scope->parent->depth + 1;

@@ -4,8 +4,6 @@
 // and what a short name means there.
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +13,8 @@
 
 #include "ast/node.h"
 #include "base/position.h"
+#include "containers/key_text.h"
+#include "symbols/scope_table.h"
 #include "symbols/symbol.h"
 
 namespace phpq::symbols {
@@ -40,16 +40,18 @@ inline constexpr std::string_view kClosureScopeName = "closure";
 
 struct Scope {
   ScopeKind kind = ScopeKind::kFile;
-  std::string name;
+  // Interned: trees live as long as the workspace, and a file's scope
+  // names are mostly its declarations' own.
+  containers::KeyText name;
   // May begin with a backslash when adopted from a declaration.
-  std::string fqcn;
+  containers::KeyText fqcn;
   std::optional<base::Position> pos;  // none for the root
   Scope* parent = nullptr;            // none only for the root
   std::vector<Scope*> children;       // in the order the walk met them
   // Lower-cased name -> the declaration or synthesized "use" symbol.
-  std::map<std::string, SymbolPtr, std::less<>> symbols;
+  ScopeTable<SymbolPtr> symbols;
   // Lower-cased alias -> imported class name; File and Namespace scopes only.
-  std::map<std::string, std::string, std::less<>> imports;
+  ScopeTable<containers::KeyText> imports;
   int32_t depth = 0;
 
   // What the name means here: the nearest scope's symbol, else its class

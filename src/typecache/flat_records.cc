@@ -47,7 +47,7 @@ ScopeTreeRecord ScopeTreeRecordOf(const symbols::ScopeTree* tree) {
     if (auto it = index.find(s->parent); s->parent != nullptr && it != index.end()) {
       node.parent = it->second;
     }
-    node.imports.insert(s->imports.begin(), s->imports.end());
+    for (const auto& [alias, name] : s->imports) node.imports.emplace(alias.view(), name.view());
   }
   return record;
 }
@@ -58,10 +58,13 @@ std::unique_ptr<symbols::ScopeTree> ScopeTreeFromRecord(std::string path, ScopeT
   for (ScopeNodeRecord& node : record.nodes) {
     auto s = std::make_unique<symbols::Scope>();
     s->kind = static_cast<symbols::ScopeKind>(node.kind);
-    s->name = std::move(node.name);
-    s->fqcn = std::move(node.fqcn);
+    s->name = node.name;
+    s->fqcn = node.fqcn;
     s->pos = node.pos;
-    s->imports.insert(node.imports.begin(), node.imports.end());
+    for (const auto& [alias, name] : node.imports) {
+      s->imports.Append(containers::KeyText(alias), containers::KeyText(name));
+    }
+    s->imports.Seal();
     scopes.push_back(std::move(s));
   }
   const int64_t count = static_cast<int64_t>(scopes.size());

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,7 @@ Built Build(const test::Annotations& marked, std::vector<SymbolPtr> symbols = {}
 // "kind fqcn" of a scope, "none" for null.
 std::string Describe(const Scope* s) {
   if (s == nullptr) return "none";
-  return std::string(String(s->kind)) + " " + s->fqcn;
+  return std::string(String(s->kind)) + " " + std::string(s->fqcn.view());
 }
 
 std::string ScopeAtPoint(const Built& b, const test::Annotations& marked, std::string_view name) {
@@ -311,6 +313,52 @@ TEST(ScopeTreeTest, FilingAgreesWithScopeAtOnTiedRanges) {
     const Scope* at = tree->ScopeAt(s->pos->StartPos);
     EXPECT_TRUE(at->symbols.contains(s->name)) << s->name << " not in " << Describe(at);
   }
+}
+
+TEST(ScopeTreeTest, ANameMetTwiceKeepsTheLastOne) {
+  // Two declarations and two imports of one name in one scope, in either
+  // case: the later one of each is what the name means.
+  const test::Annotations marked("<?php\n");
+  const SymbolPtr first = Decl(SymbolKind::kFunction, "twice", "twice", 1, 2);
+  const SymbolPtr second = Decl(SymbolKind::kFunction, "Twice", "Twice", 3, 4);
+  const std::vector<SymbolPtr> symbols = {
+      Use("Thing", "Lib\\Thing", 0), first,  Decl(SymbolKind::kClass, "Other", "Other", 2, 3),
+      Use("THING", "Alt\\Thing", 5), second,
+  };
+  Built b = Build(marked, symbols);
+  const Scope* root = b.tree->root();
+  EXPECT_EQ(root->Resolve("TWICE"), second);
+  EXPECT_EQ(root->imports.at("thing"), "Alt\\Thing");
+  std::vector<std::string> keys;
+  for (const auto& [key, symbol] : root->symbols) keys.emplace_back(key.view());
+  EXPECT_EQ(keys, (std::vector<std::string>{"other", "thing", "twice"}));
+
+  // AddSymbol one by one agrees.
+  Scope scope;
+  for (const SymbolPtr& s : symbols) scope.AddSymbol(s);
+  EXPECT_EQ(scope.Resolve("twice"), second);
+  EXPECT_EQ(scope.symbols.size(), 3u);
+}
+
+TEST(ScopeTableTest, SetAndSealedAppendsAgree) {
+  const std::vector<std::pair<std::string, int>> cases = {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4},
+                                                          {"a", 5}, {"b", 6}, {"", 7}};
+  ScopeTable<int> set, appended;
+  for (const auto& [key, value] : cases) {
+    set.Set(containers::KeyText(key), value);
+    appended.Append(containers::KeyText(key), value);
+  }
+  appended.Seal();
+  ASSERT_EQ(set.size(), 4u);
+  ASSERT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
+  EXPECT_EQ(set.at("a"), 5);
+  EXPECT_EQ(set.at("b"), 6);
+  EXPECT_EQ(set.at(""), 7);
+  EXPECT_FALSE(set.contains("d"));
+  EXPECT_THROW((void)set.at("d"), std::out_of_range);
+  // Sealing again changes nothing.
+  appended.Seal();
+  EXPECT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
 }
 
 TEST(ScopeTreeTest, SymbolsAreFiledByTheirLowerCasedName) {

@@ -101,8 +101,8 @@ int RunScopes(int argc, char** argv) {
       o["parent"] = s->parent != nullptr ? boost::json::value(ids[s->parent]) : nullptr;
       o["depth"] = s->depth;
       o["kind"] = symbols::String(s->kind);
-      o["name"] = s->name;
-      o["fqcn"] = s->fqcn;
+      o["name"] = s->name.view();
+      o["fqcn"] = s->fqcn.view();
       if (s->pos) {
         o["start_line"] = s->pos->StartLine;
         o["end_line"] = s->pos->EndLine;
@@ -110,10 +110,10 @@ int RunScopes(int argc, char** argv) {
         o["end_pos"] = s->pos->EndPos;
       }
       boost::json::object imports;
-      for (const auto& [alias, name] : s->imports) imports[alias] = name;
+      for (const auto& [alias, name] : s->imports) imports[alias.view()] = name.view();
       o["imports"] = std::move(imports);
       boost::json::array keys;
-      for (const auto& entry : s->symbols) keys.emplace_back(entry.first);
+      for (const auto& entry : s->symbols) keys.emplace_back(entry.first.view());
       o["symbols"] = std::move(keys);
       out += boost::json::serialize(o);
       out += '\n';
