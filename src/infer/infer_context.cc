@@ -132,10 +132,10 @@ void InferContext::RecordVertex(const ast::Node* node, Type type) {
 
 void InferContext::RecordVarBinding(std::string_view name, const ast::Node* variable, Type type,
                                     bool by_ref) {
-  if (Graph == nullptr || name.empty() || variable == nullptr || variable->GetPosition() == nullptr)
+  if (Graph == nullptr || name.empty() || variable == nullptr ||
+      variable->GetPosition() == nullptr || variable->Position.StartPos < 0)
     return;
-  Graph->MutableBindings().push_back(
-      {types::InternBytes(name), variable->Position.StartPos, std::move(type), by_ref});
+  Graph->MutableBindings().emplace_back(name, variable->Position.StartPos, std::move(type), by_ref);
 }
 
 VarScope* InferContext::NewBuildScope(VarScope* parent) {

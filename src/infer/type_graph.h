@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "infer/binding_name.h"
 #include "infer/flow_queries.h"
 #include "infer/flow_scope.h"
 #include "types/type.h"
@@ -25,20 +26,21 @@ struct TypeVertex {
   Type type;
 };
 
-// A variable received a type at Pos (the StartPos of its node). The name is
-// interned and may carry a leading `$`. Built in the order name, position,
-// type, by-reference; stored with the small fields last, so that they share
-// one word.
+// A variable received a type at Pos (the StartPos of its node, never
+// negative). The name may carry a leading `$`. Built in the order name,
+// position, type, by-reference; the small fields share one word, as a
+// project's graphs hold hundreds of thousands of bindings.
 struct VarBinding {
-  VarBinding() = default;
+  VarBinding() : Pos(0), ByRef(false) {}
   VarBinding(std::string_view name, int32_t pos, Type t, bool by_ref = false)
-      : Name(name), type(std::move(t)), Pos(pos), ByRef(by_ref) {}
+      : Name(name), Pos(static_cast<uint32_t>(pos)), ByRef(by_ref), type(std::move(t)) {}
 
-  std::string_view Name;
+  BindingName Name;
+  uint32_t Pos : 31;
+  bool ByRef : 1;
   Type type;
-  int32_t Pos = 0;
-  bool ByRef = false;
 };
+static_assert(sizeof(VarBinding) == 24);
 
 struct ReturnTypeSet {
   std::vector<Type> Types;  // one per `return` with a typed value, in order

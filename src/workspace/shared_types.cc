@@ -16,6 +16,10 @@ namespace {
 
 std::atomic<uint64_t> next_table_id{1};
 
+// The most slots a worker keeps between graphs (128 KiB): enough for all
+// but the largest files.
+constexpr size_t kKeptSlots = size_t{1} << 13;
+
 }  // namespace
 
 SharedTypes::SharedTypes() : id_(next_table_id.fetch_add(1, std::memory_order_relaxed)) {}
@@ -99,8 +103,13 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   };
   for (infer::TypeVertex& v : vertices) share(v.type);
   for (infer::VarBinding& b : bindings) share(b.type);
-  // The originals go now; the room stays for the next graph.
+  // The originals go now; the room stays for the next graph, unless a rare
+  // big one grew it: each worker would hold that until the pass's save.
   seen.clear();
+  if (slots.size() > kKeptSlots) {
+    std::vector<Slot>().swap(slots);
+    std::vector<std::pair<types::Type, const types::Type*>>().swap(seen);
+  }
 }
 
 }  // namespace phpq::workspace

@@ -85,6 +85,24 @@ TEST(SharedTypesTest, EachGraphStartsWithAnEmptyTable) {
   EXPECT_EQ(Texts(*next), texts);
 }
 
+// A graph too big for the table a worker keeps between graphs: the table is
+// let go after it, and the graphs before and after still share as one.
+TEST(SharedTypesTest, ABigGraphBetweenSmallOnesSharesAlike) {
+  auto big = std::make_shared<infer::TypeGraph>(20000, 0);
+  for (int i = 0; i < 20000; ++i) big->MutableVertices().push_back({i, i + 1, Union("int", "Foo")});
+  auto before = Graph();
+  auto after = Graph();
+  SharedTypes shared;
+  shared.Share(*before);
+  shared.Share(*big);
+  shared.Share(*after);
+  const auto& vb = before->Vertices();
+  for (const infer::TypeVertex& v : big->Vertices()) ASSERT_TRUE(v.type.SameRecord(vb[0].type));
+  for (size_t i = 0; i < vb.size(); ++i) {
+    EXPECT_TRUE(after->Vertices()[i].type.SameRecord(vb[i].type)) << i;
+  }
+}
+
 // A thread remembers which records are a table's own: a record that one
 // table holds is, for the next table, a type like any other, and the first
 // equal one met there wins. Graphs of both tables share the records.
