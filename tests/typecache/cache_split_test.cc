@@ -276,11 +276,41 @@ std::string Decompressed(const std::string& stream) {
   return out;
 }
 
+// Files the snapshot's edges into `index`, as a pass would.
+void FileEdges(const StoredSnapshot& saved, symbols::SymbolIndex& index) {
+  std::vector<symbols::FileEdges> batch;
+  for (const auto& [file, list] : saved.edges) {
+    symbols::FileEdges entry{file, {}};
+    for (const auto& e : list) entry.edges.push_back(*e);
+    batch.push_back(std::move(entry));
+  }
+  index.SetFileEdgesBatch(std::move(batch));
+}
+
+// The snapshot `files` holds decompresses to one in-order encoding of what
+// the save was given.
+void ExpectWrittenInOrder(const CacheFiles& files, const StoredSnapshot& saved,
+                          const symbols::SymbolIndex& index, const CacheStore& store,
+                          const EarlySnapshot::Tail& tail) {
+  StoredSnapshot back;
+  auto source = binser::OpenFileSource(files.SnapshotPath());
+  ASSERT_TRUE(source);
+  ASSERT_FALSE(binser::ReadStream(**source, back, true));
+  const StoredSnapshotOfIndex in_order{back.generation,
+                                       saved.symbols,
+                                       index.InternedEdgesByFile(),
+                                       TypeGraphSet::Of(&store),
+                                       ScopeTreeSet{tail.scopes},
+                                       tail.deps,
+                                       tail.todos,
+                                       tail.diagnostics};
+  EXPECT_TRUE(Decompressed(Bytes(files.SnapshotPath())) == EncodedInOrder(in_order));
+}
+
 TEST(CacheSplitTest, SaveGoingOnFromEarlyPartsGivesTheBytesOfOneEncodingInOrder) {
-  // The type graphs, encoded beside the edges, and the later fields,
-  // encoded ahead, are spliced in when the edges bring the schemas they
-  // were encoded from, and encoded again in order when not (no edges: the
-  // edge record type is not in the stream).
+  // The later fields, encoded ahead, are spliced in when the edges bring
+  // the schemas they were encoded from, and encoded again in order when not
+  // (no edges: the edge record type is not in the stream).
   RegisterCacheCodecs();
   const StoredSnapshot saved = MakeSnapshot();
   auto store = NewCacheStore();
@@ -292,33 +322,13 @@ TEST(CacheSplitTest, SaveGoingOnFromEarlyPartsGivesTheBytesOfOneEncodingInOrder)
   for (bool with_edges : {true, false}) {
     SCOPED_TRACE(with_edges);
     symbols::SymbolIndex index;
-    std::vector<symbols::FileEdges> batch;
-    for (const auto& [file, list] : saved.edges) {
-      if (!with_edges) break;
-      symbols::FileEdges entry{file, {}};
-      for (const auto& e : list) entry.edges.push_back(*e);
-      batch.push_back(std::move(entry));
-    }
-    index.SetFileEdgesBatch(std::move(batch));
+    if (with_edges) FileEdges(saved, index);
     CacheFiles files(dir.string());
     EarlySnapshot early(saved.symbols);
     early.StartTail([&] { return tail; });
     ASSERT_FALSE(files.SaveIndexSnapshotWith(
         saved.symbols, index.InternedEdgesByFile(), store.get(), [&] { return tail; }, &early));
-    const std::string written = Bytes(files.SnapshotPath());
-    StoredSnapshot back;
-    auto source = binser::OpenFileSource(files.SnapshotPath());
-    ASSERT_TRUE(source);
-    ASSERT_FALSE(binser::ReadStream(**source, back, true));
-    const StoredSnapshotOfIndex in_order{back.generation,
-                                         saved.symbols,
-                                         index.InternedEdgesByFile(),
-                                         TypeGraphSet::Of(store.get()),
-                                         ScopeTreeSet{tail.scopes},
-                                         tail.deps,
-                                         tail.todos,
-                                         tail.diagnostics};
-    EXPECT_TRUE(Decompressed(written) == EncodedInOrder(in_order));
+    ExpectWrittenInOrder(files, saved, index, *store, tail);
   }
   fs::remove_all(dir);
 }
@@ -365,14 +375,7 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
     }
     if (c.path_twice) paths[1] = paths[0];
     symbols::SymbolIndex index;
-    std::vector<symbols::FileEdges> batch;
-    for (const auto& [file, list] : saved.edges) {
-      if (!c.with_edges) break;
-      symbols::FileEdges entry{file, {}};
-      for (const auto& e : list) entry.edges.push_back(*e);
-      batch.push_back(std::move(entry));
-    }
-    index.SetFileEdgesBatch(std::move(batch));
+    if (c.with_edges) FileEdges(saved, index);
     EarlySnapshot early(saved.symbols);
     early.StartGraphs(paths);
     for (size_t f = 0; f < kFiles - (c.stop_before_last ? 1 : 0); ++f) early.AddGraph(graphs[f]);
@@ -386,19 +389,7 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
         saved.symbols, index.InternedEdgesByFile(), store.get(), [&] { return tail; }, &early,
         [&] { spliced = true; }));
     EXPECT_EQ(spliced, c.spliced);
-    StoredSnapshot back;
-    auto source = binser::OpenFileSource(files.SnapshotPath());
-    ASSERT_TRUE(source);
-    ASSERT_FALSE(binser::ReadStream(**source, back, true));
-    const StoredSnapshotOfIndex in_order{back.generation,
-                                         saved.symbols,
-                                         index.InternedEdgesByFile(),
-                                         TypeGraphSet::Of(store.get()),
-                                         ScopeTreeSet{tail.scopes},
-                                         tail.deps,
-                                         tail.todos,
-                                         tail.diagnostics};
-    EXPECT_TRUE(Decompressed(Bytes(files.SnapshotPath())) == EncodedInOrder(in_order));
+    ExpectWrittenInOrder(files, saved, index, *store, tail);
   }
   fs::remove_all(dir);
 }
