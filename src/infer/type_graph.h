@@ -40,7 +40,7 @@ struct VarBinding {
   bool ByRef : 1;
   Type type;
 };
-static_assert(sizeof(VarBinding) == 24);
+static_assert(sizeof(VarBinding) == 16);
 
 struct ReturnTypeSet {
   std::vector<Type> Types;  // one per `return` with a typed value, in order

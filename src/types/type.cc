@@ -19,10 +19,16 @@ constexpr std::array<std::string_view, kTypeKindCount> kKindNames = {
 template <typename Record, typename... Args>
 const Type& Immortal(Args&&... args) {
   const auto* record = new Record(std::forward<Args>(args)...);
-  return *new Type(std::shared_ptr<const TypeRecord>(std::shared_ptr<const TypeRecord>(), record));
+  return *new Type(Type::Unowned(record));
 }
 
 const Type& Predeclared(const char* name) { return Immortal<SimpleType>(name); }
+
+// The first handle of a new record of this kind.
+template <typename Record, typename... Args>
+Type Make(Args&&... args) {
+  return Type::Adopt(new Record(std::forward<Args>(args)...));
+}
 
 }  // namespace
 
@@ -34,41 +40,80 @@ std::optional<TypeKind> KindFromName(std::string_view name) {
   return std::nullopt;
 }
 
-TypeKind Type::Kind() const { return record_->kind; }
+Type Type::Adopt(const TypeRecord* fresh) {
+  Type t;
+  t.bits_ = reinterpret_cast<uintptr_t>(fresh);
+  return t;
+}
 
-Type MakeSimpleType(std::string name) {
-  return Type(std::make_shared<const SimpleType>(std::move(name)));
+Type Type::Unowned(const TypeRecord* kept) {
+  Type t;
+  if (kept != nullptr) t.bits_ = reinterpret_cast<uintptr_t>(kept) | kUnowned;
+  return t;
 }
-Type MakeClassType(std::string fqcn) {
-  return Type(std::make_shared<const ClassType>(std::move(fqcn)));
+
+void Type::Destroy(const TypeRecord* record) noexcept {
+  switch (record->kind) {
+    case TypeKind::kSimple:
+      delete static_cast<const SimpleType*>(record);
+      return;
+    case TypeKind::kClass:
+      delete static_cast<const ClassType*>(record);
+      return;
+    case TypeKind::kArray:
+      delete static_cast<const ArrayType*>(record);
+      return;
+    case TypeKind::kUnion:
+      delete static_cast<const UnionType*>(record);
+      return;
+    case TypeKind::kIntersection:
+      delete static_cast<const IntersectionType*>(record);
+      return;
+    case TypeKind::kNullable:
+      delete static_cast<const NullableType*>(record);
+      return;
+    case TypeKind::kCallable:
+      delete static_cast<const CallableType*>(record);
+      return;
+    case TypeKind::kUnknown:
+      delete static_cast<const UnknownType*>(record);
+      return;
+    case TypeKind::kTemplate:
+      delete static_cast<const TemplateType*>(record);
+      return;
+    case TypeKind::kGeneric:
+      delete static_cast<const GenericType*>(record);
+      return;
+    case TypeKind::kShape:
+      delete static_cast<const ShapeType*>(record);
+      return;
+  }
 }
-Type MakeArrayType(Type elem) { return Type(std::make_shared<const ArrayType>(std::move(elem))); }
-Type MakeUnionType(std::vector<Type> types) {
-  return Type(std::make_shared<const UnionType>(std::move(types)));
-}
+
+TypeKind Type::Kind() const { return Record()->kind; }
+
+Type MakeSimpleType(std::string name) { return Make<SimpleType>(std::move(name)); }
+Type MakeClassType(std::string fqcn) { return Make<ClassType>(std::move(fqcn)); }
+Type MakeArrayType(Type elem) { return Make<ArrayType>(std::move(elem)); }
+Type MakeUnionType(std::vector<Type> types) { return Make<UnionType>(std::move(types)); }
 Type MakeIntersectionType(std::vector<Type> types) {
-  return Type(std::make_shared<const IntersectionType>(std::move(types)));
+  return Make<IntersectionType>(std::move(types));
 }
-Type MakeNullableType(Type inner) {
-  return Type(std::make_shared<const NullableType>(std::move(inner)));
-}
+Type MakeNullableType(Type inner) { return Make<NullableType>(std::move(inner)); }
 Type MakeCallableType(std::vector<Type> params, Type ret) {
-  return Type(std::make_shared<const CallableType>(std::move(params), std::move(ret)));
+  return Make<CallableType>(std::move(params), std::move(ret));
 }
-Type MakeTemplateType(std::string name) {
-  return Type(std::make_shared<const TemplateType>(std::move(name)));
-}
+Type MakeTemplateType(std::string name) { return Make<TemplateType>(std::move(name)); }
 Type MakeGenericType(Type base, std::vector<Type> args) {
   const uint64_t hash = GenericHash(base, args);
   return MakeGenericTypeRaw(std::move(base), std::move(args), std::string(), hash);
 }
 Type MakeGenericTypeRaw(Type base, std::vector<Type> args, std::string cached_text,
                         uint64_t cached_hash) {
-  return Type(std::make_shared<const GenericType>(std::move(base), std::move(args),
-                                                  std::move(cached_text), cached_hash));
+  return Make<GenericType>(std::move(base), std::move(args), std::move(cached_text), cached_hash);
 }
 Type MakeShapeType(std::vector<ShapeField> fields, bool unsealed) {
-  return Type(std::make_shared<const ShapeType>(std::move(fields), unsealed));
+  return Make<ShapeType>(std::move(fields), unsealed);
 }
 
 const Type& IntType() {

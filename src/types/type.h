@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -38,24 +39,49 @@ struct ShapeType;
 // A shared, immutable PHP type: a cheap handle to one record. A null handle
 // is "absent" (no type written), which is not the unknown type. Records are
 // never changed after they are built, so handles may be copied and read from
-// any thread.
+// any thread. One word: the record counts its own handles, so that the many
+// handles a project's type graphs hold cost a pointer each.
 class Type {
  public:
   Type() = default;
-  explicit Type(std::shared_ptr<const TypeRecord> record) : record_(std::move(record)) {}
+  Type(const Type& other) noexcept : bits_(other.bits_) { Retain(); }
+  Type(Type&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
+  Type& operator=(const Type& other) noexcept {
+    other.Retain();
+    Release();
+    bits_ = other.bits_;
+    return *this;
+  }
+  Type& operator=(Type&& other) noexcept {
+    if (this != &other) {
+      Release();
+      bits_ = other.bits_;
+      other.bits_ = 0;
+    }
+    return *this;
+  }
+  ~Type() { Release(); }
 
-  bool IsAbsent() const { return record_ == nullptr; }
-  explicit operator bool() const { return record_ != nullptr; }
+  // The first handle of a record just built, which nothing else holds.
+  static Type Adopt(const TypeRecord* fresh);
+  // A handle to a record kept for the life of the process, or by a holder
+  // that outlives every handle made here: it owns nothing and counts nothing.
+  static Type Unowned(const TypeRecord* kept);
+
+  bool IsAbsent() const { return bits_ == 0; }
+  explicit operator bool() const { return bits_ != 0; }
 
   // Kind of a present type.
   TypeKind Kind() const;
-  bool Is(TypeKind kind) const { return record_ != nullptr && Kind() == kind; }
+  bool Is(TypeKind kind) const { return bits_ != 0 && Kind() == kind; }
   // The record as its concrete kind, or nullptr when absent or of another kind.
   template <typename Record>
   const Record* As() const {
-    return Is(Record::kKind) ? static_cast<const Record*>(record_.get()) : nullptr;
+    return Is(Record::kKind) ? static_cast<const Record*>(this->Record()) : nullptr;
   }
-  const TypeRecord* Record() const { return record_.get(); }
+  const TypeRecord* Record() const {
+    return reinterpret_cast<const TypeRecord*>(bits_ & ~kUnowned);
+  }
 
   // Structural hash; 0 for an absent type.
   uint64_t Hash() const;
@@ -66,17 +92,22 @@ class Type {
   void AppendTypeString(std::string& out) const;
 
   // The same record (not structural equality: see TypeEqual).
-  bool SameRecord(const Type& other) const { return record_ == other.record_; }
+  bool SameRecord(const Type& other) const { return Record() == other.Record(); }
   // A record kept for the life of the process (the predeclared values, the
   // kept readings of type texts): its handles own nothing and count nothing,
   // so copies of it are free.
-  bool IsPermanent() const {
-    return record_ != nullptr && !record_.owner_before(kNoOwner) && !kNoOwner.owner_before(record_);
-  }
+  bool IsPermanent() const { return (bits_ & kUnowned) != 0; }
 
  private:
-  std::shared_ptr<const TypeRecord> record_;
-  static inline const std::shared_ptr<const TypeRecord> kNoOwner;
+  // Set in the handles that count nothing; records are aligned beyond it.
+  static constexpr uintptr_t kUnowned = 1;
+
+  inline void Retain() const noexcept;
+  inline void Release() noexcept;
+  // Destroys a record whose last handle went.
+  static void Destroy(const TypeRecord* record) noexcept;
+
+  uintptr_t bits_ = 0;
 };
 
 struct TypeRecord {
@@ -84,7 +115,26 @@ struct TypeRecord {
 
  protected:
   explicit TypeRecord(TypeKind k) : kind(k) {}
+  // A copy is a record of its own, held by no handle yet.
+  TypeRecord(const TypeRecord& other) : kind(other.kind) {}
+  TypeRecord& operator=(const TypeRecord&) = delete;
+
+ private:
+  friend class Type;
+  // The counting handles; the first comes with the record.
+  mutable std::atomic<uint32_t> handles_{1};
 };
+
+inline void Type::Retain() const noexcept {
+  if ((bits_ & kUnowned) != 0 || bits_ == 0) return;
+  Record()->handles_.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void Type::Release() noexcept {
+  if ((bits_ & kUnowned) != 0 || bits_ == 0) return;
+  const TypeRecord* record = Record();
+  if (record->handles_.fetch_sub(1, std::memory_order_acq_rel) == 1) Destroy(record);
+}
 
 // A built-in or pseudo type written by keyword: int, string, literal-string.
 struct SimpleType final : TypeRecord {

@@ -214,7 +214,7 @@ uint64_t GenericHash(const Type& base, const std::vector<Type>& args) {
 }
 
 uint64_t Type::Hash() const {
-  if (record_ == nullptr) return 0;
+  if (IsAbsent()) return 0;
   switch (Kind()) {
     case TypeKind::kSimple:
       return Tag(FnvHash(As<SimpleType>()->name), 1);

@@ -56,8 +56,7 @@ class TypeCache {
     std::unique_lock lock(s.mu);
     auto it = s.map.find(text);
     if (it == s.map.end()) {
-      const Type unowned(
-          std::shared_ptr<const TypeRecord>(std::shared_ptr<const TypeRecord>(), t.Record()));
+      const Type unowned = Type::Unowned(t.Record());
       it = s.map.emplace(std::string(text), Entry{t, unowned}).first;
     }
     return it->second.shared;

@@ -95,5 +95,25 @@ TEST(SharedCachesConcurrencyTest, UnionBuildingFromManyThreads) {
   EXPECT_NE(results[0].find("C7|bool|(int|string)[]"), std::string::npos);
 }
 
+// Handles to one record copied and dropped on many threads at once: the
+// record's own count goes up and down from all of them.
+TEST(SharedCachesConcurrencyTest, HandlesOfOneRecordOnManyThreads) {
+  const Type shared = MakeArrayType(MakeClassType("Shared\\Elem"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&shared] {
+      std::vector<Type> held;
+      for (int i = 0; i < 2000; ++i) {
+        held.push_back(shared);
+        if (i % 3 == 0 && held.size() > 1) held.erase(held.begin());
+        Type moved = std::move(held.back());
+        held.back() = moved;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(shared.TypeString(), "Shared\\Elem[]");
+}
+
 }  // namespace
 }  // namespace phpq::types

@@ -101,6 +101,36 @@ TEST(TypeTest, PredeclaredValuesStayOneRecord) {
   EXPECT_EQ(IntType().TypeString(), "int");
 }
 
+// A built record lives while any counting handle holds it; copies, moves
+// and assignments, to itself too, keep the count right (the sanitizer runs
+// see a record freed early or never).
+TEST(TypeTest, CountedHandlesKeepTheirRecord) {
+  Type first = MakeClassType("Foo\\Bar");
+  const TypeRecord* record = first.Record();
+  EXPECT_FALSE(first.IsPermanent());
+  std::vector<Type> copies(50, first);
+  Type moved = std::move(first);
+  EXPECT_TRUE(first.IsAbsent());
+  const Type& alias = moved;
+  moved = alias;
+  moved = std::move(moved);
+  copies.front() = copies.back();
+  copies.resize(1);
+  EXPECT_EQ(moved.Record(), record);
+  EXPECT_EQ(moved.TypeString(), "Foo\\Bar");
+  Type other = MakeUnionType({moved, IntType()});
+  moved = other;
+  EXPECT_EQ(copies.front().Record(), record);
+  copies.clear();
+  EXPECT_EQ(moved.TypeString(), "Foo\\Bar|int");
+
+  const Type unowned = Type::Unowned(other.Record());
+  EXPECT_TRUE(unowned.IsPermanent());
+  EXPECT_TRUE(Type(unowned).SameRecord(other));
+  EXPECT_TRUE(Type::Unowned(nullptr).IsAbsent());
+  EXPECT_TRUE(IntType().IsPermanent());
+}
+
 TEST(TypeHashTest, FixedValues) {
   auto fnv = [](std::string_view s) {
     uint64_t h = 0xcbf29ce484222325ULL;
