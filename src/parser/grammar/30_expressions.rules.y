@@ -268,8 +268,13 @@ callable_expr:
   | dereferenceable_scalar /* 525 */ { $$ = $1; }
 ;
 
+/* The simple variables are spelled out here rather than reached through
+   simple_variable: a bare variable, the most common expression of all, then
+   costs one reduction less. */
 callable_variable:
-    simple_variable /* 526 */ { $$ = $1; }
+    T_VARIABLE /* 526 */ { $$ = expr::Variable(p, $1); }
+  | '$' '{' expr '}' { $$ = expr::BracedVariable(p, $1, $2, $3, $4); }
+  | '$' simple_variable { $$ = expr::VariableVariable(p, $1, $2); }
   | fully_dereferenceable '[' expr_opt ']' /* 527 */ { $$ = expr::DimFetch(p, $1, $2, $3, $4); }
   | fully_dereferenceable '{' expr '}' /* 528 */ { $$ = expr::DimFetch(p, $1, $2, $3, $4); }
   | fully_dereferenceable T_OBJECT_OPERATOR member_name argument_list /* 529 */
