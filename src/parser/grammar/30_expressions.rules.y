@@ -201,9 +201,15 @@ ctor_arguments_opt:
 ;
 
 dereferenceable_scalar:
+    array_literal { $$ = $1; }
+  | T_CONSTANT_ENCAPSED_STRING /* 493 */ { $$ = expr::String(p, $1); }
+;
+
+/* The arrays of dereferenceable_scalar, which expr names apart from its
+   strings: a string that is an expression reduces once, not twice. */
+array_literal:
     T_ARRAY '(' array_pair_list ')' /* 491 */ { $$ = expr::Array(p, $1, $2, $3, $4); }
   | '[' array_pair_list ']' /* 492 */ { $$ = expr::Array(p, nullptr, $1, $2, $3); }
-  | T_CONSTANT_ENCAPSED_STRING /* 493 */ { $$ = expr::String(p, $1); }
 ;
 
 /* Scalars. */
@@ -223,7 +229,8 @@ expr:
   | T_START_HEREDOC T_END_HEREDOC /* 505 */ { $$ = expr::Heredoc(p, $1, {}, $2); }
   | '"' encaps_list '"' /* 506 */ { $$ = expr::Encapsed(p, $1, $2, $3); }
   | T_START_HEREDOC encaps_list T_END_HEREDOC /* 507 */ { $$ = expr::Heredoc(p, $1, $2, $3); }
-  | dereferenceable_scalar /* 508 */ { $$ = $1; }
+  | array_literal /* 508 */ { $$ = $1; }
+  | T_CONSTANT_ENCAPSED_STRING { $$ = expr::String(p, $1); }
   | constant /* 509 */ { $$ = $1; }
 ;
 
@@ -321,8 +328,10 @@ static_member_name:
   | simple_variable /* 552 */ { $$ = $1; }
 ;
 
+/* The identifier's own rules, so that a member name reduces once. */
 member_name:
-    identifier /* 553 */ { $$ = expr::Ident(p, $1); }
+    T_STRING /* 553 */ { $$ = expr::Ident(p, $1); }
+  | semi_reserved_keyword { $$ = expr::Ident(p, $1); }
   | '{' expr '}' /* 554 */ { $$ = expr::WrappedMember(p, $1, $2, $3); }
   | simple_variable /* 555 */ { $$ = $1; }
 ;
