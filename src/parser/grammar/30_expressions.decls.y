@@ -15,7 +15,7 @@ namespace expr = ::phpq::parser::expr;
 %type <node> fully_dereferenceable callable_expr callable_variable variable
 %type <node> simple_variable new_variable static_member_name
 %type <node> member_name array_pair_list array_pair_opt array_pair_list_items
-%type <node> array_pair encaps_var encaps_var_offset builtin_construct_expr
+%type <node> encaps_var encaps_var_offset builtin_construct_expr
 %type <node> isset_variables isset_variable
 
 /* throw and the arrow function body take everything up to the end of the

@@ -342,7 +342,6 @@ array_pair_list:
 
 array_pair_opt:
     %empty /* 557 */ { $$ = expr::EmptyArrayPair(p); }
-  | array_pair /* 558 */ { $$ = $1; }
 ;
 
 array_pair_list_items:
@@ -350,8 +349,10 @@ array_pair_list_items:
   | array_pair_opt /* 560 */ { $$ = stmt::List1(p, $1); }
 ;
 
-/* Both ampersand kinds mark a by-reference item. */
-array_pair:
+/* Both ampersand kinds mark a by-reference item. The items are rules of
+   array_pair_opt itself rather than of a nonterminal of their own: one
+   reduction less on every item. */
+array_pair_opt:
     expr T_DOUBLE_ARROW expr /* 561 */ { $$ = expr::ArrayPair(p, nullptr, $1, $2, nullptr, $3); }
   | expr /* 562 */ { $$ = expr::ArrayPair(p, nullptr, nullptr, nullptr, nullptr, $1); }
   | expr T_DOUBLE_ARROW '&' variable /* 563 */ { $$ = expr::ArrayPair(p, nullptr, $1, $2, $3, $4); }
