@@ -261,11 +261,26 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
 void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols,
                                 uint64_t hash) {
   auto hit = file_hashes_.find(file);
-  if (hit != file_hashes_.end() && hit->second == hash) return;
+  if (hit != file_hashes_.end()) {
+    // Hashes are taken when a file is filed again, not when it is first
+    // filed: an index pass files nearly every file once and no more.
+    if (hash == 0) hash = FileSymbolsHash(symbols);
+    if (hit->second == 0) hit->second = FiledSymbolsHashLocked(file);
+    if (hit->second == hash) return;
+  }
   RemoveFileLocked(file);
   file_hashes_[containers::InternText(file)] = hash;
   InsertCache cache;
   for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
+}
+
+uint64_t SymbolIndex::FiledSymbolsHashLocked(const std::string& file) const {
+  std::vector<SymbolPtr> filed;
+  if (auto it = by_file_.find(file); it != by_file_.end()) {
+    filed.reserve(it->second.size());
+    for (const IndexedSymbol* r : it->second) filed.push_back(r->symbol);
+  }
+  return FileSymbolsHash(filed);
 }
 
 void SymbolIndex::IndexFileTree(std::string_view file, const ast::Node* root) {
@@ -290,8 +305,8 @@ void SymbolIndex::ReplaceFileSymbolsBatch(std::vector<FileSymbolList> batch) {
 
 PreparedSymbols SymbolIndex::PrepareSymbols(std::vector<FileSymbolList> batch) {
   PreparedSymbols out;
-  out.hashes.reserve(batch.size());
-  for (const FileSymbolList& f : batch) out.hashes.push_back(FileSymbolsHash(f.symbols));
+  // No hash yet: ReplaceLocked hashes the files that are filed already.
+  out.hashes.assign(batch.size(), 0);
   out.files = std::move(batch);
   return out;
 }

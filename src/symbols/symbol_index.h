@@ -51,8 +51,8 @@ struct PackedEdge {
   base::Position pos;
 };
 
-// Files' Symbols hashed outside the index's lock, for
-// ReplacePreparedSymbols.
+// Files' Symbols for ReplacePreparedSymbols, with their hashes where taken
+// (0 where not).
 struct PreparedSymbols {
   std::vector<FileSymbolList> files;
   std::vector<uint64_t> hashes;
@@ -135,7 +135,8 @@ class SymbolIndex {
   // Replaces the file's Symbols, unless they hash as the present ones.
   void ReplaceFileSymbols(std::string_view file, std::vector<SymbolPtr> symbols);
   void ReplaceFileSymbolsBatch(std::vector<FileSymbolList> batch);
-  // ReplaceFileSymbolsBatch in two steps: the hashing needs no lock.
+  // ReplaceFileSymbolsBatch in two steps. A batch's files are hashed only
+  // where they replace Symbols filed before, under the lock.
   static PreparedSymbols PrepareSymbols(std::vector<FileSymbolList> batch);
   void ReplacePreparedSymbols(PreparedSymbols batch);
   // Inserts without hash bookkeeping and without removing anything.
@@ -228,7 +229,11 @@ class SymbolIndex {
   static constexpr size_t kTableGroups = 6;
   void InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, InsertCache& cache);
   void RemoveFileLocked(const std::string& file);
+  // `hash` 0 is one not taken yet.
   void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
+  // FileSymbolsHash of the file's filed Symbols, for a file filed without
+  // a hash.
+  uint64_t FiledSymbolsHashLocked(const std::string& file) const;
   void EmptyMethodCaches() const;
   // Under a held read lock. Class-likes and members: never a constant.
   SymbolPtr LookupLocked(std::string_view name) const;

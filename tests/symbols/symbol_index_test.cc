@@ -251,6 +251,22 @@ TEST(SymbolIndexTest, FileHashCoversEveryField) {
   index.ReplaceFileSymbols("f.php", {with_return("string")});
   EXPECT_EQ(index.Lookup("f")->return_type, "string");
 
+  // A batch files a new file without a hash; filing it again compares the
+  // filed Symbols all the same, whichever way each filing comes in.
+  for (bool single_second : {true, false}) {
+    index.RemoveFileSymbols("f.php");
+    index.ReplaceFileSymbolsBatch({{"f.php", {with_return("int")}}});
+    first = index.Lookup("f");
+    if (single_second) {
+      index.ReplaceFileSymbols("f.php", {with_return("int")});
+    } else {
+      index.ReplaceFileSymbolsBatch({{"f.php", {with_return("int")}}});
+    }
+    EXPECT_EQ(index.Lookup("f"), first) << "same Symbols after a batch: nothing replaced";
+    index.ReplaceFileSymbolsBatch({{"f.php", {with_return("float")}}});
+    EXPECT_EQ(index.Lookup("f")->return_type, "float");
+  }
+
   // A file without Symbols keeps its hash.
   index.ReplaceFileSymbols("e.php", {});
   index.RemoveFileSymbols("e.php");

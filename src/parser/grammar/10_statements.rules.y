@@ -298,12 +298,14 @@ const_list:
 
 inner_statement_list:
     inner_statement_list inner_statement { $$ = $2 != nullptr ? p->arena().AppendNode($1, $2) : $1; }
+  | inner_statement_list statement { $$ = $2 != nullptr ? p->arena().AppendNode($1, $2) : $1; }
   | %empty { $$ = {}; }
 ;
 
+/* A statement is a rule of inner_statement_list itself, not reduced to an
+   inner_statement first. */
 inner_statement:
     error { $$ = nullptr; }
-  | statement
   | declaration
   | attribute_groups declaration { $$ = stmt::SetAttributeGroups($2, $1); }
   | T_HALT_COMPILER '(' ')' ';' {

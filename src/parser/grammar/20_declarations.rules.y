@@ -192,15 +192,19 @@ argument_list:
   | '(' argument_list_items trailing_comma_opt ')'  { $$ = decl::CloseArgumentList(p, $1, $2, $3, $4); }
 ;
 
+/* A plain expression argument is an item at once, not an argument first:
+   one reduction less on every argument. */
 argument_list_items:
-    argument                          { $$ = decl::NewArgumentItems(p, $1); }
+    expr  { $$ = decl::NewArgumentItems(p, decl::Argument(p, nullptr, nullptr, nullptr, $1)); }
+  | argument                          { $$ = decl::NewArgumentItems(p, $1); }
+  | argument_list_items ',' expr
+      { $$ = decl::AppendArgument(p, $1, $2, decl::Argument(p, nullptr, nullptr, nullptr, $3)); }
   | argument_list_items ',' argument  { $$ = decl::AppendArgument(p, $1, $2, $3); }
 ;
 
-/* 282 */
+/* 282: the arguments other than a plain expression. */
 argument:
-    expr                 { $$ = decl::Argument(p, nullptr, nullptr, nullptr, $1); }
-  | T_ELLIPSIS expr      { $$ = decl::Argument(p, nullptr, nullptr, $1, $2); }
+    T_ELLIPSIS expr      { $$ = decl::Argument(p, nullptr, nullptr, $1, $2); }
   | identifier ':' expr  { $$ = decl::Argument(p, $1, $2, nullptr, $3); }
 ;
 

@@ -10,12 +10,12 @@ namespace expr = ::phpq::parser::expr;
 %type <node> anonymous_class new_expr inline_function
 %type <node> match_arm match_arm_conditions closure_uses_opt closure_use_list
 %type <node> closure_use_var class_name class_name_reference
-%type <node> exit_args_opt ctor_arguments_opt dereferenceable_scalar
+%type <node> exit_args_opt ctor_arguments_opt dereferenceable_scalar array_literal
 %type <node> constant expr expr_opt dereferenceable_class_ref
 %type <node> fully_dereferenceable callable_expr callable_variable variable
 %type <node> simple_variable new_variable static_member_name
 %type <node> member_name array_pair_list array_pair_opt array_pair_list_items
-%type <node> array_pair encaps_var encaps_var_offset builtin_construct_expr
+%type <node> encaps_var encaps_var_offset builtin_construct_expr
 %type <node> isset_variables isset_variable
 
 /* throw and the arrow function body take everything up to the end of the

@@ -201,9 +201,15 @@ ctor_arguments_opt:
 ;
 
 dereferenceable_scalar:
+    array_literal { $$ = $1; }
+  | T_CONSTANT_ENCAPSED_STRING /* 493 */ { $$ = expr::String(p, $1); }
+;
+
+/* The arrays of dereferenceable_scalar, which expr names apart from its
+   strings: a string that is an expression reduces once, not twice. */
+array_literal:
     T_ARRAY '(' array_pair_list ')' /* 491 */ { $$ = expr::Array(p, $1, $2, $3, $4); }
   | '[' array_pair_list ']' /* 492 */ { $$ = expr::Array(p, nullptr, $1, $2, $3); }
-  | T_CONSTANT_ENCAPSED_STRING /* 493 */ { $$ = expr::String(p, $1); }
 ;
 
 /* Scalars. */
@@ -223,7 +229,8 @@ expr:
   | T_START_HEREDOC T_END_HEREDOC /* 505 */ { $$ = expr::Heredoc(p, $1, {}, $2); }
   | '"' encaps_list '"' /* 506 */ { $$ = expr::Encapsed(p, $1, $2, $3); }
   | T_START_HEREDOC encaps_list T_END_HEREDOC /* 507 */ { $$ = expr::Heredoc(p, $1, $2, $3); }
-  | dereferenceable_scalar /* 508 */ { $$ = $1; }
+  | array_literal /* 508 */ { $$ = $1; }
+  | T_CONSTANT_ENCAPSED_STRING { $$ = expr::String(p, $1); }
   | constant /* 509 */ { $$ = $1; }
 ;
 
@@ -268,8 +275,13 @@ callable_expr:
   | dereferenceable_scalar /* 525 */ { $$ = $1; }
 ;
 
+/* The simple variables are spelled out here rather than reached through
+   simple_variable: a bare variable, the most common expression of all, then
+   costs one reduction less. */
 callable_variable:
-    simple_variable /* 526 */ { $$ = $1; }
+    T_VARIABLE /* 526 */ { $$ = expr::Variable(p, $1); }
+  | '$' '{' expr '}' { $$ = expr::BracedVariable(p, $1, $2, $3, $4); }
+  | '$' simple_variable { $$ = expr::VariableVariable(p, $1, $2); }
   | fully_dereferenceable '[' expr_opt ']' /* 527 */ { $$ = expr::DimFetch(p, $1, $2, $3, $4); }
   | fully_dereferenceable '{' expr '}' /* 528 */ { $$ = expr::DimFetch(p, $1, $2, $3, $4); }
   | fully_dereferenceable T_OBJECT_OPERATOR member_name argument_list /* 529 */
@@ -316,8 +328,10 @@ static_member_name:
   | simple_variable /* 552 */ { $$ = $1; }
 ;
 
+/* The identifier's own rules, so that a member name reduces once. */
 member_name:
-    identifier /* 553 */ { $$ = expr::Ident(p, $1); }
+    T_STRING /* 553 */ { $$ = expr::Ident(p, $1); }
+  | semi_reserved_keyword { $$ = expr::Ident(p, $1); }
   | '{' expr '}' /* 554 */ { $$ = expr::WrappedMember(p, $1, $2, $3); }
   | simple_variable /* 555 */ { $$ = $1; }
 ;
@@ -328,7 +342,6 @@ array_pair_list:
 
 array_pair_opt:
     %empty /* 557 */ { $$ = expr::EmptyArrayPair(p); }
-  | array_pair /* 558 */ { $$ = $1; }
 ;
 
 array_pair_list_items:
@@ -336,8 +349,10 @@ array_pair_list_items:
   | array_pair_opt /* 560 */ { $$ = stmt::List1(p, $1); }
 ;
 
-/* Both ampersand kinds mark a by-reference item. */
-array_pair:
+/* Both ampersand kinds mark a by-reference item. The items are rules of
+   array_pair_opt itself rather than of a nonterminal of their own: one
+   reduction less on every item. */
+array_pair_opt:
     expr T_DOUBLE_ARROW expr /* 561 */ { $$ = expr::ArrayPair(p, nullptr, $1, $2, nullptr, $3); }
   | expr /* 562 */ { $$ = expr::ArrayPair(p, nullptr, nullptr, nullptr, nullptr, $1); }
   | expr T_DOUBLE_ARROW '&' variable /* 563 */ { $$ = expr::ArrayPair(p, nullptr, $1, $2, $3, $4); }
