@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
 
+#include "containers/key_hasher.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -21,9 +21,19 @@ constexpr uint32_t kChunkSize = uint32_t{1} << kChunkBits;
 constexpr uint32_t kMaxChunks = uint32_t{1} << 14;  // 67 M names
 constexpr size_t kShards = 16;
 
+// The hash of the memo and the shards: names are short, and one hash of a
+// few bytes serves the memo, the shard and its map.
+uint64_t NameHash(std::string_view text) {
+  const uint64_t h = containers::HasherFor<std::string_view>()->Hash(text);
+  return h ^ (h >> 29);
+}
+struct NameHasher {
+  size_t operator()(std::string_view text) const { return NameHash(text); }
+};
+
 struct Shard {
   std::mutex mu;
-  std::unordered_map<std::string_view, uint32_t> ids;  // keys are interned
+  std::unordered_map<std::string_view, uint32_t, NameHasher> ids;  // keys are interned
 };
 
 struct Table {
@@ -62,18 +72,20 @@ Table& Names() {
 
 uint32_t BindingName::IdOf(std::string_view text) {
   if (text.empty()) return 0;
-  // Most texts handed in are interned views already, met again and again.
-  // The slot is picked by address, the entry checked by content: a freed
-  // text's address may come back with other bytes.
+  // A few thousand names are met again and again, mostly as views of a
+  // tree's text, each occurrence at an address of its own: the slot is
+  // picked by content, so that a name met before on this thread takes no
+  // lock. The kept views are interned, so they stay valid.
   struct Memo {
     std::string_view kept;
     uint32_t id = 0;
   };
-  thread_local std::array<Memo, 256> memo;
-  Memo& m = memo[(reinterpret_cast<uintptr_t>(text.data()) >> 3) % memo.size()];
+  thread_local std::array<Memo, 1024> memo;
+  const uint64_t hash = NameHash(text);
+  Memo& m = memo[hash % memo.size()];
   if (m.kept == text) return m.id;
   Table& table = Names();
-  Shard& shard = table.shards[std::hash<std::string_view>{}(text) % kShards];
+  Shard& shard = table.shards[(hash >> 10) % kShards];
   uint32_t id;
   std::string_view kept;
   {

@@ -38,6 +38,10 @@ TEST(BindingNameTest, ReusedBufferGivesItsNewText) {
   const BindingName b(buf);
   EXPECT_EQ(a.View(), "first");
   EXPECT_EQ(b.View(), "other");
+  // The same text from any buffer is the same name, read from one copy.
+  buf = "first";
+  EXPECT_EQ(BindingName(buf).View().data(), a.View().data());
+  EXPECT_EQ(BindingName(std::string("other")).View().data(), b.View().data());
 }
 
 TEST(BindingNameTest, BindingKeepsEveryFieldInItsWord) {
