@@ -129,15 +129,12 @@ Type InferContext::ClassReceiverType() const {
   return self;
 }
 
-std::vector<Type> InferContext::TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope) {
-  std::vector<Type> out;
-  out.reserve(args.size());
+void InferContext::TypeArguments(const ast::NodeList& args, VarScope* scope) {
   for (const ast::Node* a : args) {
     const ast::Node* expr = a;
     if (const auto* arg = ast::As<ast::Argument>(a)) expr = arg->Expr;
-    out.push_back(expr != nullptr ? TypeOfNode(expr, scope) : types::UnknownValue());
+    if (expr != nullptr) TypeOfNode(expr, scope);
   }
-  return out;
 }
 
 std::string InferContext::ClassNameOfExpr(const ast::Node* expr, VarScope* scope) {
@@ -306,7 +303,7 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     case NodeType::ExprMethodCall: {
       const auto* m = ast::Cast<ast::ExprMethodCall>(node);
       type(m->Var);
-      TypeArgumentsPlain(m->Arguments, scope);
+      TypeArguments(m->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprStaticCall: {
@@ -314,24 +311,24 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
       const std::string class_name = ClassNameOfExpr(c->Class, scope);
       if (!class_name.empty() && c->Class != nullptr)
         RecordVertex(c->Class, types::MakeClassType(class_name));
-      TypeArgumentsPlain(c->Arguments, scope);
+      TypeArguments(c->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprFunctionCall: {
       const auto* c = ast::Cast<ast::ExprFunctionCall>(node);
       type(c->Function);
-      TypeArgumentsPlain(c->Arguments, scope);
+      TypeArguments(c->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprNew: {
       const auto* n = ast::Cast<ast::ExprNew>(node);
       if (const auto* anon = ast::As<ast::StmtClass>(n->Class)) {
         if (anon->Name == nullptr) VisitStatement(anon, scope);
-        TypeArgumentsPlain(anon->Arguments, scope);
+        TypeArguments(anon->Arguments, scope);
       } else {
         ClassNameOfExpr(n->Class, scope);
       }
-      TypeArgumentsPlain(n->Arguments, scope);
+      TypeArguments(n->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprClosure:

@@ -126,7 +126,8 @@ class InferContext {
   Type ComputeNodeType(const ast::Node* node, VarScope* scope);
   // The receiver's type inside the current class; absent outside one.
   Type ClassReceiverType() const;
-  std::vector<Type> TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope);
+  // Types each argument's expression, recording its vertices.
+  void TypeArguments(const ast::NodeList& args, VarScope* scope);
   std::string ClassNameOfExpr(const ast::Node* expr, VarScope* scope);
   // Narrowing by a condition; the narrowing rules come with their own files.
   void ApplyCondition(const ast::Node* cond, VarScope* scope);
