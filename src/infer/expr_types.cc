@@ -116,6 +116,15 @@ void InferContext::ApplyNegatedCondition(const ast::Node* cond, VarScope* scope)
 
 Type InferContext::ClassReceiverType() const {
   if (ClassName.empty()) return Type();
+  // Every method and closure of a class asks again.
+  if (receiver_.made && receiver_.class_name == ClassName) return receiver_.type;
+  receiver_.class_name = ClassName;
+  receiver_.type = ComputeClassReceiverType();
+  receiver_.made = true;
+  return receiver_.type;
+}
+
+Type InferContext::ComputeClassReceiverType() const {
   Type self = types::MakeClassType(ClassName);
   if (Source != nullptr) {
     SymbolPtr s = Source->Lookup(ClassName);

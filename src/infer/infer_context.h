@@ -148,6 +148,7 @@ class InferContext {
   VarScope* NewBuildScope(VarScope* parent);
 
  private:
+  Type ComputeClassReceiverType() const;
   std::string Resolve(std::string_view text, int depth) const;
   std::string ResolveShape(std::string_view text, size_t opener, int depth) const;
   std::string ResolveCallable(std::string_view text, int depth) const;
@@ -167,6 +168,14 @@ class InferContext {
   // descending: user files nest without limit.
   static constexpr int kMaxDepth = 500;
   int depth_ = 0;
+
+  // The receiver type of the class walked last.
+  struct Receiver {
+    std::string class_name;
+    Type type;
+    bool made = false;
+  };
+  mutable Receiver receiver_;
 
   symbols::StringMapLease imports_lease_;
   std::vector<VarScopeLease> build_scopes_;
