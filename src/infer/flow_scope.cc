@@ -198,8 +198,8 @@ FlowScopeLease AcquireFlowScope() {
 
 void ReleaseFlowScope(FlowScopeLease scope) { scope.reset(); }
 
-const ast::Node* AssignmentTarget(const ast::Node* node) {
-  if (node == nullptr) return nullptr;
+namespace internal {
+const ast::Node* AssignedVar(const ast::Node* node) {
   switch (node->node_type) {
 #define PHPQ_ASSIGN(T)   \
   case ast::NodeType::T: \
@@ -225,7 +225,6 @@ const ast::Node* AssignmentTarget(const ast::Node* node) {
   }
 }
 
-namespace internal {
 std::string_view RawVariableName(const ast::Node* node) {
   const auto* v = ast::As<ast::ExprVariable>(node);
   if (v == nullptr) return {};

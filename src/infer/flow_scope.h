@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "ast/nodes.h"
 #include "containers/hash_map.h"
 #include "infer/termination.h"
 
@@ -156,8 +157,24 @@ FlowScopeLease BuildFlowScope(const ast::Node* root, TerminatorPredicate termina
                               bool skip_doc_var_tags, std::string_view text = {});
 
 // Shared operations.
+namespace internal {
+// AssignmentTarget of a node of one of the fifteen assignment types.
+const ast::Node* AssignedVar(const ast::Node* node);
+}  // namespace internal
+
 // The Var of any of the fifteen assignment nodes; null for other nodes.
-const ast::Node* AssignmentTarget(const ast::Node* node);
+// Asked of every node by the walks: the types lie next to each other, so
+// most nodes are told apart by one range check.
+inline const ast::Node* AssignmentTarget(const ast::Node* node) {
+  static_assert(static_cast<int>(ast::NodeType::ExprAssignShiftRight) -
+                    static_cast<int>(ast::NodeType::ExprAssign) ==
+                14);
+  if (node == nullptr || node->node_type < ast::NodeType::ExprAssign ||
+      node->node_type > ast::NodeType::ExprAssignShiftRight) {
+    return nullptr;
+  }
+  return internal::AssignedVar(node);
+}
 // A plain variable's name without `$`, interned; empty for anything else.
 std::string_view VariableName(const ast::Node* node);
 // One leading `$` removed; interned; empty for an empty rest.
