@@ -8,7 +8,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "containers/key_hasher.h"
+#include "infer/name_hash.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -21,12 +21,8 @@ constexpr uint32_t kChunkSize = uint32_t{1} << kChunkBits;
 constexpr uint32_t kMaxChunks = uint32_t{1} << 14;  // 67 M names
 constexpr size_t kShards = 16;
 
-// The hash of the memo and the shards: names are short, and one hash of a
-// few bytes serves the memo, the shard and its map.
-uint64_t NameHash(std::string_view text) {
-  const uint64_t h = containers::HasherFor<std::string_view>()->Hash(text);
-  return h ^ (h >> 29);
-}
+// One hash of a name serves the memo, the shard and its map.
+using internal::NameHash;
 struct NameHasher {
   size_t operator()(std::string_view text) const { return NameHash(text); }
 };
