@@ -98,9 +98,8 @@ Operands OperandsOf(const ast::Node* node) {
 }  // namespace
 
 bool IsSuperglobalName(std::string_view name) {
-  const std::string lower = base::AsciiLowerText(name);
   for (std::string_view s : kSuperglobals)
-    if (lower == s) return true;
+    if (base::EqualsAsciiFold(name, s)) return true;
   return false;
 }
 
