@@ -4,37 +4,102 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
+#include "infer/name_hash.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
 namespace {
+
+using internal::NameHash;
 
 // Texts by number, in chunks that never move, so a reader needs no lock:
 // a number reaches another thread only after its entry was written.
 constexpr uint32_t kChunkBits = 12;
 constexpr uint32_t kChunkSize = uint32_t{1} << kChunkBits;
 constexpr uint32_t kMaxChunks = uint32_t{1} << 14;  // 67 M names
-constexpr size_t kShards = 16;
+constexpr size_t kFirstIndexSlots = size_t{1} << 14;
 
-struct Shard {
-  std::mutex mu;
-  std::unordered_map<std::string_view, uint32_t> ids;  // keys are interned
+// Numbers by text: open addressing over slots that hold the text's hash
+// (high half) and its number (low half; 0 for a free slot). Readers search
+// without a lock: a slot is written once, after its number's text. An
+// index that grows is copied into one twice its size, and the old one is
+// kept, as readers may still be in it; what it lacks they find under the
+// lock.
+struct Index {
+  explicit Index(size_t n) : mask(n - 1), slots(new std::atomic<uint64_t>[n]) {
+    for (size_t i = 0; i < n; ++i) slots[i].store(0, std::memory_order_relaxed);
+  }
+  const size_t mask;
+  const std::unique_ptr<std::atomic<uint64_t>[]> slots;
 };
 
 struct Table {
   std::array<std::atomic<std::string_view*>, kMaxChunks> chunks{};
-  std::mutex chunks_mu;
-  uint32_t next = 1;  // under chunks_mu
-  std::array<Shard, kShards> shards;
+  std::atomic<Index*> index{nullptr};
+  std::mutex mu;
+  uint32_t next = 1;                         // under mu
+  std::vector<std::unique_ptr<Index>> kept;  // every index made, under mu
 
-  // A new number for text, already interned.
+  std::string_view TextOf(uint32_t id) const {
+    return chunks[id >> kChunkBits].load(std::memory_order_acquire)[id & (kChunkSize - 1)];
+  }
+
+  // The number of text in ix; 0 when ix has none.
+  uint32_t Find(const Index& ix, std::string_view text, uint64_t hash) const {
+    const auto tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = hash & ix.mask;; i = (i + 1) & ix.mask) {
+      const uint64_t slot = ix.slots[i].load(std::memory_order_acquire);
+      const auto id = static_cast<uint32_t>(slot);
+      if (id == 0) return 0;
+      if (static_cast<uint32_t>(slot >> 32) == tag && TextOf(id) == text) return id;
+    }
+  }
+
+  uint32_t FindOrAdd(std::string_view text, uint64_t hash) {
+    if (const Index* ix = index.load(std::memory_order_acquire)) {
+      if (const uint32_t id = Find(*ix, text, hash)) return id;
+    }
+    std::lock_guard lock(mu);
+    Index* ix = index.load(std::memory_order_relaxed);
+    if (ix == nullptr) ix = Publish(std::make_unique<Index>(kFirstIndexSlots));
+    if (const uint32_t id = Find(*ix, text, hash)) return id;
+    const uint32_t id = Add(types::InternBytes(text));
+    if (2 * static_cast<size_t>(id) > ix->mask) {
+      auto grown = std::make_unique<Index>(2 * (ix->mask + 1));
+      for (size_t i = 0; i <= ix->mask; ++i) {
+        const uint64_t slot = ix->slots[i].load(std::memory_order_relaxed);
+        if (static_cast<uint32_t>(slot) != 0) Put(*grown, slot);
+      }
+      ix = Publish(std::move(grown));
+    }
+    Put(*ix, (hash >> 32) << 32 | id);
+    return id;
+  }
+
+ private:
+  // Under mu.
+  Index* Publish(std::unique_ptr<Index> ix) {
+    Index* raw = ix.get();
+    kept.push_back(std::move(ix));
+    index.store(raw, std::memory_order_release);
+    return raw;
+  }
+
+  // Under mu: a slot of a number whose text is written.
+  void Put(Index& ix, uint64_t slot) {
+    const auto id = static_cast<uint32_t>(slot);
+    const uint64_t hash = NameHash(TextOf(id));
+    size_t i = hash & ix.mask;
+    while (ix.slots[i].load(std::memory_order_relaxed) != 0) i = (i + 1) & ix.mask;
+    ix.slots[i].store(slot, std::memory_order_release);
+  }
+
+  // Under mu: a new number for text, already interned.
   uint32_t Add(std::string_view text) {
-    std::lock_guard lock(chunks_mu);
     const uint32_t id = next;
     const uint32_t chunk = id >> kChunkBits;
     if (chunk >= kMaxChunks) {
@@ -62,41 +127,27 @@ Table& Names() {
 
 uint32_t BindingName::IdOf(std::string_view text) {
   if (text.empty()) return 0;
-  // Most texts handed in are interned views already, met again and again.
-  // The slot is picked by address, the entry checked by content: a freed
-  // text's address may come back with other bytes.
+  // A few thousand names are met again and again, mostly as views of a
+  // tree's text, each occurrence at an address of its own: the slot is
+  // picked by content, so that a name met before on this thread is not
+  // searched for. The kept views are interned, so they stay valid.
   struct Memo {
     std::string_view kept;
     uint32_t id = 0;
   };
-  thread_local std::array<Memo, 256> memo;
-  Memo& m = memo[(reinterpret_cast<uintptr_t>(text.data()) >> 3) % memo.size()];
+  thread_local std::array<Memo, 4096> memo;
+  const uint64_t hash = NameHash(text);
+  Memo& m = memo[hash % memo.size()];
   if (m.kept == text) return m.id;
   Table& table = Names();
-  Shard& shard = table.shards[std::hash<std::string_view>{}(text) % kShards];
-  uint32_t id;
-  std::string_view kept;
-  {
-    std::lock_guard lock(shard.mu);
-    auto it = shard.ids.find(text);
-    if (it != shard.ids.end()) {
-      id = it->second;
-      kept = it->first;
-    } else {
-      kept = types::InternBytes(text);
-      id = table.Add(kept);
-      shard.ids.emplace(kept, id);
-    }
-  }
-  m = {kept, id};
+  const uint32_t id = table.FindOrAdd(text, hash);
+  m = {table.TextOf(id), id};
   return id;
 }
 
 std::string_view BindingName::View() const {
   if (id_ == 0) return {};
-  const std::string_view* entries =
-      Names().chunks[id_ >> kChunkBits].load(std::memory_order_acquire);
-  return entries[id_ & (kChunkSize - 1)];
+  return Names().TextOf(id_);
 }
 
 }  // namespace phpq::infer

@@ -98,9 +98,8 @@ Operands OperandsOf(const ast::Node* node) {
 }  // namespace
 
 bool IsSuperglobalName(std::string_view name) {
-  const std::string lower = base::AsciiLowerText(name);
   for (std::string_view s : kSuperglobals)
-    if (lower == s) return true;
+    if (base::EqualsAsciiFold(name, s)) return true;
   return false;
 }
 
@@ -116,6 +115,15 @@ void InferContext::ApplyNegatedCondition(const ast::Node* cond, VarScope* scope)
 
 Type InferContext::ClassReceiverType() const {
   if (ClassName.empty()) return Type();
+  // Every method and closure of a class asks again.
+  if (receiver_.made && receiver_.class_name == ClassName) return receiver_.type;
+  receiver_.class_name = ClassName;
+  receiver_.type = ComputeClassReceiverType();
+  receiver_.made = true;
+  return receiver_.type;
+}
+
+Type InferContext::ComputeClassReceiverType() const {
   Type self = types::MakeClassType(ClassName);
   if (Source != nullptr) {
     SymbolPtr s = Source->Lookup(ClassName);
@@ -129,15 +137,12 @@ Type InferContext::ClassReceiverType() const {
   return self;
 }
 
-std::vector<Type> InferContext::TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope) {
-  std::vector<Type> out;
-  out.reserve(args.size());
+void InferContext::TypeArguments(const ast::NodeList& args, VarScope* scope) {
   for (const ast::Node* a : args) {
     const ast::Node* expr = a;
     if (const auto* arg = ast::As<ast::Argument>(a)) expr = arg->Expr;
-    out.push_back(expr != nullptr ? TypeOfNode(expr, scope) : types::UnknownValue());
+    if (expr != nullptr) TypeOfNode(expr, scope);
   }
-  return out;
 }
 
 std::string InferContext::ClassNameOfExpr(const ast::Node* expr, VarScope* scope) {
@@ -306,7 +311,7 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     case NodeType::ExprMethodCall: {
       const auto* m = ast::Cast<ast::ExprMethodCall>(node);
       type(m->Var);
-      TypeArgumentsPlain(m->Arguments, scope);
+      TypeArguments(m->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprStaticCall: {
@@ -314,24 +319,24 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
       const std::string class_name = ClassNameOfExpr(c->Class, scope);
       if (!class_name.empty() && c->Class != nullptr)
         RecordVertex(c->Class, types::MakeClassType(class_name));
-      TypeArgumentsPlain(c->Arguments, scope);
+      TypeArguments(c->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprFunctionCall: {
       const auto* c = ast::Cast<ast::ExprFunctionCall>(node);
       type(c->Function);
-      TypeArgumentsPlain(c->Arguments, scope);
+      TypeArguments(c->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprNew: {
       const auto* n = ast::Cast<ast::ExprNew>(node);
       if (const auto* anon = ast::As<ast::StmtClass>(n->Class)) {
         if (anon->Name == nullptr) VisitStatement(anon, scope);
-        TypeArgumentsPlain(anon->Arguments, scope);
+        TypeArguments(anon->Arguments, scope);
       } else {
         ClassNameOfExpr(n->Class, scope);
       }
-      TypeArgumentsPlain(n->Arguments, scope);
+      TypeArguments(n->Arguments, scope);
       return types::UnknownValue();
     }
     case NodeType::ExprClosure:

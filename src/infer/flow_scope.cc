@@ -1,9 +1,11 @@
 #include "infer/flow_scope.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
 #include "ast/nodes.h"
+#include "infer/name_hash.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -63,14 +65,40 @@ void VarState::Clear() {
   ByRef = Variadic = Promoted = false;
 }
 
+size_t VarMap::SlotOf(std::string_view name, uint64_t hash) const {
+  const size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<uint32_t>(hash);
+  size_t i = hash & mask;
+  while (slots_[i].entry >= 0) {
+    const Slot& s = slots_[i];
+    if (s.hash == tag && entries_[static_cast<size_t>(s.entry)].name == name) return i;
+    i = (i + 1) & mask;
+  }
+  return i;
+}
+
 VarState* VarMap::Get(std::string_view name) const {
-  const int32_t* i = index_.Get(name);
-  return i ? entries_[*i].state : nullptr;
+  const Slot& s = slots_[SlotOf(name, internal::NameHash(name))];
+  return s.entry >= 0 ? entries_[static_cast<size_t>(s.entry)].state : nullptr;
 }
 
 void VarMap::Add(std::string_view interned_name, VarState* state) {
-  if (index_.Set(interned_name, static_cast<int32_t>(entries_.size()), false)) {
-    entries_.push_back({interned_name, state});
+  const uint64_t hash = internal::NameHash(interned_name);
+  Slot& s = slots_[SlotOf(interned_name, hash)];
+  if (s.entry >= 0) return;
+  s = {static_cast<uint32_t>(hash), static_cast<int32_t>(entries_.size())};
+  entries_.push_back({interned_name, state});
+  if (2 * entries_.size() > slots_.size()) Grow();
+}
+
+void VarMap::Grow() {
+  slots_.assign(2 * slots_.size(), Slot{});
+  const size_t mask = slots_.size() - 1;
+  for (size_t k = 0; k < entries_.size(); ++k) {
+    const uint64_t hash = internal::NameHash(entries_[k].name);
+    size_t i = hash & mask;
+    while (slots_[i].entry >= 0) i = (i + 1) & mask;
+    slots_[i] = {static_cast<uint32_t>(hash), static_cast<int32_t>(k)};
   }
 }
 
@@ -79,12 +107,18 @@ void VarMap::Clear() {
     *this = VarMap();
     return;
   }
-  // A few names in a table grown by a larger frame: deleting them is
-  // cheaper than wiping the table.
-  if (entries_.size() * 8 < index_.TableLength()) {
-    for (const Entry& e : entries_) index_.Delete(e.name);
+  // A few names in a table grown by a larger frame: freeing their slots is
+  // cheaper than wiping the table. Every entry goes, so a probe for one
+  // passes over the slots freed before it until it meets its own.
+  if (entries_.size() * 8 < slots_.size()) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t k = 0; k < entries_.size(); ++k) {
+      size_t i = internal::NameHash(entries_[k].name) & mask;
+      while (slots_[i].entry != static_cast<int32_t>(k)) i = (i + 1) & mask;
+      slots_[i] = Slot{};
+    }
   } else if (!entries_.empty()) {
-    index_.Reset();
+    std::fill(slots_.begin(), slots_.end(), Slot{});
   }
   entries_.clear();
 }
@@ -198,8 +232,8 @@ FlowScopeLease AcquireFlowScope() {
 
 void ReleaseFlowScope(FlowScopeLease scope) { scope.reset(); }
 
-const ast::Node* AssignmentTarget(const ast::Node* node) {
-  if (node == nullptr) return nullptr;
+namespace internal {
+const ast::Node* AssignedVar(const ast::Node* node) {
   switch (node->node_type) {
 #define PHPQ_ASSIGN(T)   \
   case ast::NodeType::T: \
@@ -225,7 +259,6 @@ const ast::Node* AssignmentTarget(const ast::Node* node) {
   }
 }
 
-namespace internal {
 std::string_view RawVariableName(const ast::Node* node) {
   const auto* v = ast::As<ast::ExprVariable>(node);
   if (v == nullptr) return {};

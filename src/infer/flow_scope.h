@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "ast/nodes.h"
 #include "containers/hash_map.h"
 #include "infer/termination.h"
 
@@ -32,22 +33,35 @@ struct VarState {
 };
 
 // Names to records in the order the names were first entered. Keys are
-// interned, so they outlive the tree.
+// interned, so they outlive the tree. Looked up at every mention of a
+// variable: the index holds each entry's number beside its name's hash, so
+// a probe compares the text of a name of the same hash alone.
 class VarMap {
  public:
   struct Entry {
     std::string_view name;
     VarState* state;
   };
-  VarMap() : index_(32) {}
+  VarMap() : slots_(kInitialSlots) {}
   VarState* Get(std::string_view name) const;
+  // Ignored when the name is there already.
   void Add(std::string_view interned_name, VarState* state);
   const std::vector<Entry>& Entries() const { return entries_; }
   int64_t Len() const { return static_cast<int64_t>(entries_.size()); }
   void Clear();
 
  private:
-  containers::HashMap<std::string_view, int32_t> index_;
+  static constexpr size_t kInitialSlots = 64;
+  struct Slot {
+    uint32_t hash = 0;
+    int32_t entry = -1;  // -1: free
+  };
+  // The slot holding name, or the free slot that ends its probe.
+  size_t SlotOf(std::string_view name, uint64_t hash) const;
+  void Grow();
+
+  // A power of two in length, at most half of it used.
+  std::vector<Slot> slots_;
   std::vector<Entry> entries_;
 };
 
@@ -156,8 +170,24 @@ FlowScopeLease BuildFlowScope(const ast::Node* root, TerminatorPredicate termina
                               bool skip_doc_var_tags, std::string_view text = {});
 
 // Shared operations.
+namespace internal {
+// AssignmentTarget of a node of one of the fifteen assignment types.
+const ast::Node* AssignedVar(const ast::Node* node);
+}  // namespace internal
+
 // The Var of any of the fifteen assignment nodes; null for other nodes.
-const ast::Node* AssignmentTarget(const ast::Node* node);
+// Asked of every node by the walks: the types lie next to each other, so
+// most nodes are told apart by one range check.
+inline const ast::Node* AssignmentTarget(const ast::Node* node) {
+  static_assert(static_cast<int>(ast::NodeType::ExprAssignShiftRight) -
+                    static_cast<int>(ast::NodeType::ExprAssign) ==
+                14);
+  if (node == nullptr || node->node_type < ast::NodeType::ExprAssign ||
+      node->node_type > ast::NodeType::ExprAssignShiftRight) {
+    return nullptr;
+  }
+  return internal::AssignedVar(node);
+}
 // A plain variable's name without `$`, interned; empty for anything else.
 std::string_view VariableName(const ast::Node* node);
 // One leading `$` removed; interned; empty for an empty rest.

@@ -126,7 +126,8 @@ class InferContext {
   Type ComputeNodeType(const ast::Node* node, VarScope* scope);
   // The receiver's type inside the current class; absent outside one.
   Type ClassReceiverType() const;
-  std::vector<Type> TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope);
+  // Types each argument's expression, recording its vertices.
+  void TypeArguments(const ast::NodeList& args, VarScope* scope);
   std::string ClassNameOfExpr(const ast::Node* expr, VarScope* scope);
   // Narrowing by a condition; the narrowing rules come with their own files.
   void ApplyCondition(const ast::Node* cond, VarScope* scope);
@@ -147,6 +148,7 @@ class InferContext {
   VarScope* NewBuildScope(VarScope* parent);
 
  private:
+  Type ComputeClassReceiverType() const;
   std::string Resolve(std::string_view text, int depth) const;
   std::string ResolveShape(std::string_view text, size_t opener, int depth) const;
   std::string ResolveCallable(std::string_view text, int depth) const;
@@ -166,6 +168,14 @@ class InferContext {
   // descending: user files nest without limit.
   static constexpr int kMaxDepth = 500;
   int depth_ = 0;
+
+  // The receiver type of the class walked last.
+  struct Receiver {
+    std::string class_name;
+    Type type;
+    bool made = false;
+  };
+  mutable Receiver receiver_;
 
   symbols::StringMapLease imports_lease_;
   std::vector<VarScopeLease> build_scopes_;

@@ -127,7 +127,27 @@ void ReferenceWalk::Add(std::string target, RefKind kind, const ast::Node* at) {
 }
 
 void ReferenceWalk::AddTypeRefs(const ast::Node* hint, const ast::Node* at) {
-  for (std::string& name : ResolveTypeRefs(hint)) Add(std::move(name), RefKind::kTypeRef, at);
+  if (hint == nullptr) return;
+  std::vector<const ast::Node*>& pending = type_members_;
+  const size_t base = pending.size();
+  pending.push_back(hint);
+  // Union members may be intersections (DNF types); at most two levels.
+  while (pending.size() > base) {
+    const ast::Node* n = pending.back();
+    pending.pop_back();
+    if (const auto* nullable = ast::As<ast::Nullable>(n)) n = nullable->Expr;
+    const ast::NodeList* members = nullptr;
+    if (const auto* u = ast::As<ast::UnionType>(n)) members = &u->Types;
+    if (const auto* i = ast::As<ast::IntersectionType>(n)) members = &i->Types;
+    if (members != nullptr) {
+      for (size_t k = members->size(); k > 0; --k) {
+        const ast::Node* m = (*members)[k - 1];
+        if (ast::As<ast::UnionType>(m) == nullptr) pending.push_back(m);
+      }
+      continue;
+    }
+    Add(ResolveTypeRef(n), RefKind::kTypeRef, at);
+  }
 }
 
 void ReferenceWalk::Statements(const ast::NodeList& list) {

@@ -119,30 +119,6 @@ std::string ReferenceWalk::ResolveTypeRef(const ast::Node* node) const {
   }
 }
 
-std::vector<std::string> ReferenceWalk::ResolveTypeRefs(const ast::Node* node) const {
-  std::vector<std::string> out;
-  std::vector<const ast::Node*> pending{node};
-  // Union members may be intersections (DNF types); at most two levels.
-  while (!pending.empty()) {
-    const ast::Node* n = pending.back();
-    pending.pop_back();
-    if (const auto* nullable = ast::As<ast::Nullable>(n)) n = nullable->Expr;
-    const ast::NodeList* members = nullptr;
-    if (const auto* u = ast::As<ast::UnionType>(n)) members = &u->Types;
-    if (const auto* i = ast::As<ast::IntersectionType>(n)) members = &i->Types;
-    if (members != nullptr) {
-      for (size_t k = members->size(); k > 0; --k) {
-        const ast::Node* m = (*members)[k - 1];
-        if (ast::As<ast::UnionType>(m) == nullptr) pending.push_back(m);
-      }
-      continue;
-    }
-    std::string name = ResolveTypeRef(n);
-    if (!name.empty()) out.push_back(std::move(name));
-  }
-  return out;
-}
-
 std::string ReferenceWalk::ResolveFunctionName(const ast::Node* node) const {
   if (node == nullptr) return {};
   switch (node->node_type) {

@@ -47,9 +47,6 @@ class ReferenceWalk {
 
   // Name resolution (reference_names.cc).
   std::string ResolveTypeRef(const ast::Node* node) const;
-  // The class names of a type hint: one per member of a union or
-  // intersection.
-  std::vector<std::string> ResolveTypeRefs(const ast::Node* node) const;
   std::string QualifyClassName(std::string_view text) const;
   std::string ResolveFunctionName(const ast::Node* node) const;
   std::string ResolveConstName(const ast::Node* node) const;
@@ -66,6 +63,8 @@ class ReferenceWalk {
 
  private:
   void Add(std::string target, RefKind kind, const ast::Node* at);
+  // An edge for each class name of a type hint: one per member of a union
+  // or intersection, in order.
   void AddTypeRefs(const ast::Node* hint, const ast::Node* at);
   void Statements(const ast::NodeList& list);
   void Namespace(const ast::Node* node);
@@ -95,6 +94,7 @@ class ReferenceWalk {
   std::unordered_map<std::string, uint32_t> deferred_ids_;
   mutable std::optional<DeferredName> pending_;
   std::vector<const ast::Node*> rights_;
+  std::vector<const ast::Node*> type_members_;  // AddTypeRefs' stack
   int function_depth_ = 0;
   int depth_ = 0;
 };

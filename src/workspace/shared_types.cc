@@ -29,9 +29,10 @@ const types::Type* SharedTypes::Canonical(const types::Type& type) {
   thread_local std::string text;
   text.clear();
   type.AppendTypeString(text);
-  Shard& shard = shards_[std::hash<std::string_view>{}(text) % kShards];
+  const Probe probe{text, std::hash<std::string_view>{}(text)};
+  Shard& shard = shards_[probe.hash % kShards];
   std::lock_guard lock(shard.mu);
-  auto it = shard.by_text.find(std::string_view(text));
+  auto it = shard.by_text.find(probe);
   if (it == shard.by_text.end()) return &shard.by_text.emplace(text, type).first->second;
   // The same text and structure: nothing a reader can tell apart.
   return types::TypeEqual(it->second, type) ? &it->second : nullptr;

@@ -33,14 +33,26 @@ class SharedTypes {
   // memo of this table's records is never taken for another's.
   const uint64_t id_;
   static constexpr size_t kShards = 32;
-  // Looked up by view: a text met before, as most are, is not copied.
+  // Looked up by view and its hash, worked out before the lock for the
+  // shard: a text met before, as most are, is not copied or hashed again.
+  struct Probe {
+    std::string_view text;
+    size_t hash;
+  };
   struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(const Probe& p) const { return p.hash; }
+  };
+  struct TextEqual {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const { return a == b; }
+    bool operator()(const std::string& a, const Probe& b) const { return a == b.text; }
+    bool operator()(const Probe& a, const std::string& b) const { return a.text == b; }
   };
   struct Shard {
     std::mutex mu;
-    std::unordered_map<std::string, types::Type, TextHash, std::equal_to<>> by_text;
+    std::unordered_map<std::string, types::Type, TextHash, TextEqual> by_text;
   };
   std::array<Shard, kShards> shards_;
 };

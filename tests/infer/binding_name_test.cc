@@ -38,6 +38,10 @@ TEST(BindingNameTest, ReusedBufferGivesItsNewText) {
   const BindingName b(buf);
   EXPECT_EQ(a.View(), "first");
   EXPECT_EQ(b.View(), "other");
+  // The same text from any buffer is the same name, read from one copy.
+  buf = "first";
+  EXPECT_EQ(BindingName(buf).View().data(), a.View().data());
+  EXPECT_EQ(BindingName(std::string("other")).View().data(), b.View().data());
 }
 
 TEST(BindingNameTest, BindingKeepsEveryFieldInItsWord) {
@@ -52,7 +56,9 @@ TEST(BindingNameTest, BindingKeepsEveryFieldInItsWord) {
 
 TEST(BindingNameTest, ManyThreadsMakeAndReadNames) {
   constexpr int kThreads = 8;
-  constexpr int kNames = 6000;  // past one chunk of numbers
+  // 27000 names: past one chunk of numbers, and the index grows while
+  // other threads search it.
+  constexpr int kNames = 6000;
   std::vector<std::vector<BindingName>> made(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
@@ -70,6 +76,9 @@ TEST(BindingNameTest, ManyThreadsMakeAndReadNames) {
       const std::string want = i % 2 == 0 ? "shared_" + std::to_string(i)
                                           : "own_" + std::to_string(t) + "_" + std::to_string(i);
       ASSERT_EQ(made[t][i].View(), want) << t << " " << i;
+      // A name every thread made is one name, read from one copy.
+      if (i % 2 == 0)
+        ASSERT_EQ(made[t][i].View().data(), made[0][i].View().data()) << t << " " << i;
     }
   }
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ast/nodes.h"
 #include "flow_test_helpers.h"
 #include "infer/branch_analysis.h"
@@ -36,6 +39,51 @@ TEST(FlowScopeTest, CapturedRecordsAreShared) {
   EXPECT_EQ(fn->Vars.Get("a")->Occurrences.size(), 4u);
   EXPECT_EQ(arrow->Parent, fn);
   EXPECT_EQ(arrow->Depth, 2);
+}
+
+// Names of every length the hash reads differently, names that differ in
+// one byte only, a table grown past its first size and both ways of
+// clearing it: each name finds its own record and no other.
+TEST(FlowScopeTest, VarMapFindsEachNameOnly) {
+  std::vector<std::string> names = {"",
+                                    "a",
+                                    "b",
+                                    "ab",
+                                    "ba",
+                                    "abc",
+                                    "abd",
+                                    "abcd",
+                                    "abce",
+                                    "abcdefg",
+                                    "abcdefh",
+                                    "abcdefgh",
+                                    "abcdefgi",
+                                    "bbcdefgh",
+                                    "abcdefghi",
+                                    "abcdefghijklmnop",
+                                    "abcdefghijklmnoq",
+                                    "bbcdefghijklmnop"};
+  for (int i = 0; i < 300; ++i) names.push_back("v" + std::to_string(i));
+  std::vector<VarState> states(names.size());
+  VarMap map;
+  for (int round = 0; round < 3; ++round) {
+    // Round 1 refills a table grown by round 0; round 2 puts a few names
+    // into it, then clears them one by one.
+    const size_t count = round == 2 ? 5 : names.size();
+    for (size_t i = 0; i < count; ++i) map.Add(names[i], &states[i]);
+    map.Add(names[0], &states[1]);  // already there: kept
+    ASSERT_EQ(map.Len(), static_cast<int64_t>(count));
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(map.Get(names[i]), i < count ? &states[i] : nullptr) << round << " " << names[i];
+    }
+    EXPECT_EQ(map.Get("abcdefghijklmnopq"), nullptr);
+    EXPECT_EQ(map.Get("c"), nullptr);
+    ASSERT_EQ(map.Entries().size(), count);
+    EXPECT_EQ(map.Entries()[2].name, "b");
+    map.Clear();
+    EXPECT_EQ(map.Len(), 0);
+    for (const std::string& n : names) EXPECT_EQ(map.Get(n), nullptr) << round << " " << n;
+  }
 }
 
 TEST(FlowScopeTest, FrameFlags) {

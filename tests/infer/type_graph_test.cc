@@ -8,6 +8,7 @@
 #include "infer/infer_context.h"
 #include "infer/subtree_walk.h"
 #include "parse_helpers.h"
+#include "symbols/decl_parts.h"
 #include "types/type_text.h"
 
 namespace phpq::infer {
@@ -148,6 +149,25 @@ TEST(TypeGraphTest, PrebuiltFlowScopeGivesTheSameGraph) {
   EXPECT_TRUE(own->IsMaybeUndefinedAt("x", read));
   EXPECT_TRUE(given->IsMaybeUndefinedAt("x", read));
   EXPECT_EQ(S(given->VarTypeAtEx("x", read).type), S(own->VarTypeAtEx("x", read).type));
+}
+
+// `$this` in a method or closure is its own class's type, also after a
+// nested anonymous class and in a second class of the same name in another
+// namespace.
+TEST(TypeGraphTest, ThisIsTheEnclosingClassInEveryMethod) {
+  auto p = testing::Parse(
+      "namespace A { class C { function f() { $o = new class { function g() { $this; } };"
+      " $k = function () { $this; }; $this; } function h() { $this; } } }\n"
+      "namespace B { class C { function f() { $this; } } class D { function f() { $this; } } }");
+  auto g = BuildTypeGraph("x.php", p.root(), nullptr, false);
+  std::string seen;
+  for (const VarBinding& b : g->VarBindings()) {
+    if (b.Name == std::string_view("this")) seen += S(b.type) + " ";
+  }
+  const std::string anonymous =
+      symbols::AnonymousClassName(static_cast<int32_t>(p.file->text->find("class {")), "x.php");
+  EXPECT_EQ(seen, "A\\C " + anonymous + " " + anonymous +
+                      " A\\C A\\C A\\C A\\C A\\C B\\C B\\C B\\D B\\D ");
 }
 
 // The `@var` comments apply alike whether the build takes over the tag index
