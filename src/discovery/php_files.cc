@@ -50,12 +50,24 @@ std::string_view LastElement(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Calls test on the cleaned path's last element and each parent's, up to
-// the root; true as soon as one answers true.
+// Whether test answers true for an element of the cleaned path.
 template <typename Fn>
 bool AnyElement(std::string_view path, Fn test) {
   const size_t b = path.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return false;
+  // Without a "." or ".." element the cleaned path has the path's own
+  // non-empty elements: they are tested where they are, with no copy.
+  bool hit = false;
+  bool dotted = false;
+  for (size_t start = 0; start < path.size() && !dotted;) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    dotted = name == "." || name == "..";
+    if (!hit && !dotted && !name.empty()) hit = test(name);
+    start = end + 1;
+  }
+  if (!dotted) return hit;
   const std::string p = base::CleanPath(path);
   // Views of the one cleaned copy: no string per parent.
   std::string_view rest = p;

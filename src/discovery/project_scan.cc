@@ -103,11 +103,15 @@ base::Result<ScanResult> ScanProject(const std::string& root) {
 void PruneDirMTimes(std::map<std::string, int64_t>* dir_mtimes,
                     const std::vector<std::string>& files) {
   if (dir_mtimes->empty() || files.empty()) return;
-  VisitedSet ancestors;
-  AddAncestors(files, &ancestors);
+  // Made at the first hidden directory: most trees have none.
+  std::optional<VisitedSet> ancestors;
   for (auto it = dir_mtimes->begin(); it != dir_mtimes->end();) {
-    const std::string cleaned = base::CleanPath(it->first);
-    if (InHiddenDir(cleaned) && !ancestors.Contains(cleaned)) {
+    if (!InHiddenDir(it->first)) {
+      ++it;
+      continue;
+    }
+    if (!ancestors) AddAncestors(files, &ancestors.emplace());
+    if (!ancestors->Contains(base::CleanPath(it->first))) {
       it = dir_mtimes->erase(it);
     } else {
       ++it;
