@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>
@@ -50,12 +51,24 @@ std::string_view LastElement(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Calls test on the cleaned path's last element and each parent's, up to
-// the root; true as soon as one answers true.
+// Whether test answers true for an element of the cleaned path.
 template <typename Fn>
 bool AnyElement(std::string_view path, Fn test) {
   const size_t b = path.find_first_not_of(" \t\r\n");
   if (b == std::string_view::npos) return false;
+  // Without a "." or ".." element the cleaned path has the path's own
+  // non-empty elements: they are tested where they are, with no copy.
+  bool hit = false;
+  bool dotted = false;
+  for (size_t start = 0; start < path.size() && !dotted;) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view name = path.substr(start, end - start);
+    dotted = name == "." || name == "..";
+    if (!hit && !dotted && !name.empty()) hit = test(name);
+    start = end + 1;
+  }
+  if (!dotted) return hit;
   const std::string p = base::CleanPath(path);
   // Views of the one cleaned copy: no string per parent.
   std::string_view rest = p;
@@ -188,32 +201,58 @@ std::string JoinPath(std::string_view dir, std::string_view name) {
 }
 
 base::Result<std::vector<DirEntry>> ListDir(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
+  // The flags opendir uses.
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
     const int err = errno;
     return base::Fail("listing " + dir + ": " + std::strerror(err),
                       err == ENOENT ? base::ErrorKind::kNotFound : base::ErrorKind::kIo);
   }
+  std::vector<DirEntry> out = ListOpenDir(fd, dir);
+  ::close(fd);
+  return out;
+}
+
+std::vector<DirEntry> ListOpenDir(int fd, const std::string& dir) {
   std::vector<DirEntry> out;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    DirEntry entry{std::string(name), DirEntry::Kind::kOther};
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat st;
-      if (::lstat(JoinPath(dir, name).c_str(), &st) == 0) {
-        type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+  // As readdir reads them; a failed read ends the listing, as it ends
+  // readdir's.
+  alignas(dirent64) char buffer[32 * 1024];
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const std::string_view name = e->d_name;
+      if (name == "." || name == "..") continue;
+      DirEntry entry{std::string(name), DirEntry::Kind::kOther};
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st;
+        if (StatEntry(fd, JoinPath(dir, name), entry.name, AT_SYMLINK_NOFOLLOW, &st) == 0) {
+          type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
+        }
       }
+      if (type == DT_DIR) entry.kind = DirEntry::Kind::kDir;
+      if (type == DT_REG) entry.kind = DirEntry::Kind::kFile;
+      out.push_back(std::move(entry));
     }
-    if (type == DT_DIR) entry.kind = DirEntry::Kind::kDir;
-    if (type == DT_REG) entry.kind = DirEntry::Kind::kFile;
-    out.push_back(std::move(entry));
   }
-  ::closedir(d);
   std::sort(out.begin(), out.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return out;
+}
+
+int StatEntry(int dir_fd, const std::string& path, const std::string& name, int flags,
+              struct stat* st) {
+  // A path the system refuses as too long fails by the path, as it would
+  // without the descriptor.
+  if (dir_fd < 0 || path.size() >= PATH_MAX) {
+    return (flags & AT_SYMLINK_NOFOLLOW) != 0 ? ::lstat(path.c_str(), st)
+                                              : ::stat(path.c_str(), st);
+  }
+  return ::fstatat(dir_fd, name.c_str(), st, flags);
 }
 
 base::Result<bool> EntryIsDir(const std::string& parent, const DirEntry& entry) {

@@ -10,6 +10,8 @@
 #include "base/error.h"
 #include "containers/pools.h"
 
+struct stat;
+
 namespace phpq::discovery {
 
 // Further PHP extensions (without the dot) the server configures; replaces
@@ -40,6 +42,15 @@ struct DirEntry {
 };
 // The entries sorted by name in byte order, "." and ".." left out.
 base::Result<std::vector<DirEntry>> ListDir(const std::string& dir);
+// ListDir of the directory `dir` open as `fd`, which stays open.
+std::vector<DirEntry> ListOpenDir(int fd, const std::string& dir);
+// stat of `path`, the entry `name` of the directory open as `dir_fd`, or
+// lstat with AT_SYMLINK_NOFOLLOW in `flags`: through the descriptor, which
+// spares the lookup of the directory's path, and through the path where
+// there is none (dir_fd below 0) or where the system refuses the path as
+// too long, so that the answer is always the path's. 0 or -1 with errno.
+int StatEntry(int dir_fd, const std::string& path, const std::string& name, int flags,
+              struct stat* st);
 // Whether the entry is, or leads to, a directory: a link or another kind
 // costs one stat of parent/name, whose failure is the error.
 base::Result<bool> EntryIsDir(const std::string& parent, const DirEntry& entry);

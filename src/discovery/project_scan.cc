@@ -28,9 +28,12 @@ struct ProjectWalk {
   ScanResult* result;
   DirPrefetch* prefetch;
 
-  std::optional<base::Error> Walk(const std::string& dir, bool is_start) {
+  // Indices in result->files of the files of linked packages, whose times
+  // the walk does not read.
+  std::vector<size_t> untimed;
+
+  std::optional<base::Error> Walk(const std::string& dir, DirFacts& facts, bool is_start) {
     if (!visited->Add(base::CleanPath(dir))) return std::nullopt;
-    const DirFacts& facts = prefetch->Get(dir);
     if (facts.mtime) result->dirMTimes[dir] = *facts.mtime;
     const base::Result<std::vector<DirEntry>>& entries = facts.entries;
     if (!entries) {
@@ -40,25 +43,30 @@ struct ProjectWalk {
       spdlog::warn("skipping a directory: {}", entries.error().message);
       return std::nullopt;
     }
-    for (const DirEntry& e : *entries) {
-      const std::string child = JoinPath(dir, e.name);
-      base::Result<bool> is_dir = EntryIsDir(dir, e);
-      if (!is_dir) continue;
-      if (!*is_dir) {
-        if (IsPHPFile(child)) result->files.push_back(child);
+    for (size_t i = 0; i < entries->size(); ++i) {
+      const DirEntry& e = (*entries)[i];
+      EntryFacts& f = facts.entry_facts[i];
+      if (f.kind == EntryFacts::Kind::kPHPFile) {
+        if (f.mtime) result->fileMTimes[f.path] = *f.mtime;
+        result->files.push_back(std::move(f.path));
         continue;
       }
+      if (f.kind != EntryFacts::Kind::kDir) continue;
+      const std::string& child = f.path;
       if (IsExcludedDirName(e.name)) continue;
       if (IsPackageDirName(e.name)) {
+        const size_t before = result->files.size();
         if (auto err = WalkLinkedPackages(child, visited, result, root)) return err;
+        for (size_t j = before; j < result->files.size(); ++j) untimed.push_back(j);
         continue;
       }
-      if (prefetch->Get(child).has_marker && !root_is_php_project) continue;
+      DirFacts& child_facts = prefetch->Get(f);
+      if (child_facts.has_marker && !root_is_php_project) continue;
       if (e.kind != DirEntry::Kind::kDir) {
         const std::string real = base::ResolvedCanonicalPath(child);
         if (!real.empty() && !visited->Add(real)) continue;
       }
-      if (auto err = Walk(child, false)) return err;
+      if (auto err = Walk(child, child_facts, false)) return err;
     }
     return std::nullopt;
   }
@@ -79,17 +87,23 @@ base::Result<ScanResult> ScanProject(const std::string& root) {
     VisitedSet visited;
     const bool root_is_php_project = HasProjectMarker(root) && ContainsPHPFiles(root);
     const int threads = ScanThreads();
-    // The walk keeps its order; other threads read the directories ahead of it.
+    // The walk keeps its order; other threads read the directories ahead of
+    // it, with the times of the files they list.
     std::optional<base::Error> failed;
+    std::vector<size_t> untimed;
     {
       DirPrefetch prefetch(threads - 1, Enterable, root, root_is_php_project);
-      ProjectWalk walk{root, root_is_php_project, &visited, &result, &prefetch};
-      failed = walk.Walk(root, true);
+      ProjectWalk walk{root, root_is_php_project, &visited, &result, &prefetch, {}};
+      failed = walk.Walk(root, prefetch.Get(root), true);
+      untimed = std::move(walk.untimed);
     }
     if (failed) return base::Fail(base::Wrap(*failed, "scanning " + root));
-    const std::vector<std::optional<int64_t>> times = FileModTimes(result.files, threads);
+    std::vector<std::string> linked;
+    linked.reserve(untimed.size());
+    for (size_t i : untimed) linked.push_back(result.files[i]);
+    const std::vector<std::optional<int64_t>> times = FileModTimes(linked, threads);
     for (size_t i = 0; i < times.size(); ++i) {
-      if (times[i]) result.fileMTimes[result.files[i]] = *times[i];
+      if (times[i]) result.fileMTimes[linked[i]] = *times[i];
     }
     PruneDirMTimes(&result.dirMTimes, result.files);
   } else if (IsPHPFile(root)) {
@@ -103,11 +117,15 @@ base::Result<ScanResult> ScanProject(const std::string& root) {
 void PruneDirMTimes(std::map<std::string, int64_t>* dir_mtimes,
                     const std::vector<std::string>& files) {
   if (dir_mtimes->empty() || files.empty()) return;
-  VisitedSet ancestors;
-  AddAncestors(files, &ancestors);
+  // Made at the first hidden directory: most trees have none.
+  std::optional<VisitedSet> ancestors;
   for (auto it = dir_mtimes->begin(); it != dir_mtimes->end();) {
-    const std::string cleaned = base::CleanPath(it->first);
-    if (InHiddenDir(cleaned) && !ancestors.Contains(cleaned)) {
+    if (!InHiddenDir(it->first)) {
+      ++it;
+      continue;
+    }
+    if (!ancestors) AddAncestors(files, &ancestors.emplace());
+    if (!ancestors->Contains(base::CleanPath(it->first))) {
       it = dir_mtimes->erase(it);
     } else {
       ++it;

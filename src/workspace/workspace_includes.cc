@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -170,19 +172,24 @@ bool SameIncludeRecord(const includes::IncludeInfo* a, const includes::IncludeIn
 }
 
 std::vector<std::string> Workspace::IncluderClosure(const std::vector<std::string>& files) const {
-  std::vector<std::string> out;
-  std::unordered_set<std::string> seen;
+  // The closure in its order: a deque, so that the views `seen` holds of
+  // its paths stay valid as it grows; a cold pass asks for every file's.
+  std::deque<std::string> found;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(files.size());
   for (const std::string& f : files) {
-    if (!f.empty() && seen.insert(f).second) out.push_back(f);
+    if (!f.empty() && seen.insert(f).second) found.push_back(f);
   }
-  auto graph = Includes();
-  if (!graph) return out;
-  for (size_t i = 0; i < out.size(); ++i) {
-    for (std::string& includer : graph->IncludersOf(out[i])) {
-      if (seen.insert(includer).second) out.push_back(std::move(includer));
+  if (auto graph = Includes()) {
+    for (size_t i = 0; i < found.size(); ++i) {
+      for (std::string& includer : graph->IncludersOf(found[i])) {
+        if (seen.contains(includer)) continue;
+        found.push_back(std::move(includer));
+        seen.insert(found.back());
+      }
     }
   }
-  return out;
+  return {std::make_move_iterator(found.begin()), std::make_move_iterator(found.end())};
 }
 
 Workspace::IncludeChange Workspace::ApplyIncludeRecord(const includes::IncludeInfo* record,

@@ -584,7 +584,9 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     }
   }
   const std::vector<std::string> pruned = PruneVanishedFiles(file_set.fileMTimes);
-  std::unordered_set<std::string> removed_paths(pruned.begin(), pruned.end());
+  // Views of `pruned` and `vanished`, as the set below is of `changed` and
+  // `unknown`: every file of a cold pass goes into it.
+  std::unordered_set<std::string_view> removed_paths(pruned.begin(), pruned.end());
 
   typecache::FileTimes current;
   for (const auto& [path, ns] : file_set.fileMTimes) {
@@ -592,7 +594,8 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   }
   const std::vector<std::string> changed = manifest.ChangedFiles(current);
   std::vector<std::string> to_index;
-  std::unordered_set<std::string> to_index_set;
+  std::unordered_set<std::string_view> to_index_set;
+  to_index_set.reserve(changed.size());
   for (const std::string& path : changed) {
     if (to_index_set.insert(path).second) to_index.push_back(path);
   }

@@ -101,8 +101,10 @@ void Workspace::RefreshMetaRules() {
   const metacache::MetaCacheInputs inputs{
       LockHash(root_), LockMtime(root_), ComposerFileMtime(root_, kInstalledPackagesFile),
       ComposerFileMtime(root_, kFirstAutoloadFile), FileMtime(MetaLocation())};
-  // A workspace made without a cache folder never writes one.
-  if (!cache_files_) {
+  // A workspace made without a cache folder never writes one, nor one
+  // without a lock file: no cached rules fit it (MetaCacheValid), and the
+  // rules would be written anew at every start.
+  if (!cache_files_ || inputs.lock_hash.empty()) {
     RebuildMetaRules();
     return;
   }

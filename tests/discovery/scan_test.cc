@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -248,6 +249,87 @@ TEST(ScanTest, UnlistableDirectoryBelowTheRootIsSkipped) {
     chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
   ::unlinkat(chain.back(), "deep.php", 0);
   for (int i = 25; i > 0; --i) {
+    ::close(chain[static_cast<size_t>(i)]);
+    ::unlinkat(chain[static_cast<size_t>(i) - 1], name.c_str(), AT_REMOVEDIR);
+  }
+  ::close(chain[0]);
+}
+
+// The times come with the listing, through the open directory: they must
+// be what a stat of each listed path gives, a link's its target's, and none
+// where the system refuses the path as too long, though the file is listed.
+TEST(ScanTest, TimesAreThoseOfTheListedPaths) {
+  Tree t;
+  t.File("p/a.php");
+  t.File("p/b.phtml");
+  t.File("p/readme.txt", "x");
+  t.File("p/dir.php/inner.php");
+  t.File("target/t.php");
+  t.Link(t.Path("target/t.php"), "p/link.php");
+  t.Link(t.Path("target/missing.php"), "p/dangling.php");
+  t.Link(t.Path("target"), "p/linked_dir");
+  // Distinct times, so that one file's cannot pass for another's.
+  int64_t second = 1600000000;
+  for (const char* rel : {"p/a.php", "p/b.phtml", "p/dir.php/inner.php", "target/t.php"}) {
+    const timespec times[2] = {{second, 5}, {second, 5}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, t.Path(rel).c_str(), times, 0), 0);
+    second += 1000;
+  }
+  // A directory whose path the system takes, holding a file whose path it
+  // refuses: 19 levels of 200 bytes.
+  const std::string name(200, 'd');
+  std::string deep = t.Path("p");
+  int fd = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < 19; ++i) {
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    const int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    ASSERT_GE(next, 0);
+    fd = next;
+    deep += "/" + name;
+  }
+  const std::string long_name = std::string(PATH_MAX - deep.size(), 'f') + ".php";
+  for (const std::string& file : {std::string("short.php"), long_name}) {
+    ::close(::openat(fd, file.c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  ::close(fd);
+  ASSERT_LT(deep.size() + 10, static_cast<size_t>(PATH_MAX));
+
+  const std::string root = t.Path("p");
+  base::Result<ScanResult> scan = ScanProject(root);
+  ASSERT_TRUE(scan.has_value()) << scan.error().message;
+  const std::string deep_rel = deep.substr(root.size() + 1);
+  EXPECT_EQ(Relative(root, scan->files),
+            (std::vector<std::string>{"a.php", "b.phtml", deep_rel + "/" + long_name,
+                                      deep_rel + "/short.php", "dir.php/inner.php", "link.php",
+                                      "linked_dir/t.php"}));
+  for (const std::string& file : scan->files) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+      EXPECT_FALSE(scan->fileMTimes.contains(file)) << file;
+      continue;
+    }
+    ASSERT_TRUE(scan->fileMTimes.contains(file)) << file;
+    EXPECT_EQ(scan->fileMTimes.at(file), st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec)
+        << file;
+  }
+  EXPECT_FALSE(scan->fileMTimes.contains(deep + "/" + long_name));
+  for (const auto& [dir, time] : scan->dirMTimes) {
+    struct stat st;
+    ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
+    EXPECT_EQ(time, st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec) << dir;
+  }
+  EXPECT_EQ(scan->dirMTimes.size(), 22u);  // the root, dir.php, linked_dir and the deep ones
+
+  // Clean up without paths the system refuses.
+  fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  std::vector<int> chain{fd};
+  for (int i = 0; i < 19; ++i)
+    chain.push_back(::openat(chain.back(), name.c_str(), O_RDONLY | O_DIRECTORY));
+  for (const std::string& file : {std::string("short.php"), long_name})
+    ::unlinkat(chain.back(), file.c_str(), 0);
+  for (int i = 19; i > 0; --i) {
     ::close(chain[static_cast<size_t>(i)]);
     ::unlinkat(chain[static_cast<size_t>(i) - 1], name.c_str(), AT_REMOVEDIR);
   }

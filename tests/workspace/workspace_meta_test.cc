@@ -144,5 +144,21 @@ namespace PHPSTORM_META { override(\make_any(), map(['c' => \C::class])); })";
   EXPECT_TRUE(after_lock->OverrideType("make_any", 0, "b")) << "a new lock file rebuilds";
 }
 
+TEST(WorkspaceMetaTest, WithoutLockFileNoCacheIsWritten) {
+  TempTree t;
+  t.Write(".phpstorm.meta.php", kMeta);
+  auto ws = Open(t, false);
+  ASSERT_TRUE(ws->CacheFiles());
+  ws->RefreshMetaRules();
+  EXPECT_TRUE(ws->OverrideType("make_any", 0, "b"));
+  const std::string dir = ws->CacheFiles()->dir();
+  EXPECT_FALSE(std::filesystem::exists(dir + "/meta_rules.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/meta_rules.bin"));
+  // Once there is one, the rules are cached.
+  t.Write("composer.lock", "{}");
+  Open(t, false)->RefreshMetaRules();
+  EXPECT_TRUE(std::filesystem::exists(dir + "/meta_rules.json"));
+}
+
 }  // namespace
 }  // namespace phpq::workspace
