@@ -119,9 +119,9 @@ Type InferContext::ClassReceiverType() const {
   Type self = types::MakeClassType(ClassName);
   if (Source != nullptr) {
     SymbolPtr s = Source->Lookup(ClassName);
-    if (s != nullptr && !s->templates.empty()) {
+    if (s != nullptr && !s->templates().empty()) {
       std::vector<Type> args;
-      for (const types::TemplateParam& t : s->templates)
+      for (const types::TemplateParam& t : s->templates())
         args.push_back(types::MakeTemplateType(t.name));
       return types::MakeGenericType(self, std::move(args));
     }
