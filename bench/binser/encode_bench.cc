@@ -56,12 +56,12 @@ const std::vector<symbols::Symbol>& Symbols() {
       types::TemplateParam t;
       t.name = "T";
       t.bound = types::MakeClassType("App\\Model");
-      s.templates.push_back(t);
+      s.mutable_templates().push_back(t);
       types::GenericRef ref;
       ref.fqcn = "App\\Base";
       ref.args = {types::MakeUnionType({types::IntType(), types::NullType()}),
                   types::MakeArrayType(types::MakeClassType("App\\Item"))};
-      s.generic_extends.push_back(std::move(ref));
+      s.mutable_generic_extends().push_back(std::move(ref));
       s.NormalizeKeys();
       out.push_back(std::move(s));
     }

@@ -604,7 +604,7 @@ class Reader final : public PrimitiveReader {
 
   template <class T, size_t I>
   static Status DecodeField(Reader& reader, uint8_t tag, T& record) {
-    return reader.Decode(tag, FieldAt<I>(record));
+    return UpdateFieldAt<I>(record, [&](auto& field) { return reader.Decode(tag, field); });
   }
   template <class T, size_t... I>
   static constexpr auto FieldDecoders(std::index_sequence<I...>) {

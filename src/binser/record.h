@@ -67,23 +67,98 @@ constexpr bool ListsEveryMember(size_t listed, size_t unstored) {
                                                                         kFieldCount};   \
   }
 
+// A stored field held in a block of rarely set fields rather than in a
+// member of the record's own: read through the accessor Get, which gives an
+// empty value while the record holds no block, and written through Mut,
+// which makes the block.
+template <auto Get, auto Mut>
+struct AccessedField {
+  static constexpr auto kGet = Get;
+  static constexpr auto kMut = Mut;
+};
+
+#define PHPQ_BINSER_ACCESSED_(member, key) \
+  ::phpq::binser::AccessedField<&Self::member, &Self::mutable_##member>{},
+#define PHPQ_BINSER_NOT_COUNTED_(member, key)
+#define PHPQ_BINSER_COUNTED_(member, key) +1
+
+// Binds `Type` as PHPQ_BINSER_RECORD does, for a record whose X-macro
+// `FIELDS` takes two arguments: X(member, "key") for a member of its own,
+// R(member, "key") for a field of its block `Block`, which the record holds
+// in one member besides and reaches through member() and mutable_member().
+#define PHPQ_BINSER_RECORD_WITH_BLOCK(Type, schema_name, FIELDS, Block)                      \
+  template <>                                                                                \
+  struct RecordBinding<Type> {                                                               \
+    using Self = Type;                                                                       \
+    static constexpr std::string_view kName = schema_name;                                   \
+    static constexpr auto kMembers = std::make_tuple(                                        \
+        FIELDS(PHPQ_BINSER_MEMBER_, PHPQ_BINSER_ACCESSED_)::phpq::binser::EndOfFields{});    \
+    static constexpr size_t kFieldCount = std::tuple_size_v<decltype(kMembers)> - 1;         \
+    static constexpr size_t kBlockFieldCount =                                               \
+        0 FIELDS(PHPQ_BINSER_NOT_COUNTED_, PHPQ_BINSER_COUNTED_);                            \
+    static_assert(::phpq::binser::ListsEveryMember<Type>(kFieldCount - kBlockFieldCount, 1), \
+                  "the field list of " schema_name " misses a member");                      \
+    static_assert(::phpq::binser::ListsEveryMember<Block>(kBlockFieldCount, 0),              \
+                  "the field list of " schema_name " misses a member of its block");         \
+    static constexpr ::phpq::binser::FieldName kFieldsWithEnd[] = {                          \
+        FIELDS(PHPQ_BINSER_NAME_, PHPQ_BINSER_NAME_)::phpq::binser::FieldName{}};            \
+    static constexpr std::span<const ::phpq::binser::FieldName> kFields{kFieldsWithEnd,      \
+                                                                        kFieldCount};        \
+  }
+
 template <class T>
 using BindingOf = RecordBinding<std::remove_cv_t<T>>;
 
-// Calls f(FieldName, member) for every stored field of `record`, in order.
+// The field `member` of `record`, read-only for an accessed field.
+template <class T, class M>
+decltype(auto) MemberOf(T& record, const M& member) {
+  if constexpr (std::is_member_object_pointer_v<M>) {
+    return (record.*member);
+  } else {
+    return (std::as_const(record).*M::kGet)();
+  }
+}
+
+// f(field) on the writable field `member` of `record`, returning what f
+// returns. An accessed field is reached through Mut, which makes the block;
+// the record's RecordLoaded drops a block that stayed empty.
+template <class T, class M, class F>
+decltype(auto) UpdateMember(T& record, const M& member, F&& f) {
+  if constexpr (std::is_member_object_pointer_v<M>) {
+    return f(record.*member);
+  } else {
+    return f((record.*M::kMut)());
+  }
+}
+
+// Calls f(FieldName, member) for every stored field of `record`, in order;
+// on a writable record, an accessed field as UpdateMember hands it over.
 template <class T, class F>
 void ForEachField(T& record, F&& f) {
   using B = BindingOf<T>;
+  auto visit = [&](const FieldName& name, const auto& member) {
+    if constexpr (std::is_const_v<T>) {
+      f(name, MemberOf(record, member));
+    } else {
+      UpdateMember(record, member, [&](auto& field) { f(name, field); });
+    }
+  };
   [&]<size_t... I>(std::index_sequence<I...>) {
-    (f(B::kFields[I], record.*std::get<I>(B::kMembers)), ...);
+    (visit(B::kFields[I], std::get<I>(B::kMembers)), ...);
   }
   (std::make_index_sequence<B::kFieldCount>{});
 }
 
-// The I-th stored field of `record`.
+// The I-th stored field of `record`; read-only for an accessed field.
 template <size_t I, class T>
 decltype(auto) FieldAt(T& record) {
-  return record.*std::get<I>(BindingOf<T>::kMembers);
+  return MemberOf(record, std::get<I>(BindingOf<T>::kMembers));
+}
+
+// f(field) on the writable I-th stored field of `record`, as UpdateMember.
+template <size_t I, class T, class F>
+decltype(auto) UpdateFieldAt(T& record, F&& f) {
+  return UpdateMember(record, std::get<I>(BindingOf<T>::kMembers), std::forward<F>(f));
 }
 
 // Runs after a record has been read from a stream, for fields that are

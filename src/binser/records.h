@@ -42,13 +42,15 @@ PHPQ_BINSER_RECORD(symbols::TraitAlias, "TraitAlias", PHPQ_TRAIT_ALIAS_FIELDS);
 PHPQ_BINSER_RECORD(symbols::TraitPrecedence, "TraitPrecedence", PHPQ_TRAIT_PRECEDENCE_FIELDS);
 PHPQ_BINSER_RECORD(symbols::AttributeRef, "AttributeRef", PHPQ_ATTRIBUTE_REF_FIELDS);
 PHPQ_BINSER_RECORD(symbols::PropertyHook, "PropertyHook", PHPQ_PROPERTY_HOOK_FIELDS);
-PHPQ_BINSER_RECORD(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS);
+PHPQ_BINSER_RECORD_WITH_BLOCK(symbols::Symbol, "Symbol", PHPQ_SYMBOL_FIELDS, symbols::SymbolRare);
 // The stored keys are read into process-lifetime storage already.
 template <>
 struct RecordLoaded<symbols::Symbol> {
   static void Run(symbols::Symbol& s) {
     // An absent doc text reads as the empty one, never as null.
     if (s.doc == nullptr) s.doc = symbols::ShareText({});
+    // Reading made the block of rare fields; most Symbols set none.
+    s.DropEmptyRare();
   }
 };
 

@@ -47,7 +47,7 @@ bool IsTemplateInScope(std::string_view name, const std::vector<ScopePair>& scop
     if (p.scope.empty()) continue;
     SymbolPtr s = source->Lookup(p.scope);
     if (s == nullptr) continue;
-    for (const types::TemplateParam& t : s->templates)
+    for (const types::TemplateParam& t : s->templates())
       if (base::EqualsAsciiFold(t.name, name)) return true;
   }
   return false;
@@ -147,14 +147,14 @@ Type ExpandAlias(const Symbol* alias, const SymbolSource* source, AliasVisitSet*
   const std::string key = base::AsciiLowerText(alias->fqcn);
   if (!visited->insert(key).second) return types::UnknownValue();
   Type out = types::UnknownValue();
-  if (!alias->type_alias_definition.empty()) {
+  if (!alias->type_alias_definition().empty()) {
     const std::vector<ScopePair> scopes = DeclarationScopes(alias);
-    const Type parsed = types::ParseTypeText(alias->type_alias_definition);
+    const Type parsed = types::ParseTypeText(alias->type_alias_definition());
     out = scopes.empty() ? parsed : Resolve(parsed, scopes, source, visited, depth + 1);
-  } else if (!alias->imported_type_alias_source.empty() &&
-             !alias->imported_type_alias_name.empty()) {
-    SymbolPtr target = source->Lookup(symbols::TypeAliasFqcn(alias->imported_type_alias_source, "",
-                                                             alias->imported_type_alias_name));
+  } else if (!alias->imported_type_alias_source().empty() &&
+             !alias->imported_type_alias_name().empty()) {
+    SymbolPtr target = source->Lookup(symbols::TypeAliasFqcn(
+        alias->imported_type_alias_source(), "", alias->imported_type_alias_name()));
     if (target != nullptr) out = ExpandAlias(target.get(), source, visited, depth + 1);
   }
   visited->erase(key);
@@ -183,8 +183,8 @@ bool MayHoldNames(const Type& type) {
 std::vector<ScopePair> DeclarationScopes(const Symbol* symbol) {
   std::vector<ScopePair> pairs;
   if (symbol == nullptr) return pairs;
-  if (!symbol->type_alias_scope.empty())
-    AddScope(pairs, symbol->type_alias_scope, symbol->namespace_name);
+  if (!symbol->type_alias_scope().empty())
+    AddScope(pairs, symbol->type_alias_scope(), symbol->namespace_name);
   if (symbol->kind == SymbolKind::kFunction || symbol->kind == SymbolKind::kMethod)
     AddScope(pairs, symbol->fqcn, symbol->namespace_name);
   if (!symbol->owner_fqcn.empty()) {

@@ -127,9 +127,9 @@ Type InferContext::ComputeClassReceiverType() const {
   Type self = types::MakeClassType(ClassName);
   if (Source != nullptr) {
     SymbolPtr s = Source->Lookup(ClassName);
-    if (s != nullptr && !s->templates.empty()) {
+    if (s != nullptr && !s->templates().empty()) {
       std::vector<Type> args;
-      for (const types::TemplateParam& t : s->templates)
+      for (const types::TemplateParam& t : s->templates())
         args.push_back(types::MakeTemplateType(t.name));
       return types::MakeGenericType(self, std::move(args));
     }

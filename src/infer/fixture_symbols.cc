@@ -131,7 +131,11 @@ base::Result<FixtureSymbols> FixtureSymbols::FromText(std::string_view text) {
 #define PHPQ_READ_SYMBOL(member, name)                                           \
   if (const json::value* f = o.if_contains(name); f != nullptr && !f->is_null()) \
     Read(*f, s.member, name);
-      PHPQ_SYMBOL_FIELDS(PHPQ_READ_SYMBOL)
+#define PHPQ_READ_RARE_SYMBOL(member, name)                                      \
+  if (const json::value* f = o.if_contains(name); f != nullptr && !f->is_null()) \
+    Read(*f, s.mutable_##member(), name);
+      PHPQ_SYMBOL_FIELDS(PHPQ_READ_SYMBOL, PHPQ_READ_RARE_SYMBOL)
+#undef PHPQ_READ_RARE_SYMBOL
 #undef PHPQ_READ_SYMBOL
     } catch (const BadField& bad) {
       return base::Fail(where + ": field \"" + bad.key + "\" has the wrong type",

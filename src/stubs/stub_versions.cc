@@ -15,7 +15,7 @@ bool IsCallable(const SymbolPtr& s) {
   return s->kind == SymbolKind::kFunction || s->kind == SymbolKind::kMethod;
 }
 
-bool HasBound(const SymbolPtr& s) { return !s->since.empty() || !s->removed_in.empty(); }
+bool HasBound(const SymbolPtr& s) { return !s->since.empty() || !s->removed_in().empty(); }
 
 }  // namespace
 

@@ -54,19 +54,19 @@ std::string TypeClassConst(const ast::Node* type_hint, const DeclScope& scope) {
 void ApplyVersionFields(const phpdoc::DocBlock& doc, const StubAttributes& attrs,
                         DeprecationSource source, Symbol& symbol) {
   symbol.since = !attrs.available_from.empty() ? attrs.available_from : doc.since;
-  symbol.removed_in =
-      !attrs.available_to.empty() ? NextPhpVersion(attrs.available_to) : doc.removed;
-  symbol.deprecated_in = doc.deprecated_version;
-  symbol.deprecated_detail = doc.deprecated_text;
+  symbol.set_removed_in(!attrs.available_to.empty() ? NextPhpVersion(attrs.available_to)
+                                                    : doc.removed);
+  symbol.set_deprecated_in(doc.deprecated_version);
+  symbol.set_deprecated_detail(doc.deprecated_text);
   symbol.deprecated_from_attribute = false;
   if (source == DeprecationSource::kDocBlockOnly) return;
   bool from_attribute = false;
-  if (symbol.deprecated_in.empty() && !attrs.deprecated_since.empty()) {
-    symbol.deprecated_in = attrs.deprecated_since;
+  if (symbol.deprecated_in().empty() && !attrs.deprecated_since.empty()) {
+    symbol.set_deprecated_in(attrs.deprecated_since);
     from_attribute = true;
   }
-  if (symbol.deprecated_detail.empty() && !attrs.deprecated_reason.empty()) {
-    symbol.deprecated_detail = attrs.deprecated_reason;
+  if (symbol.deprecated_detail().empty() && !attrs.deprecated_reason.empty()) {
+    symbol.set_deprecated_detail(attrs.deprecated_reason);
     from_attribute = true;
   }
   symbol.deprecated_from_attribute = source == DeprecationSource::kFull && from_attribute;

@@ -132,20 +132,20 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
   s.fqcn = fqcn;
   s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, rules.deprecation, s);
-  s.attributes = BuildAttributeRefs(v.attribute_groups);
+  s.set_attributes(BuildAttributeRefs(v.attribute_groups));
   if (rules.templates) {
     TemplateNameSet(scope_.template_names, header_templates.get(), doc.templates);
-    s.templates = ResolveTemplateBounds(doc.templates, &scope_, header_templates.get());
+    s.set_templates(ResolveTemplateBounds(doc.templates, &scope_, header_templates.get()));
     if (rules.generic_extends)
-      s.generic_extends = ResolveGenericRefs(doc.extends, &scope_, header_templates.get());
+      s.set_generic_extends(ResolveGenericRefs(doc.extends, &scope_, header_templates.get()));
     if (rules.generic_implements)
-      s.generic_implements = ResolveGenericRefs(doc.implements, &scope_, header_templates.get());
+      s.set_generic_implements(ResolveGenericRefs(doc.implements, &scope_, header_templates.get()));
     if (rules.generic_uses)
-      s.generic_uses = ResolveGenericRefs(doc.uses, &scope_, header_templates.get());
+      s.set_generic_uses(ResolveGenericRefs(doc.uses, &scope_, header_templates.get()));
   }
   if (rules.stub_class_fields) {
-    s.versioned_return_types = attrs.versioned_types;
-    s.array_shape = attrs.array_shape;
+    s.set_versioned_return_types(attrs.versioned_types);
+    s.set_array_shape(attrs.array_shape);
     s.allow_dynamic_properties = attrs.dynamic_properties_allowed;
   }
   ApplyModifiers(v.modifiers, s);
@@ -170,10 +170,10 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
   if (rules.mixins) {
     for (const std::string& m : doc.mixins) {
       std::string mixin = m.starts_with('\\') ? m.substr(1) : ResolveClassName(m, scope_);
-      if (!mixin.empty()) s.mixins.push_back(std::move(mixin));
+      if (!mixin.empty()) s.mutable_mixins().push_back(std::move(mixin));
     }
   }
-  std::vector<types::TemplateParam> templates = s.templates;
+  std::vector<types::TemplateParam> templates = s.templates();
   Emit(std::move(s), node);
 
   DeclareDocTypeAliases(doc, fqcn, shared_doc, node, locals);
@@ -223,15 +223,15 @@ void DeclarationCollector::CollectTraitAdaptations(const ast::Node* trait_use, S
       std::string_view method = IdentifierView(alias->Method);
       std::string_view new_name = IdentifierView(alias->Alias);
       if (method.empty() || new_name.empty()) continue;
-      symbol.trait_aliases.push_back(TraitAlias{ResolveNameNode(alias->Trait, scope_),
-                                                std::string(method), std::string(new_name)});
+      symbol.mutable_trait_aliases().push_back(TraitAlias{
+          ResolveNameNode(alias->Trait, scope_), std::string(method), std::string(new_name)});
     } else if (const auto* p = ast::As<ast::StmtTraitUsePrecedence>(a)) {
       std::string trait = ResolveNameNode(p->Trait, scope_);
       std::string_view method = IdentifierView(p->Method);
       if (trait.empty() || method.empty()) continue;
       std::vector<std::string> excluded = ResolvedNames(p->Insteadof, scope_);
       if (excluded.empty()) continue;
-      symbol.trait_precedences.push_back(
+      symbol.mutable_trait_precedences().push_back(
           TraitPrecedence{std::move(trait), std::string(method), std::move(excluded)});
     }
   }
@@ -262,8 +262,8 @@ void DeclarationCollector::DeclareDocTypeAliases(const phpdoc::DocBlock& doc,
     Symbol s = NewSymbol(SymbolKind::kTypeAlias);
     s.name = tag.name;
     s.fqcn = TypeAliasFqcn(owner, scope_.namespace_name, tag.name);
-    s.type_alias_scope = owner;
-    s.type_alias_definition = ResolvedTypeString(tag.type, &scope_, locals);
+    s.set_type_alias_scope(owner);
+    s.set_type_alias_definition(ResolvedTypeString(tag.type, &scope_, locals));
     s.doc = doc_text;
     s.is_docblock = true;
     Emit(std::move(s), owner_node);
@@ -280,9 +280,9 @@ void DeclarationCollector::DeclareDocTypeAliases(const phpdoc::DocBlock& doc,
     Symbol s = NewSymbol(SymbolKind::kTypeAlias);
     s.name = tag.local_name;
     s.fqcn = TypeAliasFqcn(owner, scope_.namespace_name, tag.local_name);
-    s.type_alias_scope = owner;
-    s.imported_type_alias_source = std::move(source);
-    s.imported_type_alias_name = tag.imported_name;
+    s.set_type_alias_scope(owner);
+    s.set_imported_type_alias_source(std::move(source));
+    s.set_imported_type_alias_name(tag.imported_name);
     s.doc = doc_text;
     s.is_docblock = true;
     Emit(std::move(s), owner_node);

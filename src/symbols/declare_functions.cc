@@ -172,28 +172,28 @@ SharedText DeclarationCollector::FillCallable(
     const ast::Node* return_hint, const ast::NodeList& parameters,
     const ast::NodeList& attribute_groups, std::string_view doc_text, const phpdoc::DocBlock& doc,
     const StubAttributes& attrs, const NameSet* locals, Symbol& s) {
-  s.templates = ResolveTemplateBounds(doc.templates, &scope_, locals);
+  s.set_templates(ResolveTemplateBounds(doc.templates, &scope_, locals));
   ReturnTyping ret = TypeReturn(return_hint, doc, attrs, scope_, locals);
   s.return_type = std::move(ret.return_type);
   s.return_type_from_docblock = ret.from_docblock;
-  s.array_shape = std::move(ret.array_shape);
+  s.set_array_shape(std::move(ret.array_shape));
   s.params = BuildParams(parameters, scope_);
   ApplyDocParamTypes(s.params, doc, scope_, locals);
   if (stub_file_) MarkOptionalParams(s.params, doc, scope_.file);
   SharedText shared_doc = ShareText(doc_text);
   s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
-  s.versioned_return_types = attrs.versioned_types;
-  s.versioned_return_default_type = attrs.versioned_default_type;
+  s.set_versioned_return_types(attrs.versioned_types);
+  s.set_versioned_return_default_type(attrs.versioned_default_type);
   s.has_tentative_return_type = attrs.tentative_type;
   s.has_return_type_will_change = attrs.return_type_will_change;
-  s.attributes = BuildAttributeRefs(attribute_groups);
-  s.closure_this = ResolveTypeMap(doc.closure_this, &scope_);
-  s.param_out = ResolveTypeMap(doc.param_out, &scope_);
-  s.asserts = doc.asserts;
-  s.conditional_types = doc.conditional_types;
+  s.set_attributes(BuildAttributeRefs(attribute_groups));
+  s.set_closure_this(ResolveTypeMap(doc.closure_this, &scope_));
+  s.set_param_out(ResolveTypeMap(doc.param_out, &scope_));
+  s.set_asserts(doc.asserts);
+  s.set_conditional_types(doc.conditional_types);
   s.pure = doc.purity;
-  s.taints = doc.taints;
+  s.set_taints(doc.taints);
   return shared_doc;
 }
 
@@ -296,16 +296,16 @@ void DeclarationCollector::DeclareProperties(const ast::Node* node) {
     s.return_type = type;
     s.doc = shared_doc;
     ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
-    s.attributes = attributes;
+    s.set_attributes(attributes);
     ApplyModifiers(list->Modifiers, s);
     if (p->ReadonlyToken != nullptr) s.is_readonly = true;
     if (auto [v, found] = SetVisibilityOf(p->SetVisibilityToken); found) {
       s.set_visibility = v;
       s.has_set_visibility = true;
     }
-    s.hooks = BuildPropertyHooks(p->Hooks);
+    s.set_hooks(BuildPropertyHooks(p->Hooks));
     if (!s.has_set_visibility) {
-      for (const PropertyHook& h : s.hooks) {
+      for (const PropertyHook& h : s.hooks()) {
         if (h.name == kWriteHookName && h.has_visibility) {
           s.set_visibility = h.visibility;
           s.has_set_visibility = true;
@@ -336,7 +336,7 @@ void DeclarationCollector::DeclareClassConstants(const ast::Node* node) {
     ConstantValueText value = ConstantValue(c->Expr);
     s.value = std::move(value.text);
     if (value.known && !s.value.empty()) scope_.known_constants->Set(s.fqcn, s.value, true);
-    if (c->Type != nullptr) s.const_type = TypeClassConst(c->Type, scope_);
+    if (c->Type != nullptr) s.set_const_type(TypeClassConst(c->Type, scope_));
     s.doc = shared_doc;
     ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
     ApplyModifiers(list->Modifiers, s);
@@ -418,7 +418,7 @@ void DeclarationCollector::DeclareClassAlias(const ast::Node* node, const ast::N
   s.name = std::move(short_name);
   s.fqcn = std::move(alias);
   s.namespace_name = std::move(ns);
-  s.alias_target_fqcn = std::move(target);
+  s.set_alias_target_fqcn(std::move(target));
   Emit(std::move(s), at);
 }
 

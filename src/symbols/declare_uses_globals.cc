@@ -134,7 +134,7 @@ void DeclarationCollector::DeclareUses(const ast::Node* node) {
     s.name = alias;
     s.fqcn = std::move(name);
     s.alias = std::move(alias);
-    s.import_kind = kind;
+    s.set_import_kind(kind);
     Emit(std::move(s), clause);
   }
 }
@@ -156,7 +156,7 @@ void DeclarationCollector::DeclareGroupUses(const ast::Node* node) {
     s.name = alias;
     s.fqcn = std::move(full);
     s.alias = std::move(alias);
-    s.import_kind = std::move(kind);
+    s.set_import_kind(std::move(kind));
     Emit(std::move(s), clause);
   }
 }

@@ -105,11 +105,11 @@ void TypePropertyHookBodies(std::string_view file, const ast::Node* root, const 
     auto it = types.find(s->fqcn);
     if (it == types.end()) continue;
     Symbol copy = *s;
-    for (PropertyHook& h : copy.hooks) {
+    for (PropertyHook& h : copy.mutable_hooks()) {
       auto t = it->second.find(types::LowerText(h.name));
       if (t != it->second.end()) h.body_type = t->second;
     }
-    if (copy.hooks == s->hooks) continue;
+    if (copy.hooks() == s->hooks()) continue;
     s = Share(std::move(copy));
     changed = true;
   }

@@ -129,7 +129,7 @@ std::string_view String(ScopeKind kind) {
 }
 
 bool IsClassImport(const Symbol& use) {
-  const std::string lower = types::LowerText(use.import_kind);
+  const std::string lower = types::LowerText(use.import_kind());
   return lower != "function" && lower != "const";
 }
 

@@ -107,7 +107,16 @@ std::string_view FqcnKeyOf(std::string_view fqcn, std::string& buf) {
   return buf;
 }
 
+bool SymbolRare::Empty() const {
+#define PHPQ_SYMBOL_OWN_FIELD_(member, key)
+#define PHPQ_SYMBOL_RARE_EMPTY_(member, key) &&member.empty()
+  return true PHPQ_SYMBOL_FIELDS(PHPQ_SYMBOL_OWN_FIELD_, PHPQ_SYMBOL_RARE_EMPTY_);
+#undef PHPQ_SYMBOL_RARE_EMPTY_
+#undef PHPQ_SYMBOL_OWN_FIELD_
+}
+
 void Symbol::NormalizeKeys() {
+  DropEmptyRare();
   // A range of four zeros means "no position" and is kept as absent, so the
   // identity key is the same before and after a trip through the cache.
   if (pos && IsZero(*pos)) pos.reset();

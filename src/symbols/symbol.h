@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/position.h"
+#include "containers/boxed.h"
 #include "containers/compact.h"
 #include "containers/compact_text.h"
 #include "containers/key_text.h"
@@ -107,6 +109,138 @@ using SharedText = std::shared_ptr<const std::string>;
 // The text shared; all empty texts are one shared empty text.
 SharedText ShareText(std::string_view text);
 
+// The stored fields of Symbol in order: X(member, "key") for a member of
+// its own, R(member, "key") for one of its SymbolRare block, read through
+// the accessor member() and written through set_member() or
+// mutable_member(). The order of the members in the structs is free; this
+// one is the order of the stored bytes.
+#define PHPQ_SYMBOL_FIELDS(X, R)                                    \
+  X(kind, "kind")                                                   \
+  X(name, "name")                                                   \
+  X(fqcn, "fqcn")                                                   \
+  X(namespace_name, "namespace")                                    \
+  X(owner_fqcn, "owner_fqcn")                                       \
+  X(file, "file")                                                   \
+  X(pos, "pos")                                                     \
+  X(extends, "extends")                                             \
+  X(implements, "implements")                                       \
+  X(used_traits, "used_traits")                                     \
+  R(mixins, "mixins")                                               \
+  R(trait_aliases, "trait_aliases")                                 \
+  R(trait_precedences, "trait_precedences")                         \
+  X(is_abstract, "is_abstract")                                     \
+  X(is_final, "is_final")                                           \
+  X(is_static, "is_static")                                         \
+  X(is_readonly, "is_readonly")                                     \
+  X(is_write_only, "is_write_only")                                 \
+  X(is_docblock, "is_docblock")                                     \
+  X(visibility, "visibility")                                       \
+  X(set_visibility, "set_visibility")                               \
+  X(has_set_visibility, "has_set_visibility")                       \
+  R(hooks, "hooks")                                                 \
+  X(params, "params")                                               \
+  R(closure_this, "closure_this")                                   \
+  R(param_out, "param_out")                                         \
+  X(return_type, "return_type")                                     \
+  X(return_type_from_docblock, "return_type_from_docblock")         \
+  X(returns_this, "returns_this")                                   \
+  X(returns_receiver_method, "returns_receiver_method")             \
+  R(const_type, "const_type")                                       \
+  X(value, "value")                                                 \
+  X(alias, "alias")                                                 \
+  R(import_kind, "import_kind")                                     \
+  R(alias_target_fqcn, "alias_target_fqcn")                         \
+  R(type_alias_scope, "type_alias_scope")                           \
+  R(type_alias_definition, "type_alias_definition")                 \
+  R(imported_type_alias_source, "imported_type_alias_source")       \
+  R(imported_type_alias_name, "imported_type_alias_name")           \
+  X(since, "since")                                                 \
+  R(deprecated_in, "deprecated_in")                                 \
+  R(deprecated_detail, "deprecated_detail")                         \
+  X(deprecated_from_attribute, "deprecated_from_attribute")         \
+  R(removed_in, "removed_in")                                       \
+  X(doc, "doc")                                                     \
+  R(asserts, "asserts")                                             \
+  R(conditional_types, "conditional_types")                         \
+  X(pure, "pure")                                                   \
+  R(taints, "taints")                                               \
+  R(attributes, "attributes")                                       \
+  R(versioned_return_types, "versioned_return_types")               \
+  R(versioned_return_default_type, "versioned_return_default_type") \
+  X(has_tentative_return_type, "has_tentative_return_type")         \
+  X(has_return_type_will_change, "has_return_type_will_change")     \
+  R(array_shape, "array_shape")                                     \
+  X(allow_dynamic_properties, "allow_dynamic_properties")           \
+  R(templates, "templates")                                         \
+  R(generic_extends, "generic_extends")                             \
+  R(generic_implements, "generic_implements")                       \
+  R(generic_uses, "generic_uses")                                   \
+  X(fqcn_key, "fqcn_key")                                           \
+  X(namespace_lower, "namespace_lower")                             \
+  X(name_lower, "name_lower")                                       \
+  X(owner_fqcn_lower, "owner_fqcn_lower")
+
+// The fields of a Symbol that few declarations set: trait rules, mixins,
+// property hooks, doc-comment type aliases, asserts and taints, version
+// ranges and versioned types of stubs, attributes, templates and generic
+// references. A Symbol holds them in one block, absent while every one of
+// them is empty: about one Symbol in fifty of a project sets any.
+struct SymbolRare {
+  containers::CompactVector<std::string> mixins;
+  containers::CompactVector<TraitAlias> trait_aliases;
+  containers::CompactVector<TraitPrecedence> trait_precedences;
+  containers::CompactVector<PropertyHook> hooks;
+  containers::CompactMap<std::string, std::string> closure_this;
+  containers::CompactMap<std::string, std::string> param_out;
+  containers::Text const_type;
+  // What a `use` imports: "" for a class, "function" or "const".
+  containers::InternedText import_kind;
+  containers::Text alias_target_fqcn;
+  containers::Text type_alias_scope;
+  containers::Text type_alias_definition;
+  containers::Text imported_type_alias_source;
+  containers::Text imported_type_alias_name;
+  containers::InternedText deprecated_in;  // "-": deprecated without a version
+  containers::Text deprecated_detail;
+  containers::InternedText removed_in;
+  containers::CompactVector<phpdoc::AssertTag> asserts;
+  containers::CompactVector<phpdoc::ConditionalTypeTag> conditional_types;
+  containers::CompactVector<phpdoc::TaintTag> taints;
+  containers::CompactVector<AttributeRef> attributes;
+  containers::CompactMap<std::string, std::string> versioned_return_types;
+  containers::Text versioned_return_default_type;
+  containers::Text array_shape;
+  containers::CompactVector<types::TemplateParam> templates;
+  containers::CompactVector<types::GenericRef> generic_extends;
+  containers::CompactVector<types::GenericRef> generic_implements;
+  containers::CompactVector<types::GenericRef> generic_uses;
+
+  // Whether every field is empty, so that the block may be dropped.
+  bool Empty() const;
+};
+
+// The block every Symbol without one reads through: constant-initialised
+// and never destroyed, so that Symbols in static storage may read it to the
+// end. Never written.
+union NoSymbolRare {
+  SymbolRare block{};
+  ~NoSymbolRare() {}
+};
+inline constinit const NoSymbolRare kNoSymbolRare{};
+
+#define PHPQ_SYMBOL_OWN_FIELD_(member, key)
+#define PHPQ_SYMBOL_RARE_ACCESSORS_(member, key)                                 \
+  const decltype(SymbolRare::member)& member() const {                           \
+    return rare ? rare->member : kNoSymbolRare.block.member;                     \
+  }                                                                              \
+  decltype(SymbolRare::member)& mutable_##member() { return rare.mut().member; } \
+  /* Makes no block for an empty value. */                                       \
+  template <class V>                                                             \
+  void set_##member(V&& value) {                                                 \
+    decltype(SymbolRare::member) v(std::forward<V>(value));                      \
+    if (rare || !v.empty()) rare.mut().member = std::move(v);                    \
+  }
+
 // Every declaration the server knows. A Symbol is filled once, then
 // NormalizeKeys is called, and from then on it is shared read-only (held as
 // std::shared_ptr<const Symbol>); nothing writes it afterwards.
@@ -142,41 +276,15 @@ struct Symbol {
   containers::CompactVector<std::string> extends;
   containers::CompactVector<std::string> implements;
   containers::CompactVector<std::string> used_traits;
-  containers::CompactVector<std::string> mixins;
-  containers::CompactVector<TraitAlias> trait_aliases;
-  containers::CompactVector<TraitPrecedence> trait_precedences;
-  containers::CompactVector<PropertyHook> hooks;
   std::vector<ParamInfo> params;
-  containers::CompactMap<std::string, std::string> closure_this;
-  containers::CompactMap<std::string, std::string> param_out;
   containers::InternedText return_type;
   containers::Text returns_receiver_method;
-  containers::Text const_type;
   containers::Text value;
   containers::Text alias;
-  // What a `use` imports: "" for a class, "function" or "const".
-  containers::InternedText import_kind;
-  containers::Text alias_target_fqcn;
-  containers::Text type_alias_scope;
-  containers::Text type_alias_definition;
-  containers::Text imported_type_alias_source;
-  containers::Text imported_type_alias_name;
   containers::InternedText since;
-  containers::InternedText deprecated_in;  // "-": deprecated without a version
-  containers::Text deprecated_detail;
-  containers::InternedText removed_in;
   SharedText doc = ShareText({});
-  containers::CompactVector<phpdoc::AssertTag> asserts;
-  containers::CompactVector<phpdoc::ConditionalTypeTag> conditional_types;
-  containers::CompactVector<phpdoc::TaintTag> taints;
-  containers::CompactVector<AttributeRef> attributes;
-  containers::CompactMap<std::string, std::string> versioned_return_types;
-  containers::Text versioned_return_default_type;
-  containers::Text array_shape;
-  containers::CompactVector<types::TemplateParam> templates;
-  containers::CompactVector<types::GenericRef> generic_extends;
-  containers::CompactVector<types::GenericRef> generic_implements;
-  containers::CompactVector<types::GenericRef> generic_uses;
+  // The rarely set fields, absent while all are empty; see SymbolRare.
+  containers::Boxed<SymbolRare> rare;
   // Derived lookup keys, filled by NormalizeKeys. They are interned, so
   // equal keys share storage across the index.
   containers::KeyText fqcn_key;
@@ -184,9 +292,17 @@ struct Symbol {
   containers::KeyText name_lower;
   containers::KeyText owner_fqcn_lower;
 
-  // Fills the derived keys. Call it once every other field is set and
-  // before the Symbol is shared.
+  PHPQ_SYMBOL_FIELDS(PHPQ_SYMBOL_OWN_FIELD_, PHPQ_SYMBOL_RARE_ACCESSORS_)
+
+  // Fills the derived keys and drops an empty rare block. Call it once
+  // every other field is set and before the Symbol is shared.
   void NormalizeKeys();
+
+  // Drops the rare block when every field of it is empty, as a write
+  // through mutable_NAME() may leave it.
+  void DropEmptyRare() {
+    if (rare && rare->Empty()) rare.Recycle();
+  }
 
   // The identity key: file "|" fqcn "|" kind text, then "|" start line ":"
   // end line ":" start offset ":" end offset when pos is present. Two
@@ -194,74 +310,8 @@ struct Symbol {
   // from those fields rather than held by every Symbol.
   std::string IdentityKey() const;
 };
-
-// The stored fields of Symbol in order, X(member, "key"). The order of the
-// members in the struct is free; this one is the order of the stored bytes.
-#define PHPQ_SYMBOL_FIELDS(X)                                       \
-  X(kind, "kind")                                                   \
-  X(name, "name")                                                   \
-  X(fqcn, "fqcn")                                                   \
-  X(namespace_name, "namespace")                                    \
-  X(owner_fqcn, "owner_fqcn")                                       \
-  X(file, "file")                                                   \
-  X(pos, "pos")                                                     \
-  X(extends, "extends")                                             \
-  X(implements, "implements")                                       \
-  X(used_traits, "used_traits")                                     \
-  X(mixins, "mixins")                                               \
-  X(trait_aliases, "trait_aliases")                                 \
-  X(trait_precedences, "trait_precedences")                         \
-  X(is_abstract, "is_abstract")                                     \
-  X(is_final, "is_final")                                           \
-  X(is_static, "is_static")                                         \
-  X(is_readonly, "is_readonly")                                     \
-  X(is_write_only, "is_write_only")                                 \
-  X(is_docblock, "is_docblock")                                     \
-  X(visibility, "visibility")                                       \
-  X(set_visibility, "set_visibility")                               \
-  X(has_set_visibility, "has_set_visibility")                       \
-  X(hooks, "hooks")                                                 \
-  X(params, "params")                                               \
-  X(closure_this, "closure_this")                                   \
-  X(param_out, "param_out")                                         \
-  X(return_type, "return_type")                                     \
-  X(return_type_from_docblock, "return_type_from_docblock")         \
-  X(returns_this, "returns_this")                                   \
-  X(returns_receiver_method, "returns_receiver_method")             \
-  X(const_type, "const_type")                                       \
-  X(value, "value")                                                 \
-  X(alias, "alias")                                                 \
-  X(import_kind, "import_kind")                                     \
-  X(alias_target_fqcn, "alias_target_fqcn")                         \
-  X(type_alias_scope, "type_alias_scope")                           \
-  X(type_alias_definition, "type_alias_definition")                 \
-  X(imported_type_alias_source, "imported_type_alias_source")       \
-  X(imported_type_alias_name, "imported_type_alias_name")           \
-  X(since, "since")                                                 \
-  X(deprecated_in, "deprecated_in")                                 \
-  X(deprecated_detail, "deprecated_detail")                         \
-  X(deprecated_from_attribute, "deprecated_from_attribute")         \
-  X(removed_in, "removed_in")                                       \
-  X(doc, "doc")                                                     \
-  X(asserts, "asserts")                                             \
-  X(conditional_types, "conditional_types")                         \
-  X(pure, "pure")                                                   \
-  X(taints, "taints")                                               \
-  X(attributes, "attributes")                                       \
-  X(versioned_return_types, "versioned_return_types")               \
-  X(versioned_return_default_type, "versioned_return_default_type") \
-  X(has_tentative_return_type, "has_tentative_return_type")         \
-  X(has_return_type_will_change, "has_return_type_will_change")     \
-  X(array_shape, "array_shape")                                     \
-  X(allow_dynamic_properties, "allow_dynamic_properties")           \
-  X(templates, "templates")                                         \
-  X(generic_extends, "generic_extends")                             \
-  X(generic_implements, "generic_implements")                       \
-  X(generic_uses, "generic_uses")                                   \
-  X(fqcn_key, "fqcn_key")                                           \
-  X(namespace_lower, "namespace_lower")                             \
-  X(name_lower, "name_lower")                                       \
-  X(owner_fqcn_lower, "owner_fqcn_lower")
+#undef PHPQ_SYMBOL_RARE_ACCESSORS_
+#undef PHPQ_SYMBOL_OWN_FIELD_
 
 // How a Symbol is shared once filled: read-only, by every task.
 using SymbolPtr = std::shared_ptr<const Symbol>;

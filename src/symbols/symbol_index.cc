@@ -606,10 +606,10 @@ void SymbolIndex::MembersWithTraitsLocked(std::string_view owner,
   if (!visited.insert(Lower(owner)).second) return;
   out = MembersOfLocked(owner);
   SymbolPtr self = LookupLocked(owner);
-  if (self == nullptr || (self->used_traits.empty() && self->mixins.empty())) return;
+  if (self == nullptr || (self->used_traits.empty() && self->mixins().empty())) return;
   std::unordered_set<std::string> seen;
   for (const SymbolPtr& m : out) seen.insert(Lower(m->name));
-  for (const auto* sources : {&self->used_traits, &self->mixins}) {
+  for (const auto* sources : {&self->used_traits, &self->mixins()}) {
     for (const std::string& source : *sources) {
       SymbolList inner;
       MembersWithTraitsLocked(source, visited, inner);

@@ -42,7 +42,7 @@ int CompareVersions(std::string_view a, std::string_view b) {
 
 bool AvailableInVersion(const Symbol* symbol, std::string_view version) {
   if (symbol == nullptr) return false;
-  if (!symbol->removed_in.empty() && CompareVersions(symbol->removed_in, version) <= 0) {
+  if (!symbol->removed_in().empty() && CompareVersions(symbol->removed_in(), version) <= 0) {
     return false;
   }
   return symbol->since.empty() || CompareVersions(symbol->since, version) <= 0;
@@ -80,9 +80,9 @@ bool HasDetailMarker(std::string_view text) {
 }
 
 Deprecation DeprecationText(const Symbol* symbol) {
-  if (symbol == nullptr || symbol->deprecated_in.empty()) return {};
-  std::string_view detail = base::TrimAsciiSpace(symbol->deprecated_detail);
-  const std::string& in = symbol->deprecated_in;
+  if (symbol == nullptr || symbol->deprecated_in().empty()) return {};
+  std::string_view detail = base::TrimAsciiSpace(symbol->deprecated_detail());
+  const std::string& in = symbol->deprecated_in();
   if (in != "-") {
     Deprecation d;
     d.from_stubs = IsStubPath(symbol->file);
@@ -97,9 +97,9 @@ Deprecation DeprecationText(const Symbol* symbol) {
 }
 
 bool DeprecatedInVersion(const Symbol* symbol, std::string_view version) {
-  if (symbol == nullptr || symbol->deprecated_in.empty()) return false;
+  if (symbol == nullptr || symbol->deprecated_in().empty()) return false;
   if (!IsStubPath(symbol->file) || version.empty()) return true;
-  return CompareVersions(symbol->deprecated_in, version) <= 0;
+  return CompareVersions(symbol->deprecated_in(), version) <= 0;
 }
 
 }  // namespace phpq::symbols

@@ -37,7 +37,7 @@ TestRange LinesOf(const Symbol& s) {
 bool IsTestMethod(const Symbol& method, const phpdoc::DocBlock& doc) {
   if (method.name.starts_with(kTestPrefix)) return true;
   if (doc.is_test) return true;
-  for (const auto& attribute : method.attributes) {
+  for (const auto& attribute : method.attributes()) {
     if (ShortName(attribute.name) == kTestAttribute) return true;
   }
   return false;
@@ -45,7 +45,7 @@ bool IsTestMethod(const Symbol& method, const phpdoc::DocBlock& doc) {
 
 std::string ProviderName(const Symbol& method, const phpdoc::DocBlock& doc) {
   if (!doc.data_provider.empty()) return doc.data_provider;
-  for (const auto& attribute : method.attributes) {
+  for (const auto& attribute : method.attributes()) {
     if (ShortName(attribute.name) == kDataProviderAttribute && !attribute.args.empty()) {
       return attribute.args[0];
     }

@@ -101,9 +101,9 @@ SymbolPtr Workspace::LookupAtDepth(std::string_view name, int depth, const Outsi
     if (index == nullptr) continue;
     SymbolPtr found = index->Lookup(name);
     if (!found || found->kind == SymbolKind::kUse) continue;
-    if (found->kind == SymbolKind::kClassAlias && !found->alias_target_fqcn.empty() &&
+    if (found->kind == SymbolKind::kClassAlias && !found->alias_target_fqcn().empty() &&
         depth < kMaxAliasDepth) {
-      SymbolPtr target = LookupAtDepth(found->alias_target_fqcn, depth + 1, o);
+      SymbolPtr target = LookupAtDepth(found->alias_target_fqcn(), depth + 1, o);
       return target ? target : found;
     }
     return found;

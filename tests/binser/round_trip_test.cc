@@ -71,15 +71,15 @@ symbols::Symbol FullSymbol() {
   s.extends = {"Base"};
   s.implements = {"I1", "I2"};
   s.used_traits = {"T1"};
-  s.mixins = {"M"};
-  s.trait_aliases = {symbols::TraitAlias{"T1", "go", "run"}};
-  s.trait_precedences = {symbols::TraitPrecedence{"T1", "go", {"T2", "T3"}}};
+  s.mutable_mixins() = {"M"};
+  s.mutable_trait_aliases() = {symbols::TraitAlias{"T1", "go", "run"}};
+  s.mutable_trait_precedences() = {symbols::TraitPrecedence{"T1", "go", {"T2", "T3"}}};
   s.is_abstract = s.is_final = s.is_static = s.is_readonly = true;
   s.is_write_only = s.is_docblock = true;
   s.visibility = symbols::Visibility::kProtected;
   s.set_visibility = symbols::Visibility::kPrivate;
   s.has_set_visibility = true;
-  s.hooks = {symbols::PropertyHook{"get", 2, symbols::Visibility::kPrivate, true, "int"}};
+  s.mutable_hooks() = {symbols::PropertyHook{"get", 2, symbols::Visibility::kPrivate, true, "int"}};
   symbols::ParamInfo p;
   p.name = "request";
   p.type = "Request";
@@ -88,42 +88,43 @@ symbols::Symbol FullSymbol() {
   p.versioned_types = {{"8.0-8.1", "mixed"}, {"8.2", "Request"}};
   p.versioned_default_type = "mixed";
   s.params = {p, symbols::ParamInfo{}};
-  s.closure_this = {{"fn", "Kernel"}};
-  s.param_out = {{"out", "int"}};
+  s.mutable_closure_this() = {{"fn", "Kernel"}};
+  s.mutable_param_out() = {{"out", "int"}};
   s.return_type = "Response";
   s.return_type_from_docblock = s.returns_this = true;
   s.returns_receiver_method = "self";
-  s.const_type = "int";
+  s.set_const_type("int");
   s.value = "42";
   s.alias = "K";
-  s.alias_target_fqcn = "App\\Http\\Kernel";
-  s.type_alias_scope = "App\\Http\\Kernel";
-  s.type_alias_definition = "array{a: int}";
-  s.imported_type_alias_source = "App\\Types";
-  s.imported_type_alias_name = "Row";
+  s.set_alias_target_fqcn("App\\Http\\Kernel");
+  s.set_type_alias_scope("App\\Http\\Kernel");
+  s.set_type_alias_definition("array{a: int}");
+  s.set_imported_type_alias_source("App\\Types");
+  s.set_imported_type_alias_name("Row");
   s.since = "8.1";
-  s.deprecated_in = "8.4";
-  s.deprecated_detail = "use run";
+  s.set_deprecated_in("8.4");
+  s.set_deprecated_detail("use run");
   s.deprecated_from_attribute = true;
-  s.removed_in = "9.0";
+  s.set_removed_in("9.0");
   s.doc = symbols::ShareText("/** Handles. */");
-  s.asserts = {phpdoc::AssertTag{phpdoc::AssertKind::kAssertIfFalse, EveryKind(), "x", true}};
-  s.conditional_types = {
+  s.mutable_asserts() = {
+      phpdoc::AssertTag{phpdoc::AssertKind::kAssertIfFalse, EveryKind(), "x", true}};
+  s.mutable_conditional_types() = {
       phpdoc::ConditionalTypeTag{phpdoc::ConditionalKind::kIsNot, types::NullType(), "y"}};
   s.pure = phpdoc::Purity::kImpure;
-  s.taints = {phpdoc::TaintTag{phpdoc::TaintKind::kSink, "html", "body"}};
-  s.attributes = {symbols::AttributeRef{"Route", {"'/'", "methods: ['GET']"}}};
-  s.versioned_return_types = {{"8.0", "mixed"}};
-  s.versioned_return_default_type = "mixed";
+  s.mutable_taints() = {phpdoc::TaintTag{phpdoc::TaintKind::kSink, "html", "body"}};
+  s.mutable_attributes() = {symbols::AttributeRef{"Route", {"'/'", "methods: ['GET']"}}};
+  s.mutable_versioned_return_types() = {{"8.0", "mixed"}};
+  s.set_versioned_return_default_type("mixed");
   s.has_tentative_return_type = s.has_return_type_will_change = true;
-  s.array_shape = "array{id: int}";
+  s.set_array_shape("array{id: int}");
   s.allow_dynamic_properties = true;
-  s.templates = {
+  s.mutable_templates() = {
       types::TemplateParam{"T", types::MakeClassType("App\\Model"), types::Variance::kCovariant},
       types::TemplateParam{"U", Type(), types::Variance::kContravariant}};
-  s.generic_extends = {types::GenericRef{"App\\Base", {EveryKind(), types::IntType()}}};
-  s.generic_implements = {types::GenericRef{"App\\I", {types::MakeTemplateType("T")}}};
-  s.generic_uses = {types::GenericRef{"App\\T", {}}};
+  s.mutable_generic_extends() = {types::GenericRef{"App\\Base", {EveryKind(), types::IntType()}}};
+  s.mutable_generic_implements() = {types::GenericRef{"App\\I", {types::MakeTemplateType("T")}}};
+  s.mutable_generic_uses() = {types::GenericRef{"App\\T", {}}};
   s.NormalizeKeys();
   return s;
 }
@@ -147,12 +148,20 @@ class RoundTripTest : public ::testing::TestWithParam<unsigned> {
 
 TEST_P(RoundTripTest, SymbolWithEveryFieldSet) {
   const symbols::Symbol s = FullSymbol();
-  std::vector<symbols::Symbol> back = RoundTrip(std::vector<symbols::Symbol>{s, symbols::Symbol{}});
-  ASSERT_EQ(back.size(), 2u);
+  symbols::Symbol one_rare;
+  one_rare.set_generic_uses(std::vector<types::GenericRef>{types::GenericRef{"App\\T", {}}});
+  std::vector<symbols::Symbol> back =
+      RoundTrip(std::vector<symbols::Symbol>{s, symbols::Symbol{}, one_rare});
+  ASSERT_EQ(back.size(), 3u);
   EXPECT_TRUE(Same(back[0], s));
+  EXPECT_TRUE(Same(back[2], one_rare));
+  // The rarely set fields are read into a block only for a Symbol that sets one.
+  EXPECT_TRUE(back[0].rare);
+  EXPECT_FALSE(back[1].rare);
+  EXPECT_TRUE(back[2].rare);
   // The comparison sees nested differences.
   symbols::Symbol changed = s;
-  changed.generic_extends[0].args[1] = types::FloatType();
+  changed.mutable_generic_extends()[0].args[1] = types::FloatType();
   EXPECT_FALSE(Same(changed, s));
   EXPECT_EQ(back[0].IdentityKey(), s.IdentityKey());
   EXPECT_EQ(back[0].fqcn_key, s.fqcn_key);

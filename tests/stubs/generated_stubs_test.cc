@@ -117,7 +117,7 @@ TEST_F(GeneratedStubs, DeclarationsCarryWhatReflectionTold) {
     ++attributes;
   }
   size_t deprecated = 0;
-  for (const auto& s : standard) deprecated += s->deprecated_in == "-" ? 1 : 0;
+  for (const auto& s : standard) deprecated += s->deprecated_in() == "-" ? 1 : 0;
   EXPECT_EQ(deprecated, attributes);
 }
 

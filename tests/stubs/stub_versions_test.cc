@@ -19,7 +19,7 @@ SymbolPtr Fn(std::string name, std::string since, std::string removed, std::stri
   s.fqcn = name;
   s.file = std::move(file);
   s.since = std::move(since);
-  s.removed_in = std::move(removed);
+  s.set_removed_in(std::move(removed));
   return symbols::Share(std::move(s));
 }
 

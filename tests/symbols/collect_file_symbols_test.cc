@@ -83,7 +83,7 @@ TEST(CollectFileSymbolsTest, ImportKinds) {
   FileSymbols got = Collect(
       "<?php\nuse A\\B;\nuse function A\\f;\nuse const A\\C;\nuse A\\{D, function g, const E};\n");
   std::vector<std::pair<std::string, std::string>> kinds;
-  for (const Symbol& s : got) kinds.emplace_back(s.fqcn, s.import_kind);
+  for (const Symbol& s : got) kinds.emplace_back(s.fqcn, s.import_kind());
   EXPECT_EQ(kinds, (std::vector<std::pair<std::string, std::string>>{{"A\\B", ""},
                                                                      {"A\\f", "function"},
                                                                      {"A\\C", "const"},

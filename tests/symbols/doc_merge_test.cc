@@ -83,9 +83,9 @@ TEST(DeclTypingTest, ReturnTypeAndDeprecationSources) {
   for (const Case& c : cases) {
     Symbol s;
     ApplyVersionFields(empty, deprecated, c.source, s);
-    EXPECT_EQ(s.deprecated_in, c.in);
+    EXPECT_EQ(s.deprecated_in(), c.in);
     EXPECT_EQ(s.deprecated_from_attribute, c.from_attribute);
-    EXPECT_EQ(s.removed_in, "8.0");
+    EXPECT_EQ(s.removed_in(), "8.0");
   }
 }
 

@@ -39,12 +39,12 @@ TEST(PropertyHookTypingTest, OnlyExpressionBodiesOfGetHooksAreTyped) {
   TypePropertyHookBodies("c.php", parsed->root, &typer, &index);
   auto hook_type = [&](const char* key) {
     SymbolPtr s = index.Lookup(key);
-    return s == nullptr || s->hooks.empty() ? std::string("?") : s->hooks[0].body_type;
+    return s == nullptr || s->hooks().empty() ? std::string("?") : s->hooks()[0].body_type;
   };
   EXPECT_EQ(hook_type("App\\C::$x"), "int");
   EXPECT_EQ(hook_type("App\\C::$y"), "");
   EXPECT_EQ(hook_type("App\\C::$z"), "");
-  EXPECT_EQ(before->hooks[0].body_type, "") << "an indexed Symbol is never written";
+  EXPECT_EQ(before->hooks()[0].body_type, "") << "an indexed Symbol is never written";
 
   TableTyper unknown({});
   TypePropertyHookBodies("c.php", parsed->root, &unknown, &index);

@@ -392,7 +392,7 @@ TEST(ScopeTreeTest, FunctionAndConstantImportsKeepTheClassImport) {
       "$k^use const Other\\LOG;\n$in^echo 1;\n");
   auto use = [&](std::string fqcn, const char* point, const char* kind) {
     Symbol s = *Use("Log", std::move(fqcn), marked.point(point).offset);
-    s.import_kind = kind;
+    s.set_import_kind(kind);
     return Share(std::move(s));
   };
   Built b = Build(marked, {use("Lib\\Log", "c", ""), use("Other\\log", "f", "function"),

@@ -172,6 +172,33 @@ TEST(SymbolTest, ShareComputesEveryKeyBeforeHandingOut) {
   EXPECT_EQ(shared->IdentityKey(), "/p/User.php|App\\User::$Email|property|4:4:30:45");
 }
 
+TEST(SymbolTest, RareFieldsHaveABlockOnlyWhileOneIsSet) {
+  Symbol s;
+  s.set_removed_in("");
+  EXPECT_FALSE(s.rare) << "an empty value makes no block";
+  EXPECT_TRUE(s.removed_in().empty());
+  s.mutable_mixins();
+  ASSERT_TRUE(s.rare);
+  EXPECT_FALSE(Share(std::move(s))->rare) << "a block left empty is dropped on sharing";
+
+  Symbol t;
+  t.set_removed_in("8.0");
+  t.mutable_mixins().push_back("App\\M");
+  Symbol copy = t;
+  t.set_removed_in("");
+  t.mutable_mixins().clear();
+  EXPECT_EQ(copy.removed_in(), "8.0") << "a copy holds a block of its own";
+  SymbolPtr shared = Share(std::move(copy));
+  ASSERT_TRUE(shared->rare);
+  EXPECT_EQ(shared->mixins(), std::vector<std::string>{"App\\M"});
+  // The block dropped from t on sharing comes back as new to the next one.
+  EXPECT_FALSE(Share(std::move(t))->rare);
+  Symbol u;
+  u.set_deprecated_in("8.1");
+  EXPECT_TRUE(u.removed_in().empty());
+  EXPECT_TRUE(u.mixins().empty());
+}
+
 TEST(SymbolTest, TypeAliasFqcn) {
   EXPECT_EQ(TypeAliasFqcn("", "\\App\\Types\\", "UserId"), "App\\Types\\@typealias:UserId");
   EXPECT_EQ(TypeAliasFqcn("", "", " UserId "), "@typealias:UserId");
@@ -206,7 +233,7 @@ TEST(VersionsTest, AvailableInVersion) {
   for (const auto& c : cases) {
     Symbol s;
     s.since = c.since;
-    s.removed_in = c.removed;
+    s.set_removed_in(c.removed);
     EXPECT_EQ(AvailableInVersion(&s, c.version), c.want) << c.since << "/" << c.removed;
   }
   EXPECT_FALSE(AvailableInVersion(nullptr, "8.0"));
@@ -243,8 +270,8 @@ TEST(VersionsTest, DeprecationText) {
   };
   for (const auto& c : cases) {
     Symbol s;
-    s.deprecated_in = c.in;
-    s.deprecated_detail = c.detail;
+    s.set_deprecated_in(c.in);
+    s.set_deprecated_detail(c.detail);
     s.file = c.file;
     Deprecation d = DeprecationText(&s);
     EXPECT_EQ(d.text, c.text) << c.in << "/" << c.detail;
@@ -256,14 +283,14 @@ TEST(VersionsTest, DeprecationText) {
 TEST(VersionsTest, DeprecatedInVersion) {
   Symbol stub;
   stub.file = "@stubs/core.php";
-  stub.deprecated_in = "8.1";
+  stub.set_deprecated_in("8.1");
   EXPECT_FALSE(DeprecatedInVersion(&stub, "8.0"));
   EXPECT_TRUE(DeprecatedInVersion(&stub, "8.1"));
   EXPECT_TRUE(DeprecatedInVersion(&stub, ""));
   Symbol user = stub;
   user.file = "/p/a.php";
   EXPECT_TRUE(DeprecatedInVersion(&user, "7.0"));
-  user.deprecated_in.clear();
+  user.mutable_deprecated_in().clear();
   EXPECT_FALSE(DeprecatedInVersion(&user, "8.1"));
   EXPECT_FALSE(DeprecatedInVersion(nullptr, "8.1"));
 }

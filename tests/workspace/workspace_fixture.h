@@ -52,9 +52,9 @@ inline symbols::SymbolPtr MakeSymbol(const Decl& d) {
   s.pos->EndLine = d.line;
   s.pos->StartPos = d.line * 10;
   s.pos->EndPos = d.line * 10 + 5;
-  s.alias_target_fqcn = d.alias_target;
+  s.set_alias_target_fqcn(d.alias_target);
   s.since = d.since;
-  s.removed_in = d.removed_in;
+  s.set_removed_in(d.removed_in);
   s.extends = d.extends;
   s.used_traits = d.used_traits;
   return symbols::Share(std::move(s));

@@ -122,7 +122,9 @@ json::object SymbolJson(const Symbol& r) {
   } else {                                                                            \
     Put(o, key, r.member);                                                            \
   }
-  PHPQ_SYMBOL_FIELDS(PHPQ_PUT_SYMBOL_FIELD)
+#define PHPQ_PUT_RARE_SYMBOL_FIELD(member, key) Put(o, key, r.member());
+  PHPQ_SYMBOL_FIELDS(PHPQ_PUT_SYMBOL_FIELD, PHPQ_PUT_RARE_SYMBOL_FIELD)
+#undef PHPQ_PUT_RARE_SYMBOL_FIELD
 #undef PHPQ_PUT_SYMBOL_FIELD
   return o;
 }

@@ -125,9 +125,9 @@ json::object SymbolJson(const Symbol& s) {
     o["set_visibility"] = std::string(String(s.set_visibility));
     o["has_set_visibility"] = true;
   }
-  if (!s.hooks.empty()) {
+  if (!s.hooks().empty()) {
     json::array hooks;
-    for (const PropertyHook& h : s.hooks) {
+    for (const PropertyHook& h : s.hooks()) {
       json::object ho;
       ho["name"] = h.name;
       ho["body_kind"] = h.body_kind;
@@ -147,15 +147,15 @@ json::object SymbolJson(const Symbol& s) {
   }
   text("return_type", s.return_type);
   flag("return_type_from_docblock", s.return_type_from_docblock);
-  text("const_type", s.const_type);
+  text("const_type", s.const_type());
   text("since", s.since);
-  text("deprecated_in", s.deprecated_in);
-  text("deprecated_detail", s.deprecated_detail);
+  text("deprecated_in", s.deprecated_in());
+  text("deprecated_detail", s.deprecated_detail());
   flag("deprecated_from_attribute", s.deprecated_from_attribute);
-  text("removed_in", s.removed_in);
-  if (!s.attributes.empty()) {
+  text("removed_in", s.removed_in());
+  if (!s.attributes().empty()) {
     json::array attrs;
-    for (const AttributeRef& a : s.attributes) {
+    for (const AttributeRef& a : s.attributes()) {
       json::object ao;
       ao["name"] = a.name;
       json::array args;
@@ -165,15 +165,15 @@ json::object SymbolJson(const Symbol& s) {
     }
     o["attributes"] = std::move(attrs);
   }
-  if (!s.versioned_return_types.empty()) {
+  if (!s.versioned_return_types().empty()) {
     json::object m;
-    for (const auto& [k, v] : s.versioned_return_types) m[k] = v;
+    for (const auto& [k, v] : s.versioned_return_types()) m[k] = v;
     o["versioned_return_types"] = std::move(m);
   }
-  text("versioned_return_default_type", s.versioned_return_default_type);
+  text("versioned_return_default_type", s.versioned_return_default_type());
   flag("has_tentative_return_type", s.has_tentative_return_type);
   flag("has_return_type_will_change", s.has_return_type_will_change);
-  text("array_shape", s.array_shape);
+  text("array_shape", s.array_shape());
   return o;
 }
 
@@ -189,16 +189,16 @@ Symbol TypeFunctionLike(const ast::NodeList& attribute_groups, const ast::NodeLi
   ReturnTyping r = TypeReturn(return_hint, doc, attrs, scope, locals);
   s.return_type = r.return_type;
   s.return_type_from_docblock = r.from_docblock;
-  s.array_shape = r.array_shape;
+  s.set_array_shape(r.array_shape);
   s.params = BuildParams(params, scope);
   ApplyDocParamTypes(s.params, doc, scope, locals);
   MarkOptionalParams(s.params, doc, scope.file);
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
-  s.versioned_return_types = attrs.versioned_types;
-  s.versioned_return_default_type = attrs.versioned_default_type;
+  s.set_versioned_return_types(attrs.versioned_types);
+  s.set_versioned_return_default_type(attrs.versioned_default_type);
   s.has_tentative_return_type = attrs.tentative_type;
   s.has_return_type_will_change = attrs.return_type_will_change;
-  s.attributes = BuildAttributeRefs(attribute_groups);
+  s.set_attributes(BuildAttributeRefs(attribute_groups));
   ApplyModifiers(modifiers, s);
   return s;
 }
@@ -248,9 +248,9 @@ json::object Properties(const json::object& q, const DeclScope& scope, int versi
       s.name = IdentifierText(var->Name);
       s.return_type = type;
       ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
-      s.attributes = BuildAttributeRefs(list->AttributeGroups);
+      s.set_attributes(BuildAttributeRefs(list->AttributeGroups));
       ApplyModifiers(list->Modifiers, s);
-      s.hooks = BuildPropertyHooks(prop->Hooks);
+      s.set_hooks(BuildPropertyHooks(prop->Hooks));
       if (prop->SetVisibilityToken != nullptr) {
         lexer::ID id = prop->SetVisibilityToken->ID;
         s.set_visibility = id == lexer::T_PRIVATE_SET     ? Visibility::kPrivate
@@ -258,7 +258,7 @@ json::object Properties(const json::object& q, const DeclScope& scope, int versi
                                                           : Visibility::kPublic;
         s.has_set_visibility = true;
       } else {
-        for (const PropertyHook& h : s.hooks) {
+        for (const PropertyHook& h : s.hooks()) {
           if (h.name == "set" && h.has_visibility) {
             s.set_visibility = h.visibility;
             s.has_set_visibility = true;
