@@ -170,6 +170,35 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
                                          const std::function<EarlySnapshot::Tail()>& gather_tail,
                                          EarlySnapshot* early,
                                          const std::function<void()>& graphs_ahead) const {
+  return SaveIndexSnapshotFrom(
+      std::move(symbols), std::nullopt, [&edges] { return std::move(edges); }, types, gather_tail,
+      early, graphs_ahead);
+}
+
+Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, uint64_t edge_generation,
+                                         const std::function<InternedEdgeMap()>& copy_edges,
+                                         const CacheStore* types,
+                                         const std::function<EarlySnapshot::Tail()>& gather_tail,
+                                         EarlySnapshot* early,
+                                         const std::function<void()>& graphs_ahead) const {
+  return SaveIndexSnapshotFrom(std::move(symbols), edge_generation, copy_edges, types, gather_tail,
+                               early, graphs_ahead);
+}
+
+Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
+                                         std::optional<uint64_t> edge_generation,
+                                         const std::function<InternedEdgeMap()>& copy_edges,
+                                         const CacheStore* types,
+                                         const std::function<EarlySnapshot::Tail()>& gather_tail,
+                                         EarlySnapshot* early,
+                                         const std::function<void()>& graphs_ahead) const {
+  // The edges encoded ahead are written when the index's are those; else
+  // its own are copied, while the early parts are taken.
+  std::optional<EarlySnapshot::EdgePart> edges_ahead;
+  if (early != nullptr && edge_generation) edges_ahead = early->TakeEdges(*edge_generation);
+  InternedEdgeMap edges;
+  std::jthread edge_copy;
+  if (!edges_ahead) edge_copy = std::jthread([&] { edges = copy_edges(); });
   std::optional<EarlySnapshot::Parts> parts;
   if (early != nullptr && early->Holds(symbols)) {
     if (auto taken = early->Take(); !taken) {
@@ -182,6 +211,12 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
   }
   if (!parts) {
     EarlySnapshot::Tail gathered = gather_tail();
+    if (edge_copy.joinable()) {
+      edge_copy.join();
+    } else {
+      // Copied as the index holds them: the same edges.
+      edges = copy_edges();
+    }
     const StoredSnapshotOfIndex snapshot{NewSnapshotGeneration(),
                                          std::move(symbols),
                                          std::move(edges),
@@ -195,13 +230,15 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
     return std::nullopt;
   }
   const uint64_t generation = early->record_.generation;
+  if (edge_copy.joinable()) edge_copy.join();
   StoredSnapshotOfIndex rest{generation, {}, std::move(edges), {}, {}, {}, {}, {}};
+  const binser::SchemaState after_edges =
+      edges_ahead ? edges_ahead->part.to
+                  : SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false);
   // The type graphs encoded ahead are written when they are the store's and
   // the edges bring the schemas they went on from; else the store's.
   if (std::optional<EarlySnapshot::GraphPart> graphs = early->TakeGraphs();
-      graphs && types != nullptr &&
-      binser::SameSchemas(graphs->part.from,
-                          SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false)) &&
+      graphs && types != nullptr && binser::SameSchemas(graphs->part.from, after_edges) &&
       types->HoldsExactly(graphs->graphs)) {
     rest.types.encoded = std::make_shared<EncodedTypeGraphs>(
         EncodedTypeGraphs{static_cast<uint32_t>(graphs->graphs.size()), std::move(graphs->part)});
@@ -230,7 +267,16 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
   static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
   if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
         return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
-          if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
+          if (edges_ahead) {
+            // The map's head, then its entries as encoded.
+            w.WriteByte(binser::kTagMap);
+            w.WriteU32(edges_ahead->files);
+            binser::StreamPart& part = edges_ahead->part;
+            if (!w.AppendFrames(part.from, std::move(part.to), part.frames)) {
+              return Status(
+                  base::Error("typecache: the edges encoded ahead do not fit the stream"));
+            }
+          } else if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
             return failed;
           }
           // The edge copy is freed beside the type graphs' encoding.
