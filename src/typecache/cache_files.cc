@@ -192,6 +192,9 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                                          const std::function<EarlySnapshot::Tail()>& gather_tail,
                                          EarlySnapshot* early,
                                          const std::function<void()>& graphs_ahead) const {
+  // The later fields are gathered beside all before their turn.
+  EarlySnapshot::Tail gathered;
+  std::jthread gather([&] { gathered = gather_tail(); });
   // The edges encoded ahead are written when the index's are those; else
   // its own are copied, while the early parts are taken.
   std::optional<EarlySnapshot::EdgePart> edges_ahead;
@@ -210,7 +213,7 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
     }
   }
   if (!parts) {
-    EarlySnapshot::Tail gathered = gather_tail();
+    gather.join();
     if (edge_copy.joinable()) {
       edge_copy.join();
     } else {
@@ -249,20 +252,10 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   }
   std::optional<binser::StreamPart> tail;
   if (parts->tail && *parts->tail) tail = std::move(**parts->tail);
-  // The later fields are gathered and compared while the edges are
-  // encoded; the early copies and the symbols go once compared, before the
-  // type graphs' buffers come.
-  bool tail_held = false;
-  std::jthread gather([&] {
-    EarlySnapshot::Tail gathered = gather_tail();
-    rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
-    rest.deps = std::move(gathered.deps);
-    rest.todos = std::move(gathered.todos);
-    rest.diagnostics = std::move(gathered.diagnostics);
-    tail_held = tail && early->HoldsTail(rest);
-    early->DropTail();
-    SymbolList().swap(symbols);
-  });
+  // Once the later fields are compared, the early copies, the symbols and
+  // (when the tail encoded ahead holds) the copies just gathered are freed
+  // beside the rest of the write.
+  std::jthread release;
   constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
   static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
   if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
@@ -286,9 +279,23 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
             return failed;
           }
           gather.join();
-          if (tail_held && w.AppendFrames(tail->from, std::move(tail->to), tail->frames)) {
-            return Status{};
+          rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
+          rest.deps = std::move(gathered.deps);
+          rest.todos = std::move(gathered.todos);
+          rest.diagnostics = std::move(gathered.diagnostics);
+          const bool appended = tail && early->HoldsTail(rest) &&
+                                w.AppendFrames(tail->from, std::move(tail->to), tail->frames);
+          EarlySnapshot::Tail spent;
+          if (appended) {
+            spent = EarlySnapshot::Tail{std::move(rest.scopes.trees), std::move(rest.deps),
+                                        std::move(rest.todos), std::move(rest.diagnostics)};
           }
+          release = std::jthread([early, &symbols, spent = std::move(spent)]() mutable {
+            early->DropTail();
+            SymbolList().swap(symbols);
+            spent = {};
+          });
+          if (appended) return Status{};
           return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
         });
       })) {

@@ -83,7 +83,7 @@ class CacheFiles {
                            TodoMap todos, DiagnosticMap diagnostics,
                            EarlySnapshot* early = nullptr) const;
   // The same with the fields after the type graphs given by `gather_tail`,
-  // called once: beside the encoding of the edges when `early` goes on.
+  // called once, on a thread of its own, from the start of the save.
   // When it writes the type graphs `early` encoded, `graphs_ahead` is
   // called first: the store's graphs are not needed by the save any more.
   Status SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
