@@ -155,8 +155,9 @@ class SymbolIndex {
   static std::pair<std::string_view, std::string_view> EdgeTarget(std::string_view target);
   void SetPreparedEdges(const PreparedEdges& batch);
   // The same, taking the batch's edges; with `run`, the files' own lists are
-  // filled at once.
-  void SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run = {});
+  // filled at once. Returns the edge generation the filing made (that
+  // before, for an empty batch).
+  uint64_t SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run = {});
   // Points edges of the file at other targets, as filing the file again
   // with them so changed would; an edge not on the `from` target stays.
   void RetargetFileEdges(std::string_view file, const std::vector<EdgeRetarget>& changes);
@@ -185,6 +186,11 @@ class SymbolIndex {
 
   // Number of edges filed.
   size_t EdgeCount() const;
+  // Moves on by one with every change of the edges, never back: two equal
+  // generations mean the same edges.
+  uint64_t EdgeGeneration() const;
+  // The edge generation while no edges are filed; none while some are.
+  std::optional<uint64_t> EmptyEdgeGeneration() const;
 
  private:
   using Bucket = SymbolBucket;
@@ -304,6 +310,7 @@ class SymbolIndex {
   std::unordered_map<std::string_view, uint32_t> file_ids_;
   std::vector<FileEdgeList> lists_;
   size_t edge_count_ = 0;
+  uint64_t edge_generation_ = 0;
   std::shared_ptr<const CountTable> external1_, external2_, external3_;
 };
 

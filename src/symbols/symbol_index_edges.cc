@@ -260,6 +260,7 @@ void SymbolIndex::RetargetFileEdges(std::string_view file,
     touched.push_back(KeyOf(e));
   }
   if (touched.empty()) return;
+  ++edge_generation_;
   SortByKeyLocked(list);
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
@@ -289,8 +290,8 @@ void SymbolIndex::SetPreparedEdges(const PreparedEdges& batch) {
   SetPreparedEdges(PreparedEdges(batch));
 }
 
-void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
-  if (batch.files.empty()) return;
+uint64_t SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
+  if (batch.files.empty()) return EdgeGeneration();
   const size_t n = batch.files.size();
   // Outside the lock: the batch's distinct targets in the order filing file
   // after file meets them, and each file's targets by their number there.
@@ -312,6 +313,7 @@ void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
     }
   }
   WriteLock lock(edges_mu_);
+  const uint64_t generation = ++edge_generation_;
   if (run) {
     // One large batch: the tables take their size once.
     key_ids_.Reserve(key_ids_.size() + distinct.size());
@@ -347,7 +349,7 @@ void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
   if (!run) {
     for (size_t j = 0; j < filed.size(); ++j) fill(j);
     for (size_t i : filed) AddFileEdgesLocked(file_ids[i]);
-    return;
+    return generation;
   }
   run(filed.size(), fill);
   // Then the keys in ranges apart, each range's files in filing order as
@@ -360,12 +362,15 @@ void SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& run) {
     for (size_t i : filed) AddFileKeysLocked(file_ids[i], first_key, end_key);
   });
   for (size_t i : filed) edge_count_ += lists_[file_ids[i]].edges.size();
+  return generation;
 }
 
 void SymbolIndex::RemoveFileEdges(std::string_view file) {
   WriteLock lock(edges_mu_);
   auto it = file_ids_.find(file);
-  if (it != file_ids_.end()) RemoveFileEdgesLocked(it->second);
+  if (it == file_ids_.end()) return;
+  ++edge_generation_;
+  RemoveFileEdgesLocked(it->second);
 }
 
 void SymbolIndex::ReserveEdges(int64_t n) {
@@ -385,6 +390,7 @@ void SymbolIndex::ClearEdgesLocked() {
   file_ids_.clear();
   lists_.clear();
   edge_count_ = 0;
+  ++edge_generation_;
 }
 
 void SymbolIndex::AppendEdgesToLocked(std::string_view key, std::vector<RefEdge>& out) const {
@@ -595,6 +601,17 @@ std::map<std::string, UsageCounts> SymbolIndex::SnapshotUsageCounts() const {
 size_t SymbolIndex::EdgeCount() const {
   ReadLock lock(edges_mu_);
   return edge_count_;
+}
+
+uint64_t SymbolIndex::EdgeGeneration() const {
+  ReadLock lock(edges_mu_);
+  return edge_generation_;
+}
+
+std::optional<uint64_t> SymbolIndex::EmptyEdgeGeneration() const {
+  ReadLock lock(edges_mu_);
+  if (edge_count_ != 0) return std::nullopt;
+  return edge_generation_;
 }
 
 }  // namespace phpq::symbols

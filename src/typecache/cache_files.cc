@@ -170,6 +170,38 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
                                          const std::function<EarlySnapshot::Tail()>& gather_tail,
                                          EarlySnapshot* early,
                                          const std::function<void()>& graphs_ahead) const {
+  return SaveIndexSnapshotFrom(
+      std::move(symbols), std::nullopt, [&edges] { return std::move(edges); }, types, gather_tail,
+      early, graphs_ahead);
+}
+
+Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, uint64_t edge_generation,
+                                         const std::function<InternedEdgeMap()>& copy_edges,
+                                         const CacheStore* types,
+                                         const std::function<EarlySnapshot::Tail()>& gather_tail,
+                                         EarlySnapshot* early,
+                                         const std::function<void()>& graphs_ahead) const {
+  return SaveIndexSnapshotFrom(std::move(symbols), edge_generation, copy_edges, types, gather_tail,
+                               early, graphs_ahead);
+}
+
+Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
+                                         std::optional<uint64_t> edge_generation,
+                                         const std::function<InternedEdgeMap()>& copy_edges,
+                                         const CacheStore* types,
+                                         const std::function<EarlySnapshot::Tail()>& gather_tail,
+                                         EarlySnapshot* early,
+                                         const std::function<void()>& graphs_ahead) const {
+  // The later fields are gathered beside all before their turn.
+  EarlySnapshot::Tail gathered;
+  std::jthread gather([&] { gathered = gather_tail(); });
+  // The edges encoded ahead are written when the index's are those; else
+  // its own are copied, while the early parts are taken.
+  std::optional<EarlySnapshot::EdgePart> edges_ahead;
+  if (early != nullptr && edge_generation) edges_ahead = early->TakeEdges(*edge_generation);
+  InternedEdgeMap edges;
+  std::jthread edge_copy;
+  if (!edges_ahead) edge_copy = std::jthread([&] { edges = copy_edges(); });
   std::optional<EarlySnapshot::Parts> parts;
   if (early != nullptr && early->Holds(symbols)) {
     if (auto taken = early->Take(); !taken) {
@@ -181,7 +213,13 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
     }
   }
   if (!parts) {
-    EarlySnapshot::Tail gathered = gather_tail();
+    gather.join();
+    if (edge_copy.joinable()) {
+      edge_copy.join();
+    } else {
+      // Copied as the index holds them: the same edges.
+      edges = copy_edges();
+    }
     const StoredSnapshotOfIndex snapshot{NewSnapshotGeneration(),
                                          std::move(symbols),
                                          std::move(edges),
@@ -195,13 +233,15 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
     return std::nullopt;
   }
   const uint64_t generation = early->record_.generation;
+  if (edge_copy.joinable()) edge_copy.join();
   StoredSnapshotOfIndex rest{generation, {}, std::move(edges), {}, {}, {}, {}, {}};
+  const binser::SchemaState after_edges =
+      edges_ahead ? edges_ahead->part.to
+                  : SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false);
   // The type graphs encoded ahead are written when they are the store's and
   // the edges bring the schemas they went on from; else the store's.
   if (std::optional<EarlySnapshot::GraphPart> graphs = early->TakeGraphs();
-      graphs && types != nullptr &&
-      binser::SameSchemas(graphs->part.from,
-                          SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false)) &&
+      graphs && types != nullptr && binser::SameSchemas(graphs->part.from, after_edges) &&
       types->HoldsExactly(graphs->graphs)) {
     rest.types.encoded = std::make_shared<EncodedTypeGraphs>(
         EncodedTypeGraphs{static_cast<uint32_t>(graphs->graphs.size()), std::move(graphs->part)});
@@ -212,25 +252,24 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
   }
   std::optional<binser::StreamPart> tail;
   if (parts->tail && *parts->tail) tail = std::move(**parts->tail);
-  // The later fields are gathered and compared while the edges are
-  // encoded; the early copies and the symbols go once compared, before the
-  // type graphs' buffers come.
-  bool tail_held = false;
-  std::jthread gather([&] {
-    EarlySnapshot::Tail gathered = gather_tail();
-    rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
-    rest.deps = std::move(gathered.deps);
-    rest.todos = std::move(gathered.todos);
-    rest.diagnostics = std::move(gathered.diagnostics);
-    tail_held = tail && early->HoldsTail(rest);
-    early->DropTail();
-    SymbolList().swap(symbols);
-  });
+  // Once the later fields are compared, the early copies, the symbols and
+  // (when the tail encoded ahead holds) the copies just gathered are freed
+  // beside the rest of the write.
+  std::jthread release;
   constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
   static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
   if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
         return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
-          if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
+          if (edges_ahead) {
+            // The map's head, then its entries as encoded.
+            w.WriteByte(binser::kTagMap);
+            w.WriteU32(edges_ahead->files);
+            binser::StreamPart& part = edges_ahead->part;
+            if (!w.AppendFrames(part.from, std::move(part.to), part.frames)) {
+              return Status(
+                  base::Error("typecache: the edges encoded ahead do not fit the stream"));
+            }
+          } else if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
             return failed;
           }
           // The edge copy is freed beside the type graphs' encoding.
@@ -240,9 +279,23 @@ Status CacheFiles::SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edg
             return failed;
           }
           gather.join();
-          if (tail_held && w.AppendFrames(tail->from, std::move(tail->to), tail->frames)) {
-            return Status{};
+          rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
+          rest.deps = std::move(gathered.deps);
+          rest.todos = std::move(gathered.todos);
+          rest.diagnostics = std::move(gathered.diagnostics);
+          const bool appended = tail && early->HoldsTail(rest) &&
+                                w.AppendFrames(tail->from, std::move(tail->to), tail->frames);
+          EarlySnapshot::Tail spent;
+          if (appended) {
+            spent = EarlySnapshot::Tail{std::move(rest.scopes.trees), std::move(rest.deps),
+                                        std::move(rest.todos), std::move(rest.diagnostics)};
           }
+          release = std::jthread([early, &symbols, spent = std::move(spent)]() mutable {
+            early->DropTail();
+            SymbolList().swap(symbols);
+            spent = {};
+          });
+          if (appended) return Status{};
           return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
         });
       })) {

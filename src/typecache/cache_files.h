@@ -83,10 +83,19 @@ class CacheFiles {
                            TodoMap todos, DiagnosticMap diagnostics,
                            EarlySnapshot* early = nullptr) const;
   // The same with the fields after the type graphs given by `gather_tail`,
-  // called once: beside the encoding of the edges when `early` goes on.
+  // called once, on a thread of its own, from the start of the save.
   // When it writes the type graphs `early` encoded, `graphs_ahead` is
   // called first: the store's graphs are not needed by the save any more.
   Status SaveIndexSnapshotWith(SymbolList symbols, InternedEdgeMap edges, const CacheStore* types,
+                               const std::function<EarlySnapshot::Tail()>& gather_tail,
+                               EarlySnapshot* early,
+                               const std::function<void()>& graphs_ahead = nullptr) const;
+  // The same with the edges the index held at `edge_generation`: those
+  // `early` encoded when they are of that generation, else those
+  // `copy_edges` gives, called once.
+  Status SaveIndexSnapshotWith(SymbolList symbols, uint64_t edge_generation,
+                               const std::function<InternedEdgeMap()>& copy_edges,
+                               const CacheStore* types,
                                const std::function<EarlySnapshot::Tail()>& gather_tail,
                                EarlySnapshot* early,
                                const std::function<void()>& graphs_ahead = nullptr) const;
@@ -124,6 +133,12 @@ class CacheFiles {
   Status SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheStore* types,
                         std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
                         TodoMap todos, DiagnosticMap diagnostics) const;
+  Status SaveIndexSnapshotFrom(SymbolList symbols, std::optional<uint64_t> edge_generation,
+                               const std::function<InternedEdgeMap()>& copy_edges,
+                               const CacheStore* types,
+                               const std::function<EarlySnapshot::Tail()>& gather_tail,
+                               EarlySnapshot* early,
+                               const std::function<void()>& graphs_ahead) const;
   template <class Stored>
   base::Result<std::optional<CacheSnapshot>> LoadSnapshotAs(
       std::optional<size_t> graphs_built = std::nullopt,

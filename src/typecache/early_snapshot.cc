@@ -4,6 +4,7 @@
 #include <random>
 
 #include "typecache/cache_codecs.h"
+#include "typecache/codec_io.h"
 
 namespace phpq::typecache {
 namespace {
@@ -18,6 +19,10 @@ constexpr size_t kTailThreads = 1;
 // two threads compressing: with one the part may still be compressing when
 // the save wants it.
 constexpr size_t kGraphThreads = 2;
+// The edges are encoded as the index files them, with one thread
+// compressing: it keeps up, and a second one's buffers would raise the
+// stage's peak memory.
+constexpr size_t kEdgeThreads = 1;
 using Fields = binser::BindingOf<StoredSnapshotOfIndex>;
 static_assert(Fields::kFields[1].member == "symbols" && Fields::kFields[3].member == "types" &&
               Fields::kFields[4].member == "scopes");
@@ -90,11 +95,50 @@ EarlySnapshot::~EarlySnapshot() {
     // A tail not begun yet is of no use any more.
     gather_ = nullptr;
     closed_ = true;
-    GiveUpGraphsLocked();
+    graphs_.GiveUp();
+    edges_.GiveUp();
   }
   wake_.notify_all();
   if (graph_encoder_.joinable()) graph_encoder_.join();
+  if (edge_encoder_.joinable()) edge_encoder_.join();
   if (encoder_.joinable()) encoder_.join();
+}
+
+template <class T>
+bool EarlySnapshot::InPathOrder<T>::Start(std::vector<std::string> list) {
+  if (started) return false;
+  started = true;
+  order.resize(list.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return list[a] < list[b]; });
+  for (size_t k = 1; k < order.size(); ++k) {
+    if (list[order[k - 1]] == list[order[k]]) GiveUp();
+  }
+  paths = std::move(list);
+  if (!given_up) slots.resize(paths.size());
+  return true;
+}
+
+template <class T>
+bool EarlySnapshot::InPathOrder<T>::Add(T value) {
+  if (given == slots.size()) {
+    GiveUp();
+    return false;
+  }
+  slots[given++] = std::move(value);
+  return true;
+}
+
+template <class T>
+void EarlySnapshot::InPathOrder<T>::End() {
+  ended = true;
+  if (given != slots.size()) GiveUp();
+}
+
+template <class T>
+void EarlySnapshot::InPathOrder<T>::GiveUp() {
+  given_up = true;
+  slots.clear();
 }
 
 void EarlySnapshot::Encode() {
@@ -131,44 +175,24 @@ void EarlySnapshot::Encode() {
 }
 
 void EarlySnapshot::StartGraphs(std::vector<std::string> paths) {
-  std::vector<size_t> order(paths.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return paths[a] < paths[b]; });
   std::lock_guard lock(mu_);
-  if (closed_ || graphs_started_) return;
-  graphs_started_ = true;
-  for (size_t k = 1; k < order.size(); ++k) {
-    if (paths[order[k - 1]] == paths[order[k]]) GiveUpGraphsLocked();
-  }
-  graph_paths_ = std::move(paths);
-  graph_order_ = std::move(order);
-  if (!graphs_given_up_) graph_slots_.resize(graph_paths_.size());
+  if (closed_ || !graphs_.Start(std::move(paths))) return;
   graph_encoder_ = std::jthread([this] { EncodeGraphs(); });
 }
 
 void EarlySnapshot::AddGraph(TypeGraphPtr graph) {
   {
     std::lock_guard lock(mu_);
-    if (graphs_given_up_ || graphs_ended_ || !graphs_started_) return;
-    if (graphs_given_ == graph_slots_.size()) {
-      GiveUpGraphsLocked();
-    } else {
-      graph_slots_[graphs_given_++] = std::move(graph);
-    }
+    if (graphs_.given_up || graphs_.ended || !graphs_.started) return;
+    graphs_.Add(std::move(graph));
   }
   wake_.notify_all();
-}
-
-void EarlySnapshot::GiveUpGraphsLocked() {
-  graphs_given_up_ = true;
-  graph_slots_.clear();
 }
 
 void EarlySnapshot::EndGraphs() {
   {
     std::lock_guard lock(mu_);
-    graphs_ended_ = true;
-    if (graphs_given_ != graph_slots_.size()) GiveUpGraphsLocked();
+    graphs_.End();
   }
   wake_.notify_all();
 }
@@ -177,9 +201,9 @@ void EarlySnapshot::EncodeGraphs() {
   binser::SchemaState from;
   {
     std::unique_lock lock(mu_);
-    wake_.wait(lock, [this] { return head_done_ || graphs_given_up_; });
-    if (!head_schemas_) GiveUpGraphsLocked();
-    if (graphs_given_up_) return;
+    wake_.wait(lock, [this] { return head_done_ || graphs_.given_up; });
+    if (!head_schemas_) graphs_.GiveUp();
+    if (graphs_.given_up) return;
     from = SchemasAfterEdges(*head_schemas_, PositionedEdges(), /*and_types=*/false);
   }
   std::vector<HeldGraph> held;
@@ -187,16 +211,16 @@ void EarlySnapshot::EncodeGraphs() {
       kSnapshotLevel, /*strict=*/true, std::move(from),
       [this, &held](binser::Writer& w) -> binser::Status {
         // In path order, each as soon as it and those before it are given.
-        for (const size_t index : graph_order_) {
+        for (const size_t index : graphs_.order) {
           TypeGraphPtr graph;
           {
             std::unique_lock lock(mu_);
-            wake_.wait(lock, [&] { return graphs_given_ > index || graphs_given_up_; });
-            if (graphs_given_up_) return base::Error("the type graphs were given up");
-            graph = std::move(graph_slots_[index]);
+            wake_.wait(lock, [&] { return graphs_.given > index || graphs_.given_up; });
+            if (graphs_.given_up) return base::Error("the type graphs were given up");
+            graph = std::move(graphs_.slots[index]);
           }
           if (graph == nullptr) continue;
-          const std::string& path = graph_paths_[index];
+          const std::string& path = graphs_.paths[index];
           if (binser::Status failed = EncodeTypeGraphEntry(w, path, graph.get())) return failed;
           held.push_back(HeldGraph{path, graph});
         }
@@ -216,16 +240,119 @@ void EarlySnapshot::EncodeGraphs() {
 std::optional<EarlySnapshot::GraphPart> EarlySnapshot::TakeGraphs() {
   {
     std::lock_guard lock(mu_);
-    if (!graphs_started_ || graphs_taken_) return std::nullopt;
-    graphs_taken_ = true;
-    if (!graphs_ended_) GiveUpGraphsLocked();
+    if (!graphs_.started || graphs_.taken) return std::nullopt;
+    graphs_.taken = true;
+    if (!graphs_.ended) graphs_.GiveUp();
   }
   wake_.notify_all();
   graph_encoder_.join();
   std::lock_guard lock(mu_);
-  if (graphs_given_up_ || !graph_part_ || !*graph_part_) return std::nullopt;
+  if (graphs_.given_up || !graph_part_ || !*graph_part_) return std::nullopt;
   GraphPart part = std::move(**graph_part_);
   graph_part_.reset();
+  return part;
+}
+
+void EarlySnapshot::StartEdges(std::vector<std::string> paths) {
+  std::lock_guard lock(mu_);
+  if (closed_ || !edges_.Start(std::move(paths))) return;
+  edge_encoder_ = std::jthread([this] { EncodeEdges(); });
+}
+
+void EarlySnapshot::AddEdges(const symbols::PreparedEdges& batch) {
+  {
+    std::lock_guard lock(mu_);
+    if (edges_.given_up || edges_.ended || !edges_.started) return;
+    for (const symbols::PreparedEdges::File& file : batch.files) {
+      if (edges_.given == edges_.slots.size() || file.path != edges_.paths[edges_.given]) {
+        edges_.GiveUp();
+        break;
+      }
+      edges_.Add(file);
+    }
+  }
+  wake_.notify_all();
+}
+
+void EarlySnapshot::EndEdges(std::optional<uint64_t> generation) {
+  {
+    std::lock_guard lock(mu_);
+    if (!generation) edges_.GiveUp();
+    edge_generation_ = generation;
+    edges_.End();
+  }
+  wake_.notify_all();
+}
+
+void EarlySnapshot::EncodeEdges() {
+  binser::SchemaState from;
+  {
+    std::unique_lock lock(mu_);
+    wake_.wait(lock, [this] { return head_done_ || edges_.given_up; });
+    if (!head_schemas_) edges_.GiveUp();
+    if (edges_.given_up) return;
+    from = *head_schemas_;
+  }
+  uint32_t files = 0;
+  auto part = binser::EncodeStreamPart(
+      kSnapshotLevel, /*strict=*/true, std::move(from),
+      [this, &files](binser::Writer& w) -> binser::Status {
+        // The entries of the edge map as InternedEdgesByFile gives them:
+        // each edge's target and key as the index interned them, its file
+        // the map's key. One file's list at a time, each too short for
+        // threads of its own.
+        w.SetParallel(false);
+        std::vector<symbols::InternedEdge> list;
+        for (const size_t index : edges_.order) {
+          symbols::PreparedEdges::File file;
+          {
+            std::unique_lock lock(mu_);
+            wake_.wait(lock, [&] { return edges_.given > index || edges_.given_up; });
+            if (edges_.given_up) return base::Error("the edges were given up");
+            file = std::move(edges_.slots[index]);
+          }
+          if (file.edges.empty()) continue;
+          ++files;
+          const std::string& path = edges_.paths[index];
+          if (binser::Status failed = codec::WriteKey(w, path)) return failed;
+          list.clear();
+          list.reserve(file.edges.size());
+          for (const symbols::PackedEdge& e : file.edges) {
+            symbols::InternedEdge& out = list.emplace_back();
+            out.target_fqcn = file.targets[e.target].first;
+            out.target_fqcn_lower = file.targets[e.target].second;
+            out.kind = e.kind;
+            out.file = path;
+            if (e.has_pos) out.pos = e.pos;
+          }
+          if (binser::Status failed = w.Encode(list)) return failed;
+        }
+        return std::nullopt;
+      },
+      kEdgeThreads);
+  std::optional<base::Result<EdgePart>> done;
+  if (part) {
+    done = EdgePart{std::move(*part), files};
+  } else {
+    done = base::Fail(std::move(part.error()));
+  }
+  std::lock_guard lock(mu_);
+  edge_part_ = std::move(done);
+}
+
+std::optional<EarlySnapshot::EdgePart> EarlySnapshot::TakeEdges(uint64_t generation) {
+  {
+    std::lock_guard lock(mu_);
+    if (!edges_.started || edges_.taken) return std::nullopt;
+    edges_.taken = true;
+    if (!edges_.ended || edge_generation_ != generation) edges_.GiveUp();
+  }
+  wake_.notify_all();
+  edge_encoder_.join();
+  std::lock_guard lock(mu_);
+  if (edges_.given_up || !edge_part_ || !*edge_part_) return std::nullopt;
+  EdgePart part = std::move(**edge_part_);
+  edge_part_.reset();
   return part;
 }
 

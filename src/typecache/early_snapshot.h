@@ -23,8 +23,8 @@ namespace phpq::typecache {
 // The snapshot's compression level.
 inline constexpr unsigned kSnapshotLevel = 2;
 // The stored fields of the snapshot's parts: the generation and symbols
-// below kSnapshotHeadEnd, the edges and type graphs (always encoded at the
-// save), the rest from kSnapshotTailBegin.
+// below kSnapshotHeadEnd, the edges and the type graphs (each a part of its
+// own), the rest from kSnapshotTailBegin.
 inline constexpr size_t kSnapshotHeadEnd = 2;
 inline constexpr size_t kSnapshotTailBegin = 4;
 
@@ -42,12 +42,14 @@ InternedEdgeMap EdgeSample(const InternedEdgeMap& edges);
 uint64_t NewSnapshotGeneration();
 
 // A thread of its own encodes the snapshot's generation and symbols, then,
-// once it is given them, the fields after the type graphs. Another encodes
-// the entries of the type graphs as they are given, once the symbols are.
-// A save goes on from the symbols when they are its own, the same Symbols
-// in the same order, from the type graphs when its store holds exactly
-// those given and its edges bring the schemas they went on from, and from
-// the later fields when they are equal to its own.
+// once it is given them, the fields after the type graphs. Two more encode
+// the entries of the edges and of the type graphs as they are given, once
+// the symbols are. A save goes on from the symbols when they are its own,
+// the same Symbols in the same order, from the edges when its symbol
+// index's edge generation is the one they were ended with, from the type
+// graphs when its store holds exactly those given and its edges bring the
+// schemas they went on from, and from the later fields when they are equal
+// to its own.
 class EarlySnapshot {
  public:
   // The fields after the type graphs, as a save would write them.
@@ -77,6 +79,17 @@ class EarlySnapshot {
   void AddGraph(TypeGraphPtr graph);
   void EndGraphs();
 
+  // The edges of these paths, as the symbol index files them: given in this
+  // order from one thread between StartEdges and EndEdges, and encoded in
+  // path order, the files without edges left out. A path twice, a file not
+  // the next path, or an end before the last file gives up their part.
+  void StartEdges(std::vector<std::string> paths);
+  // The edges of the batch's files, copied.
+  void AddEdges(const symbols::PreparedEdges& batch);
+  // With the symbol index's edge generation once it holds exactly the
+  // edges given; none when it does not.
+  void EndEdges(std::optional<uint64_t> generation);
+
  private:
   friend class CacheFiles;
   struct Parts {
@@ -87,15 +100,41 @@ class EarlySnapshot {
     binser::StreamPart part;
     std::vector<HeldGraph> graphs;  // those encoded, in order
   };
+  struct EdgePart {
+    binser::StreamPart part;
+    uint32_t files = 0;  // the entries encoded
+  };
+  // Values for a list of paths, given in the list's order and taken in path
+  // order; under mu_.
+  template <class T>
+  struct InPathOrder {
+    std::vector<std::string> paths;  // in the order given
+    std::vector<size_t> order;       // their indexes in path order
+    std::vector<T> slots;            // given, not taken yet
+    size_t given = 0;
+    bool started = false;
+    bool ended = false;
+    bool taken = false;
+    bool given_up = false;
+
+    // False when started already.
+    bool Start(std::vector<std::string> list);
+    // False when one too many.
+    bool Add(T value);
+    void End();
+    // Drops the values not taken yet.
+    void GiveUp();
+  };
 
   void Encode();
   void EncodeGraphs();
-  // Drops the graphs not encoded yet; the encoding stops.
-  void GiveUpGraphsLocked();
+  void EncodeEdges();
   // Waits for the type graphs' encoding when they were given whole, and
   // hands their part over, once; none else, and a part still being given
   // is given up.
   std::optional<GraphPart> TakeGraphs();
+  // The same for the edges, when they were ended with this generation.
+  std::optional<EdgePart> TakeEdges(uint64_t generation);
   // Waits for the encoding and hands it over, once.
   base::Result<Parts> Take();
   // After Take: whether the tail holds these fields, and dropping its copy
@@ -109,19 +148,16 @@ class EarlySnapshot {
   std::function<Tail()> gather_;
   bool closed_ = false;
   std::optional<Parts> parts_;
-  // The symbols' schemas once encoded, for the type graphs' part.
+  // The symbols' schemas once encoded, for the parts after them.
   bool head_done_ = false;
   std::optional<binser::SchemaState> head_schemas_;
-  std::vector<std::string> graph_paths_;   // in the order given
-  std::vector<size_t> graph_order_;        // their indexes in path order
-  std::vector<TypeGraphPtr> graph_slots_;  // given, not encoded yet
-  size_t graphs_given_ = 0;
-  bool graphs_started_ = false;
-  bool graphs_ended_ = false;
-  bool graphs_taken_ = false;
-  bool graphs_given_up_ = false;
+  InPathOrder<TypeGraphPtr> graphs_;
   std::optional<base::Result<GraphPart>> graph_part_;
+  InPathOrder<symbols::PreparedEdges::File> edges_;
+  std::optional<uint64_t> edge_generation_;  // given with the end
+  std::optional<base::Result<EdgePart>> edge_part_;
   std::jthread graph_encoder_;
+  std::jthread edge_encoder_;
   std::jthread encoder_;  // last: started once the rest is in place
 };
 

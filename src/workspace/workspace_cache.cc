@@ -447,14 +447,14 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
   // the next start re-indexes it.
   const std::map<std::string, int64_t> indexed = IndexedTimes();
   if (full) {
-    // The edges take the longest to gather; the rest is gathered meanwhile.
-    typecache::InternedEdgeMap edges;
-    std::jthread edge_copy([this, &edges] { edges = symbols_->InternedEdgesByFile(); });
     std::string manifest_text;
     std::jthread manifest_json([this, scan, &indexed, &manifest, &manifest_text] {
       ManifestTimes(scan, indexed, manifest);
       manifest_text = cache_files_->ManifestText(manifest);
     });
+    // The edges are copied only when the pass's, encoded ahead, are not
+    // those the index holds now.
+    const uint64_t edge_generation = symbols_->EdgeGeneration();
     SymbolList all;
     symbols_->AllTo(all);
     std::shared_ptr<typecache::EarlySnapshot> early;
@@ -462,15 +462,14 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       std::unique_lock lock(mu_);
       early = std::move(early_snapshot_);
     }
-    edge_copy.join();
     // The per-file maps are copied while the edges are encoded. Graphs
     // encoded ahead are the pass's: after the first pass the store keeps
     // only those it keeps once trimmed from then on, and the others are
     // freed beside the encoding, before its buffers come.
     std::jthread graph_release;
     if (auto failed = cache_files_->SaveIndexSnapshotWith(
-            std::move(all), std::move(edges), type_graphs_.get(),
-            [this] { return CopySnapshotTail(); }, early.get(),
+            std::move(all), edge_generation, [this] { return symbols_->InternedEdgesByFile(); },
+            type_graphs_.get(), [this] { return CopySnapshotTail(); }, early.get(),
             [this, &graph_release] {
               if (pass_memory_release_due_) {
                 graph_release = std::jthread([this] { type_graphs_->Trim(); });

@@ -363,20 +363,26 @@ std::optional<base::Error> Workspace::RunInferenceStage(
     return out;
   };
   // The graphs go to the save's early part as they come when the store
-  // holds none: it then holds these alone after the pass.
+  // holds none: it then holds these alone after the pass. So do the edges
+  // as they are filed when the index holds none: they are the index's as
+  // long as its edge generation is the one their last filing made.
   std::shared_ptr<typecache::EarlySnapshot> early;
   {
     std::shared_lock lock(mu_);
     early = early_snapshot_;
   }
-  if (early && type_graphs_->Len() == 0) {
+  std::shared_ptr<typecache::EarlySnapshot> early_edges;
+  std::optional<uint64_t> edges_from;
+  if (early) edges_from = symbols_->EmptyEdgeGeneration();
+  if (edges_from) early_edges = early;
+  if (!early || type_graphs_->Len() != 0) early.reset();
+  if (early || early_edges) {
     std::vector<std::string> paths;
     paths.reserve(n);
     // Before the workers start: they empty the records.
     for (const ParsedFileRecord& r : records) paths.push_back(r.path);
-    early->StartGraphs(std::move(paths));
-  } else {
-    early.reset();
+    if (early_edges) early_edges->StartEdges(early ? paths : std::move(paths));
+    if (early) early->StartGraphs(std::move(paths));
   }
 
   // The workers stop with the pass, or when `beside` fails.
@@ -390,10 +396,19 @@ std::optional<base::Error> Workspace::RunInferenceStage(
                                         return out;
                                       });
   auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
-  edge_writer_ = std::jthread([this, edge_batches] {
+  edge_writer_ = std::jthread([this, edge_batches, early_edges, generation = edges_from]() mutable {
     while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {
-      symbols_->SetPreparedEdges(std::move(*batch));
+      if (early_edges) early_edges->AddEdges(*batch);
+      const uint64_t filed = symbols_->SetPreparedEdges(std::move(*batch));
+      // Each filing moves the generation on by one; more means another
+      // change came between.
+      if (generation && filed == *generation + 1) {
+        generation = filed;
+      } else {
+        generation.reset();
+      }
     }
+    if (early_edges) early_edges->EndEdges(generation);
     MarkReferencesDone();
   });
   // Closed on every way out, so that referencesDone comes.

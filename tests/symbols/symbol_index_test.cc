@@ -426,6 +426,42 @@ TEST(SymbolIndexEdgesTest, RetargetingAnswersAsFilingAgain) {
   EXPECT_TRUE(callers.empty()) << "a.php calls App\\g no more";
 }
 
+// A save writes edges encoded ahead only while the generation is the one
+// their last filing made: every change of the edges moves it on, and only
+// a change does.
+TEST(SymbolIndexEdgesTest, EveryChangeOfTheEdgesMovesTheGenerationOn) {
+  SymbolIndex index;
+  ASSERT_EQ(index.EmptyEdgeGeneration(), index.EdgeGeneration());
+  uint64_t last = index.EdgeGeneration();
+  const auto moved = [&](const char* change) {
+    const uint64_t now = index.EdgeGeneration();
+    EXPECT_GT(now, last) << change;
+    last = now;
+  };
+  const auto kept = [&](const char* change) { EXPECT_EQ(index.EdgeGeneration(), last) << change; };
+  std::vector<FileEdges> batch = {{"a.php", {Edge("App\f", RefKind::kFunctionCall, 1)}},
+                                  {"b.php", {Edge("App\C", RefKind::kTypeRef, 2)}}};
+  const uint64_t filed = index.SetPreparedEdges(SymbolIndex::PrepareEdges(batch));
+  EXPECT_EQ(filed, last + 1);
+  moved("a batch filed");
+  EXPECT_EQ(index.EmptyEdgeGeneration(), std::nullopt);
+  EXPECT_EQ(index.SetPreparedEdges(PreparedEdges{}), last);
+  kept("an empty batch");
+  index.SetFileEdges("c.php", {});
+  moved("a file filed without edges");
+  index.RetargetFileEdges("a.php", {{0, "App\g", "App\h"}});
+  kept("a retarget of no edge");
+  index.RetargetFileEdges("a.php", {{0, "App\f", "App\h"}});
+  moved("an edge retargeted");
+  index.RemoveFileEdges("d.php");
+  kept("a file never filed removed");
+  index.RemoveFileEdges("a.php");
+  moved("a file removed");
+  index.Clear();
+  moved("cleared");
+  EXPECT_EQ(index.EmptyEdgeGeneration(), last);
+}
+
 TEST(SymbolIndexEdgesTest, PropertyTargetsKeepTheCaseOfTheName) {
   SymbolIndex index;
   index.SetFileEdges(

@@ -394,6 +394,89 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
   fs::remove_all(dir);
 }
 
+TEST(CacheSplitTest, EdgesEncodedAheadAreWrittenOnlyAtTheGenerationTheyEndedWith) {
+  // The edges are given as a pass files them: in batches, in the order
+  // files are indexed, which is not path order, with one file without
+  // edges. Each case says whether the save writes the part encoded ahead
+  // instead of copying the index's edges; either way the file holds the
+  // bytes of one encoding in order of the index's edges, and the type
+  // graphs encoded ahead go on from either.
+  RegisterCacheCodecs();
+  const StoredSnapshot saved = MakeSnapshot();
+  const EarlySnapshot::Tail tail{saved.scopes.trees, saved.deps, saved.todos, saved.diagnostics};
+  struct Case {
+    const char* name;
+    bool stop_before_last = false;
+    bool path_twice = false;
+    bool out_of_turn = false;
+    bool no_generation = false;
+    bool changed_after = false;
+    bool ahead = false;
+  };
+  const Case cases[] = {
+      {.name = "whole", .ahead = true},
+      {.name = "stopped before the last", .stop_before_last = true},
+      {.name = "a path twice", .path_twice = true},
+      {.name = "a file out of turn", .out_of_turn = true},
+      {.name = "ended without a generation", .no_generation = true},
+      {.name = "the index changed after", .changed_after = true},
+  };
+  const fs::path dir = fs::temp_directory_path() / ("phpq-edges-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = NewCacheStore();
+    std::vector<std::string> paths;
+    std::vector<symbols::FileEdges> files_edges;
+    for (size_t f = 0; f < kFiles; ++f) {
+      const std::string path = PathOf(f);
+      paths.push_back(path);
+      store->Put(path, saved.types.written->at(path));
+      symbols::FileEdges& entry = files_edges.emplace_back(symbols::FileEdges{path, {}});
+      if (f == 7) continue;
+      for (const auto& e : saved.edges.at(path)) entry.edges.push_back(*e);
+    }
+    symbols::SymbolIndex index;
+    EarlySnapshot early(saved.symbols);
+    early.StartGraphs(paths);
+    for (const std::string& path : paths) early.AddGraph(saved.types.written->at(path));
+    early.EndGraphs();
+    if (c.path_twice) paths[1] = paths[0];
+    early.StartEdges(paths);
+    std::optional<uint64_t> generation = index.EmptyEdgeGeneration();
+    ASSERT_TRUE(generation);
+    constexpr size_t kBatch = 64;
+    const size_t given = kFiles - (c.stop_before_last ? 1 : 0);
+    for (size_t first = 0; first < given; first += kBatch) {
+      const std::vector<symbols::FileEdges> part(
+          files_edges.begin() + first, files_edges.begin() + std::min(given, first + kBatch));
+      symbols::PreparedEdges batch = symbols::SymbolIndex::PrepareEdges(part);
+      if (c.out_of_turn && first == 0) std::swap(batch.files[0], batch.files[1]);
+      early.AddEdges(batch);
+      const uint64_t filed = index.SetPreparedEdges(std::move(batch));
+      generation = generation && filed == *generation + 1 ? std::optional(filed) : std::nullopt;
+    }
+    early.EndEdges(c.no_generation ? std::nullopt : generation);
+    if (c.changed_after) index.RemoveFileEdges(PathOf(3));
+    early.StartTail([&] { return tail; });
+    CacheFiles files(dir.string());
+    bool copied = false;
+    bool graphs_spliced = false;
+    ASSERT_FALSE(files.SaveIndexSnapshotWith(
+        saved.symbols, index.EdgeGeneration(),
+        [&] {
+          copied = true;
+          return index.InternedEdgesByFile();
+        },
+        store.get(), [&] { return tail; }, &early, [&] { graphs_spliced = true; }));
+    EXPECT_EQ(!copied, c.ahead);
+    EXPECT_TRUE(graphs_spliced);
+    ExpectWrittenInOrder(files, saved, index, *store, tail);
+  }
+  fs::remove_all(dir);
+}
+
 TEST(CacheSplitTest, TypeGraphsNotEndedAreGivenUpWithoutWaiting) {
   // A save during the pass (a close) takes the early parts before the
   // graphs end, and a pass may end without a save: neither waits for the

@@ -597,6 +597,35 @@ TEST_F(IndexPassTest, ChangesAfterThePassBeganItsSaveAreSaved) {
   }
 }
 
+// The edges the index holds, as a load of the snapshot gives them.
+std::map<std::string, std::vector<symbols::RefEdge>> SavedEdges(const Workspace& ws) {
+  auto loaded = ws.CacheFiles()->LoadSnapshot();
+  EXPECT_TRUE(loaded && *loaded);
+  std::map<std::string, std::vector<symbols::RefEdge>> out;
+  if (!loaded || !*loaded) return out;
+  for (const auto& [file, list] : (*loaded)->edges) {
+    for (const auto& e : list) out[file].push_back(*e);
+  }
+  return out;
+}
+
+TEST_F(IndexPassTest, SavesWriteTheEdgesTheIndexHolds) {
+  // The first save writes the edges encoded while the pass filed them, in
+  // path order though the walk gives sub/c.php before sub.php; a close
+  // after an edit writes the index's again.
+  Write("sub.php", "<?php\nfunction sub() { return new \\N\\C(); }\n");
+  auto ws = Indexed();
+  const auto first = SavedEdges(*ws);
+  EXPECT_EQ(first, ws->Symbols().SnapshotEdgesByFile());
+  EXPECT_TRUE(first.contains(Path("sub.php")) && first.contains(Path("sub/c.php")));
+  ws->UpdateEditedFile(Path("sub.php"),
+                       parsecache::ParseText(std::string("<?php\nfunction sub() { lib(); }\n")));
+  ASSERT_FALSE(ws->Close());
+  const auto edited = SavedEdges(*ws);
+  EXPECT_EQ(edited, ws->Symbols().SnapshotEdgesByFile());
+  EXPECT_NE(edited, first);
+}
+
 TEST_F(IndexPassTest, OnlyOpenFilesKeepTheirTextAfterThePass) {
   auto ws = Open();
   ws->PinFile(Path("a.php"));
