@@ -38,12 +38,19 @@ const std::string& InternText(std::string_view text) {
   // This thread's recent texts by hash: a file's records repeat its path,
   // namespace and type texts, and a hit reads no cache line that the other
   // indexing threads write.
-  thread_local std::array<const std::string*, 1024> recent{};
-  const std::string*& last = recent[(h >> 20) % recent.size()];
-  if (last != nullptr && *last == text) return *last;
-  last = Texts().FindOrInsert(
+  // Each keeps its hash, so a slot that holds another text is passed over
+  // without reading that text.
+  struct Recent {
+    const std::string* text = nullptr;
+    uint64_t hash = 0;
+  };
+  thread_local std::array<Recent, 1024> recent{};
+  Recent& last = recent[(h >> 20) % recent.size()];
+  if (last.hash == h && last.text != nullptr && *last.text == text) return *last.text;
+  last.hash = h;
+  last.text = Texts().FindOrInsert(
       text, h, [&](std::deque<std::string>& store) { return &store.emplace_back(text); });
-  return *last;
+  return *last.text;
 }
 
 size_t InternedTextCount() { return Texts().Count(); }

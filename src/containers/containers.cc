@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -59,6 +60,13 @@ bool FoldEqual(std::string_view a, std::string_view b) {
   }
   return i == a.size() && j == b.size();
 }
+
+namespace internal {
+size_t NewPoolId() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace internal
 
 MapPool<std::string_view, Empty>& SmallStringSets() {
   static auto* pool = new MapPool<std::string_view, Empty>(16);

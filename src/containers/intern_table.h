@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,7 +15,52 @@
 
 namespace phpq::containers {
 
-inline uint64_t InternHash(std::string_view s) { return std::hash<std::string_view>()(s); }
+namespace internal {
+
+inline uint64_t HashMix(uint64_t a, uint64_t b) {
+  const unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+}
+
+inline uint64_t Load64(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+inline uint64_t Load32(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+}  // namespace internal
+
+// The hash of an interned text. Inline and eight bytes a step: names and
+// paths run to dozens of bytes, and std::hash's out-of-line byte loop showed
+// in profiles of every intern table. Shards and tags take the high bits,
+// slots the low ones; the multiply-fold mixes both ways.
+inline uint64_t InternHash(std::string_view s) {
+  constexpr uint64_t kA = 0x9e3779b97f4a7c15ULL;
+  constexpr uint64_t kB = 0xd6e8feb86659fd93ULL;
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t h = kA ^ n;
+  for (; n > 8; p += 8, n -= 8) h = internal::HashMix(h ^ internal::Load64(p), kB);
+  // The last one to eight bytes, read as overlapping words.
+  uint64_t last;
+  if (n >= 4) {
+    last = internal::Load32(p) | internal::Load32(p + n - 4) << 32;
+  } else if (n > 0) {
+    const auto b = [&](size_t i) {
+      return static_cast<uint64_t>(static_cast<unsigned char>(p[i]));
+    };
+    last = b(0) | b(n / 2) << 8 | b(n - 1) << 16;
+  } else {
+    last = 0;
+  }
+  return internal::HashMix(h ^ last, kA) ^ h;
+}
 
 // A process-wide set of entries, each found by its text, whose addresses
 // never change. Traits names the Entry, the per-shard Store that owns the
@@ -56,40 +103,49 @@ class InternTable {
   }
 
  private:
-  // An open-addressing table of entry addresses with a few bits of each
-  // hash beside, so a probe rarely reads a text it does not want.
+  // An open-addressing table of entry addresses, each with 16 bits of its
+  // hash in the top of its word (user-space addresses fit in 48 bits), so
+  // a probe reads one word and rarely a text it does not want.
   struct Table {
-    explicit Table(size_t n)
-        : size(n),
-          entries(std::make_unique<std::atomic<const Entry*>[]>(n)),
-          tags(std::make_unique<std::atomic<uint8_t>[]>(n)) {}
+    explicit Table(size_t n) : size(n), slots(std::make_unique<std::atomic<uint64_t>[]>(n)) {}
 
-    // The tag is written before the entry's address is published, so a
-    // reader that sees the address sees the tag and the entry.
+    // A reader that sees a slot's word sees the entry it names.
     const Entry* Find(std::string_view text, uint64_t hash) const {
       const size_t mask = size - 1;
-      const uint8_t tag = Tag(hash);
+      const uint64_t tag = Tag(hash);
       for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Entry* e = entries[i].load(std::memory_order_acquire);
-        if (e == nullptr) return nullptr;
-        if (tags[i].load(std::memory_order_relaxed) == tag && Traits::Key(*e) == text) return e;
+        const uint64_t word = slots[i].load(std::memory_order_acquire);
+        if (word == 0) return nullptr;
+        if ((word & kTagMask) != tag) continue;
+        const Entry* e = reinterpret_cast<const Entry*>(word & ~kTagMask);
+        if (Traits::Key(*e) == text) return e;
       }
     }
 
     void Place(const Entry* e, uint64_t hash) {
+      const auto address = reinterpret_cast<uintptr_t>(e);
+      if ((address & kTagMask) != 0) {
+        // Plain stdio: the types module, below containers, uses this table.
+        std::fputs("fatal: an interned entry's address does not fit in 48 bits\n", stderr);
+        std::abort();
+      }
       const size_t mask = size - 1;
       size_t i = hash & mask;
-      while (entries[i].load(std::memory_order_relaxed) != nullptr) i = (i + 1) & mask;
-      tags[i].store(Tag(hash), std::memory_order_relaxed);
-      entries[i].store(e, std::memory_order_release);
+      while (slots[i].load(std::memory_order_relaxed) != 0) i = (i + 1) & mask;
+      slots[i].store(Tag(hash) | address, std::memory_order_release);
+    }
+
+    const Entry* At(size_t i) const {
+      return reinterpret_cast<const Entry*>(slots[i].load(std::memory_order_relaxed) & ~kTagMask);
     }
 
     const size_t size;
-    const std::unique_ptr<std::atomic<const Entry*>[]> entries;  // null: empty slot
-    const std::unique_ptr<std::atomic<uint8_t>[]> tags;
+    const std::unique_ptr<std::atomic<uint64_t>[]> slots;  // 0: empty
   };
 
-  static uint8_t Tag(uint64_t hash) { return static_cast<uint8_t>(hash >> 56) | 1; }
+  static constexpr uint64_t kTagMask = uint64_t{0xffff} << 48;
+  static_assert(sizeof(uintptr_t) == sizeof(uint64_t));
+  static uint64_t Tag(uint64_t hash) { return hash & kTagMask; }
 
   class Shard {
    public:
@@ -122,9 +178,7 @@ class InternTable {
       auto grown = std::make_unique<Table>(old == nullptr ? 1024 : old->size * 2);
       if (old != nullptr) {
         for (size_t i = 0; i < old->size; ++i) {
-          if (const Entry* e = old->entries[i].load(std::memory_order_relaxed)) {
-            grown->Place(e, InternHash(Traits::Key(*e)));
-          }
+          if (const Entry* e = old->At(i)) grown->Place(e, InternHash(Traits::Key(*e)));
         }
       }
       Table* raw = grown.get();

@@ -33,11 +33,19 @@ const char* KeyText::Intern(std::string_view text) {
   const uint64_t hash = InternHash(text);
   // This thread's recent keys by hash: a file's declarations name the same
   // few texts again and again, and a hit reads no lock word that the other
-  // threads write.
-  thread_local std::array<const char*, 1024> recent{};
-  const char*& last = recent[(hash >> 20) % recent.size()];
-  if (last != nullptr && KeyEntries::Key(*last) == text) return last;
-  return last = Keys().FindOrInsert(text, hash, [&](TextArena& arena) {
+  // threads write. Each keeps some of its hash, so a slot that holds
+  // another text is passed over without reading that text's bytes.
+  struct Recent {
+    const char* key = nullptr;
+    uint64_t hash = 0;
+  };
+  thread_local std::array<Recent, 1024> recent{};
+  Recent& last = recent[(hash >> 20) % recent.size()];
+  if (last.hash == hash && last.key != nullptr && KeyEntries::Key(*last.key) == text) {
+    return last.key;
+  }
+  last.hash = hash;
+  return last.key = Keys().FindOrInsert(text, hash, [&](TextArena& arena) {
     const uint32_t n = static_cast<uint32_t>(text.size());
     char* at = arena.Allocate(sizeof n + text.size());
     std::memcpy(at, &n, sizeof n);

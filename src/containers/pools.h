@@ -15,15 +15,54 @@ namespace phpq::containers {
 
 namespace internal {
 
-// A pool of containers made with `capacity`, cleared on their way back.
+// A number no other pool has, for the pools' thread-local fronts.
+size_t NewPoolId();
+
+// Containers made with `capacity`, cleared on their way back. Each thread
+// keeps a few cleared containers of each pool in front of the shared list:
+// a file's walk takes and gives back maps by the hundred, and the shared
+// list's lock, taken by every indexing thread, was contended. A front's
+// containers are freed when its thread ends.
 template <typename C>
-base::Pool<C> ContainerPool(int64_t capacity) {
-  return base::Pool<C>([capacity] { return std::make_unique<C>(capacity); },
-                       [](C& c) {
-                         c.Reset();
-                         return true;
-                       });
-}
+class ContainerPool {
+ public:
+  explicit ContainerPool(int64_t capacity)
+      : list_([capacity] { return std::make_unique<C>(capacity); },
+              [](C& c) {
+                c.Reset();
+                return true;
+              }) {}
+
+  std::unique_ptr<C> Get() {
+    std::vector<std::unique_ptr<C>>& front = Front();
+    if (front.empty()) return list_.Get();
+    std::unique_ptr<C> c = std::move(front.back());
+    front.pop_back();
+    return c;
+  }
+  void Put(std::unique_ptr<C> c) {
+    std::vector<std::unique_ptr<C>>& front = Front();
+    if (front.size() == kFrontSize) {
+      list_.Put(std::move(c));
+      return;
+    }
+    c->Reset();
+    front.push_back(std::move(c));
+  }
+
+ private:
+  static constexpr size_t kFrontSize = 8;
+
+  std::vector<std::unique_ptr<C>>& Front() {
+    // By pool number, as pools of one container type may be several.
+    thread_local std::vector<std::vector<std::unique_ptr<C>>> fronts;
+    if (fronts.size() <= id_) fronts.resize(id_ + 1);
+    return fronts[id_];
+  }
+
+  const size_t id_ = NewPoolId();
+  base::Pool<C> list_;
+};
 
 }  // namespace internal
 
@@ -34,9 +73,7 @@ base::Pool<C> ContainerPool(int64_t capacity) {
 template <typename K, typename V>
 class MapPool {
  public:
-  explicit MapPool(int64_t capacity)
-      : list_(internal::ContainerPool<HashMap<K, V>>(capacity)),
-        max_table_length_(LimitFor(capacity)) {}
+  explicit MapPool(int64_t capacity) : list_(capacity), max_table_length_(LimitFor(capacity)) {}
 
   std::unique_ptr<HashMap<K, V>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<HashMap<K, V>> m) {
@@ -55,36 +92,34 @@ class MapPool {
     return table >= (uint64_t{1} << 61) ? INT64_MAX : static_cast<int64_t>(4 * table);
   }
 
-  base::Pool<HashMap<K, V>> list_;
+  internal::ContainerPool<HashMap<K, V>> list_;
   const int64_t max_table_length_;
 };
 
 template <typename V, typename Key = std::string>
 class FoldMapPool {
  public:
-  explicit FoldMapPool(int64_t capacity)
-      : list_(internal::ContainerPool<FoldMap<V, Key>>(capacity)) {}
+  explicit FoldMapPool(int64_t capacity) : list_(capacity) {}
   std::unique_ptr<FoldMap<V, Key>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<FoldMap<V, Key>> m) {
     if (m != nullptr && !m->IsAbsent()) list_.Put(std::move(m));
   }
 
  private:
-  base::Pool<FoldMap<V, Key>> list_;
+  internal::ContainerPool<FoldMap<V, Key>> list_;
 };
 
 template <typename T>
 class PointerSetPool {
  public:
-  explicit PointerSetPool(int64_t capacity)
-      : list_(internal::ContainerPool<PointerSet<T>>(capacity)) {}
+  explicit PointerSetPool(int64_t capacity) : list_(capacity) {}
   std::unique_ptr<PointerSet<T>> Get() { return list_.Get(); }
   void Put(std::unique_ptr<PointerSet<T>> s) {
     if (s != nullptr && !s->IsAbsent()) list_.Put(std::move(s));
   }
 
  private:
-  base::Pool<PointerSet<T>> list_;
+  internal::ContainerPool<PointerSet<T>> list_;
 };
 
 // The shared pools. String keys are views: the taker keeps their bytes alive

@@ -404,7 +404,7 @@ SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
-  std::string_view key = FqcnKeyOf(name, buf);
+  const HashedKey key = Hashed(FqcnKeyOf(name, buf));
   SymbolsReadLock lock(symbols_mu_);
   auto it = by_key_.find(key);
   SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary;
@@ -425,7 +425,7 @@ SymbolList SymbolIndex::LookupAll(std::string_view name) const {
   SymbolList list;
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
-  std::string_view key = FqcnKeyOf(name, buf);
+  const HashedKey key = Hashed(FqcnKeyOf(name, buf));
   {
     SymbolsReadLock lock(symbols_mu_);
     if (auto it = by_key_.find(key); it != by_key_.end()) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ast/node.h"
+#include "containers/intern_table.h"
 #include "symbols/key_numbers.h"
 #include "symbols/kind_counts.h"
 #include "symbols/pools.h"
@@ -194,6 +195,27 @@ class SymbolIndex {
 
  private:
   using Bucket = SymbolBucket;
+  // A key with its hash, so that a lookup hashes a key once for both key
+  // tables.
+  struct HashedKey {
+    std::string_view text;
+    size_t hash;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    // Not noexcept, so the tables keep each key's hash beside it.
+    size_t operator()(std::string_view key) const { return containers::InternHash(key); }
+    size_t operator()(const HashedKey& key) const { return key.hash; }
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    bool operator()(const HashedKey& a, std::string_view b) const { return a.text == b; }
+    bool operator()(std::string_view a, const HashedKey& b) const { return a == b.text; }
+  };
+  template <typename V>
+  using KeyTable = std::unordered_map<std::string_view, V, KeyHash, KeyEqual>;
+  static HashedKey Hashed(std::string_view key) { return {key, KeyHash()(key)}; }
   // Every Symbol of one key and the key's primary.
   struct KeyBucket {
     Bucket symbols;
@@ -275,10 +297,10 @@ class SymbolIndex {
   uint64_t next_seq_ = 0;
   IndexedSymbolPool records_;
   Bucket all_;
-  std::unordered_map<std::string_view, KeyBucket> by_key_;
+  KeyTable<KeyBucket> by_key_;
   // Global constants by their folded key, apart from by_key_: a
   // constant's case matters.
-  std::unordered_map<std::string_view, Bucket> consts_by_key_;
+  KeyTable<Bucket> consts_by_key_;
   std::unordered_map<std::string_view, Bucket> by_namespace_;
   std::unordered_map<std::string_view, std::unordered_map<std::string_view, Bucket>>
       by_namespace_name_;

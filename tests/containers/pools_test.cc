@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +67,34 @@ TEST(FoldMapPoolTest, KeepsEverySize) {
   for (int& o : objects) s->Add(&o);
   sets.Put(std::move(s));
   EXPECT_EQ(sets.Get()->Len(), 0);
+}
+
+TEST(MapPoolTest, ThreadsShareWhatTheirFrontsCannotKeep) {
+  MapPool<int64_t, int> pool(4);
+  std::vector<std::unique_ptr<HashMap<int64_t, int>>> taken;
+  std::vector<const HashMap<int64_t, int>*> addresses;
+  for (int i = 0; i < 64; ++i) {
+    taken.push_back(pool.Get());
+    taken.back()->Set(i, i, false);
+    addresses.push_back(taken.back().get());
+  }
+  for (auto& m : taken) pool.Put(std::move(m));
+  // This thread keeps a few of them; another thread gets the rest back,
+  // cleared, before the pool makes any new one.
+  std::thread([&] {
+    int reused = 0;
+    for (int i = 0; i < 32; ++i) {
+      auto m = pool.Get();
+      EXPECT_EQ(m->Len(), 0);
+      if (std::find(addresses.begin(), addresses.end(), m.get()) != addresses.end()) ++reused;
+      taken.push_back(std::move(m));
+    }
+    EXPECT_EQ(reused, 32);
+  }).join();
+  // And this thread's own front hands its maps back first.
+  auto own = pool.Get();
+  EXPECT_NE(std::find(addresses.begin(), addresses.end(), own.get()), addresses.end());
+  EXPECT_EQ(own->Len(), 0);
 }
 
 TEST(SharedPoolsTest, SizesOfTheFourPools) {
