@@ -5,6 +5,7 @@
 #include "folder_index.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 // A project of many small files: namespaces that call global helpers, their
 // own functions and undeclared ones, and read global and own constants.
 fs::path WriteProject() {
-  fs::path dir = fs::path(testing::TempDir()) / "folder_index_test";
+  // A folder of this process's own: suites of several builds may run at once.
+  fs::path dir = fs::path(testing::TempDir()) / ("folder_index_test." + std::to_string(::getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   auto write = [&](const std::string& name, const std::string& text) {
@@ -71,7 +73,12 @@ std::vector<std::string> Lines(const symbols::SymbolIndex& index) {
 }
 
 TEST(FolderIndexTest, ThreadsGiveTheEdgesOfTheFinishedIndex) {
-  std::vector<std::string> files = PhpFilesBelow(WriteProject().string());
+  const fs::path dir = WriteProject();
+  struct RemoveAtEnd {
+    fs::path dir;
+    ~RemoveAtEnd() { fs::remove_all(dir); }
+  } remove_at_end{dir};
+  std::vector<std::string> files = PhpFilesBelow(dir.string());
   ASSERT_EQ(files.size(), 301u);
 
   // The two steps, one file at a time.
