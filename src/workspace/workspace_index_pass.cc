@@ -714,11 +714,11 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
       });
   if (failed) return IndexOutcome{file_set, false, std::move(failed)};
   Log().info("{}: inference stage: {} files in {} ms", root_, inferred, MillisSince(infer_start));
+  // The trees and the workers' scratch memory go back to the system once the
+  // save is done (ReleasePassMemory): a trim now would hold each heap's lock
+  // while the pass's last steps and the save free and allocate, and the
+  // save's early parts leave it few buffers of its own to make room for.
   records.clear();
-  // The trees and the workers' scratch memory are gone: their free pages go
-  // back to the system, or the save's buffers come on top of them. Beside
-  // the save's first steps, which copy what the index holds.
-  pass_trim_ = std::jthread([] { base::ReturnFreeMemory(); });
 
   SetAffectedFiles(IncluderClosure(include_seed));
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
