@@ -4,16 +4,16 @@
 //   scan_bench [--root=DIR] [benchmark flags]     (default /usr/share/php)
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_corpus.h"
 #include "discovery/php_files.h"
 #include "discovery/project_scan.h"
 
 namespace {
 
-std::string g_root = "/usr/share/php";
+std::string g_root;
 
 void BM_ScanProject(benchmark::State& state) {
   size_t files = 0;
@@ -54,16 +54,8 @@ BENCHMARK(BM_PathTests)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> rest;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--root=", 7) == 0) {
-      g_root = argv[i] + 7;
-    } else {
-      rest.push_back(argv[i]);
-    }
-  }
-  int n = static_cast<int>(rest.size());
-  benchmark::Initialize(&n, rest.data());
+  g_root = phpq::bench::TakeArgument(&argc, argv, "--root=", "/usr/share/php");
+  benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,18 +45,23 @@ std::string CorpusFolders(const char* variable, std::string_view fallback) {
   return set != nullptr ? std::string(set) : std::string(fallback);
 }
 
-std::string TakeCorpusArgument(int* argc, char** argv, std::string_view fallback) {
-  std::string folders(fallback);
+std::string TakeArgument(int* argc, char** argv, std::string_view flag, std::string_view fallback) {
+  std::string value(fallback);
   int kept = 0;
   for (int i = 0; i < *argc; ++i) {
-    if (std::strncmp(argv[i], "--corpus=", 9) == 0) {
-      folders = argv[i] + 9;
+    const std::string_view arg = argv[i];
+    if (arg.starts_with(flag)) {
+      value = arg.substr(flag.size());
     } else {
       argv[kept++] = argv[i];
     }
   }
   *argc = kept;
-  return folders;
+  return value;
+}
+
+std::string TakeCorpusArgument(int* argc, char** argv, std::string_view fallback) {
+  return TakeArgument(argc, argv, "--corpus=", fallback);
 }
 
 namespace {

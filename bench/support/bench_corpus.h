@@ -26,8 +26,11 @@ PhpCorpus ReadPhpCorpus(std::string_view folders);
 // else `fallback`.
 std::string CorpusFolders(const char* variable, std::string_view fallback);
 
-// Takes a "--corpus=FOLDERS" argument out of the command line; the folders,
-// or `fallback` when there is none.
+// Takes the arguments starting with `flag` (as "--root=") out of the
+// command line; the text after the flag of the last one, or `fallback` when
+// there is none.
+std::string TakeArgument(int* argc, char** argv, std::string_view flag, std::string_view fallback);
+// TakeArgument of "--corpus=FOLDERS".
 std::string TakeCorpusArgument(int* argc, char** argv, std::string_view fallback);
 
 // CPU time of the calling thread and of the whole process, in seconds.
