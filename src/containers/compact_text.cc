@@ -34,7 +34,7 @@ const std::string& EmptyString() {
 
 const std::string& InternText(std::string_view text) {
   if (text.empty()) return detail::EmptyString();
-  const uint64_t h = InternHash(text);
+  const uint64_t h = TextHash(text);
   // This thread's recent texts by hash: a file's records repeat its path,
   // namespace and type texts, and a hit reads no cache line that the other
   // indexing threads write.

@@ -13,54 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/text_hash.h"
+
 namespace phpq::containers {
-
-namespace internal {
-
-inline uint64_t HashMix(uint64_t a, uint64_t b) {
-  const unsigned __int128 m = static_cast<unsigned __int128>(a) * b;
-  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
-}
-
-inline uint64_t Load64(const char* p) {
-  uint64_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-inline uint64_t Load32(const char* p) {
-  uint32_t w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
-}
-
-}  // namespace internal
-
-// The hash of an interned text. Inline and eight bytes a step: names and
-// paths run to dozens of bytes, and std::hash's out-of-line byte loop showed
-// in profiles of every intern table. Shards and tags take the high bits,
-// slots the low ones; the multiply-fold mixes both ways.
-inline uint64_t InternHash(std::string_view s) {
-  constexpr uint64_t kA = 0x9e3779b97f4a7c15ULL;
-  constexpr uint64_t kB = 0xd6e8feb86659fd93ULL;
-  const char* p = s.data();
-  size_t n = s.size();
-  uint64_t h = kA ^ n;
-  for (; n > 8; p += 8, n -= 8) h = internal::HashMix(h ^ internal::Load64(p), kB);
-  // The last one to eight bytes, read as overlapping words.
-  uint64_t last;
-  if (n >= 4) {
-    last = internal::Load32(p) | internal::Load32(p + n - 4) << 32;
-  } else if (n > 0) {
-    const auto b = [&](size_t i) {
-      return static_cast<uint64_t>(static_cast<unsigned char>(p[i]));
-    };
-    last = b(0) | b(n / 2) << 8 | b(n - 1) << 16;
-  } else {
-    last = 0;
-  }
-  return internal::HashMix(h ^ last, kA) ^ h;
-}
 
 // A process-wide set of entries, each found by its text, whose addresses
 // never change. Traits names the Entry, the per-shard Store that owns the
@@ -77,7 +32,7 @@ class InternTable {
   using Entry = typename Traits::Entry;
   using Store = typename Traits::Store;
 
-  // The entry for text, or null; hash is InternHash(text).
+  // The entry for text, or null; hash is TextHash(text).
   const Entry* Find(std::string_view text, uint64_t hash) const {
     return ShardFor(hash).Find(text, hash);
   }
@@ -178,7 +133,7 @@ class InternTable {
       auto grown = std::make_unique<Table>(old == nullptr ? 1024 : old->size * 2);
       if (old != nullptr) {
         for (size_t i = 0; i < old->size; ++i) {
-          if (const Entry* e = old->At(i)) grown->Place(e, InternHash(Traits::Key(*e)));
+          if (const Entry* e = old->At(i)) grown->Place(e, TextHash(Traits::Key(*e)));
         }
       }
       Table* raw = grown.get();

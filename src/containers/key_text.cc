@@ -30,7 +30,7 @@ KeyTable& Keys() {
 
 const char* KeyText::Intern(std::string_view text) {
   if (text.empty()) return nullptr;
-  const uint64_t hash = InternHash(text);
+  const uint64_t hash = TextHash(text);
   // This thread's recent keys by hash: a file's declarations name the same
   // few texts again and again, and a hit reads no lock word that the other
   // threads write. Each keeps some of its hash, so a slot that holds

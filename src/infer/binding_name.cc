@@ -8,13 +8,13 @@
 #include <mutex>
 #include <vector>
 
-#include "infer/name_hash.h"
+#include "containers/text_hash.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
 namespace {
 
-using internal::NameHash;
+using containers::TextHash;
 
 // Texts by number, in chunks that never move, so a reader needs no lock:
 // a number reaches another thread only after its entry was written.
@@ -92,7 +92,7 @@ struct Table {
   // Under mu: a slot of a number whose text is written.
   void Put(Index& ix, uint64_t slot) {
     const auto id = static_cast<uint32_t>(slot);
-    const uint64_t hash = NameHash(TextOf(id));
+    const uint64_t hash = TextHash(TextOf(id));
     size_t i = hash & ix.mask;
     while (ix.slots[i].load(std::memory_order_relaxed) != 0) i = (i + 1) & ix.mask;
     ix.slots[i].store(slot, std::memory_order_release);
@@ -136,7 +136,7 @@ uint32_t BindingName::IdOf(std::string_view text) {
     uint32_t id = 0;
   };
   thread_local std::array<Memo, 4096> memo;
-  const uint64_t hash = NameHash(text);
+  const uint64_t hash = TextHash(text);
   Memo& m = memo[hash % memo.size()];
   if (m.kept == text) return m.id;
   Table& table = Names();

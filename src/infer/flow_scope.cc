@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "ast/nodes.h"
-#include "infer/name_hash.h"
+#include "containers/text_hash.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -78,12 +78,12 @@ size_t VarMap::SlotOf(std::string_view name, uint64_t hash) const {
 }
 
 VarState* VarMap::Get(std::string_view name) const {
-  const Slot& s = slots_[SlotOf(name, internal::NameHash(name))];
+  const Slot& s = slots_[SlotOf(name, containers::TextHash(name))];
   return s.entry >= 0 ? entries_[static_cast<size_t>(s.entry)].state : nullptr;
 }
 
 void VarMap::Add(std::string_view interned_name, VarState* state) {
-  const uint64_t hash = internal::NameHash(interned_name);
+  const uint64_t hash = containers::TextHash(interned_name);
   Slot& s = slots_[SlotOf(interned_name, hash)];
   if (s.entry >= 0) return;
   s = {static_cast<uint32_t>(hash), static_cast<int32_t>(entries_.size())};
@@ -95,7 +95,7 @@ void VarMap::Grow() {
   slots_.assign(2 * slots_.size(), Slot{});
   const size_t mask = slots_.size() - 1;
   for (size_t k = 0; k < entries_.size(); ++k) {
-    const uint64_t hash = internal::NameHash(entries_[k].name);
+    const uint64_t hash = containers::TextHash(entries_[k].name);
     size_t i = hash & mask;
     while (slots_[i].entry >= 0) i = (i + 1) & mask;
     slots_[i] = {static_cast<uint32_t>(hash), static_cast<int32_t>(k)};
@@ -113,7 +113,7 @@ void VarMap::Clear() {
   if (entries_.size() * 8 < slots_.size()) {
     const size_t mask = slots_.size() - 1;
     for (size_t k = 0; k < entries_.size(); ++k) {
-      size_t i = internal::NameHash(entries_[k].name) & mask;
+      size_t i = containers::TextHash(entries_[k].name) & mask;
       while (slots_[i].entry != static_cast<int32_t>(k)) i = (i + 1) & mask;
       slots_[i] = Slot{};
     }

@@ -204,7 +204,7 @@ class SymbolIndex {
   struct KeyHash {
     using is_transparent = void;
     // Not noexcept, so the tables keep each key's hash beside it.
-    size_t operator()(std::string_view key) const { return containers::InternHash(key); }
+    size_t operator()(std::string_view key) const { return containers::TextHash(key); }
     size_t operator()(const HashedKey& key) const { return key.hash; }
   };
   struct KeyEqual {

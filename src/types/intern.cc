@@ -61,7 +61,7 @@ bool HasAsciiCapital(std::string_view s) {
 template <typename MakeValue>
 std::string_view LookupOrStore(std::string_view text, MakeValue make_value) {
   LoweredTable& table = LoweredTexts();
-  const uint64_t hash = containers::InternHash(text);
+  const uint64_t hash = containers::TextHash(text);
   if (const Lowered* found = table.Find(text, hash)) return found->lower;
   // Lower outside the lock; a racing store of the same text wins or loses
   // with an equal value.
@@ -138,7 +138,7 @@ std::string_view LowerView(std::string_view text, std::string& buf) {
 
 std::string_view InternBytes(std::string_view bytes) {
   if (bytes.empty()) return {};
-  const uint64_t hash = containers::InternHash(bytes);
+  const uint64_t hash = containers::TextHash(bytes);
   // This thread's recent answers by hash: the same few names come again and
   // again, and a hit takes no lock shared with the other threads.
   thread_local std::array<std::string_view, 512> recent{};
