@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace phpq::binser {
@@ -34,6 +35,15 @@ base::Result<size_t> FileSource::Read(std::span<uint8_t> into) {
       return base::Fail(std::string("read: ") + std::strerror(errno), base::ErrorKind::kIo);
     }
   }
+}
+
+base::Result<FileSource::Mapped> FileSource::MapRest() {
+  if (left_ == 0 || size_ > SIZE_MAX) return base::Fail(std::string("nothing to map"));
+  auto file = base::MappedFile::Map(fd_, static_cast<size_t>(size_));
+  if (!file) return base::Fail(std::move(file.error()));
+  const auto from = static_cast<size_t>(size_ - left_);
+  left_ = 0;
+  return Mapped{std::move(*file), from};
 }
 
 base::Result<std::unique_ptr<FileSource>> OpenFileSource(std::string_view path) {

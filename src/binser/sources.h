@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/mapped_file.h"
 #include "binser/sink.h"
 
 namespace phpq::binser {
@@ -26,7 +27,7 @@ class MemorySource final : public ByteSource {
 // An open file, read from its start; its size is taken when it is opened.
 class FileSource final : public ByteSource {
  public:
-  FileSource(int fd, uint64_t size) : fd_(fd), left_(size) {}
+  FileSource(int fd, uint64_t size) : fd_(fd), size_(size), left_(size) {}
   ~FileSource() override;
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
@@ -34,8 +35,19 @@ class FileSource final : public ByteSource {
   base::Result<size_t> Read(std::span<uint8_t> into) override;
   uint64_t Remaining() const override { return left_; }
 
+  // The bytes not read yet, mapped instead of read: Rest() of the result
+  // holds them, and the source has none left. Fails, leaving the source as
+  // it was, where the file cannot be mapped.
+  struct Mapped {
+    std::unique_ptr<base::MappedFile> file;
+    size_t from = 0;
+    std::span<const uint8_t> Rest() const { return file->Bytes().subspan(from); }
+  };
+  base::Result<Mapped> MapRest();
+
  private:
   int fd_;
+  uint64_t size_;
   uint64_t left_;
 };
 

@@ -7,11 +7,13 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "base/allocator_tuning.h"
 #include "binser/parallel.h"
+#include "binser/sources.h"
 #include "binser/stream.h"
 
 namespace phpq::binser {
@@ -81,20 +83,48 @@ class BodyPages {
 };
 
 // The rest of `source`: as many bytes as it promises, fewer if it ends
-// sooner, read into pages of their own (huge ones for a large file, each
-// faulted in at once instead of 512 times).
-struct Rest {
-  std::unique_ptr<BodyPages> pages;
-  size_t size = 0;
+// sooner. A file's are mapped: the page cache's own pages, not a copy in
+// fresh memory. Other sources are read into pages of their own (huge ones
+// for a large body, each faulted in at once instead of 512 times).
+class Rest {
+ public:
+  static base::Result<Rest> Of(ByteSource& source) {
+    Rest rest;
+    if (auto* file = dynamic_cast<FileSource*>(&source)) {
+      if (auto mapped = file->MapRest()) {
+        rest.bytes_ = mapped->Rest();
+        rest.mapped_ = std::move(*mapped);
+        return rest;
+      }
+    }
+    const size_t promised = static_cast<size_t>(source.Remaining());
+    auto pages = BodyPages::Map(promised);
+    if (!pages) return base::Fail(std::move(pages.error()));
+    auto got = ReadFull(source, {(*pages)->data(), promised});
+    if (!got) return base::Fail(std::move(got.error()));
+    rest.bytes_ = {(*pages)->data(), *got};
+    rest.pages_ = std::move(*pages);
+    return rest;
+  }
+
+  std::span<const uint8_t> Bytes() const { return bytes_; }
+
+  // Done with the bytes: their memory goes. Fails when the file lost bytes
+  // while they were read: what was read of them is not the file's.
+  Status Release() {
+    const bool damaged = mapped_ && mapped_->file->Damaged();
+    mapped_.reset();
+    pages_.reset();
+    bytes_ = {};
+    if (damaged) return Invalid("binser: the file was cut short while it was read");
+    return std::nullopt;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  std::optional<FileSource::Mapped> mapped_;
+  std::unique_ptr<BodyPages> pages_;
 };
-base::Result<Rest> ReadRest(ByteSource& source) {
-  const size_t promised = static_cast<size_t>(source.Remaining());
-  auto pages = BodyPages::Map(promised);
-  if (!pages) return base::Fail(std::move(pages.error()));
-  auto got = ReadFull(source, {(*pages)->data(), promised});
-  if (!got) return base::Fail(std::move(got.error()));
-  return Rest{std::move(*pages), *got};
-}
 
 // A zstd block holds at most 128 KiB and takes at least 3 bytes of frame, so
 // a frame cannot honestly promise more than this for its compressed size.
@@ -365,38 +395,45 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
   }
   if (level != nullptr) *level = mode & ~kModeBit;
 
-  auto rest = ReadRest(source);
+  auto rest = Rest::Of(source);
   if (!rest) return base::Wrap(std::move(rest.error()), "binser: reading the body");
-  const std::span<const uint8_t> in(rest->pages->data(), rest->size);
-  if ((mode & ~kModeBit) == 0) return DecodeInMemory(in, strict, decode);
+  // A body cut short while read fails as such, whatever decoding made of it.
+  const auto released = [&](Status decoded) {
+    Status lost = rest->Release();
+    return lost ? std::move(lost) : std::move(decoded);
+  };
+  const std::span<const uint8_t> in = rest->Bytes();
+  if ((mode & ~kModeBit) == 0) return released(DecodeInMemory(in, strict, decode));
 
   auto frames = FramesOf(in);
-  if (!frames) return std::move(frames.error());
+  if (!frames) return released(std::move(frames.error()));
   const uint64_t total = frames->back().content_at + frames->back().content;
   if (total <= MostInMemory(in.size())) {
     auto body = BodyPages::Map(static_cast<size_t>(total));
-    if (!body) return std::move(body.error());
+    if (!body) return released(std::move(body.error()));
     // Decoding starts on the first frames while the later ones are still
     // being decompressed; a frame that fails stops the reader at its start.
     Arrival arrival(*frames);
+    Status lost;
     std::jthread decompress([&] {
       RunParallel(frames->size(), [&](size_t i) {
         arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
       });
       // The compressed bytes are done with.
-      rest->pages.reset();
+      lost = rest->Release();
     });
     Status decoded = DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
                                     body->get(), &arrival);
     decompress.join();
+    if (lost) return lost;
     if (Status failed = arrival.Failure()) return failed;
     return decoded;
   }
   FramesSource body(in, std::move(*frames));
-  if (Status failed = body.Start()) return failed;
+  if (Status failed = body.Start()) return released(std::move(failed));
   Reader reader(&body, strict);
-  if (Status failed = DecodeBody(reader, decode)) return failed;
-  return body.Finish();
+  if (Status failed = DecodeBody(reader, decode)) return released(std::move(failed));
+  return released(body.Finish());
 }
 
 }  // namespace phpq::binser

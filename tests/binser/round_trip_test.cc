@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,6 +213,53 @@ TEST_P(RoundTripTest, LoadedKeysOutliveTheStreamAndTheReader) {
   EXPECT_EQ(std::string(loaded.fqcn_key), "only\\here\\once" + std::to_string(GetParam()));
   EXPECT_EQ(std::string(loaded.name_lower), "handle");
   EXPECT_EQ(std::string(loaded.owner_fqcn_lower), "app\\http\\kernel");
+}
+
+// A file's stream is read through a mapping of the file; what is read stays
+// once the file and its mapping are gone, and a file cut short under the
+// reader fails the read instead of ending the process.
+TEST_P(RoundTripTest, FromAFileAndAFileCutShortWhileRead) {
+  const std::vector<symbols::Symbol> symbols(40, FullSymbol());
+  RecordingSink sink;
+  ASSERT_FALSE(WriteStream(sink, symbols, GetParam(), true));
+  const std::string path = ::testing::TempDir() + "round_trip_" + std::to_string(GetParam()) + "_" +
+                           std::to_string(::getpid());
+  const auto write_file = [&] {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(sink.bytes.data(), 1, sink.bytes.size(), f), sink.bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  };
+  write_file();
+  std::vector<symbols::Symbol> back;
+  {
+    auto source = OpenFileSource(path);
+    ASSERT_TRUE(source) << source.error().message;
+    Status failed = ReadStream(**source, back, true);
+    ASSERT_FALSE(failed) << failed->message;
+  }
+  ASSERT_EQ(back.size(), symbols.size());
+  EXPECT_TRUE(Same(back[39], symbols[39]));
+
+  // Cut short once reading began, within the first page (whose tail then
+  // reads as zeros) or after it (whose pages are gone): the read fails as
+  // such. A body read in place is read from the file while decoding.
+  if (GetParam() == 0) {
+    for (const off_t cut : {off_t{5}, off_t{4096 + 5}}) {
+      write_file();
+      ASSERT_GT(sink.bytes.size(), 3 * 4096u);
+      auto source = OpenFileSource(path);
+      ASSERT_TRUE(source) << source.error().message;
+      back.clear();
+      Status failed = ReadStreamWith(**source, true, [&](Reader& r) -> Status {
+        if (::truncate(path.c_str(), cut) != 0) return base::Error("truncate failed");
+        return r.ReadInto(back);
+      });
+      ASSERT_TRUE(failed) << cut;
+      EXPECT_EQ(failed->message, "binser: the file was cut short while it was read") << cut;
+    }
+  }
+  std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RoundTripTest, ::testing::Values(0u, 2u));
