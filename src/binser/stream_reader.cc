@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -190,11 +191,20 @@ Status ZstdFailure(size_t rc) {
 }
 
 // Frames of a body decompressed on several threads, and how much of the
-// body is whole from its start: the reader waits for that to grow.
+// body is whole from its start: the reader waits for that to grow. A frame
+// is decompressed only once the reader has asked for bytes less than
+// kLookahead before its own: the body then grows behind the reader instead
+// of all at once, into pages the reader has already given back.
 class Arrival {
  public:
   explicit Arrival(const std::vector<Frame>& frames)
       : frames_(frames), done_(frames.size(), false), failures_(frames.size()) {}
+
+  // Blocks until frame i may be decompressed.
+  void AwaitTurn(size_t i) {
+    std::unique_lock lock(mu_);
+    turn_.wait(lock, [&] { return frames_[i].content_at < asked_ + kLookahead; });
+  }
 
   // Frame i is written, or failed.
   void Done(size_t i, Status failure) {
@@ -217,8 +227,21 @@ class Arrival {
   // there will be.
   size_t Await(size_t want) {
     std::unique_lock lock(mu_);
+    if (want > asked_) {
+      asked_ = want;
+      turn_.notify_all();
+    }
     arrived_.wait(lock, [&] { return ready_ >= want || next_ == frames_.size() || failed_; });
     return ready_;
+  }
+
+  // The reader is done: the frames left go without waiting for it.
+  void Finish() {
+    {
+      std::lock_guard lock(mu_);
+      asked_ = std::numeric_limits<uint64_t>::max() - kLookahead;
+    }
+    turn_.notify_all();
   }
 
   // The failure of the first frame that failed; call once all are done.
@@ -230,13 +253,19 @@ class Arrival {
   }
 
  private:
+  // Enough frames for every thread to decompress several ahead of the
+  // reader, which mostly waits for them while it finds where a large
+  // collection's entries start.
+  static constexpr uint64_t kLookahead = uint64_t{32} << 20;
   const std::vector<Frame>& frames_;
   std::mutex mu_;
   std::condition_variable arrived_;
+  std::condition_variable turn_;
   std::vector<bool> done_;
   std::vector<Status> failures_;
-  size_t next_ = 0;   // the first frame not yet whole
-  size_t ready_ = 0;  // body bytes whole from the start
+  size_t next_ = 0;     // the first frame not yet whole
+  size_t ready_ = 0;    // body bytes whole from the start
+  uint64_t asked_ = 0;  // the most bytes the reader has waited for
   bool failed_ = false;
 };
 
@@ -417,6 +446,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     Status lost;
     std::jthread decompress([&] {
       RunParallel(frames->size(), [&](size_t i) {
+        arrival.AwaitTurn(i);
         arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
       });
       // The compressed bytes are done with.
@@ -424,6 +454,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     });
     Status decoded = DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
                                     body->get(), &arrival);
+    arrival.Finish();
     decompress.join();
     if (lost) return lost;
     if (Status failed = arrival.Failure()) return failed;

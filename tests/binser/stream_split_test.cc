@@ -187,6 +187,19 @@ TEST(StreamSplitTest, BodyOfSeveralHugePagesReadsBackWhole) {
   ExpectReadsBack(bytes, big);
 }
 
+TEST(StreamSplitTest, BodyFarLongerThanTheReadersLookaheadReadsBackWhole) {
+  // Frames are decompressed only a while ahead of the reader: a list whose
+  // entries are found bit by bit, then one value that needs all the rest at
+  // once, each far beyond that distance.
+  Big big = MakeBig(400000, 3000, 60);
+  big.blob.resize(size_t{48} << 20);
+  uint32_t x = 777;
+  for (uint8_t& b : big.blob) b = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  const std::vector<uint8_t> bytes = Write(big, 2);
+  ASSERT_GT(bytes.size(), size_t{48} << 20);
+  ExpectReadsBack(bytes, big);
+}
+
 TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
   const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
   // Find the text of one item deep in the list and one file's entry in the
