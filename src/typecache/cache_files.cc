@@ -360,16 +360,11 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
   Stored snapshot;
   snapshot.types.build_last = graphs_built;
   if constexpr (std::is_same_v<Stored, StoredSnapshotForIndex>) snapshot.hooks = hooks;
-  bool declined = false;
-  Status failed = binser::ReadStreamWith(**source, /*strict=*/true, [&](binser::Reader& r) {
-    if (!proceed()) {
-      declined = true;
-      return Status(base::Error("declined"));
-    }
-    return r.ReadInto(snapshot);
-  });
+  // Decoding does not wait for `proceed`: the hooks ask it.
+  Status failed = binser::ReadStreamWith(**source, /*strict=*/true,
+                                         [&](binser::Reader& r) { return r.ReadInto(snapshot); });
   source->reset();
-  if (declined || !proceed()) return std::nullopt;
+  if (!proceed()) return std::nullopt;
   // The last entries are the last paths only when the keys come in path
   // order, as every save writes them; else all are built.
   if (!failed && graphs_built && !snapshot.types.keys_ascending) {

@@ -29,10 +29,10 @@ using Status = std::optional<base::Error>;
 // then that of the last call. Symbols and edges with a nil entry are not
 // handed on: the load fails. When the auxiliary file's trees replace the
 // snapshot's, scopes_replaced is called and the snapshot holds those.
-// `proceed`, when set, is asked once the snapshot's bytes are being read,
-// before any of them is decoded and before a failure to read them is dealt
-// with: false leaves the cache files as they are, and the load gives no
-// snapshot. It may be asked again and must then answer the same.
+// `proceed`, when set, is asked before a part is handed on and before a
+// failure to read the snapshot is dealt with (decoding goes on meanwhile):
+// false hands nothing on, leaves the cache files as they are, and the load
+// gives no snapshot. It may be asked again and must then answer the same.
 struct SnapshotLoadHooks {
   std::function<void(SymbolList)> symbols;
   std::function<void(LoadedEdgeMap)> edges;

@@ -79,7 +79,7 @@ namespace phpq::binser {
 void FieldLoaded<typecache::StoredSnapshotForIndex>::Run(
     typecache::StoredSnapshotForIndex& snapshot, size_t index) {
   const typecache::SnapshotLoadHooks* hooks = snapshot.hooks;
-  if (hooks == nullptr) return;
+  if (hooks == nullptr || (hooks->proceed && !hooks->proceed())) return;
   if (index == typecache::kSnapshotSymbolsField && hooks->symbols) {
     if (std::find(snapshot.symbols.begin(), snapshot.symbols.end(), nullptr) !=
         snapshot.symbols.end()) {
