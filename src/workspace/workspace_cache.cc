@@ -3,6 +3,8 @@
 // after edits, the first index pass with its save, and closing.
 
 #include <algorithm>
+#include <atomic>
+#include <span>
 #include <thread>
 #include <unordered_set>
 
@@ -114,12 +116,20 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   decltype(indexed_times_) times;
   size_t declaring = 0;
   SymbolList symbols;
-  // Paths are interned: their views stay valid.
-  std::unordered_map<std::string_view, SymbolList> by_file;
-  const auto of_file = [&](const std::string& path) -> const SymbolList& {
-    static const SymbolList kNone;
+  // A file's Symbols: a run of `symbols`, as saves write them, or copies
+  // where they lie apart. Paths are interned: their views stay valid.
+  struct FileSymbols {
+    size_t first = 0;
+    size_t last = 0;
+    SymbolList apart;
+  };
+  std::unordered_map<std::string_view, FileSymbols> by_file;
+  const auto of_file = [&](const std::string& path) -> std::span<const SymbolPtr> {
     auto it = by_file.find(path);
-    return it == by_file.end() ? kNone : it->second;
+    if (it == by_file.end()) return {};
+    const FileSymbols& f = it->second;
+    if (!f.apart.empty()) return f.apart;
+    return std::span<const SymbolPtr>(symbols).subspan(f.first, f.last - f.first);
   };
   // Attaches the Symbols to the trees of `from` and moves them to `scopes`.
   const auto attach = [&](typecache::ScopeTreeMap& from, const auto& symbols_of) {
@@ -160,8 +170,16 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     symbols = std::move(list);
     add_symbols = std::jthread([&] { symbols_->AddSymbols(symbols, binser::RunParallel); });
     file_symbols = std::jthread([&] {
-      for (const SymbolPtr& s : symbols) {
-        if (s) by_file[s->file.view()].push_back(s);
+      for (size_t i = 0; i < symbols.size(); ++i) {
+        const SymbolPtr& s = symbols[i];
+        if (!s) continue;
+        FileSymbols& f = by_file.try_emplace(s->file.view(), FileSymbols{i, i, {}}).first->second;
+        if (f.apart.empty() && f.last == i) {
+          f.last = i + 1;
+          continue;
+        }
+        if (f.apart.empty()) f.apart.assign(symbols.begin() + f.first, symbols.begin() + f.last);
+        f.apart.push_back(s);
       }
     });
   };
@@ -252,7 +270,11 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // In path order, as the load checked.
   const std::vector<std::string> unbuilt_graphs = std::move(snapshot.unbuilt_graphs);
 
-  binser::RunParallel(6, [&](size_t part) {
+  // The include graph takes longest to build, and nothing below needs it.
+  std::jthread include_graph([this, deps = std::exchange(snapshot.deps, {})]() mutable {
+    if (!deps.empty()) Includes()->ReplaceAll(std::move(deps));
+  });
+  binser::RunParallel(5, [&](size_t part) {
     switch (part) {
       case 0:
         add_symbols.join();
@@ -261,7 +283,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
                  [&](const std::string& path) { return symbols_->SymbolsOfFile(path); });
         }
         break;
-      case 5: {
+      case 4: {
         join_file_symbols();
         declaring = by_file.size() - by_file.contains("");
         if (!fresh) break;
@@ -276,16 +298,12 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       case 1:
         file_edges.join();
         break;
-      case 2:
-        if (!snapshot.deps.empty()) Includes()->ReplaceAll(std::move(snapshot.deps));
-        snapshot.deps = {};
-        break;
-      case 3: {
+      case 2: {
         snapshot.CopyTypeGraphsTo(*type_graphs_);
         snapshot.types.reset();
         break;
       }
-      case 4: {
+      case 3: {
         diagnostics.reserve(snapshot.diagnostics.size());
         while (!snapshot.diagnostics.empty()) {
           auto node = snapshot.diagnostics.extract(snapshot.diagnostics.begin());
@@ -320,26 +338,36 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     MergeInto(todos_, std::move(todos));
     MergeInto(indexed_times_, std::move(times));
   }
-  size_t covered = 0;
+  std::atomic<size_t> covered = 0;
   size_t listed = 0;
   if (manifest.files) {
     listed = manifest.files->size();
-    for (const auto& [path, time] : *manifest.files) {
-      if (symbols_->HasFile(path) || symbols_->HasEdges(path) ||
-          type_graphs_->Get(path) != nullptr ||
-          std::binary_search(unbuilt_graphs.begin(), unbuilt_graphs.end(), path)) {
-        ++covered;
+    std::vector<const std::string*> paths;
+    paths.reserve(listed);
+    for (const auto& [path, time] : *manifest.files) paths.push_back(&path);
+    constexpr size_t kChunk = 256;
+    binser::RunParallel((paths.size() + kChunk - 1) / kChunk, [&](size_t chunk) {
+      size_t known = 0;
+      for (size_t i = chunk * kChunk; i < std::min(paths.size(), (chunk + 1) * kChunk); ++i) {
+        const std::string& path = *paths[i];
+        if (symbols_->HasFile(path) || symbols_->HasEdges(path) ||
+            type_graphs_->Get(path) != nullptr ||
+            std::binary_search(unbuilt_graphs.begin(), unbuilt_graphs.end(), path)) {
+          ++known;
+        }
       }
-    }
+      covered += known;
+    });
   }
-  Log().info("{}: project cache covers {} of {} files", root_, covered, listed);
+  Log().info("{}: project cache covers {} of {} files", root_, covered.load(), listed);
   type_graphs_->Trim();
   {
     std::unique_lock lock(mu_);
-    counts_.from_cache = covered;
+    counts_.from_cache = covered.load();
     loaded_manifest_ = std::move(**read);
   }
   snapshot = {};
+  include_graph.join();
   return std::nullopt;
 }
 

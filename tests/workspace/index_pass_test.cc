@@ -370,6 +370,40 @@ TEST_F(IndexPassTest, AuxiliaryScopeTreesReplaceTheSnapshotsAtAWarmStart) {
   EXPECT_NE(scope->Resolve("C"), nullptr);
 }
 
+// Saves write each file's Symbols side by side; in a snapshot where they
+// lie apart, a warm start still gives every tree all of its file's.
+TEST_F(IndexPassTest, SymbolsOfAFileApartInTheSnapshotAllReachItsTree) {
+  Write("d.php", "<?php\nconst D1 = 1;\nconst D2 = 2;\nconst D3 = 3;\nconst D4 = 4;\n");
+  auto first = Indexed();
+  const typecache::CacheFiles files = *first->CacheFiles();
+  auto snapshot = files.LoadSnapshot();
+  ASSERT_TRUE(snapshot && *snapshot);
+  typecache::CacheSnapshot& s = **snapshot;
+  // Every other Symbol to the back: no file keeps a run of two.
+  typecache::SymbolList apart;
+  for (int odd = 0; odd < 2; ++odd) {
+    for (size_t i = odd; i < s.symbols.size(); i += 2) apart.push_back(s.symbols[i]);
+  }
+  ASSERT_GE(apart.size(), 6u);
+  includes::IncludeGraph deps;
+  deps.ReplaceAll(s.deps);
+  ASSERT_FALSE(
+      files.SaveSnapshot(apart, s.edges, s.types.get(), &s.scopes, deps, s.todos, s.diagnostics));
+  auto warm = Open();
+  ASSERT_EQ(warm->LastPassCounts().from_cache, first->LastPassCounts().files);
+  auto scope = warm->ScopeAt(Path("d.php"), 2);
+  ASSERT_NE(scope, nullptr);
+  for (const char* name : {"D1", "D2", "D3", "D4"}) {
+    ASSERT_NE(first->ScopeAt(Path("d.php"), 2)->Resolve(name), nullptr) << name;
+    const symbols::SymbolPtr found = scope->Resolve(name);
+    ASSERT_NE(found, nullptr) << name;
+    EXPECT_EQ(found->file.str(), Path("d.php")) << name;
+  }
+  auto c = warm->ScopeAt(Path("sub/c.php"), 40);
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c->Resolve("C"), nullptr);
+}
+
 // Pruning looks before it erases: a vanished file among many kept ones, and
 // files known to one map only, still go, and nothing else does.
 TEST_F(IndexPassTest, PruneDropsVanishedFilesAmongManyKeptOnes) {
