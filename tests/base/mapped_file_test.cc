@@ -75,16 +75,19 @@ TEST_F(MappedFileTest, PagesCutOffWhileMappedReadAsZerosAndMarkTheMapping) {
 
 TEST_F(MappedFileTest, AFaultOutsideEveryMappingStillEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
+  // Ended by the signal, or by a sanitizer's own handler the guard hands it
+  // to; surviving the read exits with 0, which is no death.
+  EXPECT_DEATH(
       {
         const int fd = WriteFile(2);
         auto guarded = MappedFile::Map(fd, page_);  // the guard is in place
         void* plain = ::mmap(nullptr, 2 * page_, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (!guarded || plain == MAP_FAILED || ::ftruncate(fd, 0) != 0) std::_Exit(3);
+        if (!guarded || plain == MAP_FAILED || ::ftruncate(fd, 0) != 0) std::_Exit(0);
         const volatile uint8_t* p = static_cast<const uint8_t*>(plain);
-        std::_Exit(p[page_] == 0 ? 4 : 5);
+        const uint8_t byte = p[page_];
+        std::_Exit(byte - byte);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      "");
 }
 
 }  // namespace
