@@ -63,19 +63,24 @@ std::vector<std::string> CacheManifest::ChangedFiles(const FileTimes& current) c
 }
 
 std::map<std::string, std::string> CacheManifest::ChangeReasons(const FileTimes& current) const {
+  // Both lists in path order: one walk over the two side by side.
+  static const FileTimes kNone;
+  const FileTimes& stored = files ? *files : kNone;
   std::map<std::string, std::string> out;
-  if (files) {
-    for (const auto& [path, stored] : *files) {
-      auto it = current.find(path);
-      if (it == current.end()) {
-        out.emplace(path, kReasonRemoved);
-      } else if (it->second != stored) {
-        out.emplace(path, kReasonModified);
-      }
+  auto was = stored.begin();
+  auto is = current.begin();
+  while (was != stored.end() || is != current.end()) {
+    if (is == current.end() || (was != stored.end() && was->first < is->first)) {
+      out.emplace_hint(out.end(), was->first, kReasonRemoved);
+      ++was;
+    } else if (was == stored.end() || is->first < was->first) {
+      out.emplace_hint(out.end(), is->first, kReasonAdded);
+      ++is;
+    } else {
+      if (was->second != is->second) out.emplace_hint(out.end(), was->first, kReasonModified);
+      ++was;
+      ++is;
     }
-  }
-  for (const auto& [path, time] : current) {
-    if (!files || !files->contains(path)) out.emplace(path, kReasonAdded);
   }
   return out;
 }

@@ -60,6 +60,20 @@ TEST(ManifestTest, ChangedFiles) {
   auto reasons = m.ChangeReasons({{"a", t3}, {"c", t3}});
   EXPECT_EQ(reasons, (std::map<std::string, std::string>{
                          {"a", kReasonModified}, {"b", kReasonRemoved}, {"c", kReasonAdded}}));
+  // Either list may run out first, with additions and removals between.
+  m.files = FileTimes{{"a", t1}, {"c", t1}, {"e", t1}};
+  EXPECT_EQ(m.ChangeReasons({{"b", t1}, {"c", t2}, {"d", t1}, {"f", t1}}),
+            (std::map<std::string, std::string>{{"a", kReasonRemoved},
+                                                {"b", kReasonAdded},
+                                                {"c", kReasonModified},
+                                                {"d", kReasonAdded},
+                                                {"e", kReasonRemoved},
+                                                {"f", kReasonAdded}}));
+  EXPECT_EQ(m.ChangeReasons({{"0", t1}}),
+            (std::map<std::string, std::string>{{"0", kReasonAdded},
+                                                {"a", kReasonRemoved},
+                                                {"c", kReasonRemoved},
+                                                {"e", kReasonRemoved}}));
   CacheManifest none;
   EXPECT_EQ(Sorted(none.ChangedFiles({{"x", t1}, {"y", t1}})),
             (std::vector<std::string>{"x", "y"}));
