@@ -604,7 +604,108 @@ class Reader final : public PrimitiveReader {
 
   template <class T, size_t I>
   static Status DecodeField(Reader& reader, uint8_t tag, T& record) {
-    return UpdateFieldAt<I>(record, [&](auto& field) { return reader.Decode(tag, field); });
+    return UpdateFieldAt<I>(record, [&](auto& field) -> Status {
+      if (reader.DecodeBuffered(tag, field)) return std::nullopt;
+      return reader.Decode(tag, field);
+    });
+  }
+
+  // Most fields of a record are a scalar, a text or an empty list or map,
+  // whole in the buffered bytes: those are read here as Decode reads them,
+  // without its dispatch. False, nothing read, for any other value and at
+  // the nesting limit.
+  template <class F>
+  bool DecodeBuffered(uint8_t tag, F& field) {
+    if (depth_ >= kMaxDepth) return false;
+    const size_t left = end_ - pos_;
+    if constexpr (kIsInteger<F>) {
+      switch (tag) {
+        case kTagInt64:
+          return BufferedInteger<uint64_t>(left, field);
+        case kTagInt32:
+          return BufferedInteger<uint32_t>(left, field);
+        case kTagInt16:
+          return BufferedInteger<uint16_t>(left, field);
+        case kTagInt8:
+          return BufferedInteger<uint8_t>(left, field);
+        default:
+          return false;
+      }
+    } else if constexpr (std::is_same_v<F, bool>) {
+      if (tag != kTagBool || left < 1) return false;
+      field = data_[pos_++] != 0;
+      return true;
+    } else if constexpr (kIsText<F>) {
+      if (tag != kTagString || BufferedLength(left) < 0) return false;
+      // The length is buffered whole: the text cannot fail.
+      (void)DecodeText(field);
+      return true;
+    } else if constexpr (std::is_same_v<F, std::shared_ptr<const std::string>> ||
+                         std::is_same_v<F, std::shared_ptr<std::string>>) {
+      // An empty text over an empty one keeps the text it has.
+      if (tag != kTagString || BufferedLength(left) != 0 || field == nullptr || !field->empty()) {
+        return false;
+      }
+      pos_ += 4;
+      return true;
+    } else if constexpr (VectorTraits<F>::value) {
+      // An empty list leaves the list empty.
+      if (tag == kTagList) {
+        if (BufferedCount(left, 0) != 0) return false;
+        pos_ += 4;
+      } else if (tag == kTagTypedArray) {
+        if (left < 1) return false;
+        const uint8_t element = data_[pos_];
+        size_t at = 1;
+        if (element == kTagStruct) {
+          if (left < 3) return false;
+          uint16_t id;
+          std::memcpy(&id, data_ + pos_ + 1, 2);
+          if (FindSchema(id) == nullptr) return false;
+          at = 3;
+        } else if (MinPayload(element, nullptr) == 0) {
+          return false;
+        }
+        if (BufferedCount(left, at) != 0) return false;
+        pos_ += at + 4;
+      } else {
+        return false;
+      }
+      field.clear();
+      return true;
+    } else if constexpr (TextMapTraits<F>::value) {
+      // An empty map adds nothing.
+      if (tag != kTagMap || BufferedCount(left, 0) != 0) return false;
+      pos_ += 4;
+      return true;
+    }
+    return false;
+  }
+  template <class U, class F>
+  bool BufferedInteger(size_t left, F& field) {
+    if (left < sizeof(U)) return false;
+    U bits;
+    std::memcpy(&bits, Data(), sizeof(U));
+    pos_ += sizeof(U);
+    using Int =
+        std::conditional_t<std::is_enum_v<F>, std::underlying_type<F>, std::type_identity<F>>::type;
+    field = static_cast<F>(static_cast<Int>(bits));
+    return true;
+  }
+  // The u32 length at the read position when it and its bytes are
+  // buffered, else -1.
+  int64_t BufferedLength(size_t left) const {
+    if (left < 4) return -1;
+    uint32_t n;
+    std::memcpy(&n, Data(), 4);
+    return left - 4 >= n ? int64_t{n} : -1;
+  }
+  // The u32 count `at` bytes past the read position when buffered, else -1.
+  int64_t BufferedCount(size_t left, size_t at) const {
+    if (left < at + 4) return -1;
+    uint32_t n;
+    std::memcpy(&n, Data() + at, 4);
+    return n;
   }
   template <class T, size_t... I>
   static constexpr auto FieldDecoders(std::index_sequence<I...>) {
