@@ -728,6 +728,10 @@ std::unique_ptr<Reader::FieldMap> Reader::BuildFieldMap(const Schema& schema,
       map->mismatch = mismatch.ToError();
     }
   }
+  map->in_order = map->slots.size() == local.size();
+  for (size_t i = 0; i < map->slots.size() && map->in_order; ++i) {
+    map->in_order = map->slots[i] == static_cast<int>(i);
+  }
   return map;
 }
 

@@ -177,6 +177,9 @@ class Reader final : public PrimitiveReader {
   struct FieldMap {
     std::vector<int> slots;  // per stream field: local field index, or -1
     Status mismatch;         // strict mode only
+    // Whether the stream holds every local field, in local order, and no
+    // other: the slots are 0, 1, 2 ...
+    bool in_order = false;
   };
   struct Schema {
     std::string name;
@@ -587,6 +590,12 @@ class Reader final : public PrimitiveReader {
     } else {
       const FieldMap& map = MapFor<T>(*schema);
       if (strict_ && map.mismatch) return map.mismatch;
+      if constexpr (kIntegerFields<T>) {
+        if (map.in_order && DecodeIntegersBuffered(target)) {
+          RecordLoaded<T>::Run(target);
+          return std::nullopt;
+        }
+      }
       static constexpr auto kDecoders =
           FieldDecoders<T>(std::make_index_sequence<BindingOf<T>::kFieldCount>{});
       for (size_t i = 0; i < map.slots.size(); ++i) {
@@ -600,6 +609,67 @@ class Reader final : public PrimitiveReader {
       RecordLoaded<T>::Run(target);
       return std::nullopt;
     }
+  }
+
+  // Whether every field of T is a plain integer member, as in a position.
+  template <class M>
+  struct PlainMember : std::false_type {};
+  template <class C, class V>
+  struct PlainMember<V C::*> : std::bool_constant<kIsInteger<V>> {};
+  template <class T, size_t... I>
+  static constexpr bool IntegerFieldsOf(std::index_sequence<I...>) {
+    using Members = std::remove_const_t<decltype(BindingOf<T>::kMembers)>;
+    return (PlainMember<std::tuple_element_t<I, Members>>::value && ...);
+  }
+  template <class T>
+  static constexpr bool kIntegerFields =
+      IntegerFieldsOf<T>(std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+
+  // A record of integer fields stored in local order with integer tags, its
+  // bytes buffered whole, read in one pass as the fields' decoders read it;
+  // false, nothing read, otherwise.
+  template <class T>
+  bool DecodeIntegersBuffered(T& target) {
+    if (depth_ >= kMaxDepth) return false;
+    size_t at = pos_;
+    const bool whole = [&]<size_t... I>(std::index_sequence<I...>) {
+      return (IntegerFieldAt(at, target.*std::get<I>(BindingOf<T>::kMembers)) && ...);
+    }
+    (std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+    if (!whole) return false;
+    pos_ = at;
+    [&]<size_t... I>(std::index_sequence<I...>) { (FieldLoaded<T>::Run(target, I), ...); }
+    (std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+    return true;
+  }
+  template <class F>
+  bool IntegerFieldAt(size_t& at, F& field) {
+    if (at == end_) return false;
+    const uint8_t tag = data_[at];
+    const size_t left = end_ - at - 1;
+    switch (tag) {
+      case kTagInt64:
+        return IntegerAt<uint64_t>(at, left, field);
+      case kTagInt32:
+        return IntegerAt<uint32_t>(at, left, field);
+      case kTagInt16:
+        return IntegerAt<uint16_t>(at, left, field);
+      case kTagInt8:
+        return IntegerAt<uint8_t>(at, left, field);
+      default:
+        return false;
+    }
+  }
+  template <class U, class F>
+  bool IntegerAt(size_t& at, size_t left, F& field) {
+    if (left < sizeof(U)) return false;
+    U bits;
+    std::memcpy(&bits, data_ + at + 1, sizeof(U));
+    at += 1 + sizeof(U);
+    using Int =
+        std::conditional_t<std::is_enum_v<F>, std::underlying_type<F>, std::type_identity<F>>::type;
+    field = static_cast<F>(static_cast<Int>(bits));
+    return true;
   }
 
   template <class T, size_t I>

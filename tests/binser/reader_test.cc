@@ -273,6 +273,24 @@ TEST_F(ReaderTest, IntegersTakeTheirWidthFromTheTagAndSignFromTheField) {
   EXPECT_EQ(w.u32, 255u);
 }
 
+TEST_F(ReaderTest, AnIntegerRecordWithAnotherTagReadsEachFieldAsAlone) {
+  const std::string schema = Table({Entry(1, "Widths", {"i32", "i64", "u8", "i16", "u32"})});
+  Widths w{1, 2, 3, 4, 5};
+  ASSERT_FALSE(Read(Plain(Join({schema, "0c 01 00", "05 07 00 00 00", Text("x"), "0b", "0a 01",
+                                "04 09 00 00 00 00 00 00 00"})),
+                    w));
+  EXPECT_EQ(w.i32, 7);
+  EXPECT_EQ(w.i64, 2);  // a text is dropped
+  EXPECT_EQ(w.u8, 0);   // nil zeroes
+  EXPECT_EQ(w.i16, 4);  // a flag is dropped
+  EXPECT_EQ(w.u32, 9u);
+  // Cut off inside the last field.
+  EXPECT_NE(ReadError(Plain(Join({schema, "0c 01 00", "05 07 00 00 00", "05 01 00 00 00", "07 01",
+                                  "06 01 00", "05 01 00"})),
+                      w),
+            "(no error)");
+}
+
 TEST_F(ReaderTest, NilZeroesANestedRecordMapsAddAndListsReplace) {
   Nest n{Pt{5}, {1, 2}};
   ASSERT_FALSE(Read(Plain(Join({Table({Entry(1, "Nest", {"a", "b"})}), "0c 01 00 0b",
