@@ -445,136 +445,140 @@ constexpr std::array<uint8_t, 256> kFixedPayload = [] {
   return sizes;
 }();
 
+// Passes values in buffered bytes with the read position in a register: a
+// member position would be stored and loaded again around every byte read,
+// as a byte may alias it.
+class BufferedSkip {
+ public:
+  BufferedSkip(const uint8_t* end, const std::vector<int>& field_counts)
+      : end_(end), field_counts_(field_counts) {}
+
+  // The byte after the tagged value at p, nested `depth` deep; null when it
+  // cannot pass it.
+  [[gnu::always_inline]] const uint8_t* Value(const uint8_t* p, int depth) const {
+    if (depth > kMaxDepth || p == end_) return nullptr;
+    const uint8_t tag = *p++;
+    // Scalars and texts, most values, are passed here without a call.
+    if (const size_t n = kFixedPayload[tag]; n != 0 || tag == kTagNil)
+      return Has(p, n) ? p + n : nullptr;
+    if (tag == kTagString || tag == kTagBytes) return Text(p);
+    return Body(p, tag, depth);
+  }
+
+  // The byte after the value of `tag` whose bytes start at p.
+  const uint8_t* Body(const uint8_t* p, uint8_t tag, int depth) const {
+    switch (tag) {
+      case kTagMap: {
+        if (!Has(p, 4)) return nullptr;
+        for (uint32_t i = U32(p); i > 0; --i) {
+          if (!Has(p, 2)) return nullptr;
+          const uint16_t key = U16(p);
+          if (!Has(p, key)) return nullptr;
+          p = Value(p + key, depth + 1);
+          if (p == nullptr) return nullptr;
+        }
+        return p;
+      }
+      case kTagList: {
+        if (!Has(p, 4)) return nullptr;
+        for (uint32_t i = U32(p); i > 0; --i) {
+          p = Value(p, depth + 1);
+          if (p == nullptr) return nullptr;
+        }
+        return p;
+      }
+      case kTagString:
+      case kTagBytes:
+        return Text(p);
+      case kTagStruct: {
+        if (!Has(p, 2)) return nullptr;
+        const int count = Fields(U16(p));
+        for (int i = 0; i < count; ++i) {
+          p = Value(p, depth + 1);
+          if (p == nullptr) return nullptr;
+        }
+        return count < 0 ? nullptr : p;
+      }
+      case kTagInterface:
+        p = Value(p, depth + 1);
+        return p == nullptr ? nullptr : Value(p, depth + 1);
+      case kTagTypedArray:
+        return TypedArray(p, depth);
+      default: {
+        const size_t n = kFixedPayload[tag];
+        if (n == 0 && tag != kTagNil) return nullptr;
+        return Has(p, n) ? p + n : nullptr;
+      }
+    }
+  }
+
+ private:
+  bool Has(const uint8_t* p, uint64_t n) const { return static_cast<uint64_t>(end_ - p) >= n; }
+  static uint16_t U16(const uint8_t*& p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    p += 2;
+    return v;
+  }
+  static uint32_t U32(const uint8_t*& p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    p += 4;
+    return v;
+  }
+  int Fields(uint16_t id) const { return id < field_counts_.size() ? field_counts_[id] : -1; }
+  // A u32 length and its bytes.
+  const uint8_t* Text(const uint8_t* p) const {
+    if (!Has(p, 4)) return nullptr;
+    const uint32_t n = U32(p);
+    return Has(p, n) ? p + n : nullptr;
+  }
+
+  const uint8_t* TypedArray(const uint8_t* p, int depth) const {
+    if (!Has(p, 1)) return nullptr;
+    const uint8_t element = *p++;
+    if (element == kTagStruct) {
+      if (!Has(p, 6)) return nullptr;
+      const int count = Fields(U16(p));
+      if (count < 0) return nullptr;
+      const uint32_t elements = U32(p);
+      // Elements without fields take no bytes but are bounded as if one.
+      if (count == 0) return Has(p, elements) ? p : nullptr;
+      for (uint32_t i = elements; i > 0; --i) {
+        for (int f = 0; f < count; ++f) {
+          p = Value(p, depth + 1);
+          if (p == nullptr) return nullptr;
+        }
+      }
+      return p;
+    }
+    if (element == kTagString) {
+      if (!Has(p, 4)) return nullptr;
+      for (uint32_t i = U32(p); i > 0; --i) {
+        p = Text(p);
+        if (p == nullptr) return nullptr;
+      }
+      return p;
+    }
+    // The payload of every other element is its fixed size.
+    const uint64_t each = kFixedPayload[element];
+    if (each == 0 || !Has(p, 4)) return nullptr;
+    const uint64_t n = uint64_t{U32(p)} * each;
+    return Has(p, n) ? p + n : nullptr;
+  }
+
+  const uint8_t* end_;
+  const std::vector<int>& field_counts_;
+};
+
 }  // namespace
 
 bool Reader::SkipInMemory(uint8_t tag, int depth) {
   if (depth > kMaxDepth) return false;
-  auto has = [this](uint64_t n) { return end_ - pos_ >= n; };
-  auto u16 = [this] {
-    uint16_t v;
-    std::memcpy(&v, data_ + pos_, 2);
-    pos_ += 2;
-    return v;
-  };
-  auto u32 = [this] {
-    uint32_t v;
-    std::memcpy(&v, data_ + pos_, 4);
-    pos_ += 4;
-    return v;
-  };
-  auto fields = [this](uint16_t id) { return id < field_counts_.size() ? field_counts_[id] : -1; };
-  auto value = [&](int at) {
-    if (at > kMaxDepth || !has(1)) return false;
-    const uint8_t t = data_[pos_];
-    // Scalars and texts, most values, are passed here without a call.
-    if (const size_t n = kFixedPayload[t]; n != 0 || t == kTagNil) {
-      if (!has(1 + n)) return false;
-      pos_ += 1 + n;
-      return true;
-    }
-    if (t == kTagString || t == kTagBytes) {
-      if (!has(5)) return false;
-      uint32_t length;
-      std::memcpy(&length, data_ + pos_ + 1, 4);
-      if (!has(uint64_t{5} + length)) return false;
-      pos_ += size_t{5} + length;
-      return true;
-    }
-    ++pos_;
-    return SkipInMemory(t, at);
-  };
-  switch (tag) {
-    case kTagMap: {
-      if (!has(4)) return false;
-      for (uint32_t i = u32(); i > 0; --i) {
-        if (!has(2)) return false;
-        const uint16_t key = u16();
-        if (!has(key)) return false;
-        pos_ += key;
-        if (!value(depth + 1)) return false;
-      }
-      return true;
-    }
-    case kTagList: {
-      if (!has(4)) return false;
-      for (uint32_t i = u32(); i > 0; --i) {
-        if (!value(depth + 1)) return false;
-      }
-      return true;
-    }
-    case kTagString:
-    case kTagBytes: {
-      if (!has(4)) return false;
-      const uint32_t n = u32();
-      if (!has(n)) return false;
-      pos_ += n;
-      return true;
-    }
-    case kTagInt64:
-    case kTagFloat64:
-    case kTagInt32:
-    case kTagFloat32:
-    case kTagInt16:
-    case kTagInt8:
-    case kTagBool: {
-      const size_t n = tag == kTagInt64 || tag == kTagFloat64   ? 8
-                       : tag == kTagInt32 || tag == kTagFloat32 ? 4
-                       : tag == kTagInt16                       ? 2
-                                                                : 1;
-      if (!has(n)) return false;
-      pos_ += n;
-      return true;
-    }
-    case kTagNil:
-      return true;
-    case kTagStruct: {
-      if (!has(2)) return false;
-      const int count = fields(u16());
-      if (count < 0) return false;
-      for (int i = 0; i < count; ++i) {
-        if (!value(depth + 1)) return false;
-      }
-      return true;
-    }
-    case kTagInterface:
-      return value(depth + 1) && value(depth + 1);
-    case kTagTypedArray: {
-      if (!has(1)) return false;
-      const uint8_t element = data_[pos_++];
-      if (element == kTagStruct) {
-        if (!has(6)) return false;
-        const int count = fields(u16());
-        if (count < 0) return false;
-        const uint32_t elements = u32();
-        // Elements without fields take no bytes but are bounded as if one.
-        if (count == 0) return elements <= end_ - pos_;
-        for (uint32_t i = elements; i > 0; --i) {
-          for (int f = 0; f < count; ++f) {
-            if (!value(depth + 1)) return false;
-          }
-        }
-        return true;
-      }
-      if (element == kTagString) {
-        if (!has(4)) return false;
-        for (uint32_t i = u32(); i > 0; --i) {
-          if (!has(4)) return false;
-          const uint32_t n = u32();
-          if (!has(n)) return false;
-          pos_ += n;
-        }
-        return true;
-      }
-      const uint64_t each = MinPayload(element, nullptr);
-      if (each == 0 || !has(4)) return false;
-      const uint64_t n = uint64_t{u32()} * each;
-      if (!has(n)) return false;
-      pos_ += n;
-      return true;
-    }
-    default:
-      return false;
-  }
+  const uint8_t* passed = BufferedSkip(data_ + end_, field_counts_).Body(data_ + pos_, tag, depth);
+  if (passed == nullptr) return false;
+  pos_ = static_cast<size_t>(passed - data_);
+  return true;
 }
 
 Status Reader::SkipValue() {
@@ -723,6 +727,10 @@ std::unique_ptr<Reader::FieldMap> Reader::BuildFieldMap(const Schema& schema,
     if (!mismatch.stream_only.empty() || !mismatch.local_only.empty()) {
       map->mismatch = mismatch.ToError();
     }
+  }
+  map->in_order = map->slots.size() == local.size();
+  for (size_t i = 0; i < map->slots.size() && map->in_order; ++i) {
+    map->in_order = map->slots[i] == static_cast<int>(i);
   }
   return map;
 }

@@ -177,6 +177,9 @@ class Reader final : public PrimitiveReader {
   struct FieldMap {
     std::vector<int> slots;  // per stream field: local field index, or -1
     Status mismatch;         // strict mode only
+    // Whether the stream holds every local field, in local order, and no
+    // other: the slots are 0, 1, 2 ...
+    bool in_order = false;
   };
   struct Schema {
     std::string name;
@@ -587,6 +590,12 @@ class Reader final : public PrimitiveReader {
     } else {
       const FieldMap& map = MapFor<T>(*schema);
       if (strict_ && map.mismatch) return map.mismatch;
+      if constexpr (kIntegerFields<T>) {
+        if (map.in_order && DecodeIntegersBuffered(target)) {
+          RecordLoaded<T>::Run(target);
+          return std::nullopt;
+        }
+      }
       static constexpr auto kDecoders =
           FieldDecoders<T>(std::make_index_sequence<BindingOf<T>::kFieldCount>{});
       for (size_t i = 0; i < map.slots.size(); ++i) {
@@ -602,9 +611,171 @@ class Reader final : public PrimitiveReader {
     }
   }
 
+  // Whether every field of T is a plain integer member, as in a position.
+  template <class M>
+  struct PlainMember : std::false_type {};
+  template <class C, class V>
+  struct PlainMember<V C::*> : std::bool_constant<kIsInteger<V>> {};
+  template <class T, size_t... I>
+  static constexpr bool IntegerFieldsOf(std::index_sequence<I...>) {
+    using Members = std::remove_const_t<decltype(BindingOf<T>::kMembers)>;
+    return (PlainMember<std::tuple_element_t<I, Members>>::value && ...);
+  }
+  template <class T>
+  static constexpr bool kIntegerFields =
+      IntegerFieldsOf<T>(std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+
+  // A record of integer fields stored in local order with integer tags, its
+  // bytes buffered whole, read in one pass as the fields' decoders read it;
+  // false, nothing read, otherwise.
+  template <class T>
+  bool DecodeIntegersBuffered(T& target) {
+    if (depth_ >= kMaxDepth) return false;
+    size_t at = pos_;
+    const bool whole = [&]<size_t... I>(std::index_sequence<I...>) {
+      return (IntegerFieldAt(at, target.*std::get<I>(BindingOf<T>::kMembers)) && ...);
+    }
+    (std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+    if (!whole) return false;
+    pos_ = at;
+    [&]<size_t... I>(std::index_sequence<I...>) { (FieldLoaded<T>::Run(target, I), ...); }
+    (std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+    return true;
+  }
+  template <class F>
+  bool IntegerFieldAt(size_t& at, F& field) {
+    if (at == end_) return false;
+    const uint8_t tag = data_[at];
+    const size_t left = end_ - at - 1;
+    switch (tag) {
+      case kTagInt64:
+        return IntegerAt<uint64_t>(at, left, field);
+      case kTagInt32:
+        return IntegerAt<uint32_t>(at, left, field);
+      case kTagInt16:
+        return IntegerAt<uint16_t>(at, left, field);
+      case kTagInt8:
+        return IntegerAt<uint8_t>(at, left, field);
+      default:
+        return false;
+    }
+  }
+  template <class U, class F>
+  bool IntegerAt(size_t& at, size_t left, F& field) {
+    if (left < sizeof(U)) return false;
+    U bits;
+    std::memcpy(&bits, data_ + at + 1, sizeof(U));
+    at += 1 + sizeof(U);
+    using Int =
+        std::conditional_t<std::is_enum_v<F>, std::underlying_type<F>, std::type_identity<F>>::type;
+    field = static_cast<F>(static_cast<Int>(bits));
+    return true;
+  }
+
   template <class T, size_t I>
   static Status DecodeField(Reader& reader, uint8_t tag, T& record) {
-    return UpdateFieldAt<I>(record, [&](auto& field) { return reader.Decode(tag, field); });
+    return UpdateFieldAt<I>(record, [&](auto& field) -> Status {
+      if (reader.DecodeBuffered(tag, field)) return std::nullopt;
+      return reader.Decode(tag, field);
+    });
+  }
+
+  // Most fields of a record are a scalar, a text or an empty list or map,
+  // whole in the buffered bytes: those are read here as Decode reads them,
+  // without its dispatch. False, nothing read, for any other value and at
+  // the nesting limit.
+  template <class F>
+  bool DecodeBuffered(uint8_t tag, F& field) {
+    if (depth_ >= kMaxDepth) return false;
+    const size_t left = end_ - pos_;
+    if constexpr (kIsInteger<F>) {
+      switch (tag) {
+        case kTagInt64:
+          return BufferedInteger<uint64_t>(left, field);
+        case kTagInt32:
+          return BufferedInteger<uint32_t>(left, field);
+        case kTagInt16:
+          return BufferedInteger<uint16_t>(left, field);
+        case kTagInt8:
+          return BufferedInteger<uint8_t>(left, field);
+        default:
+          return false;
+      }
+    } else if constexpr (std::is_same_v<F, bool>) {
+      if (tag != kTagBool || left < 1) return false;
+      field = data_[pos_++] != 0;
+      return true;
+    } else if constexpr (kIsText<F>) {
+      if (tag != kTagString || BufferedLength(left) < 0) return false;
+      // The length is buffered whole: the text cannot fail.
+      (void)DecodeText(field);
+      return true;
+    } else if constexpr (std::is_same_v<F, std::shared_ptr<const std::string>> ||
+                         std::is_same_v<F, std::shared_ptr<std::string>>) {
+      // An empty text over an empty one keeps the text it has.
+      if (tag != kTagString || BufferedLength(left) != 0 || field == nullptr || !field->empty()) {
+        return false;
+      }
+      pos_ += 4;
+      return true;
+    } else if constexpr (VectorTraits<F>::value) {
+      // An empty list leaves the list empty.
+      if (tag == kTagList) {
+        if (BufferedCount(left, 0) != 0) return false;
+        pos_ += 4;
+      } else if (tag == kTagTypedArray) {
+        if (left < 1) return false;
+        const uint8_t element = data_[pos_];
+        size_t at = 1;
+        if (element == kTagStruct) {
+          if (left < 3) return false;
+          uint16_t id;
+          std::memcpy(&id, data_ + pos_ + 1, 2);
+          if (FindSchema(id) == nullptr) return false;
+          at = 3;
+        } else if (MinPayload(element, nullptr) == 0) {
+          return false;
+        }
+        if (BufferedCount(left, at) != 0) return false;
+        pos_ += at + 4;
+      } else {
+        return false;
+      }
+      field.clear();
+      return true;
+    } else if constexpr (TextMapTraits<F>::value) {
+      // An empty map adds nothing.
+      if (tag != kTagMap || BufferedCount(left, 0) != 0) return false;
+      pos_ += 4;
+      return true;
+    }
+    return false;
+  }
+  template <class U, class F>
+  bool BufferedInteger(size_t left, F& field) {
+    if (left < sizeof(U)) return false;
+    U bits;
+    std::memcpy(&bits, Data(), sizeof(U));
+    pos_ += sizeof(U);
+    using Int =
+        std::conditional_t<std::is_enum_v<F>, std::underlying_type<F>, std::type_identity<F>>::type;
+    field = static_cast<F>(static_cast<Int>(bits));
+    return true;
+  }
+  // The u32 length at the read position when it and its bytes are
+  // buffered, else -1.
+  int64_t BufferedLength(size_t left) const {
+    if (left < 4) return -1;
+    uint32_t n;
+    std::memcpy(&n, Data(), 4);
+    return left - 4 >= n ? int64_t{n} : -1;
+  }
+  // The u32 count `at` bytes past the read position when buffered, else -1.
+  int64_t BufferedCount(size_t left, size_t at) const {
+    if (left < at + 4) return -1;
+    uint32_t n;
+    std::memcpy(&n, Data() + at, 4);
+    return n;
   }
   template <class T, size_t... I>
   static constexpr auto FieldDecoders(std::index_sequence<I...>) {

@@ -71,6 +71,20 @@ struct Bytes {
   X(maybe, "maybe")     \
   X(plain, "plain")
 
+struct Empties {
+  std::vector<int32_t> list;
+  std::vector<Pt> points;
+  std::map<std::string, int32_t> map;
+  std::shared_ptr<const std::string> doc;
+  std::string text;
+};
+#define EMPTIES_FIELDS(X) \
+  X(list, "list")         \
+  X(points, "points")     \
+  X(map, "map")           \
+  X(doc, "doc")           \
+  X(text, "text")
+
 // Two versions of one stored record under one schema name.
 struct EvolvedOld {
   int32_t a = 0;
@@ -108,6 +122,7 @@ PHPQ_BINSER_RECORD(testing::Nest, "Nest", NEST_FIELDS);
 PHPQ_BINSER_RECORD(testing::Widths, "Widths", WIDTHS_FIELDS);
 PHPQ_BINSER_RECORD(testing::Kinds, "Kinds", KINDS_FIELDS);
 PHPQ_BINSER_RECORD(testing::Bytes, "Bytes", BYTES_FIELDS);
+PHPQ_BINSER_RECORD(testing::Empties, "Empties", EMPTIES_FIELDS);
 PHPQ_BINSER_RECORD(testing::EvolvedOld, "Evolved", EVOLVED_OLD_FIELDS);
 PHPQ_BINSER_RECORD(testing::EvolvedNew, "Evolved", EVOLVED_NEW_FIELDS);
 PHPQ_BINSER_RECORD(testing::Reordered, "Evolved", REORDERED_FIELDS);
@@ -258,6 +273,24 @@ TEST_F(ReaderTest, IntegersTakeTheirWidthFromTheTagAndSignFromTheField) {
   EXPECT_EQ(w.u32, 255u);
 }
 
+TEST_F(ReaderTest, AnIntegerRecordWithAnotherTagReadsEachFieldAsAlone) {
+  const std::string schema = Table({Entry(1, "Widths", {"i32", "i64", "u8", "i16", "u32"})});
+  Widths w{1, 2, 3, 4, 5};
+  ASSERT_FALSE(Read(Plain(Join({schema, "0c 01 00", "05 07 00 00 00", Text("x"), "0b", "0a 01",
+                                "04 09 00 00 00 00 00 00 00"})),
+                    w));
+  EXPECT_EQ(w.i32, 7);
+  EXPECT_EQ(w.i64, 2);  // a text is dropped
+  EXPECT_EQ(w.u8, 0);   // nil zeroes
+  EXPECT_EQ(w.i16, 4);  // a flag is dropped
+  EXPECT_EQ(w.u32, 9u);
+  // Cut off inside the last field.
+  EXPECT_NE(ReadError(Plain(Join({schema, "0c 01 00", "05 07 00 00 00", "05 01 00 00 00", "07 01",
+                                  "06 01 00", "05 01 00"})),
+                      w),
+            "(no error)");
+}
+
 TEST_F(ReaderTest, NilZeroesANestedRecordMapsAddAndListsReplace) {
   Nest n{Pt{5}, {1, 2}};
   ASSERT_FALSE(Read(Plain(Join({Table({Entry(1, "Nest", {"a", "b"})}), "0c 01 00 0b",
@@ -287,6 +320,50 @@ TEST_F(ReaderTest, UnsuitableTagsAreDropped) {
   EXPECT_EQ(k.list, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_FALSE(k.type);
   EXPECT_EQ(k.last, 7);
+}
+
+TEST_F(ReaderTest, EmptyFieldValuesClearListsAddNothingToMapsAndKeepAnEmptyText) {
+  const std::string schema =
+      Table({Entry(1, "Empties", {"list", "points", "map", "doc", "text"}), Entry(2, "Pt", {"x"})});
+  const auto filled = [] {
+    Empties e;
+    e.list = {1};
+    e.points = {Pt{2}};
+    e.map = {{"keep", 1}};
+    e.doc = std::make_shared<const std::string>();
+    e.text = "old";
+    return e;
+  };
+  for (const std::string list : {"02 00 00 00 00", "10 05 00 00 00 00"}) {
+    SCOPED_TRACE(list);
+    Empties e = filled();
+    const auto* doc = e.doc.get();
+    ASSERT_FALSE(Read(Plain(Join({schema, "0c 01 00", list, "10 0c 02 00 00 00 00 00",
+                                  "01 00 00 00 00", Text(""), Text("")})),
+                      e));
+    EXPECT_TRUE(e.list.empty());
+    EXPECT_TRUE(e.points.empty());
+    EXPECT_EQ(e.map, (std::map<std::string, int32_t>{{"keep", 1}}));
+    EXPECT_EQ(e.doc.get(), doc);
+    EXPECT_EQ(e.text, "");
+  }
+  // An empty text over a text replaces it.
+  Empties e = filled();
+  e.doc = std::make_shared<const std::string>("old");
+  ASSERT_FALSE(Read(Plain(Join({schema, "0c 01 00", "02 00 00 00 00", "02 00 00 00 00",
+                                "01 00 00 00 00", Text(""), Text("")})),
+                    e));
+  ASSERT_NE(e.doc, nullptr);
+  EXPECT_EQ(*e.doc, "");
+  // An empty list of an unknown record or element fails as a filled one.
+  e = filled();
+  EXPECT_EQ(
+      ReadError(Plain(Join({schema, "0c 01 00", "02 00 00 00 00", "10 0c 09 00 00 00 00 00"})), e),
+      "binser: field \"points\" of \"Empties\": binser: unknown schema ID 9 in typed array");
+  e = filled();
+  EXPECT_EQ(ReadError(Plain(Join({schema, "0c 01 00", "10 0b 00 00 00 00"})), e),
+            "binser: field \"list\" of \"Empties\": binser: unsupported typed-array element tag "
+            "0x0b");
 }
 
 TEST_F(ReaderTest, EmptyByteListReadsAbsent) {
