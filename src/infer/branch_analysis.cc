@@ -1,6 +1,7 @@
 #include "infer/branch_analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -44,20 +45,21 @@ class ScratchNames {
   NameSet* set_;
 };
 
-bool IsDeclaration(const ast::Node* n) {
-  switch (n->node_type) {
-    case NodeType::StmtClass:
-    case NodeType::StmtInterface:
-    case NodeType::StmtTrait:
-    case NodeType::StmtEnum:
-    case NodeType::StmtFunction:
-    case NodeType::StmtClassMethod:
-    case NodeType::ExprClosure:
-    case NodeType::ExprArrowFunction:
-      return true;
-    default:
-      return false;
+// The types whose bodies the walks of assigned names do not enter, as a
+// table: asked of every node those walks pass.
+constexpr std::array<bool, 256> kDeclarationTypes = [] {
+  std::array<bool, 256> table{};
+  for (const NodeType t : {NodeType::StmtClass, NodeType::StmtInterface, NodeType::StmtTrait,
+                           NodeType::StmtEnum, NodeType::StmtFunction, NodeType::StmtClassMethod,
+                           NodeType::ExprClosure, NodeType::ExprArrowFunction}) {
+    table[static_cast<size_t>(t)] = true;
   }
+  return table;
+}();
+
+inline bool IsDeclaration(const ast::Node* n) {
+  const auto t = static_cast<size_t>(n->node_type);
+  return t < kDeclarationTypes.size() && kDeclarationTypes[t];
 }
 
 // Left and right operand of the four short-circuit operators.
