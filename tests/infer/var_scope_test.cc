@@ -88,11 +88,18 @@ TEST(VarScopeTest, TypeMapMatchesFoldedNamesAtAnySize) {
     EXPECT_EQ(S(*map.Get("été")), "float");
     EXPECT_EQ(map.Get("ke"), nullptr);
     EXPECT_EQ(map.Get("keyx"), nullptr);
+    // Names of one length, first and last letter, and an ASCII entry
+    // asked for in a spelling that is not.
+    map.Set("abc", T("int"));
+    map.Set("key2", T("bool"));
+    EXPECT_EQ(map.Get("axc"), nullptr);
+    EXPECT_EQ(S(*map.Get("ABC")), "int");
+    EXPECT_EQ(S(*map.Get("\u212AEY2")), "bool");
     if (extra > 0) EXPECT_EQ(S(*map.Get("V39")), "bool");
     map.Set("kEY", T("null"));
     EXPECT_EQ(map.Entries()[1].name, "\u212Aey");
     EXPECT_EQ(S(map.Entries()[1].type), "null");
-    EXPECT_EQ(map.Len(), 3 + extra);
+    EXPECT_EQ(map.Len(), 5 + extra);
 
     TypeMap copy = map;
     copy.Set("new", T("int"));
