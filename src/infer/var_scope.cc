@@ -82,7 +82,7 @@ VarScope::Found Lookup(const VarScope* scope, std::string_view key,
   std::optional<TypeMap::Probe> probe;
   for (const VarScope* s = scope; s != nullptr; s = s->Parent()) {
     const TypeMap* m = (s->*map)();
-    if (m == nullptr) continue;
+    if (m == nullptr || m->Empty()) continue;
     if (!probe) probe.emplace(key);
     if (const Type* t = m->Get(*probe)) return {*t, true};
   }
@@ -179,7 +179,13 @@ VarScopeLease NewVarScope(VarScope* parent) {
 void ReleaseVarScope(VarScope* scope) {
   if (scope == nullptr) return;
   std::unique_ptr<VarScope> owned(scope);
-  if (scope->vars_.Len() > kMaxPooledVars) return;
+  const auto large = [](const std::unique_ptr<TypeMap>& map) {
+    return map != nullptr && map->Len() > kMaxPooledVars;
+  };
+  if (scope->vars_.Len() > kMaxPooledVars || large(scope->narrowed_) || large(scope->assigned_) ||
+      large(scope->refs_)) {
+    return;
+  }
   owned->Reset();
   Pool().Keep(std::move(owned));
 }
@@ -189,9 +195,11 @@ size_t PooledVarScopes() { return Pool().Size(); }
 void VarScope::Reset() {
   parent_ = nullptr;
   vars_.Clear();
-  narrowed_.reset();
-  assigned_.reset();
-  refs_.reset();
+  // A pooled scope keeps its maps, cleared, with their room: forks copy
+  // into them again.
+  if (narrowed_ != nullptr) narrowed_->Clear();
+  if (assigned_ != nullptr) assigned_->Clear();
+  if (refs_ != nullptr) refs_->Clear();
 }
 
 void VarScope::SetVar(std::string_view name, Type type) {
@@ -215,7 +223,7 @@ bool VarScope::IsRef(std::string_view name) const {
   // Most scopes mark no reference at all.
   std::optional<TypeMap::Probe> probe;
   for (const VarScope* s = this; s != nullptr; s = s->parent_) {
-    if (s->refs_ == nullptr) continue;
+    if (s->refs_ == nullptr || s->refs_->Empty()) continue;
     if (!probe) probe.emplace(NoDollar(name));
     if (s->refs_->Get(*probe) != nullptr) return true;
   }
@@ -240,7 +248,9 @@ VarScope::Found VarScope::GetAssignedProp(std::string_view key) const {
   return Lookup(this, key, &VarScope::AssignedProps);
 }
 
-void VarScope::ClearNarrowedProps() { narrowed_.reset(); }
+void VarScope::ClearNarrowedProps() {
+  if (narrowed_ != nullptr) narrowed_->Clear();
+}
 
 VarScopeLease VarScope::ForkScope() const {
   VarScopeLease fork = NewVarScope(parent_);

@@ -92,7 +92,7 @@ class VarScope {
 
   VarScope* Parent() const { return parent_; }
   const TypeMap& Vars() const { return vars_; }
-  // Null while nothing was written.
+  // Null or empty while nothing was written.
   const TypeMap* NarrowedProps() const { return narrowed_.get(); }
   const TypeMap* AssignedProps() const { return assigned_.get(); }
   const TypeMap* RefVars() const { return refs_.get(); }
@@ -134,8 +134,8 @@ class VarScope {
 
 // A scope from this thread's pool, empty, with the given parent.
 VarScopeLease NewVarScope(VarScope* parent);
-// Back to the pool (null ignored); a scope with more than kMaxPooledVars
-// variables is freed instead.
+// Back to the pool (null ignored); a scope with a map of more than
+// kMaxPooledVars entries is freed instead.
 void ReleaseVarScope(VarScope* scope);
 inline constexpr int64_t kMaxPooledVars = 16384;
 
