@@ -1,6 +1,7 @@
 #include "infer/branch_analysis.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 
@@ -44,20 +45,21 @@ class ScratchNames {
   NameSet* set_;
 };
 
-bool IsDeclaration(const ast::Node* n) {
-  switch (n->node_type) {
-    case NodeType::StmtClass:
-    case NodeType::StmtInterface:
-    case NodeType::StmtTrait:
-    case NodeType::StmtEnum:
-    case NodeType::StmtFunction:
-    case NodeType::StmtClassMethod:
-    case NodeType::ExprClosure:
-    case NodeType::ExprArrowFunction:
-      return true;
-    default:
-      return false;
+// The types whose bodies the walks of assigned names do not enter, as a
+// table: asked of every node those walks pass.
+constexpr std::array<bool, 256> kDeclarationTypes = [] {
+  std::array<bool, 256> table{};
+  for (const NodeType t : {NodeType::StmtClass, NodeType::StmtInterface, NodeType::StmtTrait,
+                           NodeType::StmtEnum, NodeType::StmtFunction, NodeType::StmtClassMethod,
+                           NodeType::ExprClosure, NodeType::ExprArrowFunction}) {
+    table[static_cast<size_t>(t)] = true;
   }
+  return table;
+}();
+
+inline bool IsDeclaration(const ast::Node* n) {
+  const auto t = static_cast<size_t>(n->node_type);
+  return t < kDeclarationTypes.size() && kDeclarationTypes[t];
 }
 
 // Left and right operand of the four short-circuit operators.
@@ -182,21 +184,47 @@ const ast::NodeList* ClauseStatements(const ast::Node* clause) {
 
 }  // namespace
 
+int32_t NameSet::Find(std::string_view name) const {
+  if (names_.size() >= kIndexedFrom) {
+    const int32_t* i = index_.Get(name);
+    return i != nullptr ? *i : -1;
+  }
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
 bool NameSet::Add(std::string_view name) {
-  if (!index_.Set(name, static_cast<int32_t>(names_.size()), false)) return false;
-  names_.push_back(name);
-  counts_.push_back(0);
+  if (Find(name) >= 0) return false;
+  Append(name);
   return true;
 }
 
+void NameSet::Append(std::string_view name) {
+  names_.push_back(name);
+  counts_.push_back(0);
+  if (names_.size() == kIndexedFrom) {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      index_.Set(names_[i], static_cast<int32_t>(i), false);
+    }
+  } else if (names_.size() > kIndexedFrom) {
+    index_.Set(name, static_cast<int32_t>(names_.size() - 1), false);
+  }
+}
+
 void NameSet::Increment(std::string_view name) {
-  Add(name);
-  ++counts_[*index_.Get(name)];
+  int32_t i = Find(name);
+  if (i < 0) {
+    Append(name);
+    i = static_cast<int32_t>(names_.size() - 1);
+  }
+  ++counts_[static_cast<size_t>(i)];
 }
 
 int64_t NameSet::Count(std::string_view name) const {
-  const int32_t* i = index_.Get(name);
-  return i ? counts_[*i] : 0;
+  const int32_t i = Find(name);
+  return i >= 0 ? counts_[static_cast<size_t>(i)] : 0;
 }
 
 void NameSet::Clear() {
@@ -204,12 +232,14 @@ void NameSet::Clear() {
     *this = NameSet();
     return;
   }
-  // A few names in a table grown by a larger set: deleting them is cheaper
-  // than wiping the table.
-  if (names_.size() * 8 < index_.TableLength()) {
-    for (std::string_view name : names_) index_.Delete(name);
-  } else if (!names_.empty()) {
-    index_.Reset();
+  // A set below kIndexedFrom left the index empty. A few names in a table
+  // grown by a larger set: deleting them is cheaper than wiping the table.
+  if (names_.size() >= kIndexedFrom) {
+    if (names_.size() * 8 < index_.TableLength()) {
+      for (std::string_view name : names_) index_.Delete(name);
+    } else {
+      index_.Reset();
+    }
   }
   names_.clear();
   counts_.clear();

@@ -19,7 +19,7 @@ class NameSet {
   // Adds the name with count 0 when missing; true when it was new.
   bool Add(std::string_view name);
   void Increment(std::string_view name);
-  bool Contains(std::string_view name) const { return index_.Contains(name); }
+  bool Contains(std::string_view name) const { return Find(name) >= 0; }
   int64_t Count(std::string_view name) const;
   bool Empty() const { return names_.empty(); }
   const std::vector<std::string_view>& Names() const { return names_; }
@@ -27,6 +27,14 @@ class NameSet {
   void Clear();
 
  private:
+  // Most sets hold a few names, which a look along the list finds sooner
+  // than a hash; the index holds every name from this many on.
+  static constexpr size_t kIndexedFrom = 8;
+  // The name's place in names_, or -1.
+  int32_t Find(std::string_view name) const;
+  // Adds a name the set does not hold.
+  void Append(std::string_view name);
+
   containers::HashMap<std::string_view, int32_t> index_;
   std::vector<std::string_view> names_;
   std::vector<int64_t> counts_;

@@ -21,7 +21,7 @@ bool HasScope(const std::vector<ScopePair>& pairs, std::string_view scope, std::
   return false;
 }
 
-void AddScope(std::vector<ScopePair>& pairs, const std::string& scope, const std::string& ns) {
+void AddScope(std::vector<ScopePair>& pairs, std::string_view scope, std::string_view ns) {
   if (scope.empty() && ns.empty()) return;
   if (!HasScope(pairs, scope, ns)) pairs.push_back({scope, ns});
 }
@@ -183,6 +183,7 @@ bool MayHoldNames(const Type& type) {
 std::vector<ScopePair> DeclarationScopes(const Symbol* symbol) {
   std::vector<ScopePair> pairs;
   if (symbol == nullptr) return pairs;
+  pairs.reserve(3);  // at most one of each kind below
   if (!symbol->type_alias_scope().empty())
     AddScope(pairs, symbol->type_alias_scope(), symbol->namespace_name);
   if (symbol->kind == SymbolKind::kFunction || symbol->kind == SymbolKind::kMethod)

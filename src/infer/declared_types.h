@@ -11,10 +11,11 @@
 namespace phpq::infer {
 
 // A scope a symbol's type text was written in: a class, function or method
-// name and its namespace.
+// name and its namespace. Views of the symbol's own fields: valid while the
+// symbol lives.
 struct ScopePair {
-  std::string scope;
-  std::string namespace_name;
+  std::string_view scope;
+  std::string_view namespace_name;
 };
 
 // Lower-cased type-alias names being expanded, against cycles.

@@ -98,8 +98,15 @@ Operands OperandsOf(const ast::Node* node) {
 }  // namespace
 
 bool IsSuperglobalName(std::string_view name) {
-  for (std::string_view s : kSuperglobals)
-    if (base::EqualsAsciiFold(name, s)) return true;
+  // Asked of nearly every variable: most differ in length or first letter,
+  // told without a call.
+  if (name.empty()) return false;
+  const char first = base::AsciiLower(name.front());
+  for (std::string_view s : kSuperglobals) {
+    if (s.size() == name.size() && s.front() == first && base::EqualsAsciiFold(name, s)) {
+      return true;
+    }
+  }
   return false;
 }
 

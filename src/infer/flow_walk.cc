@@ -115,6 +115,8 @@ class Walker {
       }
       scratch_.tagged_serial = scope_.WalkSerial;
     }
+    // Fixed for the walk, and asked at every node.
+    apply_tags_ = !scope_.SkipDocVarTags && tagged_.Len() > 0;
     ItemStack& stack = stack_;
     stack.clear();
     stack.push_back({root, scope_.RootFrame()});
@@ -320,7 +322,7 @@ class Walker {
       default:
         break;
     }
-    if (!scope_.SkipDocVarTags && tagged_.Len() > 0) ApplyDocVarTags(frame, n);
+    if (apply_tags_) ApplyDocVarTags(frame, n);
   }
 
   void RecordOccurrence(ScopeFrame* frame, const ast::Node* var) {
@@ -484,6 +486,7 @@ class Walker {
   std::vector<std::string_view>& texts_;
   NameSet& names_;
   internal::AssignedNames& assigned_;
+  bool apply_tags_ = false;  // the tree has `@var`-carrying tokens to apply
 };
 
 std::atomic<uint64_t> g_walk_serial{0};

@@ -1,6 +1,7 @@
 #include "infer/var_scope.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "base/text.h"
@@ -23,6 +24,19 @@ bool SameNameFold(std::string_view a, std::string_view b) {
   }
   // Past the shorter, an ASCII prefix cannot fold away.
   return a.size() == b.size();
+}
+
+// A name's search key: its first and last bytes, lowered, with the top bit
+// set, when both are ASCII; 0 otherwise, which every name is compared with.
+// An ASCII byte at either end is a letter of its own, and it folds to the
+// same lowered byte in every spelling of the name, so names that fold alike
+// have equal keys or a 0.
+uint32_t SearchKey(std::string_view name) {
+  if (name.empty()) return 0;
+  const auto first = static_cast<unsigned char>(name.front());
+  const auto last = static_cast<unsigned char>(name.back());
+  if (((first | last) & 0x80) != 0) return 0;
+  return 0x80000000u | static_cast<uint32_t>(base::AsciiLower(first)) << 8 | base::AsciiLower(last);
 }
 
 std::string_view NoDollar(std::string_view name) {
@@ -65,73 +79,86 @@ void Copy(const std::unique_ptr<TypeMap>& from, std::unique_ptr<TypeMap>& to) {
 
 VarScope::Found Lookup(const VarScope* scope, std::string_view key,
                        const TypeMap* (VarScope::*map)() const) {
+  std::optional<TypeMap::Probe> probe;
   for (const VarScope* s = scope; s != nullptr; s = s->Parent()) {
     const TypeMap* m = (s->*map)();
-    if (m == nullptr) continue;
-    if (const Type* t = m->Get(key)) return {*t, true};
+    if (m == nullptr || m->Empty()) continue;
+    if (!probe) probe.emplace(key);
+    if (const Type* t = m->Get(*probe)) return {*t, true};
   }
   return {types::UnknownValue(), false};
 }
 
 }  // namespace
 
-int32_t TypeMap::Find(std::string_view name) const {
+TypeMap::Probe::Probe(std::string_view name) : name_(name), key_(SearchKey(name)) {}
+
+uint64_t TypeMap::Probe::Hash() const {
+  if (!hashed_) {
+    hash_ = containers::FoldHash(name_);
+    hashed_ = true;
+  }
+  return hash_;
+}
+
+int32_t TypeMap::Find(const Probe& probe) const {
+  const std::string_view name = probe.Name();
+  const uint32_t key = probe.Key();
   if (!slots_.empty()) {
     const size_t mask = slots_.size() - 1;
-    for (size_t i = containers::FoldHash(name) & mask; slots_[i] >= 0; i = (i + 1) & mask) {
-      if (SameNameFold(entries_[static_cast<size_t>(slots_[i])].name, name)) return slots_[i];
+    for (size_t i = probe.Hash() & mask; slots_[i] >= 0; i = (i + 1) & mask) {
+      const Entry& e = entries_[static_cast<size_t>(slots_[i])];
+      if ((e.key != key && e.key != 0 && key != 0) || !SameNameFold(e.name, name)) continue;
+      return slots_[i];
     }
     return -1;
   }
-  // Most entries differ from the name in their first letter already.
-  const auto first = static_cast<unsigned char>(name.empty() ? 0 : name[0]);
-  const bool ascii_first = first < 0x80;
-  const unsigned char folded_first = base::AsciiLower(first);
+  // Most entries differ from the name in their first or last letter: the
+  // keys tell them apart without reading the names.
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const std::string& entry = entries_[i].name;
-    if (ascii_first && !entry.empty()) {
-      const auto c = static_cast<unsigned char>(entry[0]);
-      if (c < 0x80 && c != first && base::AsciiLower(c) != folded_first) continue;
-    }
-    if (SameNameFold(entry, name)) return static_cast<int32_t>(i);
+    const Entry& e = entries_[i];
+    if (e.key != key && e.key != 0 && key != 0) continue;
+    if (SameNameFold(e.name, name)) return static_cast<int32_t>(i);
   }
   return -1;
 }
 
-void TypeMap::IndexEntry(size_t i) {
+void TypeMap::IndexEntry(size_t i, uint64_t hash) {
   const size_t mask = slots_.size() - 1;
-  size_t at = containers::FoldHash(entries_[i].name) & mask;
+  size_t at = hash & mask;
   while (slots_[at] >= 0) at = (at + 1) & mask;
   slots_[at] = static_cast<int32_t>(i);
 }
 
 void TypeMap::Reindex(size_t length) {
   slots_.assign(length, -1);
-  for (size_t i = 0; i < entries_.size(); ++i) IndexEntry(i);
+  for (size_t i = 0; i < entries_.size(); ++i)
+    IndexEntry(i, containers::FoldHash(entries_[i].name));
 }
 
-const Type* TypeMap::Get(std::string_view name) const {
-  const int32_t i = Find(name);
+const Type* TypeMap::Get(const Probe& probe) const {
+  const int32_t i = Find(probe);
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
 Type* TypeMap::GetElsewhere(std::string_view name) {
-  const int32_t i = Find(name);
+  const int32_t i = Find(Probe(name));
   return i >= 0 ? &entries_[static_cast<size_t>(i)].type : nullptr;
 }
 
 void TypeMap::Set(std::string_view name, Type type) {
-  if (const int32_t i = Find(name); i >= 0) {
+  const Probe probe(name);
+  if (const int32_t i = Find(probe); i >= 0) {
     entries_[static_cast<size_t>(i)].type = std::move(type);
     return;
   }
-  entries_.push_back({std::string(name), std::move(type)});
+  entries_.push_back({std::string(name), std::move(type), probe.Key()});
   if (slots_.empty()) {
     if (entries_.size() >= kIndexedFrom) Reindex(4 * kIndexedFrom);
   } else if (2 * entries_.size() > slots_.size()) {
     Reindex(2 * slots_.size());
   } else {
-    IndexEntry(entries_.size() - 1);
+    IndexEntry(entries_.size() - 1, probe.Hash());
   }
 }
 
@@ -152,7 +179,13 @@ VarScopeLease NewVarScope(VarScope* parent) {
 void ReleaseVarScope(VarScope* scope) {
   if (scope == nullptr) return;
   std::unique_ptr<VarScope> owned(scope);
-  if (scope->vars_.Len() > kMaxPooledVars) return;
+  const auto large = [](const std::unique_ptr<TypeMap>& map) {
+    return map != nullptr && map->Len() > kMaxPooledVars;
+  };
+  if (scope->vars_.Len() > kMaxPooledVars || large(scope->narrowed_) || large(scope->assigned_) ||
+      large(scope->refs_)) {
+    return;
+  }
   owned->Reset();
   Pool().Keep(std::move(owned));
 }
@@ -162,9 +195,11 @@ size_t PooledVarScopes() { return Pool().Size(); }
 void VarScope::Reset() {
   parent_ = nullptr;
   vars_.Clear();
-  narrowed_.reset();
-  assigned_.reset();
-  refs_.reset();
+  // A pooled scope keeps its maps, cleared, with their room: forks copy
+  // into them again.
+  if (narrowed_ != nullptr) narrowed_->Clear();
+  if (assigned_ != nullptr) assigned_->Clear();
+  if (refs_ != nullptr) refs_->Clear();
 }
 
 void VarScope::SetVar(std::string_view name, Type type) {
@@ -172,9 +207,9 @@ void VarScope::SetVar(std::string_view name, Type type) {
 }
 
 VarScope::Found VarScope::Get(std::string_view name) const {
-  name = NoDollar(name);
+  const TypeMap::Probe probe(NoDollar(name));
   for (const VarScope* s = this; s != nullptr; s = s->parent_) {
-    if (const Type* t = s->vars_.Get(name)) return {*t, true};
+    if (const Type* t = s->vars_.Get(probe)) return {*t, true};
   }
   return {types::UnknownValue(), false};
 }
@@ -185,9 +220,12 @@ void VarScope::MarkRef(std::string_view name) {
 }
 
 bool VarScope::IsRef(std::string_view name) const {
-  name = NoDollar(name);
+  // Most scopes mark no reference at all.
+  std::optional<TypeMap::Probe> probe;
   for (const VarScope* s = this; s != nullptr; s = s->parent_) {
-    if (s->refs_ != nullptr && s->refs_->Get(name) != nullptr) return true;
+    if (s->refs_ == nullptr || s->refs_->Empty()) continue;
+    if (!probe) probe.emplace(NoDollar(name));
+    if (s->refs_->Get(*probe) != nullptr) return true;
   }
   return false;
 }
@@ -210,7 +248,9 @@ VarScope::Found VarScope::GetAssignedProp(std::string_view key) const {
   return Lookup(this, key, &VarScope::AssignedProps);
 }
 
-void VarScope::ClearNarrowedProps() { narrowed_.reset(); }
+void VarScope::ClearNarrowedProps() {
+  if (narrowed_ != nullptr) narrowed_->Clear();
+}
 
 VarScopeLease VarScope::ForkScope() const {
   VarScopeLease fork = NewVarScope(parent_);

@@ -22,13 +22,33 @@ class TypeMap {
   struct Entry {
     std::string name;
     Type type;
+    uint32_t key = 0;  // its first and last letter, see Probe
   };
   static constexpr size_t kIndexedFrom = 16;
+
+  // A name made ready for searches: its key (its first and last byte,
+  // lowered, when both are ASCII, which entries of another key cannot
+  // match), and its folded hash once an indexed map asks for it, so that a
+  // lookup through a chain of maps works them out once. Views the name.
+  class Probe {
+   public:
+    explicit Probe(std::string_view name);
+    std::string_view Name() const { return name_; }
+    uint32_t Key() const { return key_; }
+    uint64_t Hash() const;
+
+   private:
+    std::string_view name_;
+    uint32_t key_;
+    mutable bool hashed_ = false;
+    mutable uint64_t hash_ = 0;
+  };
 
   int64_t Len() const { return static_cast<int64_t>(entries_.size()); }
   bool Empty() const { return entries_.empty(); }
   const std::vector<Entry>& Entries() const { return entries_; }
-  const Type* Get(std::string_view name) const;
+  const Type* Get(std::string_view name) const { return Get(Probe(name)); }
+  const Type* Get(const Probe& probe) const;
   // Get for writing, trying entry `at` first: forks of one scope keep their
   // common names at the same places. Names are unique without regard to
   // case, so equal bytes settle it.
@@ -40,10 +60,11 @@ class TypeMap {
   void Clear();
 
  private:
-  int32_t Find(std::string_view name) const;
+  int32_t Find(const Probe& probe) const;
   Type* GetElsewhere(std::string_view name);
-  // Puts entry i into its slot of the index.
-  void IndexEntry(size_t i);
+  // Puts entry i, whose folded name hashes to `hash`, into its slot of the
+  // index.
+  void IndexEntry(size_t i, uint64_t hash);
   // An index of `length` slots (a power of two) over every entry.
   void Reindex(size_t length);
 
@@ -71,7 +92,7 @@ class VarScope {
 
   VarScope* Parent() const { return parent_; }
   const TypeMap& Vars() const { return vars_; }
-  // Null while nothing was written.
+  // Null or empty while nothing was written.
   const TypeMap* NarrowedProps() const { return narrowed_.get(); }
   const TypeMap* AssignedProps() const { return assigned_.get(); }
   const TypeMap* RefVars() const { return refs_.get(); }
@@ -113,8 +134,8 @@ class VarScope {
 
 // A scope from this thread's pool, empty, with the given parent.
 VarScopeLease NewVarScope(VarScope* parent);
-// Back to the pool (null ignored); a scope with more than kMaxPooledVars
-// variables is freed instead.
+// Back to the pool (null ignored); a scope with a map of more than
+// kMaxPooledVars entries is freed instead.
 void ReleaseVarScope(VarScope* scope);
 inline constexpr int64_t kMaxPooledVars = 16384;
 

@@ -1,5 +1,7 @@
 #include "phpdoc/doc_text.h"
 
+#include <array>
+
 #include "base/text.h"
 
 namespace phpq::phpdoc {
@@ -85,7 +87,15 @@ std::string_view TrimDocLine(std::string_view line) {
 }
 
 void BracketBalance::Feed(std::string_view text) {
+  // The bytes that open or close a bracket or a quote; every other byte
+  // outside quotes is passed over at one look.
+  static constexpr std::array<bool, 256> kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const unsigned char c : std::string_view("()<>[]{}'\"")) marks[c] = true;
+    return marks;
+  }();
   for (char c : text) {
+    if (!quotes_.Open() && !kMarks[static_cast<unsigned char>(c)]) continue;
     if (quotes_.Inside(c)) continue;
     switch (c) {
       case '(':

@@ -79,8 +79,11 @@ bool HasMarkWord(std::string_view tag) {
       return types::LowerText(tag).find(kParamMarkWord) != std::string::npos;
     }
   }
-  if (tag.size() < kParamMarkWord.size()) return false;
-  for (size_t i = 0; i + kParamMarkWord.size() <= tag.size(); ++i) {
+  // The word opens with a bracket, which has no case: only where one stands
+  // is the rest compared.
+  static_assert(kParamMarkWord.front() == '[');
+  for (size_t i = tag.find('['); i != std::string_view::npos; i = tag.find('[', i + 1)) {
+    if (tag.size() - i < kParamMarkWord.size()) return false;
     if (base::EqualsAsciiFold(tag.substr(i, kParamMarkWord.size()), kParamMarkWord)) return true;
   }
   return false;

@@ -497,12 +497,8 @@ void ReferenceWalk::RecordGlobalWrite(const ast::Node* target) {
 }
 
 void ReferenceWalk::Assignment(const ast::Node* target, const ast::Node* value) {
-  std::vector<const ast::Node*> indexes;
   const ast::Node* inner = target;
-  while (const auto* dim = ast::As<ast::ExprArrayDimFetch>(inner)) {
-    indexes.push_back(dim->Dim);
-    inner = dim->Var;
-  }
+  while (const auto* dim = ast::As<ast::ExprArrayDimFetch>(inner)) inner = dim->Var;
   if (const auto* fetch = ast::As<ast::ExprStaticPropertyFetch>(inner)) {
     std::string cls = ResolveTypeRef(fetch->Class);
     Add(cls, RefKind::kTypeRef, fetch->Class);
@@ -512,7 +508,11 @@ void ReferenceWalk::Assignment(const ast::Node* target, const ast::Node* value) 
     if (name.starts_with('$')) name.remove_prefix(1);
     if (!cls.empty() && !name.empty())
       Add(PropertyKey(cls, name), RefKind::kStaticPropWrite, fetch);
-    for (const ast::Node* i : indexes) Expression(i);
+    // The indexes from the outermost in, walked again rather than listed.
+    for (const auto* dim = ast::As<ast::ExprArrayDimFetch>(target); dim != nullptr;
+         dim = ast::As<ast::ExprArrayDimFetch>(dim->Var)) {
+      Expression(dim->Dim);
+    }
     Expression(value);
     return;
   }

@@ -164,6 +164,16 @@ TEST(ExprTypesTest, AnonymousClassesAndSuperglobalWrites) {
   EXPECT_EQ(TypeAtLast("$g['x'] = 1; $r = $g;", "g"), "int[]");
 }
 
+TEST(ExprTypesTest, SuperglobalNamesInAnyCase) {
+  for (std::string_view name : {"_GET", "_get", "GLOBALS", "Globals", "argv", "ARGC", "_SERVER",
+                                "http_response_header", "PHP_ERRORMSG"}) {
+    EXPECT_TRUE(IsSuperglobalName(name)) << name;
+  }
+  for (std::string_view name : {"", "_", "_ge", "_gets", "get", "xargv", "globalsx", "GLOBAL"}) {
+    EXPECT_FALSE(IsSuperglobalName(name)) << name;
+  }
+}
+
 TEST(ExprTypesTest, DeepNestingDoesNotCrash) {
   std::string concat = "$r = $x";
   for (int i = 0; i < 100000; ++i) concat += " . $x";

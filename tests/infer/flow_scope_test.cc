@@ -267,6 +267,38 @@ TEST(FlowScopeTest, SharedHolderReleasesOnce) {
   EXPECT_TRUE(again->BranchAssigns.empty());
 }
 
+// Names keep their first-added order and counts whether the set is still a
+// list or has grown its index, and a cleared set, small or large, holds
+// none of them.
+TEST(FlowScopeTest, NameSetAtAnySize) {
+  std::vector<std::string> texts;
+  for (int i = 0; i <= 40; ++i) texts.push_back("n" + std::to_string(i));
+  NameSet set;
+  for (size_t size : {3, 8, 40, 2}) {
+    SCOPED_TRACE(size);
+    for (size_t i = 0; i < size; ++i) {
+      EXPECT_TRUE(set.Add(texts[i]));
+      set.Increment(texts[i]);
+      if (i % 2 == 0) set.Increment(texts[i]);
+      EXPECT_FALSE(set.Add(texts[i]));
+    }
+    ASSERT_EQ(set.Names().size(), size);
+    for (size_t i = 0; i < size; ++i) {
+      EXPECT_EQ(set.Names()[i], texts[i]);
+      EXPECT_TRUE(set.Contains(texts[i]));
+      EXPECT_EQ(set.Count(texts[i]), i % 2 == 0 ? 2 : 1);
+    }
+    EXPECT_FALSE(set.Contains(texts[size]));
+    EXPECT_FALSE(set.Contains("N0"));
+    EXPECT_EQ(set.Count(texts[size]), 0);
+    set.Clear();
+    EXPECT_TRUE(set.Empty());
+    for (const std::string& t : texts) EXPECT_FALSE(set.Contains(t));
+  }
+  set.Increment("new");
+  EXPECT_EQ(set.Count("new"), 1);
+}
+
 std::vector<std::string_view> PlainAssigned(const ast::Node* n) {
   NameSet set;
   CollectAssignedNames(n, &set);

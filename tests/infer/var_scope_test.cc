@@ -88,11 +88,18 @@ TEST(VarScopeTest, TypeMapMatchesFoldedNamesAtAnySize) {
     EXPECT_EQ(S(*map.Get("été")), "float");
     EXPECT_EQ(map.Get("ke"), nullptr);
     EXPECT_EQ(map.Get("keyx"), nullptr);
+    // Names of one length, first and last letter, and an ASCII entry
+    // asked for in a spelling that is not.
+    map.Set("abc", T("int"));
+    map.Set("key2", T("bool"));
+    EXPECT_EQ(map.Get("axc"), nullptr);
+    EXPECT_EQ(S(*map.Get("ABC")), "int");
+    EXPECT_EQ(S(*map.Get("\u212AEY2")), "bool");
     if (extra > 0) EXPECT_EQ(S(*map.Get("V39")), "bool");
     map.Set("kEY", T("null"));
     EXPECT_EQ(map.Entries()[1].name, "\u212Aey");
     EXPECT_EQ(S(map.Entries()[1].type), "null");
-    EXPECT_EQ(map.Len(), 3 + extra);
+    EXPECT_EQ(map.Len(), 5 + extra);
 
     TypeMap copy = map;
     copy.Set("new", T("int"));
@@ -149,6 +156,39 @@ TEST(VarScopeTest, PoolDropsHugeScopes) {
   VarScopeLease again = NewVarScope(nullptr);
   EXPECT_EQ(again->Vars().Len(), 0);
   EXPECT_EQ(PooledVarScopes(), after - 1);
+  again.reset();
+  // A huge map of properties or references drops its scope as well.
+  {
+    VarScopeLease refs = NewVarScope(nullptr);
+    for (int i = 0; i < 20000; ++i) refs->MarkRef("r" + std::to_string(i));
+  }
+  EXPECT_EQ(PooledVarScopes(), after - 1);
+}
+
+// A scope taken from the pool again holds nothing of its last use: no
+// variable, property or reference, and its forks copy none.
+TEST(VarScopeTest, PooledScopeComesBackEmpty) {
+  VarScope* used = nullptr;
+  {
+    VarScopeLease scope = NewVarScope(nullptr);
+    scope->SetVar("a", T("int"));
+    scope->SetNarrowedProp("a->n", T("int"));
+    scope->SetAssignedProp("a->p", T("int"));
+    scope->MarkRef("a");
+    used = scope.get();
+  }
+  VarScopeLease again = NewVarScope(nullptr);
+  ASSERT_EQ(again.get(), used);
+  VarScopeLease fork = again->ForkScope();
+  for (const VarScope* s : {again.get(), fork.get()}) {
+    EXPECT_FALSE(s->Get("a").found);
+    EXPECT_FALSE(s->GetNarrowedProp("a->n").found);
+    EXPECT_FALSE(s->GetAssignedProp("a->p").found);
+    EXPECT_FALSE(s->IsRef("a"));
+  }
+  again->SetNarrowedProp("b->n", T("string"));
+  again->ClearNarrowedProps();
+  EXPECT_FALSE(again->GetNarrowedProp("b->n").found);
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TEST(DocTextTest, BracketBalanceIgnoresQuotesAndNeverGoesNegative) {
       {{"Foo<\"\\\">\""}, true},  // the escaped quote stays inside the string
       {{")) ("}, true},
       {{"a => b"}, false},
+      {{"array{'a", "b}'", "}"}, false},  // a quote runs on over pieces
   };
   for (const auto& c : cases) {
     BracketBalance b;

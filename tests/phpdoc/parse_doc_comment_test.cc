@@ -84,6 +84,30 @@ TEST(ParseDocCommentTest, ParamForms) {
   EXPECT_EQ(doc.closure_this, (std::map<std::string, std::string>{{"fn", "\\App\\Ctx"}}));
 }
 
+// The mark word counts wherever it stands in the tag, in any case, also
+// after other brackets; a cut-off word does not.
+TEST(ParseDocCommentTest, ParamMarkWord) {
+  const struct {
+    std::string_view comment;
+    bool marked;
+  } cases[] = {
+      {"/** @param int $a [optional] */", true},
+      {"/** @param int $a [OpTiOnAl] */", true},
+      {"/** @param int[] $a [[optional] */", true},
+      {"/** @param int $a see [1] and [optional] */", true},
+      {"/** @param int $a [optional]*/", true},
+      {"/** @param int $a [optiona */", false},
+      {"/** @param int $a [option] [ optional] */", false},
+      {"/** @param int $a optional */", false},
+      {"/** @param int $a [\n * optional] */", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<ParamTag> params = ParseDocParams(c.comment);
+    ASSERT_EQ(params.size(), 1u) << c.comment;
+    EXPECT_EQ(params[0].marked, c.marked) << c.comment;
+  }
+}
+
 // The parameter-only reader gives exactly the full reader's entries, also
 // where other tags continue over lines or hold parameter-like words.
 TEST(ParseDocCommentTest, ParamsAloneMatchTheFullRead) {

@@ -55,6 +55,11 @@ TEST(ReferenceCollectorTest, MembersAndProperties) {
             (Lines{"type-ref Foo 2", "static-prop-write Foo::$bar 2", "type-ref Foo 3",
                    "static-prop-write Foo::$bar 3", "global-var-write $x 4", "global-var $x 4",
                    "type-ref Foo 4", "static-prop-read Foo::$baz 4"}));
+  // A static property's indexes, from the outermost in, then the value.
+  EXPECT_EQ(
+      Edges("<?php\nFoo::$bar[A::X][B::Y] = C::Z;\n"),
+      (Lines{"type-ref Foo 2", "static-prop-write Foo::$bar 2", "type-ref B 2", "const-read B::Y 2",
+             "type-ref A 2", "const-read A::X 2", "type-ref C 2", "const-read C::Z 2"}));
   EXPECT_EQ(Edges("<?php\nnamespace App;\n[Foo::class, 'bar'];\n['Foo', 'bar'];\n"
                   "['Foo', 'bar baz'];\n"),
             (Lines{"static-call App\\Foo::bar 3", "type-ref App\\Foo 3",
