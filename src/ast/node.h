@@ -23,6 +23,10 @@ class Visitor;
 struct Node {
   // Named so that it cannot clash with a node field (several nodes have a `Type`).
   NodeType node_type;
+  // TreeFacts bits the parser records on a Root about its whole tree; zero
+  // (every other node, and a Root made elsewhere) claims nothing. It sits in
+  // the head's padding and costs no room.
+  uint8_t tree_facts;
   ::phpq::ast::Position Position;
 
   // Null when the node has no position (all four numbers 0).
@@ -41,6 +45,17 @@ struct Node {
 };
 
 using NodeList = lexer::ListView<Node*>;
+
+// Bits of Node::tree_facts.
+enum TreeFacts : uint8_t {
+  // No closure, arrow function or anonymous class anywhere in the tree, so
+  // no expression holds a scope: walks after declarations and scopes may
+  // pass expressions over.
+  kNoScopeInExpressions = 1,
+  // No call of a function named `define` or `class_alias` (as the last part
+  // of its name, in any ASCII case) anywhere in the tree.
+  kNoDefineOrAliasCall = 2,
+};
 
 // The type's name ("StmtWhile"); "?" for a value outside the enum.
 std::string_view NodeTypeName(NodeType t);

@@ -178,6 +178,7 @@ Node* Brackets(ParseState* p, Token* open, Node* expr, Token* close) {
 }
 
 Node* FunctionCall(ParseState* p, Node* callee, Node* args) {
+  p->NoteCall(callee);
   Arguments a = UnpackArguments(args);
   return p->arena().NewExprFunctionCall(PB::NodeNodePosition(callee, a.end), callee, a.open,
                                         a.items, a.separators, a.close);
@@ -185,6 +186,7 @@ Node* FunctionCall(ParseState* p, Node* callee, Node* args) {
 
 Node* FirstClassFunctionCall(ParseState* p, Node* callee, Token* open, Token* ellipsis,
                              Token* close) {
+  p->NoteCall(callee);
   return p->arena().NewExprFunctionCall(PB::NodeTokenPosition(callee, close), callee, open,
                                         EllipsisArgument(p, ellipsis), TokenList{}, close);
 }
@@ -250,6 +252,7 @@ Node* NewAnonymous(ParseState* p, Token* new_token, Node* anonymous_class) {
 
 Node* AnonymousClass(ParseState* p, Token* class_token, Node* args, Node* extends, Node* implements,
                      Token* open_brace, NodeList members, Token* close_brace) {
+  p->NoteScopeInExpression();
   Arguments a = UnpackArguments(args);
   auto* n = p->arena().NewStmtClass();
   n->Position = PB::TokensPosition(class_token, close_brace);
@@ -318,6 +321,7 @@ Node* Isset(ParseState* p, Token* isset, Token* open, Node* vars, Token* comma, 
 }
 
 Node* ClosureUses(ParseState* p, Token* use, Token* open, Node* uses, Token* comma, Token* close) {
+  p->NoteScopeInExpression();
   Items u = UnpackItems(uses);
   auto* n = p->arena().NewExprClosure();
   n->UseToken = use;
@@ -328,7 +332,10 @@ Node* ClosureUses(ParseState* p, Token* use, Token* open, Node* uses, Token* com
   return n;
 }
 
-Node* NoClosureUses(ParseState* p) { return p->arena().NewExprClosure(); }
+Node* NoClosureUses(ParseState* p) {
+  p->NoteScopeInExpression();
+  return p->arena().NewExprClosure();
+}
 
 Node* ClosureUse(ParseState* p, Token* ampersand, Token* variable) {
   Position pos =
@@ -339,6 +346,7 @@ Node* ClosureUse(ParseState* p, Token* ampersand, Token* variable) {
 Node* Closure(ParseState* p, Token* function, Token* ampersand, Token* open_paren, Node* params,
               Token* close_paren, Node* uses, Node* return_type, Token* open_brace,
               NodeList statements, Token* close_brace) {
+  p->NoteScopeInExpression();
   auto* n = ast::As<ast::ExprClosure>(uses);
   if (n == nullptr) n = p->arena().NewExprClosure();
   Signature s = UnpackSignature(params, return_type);
@@ -359,6 +367,7 @@ Node* Closure(ParseState* p, Token* function, Token* ampersand, Token* open_pare
 
 Node* ArrowFunction(ParseState* p, Token* fn, Token* ampersand, Token* open_paren, Node* params,
                     Token* close_paren, Node* return_type, Token* double_arrow, Node* expr) {
+  p->NoteScopeInExpression();
   Signature s = UnpackSignature(params, return_type);
   auto* n = p->arena().NewExprArrowFunction();
   n->Position = PB::TokenNodePosition(fn, expr);

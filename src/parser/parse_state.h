@@ -79,7 +79,20 @@ class ParseState {
   void ReportSyntaxError(std::span<const std::string_view> expected);
   // The token a syntax error is reported at.
   lexer::Token* ErrorToken() const;
-  void SetRoot(ast::Node* root) { root_ = root; }
+  // Also records on the root what the parse learned about its whole tree.
+  void SetRoot(ast::Node* root) {
+    root_ = root;
+    if (root == nullptr) return;
+    if (!scope_in_expression_) root->tree_facts |= ast::kNoScopeInExpressions;
+    if (!define_or_alias_call_) root->tree_facts |= ast::kNoDefineOrAliasCall;
+  }
+  // Called by the actions that build a closure, an arrow function or an
+  // anonymous class.
+  void NoteScopeInExpression() { scope_in_expression_ = true; }
+  // Called by the actions that build a function call, with its callee.
+  void NoteCall(const ast::Node* callee) {
+    if (!define_or_alias_call_ && MayNameDefineOrAlias(callee)) define_or_alias_call_ = true;
+  }
 
   // Grows the generated parser's stacks into storage kept across parses, so
   // depth is bounded by memory only and warm parses allocate nothing.
@@ -100,6 +113,8 @@ class ParseState {
   ast::NodeList ConcatNodes(ast::NodeList first, ast::NodeList second);
 
  private:
+  // Whether a callee's name ends in `define` or `class_alias`.
+  static bool MayNameDefineOrAlias(const ast::Node* callee);
   void ReportInternalError();
   void Report(lexer::Token* t, std::string message);
   // Where a report at the end-of-input token points.
@@ -111,6 +126,8 @@ class ParseState {
   lexer::Token* prev_token_ = nullptr;
   lexer::Token* last_token_ = nullptr;
   ast::Node* root_ = nullptr;
+  bool scope_in_expression_ = false;
+  bool define_or_alias_call_ = false;
   lexer::ErrorCallback on_error_;
   ast::NodeArena arena_;
   ast::LocalNodePools local_;

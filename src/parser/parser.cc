@@ -124,6 +124,8 @@ void ParseState::Reset(lexer::Lexer* lexer, lexer::ErrorCallback on_error, bool 
 int ParseState::Parse() {
   prev_token_ = last_token_ = nullptr;
   root_ = nullptr;
+  scope_in_expression_ = false;
+  define_or_alias_call_ = false;
   int result = 1;
   try {
     if (lexer_ != nullptr) result = RunGrammar(this) == 0 ? 0 : 1;
@@ -301,6 +303,31 @@ ast::NameRelative* ParseState::SplitRelativeName(Token* t) {
       NewToken(lexer::T_NS_SEPARATOR, t->Value.substr(9, 1), &sep, TokenList{});
   SplitParts(t, 10, &name->Parts, &name->SeparatorTokens);
   return name;
+}
+
+bool ParseState::MayNameDefineOrAlias(const ast::Node* callee) {
+  std::string_view last;
+  const ast::NodeList* parts = nullptr;
+  if (const auto* id = ast::As<ast::Identifier>(callee)) {
+    last = id->Value;
+  } else if (const auto* name = ast::As<ast::NameName>(callee)) {
+    parts = &name->Parts;
+  } else if (const auto* full = ast::As<ast::NameFullyQualified>(callee)) {
+    parts = &full->Parts;
+  } else if (const auto* relative = ast::As<ast::NameRelative>(callee)) {
+    parts = &relative->Parts;
+  } else {
+    return false;
+  }
+  if (parts != nullptr) {
+    if (parts->empty()) return false;
+    const auto* part = ast::As<ast::NameNamePart>(parts->back());
+    // A part of another kind is not read: it counts as a match.
+    if (part == nullptr) return true;
+    last = part->Value;
+  }
+  return (last.size() == 6 && base::EqualsAsciiFold(last, "define")) ||
+         (last.size() == 11 && base::EqualsAsciiFold(last, "class_alias"));
 }
 
 ast::NodeList ParseState::ConcatNodes(ast::NodeList first, ast::NodeList second) {

@@ -189,9 +189,10 @@ void DeclarationCollector::WalkNamespace(const ast::Node* node) {
 
 void DeclarationCollector::ExpressionStatement(const ast::Node* stmt, bool in_body) {
   const auto* es = ast::Cast<ast::StmtExpression>(stmt);
-  // One walk finds both the calls and the anonymous classes.
+  // One walk finds both the calls and the anonymous classes; a tree with
+  // neither is not walked.
   ExpressionFinds finds;
-  ScanExpression(es->Expr, finds);
+  if (calls_may_declare_ || expressions_hold_classes_) ScanExpression(es->Expr, finds);
   DeclareDefinesAndAliases(stmt, finds.calls);
   if (in_body) {
     DeclareBodyGlobals(stmt);
@@ -247,6 +248,8 @@ void DeclarationCollector::WalkDeclarations(const ast::Node* node) {
       WalkNamespace(node);
       break;
     case T::Root:
+      expressions_hold_classes_ = (node->tree_facts & ast::kNoScopeInExpressions) == 0;
+      calls_may_declare_ = (node->tree_facts & ast::kNoDefineOrAliasCall) == 0;
       each(ast::Cast<ast::Root>(node)->Statements);
       break;
     default:
@@ -310,7 +313,8 @@ void DeclarationCollector::WalkBody(const ast::NodeList& statements) {
 }
 
 void DeclarationCollector::WalkExpression(const ast::Node* node) {
-  if (node == nullptr) return;
+  // Only anonymous classes are looked for here.
+  if (node == nullptr || !expressions_hold_classes_) return;
   DepthGuard guard(depth_);
   if (guard.TooDeep()) return;
   ExpressionFinds finds;

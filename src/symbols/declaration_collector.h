@@ -133,6 +133,12 @@ class DeclarationCollector {
   containers::InternedText file_text_;
   mutable containers::InternedText namespace_text_;
   int depth_ = 0;
+  // False when the parser found no anonymous class (nor closure or arrow
+  // function) in the file's tree.
+  bool expressions_hold_classes_ = true;
+  // False when the parser found no call that may be a define() or
+  // class_alias() in the file's tree.
+  bool calls_may_declare_ = true;
   // Names listed by `global` statements of the body being walked; null
   // outside function bodies.
   std::vector<std::string>* body_globals_ = nullptr;

@@ -510,7 +510,16 @@ class ScopeTreeBuilder {
         return;
       }
       default:
-        ForEachChildInline(n, [this](Node* child) { Visit(child); });
+        if (expressions_hold_scopes_) {
+          ForEachChildInline(n, [this](Node* child) { Visit(child); });
+        } else {
+          // Only closures, arrow functions and anonymous classes put a
+          // scope below an expression; a tree without them is walked
+          // through its statements alone.
+          ForEachChildInline(n, [this](Node* child) {
+            if (!IsExpr(child->node_type)) Visit(child);
+          });
+        }
         return;
     }
   }
@@ -521,6 +530,9 @@ class ScopeTreeBuilder {
   Scope* namespace_scope_ = nullptr;
   std::string class_fqcn_;
   int depth_ = 0;
+  // False when the parser found no closure, arrow function or anonymous
+  // class in the tree.
+  bool expressions_hold_scopes_ = true;
 };
 
 namespace {
@@ -547,6 +559,8 @@ std::unique_ptr<ScopeTree> ScopeTreeBuilder::Build(std::string path, const ast::
                                                    std::span<const SymbolPtr> symbols) {
   auto tree = std::make_unique<ScopeTree>(std::move(path));
   ScopeTreeBuilder builder(*tree);
+  builder.expressions_hold_scopes_ =
+      root == nullptr || (root->tree_facts & ast::kNoScopeInExpressions) == 0;
   builder.Visit(root);
   ExtendTopLevelNamespaces(tree->nodes(), root);
   // Imports first, then sorting (which rebuilds the symbol maps from the

@@ -303,7 +303,43 @@ void ForEachCommentToken(const ast::Node* root, ast::FunctionRef<void(const lexe
 
 namespace {
 
-// Whether a marker word starts at `at` after a byte a marker may follow.
+// Whether the bytes after a marker word may end it as EndsWord does on the
+// word's stripped comment line. That line is cut before trailing blanks and a
+// closing "*/", so a blank or a '*' may stand where the line ends.
+bool MayEndMarker(std::string_view after) {
+  if (after.empty()) return true;
+  for (std::string_view c : kContinuations) {
+    if (after.starts_with(c)) return false;
+  }
+  const char c = after[0];
+  return base::IsAsciiSpace(c) || c == '*' || c == '.' ||
+         kMarkerFollowers.find(c) != std::string_view::npos;
+}
+
+// Whether only bytes that a comment line may hold before a marker (blanks,
+// leaders, the opener's bytes) stand between a line start or a comment
+// opener and `at`: a marker word inside a sentence is none. Long runs are
+// taken as they are.
+bool OnlyLeadersBefore(std::string_view text, size_t at) {
+  static constexpr auto kLineHead = [] {
+    std::array<bool, 256> t{};
+    for (char c : kAsciiSpace) t[static_cast<unsigned char>(c)] = true;
+    for (char c : kMarkerLeaders) t[static_cast<unsigned char>(c)] = true;
+    t['/'] = true;
+    return t;
+  }();
+  constexpr size_t kMaxRun = 256;
+  for (size_t k = at, n = 0; k > 0 && n < kMaxRun; --k, ++n) {
+    const char c = text[k - 1];
+    // A line start, or a byte of an opener: "//", "/*" and "#".
+    if (c == '\n' || c == '\r' || c == '/' || c == '#') return true;
+    if (!kLineHead[static_cast<unsigned char>(c)]) return false;
+  }
+  return true;
+}
+
+// Whether a marker word starts at `at` after a byte a marker may follow,
+// with what the line check (ParseTodoLine) needs before and after it.
 bool MarkerWordAt(std::string_view text, size_t at) {
   // A marker starts a stripped comment line or follows a leader, so the byte
   // before it is a blank, a leader or the end of a comment opener.
@@ -326,8 +362,9 @@ bool MarkerWordAt(std::string_view text, size_t at) {
   if (!kBefore[static_cast<unsigned char>(text[at - 1])]) return false;
   const std::string_view rest = text.substr(at);
   for (std::string_view word : kTodoMarkerWords) {
-    if (rest.size() >= word.size() && EqualsFoldAscii(rest.substr(0, word.size()), word)) {
-      return true;
+    if (rest.size() >= word.size() && EqualsFoldAscii(rest.substr(0, word.size()), word) &&
+        MayEndMarker(rest.substr(word.size()))) {
+      return OnlyLeadersBefore(text, at);
     }
   }
   return false;

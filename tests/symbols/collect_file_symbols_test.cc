@@ -174,6 +174,32 @@ TEST(CollectFileSymbolsTest, DefinesAliasesAndAnonymousClassesOfOneExpression) {
   }
 }
 
+TEST(CollectFileSymbolsTest, TheParsersTreeFactsSpareWalksButNoSymbol) {
+  struct Case {
+    const char* code;
+    uint8_t facts;  // what the parser records on the root
+  };
+  const uint8_t kBoth = ast::kNoScopeInExpressions | ast::kNoDefineOrAliasCall;
+  const Case cases[] = {
+      {"<?php\nfunction f() { echo g(1); return h($x); }\n$a = b(c(), [1]);\nclass K {}", kBoth},
+      {"<?php\nfunction f() { define('A', 1); }", ast::kNoScopeInExpressions},
+      {"<?php\n$x = \\DEFINE('B', 2);", ast::kNoScopeInExpressions},
+      {"<?php\nnamespace N;\nf(Class_Alias('X', 'Y'));", ast::kNoScopeInExpressions},
+      {"<?php\n$x = namespace\\define('C', 3) ?: Lib\\define(...);", ast::kNoScopeInExpressions},
+      {"<?php\nfunction f() { return new class { const K = 1; }; }", ast::kNoDefineOrAliasCall},
+      {"<?php\n$f = fn() => 1;\nfunction g() { echo 1; }", ast::kNoDefineOrAliasCall},
+      {"<?php\nuse function Lib\\define;\n$g = function () { define('D', 4); };", 0},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parsecache::ParseText(c.code);
+    auto* root = const_cast<ast::Node*>(parsed->root);
+    EXPECT_EQ(root->tree_facts, c.facts) << c.code;
+    std::vector<std::string> with_facts = Summary(CollectFileSymbols("/p/a.php", root));
+    root->tree_facts = 0;
+    EXPECT_EQ(with_facts, Summary(CollectFileSymbols("/p/a.php", root))) << c.code;
+  }
+}
+
 TEST(CollectFileSymbolsTest, ReturnsThisLooksIntoStatementsOnly) {
   struct Case {
     const char* body;

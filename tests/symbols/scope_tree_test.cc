@@ -402,6 +402,58 @@ TEST(ScopeTreeTest, FunctionAndConstantImportsKeepTheClassImport) {
   EXPECT_EQ(ns->Resolve("Log")->fqcn, "Lib\\Log");
 }
 
+// Every scope as "kind fqcn start-end depth parent", in tree order.
+std::string DumpScopes(const ScopeTree& tree) {
+  std::string out;
+  for (const auto& s : tree.nodes()) {
+    out += Describe(s.get());
+    if (s->pos)
+      out += " " + std::to_string(s->pos->StartPos) + "-" + std::to_string(s->pos->EndPos);
+    out += " " + std::to_string(s->depth) + " " + Describe(s->parent) + "\n";
+  }
+  return out;
+}
+
+TEST(ScopeTreeTest, TreesWithoutExpressionScopesAreWalkedThroughStatementsAlike) {
+  struct Case {
+    const char* name;
+    const char* source;
+    bool no_scope_in_expressions;  // the parser's fact on the root
+  };
+  const Case cases[] = {
+      {"declarations nested in statements",
+       "<?php\nnamespace N;\nif ($a) { function f() {} } elseif ($b) { class C {} } else {\n"
+       "  interface I {} }\nwhile ($x) { trait T { function t() { function inner() {} } } }\n"
+       "do { enum E { case A; } } while (0);\nfor (;;) { function g() {} }\n"
+       "foreach ($l as $v) { function h() {} }\nswitch ($s) { case 1: function k() {}\n"
+       "  default: function d() {} }\ntry { function t1() {} } catch (X $e) { function t2() {} }\n"
+       "finally { function t3() {} }\ndeclare(ticks=1) { function dec() {} }\n"
+       "{ function braced() {} }\nclass M { public $p = [1, 2]; function m($q = F) { "
+       "return $this->p[0] + strlen('x'); } }\n",
+       true},
+      {"braced namespaces",
+       "<?php\nnamespace A { function a() { echo 1; } }\nnamespace { $b = 2; }", true},
+      {"closure", "<?php\nfunction f() { return array_map(function ($x) { return $x; }, []); }",
+       false},
+      {"static arrow function", "<?php\nclass C { function m() { $f = static fn() => 1; } }",
+       false},
+      {"anonymous class in an argument", "<?php\nfoo(new class { function m() {} });", false},
+      {"arrow function after a declaration", "<?php\nfunction f($g = [1, 2]) {}\n$h = fn() => 2;",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto file = test::ParseForTest(c.source);
+    ASSERT_EQ(test::ErrorText(*file), "");
+    auto* root = const_cast<ast::Node*>(file->root);
+    EXPECT_EQ((root->tree_facts & ast::kNoScopeInExpressions) != 0, c.no_scope_in_expressions);
+    const std::string with_fact = DumpScopes(*BuildScopeTree(kPath, root, {}));
+    // The full walk of every child, as for a tree whose facts are unknown.
+    root->tree_facts = 0;
+    EXPECT_EQ(with_fact, DumpScopes(*BuildScopeTree(kPath, root, {})));
+  }
+}
+
 TEST(ScopeTreeTest, DeepTreesDoNotExhaustTheStack) {
   std::string text = "<?php\n$x = ";
   for (int i = 0; i < 100000; ++i) text += "$a . ";

@@ -87,21 +87,32 @@ TEST(TodoScannerTest, TextCheckKeepsEveryMarker) {
                                       "-", "<", ">",  "@",  "[", "{", "`", " \r "};
   const std::string_view words[] = {"todo", "FixMe",    "BUG",       "hAcK",
                                     "Note", "optimize", "DEPRECATED"};
+  // What may follow a marker word, up to the end of the comment.
+  const std::string_view afters[] = {" x", "", ":", "(low) y", ".", "!", "*", "s", "::x", "\t"};
   int items = 0;
   for (std::string_view opener : openers) {
     for (std::string_view before : befores) {
       for (std::string_view word : words) {
-        std::string comment = std::string(opener) + std::string(before) + std::string(word) + " x";
-        if (opener.starts_with("/*")) comment += " */";
-        const std::string text = "<?php\n$a = 1; " + comment + "\n$x = 1;\n";
-        SCOPED_TRACE(text);
-        auto file = test::ParseForTest(text);
-        const std::vector<TodoItem> full = ScanTreeTodos(file->root, {});
-        EXPECT_EQ(ScanTodos(file->root, *file->text, {}), full);
-        if (!full.empty()) {
-          EXPECT_TRUE(MayHoldTodos(text));
+        for (std::string_view after : afters) {
+          for (std::string_view close : {" */", "*/"}) {
+            std::string comment = std::string(opener) + std::string(before) + std::string(word);
+            comment += after;
+            if (opener.starts_with("/*")) {
+              comment += close;
+            } else if (close == "*/") {
+              continue;
+            }
+            const std::string text = "<?php\n$a = 1; " + comment + "\n$x = 1;\n";
+            SCOPED_TRACE(text);
+            auto file = test::ParseForTest(text);
+            const std::vector<TodoItem> full = ScanTreeTodos(file->root, {});
+            EXPECT_EQ(ScanTodos(file->root, *file->text, {}), full);
+            if (!full.empty()) {
+              EXPECT_TRUE(MayHoldTodos(text));
+            }
+            items += static_cast<int>(full.size());
+          }
         }
-        items += static_cast<int>(full.size());
       }
     }
   }
@@ -134,22 +145,32 @@ TEST(TodoScannerTest, TextCheckKeepsEveryMarker) {
   EXPECT_FALSE(MayHoldTodos(""));
   EXPECT_FALSE(MayHoldTodos("todo"));
   EXPECT_TRUE(MayHoldTodos("#todo"));
-  EXPECT_TRUE(MayHoldTodos("<?php // notes"));
+  // Nor where the line check would refuse it: a longer word, or a word
+  // inside a sentence.
+  EXPECT_FALSE(MayHoldTodos("<?php // notes"));
+  EXPECT_FALSE(MayHoldTodos("<?php /* see the bug tracker */ // a hack: no\n"));
+  EXPECT_FALSE(MayHoldTodos("<?php /**\n * @param int $x Deprecated since 2.0.\n */"));
+  EXPECT_TRUE(MayHoldTodos("<?php /**\n * Note that x\n */"));
+  EXPECT_TRUE(MayHoldTodos("<?php $a = 1; /*(TODO)*/"));
 }
 
 // The text check reads long comments sixteen bytes at a time: a marker at
-// any offset in one, in either case, is found, and runs of first letters
-// that no leader stands before are not taken for one.
+// any offset in one, in either case, is found, a word after prose is not
+// taken for one, and runs of first letters that no leader stands before are
+// not either.
 TEST(TodoScannerTest, TextCheckFindsMarkersAtEveryOffsetOfALongComment) {
   const std::string_view words[] = {"todo", "FIXME",    "Bug",       "hack",
                                     "NOTE", "optimize", "Deprecated"};
   for (std::string_view opener : {"// ", "/* ", "# "}) {
     for (std::string_view word : words) {
       for (size_t pad = 0; pad <= 40; ++pad) {
-        std::string text =
-            "<?php " + std::string(opener) + std::string(pad, 'x') + " " + std::string(word) + " y";
-        text += opener == "/* " ? " */\n" : "\n";
-        EXPECT_TRUE(MayHoldTodos(text)) << text;
+        for (char filler : {'-', 'x'}) {
+          std::string text = "<?php " + std::string(opener) + std::string(pad, filler) + " " +
+                             std::string(word) + " y";
+          text += opener == "/* " ? " */\n" : "\n";
+          // Leaders may stand before a marker, words may not.
+          EXPECT_EQ(MayHoldTodos(text), filler == '-' || pad == 0) << text;
+        }
       }
     }
   }
