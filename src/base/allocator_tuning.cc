@@ -3,9 +3,11 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <barrier>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -39,11 +41,13 @@ constexpr int kTopPad = 4 * kMiB;
 // A heap gives back its free top once it is this large; malloc_trim after a
 // pass gives back the free memory inside the heaps.
 constexpr int kTrimThreshold = 16 * kMiB;
-// Heaps per processor. glibc's default (eight) lets a pass with a few
-// thread groups at once (inference workers, the include stage, the save's
-// compressors) spread over dozens of heaps, each holding its own free
-// memory; one heap per processor makes the threads wait for each other.
-constexpr int kArenasPerProcessor = 2;
+// Heaps beside the first thread's: one per processor, so that each of a
+// stage's workers (one per processor) may have a heap of its own. glibc's
+// default (eight per processor) lets a pass with a few thread groups at once
+// (inference workers, the include stage, the save's compressors) spread
+// over dozens of heaps, each holding its own free memory; so did two per
+// processor, which held 15-20 MB more at a cold pass's peak than one.
+int HeapCount() { return ProcessorCount() + 1; }
 
 #ifndef PHPQ_SANITIZED_MALLOC
 // How far each thread heap is made writable before the program starts. The
@@ -55,36 +59,69 @@ constexpr int kArenasPerProcessor = 2;
 constexpr int kHeapRoomBlocks = 2;
 constexpr size_t kHeapRoomBlock = 30 * size_t{kMiB};
 constexpr int kLargestMmapThreshold = 32 * kMiB;
+// A freed block this large (glibc's consolidation threshold, 64 KiB, and
+// more) makes its heap give back the free top beyond M_TOP_PAD.
+constexpr size_t kTopTrimBlock = 128 * 1024;
 
-// Makes every heap the settings allow, each on a thread of its own, and
-// gives it its room. The heaps go back to the free list as the threads end,
-// for the program's threads to take.
-void MakeHeapsRoomy(int heaps) {
-  if (mallopt(M_MMAP_THRESHOLD, kLargestMmapThreshold) != 1) return;
-  // All at once, so that no thread takes another's heap.
+// The thread heaps the settings allow (all but the first thread's); set once
+// they are in force.
+std::atomic<int> thread_heaps{0};
+
+// On one new thread per heap, all at once, so that no thread takes another's
+// heap while a free one is left: takes `count` blocks of `bytes` each, waits
+// for the others, and frees them.
+void TakeAndFreeOnEveryHeap(int heaps, int count, size_t bytes) {
+  constexpr int kMaxBlocks = 2;
+  if (heaps <= 0 || count > kMaxBlocks) return;
   std::barrier all(heaps);
   std::vector<std::thread> threads;
   threads.reserve(heaps);
   for (int i = 0; i < heaps; ++i) {
     try {
-      threads.emplace_back([&all] {
-        void* blocks[kHeapRoomBlocks];
-        for (void*& b : blocks) {
-          b = std::malloc(kHeapRoomBlock);
+      threads.emplace_back([&all, count, bytes] {
+        void* blocks[kMaxBlocks] = {};
+        for (int b = 0; b < count; ++b) {
+          blocks[b] = std::malloc(bytes);
           // A write the compiler must keep, so that the block is really taken.
-          if (b != nullptr) *static_cast<volatile char*>(b) = 0;
+          if (blocks[b] != nullptr) *static_cast<volatile char*>(blocks[b]) = 0;
         }
         all.arrive_and_wait();
-        for (void* b : blocks) std::free(b);
+        for (int b = 0; b < count; ++b) std::free(blocks[b]);
       });
     } catch (const std::system_error&) {
-      // No more threads: the heaps left grow as before.
+      // No more threads: the heaps left stay as they are.
       for (int left = i; left < heaps; ++left) all.arrive_and_drop();
       break;
     }
   }
   for (std::thread& t : threads) t.join();
+}
+
+// Makes every heap the settings allow and gives it its room. The heaps go
+// back to the free list as the threads end, for the program's threads to
+// take.
+void MakeHeapsRoomy(int heaps) {
+  if (mallopt(M_MMAP_THRESHOLD, kLargestMmapThreshold) != 1) return;
+  TakeAndFreeOnEveryHeap(heaps, kHeapRoomBlocks, kHeapRoomBlock);
   mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+}
+
+// malloc_trim gives back the free pages inside every heap, but the free top
+// of a thread's heap only when a free in that heap finds it above
+// M_TRIM_THRESHOLD, and then down to M_TOP_PAD: up to 20 MiB a heap stay.
+// With both at zero for a moment, a block freed on each heap gives its top
+// back whole.
+void TrimThreadHeapTops() {
+  // Untuned, the settings restored below would not be the ones in force.
+  const int heaps = thread_heaps.load(std::memory_order_acquire);
+  if (heaps == 0) return;
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  if (mallopt(M_TOP_PAD, 0) == 1 && mallopt(M_TRIM_THRESHOLD, 0) == 1) {
+    TakeAndFreeOnEveryHeap(heaps, 1, kTopTrimBlock);
+  }
+  mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+  mallopt(M_TOP_PAD, kTopPad);
 }
 #endif
 
@@ -92,12 +129,15 @@ bool Apply() {
 #ifdef PHPQ_SANITIZED_MALLOC
   return false;
 #else
-  const int heaps = kArenasPerProcessor * ProcessorCount();
+  const int heaps = HeapCount();
   const bool set =
       mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TOP_PAD, kTopPad) == 1 &&
       mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 && mallopt(M_ARENA_MAX, heaps) == 1;
   // The first thread's heap is not among them: it grows by M_TOP_PAD.
-  if (set) MakeHeapsRoomy(heaps - 1);
+  if (set) {
+    MakeHeapsRoomy(heaps - 1);
+    thread_heaps.store(heaps - 1, std::memory_order_release);
+  }
   return set;
 #endif
 }
@@ -112,6 +152,7 @@ bool TuneAllocator() {
 void ReturnFreeMemory() {
 #ifndef PHPQ_SANITIZED_MALLOC
   malloc_trim(0);
+  TrimThreadHeapTops();
 #endif
 }
 

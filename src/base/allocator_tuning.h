@@ -17,8 +17,9 @@ namespace phpq::base {
 // sanitizer, which brings its own allocator).
 bool TuneAllocator();
 
-// Gives the heaps' free pages back to the system (malloc_trim). Nothing
-// under a sanitizer: its allocator is its own, and a trim of glibc's
+// Gives the heaps' free pages back to the system (malloc_trim), and the free
+// tops of the threads' heaps, which malloc_trim leaves, on a thread per heap.
+// Nothing under a sanitizer: its allocator is its own, and a trim of glibc's
 // unused heaps on a thread of its own crashed there.
 void ReturnFreeMemory();
 

@@ -111,10 +111,24 @@ template <class Record>
 class FileSlots {
  public:
   // One worker per processor, each with a parser of its own, fills slot i
-  // with fill(parser, i). Once `stop` is requested the rest are only marked
+  // with fill(parser, i): the slots of `first` first, in that order, then
+  // the others in order. Once `stop` is requested the rest are only marked
   // skipped, so that the taking loop ends.
   template <class Fill>
-  FileSlots(size_t n, std::stop_token stop, Fill fill) : slots_(n) {
+  FileSlots(size_t n, std::stop_token stop, Fill fill, const std::vector<size_t>& first = {})
+      : slots_(n) {
+    if (!first.empty()) {
+      std::vector<bool> listed(n);
+      order_.reserve(n);
+      for (const size_t i : first) {
+        if (i >= n || listed[i]) continue;
+        listed[i] = true;
+        order_.push_back(i);
+      }
+      for (size_t i = 0; i < n; ++i) {
+        if (!listed[i]) order_.push_back(i);
+      }
+    }
     const size_t count = std::min(static_cast<size_t>(ProcessorCount()), n);
     workers_.reserve(count);
     for (size_t w = 0; w < count; ++w)
@@ -146,8 +160,9 @@ class FileSlots {
     parsecache::ReusableParser parser(/*detached=*/true);
     parser.Prepare();
     const size_t n = slots_.size();
-    for (size_t i = next_.fetch_add(1, std::memory_order_relaxed); i < n;
-         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+    for (size_t turn = next_.fetch_add(1, std::memory_order_relaxed); turn < n;
+         turn = next_.fetch_add(1, std::memory_order_relaxed)) {
+      const size_t i = order_.empty() ? turn : order_[turn];
       Slot& slot = slots_[i];
       uint8_t state = kSkipped;
       if (!stop.stop_requested()) {
@@ -160,10 +175,15 @@ class FileSlots {
   }
 
   std::vector<Slot> slots_;
+  // The slots in the order the workers fill them; empty for file order.
+  std::vector<size_t> order_;
   std::atomic<size_t> next_{0};
   // Last: joined before the slots go.
   std::vector<std::jthread> workers_;
 };
+
+// A text this large makes one of the inference stage's largest trees.
+constexpr size_t kLargeText = 40 * 1024;
 
 }  // namespace
 
@@ -388,13 +408,26 @@ std::optional<base::Error> Workspace::RunInferenceStage(
   // The workers stop with the pass, or when `beside` fails.
   std::stop_source workers_stop;
   const std::stop_callback forward_stop(stop, [&workers_stop] { workers_stop.request_stop(); });
-  FileSlots<InferredFileRecord> slots(n, workers_stop.get_token(),
-                                      [&](parsecache::ReusableParser& parser, size_t i) {
-                                        InferredFileRecord out = infer_one(parser, records[i]);
-                                        // The record's tree and text go with the file.
-                                        records[i] = ParsedFileRecord{};
-                                        return out;
-                                      });
+  // The files of large texts go first. In file order their trees come
+  // together at the end of a project's large folders, several at once, when
+  // the index has nearly its full size, and set the pass's peak memory. Made
+  // first, what they leave free is taken by what the stage keeps. The
+  // filing, in file order, waits for them and then catches up.
+  std::vector<size_t> large;
+  for (size_t i = 0; i < n; ++i) {
+    const ParsedFileRecord& r = records[i];
+    const std::string* text = r.held ? r.held->text.get() : r.text.get();
+    if (text != nullptr && text->size() >= kLargeText) large.push_back(i);
+  }
+  FileSlots<InferredFileRecord> slots(
+      n, workers_stop.get_token(),
+      [&](parsecache::ReusableParser& parser, size_t i) {
+        InferredFileRecord out = infer_one(parser, records[i]);
+        // The record's tree and text go with the file.
+        records[i] = ParsedFileRecord{};
+        return out;
+      },
+      large);
   auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
   edge_writer_ = std::jthread([this, edge_batches, early_edges, generation = edges_from]() mutable {
     while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace phpq::base {
 namespace {
@@ -81,6 +83,34 @@ TEST(AllocatorTuning, ThreadHeapsAreWritableAhead) {
   // glibc's thread heaps lie on 64 MiB boundaries.
   const uintptr_t heap = block & ~((uintptr_t{64} << 20) - 1);
   EXPECT_GE(WritableBytesAt(heap), uintptr_t{48} << 20);
+}
+
+// Resident bytes of the process.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Memory a thread touched and freed at the top of its heap, below the size
+// at which a free gives it back, goes back with the trim after a pass.
+TEST(AllocatorTuning, ReturnsTheFreeTopsOfThreadHeaps) {
+  if (!TuneAllocator()) GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
+  constexpr size_t kBlock = 64 * 1024;
+  constexpr size_t kBlocks = 192;  // 12 MiB
+  std::thread([] {
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kBlocks; ++i) {
+      blocks.push_back(std::malloc(kBlock));
+      ASSERT_NE(blocks.back(), nullptr);
+      std::memset(blocks.back(), 1, kBlock);
+    }
+    for (void* b : blocks) std::free(b);
+  }).join();
+  const size_t before = ResidentBytes();
+  ReturnFreeMemory();
+  EXPECT_GE(before, ResidentBytes() + kBlocks * kBlock / 2);
 }
 
 TEST(AllocatorTuning, AdvisesOnlyWholeHugePages) {

@@ -710,17 +710,24 @@ std::vector<std::string> GraphTexts(Workspace& ws, const V& files) {
 // The stage infers files on many workers, makes their edges ready there and
 // files them in batches: what it leaves must be what inferring each file on
 // its own gives. More files than a batch, so batches and workers interleave.
+// A few of the files are large enough to be inferred ahead of the others.
 TEST_F(IndexPassTest, InferenceStageFilesWhatEachFileGivesAlone) {
   V files = {Path("a.php"), Path("b.php"), Path("lib.php"), Path("sub/c.php")};
   std::map<std::string, std::string> texts;
   for (int i = 0; i < 150; ++i) {
     const std::string rel = "sub/f" + std::to_string(i) + ".php";
     const std::string base = i == 0 ? "\\A" : "F" + std::to_string(i - 1);
-    const std::string text = "<?php\nnamespace N;\nclass F" + std::to_string(i) + " extends " +
-                             base + " {\n  public function m(array $a): ?" + base +
-                             " {\n    $x = new " + base + "();\n    foreach ($a as $k => $v) {\n" +
-                             "      $x->m([$k]);\n    }\n    global $g;\n    $g = \\lib();\n" +
-                             "    return $x;\n  }\n}\n";
+    std::string text = "<?php\nnamespace N;\nclass F" + std::to_string(i) + " extends " + base +
+                       " {\n  public function m(array $a): ?" + base + " {\n    $x = new " + base +
+                       "();\n    foreach ($a as $k => $v) {\n" +
+                       "      $x->m([$k]);\n    }\n    global $g;\n    $g = \\lib();\n" +
+                       "    return $x;\n  }\n}\n";
+    if (i % 40 == 7) {
+      for (int line = 0; line < 1200; ++line) {
+        text += "function f" + std::to_string(i) + "_" + std::to_string(line) +
+                "() { return new F0(); }\n";
+      }
+    }
     Write(rel, text);
     files.push_back(Path(rel));
     texts[Path(rel)] = text;
