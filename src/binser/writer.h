@@ -51,6 +51,11 @@ class Writer final : public PrimitiveWriter {
   void WriteI64(int64_t v) final { PutRaw(static_cast<uint64_t>(v)); }
   void WriteStringBytes(std::string_view text) final;
   void WriteBytes(std::span<const uint8_t> bytes) final;
+  // A tag and the fixed-size bits of its value, with one check for room.
+  template <class T>
+  void WriteTagged(uint8_t tag, T bits) {
+    PutFixed(tag, bits);
+  }
 
   // Writes `value` as one tagged value.
   template <class T>
