@@ -177,10 +177,19 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
     workers.clear();
   };
 
+  // Once a run brought record types, the runs after it that met none
+  // still hold the bytes an encoding in order gives (every ID they use was
+  // given before them, and IDs never change); the first that met some
+  // again, or failed, is encoded again.
+  bool schemas_grew = false;
   for (Run& run : runs) {
     {
       std::unique_lock lock(mu);
       done_cv.wait(lock, [&] { return run.done; });
+    }
+    if (schemas_grew && (run.new_types || run.error)) {
+      finish();
+      return run.first;
     }
     if (run.error) {
       finish();
@@ -207,10 +216,8 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
       return count;
     }
     if (run.new_types) {
-      // The runs after this one were encoded without them: IDs may differ.
-      finish();
       InstallSchemas(std::move(run.schemas));
-      return run.last;
+      schemas_grew = true;
     }
   }
   finish();

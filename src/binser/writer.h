@@ -51,6 +51,11 @@ class Writer final : public PrimitiveWriter {
   void WriteI64(int64_t v) final { PutRaw(static_cast<uint64_t>(v)); }
   void WriteStringBytes(std::string_view text) final;
   void WriteBytes(std::span<const uint8_t> bytes) final;
+  // A tag and the fixed-size bits of its value, with one check for room.
+  template <class T>
+  void WriteTagged(uint8_t tag, T bits) {
+    PutFixed(tag, bits);
+  }
 
   // Writes `value` as one tagged value.
   template <class T>
@@ -116,8 +121,8 @@ class Writer final : public PrimitiveWriter {
   // order as they come, while later runs are still being encoded (and
   // compressed, when the sink makes frames of them); a run
   // that meets a record type without an ID yet is kept (its new schemas
-  // with it) and the runs after it are encoded again, so every ID is the one
-  // an encoding in order gives.
+  // with it), and of the runs after it, those that met one too are encoded
+  // again, so every ID is the one an encoding in order gives.
   template <class Encode>
   void EncodeSplit(size_t count, Encode encode) {
     const size_t min_split = run_entries_ != 0 ? 2 : 256;
@@ -139,8 +144,9 @@ class Writer final : public PrimitiveWriter {
   bool Failed() const { return error_.has_value(); }
 
  private:
-  // EncodeSplit from entry `next` until the end or a run with new record
-  // types; returns the entry after the last one appended.
+  // EncodeSplit from entry `next` until the end or a run that met record
+  // types without an ID after a run before it gave some; returns the entry
+  // after the last one appended.
   size_t EncodeRuns(size_t next, size_t count, const std::function<void(Writer&, size_t)>& encode);
 
   // Room for n more bytes, flushing first when needed; false when that

@@ -36,21 +36,6 @@ binser::Status WriteKey(binser::Writer& w, std::string_view key) {
   return std::nullopt;
 }
 
-void WriteText(binser::Writer& w, std::string_view text) {
-  w.WriteByte(binser::kTagString);
-  w.WriteStringBytes(text);
-}
-
-void WriteInt(binser::Writer& w, int64_t v) {
-  w.WriteByte(binser::kTagInt64);
-  w.WriteI64(v);
-}
-
-void WriteBool(binser::Writer& w, bool v) {
-  w.WriteByte(binser::kTagBool);
-  w.WriteByte(v ? 1 : 0);
-}
-
 void WritePosition(binser::Writer& w, const std::optional<base::Position>& pos) {
   if (!pos) {
     w.WriteByte(binser::kTagNil);

@@ -29,9 +29,17 @@ base::Result<binser::Writer*> StreamWriter(binser::PrimitiveWriter& w, std::stri
 // Map and list sizes, key lengths: an error when they exceed the format.
 binser::Status CheckCount(size_t count, std::string_view what);
 binser::Status WriteKey(binser::Writer& w, std::string_view key);
-void WriteText(binser::Writer& w, std::string_view text);
-void WriteInt(binser::Writer& w, int64_t v);
-void WriteBool(binser::Writer& w, bool v);
+// Inline: the codecs write these for nearly every value.
+inline void WriteText(binser::Writer& w, std::string_view text) {
+  w.WriteByte(binser::kTagString);
+  w.WriteStringBytes(text);
+}
+inline void WriteInt(binser::Writer& w, int64_t v) {
+  w.WriteTagged(binser::kTagInt64, static_cast<uint64_t>(v));
+}
+inline void WriteBool(binser::Writer& w, bool v) {
+  w.WriteTagged<uint8_t>(binser::kTagBool, v ? 1 : 0);
+}
 // 0x0C, the Position schema and four integers; 0x0B for none.
 void WritePosition(binser::Writer& w, const std::optional<base::Position>& pos);
 binser::Status WriteStringMap(binser::Writer& w, const StringMap& map);

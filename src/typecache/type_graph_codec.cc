@@ -17,24 +17,32 @@ namespace {
 
 constexpr char kCodec[] = "type graphs";
 
-// The type texts of a graph, built into one buffer: a vertex whose type is
-// the record of the one before (common: several expressions share a type)
-// reuses its text.
+// The type texts of a graph. A graph's vertices share few types, most of
+// them often and not only side by side: a small table by record keeps the
+// last text of each slot. The graph holds its records, so an address stands
+// for one record while it is written.
 class TypeTextWriter {
  public:
   std::string_view Of(const types::Type& type) {
     if (!type) return {};
-    if (type.Record() != last_) {
-      text_.clear();
-      type.AppendTypeString(text_);
-      last_ = type.Record();
+    const types::TypeRecord* record = type.Record();
+    const auto bits = reinterpret_cast<uintptr_t>(record);
+    Slot& slot = slots_[((bits >> 4) ^ (bits >> 10)) % kSlots];
+    if (slot.record != record) {
+      slot.text.clear();
+      type.AppendTypeString(slot.text);
+      slot.record = record;
     }
-    return text_;
+    return slot.text;
   }
 
  private:
-  const types::TypeRecord* last_ = nullptr;
-  std::string text_;
+  static constexpr size_t kSlots = 32;
+  struct Slot {
+    const types::TypeRecord* record = nullptr;
+    std::string text;
+  };
+  Slot slots_[kSlots];
 };
 
 // The bytes of the graph's TypeGraphRecord, written from the graph itself.

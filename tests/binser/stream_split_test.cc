@@ -33,6 +33,11 @@ struct Later {
   bool operator==(const Later&) const = default;
 };
 #define PHPQ_LATER_FIELDS(X) X(why, "why")
+struct Last {
+  int64_t at = 0;
+  bool operator==(const Last&) const = default;
+};
+#define PHPQ_LAST_FIELDS(X) X(at, "at")
 
 struct Item {
   std::string name;
@@ -40,11 +45,12 @@ struct Item {
   std::vector<std::string> tags;
   std::optional<Late> late;
   std::optional<Later> later;
+  std::optional<Last> last;
 
   bool operator==(const Item&) const = default;
 };
 #define PHPQ_ITEM_FIELDS(X) \
-  X(name, "name") X(n, "n") X(tags, "tags") X(late, "late") X(later, "later")
+  X(name, "name") X(n, "n") X(tags, "tags") X(late, "late") X(later, "later") X(last, "last")
 
 struct Big {
   std::vector<std::shared_ptr<const Item>> items;
@@ -58,6 +64,7 @@ struct Big {
 
 PHPQ_BINSER_RECORD(testing::Late, "Late", PHPQ_LATE_FIELDS);
 PHPQ_BINSER_RECORD(testing::Later, "Later", PHPQ_LATER_FIELDS);
+PHPQ_BINSER_RECORD(testing::Last, "Last", PHPQ_LAST_FIELDS);
 PHPQ_BINSER_RECORD(testing::Item, "Item", PHPQ_ITEM_FIELDS);
 PHPQ_BINSER_RECORD(testing::Big, "Big", PHPQ_BIG_FIELDS);
 
@@ -80,7 +87,7 @@ Big MakeBig(size_t items, size_t files, size_t pad = 0) {
   for (size_t f = 0; f < files; ++f) {
     auto& list = big.by_file["/p/" + std::to_string(f) + ".php"];
     for (size_t i = 0; i < 1 + f % 17; ++i) {
-      list.push_back(Item{"e" + std::to_string(i), static_cast<int64_t>(f), {"x"}, {}, {}});
+      list.push_back(Item{"e" + std::to_string(i), static_cast<int64_t>(f), {"x"}, {}, {}, {}});
     }
   }
   return big;
@@ -319,19 +326,21 @@ TEST(StreamSplitTest, RunsCutAtEveryEntryGiveTheBytesOfOneWriter) {
   // falls between every two entries. Large entries make runs that the
   // encoding threads compress themselves, small ones bytes the stream
   // copies; record types first met in a later run (one of them a large
-  // run) make the runs after it encoded again.
+  // run) are taken from it, and a run after it that met one of them, or
+  // others, from its own encoding is encoded again.
   Big big;
   for (size_t f = 0; f < 9; ++f) {
     const size_t size = f % 3 == 0 ? 300000 : 10;
     big.by_file["/p/" + std::to_string(f) + ".php"].push_back(Item{
-        std::string(size, static_cast<char>('a' + f)), static_cast<int64_t>(f), {"x"}, {}, {}});
+        std::string(size, static_cast<char>('a' + f)), static_cast<int64_t>(f), {"x"}, {}, {}, {}});
   }
   std::next(big.by_file.begin(), 3)->second.back().late = Late{3};
+  std::next(big.by_file.begin(), 5)->second.back().last = Last{5};
   std::next(big.by_file.begin(), 7)->second.back().later = Later{"seven"};
   for (int64_t i = 0; i < 5; ++i) {
-    big.items.push_back(std::make_shared<Item>(Item{"i", i, {}, {}, {}}));
+    big.items.push_back(std::make_shared<Item>(Item{"i", i, {}, {}, {}, {}}));
   }
-  big.items[2] = std::make_shared<Item>(Item{"i", 2, {}, {}, Later{"two"}});
+  big.items[2] = std::make_shared<Item>(Item{"i", 2, {}, {}, Later{"two"}, {}});
   const std::vector<uint8_t> plain = WriteInOrder(big);
   const std::vector<uint8_t> body(plain.begin() + kHeaderSize, plain.end());
   for (size_t run = 1; run <= big.by_file.size(); ++run) {
