@@ -41,13 +41,11 @@ constexpr int kTopPad = 4 * kMiB;
 // A heap gives back its free top once it is this large; malloc_trim after a
 // pass gives back the free memory inside the heaps.
 constexpr int kTrimThreshold = 16 * kMiB;
-// Heaps beside the first thread's: one per processor, so that each of a
-// stage's workers (one per processor) may have a heap of its own. glibc's
-// default (eight per processor) lets a pass with a few thread groups at once
-// (inference workers, the include stage, the save's compressors) spread
-// over dozens of heaps, each holding its own free memory; so did two per
-// processor, which held 15-20 MB more at a cold pass's peak than one.
-int HeapCount() { return ProcessorCount() + 1; }
+// Heaps per processor. glibc's default (eight) lets a pass with a few
+// thread groups at once (inference workers, the include stage, the save's
+// compressors) spread over dozens of heaps, each holding its own free
+// memory; one heap per processor makes the threads wait for each other.
+constexpr int kArenasPerProcessor = 2;
 
 #ifndef PHPQ_SANITIZED_MALLOC
 // How far each thread heap is made writable before the program starts. The
@@ -129,7 +127,7 @@ bool Apply() {
 #ifdef PHPQ_SANITIZED_MALLOC
   return false;
 #else
-  const int heaps = HeapCount();
+  const int heaps = kArenasPerProcessor * ProcessorCount();
   const bool set =
       mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TOP_PAD, kTopPad) == 1 &&
       mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1 && mallopt(M_ARENA_MAX, heaps) == 1;
