@@ -91,12 +91,16 @@ void CacheStore::Reserve(size_t files) {
 
 void CacheStore::Trim() {
   // Graphs of a whole pass take a while to free: after the lock.
+  (void)TrimTaking();
+}
+
+std::vector<TypeGraphPtr> CacheStore::TrimTaking() {
   std::vector<TypeGraphPtr> dropped;
   std::unique_lock lock(mu_);
   for (const std::string& out : recent_.SetCapacity(kIdleCapacity)) {
     PushedOutLocked(out, &dropped);
   }
-  lock.unlock();
+  return dropped;
 }
 
 void CacheStore::Clear() {

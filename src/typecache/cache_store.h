@@ -57,6 +57,9 @@ class CacheStore {
   void Reserve(size_t files);
   // Shrinks the bound to kIdleCapacity, keeping the most recent paths.
   void Trim();
+  // The same, handing back the graphs it dropped for the caller to free
+  // where it likes.
+  [[nodiscard]] std::vector<TypeGraphPtr> TrimTaking();
   // Empties the graphs and the recency list (bound kIdleCapacity); pins stay.
   void Clear();
   // Nothing stored, used or pinned yet.

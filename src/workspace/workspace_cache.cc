@@ -494,13 +494,17 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     // encoded ahead are the pass's: after the first pass the store keeps
     // only those it keeps once trimmed from then on, and the others are
     // freed beside the encoding, before its buffers come.
+    // After the first pass the graphs and the early parts are freed by its
+    // last trim, not while the save ends.
+    auto dropped = std::make_shared<std::vector<typecache::TypeGraphPtr>>();
     std::jthread graph_release;
     if (auto failed = cache_files_->SaveIndexSnapshotWith(
             std::move(all), edge_generation, [this] { return symbols_->InternedEdgesByFile(); },
             type_graphs_.get(), [this] { return CopySnapshotTail(); }, early.get(),
-            [this, &graph_release] {
+            [this, &graph_release, &dropped] {
               if (pass_memory_release_due_) {
-                graph_release = std::jthread([this] { type_graphs_->Trim(); });
+                graph_release =
+                    std::jthread([this, &dropped] { *dropped = type_graphs_->TrimTaking(); });
               }
             })) {
       return failed;
@@ -508,7 +512,13 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     manifest_json.join();
     // Last: a failure before this leaves the old manifest, whose older
     // times make the next start re-index.
-    return cache_files_->SaveManifestText(manifest_text);
+    std::optional<base::Error> saved = cache_files_->SaveManifestText(manifest_text);
+    if (pass_memory_release_due_) {
+      if (graph_release.joinable()) graph_release.join();
+      pass_leftovers_.push_back(std::move(dropped));
+      pass_leftovers_.push_back(std::move(early));
+    }
+    return saved;
   }
   ManifestTimes(scan, indexed, manifest);
   if (auto failed = WriteAuxiliaryLocked()) {

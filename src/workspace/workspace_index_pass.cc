@@ -303,9 +303,17 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
 
 void Workspace::ReleasePassMemory() {
   type_graphs_->Trim();
-  // Beside whatever comes next: the trim walks every heap, and the index is
-  // ready without it. Joins the pass's own trim first.
-  pass_trim_ = std::jthread([] { base::ReturnFreeMemory(); });
+  std::vector<std::shared_ptr<const void>> leftovers;
+  {
+    std::lock_guard lock(save_mu_);
+    leftovers.swap(pass_leftovers_);
+  }
+  // Beside whatever comes next: the frees and the trim walk every heap, and
+  // the index is ready without them. Joins the pass's own trim first.
+  pass_trim_ = std::jthread([leftovers = std::move(leftovers)]() mutable {
+    leftovers.clear();
+    base::ReturnFreeMemory();
+  });
 }
 
 PassCounts Workspace::LastPassCounts() const {
@@ -752,6 +760,11 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   // while the pass's last steps and the save free and allocate, and the
   // save's early parts leave it few buffers of its own to make room for.
   records.clear();
+  // The skeletons go with the pass's last trim, after the save.
+  if (pass_memory_release_due_) {
+    std::lock_guard lock(save_mu_);
+    pass_leftovers_.push_back(std::make_shared<const IncludeSkeletons>(std::move(skeletons)));
+  }
 
   SetAffectedFiles(IncluderClosure(include_seed));
   if (stop.stop_requested()) return IndexOutcome{file_set, false, Cancelled()};
