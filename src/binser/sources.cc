@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace phpq::binser {
@@ -38,7 +37,7 @@ base::Result<size_t> FileSource::Read(std::span<uint8_t> into) {
 }
 
 base::Result<FileSource::Mapped> FileSource::MapRest() {
-  if (left_ == 0 || size_ > SIZE_MAX) return base::Fail(std::string("nothing to map"));
+  if (left_ == 0) return base::Fail(std::string("nothing to map"));
   auto file = base::MappedFile::Map(fd_, static_cast<size_t>(size_));
   if (!file) return base::Fail(std::move(file.error()));
   const auto from = static_cast<size_t>(size_ - left_);

@@ -491,11 +491,10 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
       early = std::move(early_snapshot_);
     }
     // The per-file maps are copied while the edges are encoded. Graphs
-    // encoded ahead are the pass's: after the first pass the store keeps
-    // only those it keeps once trimmed from then on, and the others are
-    // freed beside the encoding, before its buffers come.
-    // After the first pass the graphs and the early parts are freed by its
-    // last trim, not while the save ends.
+    // encoded ahead are the pass's: after the first pass the store is
+    // trimmed to those it keeps from then on beside the encoding, and the
+    // graphs it drops and the early parts are freed by the pass's last
+    // trim, not while the save ends.
     auto dropped = std::make_shared<std::vector<typecache::TypeGraphPtr>>();
     std::jthread graph_release;
     if (auto failed = cache_files_->SaveIndexSnapshotWith(
