@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -222,7 +223,8 @@ Status Reader::Fill(size_t n) {
   if (n > Left()) return EndOfInput();
   if (in_memory_) {
     if (!await_) return EndOfInput();
-    end_ = await_(pos_ + n);
+    // Passed bytes may put the position past what has arrived.
+    end_ = std::max(await_(pos_ + n), pos_);
     if (end_ - pos_ >= n) return std::nullopt;
     return EndOfInput();
   }
@@ -305,6 +307,20 @@ Status Reader::SkipBytes(uint64_t n) {
     if (*got == 0) return EndOfInput();
     n -= *got;
   }
+  return std::nullopt;
+}
+
+Status Reader::PassBytes(uint64_t n) {
+  if (!await_) return SkipBytes(n);
+  if (n > Left()) {
+    return Invalid(fmt::format("binser: passing {} bytes, but {} are left", n, Left()));
+  }
+  const size_t to = pos_ + static_cast<size_t>(n);
+  if (passing_ && to > end_) passing_(pos_, to);
+  pos_ = to;
+  // Bytes never read are not awaited: the next read waits from here.
+  end_ = std::max(end_, pos_);
+  if (on_consumed_) on_consumed_(pos_);
   return std::nullopt;
 }
 

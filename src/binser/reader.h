@@ -88,6 +88,12 @@ class Reader final : public PrimitiveReader {
     return Decode(tag, target);
   }
 
+  // The next n bytes, waiting for them when they are still arriving, left
+  // unread; valid until the next read.
+  base::Result<std::span<const uint8_t>> Peek(size_t n) {
+    if (Status failed = Need(n)) return base::Fail(std::move(*failed));
+    return std::span<const uint8_t>(Data(), n);
+  }
   // The bytes buffered past the read position, for decoders that read
   // primitives in bulk; Advance(n) moves past n of them.
   std::span<const uint8_t> Buffered() const { return {data_ + pos_, end_ - pos_}; }
@@ -161,6 +167,14 @@ class Reader final : public PrimitiveReader {
     await_ = std::move(await);
     end_ = await_(0);
   }
+
+  // For a body still arriving: passing(from, to) hears of the bytes
+  // [from, to) that PassBytes consumes unread, before it waits for more.
+  void SetPassing(std::function<void(size_t, size_t)> passing) { passing_ = std::move(passing); }
+  // Consumes the next n bytes without reading them: bytes still arriving
+  // need not arrive, and the bytes before the new position are done with
+  // (SetOnConsumed). Fails when fewer are left.
+  Status PassBytes(uint64_t n);
 
   // Called with the position after each collection decoded by DecodeSplit:
   // decoders copy what they keep, so no byte before it is read again and
@@ -814,6 +828,7 @@ class Reader final : public PrimitiveReader {
   bool parallel_ = false;
   int depth_ = 0;
   std::function<void(size_t)> on_consumed_;
+  std::function<void(size_t, size_t)> passing_;
 };
 
 }  // namespace phpq::binser

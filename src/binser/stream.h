@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "binser/reader.h"
@@ -34,6 +35,9 @@ struct StreamPart {
   std::vector<std::vector<uint8_t>> frames;
 };
 
+// The body bytes of a part's frames once decompressed.
+uint64_t ContentBytes(const StreamPart& part);
+
 // Encodes a part with a non-zero level, in a writer holding `from` (none
 // for the body's first part). `threads` compress it, 0 for one per
 // processor; with 1 the encoding is on the caller's thread alone.
@@ -48,6 +52,12 @@ base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaSta
 Status WriteStreamAfter(ByteSink& sink, StreamPart head,
                         const std::function<Status(Writer&)>& encode);
 
+// Ends a compressed stream written into `sink` with a trailer: bytes that
+// help a reader of this program read the body, in a zstd skippable frame
+// after the body's last frame, which other readers of the stream pass over
+// as they pass every byte after the last frame.
+Status WriteStreamTrailer(ByteSink& sink, std::span<const uint8_t> bytes);
+
 // Writes `value` as one stream into `sink`, which stays the caller's.
 template <class T>
 Status WriteStream(ByteSink& sink, const T& value, unsigned level, bool strict) {
@@ -56,13 +66,15 @@ Status WriteStream(ByteSink& sink, const T& value, unsigned level, bool strict) 
 
 // Reads one whole stream from `source`, which stays the caller's: the
 // header, the zstd frames of a compressed body (read to their end, so their
-// checksums are checked), the schema table, then `decode` once. The body is
+// checksums are checked, but for frames whose bytes `decode` passes unread
+// with Reader::PassBytes), the schema table, then `decode` once. The body is
 // held in memory, decompressed on all cores, unless it compresses so well
 // that its size could not be trusted with memory; decoding it then lets
 // large lists and maps use all cores too (Reader::DecodeSplit). `level`,
-// when given, receives the level of the header.
+// when given, receives the level of the header; `trailer`, before `decode`
+// runs, the trailer of a compressed stream (empty for none).
 Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Status(Reader&)>& decode,
-                      unsigned* level = nullptr);
+                      unsigned* level = nullptr, std::vector<uint8_t>* trailer = nullptr);
 
 // Reads one stream into `target`. On failure the target may be partly
 // filled and must be discarded.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -153,16 +154,26 @@ struct Frame {
 
 // The frames of a compressed body, each declaring its content size, which
 // the reader then bounds every length by; a frame without one is not ours.
-// Bytes after the last frame that do not open another are ignored.
-base::Result<std::vector<Frame>> FramesOf(std::span<const uint8_t> in) {
+// Bytes after the last frame that do not open another are ignored, but for
+// a trailer (WriteStreamTrailer), which goes to `trailer`.
+base::Result<std::vector<Frame>> FramesOf(std::span<const uint8_t> in,
+                                          std::vector<uint8_t>* trailer) {
   std::vector<Frame> frames;
   uint64_t total = 0;
   size_t at = 0;
   while (at < in.size()) {
     const std::span<const uint8_t> rest = in.subspan(at);
     if (!frames.empty() &&
-        (rest.size() < 4 || !std::equal(kFrameMagic, kFrameMagic + 4, rest.data())))
+        (rest.size() < 4 || !std::equal(kFrameMagic, kFrameMagic + 4, rest.data()))) {
+      uint32_t head[2];
+      if (trailer != nullptr && rest.size() >= sizeof head) {
+        std::memcpy(head, rest.data(), sizeof head);
+        if (head[0] == kTrailerMagic && rest.size() - sizeof head >= head[1]) {
+          trailer->assign(rest.begin() + sizeof head, rest.begin() + sizeof head + head[1]);
+        }
+      }
       break;
+    }
     const unsigned long long size = ZSTD_getFrameContentSize(rest.data(), rest.size());
     if (size == ZSTD_CONTENTSIZE_ERROR)
       return base::Fail(Invalid("binser: the body is not a zstd frame"));
@@ -198,12 +209,31 @@ Status ZstdFailure(size_t rc) {
 class Arrival {
  public:
   explicit Arrival(const std::vector<Frame>& frames)
-      : frames_(frames), done_(frames.size(), false), failures_(frames.size()) {}
+      : frames_(frames),
+        done_(frames.size(), false),
+        passed_(frames.size(), false),
+        failures_(frames.size()) {}
 
-  // Blocks until frame i may be decompressed.
-  void AwaitTurn(size_t i) {
+  // Blocks until frame i may be decompressed; false when the reader passed
+  // all its bytes unread, and then it need not be.
+  bool AwaitTurn(size_t i) {
     std::unique_lock lock(mu_);
-    turn_.wait(lock, [&] { return frames_[i].content_at < asked_ + kLookahead; });
+    turn_.wait(lock, [&] { return passed_[i] || frames_[i].content_at < asked_ + kLookahead; });
+    return !passed_[i];
+  }
+
+  // The reader passes body bytes [from, to) unread: the frames wholly
+  // within them are not decompressed unless they are already. Their
+  // checksums are then not checked either; nothing reads their bytes.
+  void Pass(uint64_t from, uint64_t to) {
+    {
+      std::lock_guard lock(mu_);
+      for (size_t i = 0; i < frames_.size(); ++i) {
+        const Frame& f = frames_[i];
+        if (f.content_at >= from && f.content_at + f.content <= to) passed_[i] = true;
+      }
+    }
+    turn_.notify_all();
   }
 
   // Frame i is written, or failed.
@@ -235,6 +265,13 @@ class Arrival {
     return ready_;
   }
 
+  // The body bytes whole from the start: no frame before them is still
+  // being written.
+  size_t Whole() {
+    std::lock_guard lock(mu_);
+    return ready_;
+  }
+
   // The reader is done: the frames left go without waiting for it.
   void Finish() {
     {
@@ -262,6 +299,7 @@ class Arrival {
   std::condition_variable arrived_;
   std::condition_variable turn_;
   std::vector<bool> done_;
+  std::vector<bool> passed_;
   std::vector<Status> failures_;
   size_t next_ = 0;     // the first frame not yet whole
   size_t ready_ = 0;    // body bytes whole from the start
@@ -400,16 +438,24 @@ Status DecodeInMemory(std::span<const uint8_t> body, bool strict,
                       Arrival* arrival = nullptr) {
   Reader reader(body, strict);
   reader.SetParallel(true);
-  if (arrival != nullptr)
+  if (arrival != nullptr) {
     reader.SetArriving([arrival](size_t want) { return arrival->Await(want); });
-  if (pages != nullptr) reader.SetOnConsumed([pages](size_t upto) { pages->Release(upto); });
+    reader.SetPassing([arrival](size_t from, size_t to) { arrival->Pass(from, to); });
+  }
+  if (pages != nullptr) {
+    // Passed bytes may still be being written: their pages go once whole.
+    reader.SetOnConsumed([pages, arrival](size_t upto) {
+      pages->Release(arrival != nullptr ? std::min(upto, arrival->Whole()) : upto);
+    });
+  }
   return DecodeBody(reader, decode);
 }
 
 }  // namespace
 
 Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Status(Reader&)>& decode,
-                      unsigned* level) {
+                      unsigned* level, std::vector<uint8_t>* trailer) {
+  if (trailer != nullptr) trailer->clear();
   uint8_t header[kHeaderSize];
   auto got = ReadFull(source, header);
   if (!got) return base::Wrap(std::move(got.error()), "binser: reading the stream header");
@@ -434,7 +480,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
   const std::span<const uint8_t> in = rest->Bytes();
   if ((mode & ~kModeBit) == 0) return released(DecodeInMemory(in, strict, decode));
 
-  auto frames = FramesOf(in);
+  auto frames = FramesOf(in, trailer);
   if (!frames) return released(std::move(frames.error()));
   const uint64_t total = frames->back().content_at + frames->back().content;
   if (total <= MostInMemory(in.size())) {
@@ -446,7 +492,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     Status lost;
     std::jthread decompress([&] {
       RunParallel(frames->size(), [&](size_t i) {
-        arrival.AwaitTurn(i);
+        if (!arrival.AwaitTurn(i)) return arrival.Done(i, std::nullopt);
         arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
       });
       // The compressed bytes are done with.

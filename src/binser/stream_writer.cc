@@ -2,6 +2,7 @@
 #include <zstd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <initializer_list>
 #include <memory>
@@ -328,6 +329,29 @@ Status EmitCompressed(ByteSink& sink, unsigned level, bool strict, SchemaState s
 }
 
 }  // namespace
+
+Status WriteStreamTrailer(ByteSink& sink, std::span<const uint8_t> bytes) {
+  if (bytes.size() > UINT32_MAX) {
+    return base::Error(
+        fmt::format("binser: a stream trailer of {} bytes is too long", bytes.size()));
+  }
+  uint8_t head[8];
+  const uint32_t magic = kTrailerMagic;
+  const uint32_t size = static_cast<uint32_t>(bytes.size());
+  std::memcpy(head, &magic, 4);
+  std::memcpy(head + 4, &size, 4);
+  if (Status failed = Emit(sink, head)) return failed;
+  return Emit(sink, bytes);
+}
+
+uint64_t ContentBytes(const StreamPart& part) {
+  uint64_t bytes = 0;
+  // Every frame is ours and declares its size.
+  for (const std::vector<uint8_t>& frame : part.frames) {
+    bytes += ZSTD_getFrameContentSize(frame.data(), frame.size());
+  }
+  return bytes;
+}
 
 base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
                                           const std::function<Status(Writer&)>& encode,

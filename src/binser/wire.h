@@ -30,6 +30,9 @@ inline constexpr uint8_t kFirstCustomTag = 0x20;
 inline constexpr uint8_t kEndCustomTags = 0x40;
 
 inline constexpr uint8_t kMagic[4] = {0x89, 0x42, 0x4C, 0x5A};
+// The zstd skippable frame (one of the sixteen magic numbers zstd leaves to
+// applications) that holds a compressed stream's trailer.
+inline constexpr uint32_t kTrailerMagic = 0x184D2A5B;
 inline constexpr uint8_t kModeBit = 0x80;
 inline constexpr size_t kHeaderSize = 5;
 

@@ -31,12 +31,15 @@ Status Remove(const std::string& path) {
 }
 
 // Writes the stream `write` gives into the file at `path`, atomically.
-Status WriteFileWith(const std::string& path,
-                     const std::function<Status(binser::ByteSink&)>& write) {
+// `trailer`, when not empty, goes after the stream (WriteStreamTrailer).
+Status WriteFileWith(const std::string& path, const std::function<Status(binser::ByteSink&)>& write,
+                     std::span<const uint8_t> trailer = {}) {
   RegisterCacheCodecs();
   auto file = binser::CreateAtomicFile(path);
   if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
-  if (Status failed = write(**file)) {
+  Status failed = write(**file);
+  if (!failed && !trailer.empty()) failed = binser::WriteStreamTrailer(**file, trailer);
+  if (failed) {
     (void)(*file)->Abort();
     return base::Wrap(std::move(*failed), "encoding cache file " + path);
   }
@@ -240,11 +243,26 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                   : SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false);
   // The type graphs encoded ahead are written when they are the store's and
   // the edges bring the schemas they went on from; else the store's.
+  std::vector<uint8_t> graphs_apart;
   if (std::optional<EarlySnapshot::GraphPart> graphs = early->TakeGraphs();
-      graphs && types != nullptr && binser::SameSchemas(graphs->part.from, after_edges) &&
+      graphs && types != nullptr && binser::SameSchemas(graphs->passable.from, after_edges) &&
       types->HoldsExactly(graphs->graphs)) {
+    std::vector<std::string> passable_paths;
+    passable_paths.reserve(graphs->passable_count);
+    for (size_t i = 0; i < graphs->passable_count; ++i) {
+      passable_paths.push_back(graphs->graphs[i].path);
+    }
+    std::string next;
+    if (graphs->passable_count < graphs->graphs.size()) {
+      next = graphs->graphs[graphs->passable_count].path;
+    }
     rest.types.encoded = std::make_shared<EncodedTypeGraphs>(
-        EncodedTypeGraphs{static_cast<uint32_t>(graphs->graphs.size()), std::move(graphs->part)});
+        EncodedTypeGraphs{static_cast<uint32_t>(graphs->graphs.size()), std::move(passable_paths),
+                          std::move(graphs->passable), std::move(graphs->part), std::move(next)});
+    // Listed after the body: the frames go to the stream.
+    if (std::optional<GraphsApart> apart = rest.types.encoded->Apart()) {
+      graphs_apart = GraphsApartBytes(*apart);
+    }
     graphs.reset();
     if (graphs_ahead) graphs_ahead();
   } else {
@@ -258,47 +276,51 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   std::jthread release;
   constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
   static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
-  if (Status failed = WriteFileWith(SnapshotPath(), [&](binser::ByteSink& sink) {
-        return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
-          if (edges_ahead) {
-            // The map's head, then its entries as encoded.
-            w.WriteByte(binser::kTagMap);
-            w.WriteU32(edges_ahead->files);
-            binser::StreamPart& part = edges_ahead->part;
-            if (!w.AppendFrames(part.from, std::move(part.to), part.frames)) {
-              return Status(
-                  base::Error("typecache: the edges encoded ahead do not fit the stream"));
-            }
-          } else if (Status failed = w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
-            return failed;
-          }
-          // The edge copy is freed beside the type graphs' encoding.
-          std::jthread free_edges(
-              [edges = std::move(rest.edges)]() mutable { InternedEdgeMap().swap(edges); });
-          if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
-            return failed;
-          }
-          gather.join();
-          rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
-          rest.deps = std::move(gathered.deps);
-          rest.todos = std::move(gathered.todos);
-          rest.diagnostics = std::move(gathered.diagnostics);
-          const bool appended = tail && early->HoldsTail(rest) &&
-                                w.AppendFrames(tail->from, std::move(tail->to), tail->frames);
-          EarlySnapshot::Tail spent;
-          if (appended) {
-            spent = EarlySnapshot::Tail{std::move(rest.scopes.trees), std::move(rest.deps),
-                                        std::move(rest.todos), std::move(rest.diagnostics)};
-          }
-          release = std::jthread([early, &symbols, spent = std::move(spent)]() mutable {
-            early->DropTail();
-            SymbolList().swap(symbols);
-            spent = {};
-          });
-          if (appended) return Status{};
-          return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
-        });
-      })) {
+  if (Status failed = WriteFileWith(
+          SnapshotPath(),
+          [&](binser::ByteSink& sink) {
+            return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
+              if (edges_ahead) {
+                // The map's head, then its entries as encoded.
+                w.WriteByte(binser::kTagMap);
+                w.WriteU32(edges_ahead->files);
+                binser::StreamPart& part = edges_ahead->part;
+                if (!w.AppendFrames(part.from, std::move(part.to), part.frames)) {
+                  return Status(
+                      base::Error("typecache: the edges encoded ahead do not fit the stream"));
+                }
+              } else if (Status failed =
+                             w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
+                return failed;
+              }
+              // The edge copy is freed beside the type graphs' encoding.
+              std::jthread free_edges(
+                  [edges = std::move(rest.edges)]() mutable { InternedEdgeMap().swap(edges); });
+              if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
+                return failed;
+              }
+              gather.join();
+              rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
+              rest.deps = std::move(gathered.deps);
+              rest.todos = std::move(gathered.todos);
+              rest.diagnostics = std::move(gathered.diagnostics);
+              const bool appended = tail && early->HoldsTail(rest) &&
+                                    w.AppendFrames(tail->from, std::move(tail->to), tail->frames);
+              EarlySnapshot::Tail spent;
+              if (appended) {
+                spent = EarlySnapshot::Tail{std::move(rest.scopes.trees), std::move(rest.deps),
+                                            std::move(rest.todos), std::move(rest.diagnostics)};
+              }
+              release = std::jthread([early, &symbols, spent = std::move(spent)]() mutable {
+                early->DropTail();
+                SymbolList().swap(symbols);
+                spent = {};
+              });
+              if (appended) return Status{};
+              return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
+            });
+          },
+          graphs_apart)) {
     return failed;
   }
   SnapshotWritten(generation);
@@ -361,8 +383,15 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
   snapshot.types.build_last = graphs_built;
   if constexpr (std::is_same_v<Stored, StoredSnapshotForIndex>) snapshot.hooks = hooks;
   // Decoding does not wait for `proceed`: the hooks ask it.
-  Status failed = binser::ReadStreamWith(**source, /*strict=*/true,
-                                         [&](binser::Reader& r) { return r.ReadInto(snapshot); });
+  std::vector<uint8_t> trailer;
+  Status failed = binser::ReadStreamWith(
+      **source, /*strict=*/true,
+      [&](binser::Reader& r) {
+        // A listing that does not check out is no listing.
+        if (graphs_built) snapshot.types.apart = GraphsApartFrom(trailer);
+        return r.ReadInto(snapshot);
+      },
+      nullptr, &trailer);
   source->reset();
   if (!proceed()) return std::nullopt;
   // The last entries are the last paths only when the keys come in path

@@ -1,6 +1,99 @@
 #include "typecache/cache_sets.h"
 
+#include <cstring>
+
 namespace phpq::typecache {
+namespace {
+
+// The listing's own check, as its bytes are outside the stream's frames:
+// FNV-1a over what follows it.
+uint64_t Fnv1a(std::span<const uint8_t> bytes) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (const uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+  return h;
+}
+
+template <class T>
+void Put(std::vector<uint8_t>& out, T v) {
+  const size_t at = out.size();
+  out.resize(at + sizeof v);
+  std::memcpy(out.data() + at, &v, sizeof v);
+}
+
+// The listing's bytes after its check, read from the front.
+class ListingReader {
+ public:
+  explicit ListingReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  template <class T>
+  bool Get(T& v) {
+    if (bytes_.size() < sizeof v) return false;
+    std::memcpy(&v, bytes_.data(), sizeof v);
+    bytes_ = bytes_.subspan(sizeof v);
+    return true;
+  }
+  bool Text(std::string& text) {
+    uint16_t n = 0;
+    if (!Get(n) || bytes_.size() < n) return false;
+    text.assign(reinterpret_cast<const char*>(bytes_.data()), n);
+    bytes_ = bytes_.subspan(n);
+    return true;
+  }
+  bool AtEnd() const { return bytes_.empty(); }
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
+constexpr size_t kCheckBytes = sizeof(uint64_t);
+
+}  // namespace
+
+std::vector<uint8_t> GraphsApartBytes(const GraphsApart& apart) {
+  std::vector<uint8_t> out(kCheckBytes);
+  Put(out, apart.count);
+  Put(out, static_cast<uint32_t>(apart.paths.size()));
+  Put(out, apart.bytes);
+  // Paths as the stream's keys have them: a u16 length and the bytes.
+  const auto text = [&out](const std::string& t) {
+    Put(out, static_cast<uint16_t>(t.size()));
+    out.insert(out.end(), t.begin(), t.end());
+  };
+  text(apart.next);
+  for (const std::string& path : apart.paths) text(path);
+  const uint64_t check = Fnv1a(std::span<const uint8_t>(out).subspan(kCheckBytes));
+  std::memcpy(out.data(), &check, kCheckBytes);
+  return out;
+}
+
+std::optional<GraphsApart> GraphsApartFrom(std::span<const uint8_t> bytes) {
+  uint64_t check = 0;
+  if (bytes.size() < kCheckBytes) return std::nullopt;
+  std::memcpy(&check, bytes.data(), kCheckBytes);
+  const std::span<const uint8_t> rest = bytes.subspan(kCheckBytes);
+  if (Fnv1a(rest) != check) return std::nullopt;
+  ListingReader r(rest);
+  GraphsApart apart;
+  uint32_t paths = 0;
+  if (!r.Get(apart.count) || !r.Get(paths) || !r.Get(apart.bytes) || !r.Text(apart.next) ||
+      paths > apart.count) {
+    return std::nullopt;
+  }
+  apart.paths.resize(paths);
+  for (std::string& path : apart.paths) {
+    if (!r.Text(path)) return std::nullopt;
+  }
+  if (!r.AtEnd()) return std::nullopt;
+  return apart;
+}
+
+std::optional<GraphsApart> EncodedTypeGraphs::Apart() const {
+  // Longer paths are no keys of a stream.
+  if (passable_paths.empty() || next.size() > UINT16_MAX) return std::nullopt;
+  for (const std::string& path : passable_paths) {
+    if (path.size() > UINT16_MAX) return std::nullopt;
+  }
+  return GraphsApart{count, passable_paths, binser::ContentBytes(passable), next};
+}
 
 TypeGraphSet TypeGraphSet::Of(const CacheStore* store) {
   TypeGraphSet set;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,11 +33,33 @@ using IncludeRecordList =
 // what a save writes is copied once, before the stream: both runs then see
 // the same graphs and records even while the workspace changes its own.
 
+// The first entries of a set of type graphs, as a save lists them beside
+// the stream: a read that builds none of them passes their bytes unread.
+struct GraphsApart {
+  uint32_t count = 0;              // the set's entries
+  std::vector<std::string> paths;  // of the first entries, in order
+  uint64_t bytes = 0;              // the stream bytes those entries take
+  std::string next;                // the path of the entry after them, if any
+};
+
+// What a save writes after the stream's body for `apart`, and what a read
+// makes of those bytes: none when they are not such a listing, or damaged.
+std::vector<uint8_t> GraphsApartBytes(const GraphsApart& apart);
+std::optional<GraphsApart> GraphsApartFrom(std::span<const uint8_t> bytes);
+
 // Type graph entries encoded ahead of the stream: `count` of them, in path
-// order, as the frames of a stream part.
+// order, as the frames of two stream parts. The first part's entries can be
+// listed apart (GraphsApart); `part` goes on from the schemas `passable`
+// ends with.
 struct EncodedTypeGraphs {
   uint32_t count = 0;
+  std::vector<std::string> passable_paths;
+  binser::StreamPart passable;
   binser::StreamPart part;
+  std::string next;  // the path of part's first entry, if any
+
+  // The listing of `passable`'s entries; none when it holds none.
+  std::optional<GraphsApart> Apart() const;
 };
 
 // Type graphs by file path. A read fills `store`.
@@ -49,9 +72,11 @@ struct TypeGraphSet {
   // went on from.
   std::shared_ptr<EncodedTypeGraphs> encoded;
   // For a read: build only the graphs of the last `build_last` entries; the
-  // others are read through with every check, their paths listed in
-  // `unbuilt` in stream order.
+  // others are passed unread where `apart` lists them (and the stream shows
+  // the entries it names), else read through with every check, their paths
+  // listed in `unbuilt` in stream order.
   std::optional<size_t> build_last;
+  std::optional<GraphsApart> apart;
   std::vector<std::string> unbuilt;
   // Filled by a read: every key was greater than the one before.
   bool keys_ascending = true;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "typecache/cache_codecs.h"
+#include "typecache/cache_store.h"
 #include "typecache/codec_io.h"
 
 namespace phpq::typecache {
@@ -207,31 +208,48 @@ void EarlySnapshot::EncodeGraphs() {
     from = SchemasAfterEdges(*head_schemas_, PositionedEdges(), /*and_types=*/false);
   }
   std::vector<HeldGraph> held;
-  auto part = binser::EncodeStreamPart(
-      kSnapshotLevel, /*strict=*/true, std::move(from),
-      [this, &held](binser::Writer& w) -> binser::Status {
-        // In path order, each as soon as it and those before it are given.
-        for (const size_t index : graphs_.order) {
-          TypeGraphPtr graph;
-          {
-            std::unique_lock lock(mu_);
-            wake_.wait(lock, [&] { return graphs_.given > index || graphs_.given_up; });
-            if (graphs_.given_up) return base::Error("the type graphs were given up");
-            graph = std::move(graphs_.slots[index]);
-          }
-          if (graph == nullptr) continue;
-          const std::string& path = graphs_.paths[index];
-          if (binser::Status failed = EncodeTypeGraphEntry(w, path, graph.get())) return failed;
-          held.push_back(HeldGraph{path, graph});
+  // In path order, each as soon as it and those before it are given.
+  const auto encode_paths = [this, &held](size_t first, size_t last) {
+    return [this, &held, first, last](binser::Writer& w) -> binser::Status {
+      for (size_t at = first; at < last; ++at) {
+        const size_t index = graphs_.order[at];
+        TypeGraphPtr graph;
+        {
+          std::unique_lock lock(mu_);
+          wake_.wait(lock, [&] { return graphs_.given > index || graphs_.given_up; });
+          if (graphs_.given_up) return base::Error("the type graphs were given up");
+          graph = std::move(graphs_.slots[index]);
         }
-        return std::nullopt;
-      },
-      kGraphThreads);
+        if (graph == nullptr) continue;
+        const std::string& path = graphs_.paths[index];
+        if (binser::Status failed = EncodeTypeGraphEntry(w, path, graph.get())) return failed;
+        held.push_back(HeldGraph{path, graph});
+      }
+      return std::nullopt;
+    };
+  };
+  // All but the last paths' graphs go in a part of their own, which a load
+  // building only the graphs a trimmed store keeps passes unread; the rest
+  // are those graphs, with room for paths without one.
+  constexpr size_t kLastPaths = CacheStore::kIdleCapacity + 64;
+  const size_t paths = graphs_.order.size();
+  const size_t split = paths > kLastPaths ? paths - kLastPaths : 0;
+  base::Result<binser::StreamPart> passable =
+      split == 0 ? binser::StreamPart{kSnapshotLevel, /*strict=*/true, from, from, {}}
+                 : binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, from,
+                                            encode_paths(0, split), kGraphThreads);
   std::optional<base::Result<GraphPart>> done;
-  if (part) {
-    done = GraphPart{std::move(*part), std::move(held)};
+  if (!passable) {
+    done = base::Fail(std::move(passable.error()));
   } else {
-    done = base::Fail(std::move(part.error()));
+    const size_t passable_count = held.size();
+    auto part = binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, passable->to,
+                                         encode_paths(split, paths), kGraphThreads);
+    if (part) {
+      done = GraphPart{std::move(*passable), std::move(*part), std::move(held), passable_count};
+    } else {
+      done = base::Fail(std::move(part.error()));
+    }
   }
   std::lock_guard lock(mu_);
   graph_part_ = std::move(done);

@@ -97,8 +97,10 @@ class EarlySnapshot {
     std::optional<base::Result<binser::StreamPart>> tail;  // none when never started
   };
   struct GraphPart {
-    binser::StreamPart part;
+    binser::StreamPart passable;    // the first graphs, to be listed apart
+    binser::StreamPart part;        // the rest, after them
     std::vector<HeldGraph> graphs;  // those encoded, in order
+    size_t passable_count = 0;      // of graphs, those in `passable`
   };
   struct EdgePart {
     binser::StreamPart part;

@@ -224,6 +224,16 @@ bool PassGraph(binser::Reader& reader) {
   return true;
 }
 
+// Whether the next bytes are the map key `key`; none are read.
+bool NextKeyIs(binser::Reader& reader, std::string_view key) {
+  if (key.size() > UINT16_MAX) return false;
+  auto b = reader.Peek(2 + key.size());
+  if (!b) return false;
+  uint16_t n;
+  std::memcpy(&n, b->data(), 2);
+  return n == key.size() && std::memcmp(b->data() + 2, key.data(), key.size()) == 0;
+}
+
 }  // namespace
 
 binser::Status EncodeTypeGraphEntry(binser::Writer& w, std::string_view path,
@@ -237,11 +247,14 @@ binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet&
   if (!w) return std::move(w.error());
   (*w)->WriteByte(kTypeGraphsTag);
   if (set.encoded) {
+    EncodedTypeGraphs& encoded = *set.encoded;
     (*w)->WriteByte(binser::kTagMap);
-    (*w)->WriteU32(set.encoded->count);
-    binser::StreamPart& part = set.encoded->part;
-    if (!(*w)->AppendFrames(part.from, std::move(part.to), part.frames)) {
-      return base::Error("typecache: the type graphs encoded ahead do not fit the stream");
+    (*w)->WriteU32(encoded.count);
+    for (binser::StreamPart* part : {&encoded.passable, &encoded.part}) {
+      if (part->frames.empty()) continue;
+      if (!(*w)->AppendFrames(part->from, std::move(part->to), part->frames)) {
+        return base::Error("typecache: the type graphs encoded ahead do not fit the stream");
+      }
     }
     return std::nullopt;
   }
@@ -290,6 +303,21 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
   };
   auto* fast = dynamic_cast<binser::Reader*>(&pr);
   uint32_t i = 0;
+  // Entries a save listed apart are passed unread when none of them is
+  // built, once the stream shows the entries the listing names.
+  if (const GraphsApart* apart = target.apart ? &*target.apart : nullptr;
+      apart != nullptr && fast != nullptr && apart->count == *count && !apart->paths.empty() &&
+      apart->paths.size() <= built_from && NextKeyIs(*fast, apart->paths.front())) {
+    if (binser::Status failed = fast->PassBytes(apart->bytes)) return failed;
+    if (apart->paths.size() < *count && !NextKeyIs(*fast, apart->next)) {
+      r.Fail("the entries listed apart are not those of the stream");
+      return r.Error();
+    }
+    for (const std::string& path : apart->paths) {
+      next_key(path, i++);
+      target.unbuilt.push_back(path);
+    }
+  }
   for (; i < built_from && r.ok(); ++i) {
     r.SetWhere(codec::EntryWhere(i));
     std::string path = r.Key();

@@ -207,6 +207,100 @@ TEST(StreamSplitTest, BodyFarLongerThanTheReadersLookaheadReadsBackWhole) {
   ExpectReadsBack(bytes, big);
 }
 
+TEST(StreamSplitTest, BytesPassedUnreadNeedNotArrive) {
+  // A text far longer than the reader's lookahead between two short ones.
+  // Passed unread, the frames wholly within it are not decompressed, so a
+  // damaged one goes unnoticed, and the text after it reads back; read, the
+  // damage fails the stream, as it does a stream passed in plain form.
+  const std::string head = "head", tail = "tail";
+  std::string blob(size_t{48} << 20, '\0');
+  uint32_t x = 4242;
+  for (char& c : blob) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  const std::string* const texts[] = {&head, &blob, &tail};
+  const auto encode = [&](Writer& w) -> Status {
+    w.WriteByte(kTagList);
+    w.WriteU32(3);
+    for (const std::string* text : texts) {
+      w.WriteByte(kTagString);
+      w.WriteStringBytes(*text);
+    }
+    return std::nullopt;
+  };
+  // Passes the long text when `pass`, else reads it; gives the texts read.
+  const auto read = [](const std::vector<uint8_t>& bytes, bool pass) {
+    std::vector<std::string> texts;
+    MemorySource source(bytes);
+    Status failed = ReadStreamWith(source, true, [&](Reader& r) -> Status {
+      if (*r.ReadByte() != kTagList || *r.ReadU32() != 3) return base::Error("not the list");
+      for (int i = 0; i < 3; ++i) {
+        if (*r.ReadByte() != kTagString) return base::Error("not a text");
+        if (i == 1 && pass) {
+          auto n = r.ReadU32();
+          if (Status passed = r.PassBytes(*n)) return passed;
+          texts.emplace_back();
+          continue;
+        }
+        auto text = r.ReadStringBytes();
+        if (!text) return std::move(text.error());
+        texts.push_back(std::move(*text));
+      }
+      return std::nullopt;
+    });
+    return std::pair{std::move(texts), failed ? failed->message : std::string()};
+  };
+  for (unsigned level : {0u, 2u}) {
+    SCOPED_TRACE(level);
+    RecordingSink sink;
+    ASSERT_FALSE(WriteStreamWith(sink, level, true, encode));
+    auto [passed, passed_failed] = read(sink.bytes, true);
+    EXPECT_EQ(passed_failed, "");
+    EXPECT_EQ(passed, (std::vector<std::string>{head, "", tail}));
+    auto [whole, whole_failed] = read(sink.bytes, false);
+    EXPECT_EQ(whole_failed, "");
+    EXPECT_TRUE(whole == (std::vector<std::string>{head, blob, tail}));
+    if (level == 0) continue;
+    // A trailer after the last frame is handed to the reader before the
+    // body decodes, and changes nothing else.
+    std::vector<uint8_t> trailed = sink.bytes;
+    {
+      RecordingSink trailer;
+      const uint8_t said[] = {7, 0, 9};
+      ASSERT_FALSE(WriteStreamTrailer(trailer, said));
+      trailed.insert(trailed.end(), trailer.bytes.begin(), trailer.bytes.end());
+      MemorySource source(trailed);
+      std::vector<uint8_t> heard = {1};
+      size_t heard_before_decode = 0;
+      ASSERT_FALSE(ReadStreamWith(
+          source, true,
+          [&](Reader& r) {
+            heard_before_decode = heard.size();
+            return r.SkipValue();
+          },
+          nullptr, &heard));
+      EXPECT_EQ(heard, (std::vector<uint8_t>{7, 0, 9}));
+      EXPECT_EQ(heard_before_decode, 3u);
+      EXPECT_EQ(read(trailed, true).first, (std::vector<std::string>{head, "", tail}));
+    }
+    // A byte 40 MiB into the body: well past the frames decompressed ahead
+    // of the reader when it passes the text.
+    std::vector<uint8_t> bad = sink.bytes;
+    bad[kHeaderSize + (size_t{40} << 20)] ^= 0x01;
+    EXPECT_EQ(read(bad, true).second, "");
+    EXPECT_NE(read(bad, false).second.find("binser: decompressing"), std::string::npos);
+  }
+  // Passing more than is left fails.
+  RecordingSink sink;
+  ASSERT_FALSE(WriteStreamWith(sink, 2, true, [](Writer& w) -> Status {
+    w.WriteByte(kTagBool);
+    w.WriteByte(1);
+    return std::nullopt;
+  }));
+  MemorySource source(sink.bytes);
+  Status failed = ReadStreamWith(source, true, [](Reader& r) { return r.PassBytes(3); });
+  ASSERT_TRUE(failed);
+  EXPECT_NE(failed->message.find("binser: passing 3 bytes"), std::string::npos) << failed->message;
+}
+
 TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
   const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
   // Find the text of one item deep in the list and one file's entry in the

@@ -8,6 +8,7 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -276,6 +277,23 @@ std::string Decompressed(const std::string& stream) {
   return out;
 }
 
+// The bytes of the listing after a stream's last frame: its payload, as
+// the skippable frame's size gives it.
+size_t ListingBytes(const std::string& stream) {
+  std::string_view frames = std::string_view(stream).substr(binser::kHeaderSize);
+  while (!frames.empty()) {
+    uint32_t magic = 0;
+    std::memcpy(&magic, frames.data(), 4);
+    if (magic == binser::kTrailerMagic) {
+      uint32_t size = 0;
+      std::memcpy(&size, frames.data() + 4, 4);
+      return size;
+    }
+    frames.remove_prefix(ZSTD_findFrameCompressedSize(frames.data(), frames.size()));
+  }
+  return 0;
+}
+
 // Files the snapshot's edges into `index`, as a pass would.
 void FileEdges(const StoredSnapshot& saved, symbols::SymbolIndex& index) {
   std::vector<symbols::FileEdges> batch;
@@ -390,6 +408,56 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
         [&] { spliced = true; }));
     EXPECT_EQ(spliced, c.spliced);
     ExpectWrittenInOrder(files, saved, index, *store, tail);
+    if (!spliced) continue;
+    // The save lists the graphs of all but the last 320 paths beside the
+    // stream: a load building what a trimmed store keeps passes them
+    // unread, and builds the last ones as a full load does.
+    const TypeGraphMap stored = store->Snapshot();
+    auto bounded = files.LoadSnapshotForIndex(CacheStore::kIdleCapacity);
+    ASSERT_TRUE(bounded && *bounded && (*bounded)->types);
+    const CacheSnapshot& part = **bounded;
+    ASSERT_EQ(part.unbuilt_graphs.size(), stored.size() - CacheStore::kIdleCapacity);
+    ASSERT_EQ(part.types->Len(), CacheStore::kIdleCapacity);
+    auto it = stored.begin();
+    for (const std::string& path : part.unbuilt_graphs) EXPECT_EQ(path, (it++)->first);
+    for (; it != stored.end(); ++it) {
+      ASSERT_NE(part.types->Get(it->first), nullptr) << it->first;
+      EXPECT_EQ(TypeGraphRecordOf(*part.types->Get(it->first)), TypeGraphRecordOf(*it->second));
+    }
+    auto full = files.LoadSnapshot();
+    ASSERT_TRUE(full && *full && (*full)->types);
+    EXPECT_EQ((*full)->types->Len(), stored.size());
+    // A listing whose size is off is noticed where the stream goes on:
+    // the load fails and the cache goes, as for any damage. One whose check
+    // fails is no listing, and the load reads every graph.
+    const std::string good = Bytes(files.SnapshotPath());
+    const size_t listing = good.size() - ListingBytes(good);
+    for (const size_t at : {listing + 16, listing + 3}) {
+      std::string bad = good;
+      bad[at] ^= 0x01;
+      if (at == listing + 16) {
+        // The size (after the check, count and path count), with the check
+        // made to match.
+        std::vector<uint8_t> payload(bad.begin() + listing, bad.end());
+        auto apart = GraphsApartFrom(payload);
+        ASSERT_FALSE(apart);
+        GraphsApart shifted =
+            *GraphsApartFrom(std::vector<uint8_t>(good.begin() + listing, good.end()));
+        shifted.bytes += 1;
+        const std::vector<uint8_t> remade = GraphsApartBytes(shifted);
+        bad.replace(listing, remade.size(), std::string(remade.begin(), remade.end()));
+      }
+      std::ofstream(files.SnapshotPath(), std::ios::binary) << bad;
+      auto read = files.LoadSnapshotForIndex(CacheStore::kIdleCapacity);
+      ASSERT_TRUE(read);
+      if (at == listing + 16) {
+        EXPECT_FALSE(*read);
+        EXPECT_FALSE(fs::exists(files.SnapshotPath()));
+      } else {
+        ASSERT_TRUE(*read && (**read).types);
+        EXPECT_EQ((**read).unbuilt_graphs.size(), stored.size() - CacheStore::kIdleCapacity);
+      }
+    }
   }
   fs::remove_all(dir);
 }
