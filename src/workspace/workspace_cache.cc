@@ -274,7 +274,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   std::jthread include_graph([this, deps = std::exchange(snapshot.deps, {})]() mutable {
     if (!deps.empty()) Includes()->ReplaceAll(std::move(deps));
   });
-  binser::RunParallel(5, [&](size_t part) {
+  binser::RunParallel(7, [&](size_t part) {
     switch (part) {
       case 0:
         add_symbols.join();
@@ -303,7 +303,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
         snapshot.types.reset();
         break;
       }
-      case 3: {
+      case 3:
         diagnostics.reserve(snapshot.diagnostics.size());
         while (!snapshot.diagnostics.empty()) {
           auto node = snapshot.diagnostics.extract(snapshot.diagnostics.begin());
@@ -311,6 +311,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
                               std::make_shared<const std::vector<typecache::CachedDiagnostic>>(
                                   std::move(node.mapped())));
         }
+        break;
+      case 5:
         todos.reserve(snapshot.todos.size());
         while (!snapshot.todos.empty()) {
           auto node = snapshot.todos.extract(snapshot.todos.begin());
@@ -320,6 +322,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
           todos.emplace(std::move(node.key()),
                         std::make_shared<const std::vector<TodoItem>>(std::move(items)));
         }
+        break;
+      case 6:
         // The index now holds the texts the manifest timed.
         if (manifest.files) {
           for (const auto& [path, time] : *manifest.files) {
@@ -327,7 +331,6 @@ std::optional<base::Error> Workspace::LoadFromCache() {
           }
         }
         break;
-      }
     }
   });
   Log().info("{}: project cache snapshot: symbols from {} files", root_, declaring);
