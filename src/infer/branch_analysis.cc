@@ -319,7 +319,11 @@ void CollectConditionAssignments(const ast::Node* condition, NameSet* set) {
       continue;
     }
     if (const ast::Node* target = AssignmentTarget(n)) CollectTargetNames(target, set);
-    if (!IsDeclaration(n)) internal::PushChildren(*stack, n);
+    if (IsDeclaration(n)) continue;
+    // Nodes without children assign nothing.
+    internal::ForEachChildLastFirst(n, [&stack](ast::Node* c) {
+      if (!ast::ChildSlots(c->node_type).empty()) stack->push_back(c);
+    });
   }
 }
 
@@ -376,8 +380,15 @@ AssignedNames::Span AssignedNames::SpanOf(const ast::Node* root) {
       });
     }
     if (IsDeclaration(n)) continue;
-    const uint32_t mark = ChildrenAnalyzed(n) ? kVisitKept : kVisit;
-    ForEachChildLastFirst(n, [this, mark](ast::Node* c) { stack_.push_back({c, mark}); });
+    if (ChildrenAnalyzed(n)) {
+      ForEachChildLastFirst(n, [this](ast::Node* c) { stack_.push_back({c, kVisitKept}); });
+    } else {
+      // A node without children names nothing (an assignment has its
+      // operands): most of a walk's nodes are names and literals.
+      ForEachChildLastFirst(n, [this](ast::Node* c) {
+        if (!ast::ChildSlots(c->node_type).empty()) stack_.push_back({c, kVisit});
+      });
+    }
   }
   return *spans_.Get(root);
 }
