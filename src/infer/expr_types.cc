@@ -300,11 +300,15 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     // are typed; the member and call lookups give the result types.
     case NodeType::ExprPropertyFetch: {
       const auto* p = ast::Cast<ast::ExprPropertyFetch>(node);
-      const std::string key = PropertyFactKey(node);
       type(p->Var);
-      if (scope != nullptr && !key.empty()) {
-        if (VarScope::Found f = scope->GetNarrowedProp(key); f.found) return f.type;
-        if (VarScope::Found f = scope->GetAssignedProp(key); f.found) return f.type;
+      // Most scopes hold no property facts; nothing below types a node, so
+      // the key's room is this thread's.
+      if (scope != nullptr && scope->HasPropertyFacts()) {
+        thread_local std::string room;
+        if (const std::string_view key = PropertyFactKey(node, room); !key.empty()) {
+          if (VarScope::Found f = scope->GetNarrowedProp(key); f.found) return f.type;
+          if (VarScope::Found f = scope->GetAssignedProp(key); f.found) return f.type;
+        }
       }
       return types::UnknownValue();
     }

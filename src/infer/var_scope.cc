@@ -252,6 +252,16 @@ void VarScope::ClearNarrowedProps() {
   if (narrowed_ != nullptr) narrowed_->Clear();
 }
 
+bool VarScope::HasPropertyFacts() const {
+  const auto holds = [](const std::unique_ptr<TypeMap>& map) {
+    return map != nullptr && !map->Empty();
+  };
+  for (const VarScope* s = this; s != nullptr; s = s->parent_) {
+    if (holds(s->narrowed_) || holds(s->assigned_)) return true;
+  }
+  return false;
+}
+
 VarScopeLease VarScope::ForkScope() const {
   VarScopeLease fork = NewVarScope(parent_);
   fork->vars_ = vars_;

@@ -107,6 +107,8 @@ class VarScope {
   Found GetAssignedProp(std::string_view key) const;
   // Drops the narrowed properties (several branches met).
   void ClearNarrowedProps();
+  // This scope or an enclosing one holds a narrowed or assigned property.
+  bool HasPropertyFacts() const;
 
   // A scope with the same parent and copies of every map.
   VarScopeLease ForkScope() const;
