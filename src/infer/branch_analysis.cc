@@ -7,6 +7,7 @@
 
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
+#include "infer/same_text.h"
 #include "infer/subtree_walk.h"
 
 namespace phpq::infer {
@@ -190,7 +191,7 @@ int32_t NameSet::Find(std::string_view name) const {
     return i != nullptr ? *i : -1;
   }
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i] == name) return static_cast<int32_t>(i);
+    if (SameText(names_[i], name)) return static_cast<int32_t>(i);
   }
   return -1;
 }

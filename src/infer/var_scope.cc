@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "containers/fold_map.h"
+#include "infer/same_text.h"
 #include "types/union.h"
 
 namespace phpq::infer {
@@ -14,7 +15,7 @@ namespace {
 // FoldEqual, without its decoding while both texts are ASCII.
 bool SameNameFold(std::string_view a, std::string_view b) {
   // Names are mostly written the same way each time.
-  if (a == b) return true;
+  if (SameText(a, b)) return true;
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "infer/same_text.h"
 #include "types/type.h"
 
 namespace phpq::infer {
@@ -63,7 +64,7 @@ class TypeMap {
   // common names at the same places. Names are unique without regard to
   // case, so equal bytes settle it.
   Type* GetAt(std::string_view name, size_t at) {
-    if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
+    if (at < entries_.size() && SameText(entries_[at].name, name)) return &entries_[at].type;
     return GetElsewhere(name);
   }
   void Set(std::string_view name, Type type);
