@@ -1,6 +1,7 @@
 // Expression typing: one dispatch over expression kinds; every typed node is
 // recorded as a vertex of the graph.
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ast/name_text.h"
@@ -343,9 +344,9 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     }
     case NodeType::ExprStaticPropertyFetch: {
       const auto* p = ast::Cast<ast::ExprStaticPropertyFetch>(node);
-      const std::string class_name = ClassNameOfExpr(p->Class, scope);
+      std::string class_name = ClassNameOfExpr(p->Class, scope);
       if (!class_name.empty() && p->Class != nullptr)
-        RecordVertex(p->Class, types::MakeClassType(class_name));
+        RecordVertex(p->Class, types::MakeClassType(std::move(class_name)));
       return types::UnknownValue();
     }
     case NodeType::ExprMethodCall: {
@@ -356,9 +357,9 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     }
     case NodeType::ExprStaticCall: {
       const auto* c = ast::Cast<ast::ExprStaticCall>(node);
-      const std::string class_name = ClassNameOfExpr(c->Class, scope);
+      std::string class_name = ClassNameOfExpr(c->Class, scope);
       if (!class_name.empty() && c->Class != nullptr)
-        RecordVertex(c->Class, types::MakeClassType(class_name));
+        RecordVertex(c->Class, types::MakeClassType(std::move(class_name)));
       TypeArguments(c->Arguments, scope);
       return types::UnknownValue();
     }
