@@ -336,10 +336,10 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
                                      root, symbols_.get(), {&globals});
   const PinnedSource source(*this);
   auto graph = infer::BuildTypeGraph(path, root, &source, /*lean=*/false, *flow);
-  // The store keeps every graph of the pass until its save: without the
-  // room the build reserved, over a third of what the lists hold, and with
-  // one record per distinct type. Made just now and held by this call
-  // alone, so it can still change.
+  // The store keeps every graph of the pass until its save: with one record
+  // per distinct type, and without spare room in its lists (a build hands
+  // them over at their length; the shrink is for one that could not). Made
+  // just now and held by this call alone, so it can still change.
   if (graph) {
     auto& own = const_cast<infer::TypeGraph&>(*graph);
     own.ShrinkToFit();
