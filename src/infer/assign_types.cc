@@ -23,16 +23,16 @@ bool IsNoElementType(const Type& t) {
 
 }  // namespace
 
-std::string PropertyFactKey(const ast::Node* property_fetch) {
+std::string_view PropertyFactKey(const ast::Node* property_fetch, std::string& room) {
   const auto* p = ast::As<ast::ExprPropertyFetch>(property_fetch);
   if (p == nullptr || p->Var == nullptr || p->Var->node_type != NodeType::ExprVariable) return {};
   const std::string_view var = VarNameText(p->Var);
   const std::string_view prop = VarNameText(p->Property);
   if (var.empty() || prop.empty()) return {};
-  std::string key(var);
-  key += kPropertySeparator;
-  key += prop;
-  return key;
+  room.assign(var);
+  room += kPropertySeparator;
+  room += prop;
+  return room;
 }
 
 Type ElementTypeOf(const Type& type) {
@@ -82,7 +82,8 @@ void InferContext::AssignToTarget(const ast::Node* target, VarScope* scope, cons
     }
     case NodeType::ExprPropertyFetch:
       if (scope != nullptr) {
-        if (std::string key = PropertyFactKey(target); !key.empty())
+        std::string room;
+        if (const std::string_view key = PropertyFactKey(target, room); !key.empty())
           scope->SetAssignedProp(key, type);
       }
       return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "containers/text_hash.h"
+#include "infer/same_text.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -55,7 +56,7 @@ struct Table {
       const uint64_t slot = ix.slots[i].load(std::memory_order_acquire);
       const auto id = static_cast<uint32_t>(slot);
       if (id == 0) return 0;
-      if (static_cast<uint32_t>(slot >> 32) == tag && TextOf(id) == text) return id;
+      if (static_cast<uint32_t>(slot >> 32) == tag && SameText(TextOf(id), text)) return id;
     }
   }
 
@@ -138,7 +139,7 @@ uint32_t BindingName::IdOf(std::string_view text) {
   thread_local std::array<Memo, 4096> memo;
   const uint64_t hash = TextHash(text);
   Memo& m = memo[hash % memo.size()];
-  if (m.kept == text) return m.id;
+  if (SameText(m.kept, text)) return m.id;
   Table& table = Names();
   const uint32_t id = table.FindOrAdd(text, hash);
   m = {table.TextOf(id), id};

@@ -7,6 +7,7 @@
 
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
+#include "infer/same_text.h"
 #include "infer/subtree_walk.h"
 
 namespace phpq::infer {
@@ -190,7 +191,7 @@ int32_t NameSet::Find(std::string_view name) const {
     return i != nullptr ? *i : -1;
   }
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (names_[i] == name) return static_cast<int32_t>(i);
+    if (SameText(names_[i], name)) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -319,7 +320,11 @@ void CollectConditionAssignments(const ast::Node* condition, NameSet* set) {
       continue;
     }
     if (const ast::Node* target = AssignmentTarget(n)) CollectTargetNames(target, set);
-    if (!IsDeclaration(n)) internal::PushChildren(*stack, n);
+    if (IsDeclaration(n)) continue;
+    // Nodes without children assign nothing.
+    internal::ForEachChildLastFirst(n, [&stack](ast::Node* c) {
+      if (!ast::ChildSlots(c->node_type).empty()) stack->push_back(c);
+    });
   }
 }
 
@@ -376,8 +381,15 @@ AssignedNames::Span AssignedNames::SpanOf(const ast::Node* root) {
       });
     }
     if (IsDeclaration(n)) continue;
-    const uint32_t mark = ChildrenAnalyzed(n) ? kVisitKept : kVisit;
-    ForEachChildLastFirst(n, [this, mark](ast::Node* c) { stack_.push_back({c, mark}); });
+    if (ChildrenAnalyzed(n)) {
+      ForEachChildLastFirst(n, [this](ast::Node* c) { stack_.push_back({c, kVisitKept}); });
+    } else {
+      // A node without children names nothing (an assignment has its
+      // operands): most of a walk's nodes are names and literals.
+      ForEachChildLastFirst(n, [this](ast::Node* c) {
+        if (!ast::ChildSlots(c->node_type).empty()) stack_.push_back({c, kVisit});
+      });
+    }
   }
   return *spans_.Get(root);
 }

@@ -1,5 +1,9 @@
 // Expression typing: one dispatch over expression kinds; every typed node is
 // recorded as a vertex of the graph.
+#include <span>
+#include <utility>
+#include <vector>
+
 #include "ast/name_text.h"
 #include "ast/nodes.h"
 #include "base/text.h"
@@ -25,6 +29,33 @@ Type Union2(const Type& a, const Type& b) {
   const Type both[] = {a, b};
   return types::NewUnion(both);
 }
+
+// The types of one list's items, on a stack this thread's lists share: the
+// items of a list nested in another's item are pushed above the outer
+// list's and dropped before it pushes that item's type, so each list's types
+// lie together, and a warm list allocates nothing.
+class ListTypes {
+ public:
+  ListTypes() : stack_(Stack()), base_(stack_.size()) {}
+  ~ListTypes() {
+    stack_.resize(base_);
+    if (base_ == 0 && stack_.capacity() > kMaxKept) std::vector<Type>().swap(stack_);
+  }
+  ListTypes(const ListTypes&) = delete;
+  ListTypes& operator=(const ListTypes&) = delete;
+  void Push(Type t) { stack_.push_back(std::move(t)); }
+  bool Empty() const { return stack_.size() == base_; }
+  std::span<const Type> View() const { return {stack_.data() + base_, stack_.size() - base_}; }
+
+ private:
+  static constexpr size_t kMaxKept = 1 << 14;
+  static std::vector<Type>& Stack() {
+    thread_local std::vector<Type> stack;
+    return stack;
+  }
+  std::vector<Type>& stack_;
+  const size_t base_;
+};
 
 std::string ClassNameOfType(const Type& t) {
   if (const auto* c = t.As<types::ClassType>()) {
@@ -227,10 +258,9 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
       if (name == "_" && scope != nullptr) {
         if (VarScope::Found f = scope->Get("_"); f.found) return f.type;
       }
-      const std::string lower = base::AsciiLowerText(name);
-      if (lower == "null") return types::NullType();
-      if (lower == "true") return types::TrueType();
-      if (lower == "false") return types::FalseType();
+      if (base::EqualsAsciiFold(name, "null")) return types::NullType();
+      if (base::EqualsAsciiFold(name, "true")) return types::TrueType();
+      if (base::EqualsAsciiFold(name, "false")) return types::FalseType();
       // Named constants are looked up with the call and constant typing.
       return types::UnknownValue();
     }
@@ -300,19 +330,23 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     // are typed; the member and call lookups give the result types.
     case NodeType::ExprPropertyFetch: {
       const auto* p = ast::Cast<ast::ExprPropertyFetch>(node);
-      const std::string key = PropertyFactKey(node);
       type(p->Var);
-      if (scope != nullptr && !key.empty()) {
-        if (VarScope::Found f = scope->GetNarrowedProp(key); f.found) return f.type;
-        if (VarScope::Found f = scope->GetAssignedProp(key); f.found) return f.type;
+      // Most scopes hold no property facts; nothing below types a node, so
+      // the key's room is this thread's.
+      if (scope != nullptr && scope->HasPropertyFacts()) {
+        thread_local std::string room;
+        if (const std::string_view key = PropertyFactKey(node, room); !key.empty()) {
+          if (VarScope::Found f = scope->GetNarrowedProp(key); f.found) return f.type;
+          if (VarScope::Found f = scope->GetAssignedProp(key); f.found) return f.type;
+        }
       }
       return types::UnknownValue();
     }
     case NodeType::ExprStaticPropertyFetch: {
       const auto* p = ast::Cast<ast::ExprStaticPropertyFetch>(node);
-      const std::string class_name = ClassNameOfExpr(p->Class, scope);
+      std::string class_name = ClassNameOfExpr(p->Class, scope);
       if (!class_name.empty() && p->Class != nullptr)
-        RecordVertex(p->Class, types::MakeClassType(class_name));
+        RecordVertex(p->Class, types::MakeClassType(std::move(class_name)));
       return types::UnknownValue();
     }
     case NodeType::ExprMethodCall: {
@@ -323,9 +357,9 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     }
     case NodeType::ExprStaticCall: {
       const auto* c = ast::Cast<ast::ExprStaticCall>(node);
-      const std::string class_name = ClassNameOfExpr(c->Class, scope);
+      std::string class_name = ClassNameOfExpr(c->Class, scope);
       if (!class_name.empty() && c->Class != nullptr)
-        RecordVertex(c->Class, types::MakeClassType(class_name));
+        RecordVertex(c->Class, types::MakeClassType(std::move(class_name)));
       TypeArguments(c->Arguments, scope);
       return types::UnknownValue();
     }
@@ -493,24 +527,28 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     case NodeType::ExprMatch: {
       const auto* m = ast::Cast<ast::ExprMatch>(node);
       type(m->Expr);
-      std::vector<Type> results;
+      ListTypes results;
       for (const ast::Node* a : m->Arms) {
         const auto* arm = ast::As<ast::ExprMatchArm>(a);
         if (arm == nullptr) continue;
         for (const ast::Node* c : arm->Conditions) type(c);
-        results.push_back(type(arm->Result));
+        Type result = type(arm->Result);
+        results.Push(std::move(result));
       }
-      return results.empty() ? types::UnknownValue() : types::NewUnion(results);
+      return results.Empty() ? types::UnknownValue() : types::NewUnion(results.View());
     }
     case NodeType::ExprArray: {
-      std::vector<Type> values;
+      ListTypes values;
       for (const ast::Node* item : ast::Cast<ast::ExprArray>(node)->Items) {
         const auto* ai = ast::As<ast::ExprArrayItem>(item);
         if (ai == nullptr) continue;
         if (ai->Key != nullptr) type(ai->Key);
-        if (ai->Val != nullptr) values.push_back(type(ai->Val));
+        if (ai->Val == nullptr) continue;
+        Type value = type(ai->Val);
+        values.Push(std::move(value));
       }
-      return values.empty() ? types::UntypedArray() : types::MakeArrayType(types::NewUnion(values));
+      return values.Empty() ? types::UntypedArray()
+                            : types::MakeArrayType(types::NewUnion(values.View()));
     }
 
     // --- Assignments ---

@@ -6,6 +6,7 @@
 
 #include "ast/nodes.h"
 #include "containers/text_hash.h"
+#include "infer/same_text.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -71,7 +72,7 @@ size_t VarMap::SlotOf(std::string_view name, uint64_t hash) const {
   size_t i = hash & mask;
   while (slots_[i].entry >= 0) {
     const Slot& s = slots_[i];
-    if (s.hash == tag && entries_[static_cast<size_t>(s.entry)].name == name) return i;
+    if (s.hash == tag && SameText(entries_[static_cast<size_t>(s.entry)].name, name)) return i;
     i = (i + 1) & mask;
   }
   return i;

@@ -1,6 +1,8 @@
 #include "infer/infer_context.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "ast/name_text.h"
 #include "ast/nodes.h"
@@ -149,10 +151,37 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
   return BuildTypeGraph(path, root, source, lean, *flow);
 }
 
+namespace {
+
+// The room a build's lists grow in, this thread's, kept from build to
+// build: the graph then gets copies of just their length, instead of
+// fresh room by its text's length that the lists leave a third unused.
+// A build begun inside another (none is) would find it taken.
+struct GraphRoom {
+  std::vector<TypeVertex> vertices;
+  std::vector<VarBinding> bindings;
+  bool taken = false;
+};
+// Past these a huge file's room is dropped rather than kept.
+constexpr size_t kMaxKeptVertices = 1 << 16;
+constexpr size_t kMaxKeptBindings = 1 << 14;
+
+// Moves the list into one of its exact length; the room is left empty.
+template <typename T>
+void TakeExactly(std::vector<T>& room, std::vector<T>& out, size_t max_kept) {
+  out.assign(std::make_move_iterator(room.begin()), std::make_move_iterator(room.end()));
+  room.clear();
+  if (room.capacity() > max_kept) std::vector<T>().swap(room);
+}
+
+}  // namespace
+
 std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
                                                 const SymbolSource* source, bool lean,
                                                 const FlowScope& flow) {
   SymbolLookup lookup(source);
+  thread_local GraphRoom room;
+  const bool own_room = !room.taken;
   size_t vertex_capacity = 256;
   size_t binding_capacity = 64;
   if (const ast::Position* p = root != nullptr ? root->GetPosition() : nullptr;
@@ -160,7 +189,13 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
     vertex_capacity = std::min<size_t>(std::max<size_t>(p->EndPos / 24, 256), 8192);
     binding_capacity = std::min<size_t>(std::max<size_t>(p->EndPos / 96, 64), 2048);
   }
-  auto graph = std::make_shared<TypeGraph>(vertex_capacity, binding_capacity);
+  auto graph = own_room ? std::make_shared<TypeGraph>(0, 0)
+                        : std::make_shared<TypeGraph>(vertex_capacity, binding_capacity);
+  if (own_room) {
+    room.taken = true;
+    graph->MutableVertices().swap(room.vertices);
+    graph->MutableBindings().swap(room.bindings);
+  }
   graph->SetFlow(flow);
   {
     TaggedTokensLease tagged;
@@ -168,6 +203,13 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
     ctx.TaggedTokens = tagged.For(root, flow);
     VarScope* scope = ctx.NewBuildScope(nullptr);
     if (const auto* r = ast::As<ast::Root>(root)) ctx.ProcessStatementList(r->Statements, scope);
+  }
+  if (own_room) {
+    room.vertices.swap(graph->MutableVertices());
+    room.bindings.swap(graph->MutableBindings());
+    TakeExactly(room.vertices, graph->MutableVertices(), kMaxKeptVertices);
+    TakeExactly(room.bindings, graph->MutableBindings(), kMaxKeptBindings);
+    room.taken = false;
   }
   lookup.Release();
   return graph;

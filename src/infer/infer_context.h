@@ -54,8 +54,9 @@ Type IterableValueType(const Type& type);
 Type IterableKeyType(const Type& type);
 // The element type of a destructured value.
 Type ElementTypeOf(const Type& type);
-// "var->prop" of a property fetch on a plain variable; empty otherwise.
-std::string PropertyFactKey(const ast::Node* property_fetch);
+// "var->prop" of a property fetch on a plain variable, written in room;
+// empty otherwise.
+std::string_view PropertyFactKey(const ast::Node* property_fetch, std::string& room);
 // One of PHP's superglobals (name without `$`, any case).
 bool IsSuperglobalName(std::string_view name);
 // The arithmetic rules of + - * / % ** (kind is the binary node's type).

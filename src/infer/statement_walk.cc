@@ -2,6 +2,8 @@
 // state, function bodies with their parameters, inline @var annotations, and
 // the scopes of branches, loops and try.
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "ast/name_text.h"
 #include "ast/nodes.h"
@@ -44,6 +46,34 @@ struct PendingVarDoc {
 
 // A scope lease that several branches hand on.
 using Paths = std::vector<VarScopeLease>;
+
+// The paths of one if or try, in a list from this thread's free list: a
+// build meets one every few statements, nested ones at once. Given back
+// empty, so its scopes go back to their pool first.
+class PathList {
+ public:
+  PathList() {
+    std::vector<Paths>& free = Free();
+    if (!free.empty()) {
+      paths_ = std::move(free.back());
+      free.pop_back();
+    }
+  }
+  ~PathList() {
+    paths_.clear();
+    Free().push_back(std::move(paths_));
+  }
+  PathList(const PathList&) = delete;
+  PathList& operator=(const PathList&) = delete;
+  Paths& operator*() { return paths_; }
+
+ private:
+  static std::vector<Paths>& Free() {
+    thread_local std::vector<Paths> free;
+    return free;
+  }
+  Paths paths_;
+};
 
 // The scope becomes the first path with the others merged in, in order. With
 // `scope_is_last`, the scope itself holds one more path, merged last: a branch
@@ -501,7 +531,8 @@ void InferContext::RecordTypeHint(const ast::Node* hint) {
 void InferContext::VisitIf(const ast::Node* stmt, VarScope* scope) {
   const auto* s = ast::Cast<ast::StmtIf>(stmt);
   TypeOfNode(s->Cond, scope);
-  Paths paths;
+  PathList list;
+  Paths& paths = *list;
   VarScopeLease then = scope->ForkScope();
   ApplyCondition(s->Cond, then.get());
   VisitBody(s->Stmt, then.get());
@@ -534,7 +565,8 @@ void InferContext::VisitIf(const ast::Node* stmt, VarScope* scope) {
 
 void InferContext::VisitTry(const ast::Node* stmt, VarScope* scope) {
   const auto* t = ast::Cast<ast::StmtTry>(stmt);
-  Paths paths;
+  PathList list;
+  Paths& paths = *list;
   VarScopeLease body = scope->ForkScope();
   ProcessStatementList(t->Statements, body.get());
   if (!AnyExits(t->Statements)) paths.push_back(std::move(body));

@@ -95,7 +95,8 @@ class TypeGraph {
   // Takes the maybe-undefined reads of the file's flow scope; the scope
   // itself is not kept.
   void SetFlow(const FlowScope& flow);
-  // Ends a build: the lists give back the room reserved beyond their size.
+  // The lists give back any room beyond their size (a build hands them over
+  // with none, unless it began inside another build).
   void ShrinkToFit();
 
  private:

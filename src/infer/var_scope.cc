@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "containers/fold_map.h"
+#include "infer/same_text.h"
 #include "types/union.h"
 
 namespace phpq::infer {
@@ -14,7 +15,7 @@ namespace {
 // FoldEqual, without its decoding while both texts are ASCII.
 bool SameNameFold(std::string_view a, std::string_view b) {
   // Names are mostly written the same way each time.
-  if (a == b) return true;
+  if (SameText(a, b)) return true;
   const size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
@@ -123,6 +124,45 @@ int32_t TypeMap::Find(const Probe& probe) const {
   return -1;
 }
 
+TypeMap::TypeMap(const TypeMap& other)
+    : slots_(other.slots_), entries_(other.entries_), names_(other.names_) {
+  PointNamesInto(other.names_.data());
+}
+
+TypeMap& TypeMap::operator=(const TypeMap& other) {
+  if (&other == this) return *this;
+  slots_ = other.slots_;
+  entries_ = other.entries_;
+  names_ = other.names_;
+  PointNamesInto(other.names_.data());
+  return *this;
+}
+
+void TypeMap::PointNamesInto(const char* from) {
+  for (Entry& e : entries_) {
+    if (e.name.empty()) continue;  // views no buffer
+    e.name = std::string_view(names_.data() + (e.name.data() - from), e.name.size());
+  }
+}
+
+std::string_view TypeMap::KeepName(std::string_view name) {
+  if (name.empty()) return {};
+  const size_t at = names_.size();
+  if (names_.capacity() - at < name.size()) {
+    // Grown into a new buffer while the old one, which the entries and
+    // perhaps the name view, is still alive.
+    std::vector<char> bigger;
+    bigger.reserve(std::max<size_t>({64, 2 * names_.capacity(), at + name.size()}));
+    bigger.insert(bigger.end(), names_.begin(), names_.end());
+    bigger.insert(bigger.end(), name.begin(), name.end());
+    names_.swap(bigger);
+    PointNamesInto(bigger.data());
+  } else {
+    names_.insert(names_.end(), name.begin(), name.end());
+  }
+  return std::string_view(names_.data() + at, name.size());
+}
+
 void TypeMap::IndexEntry(size_t i, uint64_t hash) {
   const size_t mask = slots_.size() - 1;
   size_t at = hash & mask;
@@ -152,7 +192,8 @@ void TypeMap::Set(std::string_view name, Type type) {
     entries_[static_cast<size_t>(i)].type = std::move(type);
     return;
   }
-  entries_.push_back({std::string(name), std::move(type), probe.Key()});
+  const std::string_view kept = KeepName(name);
+  entries_.push_back({kept, std::move(type), probe.Key()});
   if (slots_.empty()) {
     if (entries_.size() >= kIndexedFrom) Reindex(4 * kIndexedFrom);
   } else if (2 * entries_.size() > slots_.size()) {
@@ -165,6 +206,7 @@ void TypeMap::Set(std::string_view name, Type type) {
 void TypeMap::Clear() {
   slots_.clear();
   entries_.clear();
+  names_.clear();
 }
 
 void VarScopeReleaser::operator()(VarScope* scope) const { ReleaseVarScope(scope); }
@@ -250,6 +292,16 @@ VarScope::Found VarScope::GetAssignedProp(std::string_view key) const {
 
 void VarScope::ClearNarrowedProps() {
   if (narrowed_ != nullptr) narrowed_->Clear();
+}
+
+bool VarScope::HasPropertyFacts() const {
+  const auto holds = [](const std::unique_ptr<TypeMap>& map) {
+    return map != nullptr && !map->Empty();
+  };
+  for (const VarScope* s = this; s != nullptr; s = s->parent_) {
+    if (holds(s->narrowed_) || holds(s->assigned_)) return true;
+  }
+  return false;
 }
 
 VarScopeLease VarScope::ForkScope() const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "infer/same_text.h"
 #include "types/type.h"
 
 namespace phpq::infer {
@@ -16,14 +17,24 @@ using types::Type;
 // ignoring case and keep the spelling of their first entry. Scopes are
 // forked and merged at every branch, so a small map is its entry list alone,
 // searched in order; a hash index joins it from kIndexedFrom entries: a
-// table of entry numbers, so that a fork copies it as plain integers.
+// table of entry numbers, so that a fork copies it as plain integers. The
+// names' bytes lie end to end in one buffer of the map, so a fork copies
+// them at once instead of a string for each.
 class TypeMap {
  public:
   struct Entry {
-    std::string name;
+    std::string_view name;  // in the map's own buffer, valid until it changes
     Type type;
     uint32_t key = 0;  // its first and last letter, see Probe
   };
+
+  TypeMap() = default;
+  TypeMap(const TypeMap& other);
+  TypeMap& operator=(const TypeMap& other);
+  // A moved buffer keeps its address, and the names with it.
+  TypeMap(TypeMap&&) noexcept = default;
+  TypeMap& operator=(TypeMap&&) noexcept = default;
+  ~TypeMap() = default;
   static constexpr size_t kIndexedFrom = 16;
 
   // A name made ready for searches: its key (its first and last byte,
@@ -53,7 +64,7 @@ class TypeMap {
   // common names at the same places. Names are unique without regard to
   // case, so equal bytes settle it.
   Type* GetAt(std::string_view name, size_t at) {
-    if (at < entries_.size() && entries_[at].name == name) return &entries_[at].type;
+    if (at < entries_.size() && SameText(entries_[at].name, name)) return &entries_[at].type;
     return GetElsewhere(name);
   }
   void Set(std::string_view name, Type type);
@@ -67,11 +78,18 @@ class TypeMap {
   void IndexEntry(size_t i, uint64_t hash);
   // An index of `length` slots (a power of two) over every entry.
   void Reindex(size_t length);
+  // The name's bytes at the end of names_; the view is valid until the next
+  // change of the map.
+  std::string_view KeepName(std::string_view name);
+  // The entries' names point from the buffer at `from` into names_, which
+  // holds the same bytes at the same places.
+  void PointNamesInto(const char* from);
 
   // Open addressing by the folded name's hash, -1 for a free slot; empty
   // below kIndexedFrom entries.
   std::vector<int32_t> slots_;
   std::vector<Entry> entries_;
+  std::vector<char> names_;  // the bytes of every entry's name
 };
 
 struct VarScopeReleaser {
@@ -107,6 +125,8 @@ class VarScope {
   Found GetAssignedProp(std::string_view key) const;
   // Drops the narrowed properties (several branches met).
   void ClearNarrowedProps();
+  // This scope or an enclosing one holds a narrowed or assigned property.
+  bool HasPropertyFacts() const;
 
   // A scope with the same parent and copies of every map.
   VarScopeLease ForkScope() const;

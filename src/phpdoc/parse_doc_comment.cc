@@ -421,6 +421,13 @@ std::vector<ParamTag> ParseDocParams(std::string_view comment) {
   // The line rules of ParseDocComment, with every other tag passed over:
   // only a parameter tag's continuation lines are gathered.
   DocBlock doc;
+  // Room for a tag per mention of the word, so the list does not grow.
+  size_t mentions = 0;
+  for (size_t at = comment.find(kParamTagWord); at != std::string_view::npos;
+       at = comment.find(kParamTagWord, at + kParamTagWord.size())) {
+    ++mentions;
+  }
+  doc.params.reserve(mentions);
   // This thread's own buffer: every indexing thread parses doc comments.
   types::LocalTextBuffer pending;
   bool has_pending = false;

@@ -84,10 +84,16 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   const uint32_t round = table.round;
   std::vector<Slot>& slots = table.slots;
   std::vector<std::pair<types::Type, const types::Type*>>& seen = table.seen;
+  // The last record met and its canonical type: neighbouring entries often
+  // hold one record, an expression's and the variable's it reads.
+  const types::TypeRecord* last_key = nullptr;
+  const types::Type* last_canonical = nullptr;
   const auto share = [&](types::Type& type) {
     const types::TypeRecord* key = type.Record();
-    // A permanent record costs nothing to keep and is the same everywhere.
-    if (key == nullptr || type.IsPermanent()) return;
+    if (key == last_key) {
+      if (last_canonical != nullptr && !last_canonical->SameRecord(type)) type = *last_canonical;
+      return;
+    }
     size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
     while (slots[at].round == round && slots[at].key != key) at = (at + 1) & (size - 1);
     if (slots[at].round != round) {
@@ -100,10 +106,21 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
       seen.emplace_back(type, canonical);
     }
     const types::Type* canonical = seen[slots[at].index].second;
+    last_key = key;
+    last_canonical = canonical;
     if (canonical != nullptr && !canonical->SameRecord(type)) type = *canonical;
   };
-  for (infer::TypeVertex& v : vertices) share(v.type);
-  for (infer::VarBinding& b : bindings) share(b.type);
+  // A permanent record costs nothing to keep and is the same everywhere;
+  // nearly half the entries hold one.
+  const auto shared = [](const types::Type& type) {
+    return type.Record() != nullptr && !type.IsPermanent();
+  };
+  for (infer::TypeVertex& v : vertices) {
+    if (shared(v.type)) share(v.type);
+  }
+  for (infer::VarBinding& b : bindings) {
+    if (shared(b.type)) share(b.type);
+  }
   // The originals go now; the room stays for the next graph, unless a rare
   // big one grew it: each worker would hold that until the pass's save.
   seen.clear();

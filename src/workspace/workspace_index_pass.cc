@@ -330,16 +330,20 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
                                file.text ? std::string_view(*file.text) : std::string_view());
   FlowGlobals globals(flow.get());
   // The pass files the edges under their path itself, so without typed
-  // edges to make they need not carry a copy of it each.
+  // edges to make they need not carry a copy of it each. A file without a
+  // global statement gives no global read in a function, which the
+  // collector then tells without asking the scope at every variable.
   const bool filed_by_caller = typed_fn != nullptr && !*typed_fn;
+  std::vector<const symbols::GlobalStatementChecker*> checkers;
+  if (flow->HasGlobals) checkers.push_back(&globals);
   edges = symbols::CollectReferences(filed_by_caller ? std::string_view() : std::string_view(path),
-                                     root, symbols_.get(), {&globals});
+                                     root, symbols_.get(), checkers);
   const PinnedSource source(*this);
   auto graph = infer::BuildTypeGraph(path, root, &source, /*lean=*/false, *flow);
-  // The store keeps every graph of the pass until its save: without the
-  // room the build reserved, over a third of what the lists hold, and with
-  // one record per distinct type. Made just now and held by this call
-  // alone, so it can still change.
+  // The store keeps every graph of the pass until its save: with one record
+  // per distinct type, and without spare room in its lists (a build hands
+  // them over at their length; the shrink is for one that could not). Made
+  // just now and held by this call alone, so it can still change.
   if (graph) {
     auto& own = const_cast<infer::TypeGraph&>(*graph);
     own.ShrinkToFit();

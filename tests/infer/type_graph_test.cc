@@ -264,19 +264,20 @@ TEST(TypeGraphTest, ReturnTypesSkipNestedFunctionsAndAreCached) {
   EXPECT_FALSE(g.ReturnTypesOf(nullptr).HasValueReturn);
 }
 
-TEST(TypeGraphTest, CapacitiesFollowTheFileSize) {
-  EXPECT_EQ(BuildTypeGraph("x.php", nullptr, nullptr, false)->Vertices().capacity(), 256u);
-  struct Case {
-    int32_t end;
-    size_t vertices, bindings;
-  };
-  for (const Case& c : {Case{2400, 256, 64}, Case{960000, 8192, 2048}}) {
-    auto p = testing::Parse("$a = 1;");
-    auto* root = const_cast<ast::Node*>(p.root());
-    root->Position.EndPos = c.end;
-    auto g = BuildTypeGraph("x.php", root, nullptr, false);
-    EXPECT_EQ(g->Vertices().capacity(), c.vertices) << c.end;
-    EXPECT_EQ(g->VarBindings().capacity(), c.bindings) << c.end;
+// The lists grow in the thread's room and the graph gets them at just their
+// length, whatever the file's size, build after build.
+TEST(TypeGraphTest, ListsHoldJustTheirEntries) {
+  EXPECT_EQ(BuildTypeGraph("x.php", nullptr, nullptr, false)->Vertices().capacity(), 0u);
+  for (const char* code : {"$a = 1;", "$a = 1;\n$b = [$a, 2];\nforeach ($b as $c) { $d = $c; }"}) {
+    for (int32_t end : {2400, 960000}) {
+      auto p = testing::Parse(code);
+      auto* root = const_cast<ast::Node*>(p.root());
+      root->Position.EndPos = end;
+      auto g = BuildTypeGraph("x.php", root, nullptr, false);
+      ASSERT_GT(g->Vertices().size(), 0u) << code;
+      EXPECT_EQ(g->Vertices().capacity(), g->Vertices().size()) << code << " " << end;
+      EXPECT_EQ(g->VarBindings().capacity(), g->VarBindings().size()) << code << " " << end;
+    }
   }
   // Not a Root node: no vertices, queries answer nothing.
   auto p = testing::Parse("$a = 1;");
@@ -311,7 +312,8 @@ TEST(TypeGraphTest, ShrinkToFitKeepsTheAnswers) {
   const size_t vertices = g->Vertices().size();
   const size_t bindings = g->VarBindings().size();
   ASSERT_GT(vertices, 0u);
-  ASSERT_GT(g->Vertices().capacity(), vertices);
+  g->MutableVertices().reserve(vertices + 16);
+  g->MutableBindings().reserve(bindings + 16);
   const VarTypeResult before = g->VarTypeAtEx("a", 60);
   g->ShrinkToFit();
   EXPECT_EQ(g->Vertices().capacity(), vertices);

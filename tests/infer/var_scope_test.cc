@@ -48,7 +48,7 @@ TEST(VarScopeTest, ForkMergeReplace) {
   EXPECT_EQ(S(scope->GetAssignedProp("a->q").type), "Bar");
   // Entry order is kept: first-set names first.
   std::vector<std::string> names;
-  for (const auto& e : scope->Vars().Entries()) names.push_back(e.name);
+  for (const auto& e : scope->Vars().Entries()) names.emplace_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"a", "z", "n"}));
 
   VarScopeLease other = NewVarScope(nullptr);
@@ -136,7 +136,7 @@ TEST(VarScopeTest, MergeOfAnUnrelatedScope) {
   EXPECT_EQ(S(scope->Get("b").type), "string|float");
   EXPECT_EQ(S(scope->Get("c").type), "bool");
   std::vector<std::string> names;
-  for (const auto& e : scope->Vars().Entries()) names.push_back(e.name);
+  for (const auto& e : scope->Vars().Entries()) names.emplace_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c"}));
 }
 
