@@ -20,7 +20,9 @@ out=$("$dump" workspace --lookup='App\User' --lookup=missing "$tmp/proj" 2>/dev/
 [ "$(echo "$out" | head -n 1 | counts)" = \
   "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":2,\"indexed\":2,\"parses\":4,\"from_cache\":0,\"removed\":0,\"up_to_date\":false" ] ||
   fail "cold: $out"
-echo "$out" | head -n 1 | grep -Eq '"wall_ms":[0-9]+\.[0-9],"cpu_ms":[0-9]+\.[0-9],"save_ms":[0-9]+\.[0-9],"peak_rss_mb":[0-9]+\.[0-9]}$' ||
+# The first line alone, with no pipe: under pipefail, a reader that stops
+# early would fail the writer before it.
+grep -Eq '"wall_ms":[0-9]+\.[0-9],"cpu_ms":[0-9]+\.[0-9],"save_ms":[0-9]+\.[0-9],"peak_rss_mb":[0-9]+\.[0-9]}$' <<<"${out%%$'\n'*}" ||
   fail "figures: $out"
 [ "$(echo "$out" | sed -n 2p)" = "{\"lookup\":\"App\\\\User\",\"found\":true,\"kind\":\"class\",\"file\":\"$tmp/proj/src/User.php\",\"line\":3}" ] ||
   fail "lookup: $out"
