@@ -83,9 +83,29 @@ void Lexer::BuildLineTable() {
   // the loop over set bits mispredicts once per 64 bytes, not per 16.
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
+  // Most texts hold no '\r' at all: one look for it over the whole text,
+  // far cheaper than the line break test, spares them the half of the test
+  // that CRLF and CR texts need.
+  if (std::memchr(base, '\r', static_cast<size_t>(end_)) == nullptr) {
+    for (; end_ - i >= 64; i += 64) {
+      uint64_t starts = 0;
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 16 * k));
+        starts |= static_cast<uint64_t>(
+                      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))))
+                  << (16 * k);
+      }
+      while (starts != 0) {
+        lines_.Data.push_back(i + __builtin_ctzll(starts) + 1);
+        starts &= starts - 1;
+      }
+    }
+  }
   for (; end_ - i >= 64; i += 64) {
     uint64_t lf_bits = 0;
     uint64_t cr_bits = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 16 * k));
       lf_bits |=
