@@ -136,6 +136,7 @@ void Lexer::AddFreeFloating(Token* t, ID kind, int32_t from, int32_t to) {
   Token* ff = Tokens().Get();
   ff->ID = kind;
   ff->Value = Slice(from, to);
+  ff->FreeFloating = {};
   SetTokenPosition(ff);
   if (t->FreeFloating.data == nullptr) t->FreeFloating = list_alloc_.Make(0, 2);
   t->FreeFloating = list_alloc_.Append(t->FreeFloating, ff);
@@ -240,6 +241,7 @@ void Lexer::RefineToken(Token* t) {
         arrow->Value = t->Value.substr(1);
         arrow->Pos = t->Pos;
         arrow->Pos.StartPos = t->Pos.StartPos + 1;
+        arrow->FreeFloating = {};
         t->ID = '?';
         t->Value = t->Value.substr(0, 1);
         t->Pos.EndPos = t->Pos.StartPos + 1;
