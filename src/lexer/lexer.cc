@@ -14,9 +14,10 @@
 
 namespace phpq::lexer {
 
-void Lexer::CreatePool() {
-  tokens_ = std::make_unique<TokenPool>();
-  tokens_->BlockSize = 4096;
+std::unique_ptr<TokenPool> Lexer::NewPool() {
+  auto pool = std::make_unique<TokenPool>();
+  pool->BlockSize = 4096;
+  return pool;
 }
 
 void Lexer::Reset(std::string_view text, int version, bool fresh, bool short_open_tags,
