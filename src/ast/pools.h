@@ -226,7 +226,11 @@ class ListPool : public PoolBlocks<E> {
     size_t cap = internal::GrowTo(list.cap == 0 ? 1 : list.cap, size_t{list.len} + 1);
     List grown;
     if (fresh_) {
-      grown = List{FreshArray(cap), list.len, static_cast<uint32_t>(cap)};
+      // The room past the new length is not cleared: nothing reads a list
+      // past its length, and Append writes an item there before any read.
+      static_assert(std::is_trivially_copyable_v<E>);
+      auto* p = static_cast<E*>(this->area().AllocateUninitialized(sizeof(E) * cap, alignof(E)));
+      grown = List{p, list.len, static_cast<uint32_t>(cap)};
     } else {
       grown = Make(list.len, cap);
     }
