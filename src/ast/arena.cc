@@ -36,22 +36,10 @@ NodeList NodeArena::CopyNodeList(NodeList list) {
   return copy;
 }
 
-NodeList NodeArena::NewNodeList1(::phpq::ast::Node* n) {
-  NodeList l = NodeLists.Make(1, 1);
-  l.data[0] = n;
-  return l;
-}
-
 NodeList NodeArena::NewNodeList2(::phpq::ast::Node* a, ::phpq::ast::Node* b) {
   NodeList l = NodeLists.Make(2, 2);
   l.data[0] = a;
   l.data[1] = b;
-  return l;
-}
-
-TokenList NodeArena::NewTokenList1(::phpq::ast::Token* t) {
-  TokenList l = TokenLists.Make(1, 1);
-  l.data[0] = t;
   return l;
 }
 

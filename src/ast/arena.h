@@ -39,10 +39,11 @@ class NodeArena {
 
   // List operations of the grammar actions.
   NodeList CopyNodeList(NodeList list);
-  NodeList NewNodeList1(::phpq::ast::Node* n);
+  // Inline: one-item lists are the most common lists of all.
+  NodeList NewNodeList1(::phpq::ast::Node* n) { return NodeLists.MakeOne(n); }
   NodeList NewNodeList2(::phpq::ast::Node* a, ::phpq::ast::Node* b);
   NodeList AppendNode(NodeList list, ::phpq::ast::Node* n) { return NodeLists.Append(list, n); }
-  TokenList NewTokenList1(::phpq::ast::Token* t);
+  TokenList NewTokenList1(::phpq::ast::Token* t) { return TokenLists.MakeOne(t); }
   TokenList AppendToken(TokenList list, ::phpq::ast::Token* t) {
     return TokenLists.Append(list, t);
   }

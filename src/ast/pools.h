@@ -210,6 +210,20 @@ class ListPool : public PoolBlocks<E> {
     return List{data, static_cast<uint32_t>(len), static_cast<uint32_t>(n)};
   }
 
+  // Make(1, 1) with e as its item; in fresh mode the item is written once,
+  // not cleared first.
+  List MakeOne(E e) {
+    if (!fresh_) {
+      List list = Make(1, 1);
+      list.data[0] = e;
+      return list;
+    }
+    static_assert(std::is_trivially_copyable_v<E>);
+    auto* data = static_cast<E*>(this->area().AllocateUninitialized(sizeof(E), alignof(E)));
+    data[0] = e;
+    return List{data, 1, 1};
+  }
+
   // The list with e added at its end; callers keep the result, which may
   // live elsewhere than the argument.
   List Append(List list, E e) {
@@ -226,7 +240,11 @@ class ListPool : public PoolBlocks<E> {
     size_t cap = internal::GrowTo(list.cap == 0 ? 1 : list.cap, size_t{list.len} + 1);
     List grown;
     if (fresh_) {
-      grown = List{FreshArray(cap), list.len, static_cast<uint32_t>(cap)};
+      // The room past the new length is not cleared: nothing reads a list
+      // past its length, and Append writes an item there before any read.
+      static_assert(std::is_trivially_copyable_v<E>);
+      auto* p = static_cast<E*>(this->area().AllocateUninitialized(sizeof(E) * cap, alignof(E)));
+      grown = List{p, list.len, static_cast<uint32_t>(cap)};
     } else {
       grown = Make(list.len, cap);
     }

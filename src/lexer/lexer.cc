@@ -14,9 +14,10 @@
 
 namespace phpq::lexer {
 
-void Lexer::CreatePool() {
-  tokens_ = std::make_unique<TokenPool>();
-  tokens_->BlockSize = 4096;
+std::unique_ptr<TokenPool> Lexer::NewPool() {
+  auto pool = std::make_unique<TokenPool>();
+  pool->BlockSize = 4096;
+  return pool;
 }
 
 void Lexer::Reset(std::string_view text, int version, bool fresh, bool short_open_tags,
@@ -83,9 +84,29 @@ void Lexer::BuildLineTable() {
   // the loop over set bits mispredicts once per 64 bytes, not per 16.
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
+  // Most texts hold no '\r' at all: one look for it over the whole text,
+  // far cheaper than the line break test, spares them the half of the test
+  // that CRLF and CR texts need.
+  if (std::memchr(base, '\r', static_cast<size_t>(end_)) == nullptr) {
+    for (; end_ - i >= 64; i += 64) {
+      uint64_t starts = 0;
+#pragma GCC unroll 4
+      for (int k = 0; k < 4; ++k) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 16 * k));
+        starts |= static_cast<uint64_t>(
+                      static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf))))
+                  << (16 * k);
+      }
+      while (starts != 0) {
+        lines_.Data.push_back(i + __builtin_ctzll(starts) + 1);
+        starts &= starts - 1;
+      }
+    }
+  }
   for (; end_ - i >= 64; i += 64) {
     uint64_t lf_bits = 0;
     uint64_t cr_bits = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + i + 16 * k));
       lf_bits |=
@@ -116,6 +137,7 @@ void Lexer::AddFreeFloating(Token* t, ID kind, int32_t from, int32_t to) {
   Token* ff = Tokens().Get();
   ff->ID = kind;
   ff->Value = Slice(from, to);
+  ff->FreeFloating = {};
   SetTokenPosition(ff);
   if (t->FreeFloating.data == nullptr) t->FreeFloating = list_alloc_.Make(0, 2);
   t->FreeFloating = list_alloc_.Append(t->FreeFloating, ff);
@@ -220,6 +242,7 @@ void Lexer::RefineToken(Token* t) {
         arrow->Value = t->Value.substr(1);
         arrow->Pos = t->Pos;
         arrow->Pos.StartPos = t->Pos.StartPos + 1;
+        arrow->FreeFloating = {};
         t->ID = '?';
         t->Value = t->Value.substr(0, 1);
         t->Pos.EndPos = t->Pos.StartPos + 1;

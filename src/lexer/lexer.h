@@ -29,10 +29,7 @@ class Lexer {
              ErrorCallback on_error);
   Token* Lex();  // never null; kind 0 at end of input, on every further call
 
-  TokenPool& Tokens() {
-    if (!tokens_) CreatePool();
-    return *tokens_;
-  }
+  TokenPool& Tokens() { return *tokens_; }
   TokenListAlloc& ListAlloc() { return list_alloc_; }
   const LineTable& Lines() const { return lines_; }
 
@@ -45,7 +42,7 @@ class Lexer {
   int CallDepth() const { return call_depth_; }
 
  private:
-  void CreatePool();
+  static std::unique_ptr<TokenPool> NewPool();
   Token* ScanNext();
   // The states other than PHP code; false as ScanPhp's pieces.
   bool ScanInState(Token* t);
@@ -140,7 +137,9 @@ class Lexer {
   std::vector<int> call_stack_;
   int call_depth_ = 0;
   std::string_view heredoc_label_;
-  std::unique_ptr<TokenPool> tokens_;
+  // Made with the lexer: the scanner takes a record from it for every token
+  // without asking whether it exists.
+  std::unique_ptr<TokenPool> tokens_ = NewPool();
   TokenListAlloc list_alloc_;
   LineTable lines_;
   size_t line_cursor_ = 0;  // entries of lines_ at or below the last offset asked

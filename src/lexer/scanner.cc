@@ -86,9 +86,10 @@ bool Lexer::Emit(Token* t, ID id, int32_t from, int32_t to, int next_state) {
 }
 
 bool Lexer::EndOfInput(Token* t) {
-  // The record keeps the zero position it had when handed out.
+  // No piece has set the record's position: the end of input has none.
   t->ID = 0;
   t->Value = {};
+  t->Pos = {};
   return true;
 }
 
@@ -458,11 +459,11 @@ int32_t Lexer::NameEnd(int32_t q) const {
 // Here, beside its one caller and beside ScanPhp, so that both are inlined
 // into Lex: one call per token instead of three.
 [[gnu::always_inline]] inline Token* Lexer::ScanNext() {
+  // A fresh-mode record holds whatever its block held: every field is
+  // written here or by the piece that fills it.
   Token* t = Tokens().Get();
-  if (carry_.len > 0) {
-    t->FreeFloating = carry_;
-    carry_ = {};
-  }
+  t->FreeFloating = carry_;
+  carry_ = {};
   for (;;) {
     // PHP code gives nearly all tokens: test it first rather than through
     // the switch's search over the sparse state numbers.
@@ -525,6 +526,7 @@ Token* Lexer::Lex() {
       failure_token_ = Token{};
     }
     t->ID = 0;
+    t->Value = {};
     t->FreeFloating = {};
     SetTokenPosition(t);
     return t;

@@ -34,10 +34,8 @@ void TokenPool::NewFreshBlock() {
     slab_left_ = n;
     next_slab_ = std::min(bytes * 2, kMaxSlabBytes);
   }
-  // Blocks are cleared as they are carved, not whole slabs at once: the
-  // last slab of a file is seldom used up, and its tail is never touched.
-  static_assert(std::is_trivially_copyable_v<Token>);
-  std::memset(static_cast<void*>(slab_), 0, kFreshBlockSize * sizeof(Token));
+  // Blocks are not cleared: whoever takes a record writes every field of
+  // it, and each record is written once instead of twice.
   Block = std::span<Token>(slab_, kFreshBlockSize);
   slab_ += kFreshBlockSize;
   slab_left_ -= kFreshBlockSize;

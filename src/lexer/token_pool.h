@@ -18,8 +18,10 @@ struct TokenStorage {
 };
 
 // Hands out token records from blocks. In reuse mode a reset rewinds and
-// clears the storage and learns the size one block needs; in fresh mode a
-// record is never handed out twice. Usable zero-initialised.
+// clears the storage and learns the size one block needs, and a record is
+// handed out zero; in fresh mode a record is never handed out twice, and it
+// is handed out as its block held it: the taker writes every field. Usable
+// zero-initialised.
 struct TokenPool {
   std::span<Token> Block;
   size_t Next = 0;

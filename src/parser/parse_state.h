@@ -66,7 +66,10 @@ class ParseState {
     prev_token_ = last_token_;
     last_token_ = t;
     value->token = t;
-    const lexer::ID kind = t != nullptr ? t->ID : 0;
+    // Never null (Lexer::Lex).
+    const lexer::ID kind = t->ID;
+    // The named kinds first: most tokens are of one.
+    if (kind > 256) return kind;
     if (kind <= 0) return 0;
     // 256 and 257 are the generated parser's own error and undefined codes;
     // no PHP token has them, so both stand for an unknown token.

@@ -350,24 +350,33 @@ bool MarkerWordAt(std::string_view text, size_t at) {
     for (char c : std::string_view("/*#")) t[static_cast<unsigned char>(c)] = true;
     return t;
   }();
-  static constexpr auto kFirst = [] {
-    std::array<bool, 256> t{};
-    for (std::string_view word : kTodoMarkerWords) {
-      t[static_cast<unsigned char>(word[0])] = true;
-      t[static_cast<unsigned char>(word[0] - 'A' + 'a')] = true;
+  // The marker word that a letter starts, in either case, as its index plus
+  // one; 0 for a byte that starts none. No two marker words share their
+  // first letter, so a byte starts at most one of them.
+  static constexpr auto kWordOf = [] {
+    std::array<uint8_t, 256> t{};
+    for (size_t i = 0; i < kTodoMarkerWords.size(); ++i) {
+      const std::string_view word = kTodoMarkerWords[i];
+      t[static_cast<unsigned char>(word[0])] = static_cast<uint8_t>(i + 1);
+      t[static_cast<unsigned char>(word[0] - 'A' + 'a')] = static_cast<uint8_t>(i + 1);
     }
     return t;
   }();
-  if (!kFirst[static_cast<unsigned char>(text[at])]) return false;
-  if (!kBefore[static_cast<unsigned char>(text[at - 1])]) return false;
-  const std::string_view rest = text.substr(at);
-  for (std::string_view word : kTodoMarkerWords) {
-    if (rest.size() >= word.size() && EqualsFoldAscii(rest.substr(0, word.size()), word) &&
-        MayEndMarker(rest.substr(word.size()))) {
-      return OnlyLeadersBefore(text, at);
+  static_assert([] {
+    for (size_t i = 0; i < kTodoMarkerWords.size(); ++i) {
+      for (size_t k = 0; k < i; ++k) {
+        if (kTodoMarkerWords[i][0] == kTodoMarkerWords[k][0]) return false;
+      }
     }
-  }
-  return false;
+    return true;
+  }());
+  const uint8_t index = kWordOf[static_cast<unsigned char>(text[at])];
+  if (index == 0) return false;
+  if (!kBefore[static_cast<unsigned char>(text[at - 1])]) return false;
+  const std::string_view word = kTodoMarkerWords[index - 1];
+  const std::string_view rest = text.substr(at);
+  return rest.size() >= word.size() && EqualsFoldAscii(rest.substr(0, word.size()), word) &&
+         MayEndMarker(rest.substr(word.size())) && OnlyLeadersBefore(text, at);
 }
 
 // Whether a marker word starts anywhere in [from, to) (from >= 1), as
@@ -466,11 +475,28 @@ bool MayHoldTodos(std::string_view text) {
   return false;
 }
 
-std::vector<TodoItem> ScanTreeTodos(const ast::Node* root,
-                                    std::span<const symbols::SymbolPtr> symbols) {
+namespace {
+
+// Whether the line check may find a marker in a comment's bytes, as
+// MayHoldTodos asks of a file's comment ranges: false only when no marker
+// word stands after a byte a marker may follow. A comment starts with its
+// opener, which no marker word starts with; bytes that do not are left to
+// the line check.
+bool CommentMayHoldTodos(std::string_view comment) {
+  if (comment.empty()) return false;
+  if (comment[0] != '/' && comment[0] != '#') return true;
+  return AnyMarkerWordIn(comment, 1, comment.size());
+}
+
+// The items of the tree's comments; with `checked`, a comment is read line
+// by line only where CommentMayHoldTodos finds it may hold one.
+std::vector<TodoItem> ScanCommentsOf(const ast::Node* root,
+                                     std::span<const symbols::SymbolPtr> symbols, bool checked) {
   std::vector<TodoItem> items;
   std::set<std::string> seen;
-  ForEachCommentToken(root, [&](const lexer::Token* t) { ScanComment(t, symbols, seen, items); });
+  ForEachCommentToken(root, [&](const lexer::Token* t) {
+    if (!checked || CommentMayHoldTodos(t->Value)) ScanComment(t, symbols, seen, items);
+  });
   std::sort(items.begin(), items.end(), [](const TodoItem& a, const TodoItem& b) {
     if (a.position.StartPos != b.position.StartPos) {
       return a.position.StartPos < b.position.StartPos;
@@ -481,11 +507,20 @@ std::vector<TodoItem> ScanTreeTodos(const ast::Node* root,
   return items;
 }
 
+}  // namespace
+
+std::vector<TodoItem> ScanTreeTodos(const ast::Node* root,
+                                    std::span<const symbols::SymbolPtr> symbols) {
+  return ScanCommentsOf(root, symbols, /*checked=*/false);
+}
+
 std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view text,
                                 std::span<const symbols::SymbolPtr> symbols) {
-  // Most files hold no marker word at all: their trees are not walked.
+  // Most files hold no marker word at all: their trees are not walked. In
+  // the others most comments hold none either: they are not read line by
+  // line.
   if (!MayHoldTodos(text)) return {};
-  return ScanTreeTodos(root, symbols);
+  return ScanCommentsOf(root, symbols, /*checked=*/true);
 }
 
 }  // namespace phpq::workspace

@@ -48,12 +48,14 @@ struct TodoItem {
 // The items of one file, sorted by start offset, then marker, then message,
 // and without repeats. Comments come from the tokens; `text` is the file's
 // text, which the tokens are views of: a text in which MayHoldTodos finds
-// nothing has no items, and its tree is not walked. `symbols` are the file's
+// nothing has no items, and its tree is not walked; a comment in which the
+// same check finds nothing is not read line by line. `symbols` are the file's
 // declarations, used to name each item's context.
 std::vector<TodoItem> ScanTodos(const ast::Node* root, std::string_view text,
                                 std::span<const symbols::SymbolPtr> symbols);
 
-// ScanTodos without the look at the text: every comment of the tree is read.
+// ScanTodos without the looks at the text: every comment of the tree is read
+// line by line.
 std::vector<TodoItem> ScanTreeTodos(const ast::Node* root,
                                     std::span<const symbols::SymbolPtr> symbols);
 

@@ -265,13 +265,19 @@ TEST(NodeArenaTest, EveryPoolHandsOutItsOwnTaggedZeroRecords) {
   EXPECT_EQ(pools, kNodeTypeCount);
 }
 
-TEST(NodeArenaTest, ListOperations) {
-  NodeArena a;
+void ListOperationsOf(NodeArena& a) {
   Node x{}, y{}, z{};
   Token t, u;
   NodeList one = a.NewNodeList1(&x);
   EXPECT_EQ(one.len, 1u);
   EXPECT_EQ(one.cap, 1u);
+  EXPECT_EQ(one[0], &x);
+  NodeList grown = a.AppendNode(a.AppendNode(one, &y), &z);
+  ASSERT_EQ(grown.len, 3u);
+  EXPECT_EQ(grown[0], &x);
+  EXPECT_EQ(grown[1], &y);
+  EXPECT_EQ(grown[2], &z);
+  EXPECT_EQ(one[0], &x);
   NodeList two = a.NewNodeList2(&x, &y);
   ASSERT_EQ(two.len, 2u);
   EXPECT_EQ(two[0], &x);
@@ -292,6 +298,17 @@ TEST(NodeArenaTest, ListOperations) {
   TokenList from_empty = a.AppendToken({}, &t);
   EXPECT_EQ(from_empty.len, 1u);
   EXPECT_EQ(from_empty.cap, 1u);
+}
+
+// In both modes: fresh mode writes one-item lists and grown lists without
+// clearing their room first.
+TEST(NodeArenaTest, ListOperations) {
+  for (bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh);
+    NodeArena a;
+    a.SetFreshMode(fresh);
+    ListOperationsOf(a);
+  }
 }
 
 // Builds `echo $a, 'x';` the way the grammar actions do.

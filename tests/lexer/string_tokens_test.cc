@@ -157,15 +157,16 @@ TEST(StringTokensTest, HeredocAndNowdoc) {
 
 // The line table is built in wide chunks; line breaks of every kind at every
 // distance from a chunk edge (a CRLF split across one included) must give the
-// table a byte-by-byte walk gives.
+// table a byte-by-byte walk gives, in texts with '\r' and in texts without,
+// which take a path of their own.
 TEST(StringTokensTest, LineTableMatchesByteWalk) {
   std::mt19937 rng(7);
-  const char kBytes[] = {'\r', '\n', 'a', ' '};
   Lexer lx;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 600; ++round) {
+    const std::string_view bytes = round % 2 == 0 ? "\r\na " : "\na ";
     std::string text = "<?php ";
     size_t n = rng() % 300;
-    for (size_t i = 0; i < n; ++i) text += kBytes[rng() % 4];
+    for (size_t i = 0; i < n; ++i) text += bytes[rng() % bytes.size()];
     std::vector<int32_t> want;
     for (size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {

@@ -178,6 +178,49 @@ TEST(LexerStorageTest, FreshModeKeepsTakenTokens) {
   EXPECT_EQ(tokens[4]->FreeFloating[0]->Value, "# c\n");
 }
 
+// A token, its position and its free-floating tokens, field by field.
+std::string Describe(const Token* t) {
+  std::string out = std::to_string(t->ID) + "(" + std::string(t->Value) + ")" +
+                    std::to_string(t->Pos.StartLine) + ":" + std::to_string(t->Pos.EndLine) + ":" +
+                    std::to_string(t->Pos.StartPos) + ":" + std::to_string(t->Pos.EndPos) + "[";
+  for (const Token* ff : t->FreeFloating) out += Describe(ff);
+  return out + "]";
+}
+
+// Fresh-mode records are not cleared when handed out; the blocks of a taken
+// and dropped storage come back holding other tokens' bytes. Every field is
+// written all the same: the tokens are those of reuse mode, whose records
+// are cleared, on every path that makes one (comments kept for the next
+// token, the end of input, a split "?->" and a "#[" read as a comment on
+// old versions, text after __halt_compiler).
+TEST(LexerStorageTest, FreshModeRecordsAreWholeOverDirtyBlocks) {
+  const std::string_view texts[] = {
+      "<?php /** d */ $a?->b; # c\n#[A] function f() {} // end",
+      "#!/usr/bin/env php\n<?php echo 1; /* tail */",
+      "<?php $x = <<<EOT\na $b\nEOT;\n\"$c[0] {$d}\" ?>html<?= 1 ?>",
+      "<?php foo(); __halt_compiler(); rest",
+      "<?php /* open",
+      "",
+  };
+  for (int version : {74, 85}) {
+    for (std::string_view text : texts) {
+      SCOPED_TRACE(text);
+      Lexer fresh;
+      {
+        std::string dirt = "<?php ";
+        for (int i = 0; i < 500; ++i) dirt += "/* x */ $v" + std::to_string(i) + "?->y; ";
+        testing::LexAll(fresh, dirt, 0, true);
+        TokenStorage dropped = fresh.TakeStorage();
+      }
+      Lexer reuse;
+      const std::vector<Token*> got = testing::LexAll(fresh, text, version, true);
+      const std::vector<Token*> want = testing::LexAll(reuse, text, version, false);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(Describe(got[i]), Describe(want[i])) << i;
+    }
+  }
+}
+
 TEST(LexerStorageTest, ReuseModeRewindsToOneLearnedBlock) {
   Lexer lx;
   std::string big = "<?php ";

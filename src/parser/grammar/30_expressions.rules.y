@@ -271,16 +271,17 @@ fully_dereferenceable:
 
 callable_expr:
     callable_variable /* 523 */ { $$ = $1; }
+  | T_VARIABLE { $$ = expr::Variable(p, $1); }
   | '(' expr ')' /* 524 */ { $$ = expr::Brackets(p, $1, $2, $3); }
   | dereferenceable_scalar /* 525 */ { $$ = $1; }
 ;
 
-/* The simple variables are spelled out here rather than reached through
-   simple_variable: a bare variable, the most common expression of all, then
-   costs one reduction less. */
+/* The simple variables are spelled out rather than reached through
+   simple_variable, and a bare one is a rule of variable and of callable_expr
+   themselves, not of callable_variable: a bare variable, the most common
+   expression of all, then reduces twice on its way to expr. */
 callable_variable:
-    T_VARIABLE /* 526 */ { $$ = expr::Variable(p, $1); }
-  | '$' '{' expr '}' { $$ = expr::BracedVariable(p, $1, $2, $3, $4); }
+    '$' '{' expr '}' { $$ = expr::BracedVariable(p, $1, $2, $3, $4); }
   | '$' simple_variable { $$ = expr::VariableVariable(p, $1, $2); }
   | fully_dereferenceable '[' expr_opt ']' /* 527 */ { $$ = expr::DimFetch(p, $1, $2, $3, $4); }
   | fully_dereferenceable '{' expr '}' /* 528 */ { $$ = expr::DimFetch(p, $1, $2, $3, $4); }
@@ -296,6 +297,7 @@ callable_variable:
 
 variable:
     callable_variable /* 534 */ { $$ = $1; }
+  | T_VARIABLE { $$ = expr::Variable(p, $1); }
   | fully_dereferenceable T_OBJECT_OPERATOR member_name /* 536 */ { $$ = expr::PropertyFetch(p, $1, $2, $3); }
   | fully_dereferenceable T_NULLSAFE_OBJECT_OPERATOR member_name /* 537 */ { $$ = expr::PropertyFetch(p, $1, $2, $3); }
 ;
