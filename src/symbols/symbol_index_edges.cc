@@ -132,7 +132,9 @@ std::optional<uint32_t> SymbolIndex::KeyIdLocked(std::string_view key) const {
 }
 
 uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
-  std::optional<uint32_t> key_id = KeyIdLocked(key);
+  const uint32_t hash = KeyNumbers::Hash(key);
+  std::optional<uint32_t> key_id =
+      key_ids_.Find(key, hash, [this](uint32_t id) { return keys_[id].key; });
   if (key_id) {
     // Interned texts are one copy each: the address names the text.
     for (uint32_t t = keys_[*key_id].first_target; t != kNoTarget; t = next_target_[t]) {
@@ -144,7 +146,7 @@ uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
     // index's life.
     if (keys_.size() == keys_.capacity()) keys_.reserve(keys_.size() + keys_.size() / 4 + 16);
     keys_.emplace_back().key = key;
-    key_ids_.Add(key, *key_id);
+    key_ids_.AddHashed(hash, *key_id);
   }
   const auto id = static_cast<uint32_t>(targets_.size());
   targets_.push_back(target);
