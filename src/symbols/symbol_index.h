@@ -154,6 +154,9 @@ class SymbolIndex {
   static PreparedEdges PrepareEdges(const std::vector<FileEdges>& batch);
   // An edge target interned, with its key, as PreparedEdges holds them.
   static std::pair<std::string_view, std::string_view> EdgeTarget(std::string_view target);
+  // The same for a target that types::InternBytes gave, not interned again.
+  static std::pair<std::string_view, std::string_view> InternedEdgeTarget(
+      std::string_view interned);
   void SetPreparedEdges(const PreparedEdges& batch);
   // The same, taking the batch's edges; with `run`, the files' own lists are
   // filled at once. Returns the edge generation the filing made (that

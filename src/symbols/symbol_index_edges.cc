@@ -8,6 +8,7 @@
 
 #include "base/processor_count.h"
 #include "containers/compact_text.h"
+#include "containers/key_text.h"
 #include "symbols/names.h"
 #include "symbols/symbol_index.h"
 #include "types/intern.h"
@@ -74,13 +75,21 @@ class TextNumbers {
 
 }  // namespace
 
-// The interned target and its key (FqcnKey). A target without a capital
-// is its own key: one shared lookup instead of two.
 std::pair<std::string_view, std::string_view> SymbolIndex::EdgeTarget(std::string_view target) {
-  std::string_view interned = types::InternBytes(target);
-  bool capital =
-      std::any_of(target.begin(), target.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-  return {interned, capital ? FqcnKey(target) : interned};
+  return InternedEdgeTarget(types::InternBytes(target));
+}
+
+// The target and its key (FqcnKey). A target without a capital is its own
+// key: one shared lookup instead of two.
+std::pair<std::string_view, std::string_view> SymbolIndex::InternedEdgeTarget(
+    std::string_view interned) {
+  const bool capital =
+      std::any_of(interned.begin(), interned.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  if (!capital) return {interned, interned};
+  // FqcnKey in this thread's room: most targets are longer than a string
+  // holds in place.
+  thread_local std::string buf;
+  return {interned, containers::InternKey(FqcnKeyOf(interned, buf))};
 }
 
 PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {

@@ -37,7 +37,7 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
           local.try_emplace(e->target_fqcn.data(), static_cast<uint32_t>(file.targets.size()));
       if (fresh) {
         auto [target, first] = made.try_emplace(e->target_fqcn.data());
-        if (first) target->second = symbols::SymbolIndex::EdgeTarget(e->target_fqcn);
+        if (first) target->second = symbols::SymbolIndex::InternedEdgeTarget(e->target_fqcn);
         file.targets.push_back(target->second);
       }
       file.edges.push_back(symbols::PackedEdge{it->second, e->kind, e->pos.has_value(),

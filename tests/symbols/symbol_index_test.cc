@@ -393,6 +393,16 @@ TEST(SymbolIndexEdgesTest, TargetsAnswerAlikeThroughTheThreadsMemo) {
   }
 }
 
+TEST(SymbolIndexEdgesTest, AnInternedTargetHasTheKeyOfEdgeTarget) {
+  for (const std::string target : {"App\\Models\\User", "app\\models\\user", "App\\M::$Name",
+                                   "App\\M::Run", "$GlobalVar", "strlen", "X"}) {
+    const auto made = SymbolIndex::EdgeTarget(target);
+    EXPECT_EQ(made.first, target);
+    EXPECT_EQ(made.second, FqcnKey(target)) << target;
+    EXPECT_EQ(SymbolIndex::InternedEdgeTarget(made.first), made) << target;
+  }
+}
+
 // Retargeting edges in place answers as filing the file again with them
 // changed: edges, counts, the files of each key.
 TEST(SymbolIndexEdgesTest, RetargetingAnswersAsFilingAgain) {
