@@ -9,6 +9,7 @@
 #include "base/processor_count.h"
 #include "containers/compact_text.h"
 #include "containers/key_text.h"
+#include "symbols/address_map.h"
 #include "symbols/names.h"
 #include "symbols/symbol_index.h"
 #include "types/intern.h"
@@ -29,49 +30,6 @@ std::string_view ShortName(std::string_view name) {
   size_t cut = name.rfind('\\');
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
-
-// Numbers interned texts by address, the first met first.
-class TextNumbers {
- public:
-  // The text's number, and whether it was new and took `next`.
-  std::pair<uint32_t, bool> Number(const char* text, uint32_t next) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    size_t i = Home(text);
-    while (slots_[i].text != nullptr) {
-      if (slots_[i].text == text) return {slots_[i].number, false};
-      i = (i + 1) & (slots_.size() - 1);
-    }
-    slots_[i] = Slot{text, next};
-    ++count_;
-    return {next, true};
-  }
-
- private:
-  struct Slot {
-    const char* text = nullptr;
-    uint32_t number = 0;
-  };
-  size_t Home(const char* text) const {
-    // The high bits of a multiplicative hash: addresses are aligned.
-    const uint64_t h = reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> (64 - bits_));
-  }
-  void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    ++bits_;
-    slots_.assign(size_t{1} << bits_, Slot{});
-    for (const Slot& s : old) {
-      if (s.text == nullptr) continue;
-      size_t i = Home(s.text);
-      while (slots_[i].text != nullptr) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = s;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  int bits_ = 5;
-  size_t count_ = 0;
-};
 
 }  // namespace
 
@@ -100,14 +58,15 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
   thread_local std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>
       memo;
   if (memo.size() > kMaxMemoTargets) memo.clear();
-  thread_local std::unordered_map<const char*, uint32_t> local;
+  // The file's targets by their number in it.
+  thread_local AddressMap<uint32_t> local;
   PreparedEdges out;
   out.files.reserve(batch.size());
   for (const FileEdges& f : batch) {
     PreparedEdges::File& file = out.files.emplace_back();
     file.path = f.file;
     file.edges.reserve(f.edges.size());
-    local.clear();
+    local.Clear();
     for (const RefEdge& e : f.edges) {
       if (e.target_fqcn.empty()) continue;
       auto it = memo.find(e.target_fqcn);
@@ -116,11 +75,13 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
         it = memo.emplace(target.first, target).first;
       }
       // Interned texts are one copy each: the address names the text.
-      auto [lit, fresh] =
-          local.try_emplace(it->second.first.data(), static_cast<uint32_t>(file.targets.size()));
-      if (fresh) file.targets.push_back(it->second);
+      auto [number, fresh] = local.TryEmplace(it->second.first.data());
+      if (fresh) {
+        number = static_cast<uint32_t>(file.targets.size());
+        file.targets.push_back(it->second);
+      }
       file.edges.push_back(
-          PackedEdge{lit->second, e.kind, e.pos.has_value(), e.pos.value_or(base::Position{})});
+          PackedEdge{number, e.kind, e.pos.has_value(), e.pos.value_or(base::Position{})});
     }
   }
   return out;
@@ -310,15 +271,18 @@ uint64_t SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& ru
   std::vector<const std::pair<std::string_view, std::string_view>*> distinct;
   std::vector<std::vector<uint32_t>> local(n);
   {
-    TextNumbers numbers;
+    // Interned texts are one copy each: the address names the text.
+    AddressMap<uint32_t> numbers;
     for (size_t i = 0; i < n; ++i) {
       const PreparedEdges::File& f = batch.files[i];
       if (f.edges.empty()) continue;
       local[i].reserve(f.targets.size());
       for (const auto& target : f.targets) {
-        const auto [number, fresh] =
-            numbers.Number(target.first.data(), static_cast<uint32_t>(distinct.size()));
-        if (fresh) distinct.push_back(&target);
+        auto [number, fresh] = numbers.TryEmplace(target.first.data());
+        if (fresh) {
+          number = static_cast<uint32_t>(distinct.size());
+          distinct.push_back(&target);
+        }
         local[i].push_back(number);
       }
     }

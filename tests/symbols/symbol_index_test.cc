@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "symbols/address_map.h"
 #include "symbols/names.h"
 #include "types/intern.h"
 
@@ -400,6 +401,30 @@ TEST(SymbolIndexEdgesTest, AnInternedTargetHasTheKeyOfEdgeTarget) {
     EXPECT_EQ(made.first, target);
     EXPECT_EQ(made.second, FqcnKey(target)) << target;
     EXPECT_EQ(SymbolIndex::InternedEdgeTarget(made.first), made) << target;
+  }
+}
+
+TEST(AddressMapTest, NumbersTextsByAddressThroughGrowthAndClear) {
+  std::vector<std::string> texts(500);
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = "t" + std::to_string(i);
+  AddressMap<uint32_t> map;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      auto [number, fresh] = map.TryEmplace(texts[i].data());
+      EXPECT_TRUE(fresh);
+      number = static_cast<uint32_t>(i + round);
+    }
+    EXPECT_EQ(map.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      auto [number, fresh] = map.TryEmplace(texts[i].data());
+      EXPECT_FALSE(fresh);
+      EXPECT_EQ(number, i + round);
+    }
+    // An equal text elsewhere is another key.
+    const std::string copy = texts[0];
+    EXPECT_TRUE(map.TryEmplace(copy.data()).second);
+    map.Clear();
+    EXPECT_EQ(map.size(), 0u);
   }
 }
 
