@@ -194,11 +194,17 @@ void SymbolIndex::AddFileKeysLocked(uint32_t file_id, uint32_t first_key, uint32
 }
 
 void SymbolIndex::SortByKeyLocked(FileEdgeList& list) const {
-  list.by_key.resize(list.edges.size());
-  for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
-  std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
-    return KeyOf(list.edges[a]) < KeyOf(list.edges[b]);
-  });
+  // Each edge's key above its index, sorted as plain numbers: the order of
+  // a stable sort by key, without looking each key up again at every
+  // comparison. This thread's room: files are sorted one after another.
+  thread_local std::vector<uint64_t> keyed;
+  keyed.resize(list.edges.size());
+  for (uint32_t i = 0; i < keyed.size(); ++i) {
+    keyed[i] = uint64_t{KeyOf(list.edges[i])} << 32 | i;
+  }
+  std::sort(keyed.begin(), keyed.end());
+  list.by_key.resize(keyed.size());
+  for (size_t i = 0; i < keyed.size(); ++i) list.by_key[i] = static_cast<uint32_t>(keyed[i]);
 }
 
 bool SymbolIndex::HasKeyLocked(const FileEdgeList& list, uint32_t key) const {
