@@ -125,50 +125,67 @@ void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
   if (symbol == nullptr) return;
   const IndexedSymbol* r = records_.New(next_seq_++, symbol);
   all_.emplace(r);
-  for (size_t group = 0; group < kTableGroups; ++group) InsertIntoGroupLocked(group, r, cache);
+  for (size_t group = 0; group < kTableGroups; ++group)
+    InsertIntoGroupLocked(group, {&r, 1}, cache);
 }
 
-void SymbolIndex::InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, InsertCache& cache) {
-  const Symbol& s = *r->symbol;
+void SymbolIndex::InsertIntoGroupLocked(size_t group, std::span<const IndexedSymbol* const> records,
+                                        InsertCache& cache) {
+  // One loop a group, not one call a Symbol and group: a large batch files
+  // each of its Symbols six times.
   switch (group) {
     case 0:
       // A file's Symbols arrive together, members after their owner: the
       // last file's, owner's and namespace's lists are kept at hand.
-      if (cache.file_list == nullptr || cache.file != s.file) {
-        cache.file_list = &by_file_[s.file.view()];
-        cache.file = s.file;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (cache.file_list == nullptr || cache.file != s.file) {
+          cache.file_list = &by_file_[s.file.view()];
+          cache.file = s.file;
+        }
+        cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
       }
-      cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
       break;
     case 1:
-      if (s.owner_fqcn.empty()) break;
-      if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
-        cache.owner_list = &by_owner_[s.owner_fqcn_lower];
-        cache.owner = s.owner_fqcn_lower;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (s.owner_fqcn.empty()) continue;
+        if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
+          cache.owner_list = &by_owner_[s.owner_fqcn_lower];
+          cache.owner = s.owner_fqcn_lower;
+        }
+        cache.owner_list->emplace(r);
       }
-      cache.owner_list->emplace(r);
       break;
     case 2:
-      if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
-        consts_by_key_[s.fqcn_key].emplace(r);
-      } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
-        KeyBucket& bucket = by_key_[s.fqcn_key];
-        bucket.symbols.emplace(r);
-        if (bucket.primary == nullptr ||
-            (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
-          bucket.primary = r->symbol;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
+          consts_by_key_[s.fqcn_key].emplace(r);
+        } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
+          KeyBucket& bucket = by_key_[s.fqcn_key];
+          bucket.symbols.emplace(r);
+          if (bucket.primary == nullptr ||
+              (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
+            bucket.primary = r->symbol;
+          }
         }
       }
       break;
     case 3:
-      if (cache.namespace_list == nullptr || cache.namespace_lower != s.namespace_lower) {
-        cache.namespace_list = &by_namespace_[s.namespace_lower];
-        cache.namespace_lower = s.namespace_lower;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (cache.namespace_list == nullptr || cache.namespace_lower != s.namespace_lower) {
+          cache.namespace_list = &by_namespace_[s.namespace_lower];
+          cache.namespace_lower = s.namespace_lower;
+        }
+        cache.namespace_list->emplace(r);
       }
-      cache.namespace_list->emplace(r);
       break;
     case 4:
-      if (IsTopLevelSymbol(s)) {
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (!IsTopLevelSymbol(s)) continue;
         by_namespace_name_[s.namespace_lower][s.name_lower].emplace(r);
         if (IsTopLevel(s.kind)) {
           by_short_name_[s.name_lower].emplace(r);
@@ -177,7 +194,9 @@ void SymbolIndex::InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, In
       }
       break;
     case 5:
-      if (IsClassLike(s.kind)) {
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (!IsClassLike(s.kind)) continue;
         for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
           for (const std::string& parent : *list) {
             if (!parent.empty()) subtypes_[Lower(parent)].emplace(r);
@@ -352,7 +371,7 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTas
     // the tables come out as inserting one Symbol after another leaves them.
     run(kTableGroups, [&](size_t group) {
       InsertCache cache;
-      for (const IndexedSymbol* r : records) InsertIntoGroupLocked(group, r, cache);
+      InsertIntoGroupLocked(group, records, cache);
     });
   }
   EmptyMethodCaches();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -258,7 +259,8 @@ class SymbolIndex {
   void InsertLocked(const SymbolPtr& symbol, InsertCache& cache);
   // The tables a Symbol goes to, in groups that share none.
   static constexpr size_t kTableGroups = 6;
-  void InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, InsertCache& cache);
+  void InsertIntoGroupLocked(size_t group, std::span<const IndexedSymbol* const> records,
+                             InsertCache& cache);
   void RemoveFileLocked(const std::string& file);
   // `hash` 0 is one not taken yet.
   void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
