@@ -166,8 +166,8 @@ void SymbolIndex::InsertIntoGroupLocked(size_t group, std::span<const IndexedSym
           KeyBucket& bucket = by_key_[s.fqcn_key];
           bucket.symbols.emplace(r);
           if (bucket.primary == nullptr ||
-              (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
-            bucket.primary = r->symbol;
+              (IsPlaceholder(bucket.primary->symbol->kind) && IsTopLevel(s.kind))) {
+            bucket.primary = r;
           }
         }
       }
@@ -264,10 +264,10 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
       by_key_.erase(bit);
       continue;
     }
-    SymbolPtr primary = bucket.symbols.begin()->symbol;
-    for (const auto& [seq, s] : bucket.symbols) {
-      if (!IsPlaceholder(s->kind)) {
-        if (IsPlaceholder(primary->kind)) primary = s;
+    const IndexedSymbol* primary = &*bucket.symbols.begin();
+    for (const IndexedSymbol& r : bucket.symbols) {
+      if (!IsPlaceholder(r.symbol->kind)) {
+        if (IsPlaceholder(primary->symbol->kind)) primary = &r;
         break;
       }
     }
@@ -417,7 +417,7 @@ SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
   auto it = by_key_.find(FqcnKeyOf(name, buf));
-  return it == by_key_.end() ? nullptr : it->second.primary;
+  return it == by_key_.end() ? nullptr : it->second.primary->symbol;
 }
 
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
@@ -426,7 +426,7 @@ SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
   const HashedKey key = Hashed(FqcnKeyOf(name, buf));
   SymbolsReadLock lock(symbols_mu_);
   auto it = by_key_.find(key);
-  SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary;
+  SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary->symbol;
   auto cit = consts_by_key_.find(key);
   if (cit == consts_by_key_.end()) return found;
   // A constant spelled exactly as asked beats a declaration that only

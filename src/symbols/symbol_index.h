@@ -220,10 +220,11 @@ class SymbolIndex {
   template <typename V>
   using KeyTable = std::unordered_map<std::string_view, V, KeyHash, KeyEqual>;
   static HashedKey Hashed(std::string_view key) { return {key, KeyHash()(key)}; }
-  // Every Symbol of one key and the key's primary.
+  // Every Symbol of one key and the key's primary, one of them (its
+  // record: no count of the Symbol's owners to move).
   struct KeyBucket {
     Bucket symbols;
-    SymbolPtr primary;
+    const IndexedSymbol* primary = nullptr;
   };
   // The lists the last inserted Symbol went to.
   struct InsertCache {

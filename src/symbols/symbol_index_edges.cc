@@ -429,7 +429,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
     };
     if (self != nullptr && self->kind == SymbolKind::kTrait) {
       for (const auto& [k, bucket] : by_key_) {
-        const SymbolPtr& s = bucket.primary;
+        const SymbolPtr& s = bucket.primary->symbol;
         if (s->kind != SymbolKind::kClass) continue;
         bool uses = false;
         for (const std::string& t : s->used_traits) {
