@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "base/processor_count.h"
 #include "containers/compact_text.h"
 #include "containers/key_text.h"
+#include "containers/text_hash.h"
 #include "symbols/address_map.h"
 #include "symbols/names.h"
 #include "symbols/symbol_index.h"
@@ -21,8 +23,8 @@ using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
 using SymbolsReadLock = std::shared_lock<ShardedSharedMutex>;
 
-// Past this many targets a thread's memo of PrepareEdges starts again.
-constexpr size_t kMaxMemoTargets = size_t{1} << 13;
+// The slots of a thread's memo of PrepareEdges, a power of two.
+constexpr size_t kMemoSlots = size_t{1} << 13;
 // A large batch counts its files into this many ranges of keys at once.
 constexpr uint64_t kKeyRanges = 8;
 
@@ -55,9 +57,15 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
   // distinct target of a file. The files of a project name few targets
   // many times; this thread's memo, kept from call to call, asks the
   // shared tables once each. Its texts are interned, valid for the process.
-  thread_local std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>
-      memo;
-  if (memo.size() > kMaxMemoTargets) memo.clear();
+  // A slot by hash, taken over by the next target of its hash: no nodes to
+  // make, and no table to empty when it fills. On the heap, so only the
+  // threads that file edges have one.
+  struct Made {
+    uint64_t hash = 0;
+    std::pair<std::string_view, std::string_view> target;
+  };
+  thread_local std::unique_ptr<Made[]> memo;
+  if (memo == nullptr) memo = std::make_unique<Made[]>(kMemoSlots);
   // The file's targets by their number in it.
   thread_local AddressMap<uint32_t> local;
   PreparedEdges out;
@@ -69,16 +77,17 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
     local.Clear();
     for (const RefEdge& e : f.edges) {
       if (e.target_fqcn.empty()) continue;
-      auto it = memo.find(e.target_fqcn);
-      if (it == memo.end()) {
-        const std::pair<std::string_view, std::string_view> target = EdgeTarget(e.target_fqcn);
-        it = memo.emplace(target.first, target).first;
+      const uint64_t hash = containers::TextHash(e.target_fqcn);
+      Made& made = memo[hash & (kMemoSlots - 1)];
+      if (made.hash != hash || made.target.first != e.target_fqcn) {
+        made.hash = hash;
+        made.target = EdgeTarget(e.target_fqcn);
       }
       // Interned texts are one copy each: the address names the text.
-      auto [number, fresh] = local.TryEmplace(it->second.first.data());
+      auto [number, fresh] = local.TryEmplace(made.target.first.data());
       if (fresh) {
         number = static_cast<uint32_t>(file.targets.size());
-        file.targets.push_back(it->second);
+        file.targets.push_back(made.target);
       }
       file.edges.push_back(
           PackedEdge{number, e.kind, e.pos.has_value(), e.pos.value_or(base::Position{})});
