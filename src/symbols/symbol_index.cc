@@ -121,12 +121,20 @@ SymbolIndex::SymbolIndex()
 
 // ---- Changes --------------------------------------------------------------
 
-void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
-  if (symbol == nullptr) return;
-  const IndexedSymbol* r = records_.New(next_seq_++, symbol);
-  all_.emplace(r);
-  for (size_t group = 0; group < kTableGroups; ++group)
-    InsertIntoGroupLocked(group, {&r, 1}, cache);
+void SymbolIndex::InsertLocked(std::span<const SymbolPtr> symbols) {
+  // The records first, then the tables group by group: what inserting one
+  // Symbol after another leaves, in one loop a group.
+  std::vector<const IndexedSymbol*> records;
+  records.reserve(symbols.size());
+  for (const SymbolPtr& s : symbols) {
+    if (s == nullptr) continue;
+    records.push_back(records_.New(next_seq_++, s));
+    all_.emplace(records.back());
+  }
+  InsertCache cache;
+  for (size_t group = 0; group < kTableGroups; ++group) {
+    InsertIntoGroupLocked(group, records, cache);
+  }
 }
 
 void SymbolIndex::InsertIntoGroupLocked(size_t group, std::span<const IndexedSymbol* const> records,
@@ -289,8 +297,7 @@ void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> 
   }
   RemoveFileLocked(file);
   file_hashes_[containers::InternText(file)] = hash;
-  InsertCache cache;
-  for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
+  InsertLocked(symbols);
 }
 
 uint64_t SymbolIndex::FiledSymbolsHashLocked(const std::string& file) const {
@@ -346,8 +353,7 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols) {
   {
     SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
-    InsertCache cache;
-    for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
+    InsertLocked(symbols);
   }
   EmptyMethodCaches();
 }

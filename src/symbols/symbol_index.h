@@ -257,7 +257,7 @@ class SymbolIndex {
   static constexpr uint32_t kNoTarget = UINT32_MAX;
 
   // Under a held write lock.
-  void InsertLocked(const SymbolPtr& symbol, InsertCache& cache);
+  void InsertLocked(std::span<const SymbolPtr> symbols);
   // The tables a Symbol goes to, in groups that share none.
   static constexpr size_t kTableGroups = 6;
   void InsertIntoGroupLocked(size_t group, std::span<const IndexedSymbol* const> records,
