@@ -22,9 +22,9 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
   // Files are independent: all of them at once. Interned targets are one
   // copy each, so the address names the text.
   binser::RunParallel(nodes.size(), [&](size_t i) {
-    // Most targets are named by many files: each thread makes the index's
-    // form of one once.
-    thread_local symbols::AddressMap<std::pair<std::string_view, std::string_view>> made;
+    // Most targets are named by many files: each thread makes the key of
+    // one once.
+    thread_local symbols::AddressMap<std::string_view> made;
     if (made.size() > kMaxMadeTargets) made.Clear();
     // The file's targets by their number in it.
     thread_local symbols::AddressMap<uint32_t> local;
@@ -38,9 +38,9 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
       auto [number, fresh] = local.TryEmplace(e->target_fqcn.data());
       if (fresh) {
         number = static_cast<uint32_t>(file.targets.size());
-        auto [target, first] = made.TryEmplace(e->target_fqcn.data());
-        if (first) target = symbols::SymbolIndex::InternedEdgeTarget(e->target_fqcn);
-        file.targets.push_back(target);
+        auto [key, first] = made.TryEmplace(e->target_fqcn.data());
+        if (first) key = symbols::SymbolIndex::InternedEdgeTarget(e->target_fqcn).second;
+        file.targets.emplace_back(e->target_fqcn, key);
       }
       file.edges.push_back(symbols::PackedEdge{number, e->kind, e->pos.has_value(),
                                                e->pos.value_or(base::Position{})});
