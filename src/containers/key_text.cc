@@ -18,7 +18,10 @@ struct KeyEntries {
   }
 };
 
-using KeyTable = InternTable<KeyEntries, 64>;
+// A project's index interns some 100,000 keys: its shards start at the
+// size they end at, not grown twice, each growth hashing every key again
+// under the shard's lock and keeping the old table.
+using KeyTable = InternTable<KeyEntries, 64, 4096>;
 
 KeyTable& Keys() {
   // Leaked on purpose: keys are used until the process ends.

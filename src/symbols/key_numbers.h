@@ -8,18 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/text_hash.h"
+
 namespace phpq::symbols {
 
 // The numbers of distinct texts, found by their content: an open-addressing
 // table of 8 bytes a slot, each the number and a hash of its text, for a
 // table held once per index that node maps make several times as large.
-// The texts themselves are the caller's: `text_of(number)` gives them.
+// The texts themselves are the caller's: `text_of(number)` gives them. A
+// caller that finds a text and then numbers it hashes it once (Hash).
 class KeyNumbers {
  public:
+  static uint32_t Hash(std::string_view text) {
+    const uint64_t h = containers::TextHash(text);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+
   template <class TextOf>
   std::optional<uint32_t> Find(std::string_view text, const TextOf& text_of) const {
+    return Find(text, Hash(text), text_of);
+  }
+  // The same with the text's Hash.
+  template <class TextOf>
+  std::optional<uint32_t> Find(std::string_view text, uint32_t hash, const TextOf& text_of) const {
     if (count_ == 0) return std::nullopt;
-    const uint32_t hash = Hash(text);
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask; slots_[i].number_plus_one != 0; i = (i + 1) & mask) {
       const Slot& s = slots_[i];
@@ -29,9 +41,11 @@ class KeyNumbers {
   }
 
   // Adds a text not yet numbered.
-  void Add(std::string_view text, uint32_t number) {
+  void Add(std::string_view text, uint32_t number) { AddHashed(Hash(text), number); }
+  // The same with the text's Hash.
+  void AddHashed(uint32_t hash, uint32_t number) {
     if ((count_ + 1) * 2 > slots_.size()) Resize(std::max<size_t>(16, slots_.size() * 2));
-    Place(Slot{Hash(text), number + 1});
+    Place(Slot{hash, number + 1});
     ++count_;
   }
 
@@ -55,10 +69,6 @@ class KeyNumbers {
     uint32_t number_plus_one = 0;  // 0: empty
   };
 
-  static uint32_t Hash(std::string_view text) {
-    const uint64_t h = std::hash<std::string_view>{}(text);
-    return static_cast<uint32_t>(h ^ (h >> 32));
-  }
   void Place(Slot slot) {
     const size_t mask = slots_.size() - 1;
     size_t i = slot.hash & mask;

@@ -121,54 +121,79 @@ SymbolIndex::SymbolIndex()
 
 // ---- Changes --------------------------------------------------------------
 
-void SymbolIndex::InsertLocked(const SymbolPtr& symbol, InsertCache& cache) {
-  if (symbol == nullptr) return;
-  const IndexedSymbol* r = records_.New(next_seq_++, symbol);
-  all_.emplace(r);
-  for (size_t group = 0; group < kTableGroups; ++group) InsertIntoGroupLocked(group, r, cache);
+void SymbolIndex::InsertLocked(std::span<const SymbolPtr> symbols) {
+  // The records first, then the tables group by group: what inserting one
+  // Symbol after another leaves, in one loop a group.
+  std::vector<const IndexedSymbol*> records;
+  records.reserve(symbols.size());
+  for (const SymbolPtr& s : symbols) {
+    if (s == nullptr) continue;
+    records.push_back(records_.New(next_seq_++, s));
+    all_.emplace(records.back());
+  }
+  InsertCache cache;
+  for (size_t group = 0; group < kTableGroups; ++group) {
+    InsertIntoGroupLocked(group, records, cache);
+  }
 }
 
-void SymbolIndex::InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, InsertCache& cache) {
-  const Symbol& s = *r->symbol;
+void SymbolIndex::InsertIntoGroupLocked(size_t group, std::span<const IndexedSymbol* const> records,
+                                        InsertCache& cache) {
+  // One loop a group, not one call a Symbol and group: a large batch files
+  // each of its Symbols six times.
   switch (group) {
     case 0:
       // A file's Symbols arrive together, members after their owner: the
       // last file's, owner's and namespace's lists are kept at hand.
-      if (cache.file_list == nullptr || cache.file != s.file) {
-        cache.file_list = &by_file_[s.file.view()];
-        cache.file = s.file;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (cache.file_list == nullptr || cache.file != s.file) {
+          cache.file_list = &by_file_[s.file.view()];
+          cache.file = s.file;
+        }
+        cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
       }
-      cache.file_list->push_back(const_cast<IndexedSymbol*>(r));
       break;
     case 1:
-      if (s.owner_fqcn.empty()) break;
-      if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
-        cache.owner_list = &by_owner_[s.owner_fqcn_lower];
-        cache.owner = s.owner_fqcn_lower;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (s.owner_fqcn.empty()) continue;
+        if (cache.owner_list == nullptr || cache.owner != s.owner_fqcn_lower) {
+          cache.owner_list = &by_owner_[s.owner_fqcn_lower];
+          cache.owner = s.owner_fqcn_lower;
+        }
+        cache.owner_list->emplace(r);
       }
-      cache.owner_list->emplace(r);
       break;
     case 2:
-      if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
-        consts_by_key_[s.fqcn_key].emplace(r);
-      } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
-        KeyBucket& bucket = by_key_[s.fqcn_key];
-        bucket.symbols.emplace(r);
-        if (bucket.primary == nullptr ||
-            (IsPlaceholder(bucket.primary->kind) && IsTopLevel(s.kind))) {
-          bucket.primary = r->symbol;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
+          consts_by_key_[s.fqcn_key].emplace(r);
+        } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
+          KeyBucket& bucket = by_key_[s.fqcn_key];
+          bucket.symbols.emplace(r);
+          if (bucket.primary == nullptr ||
+              (IsPlaceholder(bucket.primary->symbol->kind) && IsTopLevel(s.kind))) {
+            bucket.primary = r;
+          }
         }
       }
       break;
     case 3:
-      if (cache.namespace_list == nullptr || cache.namespace_lower != s.namespace_lower) {
-        cache.namespace_list = &by_namespace_[s.namespace_lower];
-        cache.namespace_lower = s.namespace_lower;
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (cache.namespace_list == nullptr || cache.namespace_lower != s.namespace_lower) {
+          cache.namespace_list = &by_namespace_[s.namespace_lower];
+          cache.namespace_lower = s.namespace_lower;
+        }
+        cache.namespace_list->emplace(r);
       }
-      cache.namespace_list->emplace(r);
       break;
     case 4:
-      if (IsTopLevelSymbol(s)) {
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (!IsTopLevelSymbol(s)) continue;
         by_namespace_name_[s.namespace_lower][s.name_lower].emplace(r);
         if (IsTopLevel(s.kind)) {
           by_short_name_[s.name_lower].emplace(r);
@@ -177,7 +202,9 @@ void SymbolIndex::InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, In
       }
       break;
     case 5:
-      if (IsClassLike(s.kind)) {
+      for (const IndexedSymbol* r : records) {
+        const Symbol& s = *r->symbol;
+        if (!IsClassLike(s.kind)) continue;
         for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
           for (const std::string& parent : *list) {
             if (!parent.empty()) subtypes_[Lower(parent)].emplace(r);
@@ -245,10 +272,10 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
       by_key_.erase(bit);
       continue;
     }
-    SymbolPtr primary = bucket.symbols.begin()->symbol;
-    for (const auto& [seq, s] : bucket.symbols) {
-      if (!IsPlaceholder(s->kind)) {
-        if (IsPlaceholder(primary->kind)) primary = s;
+    const IndexedSymbol* primary = &*bucket.symbols.begin();
+    for (const IndexedSymbol& r : bucket.symbols) {
+      if (!IsPlaceholder(r.symbol->kind)) {
+        if (IsPlaceholder(primary->symbol->kind)) primary = &r;
         break;
       }
     }
@@ -270,8 +297,7 @@ void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> 
   }
   RemoveFileLocked(file);
   file_hashes_[containers::InternText(file)] = hash;
-  InsertCache cache;
-  for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
+  InsertLocked(symbols);
 }
 
 uint64_t SymbolIndex::FiledSymbolsHashLocked(const std::string& file) const {
@@ -327,8 +353,7 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols) {
   {
     SymbolsWriteLock lock(symbols_mu_);
     version_.fetch_add(1);
-    InsertCache cache;
-    for (const SymbolPtr& s : symbols) InsertLocked(s, cache);
+    InsertLocked(symbols);
   }
   EmptyMethodCaches();
 }
@@ -352,7 +377,7 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTas
     // the tables come out as inserting one Symbol after another leaves them.
     run(kTableGroups, [&](size_t group) {
       InsertCache cache;
-      for (const IndexedSymbol* r : records) InsertIntoGroupLocked(group, r, cache);
+      InsertIntoGroupLocked(group, records, cache);
     });
   }
   EmptyMethodCaches();
@@ -398,7 +423,7 @@ SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
   auto it = by_key_.find(FqcnKeyOf(name, buf));
-  return it == by_key_.end() ? nullptr : it->second.primary;
+  return it == by_key_.end() ? nullptr : it->second.primary->symbol;
 }
 
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
@@ -407,7 +432,7 @@ SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
   const HashedKey key = Hashed(FqcnKeyOf(name, buf));
   SymbolsReadLock lock(symbols_mu_);
   auto it = by_key_.find(key);
-  SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary;
+  SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary->symbol;
   auto cit = consts_by_key_.find(key);
   if (cit == consts_by_key_.end()) return found;
   // A constant spelled exactly as asked beats a declaration that only

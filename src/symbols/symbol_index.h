@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,6 +155,9 @@ class SymbolIndex {
   static PreparedEdges PrepareEdges(const std::vector<FileEdges>& batch);
   // An edge target interned, with its key, as PreparedEdges holds them.
   static std::pair<std::string_view, std::string_view> EdgeTarget(std::string_view target);
+  // The same for a target that types::InternBytes gave, not interned again.
+  static std::pair<std::string_view, std::string_view> InternedEdgeTarget(
+      std::string_view interned);
   void SetPreparedEdges(const PreparedEdges& batch);
   // The same, taking the batch's edges; with `run`, the files' own lists are
   // filled at once. Returns the edge generation the filing made (that
@@ -216,10 +220,11 @@ class SymbolIndex {
   template <typename V>
   using KeyTable = std::unordered_map<std::string_view, V, KeyHash, KeyEqual>;
   static HashedKey Hashed(std::string_view key) { return {key, KeyHash()(key)}; }
-  // Every Symbol of one key and the key's primary.
+  // Every Symbol of one key and the key's primary, one of them (its
+  // record: no count of the Symbol's owners to move).
   struct KeyBucket {
     Bucket symbols;
-    SymbolPtr primary;
+    const IndexedSymbol* primary = nullptr;
   };
   // The lists the last inserted Symbol went to.
   struct InsertCache {
@@ -252,10 +257,11 @@ class SymbolIndex {
   static constexpr uint32_t kNoTarget = UINT32_MAX;
 
   // Under a held write lock.
-  void InsertLocked(const SymbolPtr& symbol, InsertCache& cache);
+  void InsertLocked(std::span<const SymbolPtr> symbols);
   // The tables a Symbol goes to, in groups that share none.
   static constexpr size_t kTableGroups = 6;
-  void InsertIntoGroupLocked(size_t group, const IndexedSymbol* r, InsertCache& cache);
+  void InsertIntoGroupLocked(size_t group, std::span<const IndexedSymbol* const> records,
+                             InsertCache& cache);
   void RemoveFileLocked(const std::string& file);
   // `hash` 0 is one not taken yet.
   void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);

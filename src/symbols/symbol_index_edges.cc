@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/processor_count.h"
 #include "containers/compact_text.h"
+#include "containers/key_text.h"
+#include "containers/text_hash.h"
+#include "symbols/address_map.h"
 #include "symbols/names.h"
 #include "symbols/symbol_index.h"
 #include "types/intern.h"
@@ -19,8 +23,8 @@ using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
 using SymbolsReadLock = std::shared_lock<ShardedSharedMutex>;
 
-// Past this many targets a thread's memo of PrepareEdges starts again.
-constexpr size_t kMaxMemoTargets = size_t{1} << 13;
+// The slots of a thread's memo of PrepareEdges, a power of two.
+constexpr size_t kMemoSlots = size_t{1} << 13;
 // A large batch counts its files into this many ranges of keys at once.
 constexpr uint64_t kKeyRanges = 8;
 
@@ -29,58 +33,23 @@ std::string_view ShortName(std::string_view name) {
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
 }
 
-// Numbers interned texts by address, the first met first.
-class TextNumbers {
- public:
-  // The text's number, and whether it was new and took `next`.
-  std::pair<uint32_t, bool> Number(const char* text, uint32_t next) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
-    size_t i = Home(text);
-    while (slots_[i].text != nullptr) {
-      if (slots_[i].text == text) return {slots_[i].number, false};
-      i = (i + 1) & (slots_.size() - 1);
-    }
-    slots_[i] = Slot{text, next};
-    ++count_;
-    return {next, true};
-  }
-
- private:
-  struct Slot {
-    const char* text = nullptr;
-    uint32_t number = 0;
-  };
-  size_t Home(const char* text) const {
-    // The high bits of a multiplicative hash: addresses are aligned.
-    const uint64_t h = reinterpret_cast<uintptr_t>(text) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> (64 - bits_));
-  }
-  void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    ++bits_;
-    slots_.assign(size_t{1} << bits_, Slot{});
-    for (const Slot& s : old) {
-      if (s.text == nullptr) continue;
-      size_t i = Home(s.text);
-      while (slots_[i].text != nullptr) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = s;
-    }
-  }
-
-  std::vector<Slot> slots_;
-  int bits_ = 5;
-  size_t count_ = 0;
-};
-
 }  // namespace
 
-// The interned target and its key (FqcnKey). A target without a capital
-// is its own key: one shared lookup instead of two.
 std::pair<std::string_view, std::string_view> SymbolIndex::EdgeTarget(std::string_view target) {
-  std::string_view interned = types::InternBytes(target);
-  bool capital =
-      std::any_of(target.begin(), target.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-  return {interned, capital ? FqcnKey(target) : interned};
+  return InternedEdgeTarget(types::InternBytes(target));
+}
+
+// The target and its key (FqcnKey). A target without a capital is its own
+// key: one shared lookup instead of two.
+std::pair<std::string_view, std::string_view> SymbolIndex::InternedEdgeTarget(
+    std::string_view interned) {
+  const bool capital =
+      std::any_of(interned.begin(), interned.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  if (!capital) return {interned, interned};
+  // FqcnKey in this thread's room: most targets are longer than a string
+  // holds in place.
+  thread_local std::string buf;
+  return {interned, containers::InternKey(FqcnKeyOf(interned, buf))};
 }
 
 PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
@@ -88,30 +57,40 @@ PreparedEdges SymbolIndex::PrepareEdges(const std::vector<FileEdges>& batch) {
   // distinct target of a file. The files of a project name few targets
   // many times; this thread's memo, kept from call to call, asks the
   // shared tables once each. Its texts are interned, valid for the process.
-  thread_local std::unordered_map<std::string_view, std::pair<std::string_view, std::string_view>>
-      memo;
-  if (memo.size() > kMaxMemoTargets) memo.clear();
-  thread_local std::unordered_map<const char*, uint32_t> local;
+  // A slot by hash, taken over by the next target of its hash: no nodes to
+  // make, and no table to empty when it fills. On the heap, so only the
+  // threads that file edges have one.
+  struct Made {
+    uint64_t hash = 0;
+    std::pair<std::string_view, std::string_view> target;
+  };
+  thread_local std::unique_ptr<Made[]> memo;
+  if (memo == nullptr) memo = std::make_unique<Made[]>(kMemoSlots);
+  // The file's targets by their number in it.
+  thread_local AddressMap<uint32_t> local;
   PreparedEdges out;
   out.files.reserve(batch.size());
   for (const FileEdges& f : batch) {
     PreparedEdges::File& file = out.files.emplace_back();
     file.path = f.file;
     file.edges.reserve(f.edges.size());
-    local.clear();
+    local.Clear();
     for (const RefEdge& e : f.edges) {
       if (e.target_fqcn.empty()) continue;
-      auto it = memo.find(e.target_fqcn);
-      if (it == memo.end()) {
-        const std::pair<std::string_view, std::string_view> target = EdgeTarget(e.target_fqcn);
-        it = memo.emplace(target.first, target).first;
+      const uint64_t hash = containers::TextHash(e.target_fqcn);
+      Made& made = memo[hash & (kMemoSlots - 1)];
+      if (made.hash != hash || made.target.first != e.target_fqcn) {
+        made.hash = hash;
+        made.target = EdgeTarget(e.target_fqcn);
       }
       // Interned texts are one copy each: the address names the text.
-      auto [lit, fresh] =
-          local.try_emplace(it->second.first.data(), static_cast<uint32_t>(file.targets.size()));
-      if (fresh) file.targets.push_back(it->second);
+      auto [number, fresh] = local.TryEmplace(made.target.first.data());
+      if (fresh) {
+        number = static_cast<uint32_t>(file.targets.size());
+        file.targets.push_back(made.target);
+      }
       file.edges.push_back(
-          PackedEdge{lit->second, e.kind, e.pos.has_value(), e.pos.value_or(base::Position{})});
+          PackedEdge{number, e.kind, e.pos.has_value(), e.pos.value_or(base::Position{})});
     }
   }
   return out;
@@ -132,7 +111,9 @@ std::optional<uint32_t> SymbolIndex::KeyIdLocked(std::string_view key) const {
 }
 
 uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
-  std::optional<uint32_t> key_id = KeyIdLocked(key);
+  const uint32_t hash = KeyNumbers::Hash(key);
+  std::optional<uint32_t> key_id =
+      key_ids_.Find(key, hash, [this](uint32_t id) { return keys_[id].key; });
   if (key_id) {
     // Interned texts are one copy each: the address names the text.
     for (uint32_t t = keys_[*key_id].first_target; t != kNoTarget; t = next_target_[t]) {
@@ -144,7 +125,7 @@ uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
     // index's life.
     if (keys_.size() == keys_.capacity()) keys_.reserve(keys_.size() + keys_.size() / 4 + 16);
     keys_.emplace_back().key = key;
-    key_ids_.Add(key, *key_id);
+    key_ids_.AddHashed(hash, *key_id);
   }
   const auto id = static_cast<uint32_t>(targets_.size());
   targets_.push_back(target);
@@ -222,11 +203,17 @@ void SymbolIndex::AddFileKeysLocked(uint32_t file_id, uint32_t first_key, uint32
 }
 
 void SymbolIndex::SortByKeyLocked(FileEdgeList& list) const {
-  list.by_key.resize(list.edges.size());
-  for (uint32_t i = 0; i < list.by_key.size(); ++i) list.by_key[i] = i;
-  std::stable_sort(list.by_key.begin(), list.by_key.end(), [&](uint32_t a, uint32_t b) {
-    return KeyOf(list.edges[a]) < KeyOf(list.edges[b]);
-  });
+  // Each edge's key above its index, sorted as plain numbers: the order of
+  // a stable sort by key, without looking each key up again at every
+  // comparison. This thread's room: files are sorted one after another.
+  thread_local std::vector<uint64_t> keyed;
+  keyed.resize(list.edges.size());
+  for (uint32_t i = 0; i < keyed.size(); ++i) {
+    keyed[i] = uint64_t{KeyOf(list.edges[i])} << 32 | i;
+  }
+  std::sort(keyed.begin(), keyed.end());
+  list.by_key.resize(keyed.size());
+  for (size_t i = 0; i < keyed.size(); ++i) list.by_key[i] = static_cast<uint32_t>(keyed[i]);
 }
 
 bool SymbolIndex::HasKeyLocked(const FileEdgeList& list, uint32_t key) const {
@@ -299,15 +286,18 @@ uint64_t SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& ru
   std::vector<const std::pair<std::string_view, std::string_view>*> distinct;
   std::vector<std::vector<uint32_t>> local(n);
   {
-    TextNumbers numbers;
+    // Interned texts are one copy each: the address names the text.
+    AddressMap<uint32_t> numbers;
     for (size_t i = 0; i < n; ++i) {
       const PreparedEdges::File& f = batch.files[i];
       if (f.edges.empty()) continue;
       local[i].reserve(f.targets.size());
       for (const auto& target : f.targets) {
-        const auto [number, fresh] =
-            numbers.Number(target.first.data(), static_cast<uint32_t>(distinct.size()));
-        if (fresh) distinct.push_back(&target);
+        auto [number, fresh] = numbers.TryEmplace(target.first.data());
+        if (fresh) {
+          number = static_cast<uint32_t>(distinct.size());
+          distinct.push_back(&target);
+        }
         local[i].push_back(number);
       }
     }
@@ -448,7 +438,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
     };
     if (self != nullptr && self->kind == SymbolKind::kTrait) {
       for (const auto& [k, bucket] : by_key_) {
-        const SymbolPtr& s = bucket.primary;
+        const SymbolPtr& s = bucket.primary->symbol;
         if (s->kind != SymbolKind::kClass) continue;
         bool uses = false;
         for (const std::string& t : s->used_traits) {

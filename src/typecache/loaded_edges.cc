@@ -1,8 +1,9 @@
 #include "typecache/loaded_edges.h"
 
-#include <unordered_map>
+#include <utility>
 
 #include "binser/parallel.h"
+#include "symbols/address_map.h"
 
 namespace phpq::typecache {
 namespace {
@@ -21,26 +22,27 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
   // Files are independent: all of them at once. Interned targets are one
   // copy each, so the address names the text.
   binser::RunParallel(nodes.size(), [&](size_t i) {
-    // Most targets are named by many files: each thread makes the index's
-    // form of one once.
-    thread_local std::unordered_map<const char*, std::pair<std::string_view, std::string_view>>
-        made;
-    if (made.size() > kMaxMadeTargets) made.clear();
+    // Most targets are named by many files: each thread makes the key of
+    // one once.
+    thread_local symbols::AddressMap<std::string_view> made;
+    if (made.size() > kMaxMadeTargets) made.Clear();
+    // The file's targets by their number in it.
+    thread_local symbols::AddressMap<uint32_t> local;
+    local.Clear();
     symbols::PreparedEdges::File& file = out.files[i];
     file.path = std::move(nodes[i].key());
     const auto& list = nodes[i].mapped();
     file.edges.reserve(list.size());
-    std::unordered_map<const char*, uint32_t> local;
     for (const std::optional<LoadedEdge>& e : list) {
       if (!e || e->target_fqcn.empty()) continue;
-      auto [it, fresh] =
-          local.try_emplace(e->target_fqcn.data(), static_cast<uint32_t>(file.targets.size()));
+      auto [number, fresh] = local.TryEmplace(e->target_fqcn.data());
       if (fresh) {
-        auto [target, first] = made.try_emplace(e->target_fqcn.data());
-        if (first) target->second = symbols::SymbolIndex::EdgeTarget(e->target_fqcn);
-        file.targets.push_back(target->second);
+        number = static_cast<uint32_t>(file.targets.size());
+        auto [key, first] = made.TryEmplace(e->target_fqcn.data());
+        if (first) key = symbols::SymbolIndex::InternedEdgeTarget(e->target_fqcn).second;
+        file.targets.emplace_back(e->target_fqcn, key);
       }
-      file.edges.push_back(symbols::PackedEdge{it->second, e->kind, e->pos.has_value(),
+      file.edges.push_back(symbols::PackedEdge{number, e->kind, e->pos.has_value(),
                                                e->pos.value_or(base::Position{})});
     }
     nodes[i] = {};

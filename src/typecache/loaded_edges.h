@@ -26,7 +26,7 @@ struct DroppedText {
 // the file are not kept: the index derives the one from the target and has
 // the other as the map's key.
 struct LoadedEdge {
-  std::string_view target_fqcn;  // interned
+  std::string_view target_fqcn;  // interned by types::InternBytes
   DroppedText target_fqcn_lower;
   symbols::RefKind kind = symbols::RefKind::kTypeRef;
   DroppedText file;

@@ -38,7 +38,9 @@ struct Entries {
 };
 
 constexpr size_t kShards = 32;
-using InternedTable = containers::InternTable<Entries<Interned>, kShards>;
+// A project's index and its type graphs intern some 30,000 to 50,000 texts:
+// the shards start at a size that holds them, not grown on the way.
+using InternedTable = containers::InternTable<Entries<Interned>, kShards, 2048>;
 using LoweredTable = containers::InternTable<Entries<Lowered>, kShards>;
 
 // Leaked on purpose: interned views must outlive every static destructor.

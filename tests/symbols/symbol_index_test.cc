@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "symbols/address_map.h"
 #include "symbols/names.h"
 #include "types/intern.h"
 
@@ -390,6 +391,40 @@ TEST(SymbolIndexEdgesTest, TargetsAnswerAlikeThroughTheThreadsMemo) {
       EXPECT_EQ(index.EdgesTo("App\\T" + n)[1].target_fqcn_lower, "app\\t" + n);
     }
     EXPECT_EQ(index.EdgeCount(), 20000u);
+  }
+}
+
+TEST(SymbolIndexEdgesTest, AnInternedTargetHasTheKeyOfEdgeTarget) {
+  for (const std::string target : {"App\\Models\\User", "app\\models\\user", "App\\M::$Name",
+                                   "App\\M::Run", "$GlobalVar", "strlen", "X"}) {
+    const auto made = SymbolIndex::EdgeTarget(target);
+    EXPECT_EQ(made.first, target);
+    EXPECT_EQ(made.second, FqcnKey(target)) << target;
+    EXPECT_EQ(SymbolIndex::InternedEdgeTarget(made.first), made) << target;
+  }
+}
+
+TEST(AddressMapTest, NumbersTextsByAddressThroughGrowthAndClear) {
+  std::vector<std::string> texts(500);
+  for (size_t i = 0; i < texts.size(); ++i) texts[i] = "t" + std::to_string(i);
+  AddressMap<uint32_t> map;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      auto [number, fresh] = map.TryEmplace(texts[i].data());
+      EXPECT_TRUE(fresh);
+      number = static_cast<uint32_t>(i + round);
+    }
+    EXPECT_EQ(map.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+      auto [number, fresh] = map.TryEmplace(texts[i].data());
+      EXPECT_FALSE(fresh);
+      EXPECT_EQ(number, i + round);
+    }
+    // An equal text elsewhere is another key.
+    const std::string copy = texts[0];
+    EXPECT_TRUE(map.TryEmplace(copy.data()).second);
+    map.Clear();
+    EXPECT_EQ(map.size(), 0u);
   }
 }
 
