@@ -87,7 +87,8 @@ void Lexer::BuildLineTable() {
   // Most texts hold no '\r' at all: one look for it over the whole text,
   // far cheaper than the line break test, spares them the half of the test
   // that CRLF and CR texts need.
-  if (std::memchr(base, '\r', static_cast<size_t>(end_)) == nullptr) {
+  // (An empty text may have no bytes at all to look at.)
+  if (end_ > 0 && std::memchr(base, '\r', static_cast<size_t>(end_)) == nullptr) {
     for (; end_ - i >= 64; i += 64) {
       uint64_t starts = 0;
 #pragma GCC unroll 4
