@@ -247,22 +247,21 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   if (std::optional<EarlySnapshot::GraphPart> graphs = early->TakeGraphs();
       graphs && types != nullptr && binser::SameSchemas(graphs->passable.from, after_edges) &&
       types->HoldsExactly(graphs->graphs)) {
-    std::vector<std::string> passable_paths;
-    passable_paths.reserve(graphs->passable_count);
-    for (size_t i = 0; i < graphs->passable_count; ++i) {
-      passable_paths.push_back(graphs->graphs[i].path);
+    // The first part's entries are listed after the body (their keys were
+    // written, so none is longer than a key may be).
+    const size_t count = graphs->graphs.size();
+    const size_t passable = graphs->passable_count;
+    if (passable > 0) {
+      GraphsApart apart{static_cast<uint32_t>(count),
+                        {},
+                        binser::ContentBytes(graphs->passable),
+                        passable < count ? graphs->graphs[passable].path : std::string()};
+      apart.paths.reserve(passable);
+      for (size_t i = 0; i < passable; ++i) apart.paths.push_back(graphs->graphs[i].path);
+      graphs_apart = GraphsApartBytes(apart);
     }
-    std::string next;
-    if (graphs->passable_count < graphs->graphs.size()) {
-      next = graphs->graphs[graphs->passable_count].path;
-    }
-    rest.types.encoded = std::make_shared<EncodedTypeGraphs>(
-        EncodedTypeGraphs{static_cast<uint32_t>(graphs->graphs.size()), std::move(passable_paths),
-                          std::move(graphs->passable), std::move(graphs->part), std::move(next)});
-    // Listed after the body: the frames go to the stream.
-    if (std::optional<GraphsApart> apart = rest.types.encoded->Apart()) {
-      graphs_apart = GraphsApartBytes(*apart);
-    }
+    rest.types.encoded = std::make_shared<EncodedTypeGraphs>(EncodedTypeGraphs{
+        static_cast<uint32_t>(count), std::move(graphs->passable), std::move(graphs->part)});
     graphs.reset();
     if (graphs_ahead) graphs_ahead();
   } else {

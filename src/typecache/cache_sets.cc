@@ -86,15 +86,6 @@ std::optional<GraphsApart> GraphsApartFrom(std::span<const uint8_t> bytes) {
   return apart;
 }
 
-std::optional<GraphsApart> EncodedTypeGraphs::Apart() const {
-  // Longer paths are no keys of a stream.
-  if (passable_paths.empty() || next.size() > UINT16_MAX) return std::nullopt;
-  for (const std::string& path : passable_paths) {
-    if (path.size() > UINT16_MAX) return std::nullopt;
-  }
-  return GraphsApart{count, passable_paths, binser::ContentBytes(passable), next};
-}
-
 TypeGraphSet TypeGraphSet::Of(const CacheStore* store) {
   TypeGraphSet set;
   if (store != nullptr) set.written = store->Snapshot();

@@ -53,13 +53,8 @@ std::optional<GraphsApart> GraphsApartFrom(std::span<const uint8_t> bytes);
 // ends with.
 struct EncodedTypeGraphs {
   uint32_t count = 0;
-  std::vector<std::string> passable_paths;
   binser::StreamPart passable;
   binser::StreamPart part;
-  std::string next;  // the path of part's first entry, if any
-
-  // The listing of `passable`'s entries; none when it holds none.
-  std::optional<GraphsApart> Apart() const;
 };
 
 // Type graphs by file path. A read fills `store`.
