@@ -324,6 +324,11 @@ Status Reader::PassBytes(uint64_t n) {
   return std::nullopt;
 }
 
+void Reader::WillPass(uint64_t from, uint64_t to) {
+  if (!passing_ || !await_ || from >= to || to > Left()) return;
+  passing_(pos_ + static_cast<size_t>(from), pos_ + static_cast<size_t>(to));
+}
+
 Status Reader::ReadSchemaTable() {
   auto tag = ReadByte();
   if (!tag) return base::Wrap(std::move(tag.error()), "binser: reading the schema table tag");

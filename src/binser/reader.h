@@ -175,6 +175,10 @@ class Reader final : public PrimitiveReader {
   // need not arrive, and the bytes before the new position are done with
   // (SetOnConsumed). Fails when fewer are left.
   Status PassBytes(uint64_t n);
+  // For a body still arriving: the bytes [from, to), counted from the
+  // current position, will be passed unread, so what lies wholly inside
+  // them need not arrive. Nothing is consumed; a read of them finds zeros.
+  void WillPass(uint64_t from, uint64_t to);
 
   // Called with the position after each collection decoded by DecodeSplit:
   // decoders copy what they keep, so no byte before it is read again and

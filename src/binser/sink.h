@@ -36,6 +36,10 @@ class ByteSink {
     (void)bytes;
     return std::nullopt;
   }
+  // The bytes of a compressed body taken so far, a frame's by its content,
+  // counted from the first after the body's schema table; none when this
+  // sink does not count them.
+  virtual std::optional<uint64_t> BodyBytes() const { return std::nullopt; }
 };
 
 // Where a stream's bytes come from. Read fills up to `into.size()` bytes and

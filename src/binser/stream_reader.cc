@@ -204,8 +204,9 @@ Status ZstdFailure(size_t rc) {
 // Frames of a body decompressed on several threads, and how much of the
 // body is whole from its start: the reader waits for that to grow. A frame
 // is decompressed only once the reader has asked for bytes less than
-// kLookahead before its own: the body then grows behind the reader instead
-// of all at once, into pages the reader has already given back.
+// kLookahead before its own, not counting frames it passes unread: the
+// body then grows behind the reader instead of all at once, into pages the
+// reader has already given back.
 class Arrival {
  public:
   explicit Arrival(const std::vector<Frame>& frames)
@@ -218,7 +219,7 @@ class Arrival {
   // all its bytes unread, and then it need not be.
   bool AwaitTurn(size_t i) {
     std::unique_lock lock(mu_);
-    turn_.wait(lock, [&] { return passed_[i] || frames_[i].content_at < asked_ + kLookahead; });
+    turn_.wait(lock, [&] { return passed_[i] || ReadBefore(i) < kLookahead; });
     return !passed_[i];
   }
 
@@ -234,6 +235,20 @@ class Arrival {
       }
     }
     turn_.notify_all();
+  }
+
+  // The bytes between the furthest the reader has asked for and frame i
+  // that it will read (the passed frames' bytes are not among them).
+  uint64_t ReadBefore(size_t i) const {
+    const uint64_t at = frames_[i].content_at;
+    if (at <= asked_) return 0;
+    uint64_t bytes = 0;
+    for (size_t j = i; j-- > 0;) {
+      const Frame& f = frames_[j];
+      if (f.content_at + f.content <= asked_) break;
+      if (!passed_[j]) bytes += f.content_at + f.content - std::max(f.content_at, asked_);
+    }
+    return bytes;
   }
 
   // Frame i is written, or failed.

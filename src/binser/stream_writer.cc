@@ -114,8 +114,9 @@ class FrameSink final : public ByteSink {
   // Smaller frames would compress worse.
   static constexpr size_t kMinAdopted = kChunkSize / 4;
 
-  // `workers` compress; 0 for one per processor.
-  FrameSink(int level, size_t workers) : level_(level) {
+  // `workers` compress; 0 for one per processor. The bytes go after
+  // `body_at` bytes of the body (BodyBytes).
+  FrameSink(int level, size_t workers, uint64_t body_at = 0) : level_(level), taken_(body_at) {
     if (workers == 0) workers = static_cast<size_t>(ProcessorCount());
     max_waiting_ = workers;
     workers_.reserve(workers);
@@ -134,6 +135,7 @@ class FrameSink final : public ByteSink {
       chunk_.insert(chunk_.end(), bytes.begin() + done, bytes.begin() + done + n);
       done += n;
     }
+    taken_ += bytes.size();
     return bytes.size();
   }
 
@@ -144,8 +146,10 @@ class FrameSink final : public ByteSink {
     if (!chunk_.empty()) {
       if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
     }
+    const size_t size = bytes.size();
     if (Status failed = Submit(std::move(bytes))) return base::Fail(std::move(*failed));
     bytes.clear();
+    taken_ += size;
     return true;
   }
 
@@ -168,10 +172,16 @@ class FrameSink final : public ByteSink {
     }
     std::lock_guard lock(mu_);
     if (error_) return base::Fail(*error_);
-    for (std::vector<uint8_t>& frame : made) frames_.push_back(std::move(frame));
+    for (std::vector<uint8_t>& frame : made) {
+      // Every frame is ours and declares its size.
+      taken_ += ZSTD_getFrameContentSize(frame.data(), frame.size());
+      frames_.push_back(std::move(frame));
+    }
     made.clear();
     return true;
   }
+
+  std::optional<uint64_t> BodyBytes() const override { return taken_; }
 
   // Compresses what is left and returns the frames in order.
   base::Result<std::vector<std::vector<uint8_t>>> Finish() {
@@ -245,6 +255,7 @@ class FrameSink final : public ByteSink {
   }
 
   int level_;
+  uint64_t taken_;  // BodyBytes; only the encoding's thread
   size_t max_waiting_;
   std::vector<uint8_t> chunk_;  // being filled; only the encoding's thread
   std::mutex mu_;
@@ -274,8 +285,8 @@ struct CompressedBody {
 // when given, so that it goes on from an earlier part.
 base::Result<CompressedBody> CompressBody(unsigned level, bool strict, const SchemaState* from,
                                           const std::function<Status(Writer&)>& encode,
-                                          size_t threads = 0) {
-  FrameSink frames(ZstdLevel(level), threads);
+                                          size_t threads = 0, uint64_t body_at = 0) {
+  FrameSink frames(ZstdLevel(level), threads, body_at);
   CompressedBody out;
   {
     Writer body(&frames, strict);
@@ -375,7 +386,7 @@ Status WriteStreamAfter(ByteSink& sink, StreamPart head,
                        base::ErrorKind::kInvalidInput);
   }
   if (Status failed = WriteHeader(sink, head.level)) return failed;
-  auto rest = CompressBody(head.level, head.strict, &head.to, encode);
+  auto rest = CompressBody(head.level, head.strict, &head.to, encode, 0, ContentBytes(head));
   if (!rest) return std::move(rest.error());
   return EmitCompressed(sink, head.level, head.strict, std::move(rest->schemas),
                         {&head.frames, &rest->frames});

@@ -90,6 +90,13 @@ class Writer final : public PrimitiveWriter {
                     std::vector<std::vector<uint8_t>>& frames);
   // Hands the buffered bytes to the sink.
   Status Flush();
+  // Where in the body the next byte goes, when the sink counts its bytes
+  // (ByteSink::BodyBytes).
+  std::optional<uint64_t> BodyAt() const {
+    const std::optional<uint64_t> taken = sink_->BodyBytes();
+    if (!taken) return std::nullopt;
+    return *taken + used_;
+  }
 
   // The schema ID of record type T in this stream; a new type gets the next
   // ID and its schema entry.

@@ -31,14 +31,19 @@ Status Remove(const std::string& path) {
 }
 
 // Writes the stream `write` gives into the file at `path`, atomically.
-// `trailer`, when not empty, goes after the stream (WriteStreamTrailer).
+// What `trailer` then gives, when not empty, goes after the stream
+// (WriteStreamTrailer).
 Status WriteFileWith(const std::string& path, const std::function<Status(binser::ByteSink&)>& write,
-                     std::span<const uint8_t> trailer = {}) {
+                     const std::function<std::vector<uint8_t>()>& trailer = nullptr) {
   RegisterCacheCodecs();
   auto file = binser::CreateAtomicFile(path);
   if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
   Status failed = write(**file);
-  if (!failed && !trailer.empty()) failed = binser::WriteStreamTrailer(**file, trailer);
+  if (!failed && trailer) {
+    if (const std::vector<uint8_t> bytes = trailer(); !bytes.empty()) {
+      failed = binser::WriteStreamTrailer(**file, bytes);
+    }
+  }
   if (failed) {
     (void)(*file)->Abort();
     return base::Wrap(std::move(*failed), "encoding cache file " + path);
@@ -243,7 +248,10 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                   : SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false);
   // The type graphs encoded ahead are written when they are the store's and
   // the edges bring the schemas they went on from; else the store's.
-  std::vector<uint8_t> graphs_apart;
+  // The listing is written after the stream, once the write has placed
+  // the entries.
+  std::optional<GraphsApart> graphs_apart;
+  std::shared_ptr<const EncodedTypeGraphs> graphs_written;
   if (std::optional<EarlySnapshot::GraphPart> graphs = early->TakeGraphs();
       graphs && types != nullptr && binser::SameSchemas(graphs->passable.from, after_edges) &&
       types->HoldsExactly(graphs->graphs)) {
@@ -258,10 +266,11 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                         passable < count ? graphs->graphs[passable].path : std::string()};
       apart.paths.reserve(passable);
       for (size_t i = 0; i < passable; ++i) apart.paths.push_back(graphs->graphs[i].path);
-      graphs_apart = GraphsApartBytes(apart);
+      graphs_apart = std::move(apart);
     }
     rest.types.encoded = std::make_shared<EncodedTypeGraphs>(EncodedTypeGraphs{
-        static_cast<uint32_t>(count), std::move(graphs->passable), std::move(graphs->part)});
+        static_cast<uint32_t>(count), std::move(graphs->passable), std::move(graphs->part), {}});
+    graphs_written = rest.types.encoded;
     graphs.reset();
     if (graphs_ahead) graphs_ahead();
   } else {
@@ -319,7 +328,11 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
               return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
             });
           },
-          graphs_apart)) {
+          [&]() -> std::vector<uint8_t> {
+            if (!graphs_apart) return {};
+            graphs_apart->at = graphs_written->passable_at;
+            return GraphsApartBytes(*graphs_apart);
+          })) {
     return failed;
   }
   SnapshotWritten(generation);
@@ -388,6 +401,12 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
       [&](binser::Reader& r) {
         // A listing that does not check out is no listing.
         if (graphs_built) snapshot.types.apart = GraphsApartFrom(trailer);
+        // Of the entries it lists, all but the bytes of the first (whose
+        // key the read checks) need not arrive, when none is built.
+        if (const std::optional<GraphsApart>& apart = snapshot.types.apart;
+            apart && apart->at && apart->count >= apart->paths.size() + *graphs_built) {
+          r.WillPass(*apart->at + 1, *apart->at + apart->bytes);
+        }
         return r.ReadInto(snapshot);
       },
       nullptr, &trailer);

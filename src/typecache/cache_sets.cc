@@ -45,6 +45,8 @@ class ListingReader {
 };
 
 constexpr size_t kCheckBytes = sizeof(uint64_t);
+// GraphsApart::at when unknown.
+constexpr uint64_t kNowhere = UINT64_MAX;
 
 }  // namespace
 
@@ -60,6 +62,8 @@ std::vector<uint8_t> GraphsApartBytes(const GraphsApart& apart) {
   };
   text(apart.next);
   for (const std::string& path : apart.paths) text(path);
+  // Last, so that a listing written before it was kept reads as damaged.
+  Put(out, apart.at.value_or(kNowhere));
   const uint64_t check = Fnv1a(std::span<const uint8_t>(out).subspan(kCheckBytes));
   std::memcpy(out.data(), &check, kCheckBytes);
   return out;
@@ -82,7 +86,9 @@ std::optional<GraphsApart> GraphsApartFrom(std::span<const uint8_t> bytes) {
   for (std::string& path : apart.paths) {
     if (!r.Text(path)) return std::nullopt;
   }
-  if (!r.AtEnd()) return std::nullopt;
+  uint64_t at = kNowhere;
+  if (!r.Get(at) || !r.AtEnd()) return std::nullopt;
+  if (at != kNowhere) apart.at = at;
   return apart;
 }
 

@@ -40,6 +40,9 @@ struct GraphsApart {
   std::vector<std::string> paths;  // of the first entries, in order
   uint64_t bytes = 0;              // the stream bytes those entries take
   std::string next;                // the path of the entry after them, if any
+  // Where the first entry's bytes begin in the body, counted from the first
+  // byte after its schema table, when known.
+  std::optional<uint64_t> at;
 };
 
 // What a save writes after the stream's body for `apart`, and what a read
@@ -55,6 +58,8 @@ struct EncodedTypeGraphs {
   uint32_t count = 0;
   binser::StreamPart passable;
   binser::StreamPart part;
+  // Set by the write: where `passable` began in the body (GraphsApart::at).
+  std::optional<uint64_t> passable_at;
 };
 
 // Type graphs by file path. A read fills `store`.

@@ -252,6 +252,7 @@ binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet&
     (*w)->WriteU32(encoded.count);
     for (binser::StreamPart* part : {&encoded.passable, &encoded.part}) {
       if (part->frames.empty()) continue;
+      if (part == &encoded.passable) encoded.passable_at = (*w)->BodyAt();
       if (!(*w)->AppendFrames(part->from, std::move(part->to), part->frames)) {
         return base::Error("typecache: the type graphs encoded ahead do not fit the stream");
       }

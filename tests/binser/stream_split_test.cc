@@ -301,6 +301,55 @@ TEST(StreamSplitTest, BytesPassedUnreadNeedNotArrive) {
   EXPECT_NE(failed->message.find("binser: passing 3 bytes"), std::string::npos) << failed->message;
 }
 
+TEST(StreamSplitTest, BytesToBePassedAreNotDecompressedAheadOfTheReader) {
+  // A long text read whole, then one passed unread, then a short one. Told
+  // at the start where the second lies, the reader never has its frames
+  // decompressed, though it asks for bytes that near them while it reads
+  // the first: a damaged one goes unnoticed, and the frames after it come
+  // in their turn.
+  std::string first(size_t{40} << 20, '\0'), passed(size_t{48} << 20, '\0');
+  uint32_t x = 99;
+  for (std::string* text : {&first, &passed}) {
+    for (char& c : *text) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  }
+  std::string tail = "tail";
+  RecordingSink sink;
+  ASSERT_FALSE(WriteStreamWith(sink, 2, true, [&](Writer& w) -> Status {
+    for (const std::string* text : {&first, &passed, &tail}) {
+      w.WriteByte(kTagString);
+      w.WriteStringBytes(*text);
+    }
+    return std::nullopt;
+  }));
+  std::vector<uint8_t> bad = sink.bytes;
+  // Random texts hardly compress: 60 MiB into the stream is well inside
+  // the second.
+  bad[kHeaderSize + (size_t{60} << 20)] ^= 0x01;
+  MemorySource source(bad);
+  std::vector<std::string> texts;
+  Status failed = ReadStreamWith(source, true, [&](Reader& r) -> Status {
+    const uint64_t passed_at = (1 + 4 + first.size()) + (1 + 4);
+    r.WillPass(passed_at, passed_at + passed.size());
+    for (int i = 0; i < 3; ++i) {
+      if (*r.ReadByte() != kTagString) return base::Error("not a text");
+      if (i == 1) {
+        if (Status skipped = r.PassBytes(*r.ReadU32())) return skipped;
+        texts.emplace_back();
+        continue;
+      }
+      auto text = r.ReadStringBytes();
+      if (!text) return std::move(text.error());
+      texts.push_back(std::move(*text));
+    }
+    return std::nullopt;
+  });
+  EXPECT_FALSE(failed) << failed->message;
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_TRUE(texts[0] == first);
+  EXPECT_EQ(texts[1], "");
+  EXPECT_EQ(texts[2], tail);
+}
+
 TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
   const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
   // Find the text of one item deep in the list and one file's entry in the
@@ -477,17 +526,29 @@ std::vector<uint8_t> WriteInParts(const Big& big, std::optional<SchemaState> tai
         [&](Writer& w) { return w.EncodeRecordTail<kTail>(big); }, 1);
   }
   RecordingSink sink;
+  const uint64_t tail_bytes = tail ? ContentBytes(*tail) : 0;
+  std::optional<uint64_t> tail_at;
   Status failed = WriteStreamAfter(sink, std::move(*head), [&](Writer& w) {
     if constexpr (kTail == 0) {
       return w.EncodeRecordTail<kSplit>(big);
     } else {
       if (Status failed = w.EncodeRecordFields<kSplit, kTail>(big)) return failed;
+      tail_at = w.BodyAt();
       const bool taken = w.AppendFrames(tail->from, tail->to, tail->frames);
       if (tail_taken != nullptr) *tail_taken = taken;
+      if (!taken) tail_at.reset();
       return taken ? Status{} : w.EncodeRecordTail<kTail>(big);
     }
   });
   EXPECT_FALSE(failed) << failed->message;
+  if (tail_at) {
+    // Where the writer said the tail went: after the schema table (the
+    // first frame), the body's last bytes.
+    const std::span<const uint8_t> frames = std::span(sink.bytes).subspan(kHeaderSize);
+    const uint64_t table = ZSTD_getFrameContentSize(
+        frames.data(), ZSTD_findFrameCompressedSize(frames.data(), frames.size()));
+    EXPECT_EQ(table + *tail_at + tail_bytes, Decompressed(sink.bytes).size());
+  }
   return sink.bytes;
 }
 

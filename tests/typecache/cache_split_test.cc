@@ -432,6 +432,21 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
     // fails is no listing, and the load reads every graph.
     const std::string good = Bytes(files.SnapshotPath());
     const size_t listing = good.size() - ListingBytes(good);
+    {
+      // The listing says where the first listed entry begins, after the
+      // schema table (the body's first frame): its key is there.
+      auto apart = GraphsApartFrom(std::vector<uint8_t>(good.begin() + listing, good.end()));
+      ASSERT_TRUE(apart && apart->at);
+      const std::string_view frames = std::string_view(good).substr(binser::kHeaderSize);
+      const size_t table = ZSTD_getFrameContentSize(
+          frames.data(), ZSTD_findFrameCompressedSize(frames.data(), frames.size()));
+      const std::string& first = apart->paths.front();
+      std::string key(2, '\0');
+      const uint16_t length = static_cast<uint16_t>(first.size());
+      std::memcpy(key.data(), &length, 2);
+      key += first;
+      EXPECT_EQ(Decompressed(good).substr(table + *apart->at, key.size()), key);
+    }
     for (const size_t at : {listing + 16, listing + 3}) {
       std::string bad = good;
       bad[at] ^= 0x01;
