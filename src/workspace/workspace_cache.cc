@@ -370,6 +370,17 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     loaded_manifest_ = std::move(**read);
   }
   snapshot = {};
+  // The index holds the Symbols now: the load's own list of them and its
+  // per-file runs go with the first pass's leftovers, not on the way to it.
+  {
+    struct Spent {
+      SymbolList symbols;
+      decltype(by_file) runs;
+    };
+    auto spent = std::make_shared<const Spent>(Spent{std::move(symbols), std::move(by_file)});
+    std::lock_guard lock(save_mu_);
+    pass_leftovers_.push_back(std::move(spent));
+  }
   include_graph.join();
   return std::nullopt;
 }
