@@ -92,8 +92,7 @@ Result<std::unique_ptr<MappedFile>> MappedFile::Map(int fd, size_t size) {
   if (slot < 0) return Fail(std::string("mapping a file: too many files mapped at once"));
   const size_t length = (size + ~page_mask) & page_mask;
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  void* at =
-      own < 0 ? MAP_FAILED : ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  void* at = own < 0 ? MAP_FAILED : ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
   if (at == MAP_FAILED) {
     const int err = errno;
     if (own >= 0) ::close(own);
