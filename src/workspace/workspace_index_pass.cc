@@ -253,51 +253,72 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
   kept.reserve(current.size());
   for (const auto& [path, time] : current) kept.insert(path);
   const auto is_current = [&kept](std::string_view path) { return kept.contains(path); };
-  std::vector<std::string_view> declaring;
-  symbols_->DeclaringFilesTo(declaring);
-  std::erase_if(declaring, is_current);
-  // In path order: the index keeps none.
-  std::sort(declaring.begin(), declaring.end());
   std::vector<std::string> removed_list;
-  for (std::string_view file : declaring) {
-    const std::string path(file);
-    // A file open in the editor stays even when it is gone from disk.
-    if (file_cache_.IsOpen(path)) continue;
-    removed_list.push_back(path);
-    symbols_->RemoveFileSymbols(path);
-    symbols_->RemoveFileEdges(path);
-    type_graphs_->Remove(path);
-    file_cache_.Invalidate(path);
-  }
-  for (const auto& [path, graph] : type_graphs_->Snapshot()) {
-    if (!is_current(path)) type_graphs_->Remove(path);
-  }
   std::vector<std::shared_ptr<const infer::FlowScope>> dropped;
-  std::shared_ptr<includes::IncludeGraph> graph;
-  {
-    std::unique_lock lock(mu_);
-    std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });
-    for (auto it = flow_scopes_.begin(); it != flow_scopes_.end();) {
-      if (is_current(it->first)) {
-        ++it;
-        continue;
+  // Each part prunes a map or an index of its own, beside the others; the
+  // workspace's maps under the lock held here.
+  std::unique_lock lock(mu_);
+  const std::shared_ptr<includes::IncludeGraph> graph = includes_;
+  binser::RunParallel(8, [&](size_t part) {
+    switch (part) {
+      case 0: {
+        std::vector<std::string_view> declaring;
+        symbols_->DeclaringFilesTo(declaring);
+        std::erase_if(declaring, is_current);
+        // In path order: the index keeps none.
+        std::sort(declaring.begin(), declaring.end());
+        for (std::string_view file : declaring) {
+          const std::string path(file);
+          // A file open in the editor stays even when it is gone from disk.
+          if (file_cache_.IsOpen(path)) continue;
+          removed_list.push_back(path);
+          symbols_->RemoveFileSymbols(path);
+          symbols_->RemoveFileEdges(path);
+          type_graphs_->Remove(path);
+          file_cache_.Invalidate(path);
+        }
+        break;
       }
-      dropped.push_back(std::move(it->second));
-      it = flow_scopes_.erase(it);
+      case 1:
+        for (const auto& [path, graph] : type_graphs_->Snapshot()) {
+          if (!is_current(path)) type_graphs_->Remove(path);
+        }
+        break;
+      case 2:
+        std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });
+        break;
+      case 3:
+        for (auto it = flow_scopes_.begin(); it != flow_scopes_.end();) {
+          if (is_current(it->first)) {
+            ++it;
+            continue;
+          }
+          dropped.push_back(std::move(it->second));
+          it = flow_scopes_.erase(it);
+        }
+        break;
+      case 4:
+        std::erase_if(todos_, [&](const auto& e) { return !is_current(e.first); });
+        break;
+      case 5:
+        std::erase_if(diagnostics_, [&](const auto& e) { return !is_current(e.first); });
+        break;
+      case 6:
+        std::erase_if(indexed_times_, [&](const auto& e) { return !is_current(e.first); });
+        break;
+      case 7:
+        if (graph) {
+          std::vector<std::string> gone;
+          graph->ForEach([&](const std::string& path, const includes::IncludeInfo&) {
+            if (!is_current(path)) gone.push_back(path);
+            return true;
+          });
+          for (const std::string& path : gone) graph->Remove(path);
+        }
+        break;
     }
-    std::erase_if(todos_, [&](const auto& e) { return !is_current(e.first); });
-    std::erase_if(diagnostics_, [&](const auto& e) { return !is_current(e.first); });
-    std::erase_if(indexed_times_, [&](const auto& e) { return !is_current(e.first); });
-    graph = includes_;
-  }
-  if (graph) {
-    std::vector<std::string> gone;
-    graph->ForEach([&](const std::string& path, const includes::IncludeInfo&) {
-      if (!is_current(path)) gone.push_back(path);
-      return true;
-    });
-    for (const std::string& path : gone) graph->Remove(path);
-  }
+  });
+  lock.unlock();
   return removed_list;
 }
 
@@ -632,8 +653,14 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   // The includers of vanished files are re-resolved below; pruning drops
   // the records that name them.
   std::vector<std::string> vanished;
-  for (const auto& [path, time] : cached_files) {
-    if (!file_set.fileMTimes.contains(path)) vanished.push_back(path);
+  {
+    // Both in path order: one walk.
+    auto now = file_set.fileMTimes.begin();
+    const auto end = file_set.fileMTimes.end();
+    for (const auto& [path, time] : cached_files) {
+      while (now != end && now->first < path) ++now;
+      if (now == end || now->first != path) vanished.push_back(path);
+    }
   }
   std::vector<std::string> vanished_includers;
   if (auto graph = Includes()) {
