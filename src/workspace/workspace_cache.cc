@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <latch>
 #include <span>
 #include <thread>
 #include <unordered_set>
@@ -274,7 +275,12 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   std::jthread include_graph([this, deps = std::exchange(snapshot.deps, {})]() mutable {
     if (!deps.empty()) Includes()->ReplaceAll(std::move(deps));
   });
-  binser::RunParallel(7, [&](size_t part) {
+  // The files the snapshot covers are counted once its Symbols, edges and
+  // graphs are in (parts 0 to 2), beside the rest.
+  std::latch filed(3);
+  size_t covered = 0;
+  size_t listed = 0;
+  binser::RunParallel(8, [&](size_t part) {
     switch (part) {
       case 0:
         add_symbols.join();
@@ -331,7 +337,22 @@ std::optional<base::Error> Workspace::LoadFromCache() {
           }
         }
         break;
+      case 7:
+        // Last: every part it waits for has begun before it.
+        filed.wait();
+        if (manifest.files) {
+          listed = manifest.files->size();
+          for (const auto& [path, time] : *manifest.files) {
+            if (symbols_->HasFile(path) || symbols_->HasEdges(path) ||
+                type_graphs_->Get(path) != nullptr ||
+                std::binary_search(unbuilt_graphs.begin(), unbuilt_graphs.end(), path)) {
+              ++covered;
+            }
+          }
+        }
+        break;
     }
+    if (part <= 2) filed.count_down();
   });
   Log().info("{}: project cache snapshot: symbols from {} files", root_, declaring);
   {
@@ -341,32 +362,11 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     MergeInto(todos_, std::move(todos));
     MergeInto(indexed_times_, std::move(times));
   }
-  std::atomic<size_t> covered = 0;
-  size_t listed = 0;
-  if (manifest.files) {
-    listed = manifest.files->size();
-    std::vector<const std::string*> paths;
-    paths.reserve(listed);
-    for (const auto& [path, time] : *manifest.files) paths.push_back(&path);
-    constexpr size_t kChunk = 256;
-    binser::RunParallel((paths.size() + kChunk - 1) / kChunk, [&](size_t chunk) {
-      size_t known = 0;
-      for (size_t i = chunk * kChunk; i < std::min(paths.size(), (chunk + 1) * kChunk); ++i) {
-        const std::string& path = *paths[i];
-        if (symbols_->HasFile(path) || symbols_->HasEdges(path) ||
-            type_graphs_->Get(path) != nullptr ||
-            std::binary_search(unbuilt_graphs.begin(), unbuilt_graphs.end(), path)) {
-          ++known;
-        }
-      }
-      covered += known;
-    });
-  }
-  Log().info("{}: project cache covers {} of {} files", root_, covered.load(), listed);
+  Log().info("{}: project cache covers {} of {} files", root_, covered, listed);
   type_graphs_->Trim();
   {
     std::unique_lock lock(mu_);
-    counts_.from_cache = covered.load();
+    counts_.from_cache = covered;
     loaded_manifest_ = std::move(**read);
   }
   snapshot = {};
