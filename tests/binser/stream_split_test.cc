@@ -207,6 +207,24 @@ TEST(StreamSplitTest, BodyFarLongerThanTheReadersLookaheadReadsBackWhole) {
   ExpectReadsBack(bytes, big);
 }
 
+// Reads `count` texts into `texts`; the second is passed unread when
+// `pass_second`, and then read as empty.
+Status ReadTexts(Reader& r, int count, bool pass_second, std::vector<std::string>& texts) {
+  for (int i = 0; i < count; ++i) {
+    if (*r.ReadByte() != kTagString) return base::Error("not a text");
+    if (i == 1 && pass_second) {
+      auto n = r.ReadU32();
+      if (Status passed = r.PassBytes(*n)) return passed;
+      texts.emplace_back();
+      continue;
+    }
+    auto text = r.ReadStringBytes();
+    if (!text) return std::move(text.error());
+    texts.push_back(std::move(*text));
+  }
+  return std::nullopt;
+}
+
 TEST(StreamSplitTest, BytesPassedUnreadNeedNotArrive) {
   // A text far longer than the reader's lookahead between two short ones.
   // Passed unread, the frames wholly within it are not decompressed, so a
@@ -232,19 +250,7 @@ TEST(StreamSplitTest, BytesPassedUnreadNeedNotArrive) {
     MemorySource source(bytes);
     Status failed = ReadStreamWith(source, true, [&](Reader& r) -> Status {
       if (*r.ReadByte() != kTagList || *r.ReadU32() != 3) return base::Error("not the list");
-      for (int i = 0; i < 3; ++i) {
-        if (*r.ReadByte() != kTagString) return base::Error("not a text");
-        if (i == 1 && pass) {
-          auto n = r.ReadU32();
-          if (Status passed = r.PassBytes(*n)) return passed;
-          texts.emplace_back();
-          continue;
-        }
-        auto text = r.ReadStringBytes();
-        if (!text) return std::move(text.error());
-        texts.push_back(std::move(*text));
-      }
-      return std::nullopt;
+      return ReadTexts(r, 3, pass, texts);
     });
     return std::pair{std::move(texts), failed ? failed->message : std::string()};
   };
@@ -330,18 +336,7 @@ TEST(StreamSplitTest, BytesToBePassedAreNotDecompressedAheadOfTheReader) {
   Status failed = ReadStreamWith(source, true, [&](Reader& r) -> Status {
     const uint64_t passed_at = (1 + 4 + first.size()) + (1 + 4);
     r.WillPass(passed_at, passed_at + passed.size());
-    for (int i = 0; i < 3; ++i) {
-      if (*r.ReadByte() != kTagString) return base::Error("not a text");
-      if (i == 1) {
-        if (Status skipped = r.PassBytes(*r.ReadU32())) return skipped;
-        texts.emplace_back();
-        continue;
-      }
-      auto text = r.ReadStringBytes();
-      if (!text) return std::move(text.error());
-      texts.push_back(std::move(*text));
-    }
-    return std::nullopt;
+    return ReadTexts(r, 3, true, texts);
   });
   EXPECT_FALSE(failed) << failed->message;
   ASSERT_EQ(texts.size(), 3u);
