@@ -241,16 +241,44 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
   AttachSymbols(symbols, /*file_declarations=*/true);
 }
 
+bool ScopeTree::HoldsImportSymbolsOnly() const {
+  for (const auto& s : nodes_) {
+    auto held = s->symbols.begin();
+    for (const auto& [key, fqcn] : s->imports) {
+      if (key.empty()) continue;
+      if (held == s->symbols.end() || held->first != key) return false;
+      const Symbol* use = held->second.get();
+      if (use == nullptr || use->kind != SymbolKind::kUse || use->pos || use->name != key.view() ||
+          use->alias != key.view() || use->fqcn != fqcn.view()) {
+        return false;
+      }
+      ++held;
+    }
+    if (held != s->symbols.end()) return false;
+  }
+  return true;
+}
+
 void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations) {
-  if (file_declarations) RebuildImportSymbols();
+  // A tree restored from the cache holds its import symbols already: they
+  // are made again only when something else is filed.
+  if (file_declarations && !HoldsImportSymbolsOnly()) {
+    RebuildImportSymbols();
+  } else {
+    for (auto& s : nodes_) s->imports.Seal();
+  }
   const std::vector<OrderedScope> starts = ScopesByStart();
+  // The scopes whose imports this call appended to; the others are still
+  // sealed, so an import they hold already need not be appended again.
+  thread_local std::vector<const Scope*> appended;
+  appended.clear();
   for (const SymbolPtr& symbol : symbols) {
     if (symbol == nullptr || !symbol->pos) continue;
     Scope* scope = ScopeAt(starts, symbol->pos->StartPos);
     if (scope == nullptr) scope = root_;
     if (scope == nullptr) continue;
     if (scope->pos && scope->pos->StartPos == symbol->pos->StartPos &&
-        Corresponds(scope->kind, symbol->kind)) {
+        Corresponds(scope->kind, symbol->kind) && scope->fqcn != symbol->fqcn) {
       scope->fqcn = symbol->fqcn;
     }
     if (symbol->kind != SymbolKind::kUse) {
@@ -271,8 +299,17 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
         symbol->alias.empty() ? std::string_view(symbol->name) : symbol->alias.view();
     if (alias.empty()) continue;
     thread_local std::string buf;
-    holder->imports.Append(containers::KeyText(types::LowerView(alias, buf)),
-                           containers::KeyText(symbol->fqcn));
+    const std::string_view key = types::LowerView(alias, buf);
+    // Before anything is appended the last entry of a key is the sealed
+    // one: an equal import appended would leave the table as it is.
+    if (std::find(appended.begin(), appended.end(), holder) == appended.end()) {
+      if (auto it = holder->imports.find(key);
+          it != holder->imports.end() && it->second == symbol->fqcn) {
+        continue;
+      }
+      appended.push_back(holder);
+    }
+    holder->imports.Append(containers::KeyText(key), containers::KeyText(symbol->fqcn));
   }
   for (auto& s : nodes_) {
     if (file_declarations) s->symbols.Seal();

@@ -102,6 +102,9 @@ class ScopeTree {
   // ScopeAt over ScopesByStart, without reading every scope.
   Scope* ScopeAt(std::span<const OrderedScope> starts, int64_t offset);
   void RebuildImportSymbols();
+  // Whether every scope's symbols are those RebuildImportSymbols would make
+  // from its imports, and nothing else.
+  bool HoldsImportSymbolsOnly() const;
 
   std::string path_;
   Scope* root_ = nullptr;

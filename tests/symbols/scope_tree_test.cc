@@ -340,6 +340,34 @@ TEST(ScopeTreeTest, ANameMetTwiceKeepsTheLastOne) {
   EXPECT_EQ(scope.symbols.size(), 3u);
 }
 
+TEST(ScopeTreeTest, AttachingAgainFilesTheNewSymbolsAlone) {
+  // A tree attached once, attached again as a restored one is: the
+  // declarations of the first pass go, an import met again keeps its
+  // table, and of two imports of a name the later one wins.
+  const test::Annotations marked("<?php\n");
+  const SymbolPtr lib = Use("Thing", "Lib\\Thing", 0);
+  const SymbolPtr alt = Use("Thing", "Alt\\Thing", 1);
+  struct Case {
+    const char* what;
+    std::vector<SymbolPtr> again;
+    const char* thing;
+  } cases[] = {
+      {"the same import", {lib}, "Lib\\Thing"},
+      {"another, then the first", {alt, lib}, "Lib\\Thing"},
+      {"the first, then another", {lib, alt}, "Alt\\Thing"},
+  };
+  for (const Case& c : cases) {
+    Built b = Build(marked, {lib, Decl(SymbolKind::kFunction, "run", "run", 2, 3)});
+    ASSERT_NE(b.tree->root()->Resolve("run"), nullptr);
+    b.tree->AttachSymbols(c.again);
+    const Scope* root = b.tree->root();
+    EXPECT_EQ(root->Resolve("run"), nullptr) << c.what;
+    EXPECT_EQ(root->imports.size(), 1u) << c.what;
+    EXPECT_EQ(root->imports.at("thing"), c.thing) << c.what;
+    EXPECT_EQ(root->symbols.size(), 1u) << c.what;
+  }
+}
+
 TEST(ScopeTableTest, SetAndSealedAppendsAgree) {
   const std::vector<std::pair<std::string, int>> cases = {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4},
                                                           {"a", 5}, {"b", 6}, {"", 7}};
