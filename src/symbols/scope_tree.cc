@@ -196,7 +196,7 @@ std::vector<ScopeTree::OrderedScope> ScopeTree::ScopesByStart() const {
   return starts;
 }
 
-Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) {
+size_t ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) const {
   // ScopeAt's choice (the smallest range, then the deepest, then the first
   // in node order), searched from the last scope that starts at or before
   // the offset backwards: one that starts further back than the best range
@@ -206,7 +206,8 @@ Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) 
   const auto cut = std::partition_point(starts.begin(), starts.end(), [offset](const auto& e) {
     return e.scope->pos->StartPos <= offset;
   });
-  Scope* best = root_;
+  const Scope* best = root_;
+  size_t best_at = starts.size();
   int64_t best_span = std::numeric_limits<int64_t>::max();
   uint32_t best_order = 0;
   for (auto it = cut; it != starts.begin();) {
@@ -219,11 +220,12 @@ Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) 
         (span == best_span && (e.scope->depth > best->depth ||
                                (e.scope->depth == best->depth && e.order < best_order)))) {
       best = e.scope;
+      best_at = static_cast<size_t>(it - starts.begin());
       best_span = span;
       best_order = e.order;
     }
   }
-  return best;
+  return best_at;
 }
 
 void ScopeTree::RebuildImportSymbols() {
@@ -268,15 +270,33 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
     for (auto& s : nodes_) s->imports.Seal();
   }
   const std::vector<OrderedScope> starts = ScopesByStart();
+  // Each symbol's scope first (an entry of `starts`, starts.size() for the
+  // root), so that each table grows once, to its final size.
+  thread_local std::vector<size_t> placed;
+  thread_local std::vector<uint32_t> filed;
+  placed.assign(symbols.size(), 0);
+  filed.assign(starts.size() + 1, 0);
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const Symbol* symbol = symbols[i].get();
+    if (symbol == nullptr || !symbol->pos) continue;
+    placed[i] = ScopeAt(starts, symbol->pos->StartPos);
+    if (file_declarations && symbol->kind != SymbolKind::kUse && !symbol->name.empty()) {
+      ++filed[placed[i]];
+    }
+  }
+  for (size_t at = 0; at < filed.size(); ++at) {
+    if (filed[at] == 0) continue;
+    Scope* scope = at < starts.size() ? starts[at].scope : root_;
+    scope->symbols.reserve(scope->symbols.size() + filed[at]);
+  }
   // The scopes whose imports this call appended to; the others are still
   // sealed, so an import they hold already need not be appended again.
   thread_local std::vector<const Scope*> appended;
   appended.clear();
-  for (const SymbolPtr& symbol : symbols) {
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const SymbolPtr& symbol = symbols[i];
     if (symbol == nullptr || !symbol->pos) continue;
-    Scope* scope = ScopeAt(starts, symbol->pos->StartPos);
-    if (scope == nullptr) scope = root_;
-    if (scope == nullptr) continue;
+    Scope* scope = placed[i] < starts.size() ? starts[placed[i]].scope : root_;
     if (scope->pos && scope->pos->StartPos == symbol->pos->StartPos &&
         Corresponds(scope->kind, symbol->kind) && scope->fqcn != symbol->fqcn) {
       scope->fqcn = symbol->fqcn;

@@ -369,24 +369,36 @@ TEST(ScopeTreeTest, AttachingAgainFilesTheNewSymbolsAlone) {
 }
 
 TEST(ScopeTableTest, SetAndSealedAppendsAgree) {
-  const std::vector<std::pair<std::string, int>> cases = {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4},
-                                                          {"a", 5}, {"b", 6}, {"", 7}};
-  ScopeTable<int> set, appended;
-  for (const auto& [key, value] : cases) {
-    set.Set(containers::KeyText(key), value);
-    appended.Append(containers::KeyText(key), value);
+  // A small table, and one past the size sorted by insertion whose keys
+  // repeat out of order.
+  std::vector<std::pair<std::string, int>> many;
+  for (int i = 0; i < 100; ++i) many.emplace_back("k" + std::to_string(i * 37 % 41), i);
+  const std::vector<std::vector<std::pair<std::string, int>>> tables = {
+      {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4}, {"a", 5}, {"b", 6}, {"", 7}}, many};
+  for (const auto& cases : tables) {
+    ScopeTable<int> set, appended;
+    for (const auto& [key, value] : cases) {
+      set.Set(containers::KeyText(key), value);
+      appended.Append(containers::KeyText(key), value);
+    }
+    appended.Seal();
+    ASSERT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
+    EXPECT_FALSE(set.contains("d"));
+    EXPECT_THROW((void)set.at("d"), std::out_of_range);
+    // Sealing again changes nothing.
+    appended.Seal();
+    EXPECT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
   }
-  appended.Seal();
+  ScopeTable<int> set;
+  for (const auto& [key, value] : tables[0]) set.Set(containers::KeyText(key), value);
   ASSERT_EQ(set.size(), 4u);
-  ASSERT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
   EXPECT_EQ(set.at("a"), 5);
   EXPECT_EQ(set.at("b"), 6);
   EXPECT_EQ(set.at(""), 7);
-  EXPECT_FALSE(set.contains("d"));
-  EXPECT_THROW((void)set.at("d"), std::out_of_range);
-  // Sealing again changes nothing.
-  appended.Seal();
-  EXPECT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
+  ScopeTable<int> large;
+  for (const auto& [key, value] : many) large.Set(containers::KeyText(key), value);
+  EXPECT_EQ(large.size(), 41u);
+  EXPECT_EQ(large.at("k0"), 82);  // 0, 41 and 82 give "k0"
 }
 
 TEST(ScopeTreeTest, SymbolsAreFiledByTheirLowerCasedName) {
