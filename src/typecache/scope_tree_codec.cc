@@ -55,7 +55,12 @@ std::unique_ptr<symbols::ScopeTree> ReadTree(codec::Reader& r, std::string path,
     auto s = std::make_unique<symbols::Scope>();
     s->kind = static_cast<symbols::ScopeKind>(r.U8());
     s->name = r.TextView();
-    s->fqcn = r.TextView();
+    // A namespace's or a global function's name is its fqcn: interned once.
+    if (const std::string_view fqcn = r.TextView(); fqcn == s->name.view()) {
+      s->fqcn = s->name;
+    } else {
+      s->fqcn = fqcn;
+    }
     s->pos = r.Position();
     parents.push_back(r.Int());
     if (const std::optional<uint32_t> imports = r.MapHead("map")) {
@@ -116,7 +121,10 @@ binser::Status DecodeScopeTrees(binser::PrimitiveReader& pr, uint8_t, ScopeTreeS
             if (!er.ok()) return;
             read[i] = {std::move(path), std::move(tree)};
           })) {
-    for (auto& [path, tree] : read) trees.insert_or_assign(std::move(path), std::move(tree));
+    // Written from a map, the paths come in order: each goes at the end.
+    for (auto& [path, tree] : read) {
+      trees.insert_or_assign(trees.end(), std::move(path), std::move(tree));
+    }
     target.trees = std::move(trees);
     return std::nullopt;
   }
@@ -128,7 +136,7 @@ binser::Status DecodeScopeTrees(binser::PrimitiveReader& pr, uint8_t, ScopeTreeS
     r.SetWhere(path);
     symbols::ScopeTreePtr tree = ReadTree(r, path, scratch);
     if (!r.ok()) break;
-    trees.insert_or_assign(std::move(path), std::move(tree));
+    trees.insert_or_assign(trees.end(), std::move(path), std::move(tree));
   }
   target.trees = std::move(trees);
   return r.Error();
