@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -89,13 +90,21 @@ SymbolPtr KeptUseSymbol(containers::KeyText name, containers::KeyText fqcn) {
   };
   using Kept = std::unordered_map<std::pair<const char*, const char*>, std::weak_ptr<const Symbol>,
                                   PairHash>;
+  // Trees are built and restored on every core at once: the pairs are
+  // spread over shards of their own lock, each on its own cache line.
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    Kept kept;
+  };
+  constexpr size_t kShards = 64;
   // Leaked on purpose: trees may be built until the process ends.
-  static auto* mutex = new std::mutex;
-  static auto* kept = new Kept;
+  static auto* shards = new std::array<Shard, kShards>;
   // Interned texts are equal exactly when their pointers are.
   const std::pair<const char*, const char*> key{name.data(), fqcn.data()};
-  std::lock_guard lock(*mutex);
-  std::weak_ptr<const Symbol>& slot = (*kept)[key];
+  const uint64_t hash = PairHash{}(key)*0x9E3779B97F4A7C15ull;
+  Shard& shard = (*shards)[(hash >> 32) % kShards];
+  std::lock_guard lock(shard.mutex);
+  std::weak_ptr<const Symbol>& slot = shard.kept[key];
   if (SymbolPtr held = slot.lock()) return held;
   SymbolPtr made = UseSymbol(name.view(), fqcn.view());
   slot = made;

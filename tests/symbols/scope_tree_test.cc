@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "annotations.h"
@@ -366,6 +368,38 @@ TEST(ScopeTreeTest, AttachingAgainFilesTheNewSymbolsAlone) {
     EXPECT_EQ(root->imports.at("thing"), c.thing) << c.what;
     EXPECT_EQ(root->symbols.size(), 1u) << c.what;
   }
+}
+
+TEST(ScopeTreeTest, TreesBuiltOnManyThreadsShareOneSymbolPerImport) {
+  // Every thread restores trees that import the same classes: while the
+  // trees live, each alias and class is one Symbol for all of them.
+  constexpr int kThreads = 8, kImports = 200;
+  std::vector<std::vector<std::unique_ptr<ScopeTree>>> trees(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&trees, t] {
+      for (int i = 0; i < kImports; ++i) {
+        auto root = std::make_unique<Scope>();
+        const std::string n = std::to_string((i + t * 7) % kImports);
+        root->imports.Append(containers::KeyText("c" + n), containers::KeyText("Lib\\C" + n));
+        std::vector<std::unique_ptr<Scope>> nodes;
+        nodes.push_back(std::move(root));
+        trees[t].push_back(ScopeTreeFromNodes(kPath, std::move(nodes)));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::map<std::string, const Symbol*> seen;
+  for (const auto& built : trees) {
+    for (const auto& tree : built) {
+      ASSERT_EQ(tree->root()->symbols.size(), 1u);
+      const auto& [key, symbol] = *tree->root()->symbols.begin();
+      EXPECT_EQ(symbol->fqcn, "Lib\\C" + std::string(key.view()).substr(1));
+      const auto it = seen.try_emplace(std::string(key.view()), symbol.get()).first;
+      EXPECT_EQ(it->second, symbol.get()) << key;
+    }
+  }
+  EXPECT_EQ(seen.size(), size_t{kImports});
 }
 
 TEST(ScopeTableTest, SetAndSealedAppendsAgree) {
