@@ -190,19 +190,22 @@ const Scope* ScopeTree::ScopeAt(int64_t offset) const {
   return best;
 }
 
-std::vector<ScopeTree::OrderedScope> ScopeTree::ScopesByStart() const {
-  std::vector<OrderedScope> starts;
+void ScopeTree::ScopesByStart(std::vector<OrderedScope>& starts) const {
+  starts.clear();
   starts.reserve(nodes_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i]->pos) starts.push_back({nodes_[i].get(), static_cast<uint32_t>(i)});
   }
-  std::sort(starts.begin(), starts.end(), [](const OrderedScope& a, const OrderedScope& b) {
+  const auto before = [](const OrderedScope& a, const OrderedScope& b) {
     if (a.scope->pos->StartPos != b.scope->pos->StartPos) {
       return a.scope->pos->StartPos < b.scope->pos->StartPos;
     }
     return a.order < b.order;
-  });
-  return starts;
+  };
+  // Sorted nodes (SortByPosition) give them in this order already.
+  if (!std::is_sorted(starts.begin(), starts.end(), before)) {
+    std::sort(starts.begin(), starts.end(), before);
+  }
 }
 
 size_t ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) const {
@@ -273,12 +276,9 @@ bool ScopeTree::HoldsImportSymbolsOnly() const {
 void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations) {
   // A tree restored from the cache holds its import symbols already: they
   // are made again only when something else is filed.
-  if (file_declarations && !HoldsImportSymbolsOnly()) {
-    RebuildImportSymbols();
-  } else {
-    for (auto& s : nodes_) s->imports.Seal();
-  }
-  const std::vector<OrderedScope> starts = ScopesByStart();
+  if (file_declarations && !HoldsImportSymbolsOnly()) RebuildImportSymbols();
+  thread_local std::vector<OrderedScope> starts;
+  ScopesByStart(starts);
   // Each symbol's scope first (an entry of `starts`, starts.size() for the
   // root), so that each table grows once, to its final size.
   thread_local std::vector<size_t> placed;
@@ -298,10 +298,15 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
     Scope* scope = at < starts.size() ? starts[at].scope : root_;
     scope->symbols.reserve(scope->symbols.size() + filed[at]);
   }
-  // The scopes whose imports this call appended to; the others are still
-  // sealed, so an import they hold already need not be appended again.
-  thread_local std::vector<const Scope*> appended;
-  appended.clear();
+  // The scopes that hold imports met so far, each sealed when first met,
+  // and whether this call appended to its imports since: until then an
+  // import the sealed table holds already need not be appended again.
+  struct Holder {
+    const Scope* scope;
+    bool appended;
+  };
+  thread_local std::vector<Holder> holders;
+  holders.clear();
   for (size_t i = 0; i < symbols.size(); ++i) {
     const SymbolPtr& symbol = symbols[i];
     if (symbol == nullptr || !symbol->pos) continue;
@@ -329,14 +334,20 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
     if (alias.empty()) continue;
     thread_local std::string buf;
     const std::string_view key = types::LowerView(alias, buf);
+    auto met = std::find_if(holders.begin(), holders.end(),
+                            [holder](const Holder& h) { return h.scope == holder; });
+    if (met == holders.end()) {
+      holder->imports.Seal();
+      met = holders.insert(holders.end(), Holder{holder, false});
+    }
     // Before anything is appended the last entry of a key is the sealed
     // one: an equal import appended would leave the table as it is.
-    if (std::find(appended.begin(), appended.end(), holder) == appended.end()) {
+    if (!met->appended) {
       if (auto it = holder->imports.find(key);
           it != holder->imports.end() && it->second == symbol->fqcn) {
         continue;
       }
-      appended.push_back(holder);
+      met->appended = true;
     }
     holder->imports.Append(containers::KeyText(key), containers::KeyText(symbol->fqcn));
   }

@@ -98,7 +98,7 @@ class ScopeTree {
     uint32_t order;
   };
   // The scopes with a position, by start, then by their place in nodes_.
-  std::vector<OrderedScope> ScopesByStart() const;
+  void ScopesByStart(std::vector<OrderedScope>& starts) const;
   // ScopeAt over ScopesByStart, without reading every scope: the entry of
   // `starts` it picks, starts.size() for the root.
   size_t ScopeAt(std::span<const OrderedScope> starts, int64_t offset) const;
