@@ -242,6 +242,8 @@ size_t ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) 
 
 void ScopeTree::RebuildImportSymbols() {
   for (auto& s : nodes_) {
+    // Most scopes import nothing and hold nothing yet.
+    if (s->imports.empty() && s->symbols.empty()) continue;
     s->symbols.clear();
     s->imports.Seal();
     for (const auto& [key, fqcn] : s->imports) {

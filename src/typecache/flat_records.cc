@@ -91,7 +91,8 @@ std::unique_ptr<symbols::ScopeTree> LinkScopeTree(
     ++linked;
   }
   if (linked > 0) {
-    std::vector<uint32_t> children(scopes.size());
+    thread_local std::vector<uint32_t> children;
+    children.assign(scopes.size(), 0);
     for (int64_t i = 0; i < count; ++i) {
       if (scopes[i]->parent != nullptr) ++children[parents[i]];
     }
