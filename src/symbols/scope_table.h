@@ -30,6 +30,9 @@ class ScopeTable {
     entries_.insert(it, value_type(key, std::move(value)));
   }
 
+  // Room for `n` entries in all, as a batch of Appends of known size wants.
+  void reserve(size_t n) { entries_.reserve(n); }
+
   // Adds an entry without ordering the table: a batch of these ends with
   // Seal, which keeps the last one appended for a key, as Set would.
   void Append(containers::KeyText key, Value value) {
@@ -44,8 +47,23 @@ class ScopeTable {
       entries_.shrink_to_fit();
       return;
     }
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    const auto before = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    if (entries_.size() <= kSortedInPlace) {
+      // Stable as stable_sort, without its buffer: most tables hold a few
+      // names.
+      for (auto it = std::next(entries_.begin()); it != entries_.end(); ++it) {
+        if (!before(*it, *std::prev(it))) continue;
+        value_type moved = std::move(*it);
+        auto to = it;
+        do {
+          *to = std::move(*std::prev(to));
+          --to;
+        } while (to != entries_.begin() && before(moved, *std::prev(to)));
+        *to = std::move(moved);
+      }
+    } else {
+      std::stable_sort(entries_.begin(), entries_.end(), before);
+    }
     // Keeps the last of each run of equal keys.
     auto out = entries_.begin();
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
@@ -79,6 +97,9 @@ class ScopeTable {
   }
 
  private:
+  // Tables up to this size are sorted by insertion.
+  static constexpr size_t kSortedInPlace = 32;
+
   typename std::vector<value_type>::iterator LowerBound(std::string_view key) {
     return std::lower_bound(entries_.begin(), entries_.end(), key,
                             [](const value_type& e, std::string_view k) { return e.first < k; });

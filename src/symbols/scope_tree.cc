@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -89,13 +90,21 @@ SymbolPtr KeptUseSymbol(containers::KeyText name, containers::KeyText fqcn) {
   };
   using Kept = std::unordered_map<std::pair<const char*, const char*>, std::weak_ptr<const Symbol>,
                                   PairHash>;
+  // Trees are built and restored on every core at once: the pairs are
+  // spread over shards of their own lock, each on its own cache line.
+  struct alignas(64) Shard {
+    std::mutex mutex;
+    Kept kept;
+  };
+  constexpr size_t kShards = 64;
   // Leaked on purpose: trees may be built until the process ends.
-  static auto* mutex = new std::mutex;
-  static auto* kept = new Kept;
+  static auto* shards = new std::array<Shard, kShards>;
   // Interned texts are equal exactly when their pointers are.
   const std::pair<const char*, const char*> key{name.data(), fqcn.data()};
-  std::lock_guard lock(*mutex);
-  std::weak_ptr<const Symbol>& slot = (*kept)[key];
+  const uint64_t hash = PairHash{}(key)*0x9E3779B97F4A7C15ull;
+  Shard& shard = (*shards)[(hash >> 32) % kShards];
+  std::lock_guard lock(shard.mutex);
+  std::weak_ptr<const Symbol>& slot = shard.kept[key];
   if (SymbolPtr held = slot.lock()) return held;
   SymbolPtr made = UseSymbol(name.view(), fqcn.view());
   slot = made;
@@ -181,22 +190,25 @@ const Scope* ScopeTree::ScopeAt(int64_t offset) const {
   return best;
 }
 
-std::vector<ScopeTree::OrderedScope> ScopeTree::ScopesByStart() const {
-  std::vector<OrderedScope> starts;
+void ScopeTree::ScopesByStart(std::vector<OrderedScope>& starts) const {
+  starts.clear();
   starts.reserve(nodes_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i]->pos) starts.push_back({nodes_[i].get(), static_cast<uint32_t>(i)});
   }
-  std::sort(starts.begin(), starts.end(), [](const OrderedScope& a, const OrderedScope& b) {
+  const auto before = [](const OrderedScope& a, const OrderedScope& b) {
     if (a.scope->pos->StartPos != b.scope->pos->StartPos) {
       return a.scope->pos->StartPos < b.scope->pos->StartPos;
     }
     return a.order < b.order;
-  });
-  return starts;
+  };
+  // Sorted nodes (SortByPosition) give them in this order already.
+  if (!std::is_sorted(starts.begin(), starts.end(), before)) {
+    std::sort(starts.begin(), starts.end(), before);
+  }
 }
 
-Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) {
+size_t ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) const {
   // ScopeAt's choice (the smallest range, then the deepest, then the first
   // in node order), searched from the last scope that starts at or before
   // the offset backwards: one that starts further back than the best range
@@ -206,7 +218,8 @@ Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) 
   const auto cut = std::partition_point(starts.begin(), starts.end(), [offset](const auto& e) {
     return e.scope->pos->StartPos <= offset;
   });
-  Scope* best = root_;
+  const Scope* best = root_;
+  size_t best_at = starts.size();
   int64_t best_span = std::numeric_limits<int64_t>::max();
   uint32_t best_order = 0;
   for (auto it = cut; it != starts.begin();) {
@@ -219,15 +232,18 @@ Scope* ScopeTree::ScopeAt(std::span<const OrderedScope> starts, int64_t offset) 
         (span == best_span && (e.scope->depth > best->depth ||
                                (e.scope->depth == best->depth && e.order < best_order)))) {
       best = e.scope;
+      best_at = static_cast<size_t>(it - starts.begin());
       best_span = span;
       best_order = e.order;
     }
   }
-  return best;
+  return best_at;
 }
 
 void ScopeTree::RebuildImportSymbols() {
   for (auto& s : nodes_) {
+    // Most scopes import nothing and hold nothing yet.
+    if (s->imports.empty() && s->symbols.empty()) continue;
     s->symbols.clear();
     s->imports.Seal();
     for (const auto& [key, fqcn] : s->imports) {
@@ -241,16 +257,64 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols) {
   AttachSymbols(symbols, /*file_declarations=*/true);
 }
 
+bool ScopeTree::HoldsImportSymbolsOnly() const {
+  for (const auto& s : nodes_) {
+    auto held = s->symbols.begin();
+    for (const auto& [key, fqcn] : s->imports) {
+      if (key.empty()) continue;
+      if (held == s->symbols.end() || held->first != key) return false;
+      const Symbol* use = held->second.get();
+      if (use == nullptr || use->kind != SymbolKind::kUse || use->pos || use->name != key.view() ||
+          use->alias != key.view() || use->fqcn != fqcn.view()) {
+        return false;
+      }
+      ++held;
+    }
+    if (held != s->symbols.end()) return false;
+  }
+  return true;
+}
+
 void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_declarations) {
-  if (file_declarations) RebuildImportSymbols();
-  const std::vector<OrderedScope> starts = ScopesByStart();
-  for (const SymbolPtr& symbol : symbols) {
+  // A tree restored from the cache holds its import symbols already: they
+  // are made again only when something else is filed.
+  if (file_declarations && !HoldsImportSymbolsOnly()) RebuildImportSymbols();
+  thread_local std::vector<OrderedScope> starts;
+  ScopesByStart(starts);
+  // Each symbol's scope first (an entry of `starts`, starts.size() for the
+  // root), so that each table grows once, to its final size.
+  thread_local std::vector<size_t> placed;
+  thread_local std::vector<uint32_t> filed;
+  placed.assign(symbols.size(), 0);
+  filed.assign(starts.size() + 1, 0);
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const Symbol* symbol = symbols[i].get();
     if (symbol == nullptr || !symbol->pos) continue;
-    Scope* scope = ScopeAt(starts, symbol->pos->StartPos);
-    if (scope == nullptr) scope = root_;
-    if (scope == nullptr) continue;
+    placed[i] = ScopeAt(starts, symbol->pos->StartPos);
+    if (file_declarations && symbol->kind != SymbolKind::kUse && !symbol->name.empty()) {
+      ++filed[placed[i]];
+    }
+  }
+  for (size_t at = 0; at < filed.size(); ++at) {
+    if (filed[at] == 0) continue;
+    Scope* scope = at < starts.size() ? starts[at].scope : root_;
+    scope->symbols.reserve(scope->symbols.size() + filed[at]);
+  }
+  // The scopes that hold imports met so far, each sealed when first met,
+  // and whether this call appended to its imports since: until then an
+  // import the sealed table holds already need not be appended again.
+  struct Holder {
+    const Scope* scope;
+    bool appended;
+  };
+  thread_local std::vector<Holder> holders;
+  holders.clear();
+  for (size_t i = 0; i < symbols.size(); ++i) {
+    const SymbolPtr& symbol = symbols[i];
+    if (symbol == nullptr || !symbol->pos) continue;
+    Scope* scope = placed[i] < starts.size() ? starts[placed[i]].scope : root_;
     if (scope->pos && scope->pos->StartPos == symbol->pos->StartPos &&
-        Corresponds(scope->kind, symbol->kind)) {
+        Corresponds(scope->kind, symbol->kind) && scope->fqcn != symbol->fqcn) {
       scope->fqcn = symbol->fqcn;
     }
     if (symbol->kind != SymbolKind::kUse) {
@@ -271,8 +335,23 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
         symbol->alias.empty() ? std::string_view(symbol->name) : symbol->alias.view();
     if (alias.empty()) continue;
     thread_local std::string buf;
-    holder->imports.Append(containers::KeyText(types::LowerView(alias, buf)),
-                           containers::KeyText(symbol->fqcn));
+    const std::string_view key = types::LowerView(alias, buf);
+    auto met = std::find_if(holders.begin(), holders.end(),
+                            [holder](const Holder& h) { return h.scope == holder; });
+    if (met == holders.end()) {
+      holder->imports.Seal();
+      met = holders.insert(holders.end(), Holder{holder, false});
+    }
+    // Before anything is appended the last entry of a key is the sealed
+    // one: an equal import appended would leave the table as it is.
+    if (!met->appended) {
+      if (auto it = holder->imports.find(key);
+          it != holder->imports.end() && it->second == symbol->fqcn) {
+        continue;
+      }
+      met->appended = true;
+    }
+    holder->imports.Append(containers::KeyText(key), containers::KeyText(symbol->fqcn));
   }
   for (auto& s : nodes_) {
     if (file_declarations) s->symbols.Seal();

@@ -98,10 +98,14 @@ class ScopeTree {
     uint32_t order;
   };
   // The scopes with a position, by start, then by their place in nodes_.
-  std::vector<OrderedScope> ScopesByStart() const;
-  // ScopeAt over ScopesByStart, without reading every scope.
-  Scope* ScopeAt(std::span<const OrderedScope> starts, int64_t offset);
+  void ScopesByStart(std::vector<OrderedScope>& starts) const;
+  // ScopeAt over ScopesByStart, without reading every scope: the entry of
+  // `starts` it picks, starts.size() for the root.
+  size_t ScopeAt(std::span<const OrderedScope> starts, int64_t offset) const;
   void RebuildImportSymbols();
+  // Whether every scope's symbols are those RebuildImportSymbols would make
+  // from its imports, and nothing else.
+  bool HoldsImportSymbolsOnly() const;
 
   std::string path_;
   Scope* root_ = nullptr;

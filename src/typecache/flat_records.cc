@@ -1,5 +1,6 @@
 #include "typecache/flat_records.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "infer/type_graph.h"
@@ -54,7 +55,9 @@ ScopeTreeRecord ScopeTreeRecordOf(const symbols::ScopeTree* tree) {
 
 std::unique_ptr<symbols::ScopeTree> ScopeTreeFromRecord(std::string path, ScopeTreeRecord record) {
   std::vector<std::unique_ptr<symbols::Scope>> scopes;
+  std::vector<int64_t> parents;
   scopes.reserve(record.nodes.size());
+  parents.reserve(record.nodes.size());
   for (ScopeNodeRecord& node : record.nodes) {
     auto s = std::make_unique<symbols::Scope>();
     s->kind = static_cast<symbols::ScopeKind>(node.kind);
@@ -66,16 +69,40 @@ std::unique_ptr<symbols::ScopeTree> ScopeTreeFromRecord(std::string path, ScopeT
     }
     s->imports.Seal();
     scopes.push_back(std::move(s));
+    parents.push_back(node.parent);
   }
-  const int64_t count = static_cast<int64_t>(scopes.size());
+  return LinkScopeTree(std::move(path), std::move(scopes), parents);
+}
+
+std::unique_ptr<symbols::ScopeTree> LinkScopeTree(
+    std::string path, std::vector<std::unique_ptr<symbols::Scope>> scopes,
+    std::span<const int64_t> parents) {
+  const int64_t count = static_cast<int64_t>(std::min(scopes.size(), parents.size()));
+  // The links first, then each parent's children at their final size, in
+  // the order of the list.
+  size_t linked = 0;
   for (int64_t i = 0; i < count; ++i) {
-    const int64_t p = record.nodes[i].parent;
+    const int64_t p = parents[i];
     if (p < 0 || p >= count) continue;
     symbols::Scope* child = scopes[i].get();
     symbols::Scope* parent = scopes[p].get();
     if (IsAncestorOrSelf(child, parent)) continue;
     child->parent = parent;
-    parent->children.push_back(child);
+    ++linked;
+  }
+  if (linked > 0) {
+    thread_local std::vector<uint32_t> children;
+    children.assign(scopes.size(), 0);
+    for (int64_t i = 0; i < count; ++i) {
+      if (scopes[i]->parent != nullptr) ++children[parents[i]];
+    }
+    for (size_t i = 0; i < scopes.size(); ++i) {
+      if (children[i] > 0) scopes[i]->children.reserve(children[i]);
+    }
+    for (int64_t i = 0; i < count; ++i) {
+      if (symbols::Scope* s = scopes[i].get(); s->parent != nullptr)
+        s->parent->children.push_back(s);
+    }
   }
   // Counted once every link is in place, so a parent listed after its
   // child still gives the child its true depth.

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ ScopeTreeRecord ScopeTreeRecordOf(const symbols::ScopeTree* tree);
 // a scope its own ancestor, leaves the scope without a parent) and builds
 // the tree; no nodes give a root alone.
 std::unique_ptr<symbols::ScopeTree> ScopeTreeFromRecord(std::string path, ScopeTreeRecord record);
+// ScopeTreeFromRecord's links and tree over scopes already made from the
+// nodes, `parents` holding each node's parent index.
+std::unique_ptr<symbols::ScopeTree> LinkScopeTree(
+    std::string path, std::vector<std::unique_ptr<symbols::Scope>> scopes,
+    std::span<const int64_t> parents);
 
 TypeGraphRecord TypeGraphRecordOf(const infer::TypeGraph& graph);
 // Fails on an offset outside what a graph holds.

@@ -30,25 +30,53 @@ binser::Status WriteTree(binser::Writer& w, const symbols::ScopeTree* tree) {
   return std::nullopt;
 }
 
-ScopeTreeRecord ReadTree(codec::Reader& r) {
-  ScopeTreeRecord tree;
+// The scratch of one thread's run of trees.
+struct TreeScratch {
+  std::vector<int64_t> parents;
+};
+
+// A tree record read straight into its scopes and linked as
+// ScopeTreeFromRecord links one, without the record's copies of its texts
+// and imports; null when reading failed.
+std::unique_ptr<symbols::ScopeTree> ReadTree(codec::Reader& r, std::string path,
+                                             TreeScratch& scratch) {
   r.Expect(binser::kTagStruct, "tree record");
   (void)r.U16();
   const std::optional<uint32_t> count = r.RecordArrayHead("nodes");
-  if (!count) return tree;
-  tree.nodes.reserve(codec::ReserveFor(*count));
-  for (uint32_t j = 0; j < *count && r.ok(); ++j) {
+  std::vector<std::unique_ptr<symbols::Scope>> scopes;
+  std::vector<int64_t>& parents = scratch.parents;
+  parents.clear();
+  if (count) {
+    scopes.reserve(codec::ReserveFor(*count));
+    parents.reserve(codec::ReserveFor(*count));
+  }
+  for (uint32_t j = 0; count && j < *count && r.ok(); ++j) {
     r.SetElement(j);
-    ScopeNodeRecord& node = tree.nodes.emplace_back();
-    node.kind = r.U8();
-    node.name = r.Text();
-    node.fqcn = r.Text();
-    node.pos = r.Position();
-    node.parent = r.Int();
-    if (std::optional<codec::StringMap> imports = r.Map()) node.imports = std::move(*imports);
+    auto s = std::make_unique<symbols::Scope>();
+    s->kind = static_cast<symbols::ScopeKind>(r.U8());
+    s->name = r.TextView();
+    // A namespace's or a global function's name is its fqcn: interned once.
+    if (const std::string_view fqcn = r.TextView(); fqcn == s->name.view()) {
+      s->fqcn = s->name;
+    } else {
+      s->fqcn = fqcn;
+    }
+    s->pos = r.Position();
+    parents.push_back(r.Int());
+    if (const std::optional<uint32_t> imports = r.MapHead("map")) {
+      for (uint32_t i = 0; i < *imports && r.ok(); ++i) {
+        const containers::KeyText alias(r.Key());
+        const containers::KeyText name(r.TextView());
+        if (r.ok()) s->imports.Append(alias, name);
+      }
+      // Keeps the last of equal aliases and orders them, as the record's map does.
+      s->imports.Seal();
+    }
+    scopes.push_back(std::move(s));
   }
   r.SetElement(-1);
-  return tree;
+  if (!r.ok()) return nullptr;
+  return LinkScopeTree(std::move(path), std::move(scopes), parents);
 }
 
 }  // namespace
@@ -83,29 +111,32 @@ binser::Status DecodeScopeTrees(binser::PrimitiveReader& pr, uint8_t, ScopeTreeS
   if (!count) return std::nullopt;
   ScopeTreeMap trees = target.trees ? std::move(*target.trees) : ScopeTreeMap{};
   std::vector<std::pair<std::string, symbols::ScopeTreePtr>> read;
-  if (codec::DecodeEntriesSplit<codec::NoRunState>(
+  if (codec::DecodeEntriesSplit<TreeScratch>(
           pr, kCodec, *count, sizeof(read[0]), [&] { read.resize(*count); },
-          [&](codec::Reader& er, codec::NoRunState&, size_t i) {
+          [&](codec::Reader& er, TreeScratch& scratch, size_t i) {
             std::string path = er.Key();
             if (!er.ok()) return;
             er.SetWhere(path);
-            ScopeTreeRecord record = ReadTree(er);
+            symbols::ScopeTreePtr tree = ReadTree(er, path, scratch);
             if (!er.ok()) return;
-            symbols::ScopeTreePtr tree = ScopeTreeFromRecord(path, std::move(record));
             read[i] = {std::move(path), std::move(tree)};
           })) {
-    for (auto& [path, tree] : read) trees.insert_or_assign(std::move(path), std::move(tree));
+    // Written from a map, the paths come in order: each goes at the end.
+    for (auto& [path, tree] : read) {
+      trees.insert_or_assign(trees.end(), std::move(path), std::move(tree));
+    }
     target.trees = std::move(trees);
     return std::nullopt;
   }
+  TreeScratch scratch;
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
     r.SetWhere(fmt::format("entry {}", i));
     std::string path = r.Key();
     if (!r.ok()) break;
     r.SetWhere(path);
-    ScopeTreeRecord record = ReadTree(r);
+    symbols::ScopeTreePtr tree = ReadTree(r, path, scratch);
     if (!r.ok()) break;
-    trees.insert_or_assign(path, ScopeTreeFromRecord(path, std::move(record)));
+    trees.insert_or_assign(trees.end(), std::move(path), std::move(tree));
   }
   target.trees = std::move(trees);
   return r.Error();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "annotations.h"
@@ -340,25 +342,97 @@ TEST(ScopeTreeTest, ANameMetTwiceKeepsTheLastOne) {
   EXPECT_EQ(scope.symbols.size(), 3u);
 }
 
-TEST(ScopeTableTest, SetAndSealedAppendsAgree) {
-  const std::vector<std::pair<std::string, int>> cases = {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4},
-                                                          {"a", 5}, {"b", 6}, {"", 7}};
-  ScopeTable<int> set, appended;
-  for (const auto& [key, value] : cases) {
-    set.Set(containers::KeyText(key), value);
-    appended.Append(containers::KeyText(key), value);
+TEST(ScopeTreeTest, AttachingAgainFilesTheNewSymbolsAlone) {
+  // A tree attached once, attached again as a restored one is: the
+  // declarations of the first pass go, an import met again keeps its
+  // table, and of two imports of a name the later one wins.
+  const test::Annotations marked("<?php\n");
+  const SymbolPtr lib = Use("Thing", "Lib\\Thing", 0);
+  const SymbolPtr alt = Use("Thing", "Alt\\Thing", 1);
+  struct Case {
+    const char* what;
+    std::vector<SymbolPtr> again;
+    const char* thing;
+  } cases[] = {
+      {"the same import", {lib}, "Lib\\Thing"},
+      {"another, then the first", {alt, lib}, "Lib\\Thing"},
+      {"the first, then another", {lib, alt}, "Alt\\Thing"},
+  };
+  for (const Case& c : cases) {
+    Built b = Build(marked, {lib, Decl(SymbolKind::kFunction, "run", "run", 2, 3)});
+    ASSERT_NE(b.tree->root()->Resolve("run"), nullptr);
+    b.tree->AttachSymbols(c.again);
+    const Scope* root = b.tree->root();
+    EXPECT_EQ(root->Resolve("run"), nullptr) << c.what;
+    EXPECT_EQ(root->imports.size(), 1u) << c.what;
+    EXPECT_EQ(root->imports.at("thing"), c.thing) << c.what;
+    EXPECT_EQ(root->symbols.size(), 1u) << c.what;
   }
-  appended.Seal();
+}
+
+TEST(ScopeTreeTest, TreesBuiltOnManyThreadsShareOneSymbolPerImport) {
+  // Every thread restores trees that import the same classes: while the
+  // trees live, each alias and class is one Symbol for all of them.
+  constexpr int kThreads = 8, kImports = 200;
+  std::vector<std::vector<std::unique_ptr<ScopeTree>>> trees(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&trees, t] {
+      for (int i = 0; i < kImports; ++i) {
+        auto root = std::make_unique<Scope>();
+        const std::string n = std::to_string((i + t * 7) % kImports);
+        root->imports.Append(containers::KeyText("c" + n), containers::KeyText("Lib\\C" + n));
+        std::vector<std::unique_ptr<Scope>> nodes;
+        nodes.push_back(std::move(root));
+        trees[t].push_back(ScopeTreeFromNodes(kPath, std::move(nodes)));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::map<std::string, const Symbol*> seen;
+  for (const auto& built : trees) {
+    for (const auto& tree : built) {
+      ASSERT_EQ(tree->root()->symbols.size(), 1u);
+      const auto& [key, symbol] = *tree->root()->symbols.begin();
+      EXPECT_EQ(symbol->fqcn, "Lib\\C" + std::string(key.view()).substr(1));
+      const auto it = seen.try_emplace(std::string(key.view()), symbol.get()).first;
+      EXPECT_EQ(it->second, symbol.get()) << key;
+    }
+  }
+  EXPECT_EQ(seen.size(), size_t{kImports});
+}
+
+TEST(ScopeTableTest, SetAndSealedAppendsAgree) {
+  // A small table, and one past the size sorted by insertion whose keys
+  // repeat out of order.
+  std::vector<std::pair<std::string, int>> many;
+  for (int i = 0; i < 100; ++i) many.emplace_back("k" + std::to_string(i * 37 % 41), i);
+  const std::vector<std::vector<std::pair<std::string, int>>> tables = {
+      {{"b", 1}, {"a", 2}, {"b", 3}, {"c", 4}, {"a", 5}, {"b", 6}, {"", 7}}, many};
+  for (const auto& cases : tables) {
+    ScopeTable<int> set, appended;
+    for (const auto& [key, value] : cases) {
+      set.Set(containers::KeyText(key), value);
+      appended.Append(containers::KeyText(key), value);
+    }
+    appended.Seal();
+    ASSERT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
+    EXPECT_FALSE(set.contains("d"));
+    EXPECT_THROW((void)set.at("d"), std::out_of_range);
+    // Sealing again changes nothing.
+    appended.Seal();
+    EXPECT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
+  }
+  ScopeTable<int> set;
+  for (const auto& [key, value] : tables[0]) set.Set(containers::KeyText(key), value);
   ASSERT_EQ(set.size(), 4u);
-  ASSERT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
   EXPECT_EQ(set.at("a"), 5);
   EXPECT_EQ(set.at("b"), 6);
   EXPECT_EQ(set.at(""), 7);
-  EXPECT_FALSE(set.contains("d"));
-  EXPECT_THROW((void)set.at("d"), std::out_of_range);
-  // Sealing again changes nothing.
-  appended.Seal();
-  EXPECT_TRUE(std::equal(set.begin(), set.end(), appended.begin(), appended.end()));
+  ScopeTable<int> large;
+  for (const auto& [key, value] : many) large.Set(containers::KeyText(key), value);
+  EXPECT_EQ(large.size(), 41u);
+  EXPECT_EQ(large.at("k0"), 82);  // 0, 41 and 82 give "k0"
 }
 
 TEST(ScopeTreeTest, SymbolsAreFiledByTheirLowerCasedName) {

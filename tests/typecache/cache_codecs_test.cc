@@ -359,6 +359,29 @@ TEST_F(CacheCodecsTest, BadParentIndicesLeaveTheScopeUnlinked) {
   }
 }
 
+TEST_F(CacheCodecsTest, ScopeImportsReadBackOrderedWithTheLastOfAnAlias) {
+  // The tree of "a": a root alone, with no name, fqcn or position and
+  // parent -1, whose imports a writer put out of order, "b" twice.
+  std::vector<uint8_t> body = {0x21, 0x01, 1,    0,    0,    0,    1,    0,    'a',  0x0C,
+                               1,    0,    0x10, 0x0C, 2,    0,    1,    0,    0,    0,
+                               0x07, 1,    0x0B, 0x0B, 0x0B, 0x04, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0xFF, 0x01, 3,    0,    0,    0};
+  for (auto [alias, name] : {std::pair{'b', "B1"}, {'a', "AA"}, {'b', "B2"}}) {
+    body.insert(body.end(), {1, 0, static_cast<uint8_t>(alias), 0x03, 2, 0, 0, 0});
+    body.insert(body.end(), name, name + 2);
+  }
+  ScopeTreeSet target;
+  const binser::Status failed = Decode(body, target);
+  ASSERT_FALSE(failed) << failed->message;
+  const symbols::Scope* root = target.trees->at("a")->root();
+  ASSERT_EQ(root->imports.size(), 2u);
+  EXPECT_EQ(root->imports.begin()->first, "a");
+  EXPECT_EQ(root->imports.at("a"), "AA");
+  EXPECT_EQ(root->imports.at("b"), "B2");
+  ASSERT_EQ(root->symbols.size(), 2u);
+  EXPECT_EQ(root->symbols.at("b")->fqcn, "B2");
+}
+
 TEST_F(CacheCodecsTest, IncludeRecordsRoundTrip) {
   includes::IncludeInfo full{
       .path = "/p/a.php",
