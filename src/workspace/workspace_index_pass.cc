@@ -75,18 +75,6 @@ std::optional<int64_t> StatTime(const std::string& path, bool want_dir) {
 
 int64_t ToNanos(typecache::FileTime t) { return t.time_since_epoch().count(); }
 
-// StatTime of each path(i) below `count`, on all processors.
-template <class PathAt>
-std::vector<std::optional<int64_t>> StatTimes(size_t count, const PathAt& path, bool want_dir) {
-  constexpr size_t kChunk = 64;
-  std::vector<std::optional<int64_t>> out(count);
-  binser::RunParallel((count + kChunk - 1) / kChunk, [&](size_t chunk) {
-    const size_t end = std::min(count, (chunk + 1) * kChunk);
-    for (size_t i = chunk * kChunk; i < end; ++i) out[i] = StatTime(path(i), want_dir);
-  });
-  return out;
-}
-
 std::string FirstFive(const std::vector<std::string>& list) {
   std::string out;
   for (size_t i = 0; i < list.size() && i < 5; ++i) {
@@ -190,12 +178,9 @@ constexpr size_t kLargeText = 40 * 1024;
 std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache::FileTimes& files,
                                                                 const typecache::FileTimes& dirs) {
   if (files.empty() || dirs.empty()) return std::nullopt;
-  std::vector<std::string> kept;
-  kept.reserve(files.size());
-  for (const auto& [path, time] : files) {
-    if (!discovery::InExcludedDir(path)) kept.push_back(path);
-  }
-  if (kept.empty()) return std::nullopt;
+  std::vector<const std::string*> listed;
+  listed.reserve(files.size());
+  for (const auto& [path, time] : files) listed.push_back(&path);
   // Made at the first hidden directory: most trees have none.
   std::optional<discovery::VisitedSet> ancestors;
   std::vector<std::pair<const std::string*, int64_t>> checked_dirs;
@@ -203,29 +188,67 @@ std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache:
   for (const auto& [dir, cached] : dirs) {
     if (discovery::InExcludedDir(dir)) continue;
     if (discovery::InHiddenDir(dir)) {
-      if (!ancestors) discovery::AddAncestors(kept, &ancestors.emplace());
+      if (!ancestors) {
+        std::vector<std::string> kept;
+        for (const std::string* path : listed) {
+          if (!discovery::InExcludedDir(*path)) kept.push_back(*path);
+        }
+        discovery::AddAncestors(kept, &ancestors.emplace());
+      }
       if (!ancestors->Contains(dir)) continue;
     }
     checked_dirs.emplace_back(&dir, ToNanos(cached));
   }
   if (checked_dirs.empty()) return std::nullopt;
-  // The stats are most of the check: all at once.
-  std::vector<std::optional<int64_t>> dir_times = StatTimes(
-      checked_dirs.size(), [&](size_t i) -> const std::string& { return *checked_dirs[i].first; },
-      true);
+  // The stats are most of the check: runs of files and of directories all
+  // at once, each run's files copied into a part of the result on its own
+  // thread; the parts then go in, in order, without a copy.
+  constexpr size_t kRun = 64;
+  const size_t file_runs = (listed.size() + kRun - 1) / kRun;
+  const size_t dir_runs = (checked_dirs.size() + kRun - 1) / kRun;
+  struct Part {
+    std::vector<std::string> files;
+    std::map<std::string, int64_t> times;
+  };
+  std::vector<Part> parts(file_runs);
+  std::atomic<bool> changed = false;
+  binser::RunParallel(file_runs + dir_runs, [&](size_t run) {
+    if (run >= file_runs) {
+      const size_t first = (run - file_runs) * kRun;
+      for (size_t i = first; i < std::min(checked_dirs.size(), first + kRun); ++i) {
+        const std::optional<int64_t> time = StatTime(*checked_dirs[i].first, true);
+        if (!time || *time != checked_dirs[i].second)
+          changed.store(true, std::memory_order_relaxed);
+      }
+      return;
+    }
+    Part& part = parts[run];
+    for (size_t i = run * kRun; i < std::min(listed.size(), (run + 1) * kRun); ++i) {
+      if (changed.load(std::memory_order_relaxed)) return;
+      const std::string& path = *listed[i];
+      if (discovery::InExcludedDir(path)) continue;
+      const std::optional<int64_t> time = StatTime(path, false);
+      if (!time) {
+        changed.store(true, std::memory_order_relaxed);
+        return;
+      }
+      part.files.push_back(path);
+      part.times.emplace_hint(part.times.end(), path, *time);
+    }
+  });
+  if (changed.load()) return std::nullopt;
   discovery::ScanResult result;
-  for (size_t i = 0; i < checked_dirs.size(); ++i) {
-    if (!dir_times[i] || *dir_times[i] != checked_dirs[i].second) return std::nullopt;
-    result.dirMTimes.emplace_hint(result.dirMTimes.end(), *checked_dirs[i].first, *dir_times[i]);
+  for (const auto& [dir, time] : checked_dirs) {
+    result.dirMTimes.emplace_hint(result.dirMTimes.end(), *dir, time);
   }
-  std::vector<std::optional<int64_t>> file_times = StatTimes(
-      kept.size(), [&](size_t i) -> const std::string& { return kept[i]; }, false);
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (!file_times[i]) return std::nullopt;
-    result.fileMTimes.emplace_hint(result.fileMTimes.end(), kept[i], *file_times[i]);
+  // The cached map's order: already sorted.
+  for (Part& part : parts) {
+    for (std::string& path : part.files) result.files.push_back(std::move(path));
+    while (!part.times.empty()) {
+      result.fileMTimes.insert(result.fileMTimes.end(), part.times.extract(part.times.begin()));
+    }
   }
-  // Kept in the order of the cached map: already sorted.
-  result.files = std::move(kept);
+  if (result.files.empty()) return std::nullopt;
   return result;
 }
 
@@ -239,9 +262,18 @@ bool Workspace::IsFileKnown(const std::string& path) const {
 }
 
 std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>& files) const {
+  // Runs of files on threads of their own, their finds then in order.
+  constexpr size_t kRun = 256;
+  std::vector<std::vector<std::string>> found((files.size() + kRun - 1) / kRun);
+  binser::RunParallel(found.size(), [&](size_t run) {
+    const size_t last = std::min(files.size(), (run + 1) * kRun);
+    for (size_t i = run * kRun; i < last; ++i) {
+      if (!IsFileKnown(files[i])) found[run].push_back(files[i]);
+    }
+  });
   std::vector<std::string> out;
-  for (const std::string& f : files) {
-    if (!IsFileKnown(f)) out.push_back(f);
+  for (std::vector<std::string>& run : found) {
+    for (std::string& f : run) out.push_back(std::move(f));
   }
   return out;
 }
