@@ -546,9 +546,10 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // pass and by destruction, before any member it uses goes.
   std::jthread edge_writer_;
   // What the cache load, the first pass and its save leave to free (the
-  // load's list of Symbols, the graphs the save's trim dropped, the save's
-  // early parts, the pass's include skeletons): freed by the pass's last
-  // trim, beside whatever comes next. Guarded by save_mu_.
+  // load's list of Symbols, the file list of a pass that found the index up
+  // to date, the graphs the save's trim dropped, the save's early parts,
+  // the pass's include skeletons): freed by the pass's last trim, beside
+  // whatever comes next. Guarded by save_mu_.
   std::vector<std::shared_ptr<const void>> pass_leftovers_;
   // Gives the pass's freed memory back while its save begins, and the rest
   // once the save is over.

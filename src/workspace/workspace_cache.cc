@@ -583,7 +583,15 @@ std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
       initial_index_error_ = std::move(outcome.error);
       return;
     }
-    if (!cache_files_ || outcome.up_to_date) return;
+    if (!cache_files_ || outcome.up_to_date) {
+      // The file list is done with: it goes with the pass's leftovers.
+      if (outcome.scan) {
+        std::lock_guard lock(save_mu_);
+        pass_leftovers_.push_back(
+            std::make_shared<const discovery::ScanResult>(std::move(*outcome.scan)));
+      }
+      return;
+    }
     // The pass leaves its edge writer running; a save before its last batch
     // would store a snapshot without those edges, and a warm start from it
     // is up to date, so they would never come back.

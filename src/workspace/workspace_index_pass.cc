@@ -823,10 +823,14 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   // while the pass's last steps and the save free and allocate, and the
   // save's early parts leave it few buffers of its own to make room for.
   records.clear();
-  // The skeletons go with the pass's last trim, after the save.
+  // The skeletons go with the pass's last trim, after the save, and so do
+  // the manifest's and the disk's file times.
   if (pass_memory_release_due_) {
     std::lock_guard lock(save_mu_);
     pass_leftovers_.push_back(std::make_shared<const IncludeSkeletons>(std::move(skeletons)));
+    pass_leftovers_.push_back(
+        std::make_shared<const typecache::CacheManifest>(std::move(manifest)));
+    pass_leftovers_.push_back(std::make_shared<const typecache::FileTimes>(std::move(current)));
   }
 
   SetAffectedFiles(IncluderClosure(include_seed));
