@@ -478,6 +478,12 @@ class BufferedSkip {
     if (const size_t n = kFixedPayload[tag]; n != 0 || tag == kTagNil)
       return Has(p, n) ? p + n : nullptr;
     if (tag == kTagString || tag == kTagBytes) return Text(p);
+    // So are empty lists and maps, most of a record's.
+    if (tag == kTagList || tag == kTagMap) {
+      if (Has(p, 4) && ZeroU32(p)) return p + 4;
+    } else if (tag == kTagTypedArray) {
+      if (const uint8_t* passed = EmptyTypedArray(p)) return passed;
+    }
     return Body(p, tag, depth);
   }
 
@@ -543,6 +549,25 @@ class BufferedSkip {
     return v;
   }
   int Fields(uint16_t id) const { return id < field_counts_.size() ? field_counts_[id] : -1; }
+  static bool ZeroU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v == 0;
+  }
+  // The byte after the typed array whose bytes start at p when it has no
+  // elements and Body passes it; else null.
+  [[gnu::always_inline]] const uint8_t* EmptyTypedArray(const uint8_t* p) const {
+    if (!Has(p, 5)) return nullptr;
+    const uint8_t element = p[0];
+    if (element == kTagStruct) {
+      if (!Has(p, 7)) return nullptr;
+      uint16_t id;
+      std::memcpy(&id, p + 1, 2);
+      return Fields(id) >= 0 && ZeroU32(p + 3) ? p + 7 : nullptr;
+    }
+    if (kFixedPayload[element] == 0 && element != kTagString) return nullptr;
+    return ZeroU32(p + 1) ? p + 5 : nullptr;
+  }
   // A u32 length and its bytes.
   const uint8_t* Text(const uint8_t* p) const {
     if (!Has(p, 4)) return nullptr;
