@@ -402,7 +402,13 @@ class Reader final : public PrimitiveReader {
   Status DecodeText(T& target) {
     auto n = ReadLength("text");
     if (!n) return std::move(n.error());
-    std::string_view bytes(reinterpret_cast<const char*>(Data()), *n);
+    AssignText(target, *n);
+    return std::nullopt;
+  }
+  // Reads the n buffered bytes of a text into `target`.
+  template <class T>
+  void AssignText(T& target, size_t n) {
+    std::string_view bytes(reinterpret_cast<const char*>(Data()), n);
     if constexpr (std::is_same_v<T, std::string>) {
       target.assign(bytes);
     } else if constexpr (TextTraits<T>::value) {
@@ -411,8 +417,7 @@ class Reader final : public PrimitiveReader {
       // Views outlive the reader: they point into process-lifetime storage.
       target = bytes.empty() ? std::string_view() : types::InternBytes(bytes);
     }
-    pos_ += *n;
-    return std::nullopt;
+    pos_ += n;
   }
 
   template <class U, class T>
@@ -688,6 +693,10 @@ class Reader final : public PrimitiveReader {
 
   template <class T, size_t I>
   static Status DecodeField(Reader& reader, uint8_t tag, T& record) {
+    using Member = std::tuple_element_t<I, std::remove_const_t<decltype(BindingOf<T>::kMembers)>>;
+    if constexpr (!std::is_member_object_pointer_v<Member>) {
+      if (reader.PassEmptyOverEmpty(tag, FieldAt<I>(record))) return std::nullopt;
+    }
     return UpdateFieldAt<I>(record, [&](auto& field) -> Status {
       if (reader.DecodeBuffered(tag, field)) return std::nullopt;
       return reader.Decode(tag, field);
@@ -720,9 +729,10 @@ class Reader final : public PrimitiveReader {
       field = data_[pos_++] != 0;
       return true;
     } else if constexpr (kIsText<F>) {
-      if (tag != kTagString || BufferedLength(left) < 0) return false;
-      // The length is buffered whole: the text cannot fail.
-      (void)DecodeText(field);
+      const int64_t n = tag == kTagString ? BufferedLength(left) : -1;
+      if (n < 0) return false;
+      pos_ += 4;
+      AssignText(field, static_cast<size_t>(n));
       return true;
     } else if constexpr (std::is_same_v<F, std::shared_ptr<const std::string>> ||
                          std::is_same_v<F, std::shared_ptr<std::string>>) {
@@ -734,36 +744,62 @@ class Reader final : public PrimitiveReader {
       return true;
     } else if constexpr (VectorTraits<F>::value) {
       // An empty list leaves the list empty.
-      if (tag == kTagList) {
-        if (BufferedCount(left, 0) != 0) return false;
-        pos_ += 4;
-      } else if (tag == kTagTypedArray) {
-        if (left < 1) return false;
-        const uint8_t element = data_[pos_];
-        size_t at = 1;
-        if (element == kTagStruct) {
-          if (left < 3) return false;
-          uint16_t id;
-          std::memcpy(&id, data_ + pos_ + 1, 2);
-          if (FindSchema(id) == nullptr) return false;
-          at = 3;
-        } else if (MinPayload(element, nullptr) == 0) {
-          return false;
-        }
-        if (BufferedCount(left, at) != 0) return false;
-        pos_ += at + 4;
-      } else {
-        return false;
-      }
+      const int64_t n = BufferedEmpty<F>(tag, left);
+      if (n < 0) return false;
+      pos_ += static_cast<size_t>(n);
       field.clear();
       return true;
     } else if constexpr (TextMapTraits<F>::value) {
       // An empty map adds nothing.
-      if (tag != kTagMap || BufferedCount(left, 0) != 0) return false;
-      pos_ += 4;
+      const int64_t n = BufferedEmpty<F>(tag, left);
+      if (n < 0) return false;
+      pos_ += static_cast<size_t>(n);
       return true;
     }
     return false;
+  }
+  // The bytes after the tag of an empty text, list or map for a field of
+  // type F, buffered whole, as DecodeBuffered reads it; -1 for any other
+  // value.
+  template <class F>
+  int64_t BufferedEmpty(uint8_t tag, size_t left) const {
+    if constexpr (kIsText<F>) {
+      return tag == kTagString && BufferedLength(left) == 0 ? 4 : -1;
+    } else if constexpr (VectorTraits<F>::value) {
+      if (tag == kTagList) return BufferedCount(left, 0) == 0 ? 4 : -1;
+      if (tag != kTagTypedArray || left < 1) return -1;
+      const uint8_t element = data_[pos_];
+      size_t at = 1;
+      if (element == kTagStruct) {
+        if (left < 3) return -1;
+        uint16_t id;
+        std::memcpy(&id, data_ + pos_ + 1, 2);
+        if (FindSchema(id) == nullptr) return -1;
+        at = 3;
+      } else if (MinPayload(element, nullptr) == 0) {
+        return -1;
+      }
+      return BufferedCount(left, at) == 0 ? static_cast<int64_t>(at + 4) : -1;
+    } else if constexpr (TextMapTraits<F>::value) {
+      return tag == kTagMap && BufferedCount(left, 0) == 0 ? 4 : -1;
+    } else {
+      return -1;
+    }
+  }
+  // Passes an empty value over a field that reads empty already, as a field
+  // of a record's block does while the record holds none: nothing to write,
+  // so no block is made. False, nothing read, otherwise.
+  template <class F>
+  bool PassEmptyOverEmpty(uint8_t tag, const F& current) {
+    if constexpr (kIsText<F> || VectorTraits<F>::value || TextMapTraits<F>::value) {
+      if (depth_ >= kMaxDepth || !current.empty()) return false;
+      const int64_t n = BufferedEmpty<F>(tag, end_ - pos_);
+      if (n < 0) return false;
+      pos_ += static_cast<size_t>(n);
+      return true;
+    } else {
+      return false;
+    }
   }
   template <class U, class F>
   bool BufferedInteger(size_t left, F& field) {
