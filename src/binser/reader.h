@@ -615,6 +615,7 @@ class Reader final : public PrimitiveReader {
           return std::nullopt;
         }
       }
+      if (map.in_order) return DecodeFieldsInOrder(*schema, target);
       static constexpr auto kDecoders =
           FieldDecoders<T>(std::make_index_sequence<BindingOf<T>::kFieldCount>{});
       for (size_t i = 0; i < map.slots.size(); ++i) {
@@ -628,6 +629,59 @@ class Reader final : public PrimitiveReader {
       RecordLoaded<T>::Run(target);
       return std::nullopt;
     }
+  }
+
+  // The fields of a record stored in local order, each read as the loop of
+  // DecodeRecordBody reads it, without a call through its table per field.
+  template <class T>
+  Status DecodeFieldsInOrder(const Schema& schema, T& target) {
+    Status failed;
+    size_t field = 0;
+    const bool whole = [&]<size_t... I>(std::index_sequence<I...>) {
+      return (DecodeFieldInOrder<T, I>(target, failed, field) && ...);
+    }
+    (std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+    if (!whole) return WrapField(std::move(*failed), schema, field, false);
+    RecordLoaded<T>::Run(target);
+    return std::nullopt;
+  }
+  template <class T, size_t I>
+  [[gnu::always_inline]] bool DecodeFieldInOrder(T& target, Status& failed, size_t& field) {
+    uint8_t tag;
+    if (pos_ != end_) {
+      tag = data_[pos_++];
+    } else {
+      auto read = ReadByte();
+      if (!read) {
+        failed = std::move(read.error());
+        field = I;
+        return false;
+      }
+      tag = *read;
+    }
+    if (!DecodeFieldBuffered<T, I>(tag, target)) {
+      if (Status f = DecodeFieldUnbuffered<T, I>(tag, target)) {
+        failed = std::move(f);
+        field = I;
+        return false;
+      }
+    }
+    FieldLoaded<T>::Run(target, I);
+    return true;
+  }
+  // DecodeField's two ways: the value whole in the buffered bytes, as most
+  // are, read in line; else its decoder, called.
+  template <class T, size_t I>
+  [[gnu::always_inline]] bool DecodeFieldBuffered(uint8_t tag, T& record) {
+    using Member = std::tuple_element_t<I, std::remove_const_t<decltype(BindingOf<T>::kMembers)>>;
+    if constexpr (!std::is_member_object_pointer_v<Member>) {
+      if (PassEmptyOverEmpty(tag, FieldAt<I>(record))) return true;
+    }
+    return UpdateFieldAt<I>(record, [&](auto& field) { return DecodeBuffered(tag, field); });
+  }
+  template <class T, size_t I>
+  [[gnu::noinline]] Status DecodeFieldUnbuffered(uint8_t tag, T& record) {
+    return UpdateFieldAt<I>(record, [&](auto& field) -> Status { return Decode(tag, field); });
   }
 
   // Whether every field of T is a plain integer member, as in a position.
@@ -693,14 +747,8 @@ class Reader final : public PrimitiveReader {
 
   template <class T, size_t I>
   static Status DecodeField(Reader& reader, uint8_t tag, T& record) {
-    using Member = std::tuple_element_t<I, std::remove_const_t<decltype(BindingOf<T>::kMembers)>>;
-    if constexpr (!std::is_member_object_pointer_v<Member>) {
-      if (reader.PassEmptyOverEmpty(tag, FieldAt<I>(record))) return std::nullopt;
-    }
-    return UpdateFieldAt<I>(record, [&](auto& field) -> Status {
-      if (reader.DecodeBuffered(tag, field)) return std::nullopt;
-      return reader.Decode(tag, field);
-    });
+    if (reader.DecodeFieldBuffered<T, I>(tag, record)) return std::nullopt;
+    return reader.DecodeFieldUnbuffered<T, I>(tag, record);
   }
 
   // Most fields of a record are a scalar, a text or an empty list or map,
