@@ -337,6 +337,9 @@ class Reader final : public PrimitiveReader {
       target.emplace();
       return DecodeAt(tag, *target);
     } else if constexpr (SharedPtrTraits<T>::value) {
+      if constexpr (std::is_same_v<T, std::shared_ptr<const std::string>>) {
+        if (tag == kTagString) return DecodeSharedText(target);
+      }
       auto fresh = std::make_shared<typename SharedPtrTraits<T>::Element>();
       Status failed = DecodeAt(tag, *fresh);
       target = std::move(fresh);
@@ -418,6 +421,21 @@ class Reader final : public PrimitiveReader {
       target = bytes.empty() ? std::string_view() : types::InternBytes(bytes);
     }
     pos_ += n;
+  }
+
+  // A text shared read-only: the one this reader read last when it has the
+  // same bytes, as the comment of a class and of the members its tags
+  // declare, stored one after another, do.
+  Status DecodeSharedText(std::shared_ptr<const std::string>& target) {
+    auto n = ReadLength("text");
+    if (!n) return std::move(n.error());
+    const std::string_view bytes(reinterpret_cast<const char*>(Data()), *n);
+    if (last_shared_text_ == nullptr || *last_shared_text_ != bytes) {
+      last_shared_text_ = std::make_shared<const std::string>(bytes);
+    }
+    target = last_shared_text_;
+    pos_ += *n;
+    return std::nullopt;
   }
 
   template <class U, class T>
@@ -913,6 +931,7 @@ class Reader final : public PrimitiveReader {
   int depth_ = 0;
   std::function<void(size_t)> on_consumed_;
   std::function<void(size_t, size_t)> passing_;
+  std::shared_ptr<const std::string> last_shared_text_;  // see DecodeSharedText
 };
 
 }  // namespace phpq::binser

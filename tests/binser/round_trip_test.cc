@@ -194,6 +194,20 @@ TEST_P(RoundTripTest, SymbolWithEveryFieldSet) {
   EXPECT_FALSE(shared[1]);
 }
 
+TEST_P(RoundTripTest, EqualDocTextsOneAfterAnotherReadBackAsOne) {
+  std::vector<symbols::Symbol> symbols(4);
+  symbols[0].doc = symbols::ShareText("/** class */");
+  symbols[1].doc = symbols::ShareText("/** class */");
+  symbols[2].doc = symbols::ShareText("/** method */");
+  symbols[3].doc = symbols::ShareText("/** class */");
+  const std::vector<symbols::Symbol> back = RoundTrip(symbols);
+  ASSERT_EQ(back.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(*back[i].doc, *symbols[i].doc) << i;
+  EXPECT_EQ(back[0].doc, back[1].doc);
+  EXPECT_NE(back[1].doc, back[2].doc);
+  EXPECT_NE(back[2].doc, back[3].doc);
+}
+
 TEST_P(RoundTripTest, EdgesIncludesAndTypes) {
   std::vector<symbols::RefEdge> edges = {
       symbols::RefEdge{"App\\A::run", "app\\a::run", symbols::RefKind::kCallsMethod, "/a.php",
