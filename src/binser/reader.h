@@ -821,8 +821,35 @@ class Reader final : public PrimitiveReader {
       if (n < 0) return false;
       pos_ += static_cast<size_t>(n);
       return true;
+    } else if constexpr (OptionalTraits<F>::value) {
+      // A present record of integer fields, as a position, stored in local
+      // order and whole in the buffer.
+      using E = typename OptionalTraits<F>::Element;
+      if constexpr (BoundRecord<E>) {
+        if constexpr (kIntegerFields<E>) return BufferedIntegerRecord(tag, left, field);
+      }
     }
     return false;
+  }
+  // DecodeBuffered's record of integer fields: read as Decode reads it,
+  // nested one deeper.
+  template <class E>
+  bool BufferedIntegerRecord(uint8_t tag, size_t left, std::optional<E>& field) {
+    if (tag != kTagStruct || left < 2 || depth_ + 1 >= kMaxDepth) return false;
+    uint16_t id;
+    std::memcpy(&id, Data(), 2);
+    Schema* schema = FindSchema(id);
+    if (schema == nullptr || !MapFor<E>(*schema).in_order) return false;
+    pos_ += 2;
+    ++depth_;
+    const bool whole = DecodeIntegersBuffered(field.emplace());
+    --depth_;
+    if (!whole) {
+      pos_ -= 2;
+      return false;
+    }
+    RecordLoaded<E>::Run(*field);
+    return true;
   }
   // The bytes after the tag of an empty text, list or map for a field of
   // type F, buffered whole, as DecodeBuffered reads it; -1 for any other
