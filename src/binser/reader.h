@@ -734,7 +734,7 @@ class Reader final : public PrimitiveReader {
     return true;
   }
   template <class F>
-  bool IntegerFieldAt(size_t& at, F& field) {
+  [[gnu::always_inline]] bool IntegerFieldAt(size_t& at, F& field) {
     if (at == end_) return false;
     const uint8_t tag = data_[at];
     const size_t left = end_ - at - 1;
