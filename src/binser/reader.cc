@@ -79,9 +79,7 @@ Reader::Reader(ByteSource* source, bool strict)
     : source_(source),
       buffer_(new uint8_t[kBufferCapacity]),
       data_(buffer_.get()),
-      strict_(strict) {
-  schemas_.reserve(64);
-}
+      strict_(strict) {}
 
 Reader::Reader(std::span<const uint8_t> bytes, bool strict)
     : source_(&NoMoreBytes()),
@@ -89,18 +87,18 @@ Reader::Reader(std::span<const uint8_t> bytes, bool strict)
       capacity_(bytes.size()),
       end_(bytes.size()),
       strict_(strict),
-      in_memory_(true) {
-  schemas_.reserve(64);
-}
+      in_memory_(true) {}
 
 Reader Reader::Fork(size_t begin, size_t end, int depth) const {
   Reader fork(std::span<const uint8_t>(data_ + begin, end - begin), strict_);
+  // The names are this reader's, read only while the fork lives; the field
+  // maps are the fork's own, made as it meets each record type.
+  fork.fork_schemas_.resize(schema_at_.size());
   fork.schema_at_.resize(schema_at_.size());
-  for (const auto& [id, schema] : schemas_) {
-    Schema& copy = fork.schemas_[id];
-    copy.name = schema.name;
-    copy.fields = schema.fields;
-    fork.schema_at_[id] = &copy;
+  for (size_t id = 0; id < schema_at_.size(); ++id) {
+    if (schema_at_[id] == nullptr) continue;
+    fork.fork_schemas_[id].names = schema_at_[id]->names;
+    fork.schema_at_[id] = &fork.fork_schemas_[id];
   }
   fork.field_counts_ = field_counts_;
   fork.depth_ = depth;
@@ -361,7 +359,7 @@ Status Reader::ReadSchemaTable() {
     if (!fits(2)) return Invalid(fmt::format("binser: schema {}: name length cut off", id));
     const uint16_t name_size = u16();
     if (!fits(name_size)) return Invalid(fmt::format("binser: schema {}: name cut off", id));
-    Schema schema;
+    SchemaNames schema;
     schema.name = text(name_size);
     if (!fits(2)) {
       return Invalid(fmt::format("binser: schema {}: field count cut off", Quote(schema.name)));
@@ -387,7 +385,10 @@ Status Reader::ReadSchemaTable() {
     if (field_counts_.size() <= id) field_counts_.resize(size_t{id} + 1, -1);
     field_counts_[id] = static_cast<int>(schema.fields.size());
     if (schema_at_.size() <= id) schema_at_.resize(size_t{id} + 1, nullptr);
-    schema_at_[id] = &schemas_.insert_or_assign(id, std::move(schema)).first->second;
+    Schema& slot = schemas_[id];
+    slot.names = &names_.insert_or_assign(id, std::move(schema)).first->second;
+    slot.maps.clear();
+    schema_at_[id] = &slot;
   }
   pos_ += size;
   return std::nullopt;
@@ -423,7 +424,7 @@ base::Error Reader::WrapField(base::Error cause, const Schema& schema, size_t fi
                               bool skipped) const {
   return base::Wrap(std::move(cause),
                     fmt::format("binser: {}field {} of {}", skipped ? "skipping stream " : "",
-                                Quote(schema.fields[field]), Quote(schema.name)));
+                                Quote(schema.names->fields[field]), Quote(schema.names->name)));
 }
 
 uint64_t Reader::MinPayload(uint8_t element_tag, const Schema* schema) const {
@@ -443,7 +444,7 @@ uint64_t Reader::MinPayload(uint8_t element_tag, const Schema* schema) const {
     case kTagStruct:
       // Each field is a tagged value; records without fields count as one
       // byte, so their number stays bounded by the input.
-      return std::max<uint64_t>(1, schema->fields.size());
+      return std::max<uint64_t>(1, schema->names->fields.size());
     default:
       return 0;
   }
@@ -640,7 +641,7 @@ Status Reader::SkipKey() {
 }
 
 Status Reader::SkipFields(const Schema& schema) {
-  for (size_t i = 0; i < schema.fields.size(); ++i) {
+  for (size_t i = 0; i < schema.names->fields.size(); ++i) {
     if (Status failed = SkipValue()) return failed;
   }
   return std::nullopt;
@@ -723,7 +724,7 @@ Status Reader::SkipTypedArray() {
   if (!count) return std::move(count.error());
   if (Status failed = CheckFits("typed array", *count, each)) return failed;
   if (*element_tag == kTagStruct) {
-    if (schema->fields.empty()) return std::nullopt;
+    if (schema->names->fields.empty()) return std::nullopt;
     for (uint32_t i = 0; i < *count; ++i) {
       if (Status failed = SkipFields(*schema)) return failed;
     }
@@ -744,9 +745,10 @@ std::unique_ptr<Reader::FieldMap> Reader::BuildFieldMap(const Schema& schema,
                                                         std::span<const FieldName> local) const {
   auto stored = [this](const FieldName& f) { return f.key.empty() && !strict_ ? f.member : f.key; };
   auto map = std::make_unique<FieldMap>();
-  map->slots.reserve(schema.fields.size());
-  SchemaMismatch mismatch{schema.name, {}, {}};
-  for (const std::string& name : schema.fields) {
+  const SchemaNames& names = *schema.names;
+  map->slots.reserve(names.fields.size());
+  SchemaMismatch mismatch{names.name, {}, {}};
+  for (const std::string& name : names.fields) {
     int slot = -1;
     // When two local fields share a name the later one wins.
     for (size_t j = local.size(); j-- > 0;) {
@@ -761,7 +763,7 @@ std::unique_ptr<Reader::FieldMap> Reader::BuildFieldMap(const Schema& schema,
   if (strict_) {
     for (const FieldName& f : local) {
       const std::string_view name = stored(f);
-      if (std::find(schema.fields.begin(), schema.fields.end(), name) == schema.fields.end()) {
+      if (std::find(names.fields.begin(), names.fields.end(), name) == names.fields.end()) {
         mismatch.local_only.emplace_back(name);
       }
     }

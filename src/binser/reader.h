@@ -195,9 +195,14 @@ class Reader final : public PrimitiveReader {
     // other: the slots are 0, 1, 2 ...
     bool in_order = false;
   };
-  struct Schema {
+  struct SchemaNames {
     std::string name;
     std::vector<std::string> fields;
+  };
+  struct Schema {
+    // This reader's own, or those of the reader it was forked from, which
+    // outlives it.
+    const SchemaNames* names = nullptr;
     std::vector<std::unique_ptr<FieldMap>> maps;  // by RecordIndex
   };
   // Consecutive entries [first, last) and their bytes [begin, end).
@@ -945,8 +950,13 @@ class Reader final : public PrimitiveReader {
   size_t capacity_ = kBufferCapacity;
   size_t pos_ = 0;
   size_t end_ = 0;
+  // The schema table read, by ID.
+  std::unordered_map<uint16_t, SchemaNames> names_;
   std::unordered_map<uint16_t, Schema> schemas_;
-  // The entries of schemas_ by ID, null for none: found once per record.
+  // A fork's schemas, its slot for each ID of the reader forked from.
+  std::vector<Schema> fork_schemas_;
+  // The entries of schemas_ or fork_schemas_ by ID, null for none: found
+  // once per record.
   std::vector<Schema*> schema_at_;
   std::vector<int> field_counts_;  // by schema ID; -1 for none
   bool strict_;
