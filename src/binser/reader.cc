@@ -79,9 +79,7 @@ Reader::Reader(ByteSource* source, bool strict)
     : source_(source),
       buffer_(new uint8_t[kBufferCapacity]),
       data_(buffer_.get()),
-      strict_(strict) {
-  schemas_.reserve(64);
-}
+      strict_(strict) {}
 
 Reader::Reader(std::span<const uint8_t> bytes, bool strict)
     : source_(&NoMoreBytes()),
@@ -89,18 +87,18 @@ Reader::Reader(std::span<const uint8_t> bytes, bool strict)
       capacity_(bytes.size()),
       end_(bytes.size()),
       strict_(strict),
-      in_memory_(true) {
-  schemas_.reserve(64);
-}
+      in_memory_(true) {}
 
 Reader Reader::Fork(size_t begin, size_t end, int depth) const {
   Reader fork(std::span<const uint8_t>(data_ + begin, end - begin), strict_);
+  // The names are this reader's, read only while the fork lives; the field
+  // maps are the fork's own, made as it meets each record type.
+  fork.fork_schemas_.resize(schema_at_.size());
   fork.schema_at_.resize(schema_at_.size());
-  for (const auto& [id, schema] : schemas_) {
-    Schema& copy = fork.schemas_[id];
-    copy.name = schema.name;
-    copy.fields = schema.fields;
-    fork.schema_at_[id] = &copy;
+  for (size_t id = 0; id < schema_at_.size(); ++id) {
+    if (schema_at_[id] == nullptr) continue;
+    fork.fork_schemas_[id].names = schema_at_[id]->names;
+    fork.schema_at_[id] = &fork.fork_schemas_[id];
   }
   fork.field_counts_ = field_counts_;
   fork.depth_ = depth;
@@ -366,7 +364,7 @@ Status Reader::ReadSchemaTable() {
     if (!fits(2)) return Invalid(fmt::format("binser: schema {}: name length cut off", id));
     const uint16_t name_size = u16();
     if (!fits(name_size)) return Invalid(fmt::format("binser: schema {}: name cut off", id));
-    Schema schema;
+    SchemaNames schema;
     schema.name = text(name_size);
     if (!fits(2)) {
       return Invalid(fmt::format("binser: schema {}: field count cut off", Quote(schema.name)));
@@ -392,7 +390,10 @@ Status Reader::ReadSchemaTable() {
     if (field_counts_.size() <= id) field_counts_.resize(size_t{id} + 1, -1);
     field_counts_[id] = static_cast<int>(schema.fields.size());
     if (schema_at_.size() <= id) schema_at_.resize(size_t{id} + 1, nullptr);
-    schema_at_[id] = &schemas_.insert_or_assign(id, std::move(schema)).first->second;
+    Schema& slot = schemas_[id];
+    slot.names = &names_.insert_or_assign(id, std::move(schema)).first->second;
+    slot.maps.clear();
+    schema_at_[id] = &slot;
   }
   pos_ += size;
   return std::nullopt;
@@ -428,7 +429,7 @@ base::Error Reader::WrapField(base::Error cause, const Schema& schema, size_t fi
                               bool skipped) const {
   return base::Wrap(std::move(cause),
                     fmt::format("binser: {}field {} of {}", skipped ? "skipping stream " : "",
-                                Quote(schema.fields[field]), Quote(schema.name)));
+                                Quote(schema.names->fields[field]), Quote(schema.names->name)));
 }
 
 uint64_t Reader::MinPayload(uint8_t element_tag, const Schema* schema) const {
@@ -448,7 +449,7 @@ uint64_t Reader::MinPayload(uint8_t element_tag, const Schema* schema) const {
     case kTagStruct:
       // Each field is a tagged value; records without fields count as one
       // byte, so their number stays bounded by the input.
-      return std::max<uint64_t>(1, schema->fields.size());
+      return std::max<uint64_t>(1, schema->names->fields.size());
     default:
       return 0;
   }
@@ -483,6 +484,12 @@ class BufferedSkip {
     if (const size_t n = kFixedPayload[tag]; n != 0 || tag == kTagNil)
       return Has(p, n) ? p + n : nullptr;
     if (tag == kTagString || tag == kTagBytes) return Text(p);
+    // So are empty lists and maps, most of a record's.
+    if (tag == kTagList || tag == kTagMap) {
+      if (Has(p, 4) && ZeroU32(p)) return p + 4;
+    } else if (tag == kTagTypedArray) {
+      if (const uint8_t* passed = EmptyTypedArray(p)) return passed;
+    }
     return Body(p, tag, depth);
   }
 
@@ -548,6 +555,25 @@ class BufferedSkip {
     return v;
   }
   int Fields(uint16_t id) const { return id < field_counts_.size() ? field_counts_[id] : -1; }
+  static bool ZeroU32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v == 0;
+  }
+  // The byte after the typed array whose bytes start at p when it has no
+  // elements and Body passes it; else null.
+  [[gnu::always_inline]] const uint8_t* EmptyTypedArray(const uint8_t* p) const {
+    if (!Has(p, 5)) return nullptr;
+    const uint8_t element = p[0];
+    if (element == kTagStruct) {
+      if (!Has(p, 7)) return nullptr;
+      uint16_t id;
+      std::memcpy(&id, p + 1, 2);
+      return Fields(id) >= 0 && ZeroU32(p + 3) ? p + 7 : nullptr;
+    }
+    if (kFixedPayload[element] == 0 && element != kTagString) return nullptr;
+    return ZeroU32(p + 1) ? p + 5 : nullptr;
+  }
   // A u32 length and its bytes.
   const uint8_t* Text(const uint8_t* p) const {
     if (!Has(p, 4)) return nullptr;
@@ -620,7 +646,7 @@ Status Reader::SkipKey() {
 }
 
 Status Reader::SkipFields(const Schema& schema) {
-  for (size_t i = 0; i < schema.fields.size(); ++i) {
+  for (size_t i = 0; i < schema.names->fields.size(); ++i) {
     if (Status failed = SkipValue()) return failed;
   }
   return std::nullopt;
@@ -703,7 +729,7 @@ Status Reader::SkipTypedArray() {
   if (!count) return std::move(count.error());
   if (Status failed = CheckFits("typed array", *count, each)) return failed;
   if (*element_tag == kTagStruct) {
-    if (schema->fields.empty()) return std::nullopt;
+    if (schema->names->fields.empty()) return std::nullopt;
     for (uint32_t i = 0; i < *count; ++i) {
       if (Status failed = SkipFields(*schema)) return failed;
     }
@@ -724,9 +750,10 @@ std::unique_ptr<Reader::FieldMap> Reader::BuildFieldMap(const Schema& schema,
                                                         std::span<const FieldName> local) const {
   auto stored = [this](const FieldName& f) { return f.key.empty() && !strict_ ? f.member : f.key; };
   auto map = std::make_unique<FieldMap>();
-  map->slots.reserve(schema.fields.size());
-  SchemaMismatch mismatch{schema.name, {}, {}};
-  for (const std::string& name : schema.fields) {
+  const SchemaNames& names = *schema.names;
+  map->slots.reserve(names.fields.size());
+  SchemaMismatch mismatch{names.name, {}, {}};
+  for (const std::string& name : names.fields) {
     int slot = -1;
     // When two local fields share a name the later one wins.
     for (size_t j = local.size(); j-- > 0;) {
@@ -741,7 +768,7 @@ std::unique_ptr<Reader::FieldMap> Reader::BuildFieldMap(const Schema& schema,
   if (strict_) {
     for (const FieldName& f : local) {
       const std::string_view name = stored(f);
-      if (std::find(schema.fields.begin(), schema.fields.end(), name) == schema.fields.end()) {
+      if (std::find(names.fields.begin(), names.fields.end(), name) == names.fields.end()) {
         mismatch.local_only.emplace_back(name);
       }
     }

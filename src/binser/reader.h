@@ -199,9 +199,14 @@ class Reader final : public PrimitiveReader {
     // other: the slots are 0, 1, 2 ...
     bool in_order = false;
   };
-  struct Schema {
+  struct SchemaNames {
     std::string name;
     std::vector<std::string> fields;
+  };
+  struct Schema {
+    // This reader's own, or those of the reader it was forked from, which
+    // outlives it.
+    const SchemaNames* names = nullptr;
     std::vector<std::unique_ptr<FieldMap>> maps;  // by RecordIndex
   };
   // Consecutive entries [first, last) and their bytes [begin, end).
@@ -341,6 +346,9 @@ class Reader final : public PrimitiveReader {
       target.emplace();
       return DecodeAt(tag, *target);
     } else if constexpr (SharedPtrTraits<T>::value) {
+      if constexpr (std::is_same_v<T, std::shared_ptr<const std::string>>) {
+        if (tag == kTagString) return DecodeSharedText(target);
+      }
       auto fresh = std::make_shared<typename SharedPtrTraits<T>::Element>();
       Status failed = DecodeAt(tag, *fresh);
       target = std::move(fresh);
@@ -406,7 +414,13 @@ class Reader final : public PrimitiveReader {
   Status DecodeText(T& target) {
     auto n = ReadLength("text");
     if (!n) return std::move(n.error());
-    std::string_view bytes(reinterpret_cast<const char*>(Data()), *n);
+    AssignText(target, *n);
+    return std::nullopt;
+  }
+  // Reads the n buffered bytes of a text into `target`.
+  template <class T>
+  void AssignText(T& target, size_t n) {
+    std::string_view bytes(reinterpret_cast<const char*>(Data()), n);
     if constexpr (std::is_same_v<T, std::string>) {
       target.assign(bytes);
     } else if constexpr (TextTraits<T>::value) {
@@ -415,6 +429,20 @@ class Reader final : public PrimitiveReader {
       // Views outlive the reader: they point into process-lifetime storage.
       target = bytes.empty() ? std::string_view() : types::InternBytes(bytes);
     }
+    pos_ += n;
+  }
+
+  // A text shared read-only: the one this reader read last when it has the
+  // same bytes, as the comment of a class and of the members its tags
+  // declare, stored one after another, do.
+  Status DecodeSharedText(std::shared_ptr<const std::string>& target) {
+    auto n = ReadLength("text");
+    if (!n) return std::move(n.error());
+    const std::string_view bytes(reinterpret_cast<const char*>(Data()), *n);
+    if (last_shared_text_ == nullptr || *last_shared_text_ != bytes) {
+      last_shared_text_ = std::make_shared<const std::string>(bytes);
+    }
+    target = last_shared_text_;
     pos_ += *n;
     return std::nullopt;
   }
@@ -614,6 +642,7 @@ class Reader final : public PrimitiveReader {
           return std::nullopt;
         }
       }
+      if (map.in_order) return DecodeFieldsInOrder(*schema, target);
       static constexpr auto kDecoders =
           FieldDecoders<T>(std::make_index_sequence<BindingOf<T>::kFieldCount>{});
       for (size_t i = 0; i < map.slots.size(); ++i) {
@@ -627,6 +656,59 @@ class Reader final : public PrimitiveReader {
       RecordLoaded<T>::Run(target);
       return std::nullopt;
     }
+  }
+
+  // The fields of a record stored in local order, each read as the loop of
+  // DecodeRecordBody reads it, without a call through its table per field.
+  template <class T>
+  Status DecodeFieldsInOrder(const Schema& schema, T& target) {
+    Status failed;
+    size_t field = 0;
+    const bool whole = [&]<size_t... I>(std::index_sequence<I...>) {
+      return (DecodeFieldInOrder<T, I>(target, failed, field) && ...);
+    }
+    (std::make_index_sequence<BindingOf<T>::kFieldCount>{});
+    if (!whole) return WrapField(std::move(*failed), schema, field, false);
+    RecordLoaded<T>::Run(target);
+    return std::nullopt;
+  }
+  template <class T, size_t I>
+  [[gnu::always_inline]] bool DecodeFieldInOrder(T& target, Status& failed, size_t& field) {
+    uint8_t tag;
+    if (pos_ != end_) {
+      tag = data_[pos_++];
+    } else {
+      auto read = ReadByte();
+      if (!read) {
+        failed = std::move(read.error());
+        field = I;
+        return false;
+      }
+      tag = *read;
+    }
+    if (!DecodeFieldBuffered<T, I>(tag, target)) {
+      if (Status f = DecodeFieldUnbuffered<T, I>(tag, target)) {
+        failed = std::move(f);
+        field = I;
+        return false;
+      }
+    }
+    FieldLoaded<T>::Run(target, I);
+    return true;
+  }
+  // DecodeField's two ways: the value whole in the buffered bytes, as most
+  // are, read in line; else its decoder, called.
+  template <class T, size_t I>
+  [[gnu::always_inline]] bool DecodeFieldBuffered(uint8_t tag, T& record) {
+    using Member = std::tuple_element_t<I, std::remove_const_t<decltype(BindingOf<T>::kMembers)>>;
+    if constexpr (!std::is_member_object_pointer_v<Member>) {
+      if (PassEmptyOverEmpty(tag, FieldAt<I>(record))) return true;
+    }
+    return UpdateFieldAt<I>(record, [&](auto& field) { return DecodeBuffered(tag, field); });
+  }
+  template <class T, size_t I>
+  [[gnu::noinline]] Status DecodeFieldUnbuffered(uint8_t tag, T& record) {
+    return UpdateFieldAt<I>(record, [&](auto& field) -> Status { return Decode(tag, field); });
   }
 
   // Whether every field of T is a plain integer member, as in a position.
@@ -661,7 +743,7 @@ class Reader final : public PrimitiveReader {
     return true;
   }
   template <class F>
-  bool IntegerFieldAt(size_t& at, F& field) {
+  [[gnu::always_inline]] bool IntegerFieldAt(size_t& at, F& field) {
     if (at == end_) return false;
     const uint8_t tag = data_[at];
     const size_t left = end_ - at - 1;
@@ -692,10 +774,8 @@ class Reader final : public PrimitiveReader {
 
   template <class T, size_t I>
   static Status DecodeField(Reader& reader, uint8_t tag, T& record) {
-    return UpdateFieldAt<I>(record, [&](auto& field) -> Status {
-      if (reader.DecodeBuffered(tag, field)) return std::nullopt;
-      return reader.Decode(tag, field);
-    });
+    if (reader.DecodeFieldBuffered<T, I>(tag, record)) return std::nullopt;
+    return reader.DecodeFieldUnbuffered<T, I>(tag, record);
   }
 
   // Most fields of a record are a scalar, a text or an empty list or map,
@@ -724,9 +804,10 @@ class Reader final : public PrimitiveReader {
       field = data_[pos_++] != 0;
       return true;
     } else if constexpr (kIsText<F>) {
-      if (tag != kTagString || BufferedLength(left) < 0) return false;
-      // The length is buffered whole: the text cannot fail.
-      (void)DecodeText(field);
+      const int64_t n = tag == kTagString ? BufferedLength(left) : -1;
+      if (n < 0) return false;
+      pos_ += 4;
+      AssignText(field, static_cast<size_t>(n));
       return true;
     } else if constexpr (std::is_same_v<F, std::shared_ptr<const std::string>> ||
                          std::is_same_v<F, std::shared_ptr<std::string>>) {
@@ -738,36 +819,89 @@ class Reader final : public PrimitiveReader {
       return true;
     } else if constexpr (VectorTraits<F>::value) {
       // An empty list leaves the list empty.
-      if (tag == kTagList) {
-        if (BufferedCount(left, 0) != 0) return false;
-        pos_ += 4;
-      } else if (tag == kTagTypedArray) {
-        if (left < 1) return false;
-        const uint8_t element = data_[pos_];
-        size_t at = 1;
-        if (element == kTagStruct) {
-          if (left < 3) return false;
-          uint16_t id;
-          std::memcpy(&id, data_ + pos_ + 1, 2);
-          if (FindSchema(id) == nullptr) return false;
-          at = 3;
-        } else if (MinPayload(element, nullptr) == 0) {
-          return false;
-        }
-        if (BufferedCount(left, at) != 0) return false;
-        pos_ += at + 4;
-      } else {
-        return false;
-      }
+      const int64_t n = BufferedEmpty<F>(tag, left);
+      if (n < 0) return false;
+      pos_ += static_cast<size_t>(n);
       field.clear();
       return true;
     } else if constexpr (TextMapTraits<F>::value) {
       // An empty map adds nothing.
-      if (tag != kTagMap || BufferedCount(left, 0) != 0) return false;
-      pos_ += 4;
+      const int64_t n = BufferedEmpty<F>(tag, left);
+      if (n < 0) return false;
+      pos_ += static_cast<size_t>(n);
       return true;
+    } else if constexpr (OptionalTraits<F>::value) {
+      // A present record of integer fields, as a position, stored in local
+      // order and whole in the buffer.
+      using E = typename OptionalTraits<F>::Element;
+      if constexpr (BoundRecord<E>) {
+        if constexpr (kIntegerFields<E>) return BufferedIntegerRecord(tag, left, field);
+      }
     }
     return false;
+  }
+  // DecodeBuffered's record of integer fields: read as Decode reads it,
+  // nested one deeper.
+  template <class E>
+  bool BufferedIntegerRecord(uint8_t tag, size_t left, std::optional<E>& field) {
+    if (tag != kTagStruct || left < 2 || depth_ + 1 >= kMaxDepth) return false;
+    uint16_t id;
+    std::memcpy(&id, Data(), 2);
+    Schema* schema = FindSchema(id);
+    if (schema == nullptr || !MapFor<E>(*schema).in_order) return false;
+    pos_ += 2;
+    ++depth_;
+    const bool whole = DecodeIntegersBuffered(field.emplace());
+    --depth_;
+    if (!whole) {
+      pos_ -= 2;
+      return false;
+    }
+    RecordLoaded<E>::Run(*field);
+    return true;
+  }
+  // The bytes after the tag of an empty text, list or map for a field of
+  // type F, buffered whole, as DecodeBuffered reads it; -1 for any other
+  // value.
+  template <class F>
+  int64_t BufferedEmpty(uint8_t tag, size_t left) const {
+    if constexpr (kIsText<F>) {
+      return tag == kTagString && BufferedLength(left) == 0 ? 4 : -1;
+    } else if constexpr (VectorTraits<F>::value) {
+      if (tag == kTagList) return BufferedCount(left, 0) == 0 ? 4 : -1;
+      if (tag != kTagTypedArray || left < 1) return -1;
+      const uint8_t element = data_[pos_];
+      size_t at = 1;
+      if (element == kTagStruct) {
+        if (left < 3) return -1;
+        uint16_t id;
+        std::memcpy(&id, data_ + pos_ + 1, 2);
+        if (FindSchema(id) == nullptr) return -1;
+        at = 3;
+      } else if (MinPayload(element, nullptr) == 0) {
+        return -1;
+      }
+      return BufferedCount(left, at) == 0 ? static_cast<int64_t>(at + 4) : -1;
+    } else if constexpr (TextMapTraits<F>::value) {
+      return tag == kTagMap && BufferedCount(left, 0) == 0 ? 4 : -1;
+    } else {
+      return -1;
+    }
+  }
+  // Passes an empty value over a field that reads empty already, as a field
+  // of a record's block does while the record holds none: nothing to write,
+  // so no block is made. False, nothing read, otherwise.
+  template <class F>
+  bool PassEmptyOverEmpty(uint8_t tag, const F& current) {
+    if constexpr (kIsText<F> || VectorTraits<F>::value || TextMapTraits<F>::value) {
+      if (depth_ >= kMaxDepth || !current.empty()) return false;
+      const int64_t n = BufferedEmpty<F>(tag, end_ - pos_);
+      if (n < 0) return false;
+      pos_ += static_cast<size_t>(n);
+      return true;
+    } else {
+      return false;
+    }
   }
   template <class U, class F>
   bool BufferedInteger(size_t left, F& field) {
@@ -820,8 +954,13 @@ class Reader final : public PrimitiveReader {
   size_t capacity_ = kBufferCapacity;
   size_t pos_ = 0;
   size_t end_ = 0;
+  // The schema table read, by ID.
+  std::unordered_map<uint16_t, SchemaNames> names_;
   std::unordered_map<uint16_t, Schema> schemas_;
-  // The entries of schemas_ by ID, null for none: found once per record.
+  // A fork's schemas, its slot for each ID of the reader forked from.
+  std::vector<Schema> fork_schemas_;
+  // The entries of schemas_ or fork_schemas_ by ID, null for none: found
+  // once per record.
   std::vector<Schema*> schema_at_;
   std::vector<int> field_counts_;  // by schema ID; -1 for none
   bool strict_;
@@ -833,6 +972,7 @@ class Reader final : public PrimitiveReader {
   int depth_ = 0;
   std::function<void(size_t)> on_consumed_;
   std::function<void(size_t, size_t)> passing_;
+  std::shared_ptr<const std::string> last_shared_text_;  // see DecodeSharedText
 };
 
 }  // namespace phpq::binser

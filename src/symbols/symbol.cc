@@ -38,9 +38,11 @@ class LastLowered {
 
 SharedText ShareText(std::string_view text) {
   if (!text.empty()) return std::make_shared<const std::string>(text);
-  // Leaked on purpose: Symbols in static storage may outlive it otherwise.
-  static const auto* empty = new SharedText(std::make_shared<const std::string>());
-  return *empty;
+  // Owned by no one, so that copying it touches no count: every Symbol
+  // starts with it, on every thread at once. Leaked on purpose: Symbols in
+  // static storage may outlive it otherwise.
+  static const auto* empty = new std::string();
+  return SharedText(SharedText(), empty);
 }
 
 std::string_view FqcnKey(std::string_view fqcn) {

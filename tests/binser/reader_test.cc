@@ -47,6 +47,14 @@ struct Widths {
   X(i16, "i16")          \
   X(u32, "u32")
 
+struct Spot {
+  std::optional<Pt> at;
+  int32_t after = 0;
+};
+#define SPOT_FIELDS(X) \
+  X(at, "at")          \
+  X(after, "after")
+
 struct Kinds {
   int32_t number = 11;
   std::string text = "kept";
@@ -121,6 +129,7 @@ PHPQ_BINSER_RECORD(testing::Pt, "Pt", PT_FIELDS);
 PHPQ_BINSER_RECORD(testing::Nest, "Nest", NEST_FIELDS);
 PHPQ_BINSER_RECORD(testing::Widths, "Widths", WIDTHS_FIELDS);
 PHPQ_BINSER_RECORD(testing::Kinds, "Kinds", KINDS_FIELDS);
+PHPQ_BINSER_RECORD(testing::Spot, "Spot", SPOT_FIELDS);
 PHPQ_BINSER_RECORD(testing::Bytes, "Bytes", BYTES_FIELDS);
 PHPQ_BINSER_RECORD(testing::Empties, "Empties", EMPTIES_FIELDS);
 PHPQ_BINSER_RECORD(testing::EvolvedOld, "Evolved", EVOLVED_OLD_FIELDS);
@@ -289,6 +298,41 @@ TEST_F(ReaderTest, AnIntegerRecordWithAnotherTagReadsEachFieldAsAlone) {
                                   "06 01 00", "05 01 00"})),
                       w),
             "(no error)");
+}
+
+TEST_F(ReaderTest, AnOptionalIntegerRecordReadsAsEachOfItsFieldsWould) {
+  const std::string schema = Table({Entry(1, "Spot", {"at", "after"}), Entry(2, "Pt", {"x"})});
+  const std::string after = "05 09 00 00 00";
+  const struct {
+    std::string at;
+    std::optional<int32_t> x;  // absent: no record
+    std::string error;
+  } cases[] = {
+      {"0c 02 00 05 07 00 00 00", 7, ""},
+      {"0b", std::nullopt, ""},
+      {Join({"0c 02 00", Text("x")}), 0, ""},  // a text is dropped
+      {"0c 02 00 07 03", 3, ""},
+      {"0c 03 00 05 07 00 00 00", std::nullopt,
+       "binser: field \"at\" of \"Spot\": binser: unknown schema ID 3"},
+      {"0c 02 00 05 07 00", std::nullopt,
+       "binser: field \"at\" of \"Spot\": binser: field \"x\" of \"Pt\": binser: unexpected "
+       "end of input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    Spot spot{Pt{1}, 2};
+    const bool cut = c.error.find("end of input") != std::string::npos;
+    const std::string message =
+        ReadError(Plain(Join({schema, "0c 01 00", c.at, cut ? "" : after})), spot);
+    if (!c.error.empty()) {
+      EXPECT_EQ(message, c.error);
+      continue;
+    }
+    EXPECT_EQ(message, "(no error)");
+    ASSERT_EQ(spot.at.has_value(), c.x.has_value());
+    if (c.x) EXPECT_EQ(spot.at->x, *c.x);
+    EXPECT_EQ(spot.after, 9);
+  }
 }
 
 TEST_F(ReaderTest, NilZeroesANestedRecordMapsAddAndListsReplace) {

@@ -168,6 +168,23 @@ TEST_P(RoundTripTest, SymbolWithEveryFieldSet) {
   EXPECT_EQ(back[0].IdentityKey(), s.IdentityKey());
   EXPECT_EQ(back[0].fqcn_key, s.fqcn_key);
   EXPECT_TRUE(Same(back[1], symbols::Symbol{}));
+  // Read over a Symbol whose block holds texts and lists, the stored empty
+  // ones clear them (maps keep what they hold).
+  symbols::Symbol texts;
+  texts.set_deprecated_detail(std::string("use run()"));
+  texts.mutable_mixins() = {"App\\Mixin"};
+  for (symbols::Symbol over : {texts, one_rare}) {
+    RecordingSink sink;
+    ASSERT_FALSE(WriteStream(sink, symbols::Symbol{}, GetParam(), true));
+    MemorySource source(sink.bytes);
+    ASSERT_FALSE(ReadStream(source, over, true));
+    EXPECT_TRUE(Same(over, symbols::Symbol{}));
+    EXPECT_FALSE(over.rare);
+  }
+  // Every Symbol starts with the one shared empty doc text.
+  ASSERT_NE(back[1].doc, nullptr);
+  EXPECT_EQ(*back[1].doc, "");
+  EXPECT_EQ(back[1].doc.get(), symbols::Symbol{}.doc.get());
   // Shared symbols, as the indexes hold them.
   std::vector<symbols::SymbolPtr> shared =
       RoundTrip(std::vector<symbols::SymbolPtr>{symbols::Share(FullSymbol()), nullptr});
@@ -175,6 +192,20 @@ TEST_P(RoundTripTest, SymbolWithEveryFieldSet) {
   ASSERT_TRUE(shared[0]);
   EXPECT_TRUE(Same(*shared[0], s));
   EXPECT_FALSE(shared[1]);
+}
+
+TEST_P(RoundTripTest, EqualDocTextsOneAfterAnotherReadBackAsOne) {
+  std::vector<symbols::Symbol> symbols(4);
+  symbols[0].doc = symbols::ShareText("/** class */");
+  symbols[1].doc = symbols::ShareText("/** class */");
+  symbols[2].doc = symbols::ShareText("/** method */");
+  symbols[3].doc = symbols::ShareText("/** class */");
+  const std::vector<symbols::Symbol> back = RoundTrip(symbols);
+  ASSERT_EQ(back.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(*back[i].doc, *symbols[i].doc) << i;
+  EXPECT_EQ(back[0].doc, back[1].doc);
+  EXPECT_NE(back[1].doc, back[2].doc);
+  EXPECT_NE(back[2].doc, back[3].doc);
 }
 
 TEST_P(RoundTripTest, EdgesIncludesAndTypes) {

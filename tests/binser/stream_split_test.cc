@@ -370,6 +370,36 @@ TEST(StreamSplitTest, DamageInsideASplitListFailsAsAnInOrderRead) {
   }
 }
 
+TEST(StreamSplitTest, DamagedEmptyListsFailAsAnInOrderRead) {
+  // Empty lists are passed in line while the entries of a split list are
+  // found: each damage to one must give what an in-order read gives.
+  const std::vector<uint8_t> good = Write(MakeBig(40000, 3000), 0);
+  const std::string name = "item-30000";  // its tags are an empty typed array of texts
+  auto it = std::search(good.begin(), good.end(), name.begin(), name.end());
+  ASSERT_NE(it, good.end());
+  const size_t tags = static_cast<size_t>(it - good.begin()) + name.size() + 9;
+  ASSERT_EQ(Hex(std::vector<uint8_t>(good.begin() + tags, good.begin() + tags + 6)),
+            "10 03 00 00 00 00");
+  const struct {
+    size_t at;
+    uint8_t byte;
+  } damages[] = {
+      {1, kTagNil},     // an element tag without a payload
+      {1, kTagStruct},  // elements of a record, its ID read from the count
+      {1, 0x3F},        // an unknown element tag
+      {0, kTagList},    // a list whose count is read from the element tag on
+      {0, kTagMap},     // a map likewise
+      {2, 1},           // one text promised where the next field follows
+      {5, 0xFF},        // a count past the end
+  };
+  for (const auto& damage : damages) {
+    std::vector<uint8_t> bad = good;
+    bad[tags + damage.at] = damage.byte;
+    const auto [split, in_order] = BothReads(bad);
+    EXPECT_EQ(split, in_order) << damage.at << " " << int{damage.byte};
+  }
+}
+
 TEST(StreamSplitTest, CountsThatDisagreeWithTheEntriesReadAsInOrder) {
   // Runs of a split list or map are decoded while its later entries are
   // still being found: a count promising more or fewer entries than follow
