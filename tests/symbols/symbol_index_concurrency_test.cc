@@ -61,7 +61,9 @@ TEST(SymbolIndexConcurrencyTest, ReadersIterateWhileWritersReplaceFiles) {
   std::atomic<size_t> seen{0};
   for (int r = 0; r < 3; ++r) {
     threads.emplace_back([&] {
-      while (!stop.load()) {
+      // At least one round each, however late the thread starts: the
+      // writers may be done by then.
+      do {
         size_t n = 0;
         for (const SymbolPtr& s : index.All()) n += s->fqcn.size();
         for (const SymbolPtr& s : index.SymbolsInNamespace("app")) n += s->name.size();
@@ -73,7 +75,7 @@ TEST(SymbolIndexConcurrencyTest, ReadersIterateWhileWritersReplaceFiles) {
         for (const auto& [key, counts] : index.SnapshotUsageCounts()) n += counts.type_refs;
         n += index.EdgesTo("App\\C1").size();
         seen += n;
-      }
+      } while (!stop.load());
     });
   }
   threads[0].join();
