@@ -108,6 +108,16 @@ class FrameCompressor {
 // uncompressed bytes held stay bounded; only the compressed frames are
 // kept, in order, until the schema table, which is known only at the end,
 // has gone before them.
+// The bytes `frames` hold once decompressed.
+uint64_t ContentOf(const std::vector<std::vector<uint8_t>>& frames) {
+  uint64_t bytes = 0;
+  // Every frame is ours and declares its size.
+  for (const std::vector<uint8_t>& frame : frames) {
+    bytes += ZSTD_getFrameContentSize(frame.data(), frame.size());
+  }
+  return bytes;
+}
+
 class FrameSink final : public ByteSink {
  public:
   static constexpr size_t kChunkSize = size_t{1} << 20;
@@ -172,11 +182,8 @@ class FrameSink final : public ByteSink {
     }
     std::lock_guard lock(mu_);
     if (error_) return base::Fail(*error_);
-    for (std::vector<uint8_t>& frame : made) {
-      // Every frame is ours and declares its size.
-      taken_ += ZSTD_getFrameContentSize(frame.data(), frame.size());
-      frames_.push_back(std::move(frame));
-    }
+    taken_ += ContentOf(made);
+    for (std::vector<uint8_t>& frame : made) frames_.push_back(std::move(frame));
     made.clear();
     return true;
   }
@@ -355,14 +362,7 @@ Status WriteStreamTrailer(ByteSink& sink, std::span<const uint8_t> bytes) {
   return Emit(sink, bytes);
 }
 
-uint64_t ContentBytes(const StreamPart& part) {
-  uint64_t bytes = 0;
-  // Every frame is ours and declares its size.
-  for (const std::vector<uint8_t>& frame : part.frames) {
-    bytes += ZSTD_getFrameContentSize(frame.data(), frame.size());
-  }
-  return bytes;
-}
+uint64_t ContentBytes(const StreamPart& part) { return ContentOf(part.frames); }
 
 base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
                                           const std::function<Status(Writer&)>& encode,
