@@ -161,6 +161,8 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   // idle bound (open files keep their graphs; a dropped one is built again
   // when asked for) and the freed pages back to the system.
   void ReleasePassMemory();
+  // Keeps `leftover` until the first pass's last trim frees it (pass_leftovers_).
+  void LeaveForPassTrim(std::shared_ptr<const void> leftover);
   // The cached file list when no directory changed and every file exists.
   static std::optional<discovery::ScanResult> CheckCachedTree(const typecache::FileTimes& files,
                                                               const typecache::FileTimes& dirs);

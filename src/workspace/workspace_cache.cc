@@ -377,9 +377,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       SymbolList symbols;
       decltype(by_file) runs;
     };
-    auto spent = std::make_shared<const Spent>(Spent{std::move(symbols), std::move(by_file)});
-    std::lock_guard lock(save_mu_);
-    pass_leftovers_.push_back(std::move(spent));
+    LeaveForPassTrim(std::make_shared<const Spent>(Spent{std::move(symbols), std::move(by_file)}));
   }
   include_graph.join();
   return std::nullopt;
@@ -586,9 +584,7 @@ std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
     if (!cache_files_ || outcome.up_to_date) {
       // The file list is done with: it goes with the pass's leftovers.
       if (outcome.scan) {
-        std::lock_guard lock(save_mu_);
-        pass_leftovers_.push_back(
-            std::make_shared<const discovery::ScanResult>(std::move(*outcome.scan)));
+        LeaveForPassTrim(std::make_shared<const discovery::ScanResult>(std::move(*outcome.scan)));
       }
       return;
     }

@@ -217,8 +217,9 @@ std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache:
       const size_t first = (run - file_runs) * kRun;
       for (size_t i = first; i < std::min(checked_dirs.size(), first + kRun); ++i) {
         const std::optional<int64_t> time = StatTime(*checked_dirs[i].first, true);
-        if (!time || *time != checked_dirs[i].second)
+        if (!time || *time != checked_dirs[i].second) {
           changed.store(true, std::memory_order_relaxed);
+        }
       }
       return;
     }
@@ -287,11 +288,13 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
   const auto is_current = [&kept](std::string_view path) { return kept.contains(path); };
   std::vector<std::string> removed_list;
   std::vector<std::shared_ptr<const infer::FlowScope>> dropped;
-  // Each part prunes a map or an index of its own, beside the others; the
-  // workspace's maps under the lock held here.
-  std::unique_lock lock(mu_);
-  const std::shared_ptr<includes::IncludeGraph> graph = includes_;
-  binser::RunParallel(8, [&](size_t part) {
+  std::shared_ptr<includes::IncludeGraph> graph;
+  {
+    std::shared_lock lock(mu_);
+    graph = includes_;
+  }
+  // Each part prunes an index or a map of its own, beside the others.
+  binser::RunParallel(4, [&](size_t part) {
     switch (part) {
       case 0: {
         std::vector<std::string_view> declaring;
@@ -317,28 +320,6 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
         }
         break;
       case 2:
-        std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });
-        break;
-      case 3:
-        for (auto it = flow_scopes_.begin(); it != flow_scopes_.end();) {
-          if (is_current(it->first)) {
-            ++it;
-            continue;
-          }
-          dropped.push_back(std::move(it->second));
-          it = flow_scopes_.erase(it);
-        }
-        break;
-      case 4:
-        std::erase_if(todos_, [&](const auto& e) { return !is_current(e.first); });
-        break;
-      case 5:
-        std::erase_if(diagnostics_, [&](const auto& e) { return !is_current(e.first); });
-        break;
-      case 6:
-        std::erase_if(indexed_times_, [&](const auto& e) { return !is_current(e.first); });
-        break;
-      case 7:
         if (graph) {
           std::vector<std::string> gone;
           graph->ForEach([&](const std::string& path, const includes::IncludeInfo&) {
@@ -348,10 +329,45 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
           for (const std::string& path : gone) graph->Remove(path);
         }
         break;
+      case 3: {
+        // The workspace's own maps, under its lock, each on a thread.
+        std::unique_lock lock(mu_);
+        binser::RunParallel(5, [&](size_t map) {
+          switch (map) {
+            case 0:
+              std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });
+              break;
+            case 1:
+              for (auto it = flow_scopes_.begin(); it != flow_scopes_.end();) {
+                if (is_current(it->first)) {
+                  ++it;
+                  continue;
+                }
+                dropped.push_back(std::move(it->second));
+                it = flow_scopes_.erase(it);
+              }
+              break;
+            case 2:
+              std::erase_if(todos_, [&](const auto& e) { return !is_current(e.first); });
+              break;
+            case 3:
+              std::erase_if(diagnostics_, [&](const auto& e) { return !is_current(e.first); });
+              break;
+            case 4:
+              std::erase_if(indexed_times_, [&](const auto& e) { return !is_current(e.first); });
+              break;
+          }
+        });
+        break;
+      }
     }
   });
-  lock.unlock();
   return removed_list;
+}
+
+void Workspace::LeaveForPassTrim(std::shared_ptr<const void> leftover) {
+  std::lock_guard lock(save_mu_);
+  pass_leftovers_.push_back(std::move(leftover));
 }
 
 void Workspace::ReleasePassMemory() {
@@ -826,11 +842,9 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   // The skeletons go with the pass's last trim, after the save, and so do
   // the manifest's and the disk's file times.
   if (pass_memory_release_due_) {
-    std::lock_guard lock(save_mu_);
-    pass_leftovers_.push_back(std::make_shared<const IncludeSkeletons>(std::move(skeletons)));
-    pass_leftovers_.push_back(
-        std::make_shared<const typecache::CacheManifest>(std::move(manifest)));
-    pass_leftovers_.push_back(std::make_shared<const typecache::FileTimes>(std::move(current)));
+    LeaveForPassTrim(std::make_shared<const IncludeSkeletons>(std::move(skeletons)));
+    LeaveForPassTrim(std::make_shared<const typecache::CacheManifest>(std::move(manifest)));
+    LeaveForPassTrim(std::make_shared<const typecache::FileTimes>(std::move(current)));
   }
 
   SetAffectedFiles(IncluderClosure(include_seed));
