@@ -158,34 +158,72 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>&
 
   std::mutex mu;
   std::condition_variable ready;
-  std::vector<Run> runs;  // guarded by mu, as are next and done
+  // Guarded by mu, as are the counts below.
+  std::vector<Run> runs;
+  std::vector<bool> decoded;  // per run
   size_t next = 0;
+  size_t given_back = 0;  // the runs before it all decoded, their bytes done with
   bool done = false;
+  Status failure;  // the first, for a collection whose bytes partly went
   std::atomic<bool> failed{false};
+  // The bytes of the runs decoded from the start go while the rest are
+  // still decoded, so a large collection's pages are used again for the
+  // bytes after it instead of fresh ones.
+  std::mutex give_back_mu;
+  size_t handed = 0;  // guarded by give_back_mu
+  auto decoded_run = [&](size_t index) {
+    size_t upto = 0;
+    {
+      std::lock_guard lock(mu);
+      decoded[index] = true;
+      if (failed.load()) return;
+      size_t first = given_back;
+      while (given_back < runs.size() && decoded[given_back]) ++given_back;
+      if (given_back == first) return;
+      upto = runs[given_back - 1].end;
+    }
+    std::lock_guard lock(give_back_mu);
+    if (upto <= handed) return;
+    handed = upto;
+    on_consumed_(upto);
+  };
+  auto fail = [&](Status why) {
+    std::lock_guard lock(mu);
+    if (!failure) failure = std::move(why);
+    failed.store(true);
+  };
   auto work = [&] {
     for (;;) {
       Run run;
+      size_t index = 0;
       {
         std::unique_lock lock(mu);
         ready.wait(lock, [&] { return next < runs.size() || done; });
         if (next == runs.size()) return;
-        run = runs[next++];
+        index = next++;
+        run = runs[index];
       }
       if (failed.load(std::memory_order_relaxed)) continue;
       Reader fork = Fork(run.begin, run.end, depth);
       // A run must read exactly its own bytes.
-      if (decode(fork, run) || fork.pos_ != fork.end_) failed.store(true);
+      if (Status why = decode(fork, run)) {
+        fail(std::move(why));
+      } else if (fork.pos_ != fork.end_) {
+        fail(Invalid("binser: an entry decodes to another length than it skips"));
+      } else if (on_consumed_) {
+        decoded_run(index);
+      }
     }
   };
   auto add = [&](const Run& run) {
     {
       std::lock_guard lock(mu);
       runs.push_back(run);
+      decoded.push_back(false);
     }
     ready.notify_one();
   };
 
-  bool scanned = true;
   {
     std::vector<std::jthread> helpers;
     helpers.reserve(threads - 1);
@@ -201,8 +239,9 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>&
     };
     for (size_t i = 0; i < ends.size(); ++i) passed(i, ends[i]);
     for (size_t i = ends.size(); i < count; ++i) {
-      if (failed.load(std::memory_order_relaxed) || skip(*this)) {
-        scanned = false;
+      if (failed.load(std::memory_order_relaxed)) break;
+      if (Status why = skip(*this)) {
+        fail(std::move(why));
         break;
       }
       passed(i, pos_);
@@ -214,10 +253,19 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>&
     ready.notify_all();
     work();
   }
-  return scanned && !failed.load();
+  if (!failed.load()) return true;
+  // The entries cannot be read again in order once some of their bytes
+  // are gone: the failure stands for every read after it.
+  if (given_back > 0) {
+    pos_ = end_ = start;
+    total_ = start;
+    broken_ = std::move(failure);
+  }
+  return false;
 }
 
 Status Reader::Fill(size_t n) {
+  if (broken_) return *broken_;
   if (n > Left()) return EndOfInput();
   if (in_memory_) {
     if (!await_) return EndOfInput();

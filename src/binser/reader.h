@@ -118,7 +118,9 @@ class Reader final : public PrimitiveReader {
   // False when it did not run (not parallel, little data, an entry skip
   // could not pass) or a decode failed: the reader is then where it was,
   // and the caller decodes the entries itself, in order, which gives the
-  // error of a failure.
+  // error of a failure. Once the bytes of the first entries were given back
+  // (SetOnConsumed), a failure instead stays the reader's: every read after
+  // it fails with it.
   template <class Skip, class Prepare, class DecodeRun>
   bool DecodeSplit(uint32_t count, size_t slot_bytes, Skip skip, Prepare prepare,
                    DecodeRun decode) {
@@ -129,7 +131,7 @@ class Reader final : public PrimitiveReader {
     };
     if (uint64_t{count} * slot_bytes <= Left()) {
       if (!ScanAndDecode(count, skip, prepare, decode_run)) {
-        pos_ = start;
+        if (!broken_) pos_ = start;
         return false;
       }
       if (on_consumed_) on_consumed_(pos_);
@@ -180,9 +182,12 @@ class Reader final : public PrimitiveReader {
   // them need not arrive. Nothing is consumed; a read of them finds zeros.
   void WillPass(uint64_t from, uint64_t to);
 
-  // Called with the position after each collection decoded by DecodeSplit:
+  // Called with the position after each collection decoded by DecodeSplit,
+  // and while one is decoded, after its entries decoded from its start:
   // decoders copy what they keep, so no byte before it is read again and
-  // the owner of the bytes may give their memory back. Forks do not call it.
+  // the owner of the bytes may give their memory back. Calls come from
+  // several threads, one at a time, each further than the last. Forks do
+  // not call it.
   void SetOnConsumed(std::function<void(size_t)> on_consumed) {
     on_consumed_ = std::move(on_consumed);
   }
@@ -971,6 +976,9 @@ class Reader final : public PrimitiveReader {
   bool parallel_ = false;
   int depth_ = 0;
   std::function<void(size_t)> on_consumed_;
+  // A collection decoded on several threads failed after the bytes of its
+  // first entries went: every read fails with its failure.
+  Status broken_;
   std::function<void(size_t, size_t)> passing_;
   std::shared_ptr<const std::string> last_shared_text_;  // see DecodeSharedText
 };

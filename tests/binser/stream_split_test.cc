@@ -400,6 +400,58 @@ TEST(StreamSplitTest, DamagedEmptyListsFailAsAnInOrderRead) {
   }
 }
 
+// Reads a plain stream's body from a copy whose bytes are zeroed as the
+// reader says it is done with them, as the pages of a decompressed body are
+// given back; `consumed` gets every position it says so with.
+Status ReadGivingBack(const std::vector<uint8_t>& plain, Big& into, std::vector<size_t>& consumed) {
+  std::vector<uint8_t> body(plain.begin() + kHeaderSize, plain.end());
+  Reader r(body, true);
+  r.SetParallel(true);
+  size_t zeroed = 0;
+  r.SetOnConsumed([&](size_t upto) {
+    consumed.push_back(upto);
+    if (upto > zeroed) std::fill(body.begin() + zeroed, body.begin() + upto, 0);
+    zeroed = std::max(zeroed, upto);
+  });
+  if (Status failed = r.ReadSchemaTable()) return failed;
+  return r.ReadInto(into);
+}
+
+TEST(StreamSplitTest, EntriesDecodedOnSeveralThreadsAreDoneWithAsTheyGo) {
+  const Big big = MakeBig(40000, 3000, 40);
+  const std::vector<uint8_t> good = Write(big, 0);
+  const auto body_at = [&](std::string_view text) {
+    return static_cast<size_t>(std::search(good.begin(), good.end(), text.begin(), text.end()) -
+                               good.begin()) -
+           kHeaderSize;
+  };
+  const size_t list_end = body_at("item-39999");
+  // The bytes of a split list's first entries are done with while later
+  // ones are still decoded, and never read again: the values are whole.
+  {
+    Big back;
+    std::vector<size_t> consumed;
+    Status failed = ReadGivingBack(good, back, consumed);
+    ASSERT_FALSE(failed) << failed->message;
+    ExpectSame(back, big);
+    ASSERT_FALSE(consumed.empty());
+    EXPECT_LT(consumed.front(), list_end);
+    EXPECT_TRUE(std::is_sorted(consumed.begin(), consumed.end()));
+  }
+  // Damage late in the list, once earlier entries may be gone, fails the
+  // read with what the damage is, not with what is left of the bytes.
+  for (const std::string name : {"item-39990", "item-30000"}) {
+    std::vector<uint8_t> bad = good;
+    const size_t at = kHeaderSize + body_at(name);
+    bad[at - 5] = 0x55;  // an unknown tag for the item's name
+    Big back;
+    std::vector<size_t> consumed;
+    Status failed = ReadGivingBack(bad, back, consumed);
+    ASSERT_TRUE(failed) << name;
+    EXPECT_NE(failed->message.find("unknown tag 0x55"), std::string::npos) << failed->message;
+  }
+}
+
 TEST(StreamSplitTest, CountsThatDisagreeWithTheEntriesReadAsInOrder) {
   // Runs of a split list or map are decoded while its later entries are
   // still being found: a count promising more or fewer entries than follow
