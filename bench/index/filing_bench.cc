@@ -87,7 +87,8 @@ int main(int argc, char** argv) {
   hooks.symbols = [&](symbols::SymbolList list) { symbols = std::move(list); };
   hooks.edges = [&](typecache::LoadedEdgeMap map) { edges = std::move(map); };
   hooks.scopes = [](typecache::ScopeTreeMap) {};
-  hooks.scopes_replaced = [] {};
+  hooks.deps = [](typecache::IncludeRecordMap) {};
+  hooks.auxiliary_applied = [] {};
   hooks.proceed = [] { return true; };
   auto loaded = files.LoadSnapshotForIndex(typecache::CacheStore::kIdleCapacity, &hooks);
   if (!loaded || !*loaded) {

@@ -459,7 +459,7 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
     return LoadedFormOf(std::move(snapshot));
   }
   snapshot.scopes = std::move(aux.scopes);
-  if (hooks != nullptr && hooks->scopes_replaced) hooks->scopes_replaced();
+  if (hooks != nullptr && hooks->auxiliary_applied) hooks->auxiliary_applied();
   snapshot.deps = std::move(aux.deps);
   snapshot.todos = std::move(aux.todos);
   snapshot.diagnostics = std::move(aux.diagnostics);

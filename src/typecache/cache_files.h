@@ -22,13 +22,14 @@ inline constexpr char kAuxiliaryFile[] = "auxiliary.bin";
 
 using Status = std::optional<base::Error>;
 
-// Where a load for the index hands on the symbols, the edges and the scope
-// trees as soon as each is read, while the rest still decodes; the snapshot
-// it returns then holds none of them. A hook is called again when the
-// stream holds its part again (a damaged one) or is read twice; the part is
-// then that of the last call. Symbols and edges with a nil entry are not
-// handed on: the load fails. When the auxiliary file's trees replace the
-// snapshot's, scopes_replaced is called and the snapshot holds those.
+// Where a load for the index hands on the symbols, the edges, the scope
+// trees and the include records as soon as each is read, while the rest
+// still decodes; the snapshot it returns then holds none of them. A hook is
+// called again when the stream holds its part again (a damaged one) or is
+// read twice; the part is then that of the last call. Symbols and edges
+// with a nil entry are not handed on: the load fails. When the auxiliary
+// file's parts replace the snapshot's, auxiliary_applied is called and the
+// snapshot holds those.
 // `proceed`, when set, is asked before a part is handed on and before a
 // failure to read the snapshot is dealt with (decoding goes on meanwhile):
 // false hands nothing on, leaves the cache files as they are, and the load
@@ -37,7 +38,8 @@ struct SnapshotLoadHooks {
   std::function<void(SymbolList)> symbols;
   std::function<void(LoadedEdgeMap)> edges;
   std::function<void(ScopeTreeMap)> scopes;
-  std::function<void()> scopes_replaced;
+  std::function<void(IncludeRecordMap)> deps;
+  std::function<void()> auxiliary_applied;
   std::function<bool()> proceed;
 };
 

@@ -95,6 +95,8 @@ void FieldLoaded<typecache::StoredSnapshotForIndex>::Run(
     hooks->edges(std::exchange(snapshot.edges, {}));
   } else if (index == typecache::kSnapshotScopesField && hooks->scopes && snapshot.scopes.trees) {
     hooks->scopes(std::move(*std::exchange(snapshot.scopes.trees, std::nullopt)));
+  } else if (index == typecache::kSnapshotDepsField && hooks->deps && snapshot.deps.records) {
+    hooks->deps(std::move(*std::exchange(snapshot.deps.records, std::nullopt)));
   }
 }
 

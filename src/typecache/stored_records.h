@@ -49,7 +49,8 @@ struct SnapshotLoadHooks;
 
 // The snapshot as a load for the symbol index reads it: the same stored
 // record, its edges straight in the index's form. With hooks, the symbols,
-// the edges and the scope trees are handed to them as each is read.
+// the edges, the scope trees and the include records are handed to them as
+// each is read.
 struct StoredSnapshotForIndex {
   uint64_t generation = 0;
   SymbolList symbols;
@@ -65,6 +66,7 @@ struct StoredSnapshotForIndex {
 inline constexpr size_t kSnapshotSymbolsField = 1;
 inline constexpr size_t kSnapshotEdgesField = 2;
 inline constexpr size_t kSnapshotScopesField = 4;
+inline constexpr size_t kSnapshotDepsField = 5;
 
 struct StoredAuxiliary {
   uint64_t generation = 0;

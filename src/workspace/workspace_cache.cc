@@ -159,13 +159,21 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   size_t symbol_parts = 0;
   size_t edge_parts = 0;
   size_t scope_parts = 0;
-  bool scopes_replaced = false;
+  size_t deps_parts = 0;
+  bool auxiliary_applied = false;
   typecache::ScopeTreeMap hooked_trees;
   std::jthread add_symbols;
   std::jthread file_symbols;
   std::jthread file_edges;
   // Waits for file_symbols: by_file is whole when it ends.
   std::jthread attach_trees;
+  // Builds the include graph, which takes longest, beside the rest.
+  std::jthread include_graph;
+  const auto build_include_graph = [&](typecache::IncludeRecordMap deps) {
+    include_graph = std::jthread([this, deps = std::move(deps)]() mutable {
+      if (!deps.empty()) Includes()->ReplaceAll(std::move(deps));
+    });
+  };
   const auto take_symbols = [&](SymbolList list) {
     if (symbol_parts++ > 0) return;
     symbols = std::move(list);
@@ -209,7 +217,15 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       attach(hooked_trees, of_file);
     });
   };
-  hooks.scopes_replaced = [&] { scopes_replaced = true; };
+  // Only into a graph no one has changed: emptying it again is then all
+  // the undoing.
+  if (early && Includes()->Generation() == 0) {
+    hooks.deps = [&](typecache::IncludeRecordMap deps) {
+      if (deps_parts++ > 0) return;
+      build_include_graph(std::move(deps));
+    };
+  }
+  hooks.auxiliary_applied = [&] { auxiliary_applied = true; };
   hooks.proceed = manifest_usable;
   // After the load: by_file is whole, and so are the trees attached early.
   const auto join_file_symbols = [&] {
@@ -221,23 +237,25 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   };
   const auto undo_early = [&] {
     join_file_symbols();
-    for (std::jthread* t : {&add_symbols, &file_edges}) {
+    for (std::jthread* t : {&add_symbols, &file_edges, &include_graph}) {
       if (t->joinable()) t->join();
     }
     if (symbol_parts + edge_parts > 0) symbols_->Clear();
+    if (deps_parts > 0) Includes()->ReplaceAll({});
     symbols.clear();
     by_file.clear();
     scopes.clear();
     hooked_trees.clear();
-    symbol_parts = edge_parts = scope_parts = 0;
-    scopes_replaced = false;
+    symbol_parts = edge_parts = scope_parts = deps_parts = 0;
+    auxiliary_applied = false;
   };
   auto loaded = cache_files_->LoadSnapshotForIndex(graphs_built, early ? &hooks : nullptr);
   if (!manifest_usable()) {
     undo_early();
     return unusable();
   }
-  if (loaded && *loaded && (symbol_parts > 1 || edge_parts > 1 || scope_parts > 1)) {
+  if (loaded && *loaded &&
+      (symbol_parts > 1 || edge_parts > 1 || scope_parts > 1 || deps_parts > 1)) {
     // Read twice, or a part stored twice: read again, to the letter.
     undo_early();
     loaded = cache_files_->LoadSnapshotForIndex(graphs_built);
@@ -260,7 +278,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     snapshot.prepared_edges = {};
   }
   // The trees attached early hold unless the auxiliary file's replaced them.
-  const bool early_scopes = scope_parts == 1 && !scopes_replaced;
+  const bool early_scopes = scope_parts == 1 && !auxiliary_applied;
   const bool attached_early = attach_trees.joinable();
   Log().info(
       "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
@@ -271,10 +289,17 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // In path order, as the load checked.
   const std::vector<std::string> unbuilt_graphs = std::move(snapshot.unbuilt_graphs);
 
-  // The include graph takes longest to build, and nothing below needs it.
-  std::jthread include_graph([this, deps = std::exchange(snapshot.deps, {})]() mutable {
-    if (!deps.empty()) Includes()->ReplaceAll(std::move(deps));
-  });
+  // Nothing below needs the include graph. The snapshot's records went in
+  // as they were read unless the auxiliary file's replace them, and then
+  // those replace them in the graph too, whether or not there are any.
+  if (deps_parts == 0) {
+    build_include_graph(std::exchange(snapshot.deps, {}));
+  } else if (auxiliary_applied) {
+    include_graph.join();
+    include_graph = std::jthread([this, deps = std::exchange(snapshot.deps, {})]() mutable {
+      Includes()->ReplaceAll(std::move(deps));
+    });
+  }
   // The files the snapshot covers are counted once its Symbols, edges and
   // graphs are in (parts 0 to 2), beside the rest.
   std::latch filed(3);

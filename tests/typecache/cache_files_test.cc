@@ -339,7 +339,7 @@ TEST_F(CacheFilesTest, HookedScopeTreesYieldToTheAuxiliaryFiles) {
     hooks.scopes = [&](ScopeTreeMap trees) {
       for (const auto& [path, tree] : trees) hooked.push_back(path);
     };
-    hooks.scopes_replaced = [&] { replaced = true; };
+    hooks.auxiliary_applied = [&] { replaced = true; };
     auto loaded = files.LoadSnapshotForIndex(std::nullopt, &hooks);
     ASSERT_TRUE(loaded && *loaded);
     EXPECT_EQ(hooked, std::vector<std::string>{"/p/a.php"});

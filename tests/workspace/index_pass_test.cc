@@ -26,6 +26,16 @@ namespace {
 namespace fs = std::filesystem;
 using V = std::vector<std::string>;
 
+// The paths the include graph holds records of.
+V RecordedPaths(const includes::IncludeGraph& graph) {
+  V paths;
+  graph.ForEach([&](const std::string& path, const includes::IncludeInfo&) {
+    paths.push_back(path);
+    return true;
+  });
+  return paths;
+}
+
 class IndexPassTest : public ::testing::Test {
  protected:
   IndexPassTest() {
@@ -273,9 +283,10 @@ TEST_F(IndexPassTest, DeletedFileGoesWithItsTodosAndItsIncludersAreAffected) {
   EXPECT_NE(std::find(affected.begin(), affected.end(), Path("b.php")), affected.end());
 }
 
-// The index takes the symbols and edges while the rest of the snapshot is
-// still read: a snapshot that fails after them leaves the index empty, as if
-// nothing had been read, and the pass indexes everything.
+// The index takes the symbols and edges, and the include graph the
+// records, while the rest of the snapshot is still read: a snapshot that
+// fails after them leaves both empty, as if nothing had been read, and the
+// pass indexes everything.
 TEST_F(IndexPassTest, SnapshotFailingAfterItsEdgesLeavesTheIndexEmpty) {
   auto first = Indexed();
   const typecache::CacheFiles files = *first->CacheFiles();
@@ -288,6 +299,7 @@ TEST_F(IndexPassTest, SnapshotFailingAfterItsEdgesLeavesTheIndexEmpty) {
   EXPECT_EQ(plain->Symbols().Len(), first->Symbols().Len());
   EXPECT_EQ(plain->Symbols().EdgeCount(), first->Symbols().EdgeCount());
   EXPECT_EQ(plain->EdgesTo("A").size(), first->EdgesTo("A").size());
+  EXPECT_EQ(RecordedPaths(*plain->Includes()), RecordedPaths(*first->Includes()));
 
   fs::resize_file(files.SnapshotPath(), fs::file_size(files.SnapshotPath()) - 1);
   ::testing::internal::CaptureStderr();
@@ -299,6 +311,7 @@ TEST_F(IndexPassTest, SnapshotFailingAfterItsEdgesLeavesTheIndexEmpty) {
   EXPECT_EQ(cut->Symbols().Len(), 0u);
   EXPECT_EQ(cut->Symbols().EdgeCount(), 0u);
   EXPECT_EQ(cut->LookupSymbol("N\\C"), nullptr);
+  EXPECT_TRUE(RecordedPaths(*cut->Includes()).empty());
   EXPECT_FALSE(cut->EnsureIndexed({}));
   cut->ReferencesDone()->Wait();
   EXPECT_EQ(cut->LastPassCounts().parsed, 4u);
@@ -354,20 +367,29 @@ TEST_F(IndexPassTest, ManifestOfAnotherSchemaLeavesTheSnapshotUnloaded) {
   fs::remove(files.ManifestPath());
 }
 
-// The snapshot's trees get their Symbols while the rest is read; the
-// auxiliary file's trees still replace them, and get theirs.
+// The snapshot's trees get their Symbols, and its include records go into
+// the graph, while the rest is read; the auxiliary file's trees and records
+// still replace them, even when it has no records.
 TEST_F(IndexPassTest, AuxiliaryScopeTreesReplaceTheSnapshotsAtAWarmStart) {
   auto first = Indexed();
+  const V all = {Path("a.php"), Path("b.php"), Path("lib.php"), Path("sub/c.php")};
+  EXPECT_EQ(RecordedPaths(*Open()->Includes()), all);
   const typecache::CacheFiles files = *first->CacheFiles();
   auto snapshot = files.LoadSnapshot();
   ASSERT_TRUE(snapshot && *snapshot);
   typecache::ScopeTreeMap newer{{Path("sub/c.php"), (*snapshot)->scopes.at(Path("sub/c.php"))}};
-  ASSERT_FALSE(files.SaveAuxiliary(&newer, includes::IncludeGraph{}, {}, {}));
-  auto warm = Open();
-  EXPECT_EQ(warm->ScopeAt(Path("lib.php"), 10), nullptr);
-  auto scope = warm->ScopeAt(Path("sub/c.php"), 40);
-  ASSERT_NE(scope, nullptr);
-  EXPECT_NE(scope->Resolve("C"), nullptr);
+  for (const bool with_records : {false, true}) {
+    SCOPED_TRACE(with_records);
+    includes::IncludeGraph records;
+    if (with_records) records.Update(*first->Includes()->Get(Path("lib.php")));
+    ASSERT_FALSE(files.SaveAuxiliary(&newer, records, {}, {}));
+    auto warm = Open();
+    EXPECT_EQ(warm->ScopeAt(Path("lib.php"), 10), nullptr);
+    auto scope = warm->ScopeAt(Path("sub/c.php"), 40);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_NE(scope->Resolve("C"), nullptr);
+    EXPECT_EQ(RecordedPaths(*warm->Includes()), with_records ? V{Path("lib.php")} : V{});
+  }
 }
 
 // Saves write each file's Symbols side by side; in a snapshot where they
