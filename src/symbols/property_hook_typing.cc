@@ -96,7 +96,7 @@ void TypePropertyHookBodies(std::string_view file, const ast::Node* root, const 
                             SymbolIndex* index) {
   if (root == nullptr || typer == nullptr || index == nullptr) return;
   HookTypes types;
-  HookWalk{typer, &types}.Statement(root);
+  HookWalk{typer, &types, {}, {}}.Statement(root);
   if (types.empty()) return;
   bool changed = false;
   std::vector<SymbolPtr> symbols = index->SymbolsOfFile(file);

@@ -263,7 +263,8 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
       GraphsApart apart{static_cast<uint32_t>(count),
                         {},
                         binser::ContentBytes(graphs->passable),
-                        passable < count ? graphs->graphs[passable].path : std::string()};
+                        passable < count ? graphs->graphs[passable].path : std::string(),
+                        std::nullopt};
       apart.paths.reserve(passable);
       for (size_t i = 0; i < passable; ++i) apart.paths.push_back(graphs->graphs[i].path);
       graphs_apart = std::move(apart);
