@@ -102,12 +102,6 @@ class FrameCompressor {
   size_t room_size_ = 0;
 };
 
-// Cuts the body into chunks of equal size, each compressed into a frame of
-// its own (so reading can decompress them side by side), by worker threads
-// while the encoding goes on. At most a few chunks per worker wait, so the
-// uncompressed bytes held stay bounded; only the compressed frames are
-// kept, in order, until the schema table, which is known only at the end,
-// has gone before them.
 // The bytes `frames` hold once decompressed.
 uint64_t ContentOf(const std::vector<std::vector<uint8_t>>& frames) {
   uint64_t bytes = 0;
@@ -118,6 +112,12 @@ uint64_t ContentOf(const std::vector<std::vector<uint8_t>>& frames) {
   return bytes;
 }
 
+// Cuts the body into chunks of equal size, each compressed into a frame of
+// its own (so reading can decompress them side by side), by worker threads
+// while the encoding goes on. At most a few chunks per worker wait, so the
+// uncompressed bytes held stay bounded; only the compressed frames are
+// kept, in order, until the schema table, which is known only at the end,
+// has gone before them.
 class FrameSink final : public ByteSink {
  public:
   static constexpr size_t kChunkSize = size_t{1} << 20;

@@ -167,11 +167,12 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   std::jthread file_edges;
   // Waits for file_symbols: by_file is whole when it ends.
   std::jthread attach_trees;
-  // Builds the include graph, which takes longest, beside the rest.
+  // Builds the include graph, which takes longest, beside the rest; when
+  // `replacing` records that went in before, even with none.
   std::jthread include_graph;
-  const auto build_include_graph = [&](typecache::IncludeRecordMap deps) {
-    include_graph = std::jthread([this, deps = std::move(deps)]() mutable {
-      if (!deps.empty()) Includes()->ReplaceAll(std::move(deps));
+  const auto build_include_graph = [&](typecache::IncludeRecordMap deps, bool replacing) {
+    include_graph = std::jthread([this, deps = std::move(deps), replacing]() mutable {
+      if (replacing || !deps.empty()) Includes()->ReplaceAll(std::move(deps));
     });
   };
   const auto take_symbols = [&](SymbolList list) {
@@ -222,7 +223,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   if (early && Includes()->Generation() == 0) {
     hooks.deps = [&](typecache::IncludeRecordMap deps) {
       if (deps_parts++ > 0) return;
-      build_include_graph(std::move(deps));
+      build_include_graph(std::move(deps), false);
     };
   }
   hooks.auxiliary_applied = [&] { auxiliary_applied = true; };
@@ -292,13 +293,9 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // Nothing below needs the include graph. The snapshot's records went in
   // as they were read unless the auxiliary file's replace them, and then
   // those replace them in the graph too, whether or not there are any.
-  if (deps_parts == 0) {
-    build_include_graph(std::exchange(snapshot.deps, {}));
-  } else if (auxiliary_applied) {
-    include_graph.join();
-    include_graph = std::jthread([this, deps = std::exchange(snapshot.deps, {})]() mutable {
-      Includes()->ReplaceAll(std::move(deps));
-    });
+  if (deps_parts == 0 || auxiliary_applied) {
+    if (include_graph.joinable()) include_graph.join();
+    build_include_graph(std::exchange(snapshot.deps, {}), deps_parts > 0);
   }
   // The files the snapshot covers are counted once its Symbols, edges and
   // graphs are in (parts 0 to 2), beside the rest.
