@@ -135,7 +135,7 @@ bool Reader::RunForks(const std::vector<Run>& runs,
   return !failed.load();
 }
 
-bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>& skip,
+bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, uint32_t)>& skip,
                            const std::function<void()>& prepare,
                            const std::function<Status(Reader&, const Run&)>& decode) {
   const size_t start = pos_;
@@ -145,7 +145,7 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>&
   // should be.
   std::vector<size_t> ends;
   while (ends.size() < count && pos_ - start < kMinSplitBytes) {
-    if (skip(*this)) return false;
+    if (skip(*this, static_cast<uint32_t>(ends.size()))) return false;
     ends.push_back(pos_);
   }
   if (pos_ - start < kMinSplitBytes) return false;
@@ -240,7 +240,7 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>&
     for (size_t i = 0; i < ends.size(); ++i) passed(i, ends[i]);
     for (size_t i = ends.size(); i < count; ++i) {
       if (failed.load(std::memory_order_relaxed)) break;
-      if (Status why = skip(*this)) {
+      if (Status why = skip(*this, static_cast<uint32_t>(i))) {
         fail(std::move(why));
         break;
       }

@@ -140,7 +140,7 @@ class Reader final : public PrimitiveReader {
     std::vector<size_t> ends;
     ends.reserve(std::min<size_t>(count, Left()));
     for (uint32_t i = 0; i < count; ++i) {
-      if (Status failed = skip(*this)) {
+      if (Status failed = skip(*this, i)) {
         pos_ = start;
         return false;
       }
@@ -191,6 +191,9 @@ class Reader final : public PrimitiveReader {
   void SetOnConsumed(std::function<void(size_t)> on_consumed) {
     on_consumed_ = std::move(on_consumed);
   }
+  // The failure every read now fails with (see DecodeSplit); none while
+  // reads go on.
+  const Status& Broken() const { return broken_; }
 
   // Bytes buffered or still in the source.
   uint64_t Left() const { return await_ ? total_ - pos_ : (end_ - pos_) + source_->Remaining(); }
@@ -236,7 +239,7 @@ class Reader final : public PrimitiveReader {
   // the runs found so far; prepare() runs before the first decode. False,
   // with the reader anywhere, when the entries are too few bytes to split,
   // a skip failed or a decode failed.
-  bool ScanAndDecode(uint32_t count, const std::function<Status(Reader&)>& skip,
+  bool ScanAndDecode(uint32_t count, const std::function<Status(Reader&, uint32_t)>& skip,
                      const std::function<void()>& prepare,
                      const std::function<Status(Reader&, const Run&)>& decode);
 
@@ -509,7 +512,7 @@ class Reader final : public PrimitiveReader {
     std::vector<std::pair<std::string, Value>> entries;
     const bool done = DecodeSplit(
         count, sizeof(std::pair<std::string, Value>),
-        [](Reader& r) -> Status {
+        [](Reader& r, uint32_t) -> Status {
           if (Status failed = r.SkipKey()) return failed;
           return r.SkipValue();
         },
@@ -523,7 +526,9 @@ class Reader final : public PrimitiveReader {
             r.pos_ += *key_size;
             auto tag = r.ReadByte();
             if (!tag) return std::move(tag.error());
-            if (Status failed = r.Decode(*tag, entries[i].second)) return failed;
+            if (Status failed = r.Decode(*tag, entries[i].second)) {
+              return WrapKey(std::move(*failed), entries[i].first);
+            }
           }
           return std::nullopt;
         });
@@ -537,13 +542,20 @@ class Reader final : public PrimitiveReader {
   template <class T>
   bool DecodeListSplit(uint32_t count, T& target) {
     return DecodeSplit(
-        count, sizeof(typename VectorTraits<T>::Element), [](Reader& r) { return r.SkipValue(); },
+        count, sizeof(typename VectorTraits<T>::Element),
+        [](Reader& r, uint32_t i) -> Status {
+          if (Status failed = r.SkipValue()) return WrapElement(std::move(*failed), "slice", i);
+          return std::nullopt;
+        },
         [&] { target.resize(count); },
         [&](Reader& r, size_t first, size_t last) -> Status {
+          // Failures name their element, as an in-order read's do.
           for (size_t i = first; i < last; ++i) {
             auto tag = r.ReadByte();
-            if (!tag) return std::move(tag.error());
-            if (Status failed = r.Decode(*tag, target[i])) return failed;
+            if (!tag) return WrapElement(std::move(tag.error()), "slice", static_cast<uint32_t>(i));
+            if (Status failed = r.Decode(*tag, target[i])) {
+              return WrapElement(std::move(*failed), "slice", static_cast<uint32_t>(i));
+            }
           }
           return std::nullopt;
         });
@@ -563,6 +575,9 @@ class Reader final : public PrimitiveReader {
       // Runs fill their own slots of a list sized at once.
       if constexpr (!std::is_same_v<E, bool> && requires { target.resize(size_t{}); }) {
         if (DecodeListSplit(*count, target)) return std::nullopt;
+        // The split's failure, where it was: an in-order read of what is
+        // left would name the first element.
+        if (broken_) return *broken_;
         target.clear();
       }
       target.reserve(ReserveFor(*count, sizeof(E)));

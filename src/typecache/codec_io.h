@@ -203,35 +203,49 @@ class Reader {
   binser::Status error_;
 };
 
+// "entry N", for errors while an entry's key is read.
+std::string EntryWhere(size_t index);
+
+// The failure of entries decoded on several threads once the bytes of the
+// first were given back: it stands for every later read, so the caller
+// returns it instead of reading the entries again in order. None else.
+inline binser::Status SplitFailure(binser::PrimitiveReader& pr) {
+  auto* reader = dynamic_cast<binser::Reader*>(&pr);
+  return reader == nullptr ? std::nullopt : reader->Broken();
+}
+
 // The `count` entries of a set (a key and a record each) on several
 // threads when the stream allows it (binser::Reader::DecodeSplit): calls
 // prepare(), which makes room of `slot_bytes` per entry, then
 // entry(reader, state, i) for every entry, which reads entry
 // i's key and record and keeps what it decoded in slot i; `state` is a State
-// of the thread's run of entries. False when that did not run or an entry
+// of the thread's run of entries. Failures name entry i as entry
+// `numbered_from` + i of the set. False when that did not run or an entry
 // failed: the reader is then where it was, and the caller decodes the
-// entries in order, which gives the error of a failure.
-// "entry N", for errors while an entry's key is read.
-std::string EntryWhere(size_t index);
-
+// entries in order, which gives the error of a failure; or, once bytes of
+// the first entries went, the failure is the reader's (SplitFailure).
 struct NoRunState {};
 template <class State, class Prepare, class Entry>
 bool DecodeEntriesSplit(binser::PrimitiveReader& pr, std::string_view codec, uint32_t count,
-                        size_t slot_bytes, Prepare prepare, Entry entry) {
+                        size_t slot_bytes, Prepare prepare, Entry entry,
+                        uint32_t numbered_from = 0) {
   auto* reader = dynamic_cast<binser::Reader*>(&pr);
   if (reader == nullptr || !reader->Parallel()) return false;
   return reader->DecodeSplit(
       count, slot_bytes,
-      [](binser::Reader& r) -> binser::Status {
-        if (binser::Status failed = r.SkipKey()) return failed;
-        return r.SkipValue();
+      [codec, numbered_from](binser::Reader& r, uint32_t i) -> binser::Status {
+        binser::Status failed = r.SkipKey();
+        if (!failed) failed = r.SkipValue();
+        if (!failed) return std::nullopt;
+        return base::Wrap(std::move(*failed), std::string("typecache: ").append(codec).append(" ") +
+                                                  EntryWhere(size_t{numbered_from} + i));
       },
       prepare,
       [&](binser::Reader& fork, size_t first, size_t last) -> binser::Status {
         Reader r(fork, codec);
         State state;
         for (size_t i = first; i < last && r.ok(); ++i) {
-          r.SetWhere(EntryWhere(i));
+          r.SetWhere(EntryWhere(numbered_from + i));
           entry(r, state, i);
         }
         return r.Error();

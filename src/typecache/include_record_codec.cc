@@ -179,6 +179,7 @@ binser::Status DecodeIncludeRecords(binser::PrimitiveReader& pr, uint8_t,
     target.records = std::move(records);
     return std::nullopt;
   }
+  if (binser::Status failed = codec::SplitFailure(pr)) return failed;
   SeenConstants seen;
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
     r.SetWhere(fmt::format("entry {}", i));

@@ -128,6 +128,7 @@ binser::Status DecodeScopeTrees(binser::PrimitiveReader& pr, uint8_t, ScopeTreeS
     target.trees = std::move(trees);
     return std::nullopt;
   }
+  if (binser::Status failed = codec::SplitFailure(pr)) return failed;
   TreeScratch scratch;
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
     r.SetWhere(fmt::format("entry {}", i));

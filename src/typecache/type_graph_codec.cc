@@ -340,7 +340,8 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
             er.SetWhere(path);
             TypeGraphPtr graph = ReadGraph(er, &texts);
             if (er.ok()) graphs[j] = {std::move(path), std::move(graph)};
-          })) {
+          },
+          built_from)) {
     for (auto& [path, graph] : graphs) {
       next_key(path, i++);
       store->Put(path, std::move(graph));
@@ -348,6 +349,7 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
     target.store = std::move(store);
     return std::nullopt;
   }
+  if (binser::Status failed = codec::SplitFailure(pr)) return failed;
   TypeTexts texts;
   for (; i < *count && r.ok(); ++i) {
     r.SetWhere(codec::EntryWhere(i));

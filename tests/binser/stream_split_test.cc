@@ -439,16 +439,20 @@ TEST(StreamSplitTest, EntriesDecodedOnSeveralThreadsAreDoneWithAsTheyGo) {
     EXPECT_TRUE(std::is_sorted(consumed.begin(), consumed.end()));
   }
   // Damage late in the list, once earlier entries may be gone, fails the
-  // read with what the damage is, not with what is left of the bytes.
-  for (const std::string name : {"item-39990", "item-30000"}) {
+  // read with what the damage is and where, not with what is left of the
+  // bytes.
+  for (const size_t item : {39990, 30000}) {
     std::vector<uint8_t> bad = good;
-    const size_t at = kHeaderSize + body_at(name);
+    const size_t at = kHeaderSize + body_at("item-" + std::to_string(item));
     bad[at - 5] = 0x55;  // an unknown tag for the item's name
     Big back;
     std::vector<size_t> consumed;
     Status failed = ReadGivingBack(bad, back, consumed);
-    ASSERT_TRUE(failed) << name;
+    ASSERT_TRUE(failed) << item;
     EXPECT_NE(failed->message.find("unknown tag 0x55"), std::string::npos) << failed->message;
+    EXPECT_NE(failed->message.find("slice element " + std::to_string(item) + ":"),
+              std::string::npos)
+        << failed->message;
   }
 }
 

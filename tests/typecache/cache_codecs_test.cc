@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -437,6 +438,70 @@ TEST_F(CacheCodecsTest, UnexpectedBytesFailNamingThem) {
     }
     ASSERT_TRUE(failed) << Hex(c.body);
     EXPECT_NE(failed->message.find(c.want), std::string::npos) << failed->message;
+  }
+}
+
+// Reads a plain stream's body as a load does: on several threads, its
+// bytes zeroed as the reader says it is done with them, as the pages of a
+// decompressed body are given back.
+binser::Status ReadGivingBack(const std::vector<uint8_t>& plain, auto& into) {
+  std::vector<uint8_t> body(plain.begin() + binser::kHeaderSize, plain.end());
+  binser::Reader r(body, true);
+  r.SetParallel(true);
+  size_t zeroed = 0;
+  r.SetOnConsumed([&](size_t upto) {
+    if (upto > zeroed) std::fill(body.begin() + zeroed, body.begin() + upto, 0);
+    zeroed = std::max(zeroed, upto);
+  });
+  if (binser::Status failed = r.ReadSchemaTable()) return failed;
+  return r.ReadInto(into);
+}
+
+// Damage found late in a large set fails the load naming the damaged
+// entry, counted from the set's start, whether or not the bytes of the
+// first entries went before it was met (that depends on the threads).
+TEST_F(CacheCodecsTest, DamageLateInASetReadOnSeveralThreadsNamesItsEntry) {
+  const auto tree = TreeOf("/p/t.php", "<?php namespace N; use A\\B; class C { function f() {} }");
+  ScopeTreeMap trees;
+  for (size_t i = 0; i < 20000; ++i) trees["/p/f" + std::to_string(100000 + i) + ".php"] = tree;
+  Bytes tree_bytes;
+  ASSERT_FALSE(binser::WriteStream(tree_bytes, ScopeTreeSet{trees}, 0, true));
+  Bytes graph_bytes;
+  ASSERT_FALSE(
+      binser::WriteStream(graph_bytes, TypeGraphSet::Of(GraphsOf(6000, 8).get()), 0, true));
+  const struct {
+    const char* what;
+    const std::vector<uint8_t>& bytes;
+    std::string path;  // of the damaged entry
+    size_t entry;
+    bool graphs;
+  } cases[] = {
+      {"scope trees", tree_bytes.data, "/p/f119990.php", 19990, false},
+      // Only the last 4000 graphs are built: the damaged one is the 3990th
+      // of those.
+      {"type graphs", graph_bytes.data, "/p/5990.php", 5990, true},
+  };
+  for (const auto& c : cases) {
+    const auto key = std::search(c.bytes.begin(), c.bytes.end(), c.path.begin(), c.path.end());
+    ASSERT_NE(key, c.bytes.end()) << c.what;
+    const size_t record_tag = static_cast<size_t>(key - c.bytes.begin()) + c.path.size();
+    ASSERT_EQ(c.bytes[record_tag], binser::kTagStruct) << c.what;
+    std::vector<uint8_t> bad = c.bytes;
+    bad[record_tag] = 0x55;
+    for (int read = 0; read < 4; ++read) {
+      ScopeTreeSet tree_set;
+      TypeGraphSet graph_set;
+      graph_set.build_last = 4000;
+      binser::Status failed =
+          c.entry == 19990 ? ReadGivingBack(bad, tree_set) : ReadGivingBack(bad, graph_set);
+      ASSERT_TRUE(failed) << c.what;
+      const std::string& message = failed->message;
+      EXPECT_EQ(message.find("entry 0:"), std::string::npos) << message;
+      EXPECT_EQ(message.find("entry 3990:"), std::string::npos) << message;
+      EXPECT_TRUE(message.find("entry " + std::to_string(c.entry) + ":") != std::string::npos ||
+                  message.find(c.path) != std::string::npos)
+          << message;
+    }
   }
 }
 
