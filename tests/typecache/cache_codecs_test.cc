@@ -493,7 +493,7 @@ TEST_F(CacheCodecsTest, DamageLateInASetReadOnSeveralThreadsNamesItsEntry) {
       TypeGraphSet graph_set;
       graph_set.build_last = 4000;
       binser::Status failed =
-          c.entry == 19990 ? ReadGivingBack(bad, tree_set) : ReadGivingBack(bad, graph_set);
+          c.graphs ? ReadGivingBack(bad, graph_set) : ReadGivingBack(bad, tree_set);
       ASSERT_TRUE(failed) << c.what;
       const std::string& message = failed->message;
       EXPECT_EQ(message.find("entry 0:"), std::string::npos) << message;
