@@ -91,6 +91,13 @@ void Reader::Unexpected(std::string_view what, std::string_view expected, uint8_
 template <class T>
 T Reader::Take(base::Result<T> read, std::string_view what) {
   if (read) return *read;
+  // After a failure that stays the binser reader's (a large set decoded on
+  // several threads), every read fails with that failure, which already
+  // says what failed and where.
+  if (binser_ != nullptr && binser_->Broken()) {
+    if (!error_) error_ = *binser_->Broken();
+    return T{};
+  }
   Fail(fmt::format("reading {}: {}", what, read.error().message));
   return T{};
 }

@@ -206,14 +206,6 @@ class Reader {
 // "entry N", for errors while an entry's key is read.
 std::string EntryWhere(size_t index);
 
-// The failure of entries decoded on several threads once the bytes of the
-// first were given back: it stands for every later read, so the caller
-// returns it instead of reading the entries again in order. None else.
-inline binser::Status SplitFailure(binser::PrimitiveReader& pr) {
-  auto* reader = dynamic_cast<binser::Reader*>(&pr);
-  return reader == nullptr ? std::nullopt : reader->Broken();
-}
-
 // The `count` entries of a set (a key and a record each) on several
 // threads when the stream allows it (binser::Reader::DecodeSplit): calls
 // prepare(), which makes room of `slot_bytes` per entry, then
@@ -222,8 +214,8 @@ inline binser::Status SplitFailure(binser::PrimitiveReader& pr) {
 // of the thread's run of entries. Failures name entry i as entry
 // `numbered_from` + i of the set. False when that did not run or an entry
 // failed: the reader is then where it was, and the caller decodes the
-// entries in order, which gives the error of a failure; or, once bytes of
-// the first entries went, the failure is the reader's (SplitFailure).
+// entries in order, which gives the error of a failure (once bytes of the
+// first entries went, that read fails at once with the split's failure).
 struct NoRunState {};
 template <class State, class Prepare, class Entry>
 bool DecodeEntriesSplit(binser::PrimitiveReader& pr, std::string_view codec, uint32_t count,

@@ -1,5 +1,3 @@
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -179,10 +177,9 @@ binser::Status DecodeIncludeRecords(binser::PrimitiveReader& pr, uint8_t,
     target.records = std::move(records);
     return std::nullopt;
   }
-  if (binser::Status failed = codec::SplitFailure(pr)) return failed;
   SeenConstants seen;
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
-    r.SetWhere(fmt::format("entry {}", i));
+    r.SetWhere(codec::EntryWhere(i));
     std::string path = r.Key();
     if (!r.ok()) break;
     r.SetWhere(path);

@@ -1,5 +1,3 @@
-#include <fmt/format.h>
-
 #include "typecache/cache_codecs.h"
 #include "typecache/codec_io.h"
 #include "typecache/flat_records.h"
@@ -128,10 +126,9 @@ binser::Status DecodeScopeTrees(binser::PrimitiveReader& pr, uint8_t, ScopeTreeS
     target.trees = std::move(trees);
     return std::nullopt;
   }
-  if (binser::Status failed = codec::SplitFailure(pr)) return failed;
   TreeScratch scratch;
   for (uint32_t i = 0; i < *count && r.ok(); ++i) {
-    r.SetWhere(fmt::format("entry {}", i));
+    r.SetWhere(codec::EntryWhere(i));
     std::string path = r.Key();
     if (!r.ok()) break;
     r.SetWhere(path);

@@ -349,7 +349,6 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
     target.store = std::move(store);
     return std::nullopt;
   }
-  if (binser::Status failed = codec::SplitFailure(pr)) return failed;
   TypeTexts texts;
   for (; i < *count && r.ok(); ++i) {
     r.SetWhere(codec::EntryWhere(i));
