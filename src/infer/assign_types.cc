@@ -105,6 +105,9 @@ void InferContext::AssignToTarget(const ast::Node* target, VarScope* scope, cons
     }
     case NodeType::ExprArray:
     case NodeType::ExprList: {
+      // Destructuring nested past the limit binds nothing deeper.
+      if (depth_ >= kMaxDepth) return;
+      ++depth_;
       const Type element = ElementTypeOf(type);
       const ast::NodeList& items = target->node_type == NodeType::ExprArray
                                        ? ast::Cast<ast::ExprArray>(target)->Items
@@ -117,6 +120,7 @@ void InferContext::AssignToTarget(const ast::Node* target, VarScope* scope, cons
             t->node_type == NodeType::ExprList)
           AssignToTarget(t, scope, element);
       }
+      --depth_;
       return;
     }
     default:

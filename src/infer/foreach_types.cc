@@ -74,7 +74,9 @@ void InferContext::BindForeachListTargets(const ast::Node* list, VarScope* scope
   const ast::NodeList* items = nullptr;
   if (const auto* l = ast::As<ast::ExprList>(list)) items = &l->Items;
   if (const auto* a = ast::As<ast::ExprArray>(list)) items = &a->Items;
-  if (items == nullptr) return;
+  // Nested past the limit: nothing deeper is bound.
+  if (items == nullptr || depth_ >= kMaxDepth) return;
+  ++depth_;
   for (const ast::Node* item : *items) {
     const ast::Node* target = item;
     if (const auto* ai = ast::As<ast::ExprArrayItem>(item)) target = ai->Val;
@@ -88,6 +90,7 @@ void InferContext::BindForeachListTargets(const ast::Node* list, VarScope* scope
       BindForeachListTargets(target, scope);
     }
   }
+  --depth_;
 }
 
 void InferContext::VisitForeach(const ast::Node* stmt, VarScope* scope) {
@@ -118,37 +121,43 @@ void InferContext::VisitForeach(const ast::Node* stmt, VarScope* scope) {
   }
   const size_t vertex_mark = Graph != nullptr ? Graph->Vertices().size() : 0;
   const size_t binding_mark = Graph != nullptr ? Graph->VarBindings().size() : 0;
-  // Widening: a variable the body assigns may hold either type on entry.
-  internal::WalkPreOrder(f->Stmt, [&](const ast::Node* n) {
-    switch (n->node_type) {
-      case NodeType::ExprClosure:
-      case NodeType::ExprArrowFunction:
-      case NodeType::StmtFunction:
-      case NodeType::StmtClassMethod:
-        return false;
-      case NodeType::ExprAssign: {
-        const auto* a = ast::Cast<ast::ExprAssign>(n);
-        if (!named(a->Var)) return true;
-        // A child scope: read like a fork and dropped, without the copy.
-        VarScopeLease temp = NewVarScope(scope);
-        Type assigned = TypeOfNode(a->Expr, temp.get());
-        if (!IsUnknownType(assigned)) {
-          const std::string_view name = VarNameText(a->Var);
-          VarScope::Found current = scope->Get(name);
-          if (current.found) {
-            const Type both[] = {current.type, assigned};
-            scope->SetVar(name, types::NewUnion(both));
-          } else {
-            scope->SetVar(name, assigned);
+  // The widening walk and the dry run each walk the loops nested in the
+  // body again, so each level of nesting would cost twice the one inside
+  // it: a loop nested deeper than code is written has neither.
+  const bool widen = foreach_depth_ < kMostWidenedNesting;
+  ++foreach_depth_;
+  if (widen) {
+    // Widening: a variable the body assigns may hold either type on entry.
+    internal::WalkPreOrder(f->Stmt, [&](const ast::Node* n) {
+      switch (n->node_type) {
+        case NodeType::ExprClosure:
+        case NodeType::ExprArrowFunction:
+        case NodeType::StmtFunction:
+        case NodeType::StmtClassMethod:
+          return false;
+        case NodeType::ExprAssign: {
+          const auto* a = ast::Cast<ast::ExprAssign>(n);
+          if (!named(a->Var)) return true;
+          // A child scope: read like a fork and dropped, without the copy.
+          VarScopeLease temp = NewVarScope(scope);
+          Type assigned = TypeOfNode(a->Expr, temp.get());
+          if (!IsUnknownType(assigned)) {
+            const std::string_view name = VarNameText(a->Var);
+            VarScope::Found current = scope->Get(name);
+            if (current.found) {
+              const Type both[] = {current.type, assigned};
+              scope->SetVar(name, types::NewUnion(both));
+            } else {
+              scope->SetVar(name, assigned);
+            }
           }
+          return true;
         }
-        return true;
+        default:
+          return true;
       }
-      default:
-        return true;
-    }
-  });
-  {
+    });
+    // Dry run: the body's own changes join the types on entry.
     VarScopeLease dry = scope->ForkScope();
     VisitBody(f->Stmt, dry.get());
     if (Graph != nullptr) {
@@ -163,6 +172,7 @@ void InferContext::VisitForeach(const ast::Node* stmt, VarScope* scope) {
     RecordVarBinding(b.name, b.variable, b.type);
   }
   VisitBody(f->Stmt, scope);
+  --foreach_depth_;
 }
 
 }  // namespace phpq::infer

@@ -169,6 +169,10 @@ class InferContext {
   // descending: user files nest without limit.
   static constexpr int kMaxDepth = 500;
   int depth_ = 0;
+  // The foreach loops being walked; one inside kMostWidenedNesting of
+  // them has no widening walk and no dry run.
+  static constexpr int kMostWidenedNesting = 6;
+  int foreach_depth_ = 0;
 
   // The receiver type of the class walked last.
   struct Receiver {

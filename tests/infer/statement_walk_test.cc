@@ -113,6 +113,38 @@ TEST(StatementWalkTest, Foreach) {
   });
 }
 
+std::string Repeat(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Nesting far past what code is written with: the walk ends, and what a
+// shallow nest binds is bound as before.
+TEST(StatementWalkTest, DeepNesting) {
+  const auto loops = [](int n, std::string_view body) {
+    return Repeat("foreach ($xs as $x) { ", n) + std::string(body) + Repeat("}", n);
+  };
+  const auto nest = [](std::string_view open, std::string_view close, int n) {
+    return Repeat(open, n) + "$r" + Repeat(close, n);
+  };
+  struct Deep {
+    std::string label;
+    std::string code;
+    std::string want;
+  };
+  const std::vector<Deep> cases = {
+      // Each loop's widening walk and dry run walk the loops inside it again.
+      {"6 loops", "$n = 0; " + loops(6, "$r = $n; $n = 's';"), "int|string"},
+      {"60 loops", "$n = 0; " + loops(60, "$r = $n; $n = 's';"), "int|string"},
+      {"nested list", "[[$a, [$r]]] = $x;", "mixed"},
+      {"deep array", nest("[", "]", 100000) + " = $x; $r;", "unknown"},
+      {"deep list", nest("list(", ")", 100000) + " = $x; $r;", "unknown"},
+      {"deep foreach list", "foreach ($xs as " + nest("[", "]", 100000) + ") {} $r;", "unknown"},
+  };
+  for (const Deep& c : cases) EXPECT_EQ(TypeAtLast(c.code), c.want) << c.label;
+}
+
 TEST(StatementWalkTest, ParametersAndNames) {
   ExpectAll({
       {"function f(int $r) {}", "int"},
