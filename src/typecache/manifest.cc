@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include "typecache/cache_json.h"
+
 namespace phpq::typecache {
 namespace {
 
@@ -121,7 +123,7 @@ std::string ManifestJson(const CacheManifest& m) {
 
 std::optional<CacheManifest> ParseManifestJson(std::string_view text) {
   boost::system::error_code ec;
-  json::value doc = json::parse(text, ec);
+  json::value doc = ParseCacheJson(text, ec);
   const json::object* o = ec ? nullptr : doc.if_object();
   if (o == nullptr) return std::nullopt;
   CacheManifest m;

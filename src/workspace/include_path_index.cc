@@ -16,6 +16,7 @@
 #include "discovery/php_files.h"
 #include "parsecache/parse_cache.h"
 #include "typecache/cache_dir.h"
+#include "typecache/cache_json.h"
 #include "typecache/cache_names.h"
 
 namespace phpq::workspace {
@@ -116,7 +117,7 @@ bool IncludePathManifestValid(const std::string& manifest_path,
   if (!in) return false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   boost::system::error_code ec;
-  json::value doc = json::parse(text, ec);
+  json::value doc = typecache::ParseCacheJson(text, ec);
   const json::object* o = ec ? nullptr : doc.if_object();
   if (o == nullptr) return false;
   const json::value* format = o->if_contains("format");

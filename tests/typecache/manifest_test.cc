@@ -110,5 +110,19 @@ TEST(ManifestTest, JsonShapeAndRoundTrip) {
   EXPECT_FALSE(ParseManifestJson("not json"));
 }
 
+// A path is bytes, not always UTF-8 (a name in Latin-1, say): the writer
+// copies it as it is, and the manifest reads back whole.
+TEST(ManifestTest, PathsThatAreNotUtf8ReadBackAsWritten) {
+  CacheManifest m;
+  m.schema_version = kSchemaVersion;
+  m.files = FileTimes{{"/p/caf\xe9.php", At("2024-01-01T00:00:00Z")},
+                      {"/p/\xff\xfe/\xc3.php", At("2024-01-01T00:00:01Z")}};
+  m.dirs = FileTimes{{"/p/\xff\xfe", At("2024-01-01T00:00:02Z")}};
+  auto back = ParseManifestJson(ManifestJson(m));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->files, m.files);
+  EXPECT_EQ(back->dirs, m.dirs);
+}
+
 }  // namespace
 }  // namespace phpq::typecache

@@ -124,6 +124,12 @@ TEST(IncludePathIndexTest, ManifestChecks) {
   EXPECT_TRUE(IncludePathManifestValid(m, {}, {}));
   lib.t.Write("m.json", "{\"format\":8,\"paths\":[],\"files\":{}}");
   EXPECT_FALSE(IncludePathManifestValid(m, {}, {})) << "a manifest of another generator";
+
+  // A path is bytes: one that is not UTF-8 reads back as it was written.
+  const std::string latin1 = lib.t.Path("caf\xe9");
+  const typecache::FileTimes latin1_times{{latin1 + "/x.php", times.begin()->second}};
+  ASSERT_FALSE(WriteIncludePathManifest(m, {latin1}, latin1_times));
+  EXPECT_TRUE(IncludePathManifestValid(m, {latin1}, latin1_times));
 }
 
 TEST(IncludePathIndexTest, WithoutCacheDirectoryAndPurge) {

@@ -154,6 +154,22 @@ std::vector<std::string> HeldState(Workspace& ws, const V& files) {
 
 // The parts of the snapshot go in side by side: the warm start must hold
 // what the first pass left, in the same order.
+// A file or folder name that is not UTF-8 (Latin-1, say) leaves the cache
+// usable: the warm start is up to date and parses nothing.
+TEST_F(IndexPassTest, NamesThatAreNotUtf8KeepTheCache) {
+  fs::create_directories(root_ / "caf\xe9");
+  Write("caf\xe9/d\xe9j\xe0.php", "<?php\nfunction latin1() {}\n");
+  auto first = Indexed();
+  EXPECT_EQ(first->LastPassCounts().parsed, 5u);
+
+  auto warm = Open();
+  EXPECT_EQ(warm->LastPassCounts().from_cache, 5u);
+  EXPECT_FALSE(warm->EnsureIndexed({}));
+  EXPECT_TRUE(warm->IsIndexUpToDate());
+  EXPECT_EQ(warm->ParseCount(), 0u);
+  EXPECT_NE(warm->LookupSymbol("latin1"), nullptr);
+}
+
 TEST_F(IndexPassTest, WarmStartHoldsWhatTheFirstPassLeft) {
   Write("sub/d.php",
         "<?php\nnamespace N;\nuse A as Base;\ntrait T { function t() {} }\n"
