@@ -216,7 +216,6 @@ std::string EntryWhere(size_t index);
 // failed: the reader is then where it was, and the caller decodes the
 // entries in order, which gives the error of a failure (once bytes of the
 // first entries went, that read fails at once with the split's failure).
-struct NoRunState {};
 template <class State, class Prepare, class Entry>
 bool DecodeEntriesSplit(binser::PrimitiveReader& pr, std::string_view codec, uint32_t count,
                         size_t slot_bytes, Prepare prepare, Entry entry,
