@@ -98,8 +98,17 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // What an unusable manifest makes of the load.
   const auto unusable = [&]() -> std::optional<base::Error> {
     if (!*read) return read->error();
-    Log().info("{}: project cache has schema version {}, want {}: not loaded", root_,
-               (*read)->manifest.schema_version, typecache::kSchemaVersion);
+    const KeptManifest& kept = **read;
+    if (!kept.stamp) {
+      Log().info("{}: project cache has no manifest: not loaded", root_);
+    } else if (kept.manifest.schema_version == 0) {
+      // Text that is not a manifest reads as one without a schema.
+      Log().info("{}: project cache manifest is damaged or of an unknown format: not loaded",
+                 root_);
+    } else {
+      Log().info("{}: project cache has schema version {}, want {}: not loaded", root_,
+                 kept.manifest.schema_version, typecache::kSchemaVersion);
+    }
     return std::nullopt;
   };
   if (!early && !manifest_usable()) return unusable();

@@ -369,6 +369,25 @@ TEST_F(IndexPassTest, ManifestOfAnotherSchemaLeavesTheSnapshotUnloaded) {
     EXPECT_TRUE(fs::exists(files.SnapshotPath()));
     EXPECT_TRUE(fs::exists(files.ManifestPath()));
   }
+  // A manifest that is not one, or none, says so; the snapshot stays.
+  for (const bool absent : {false, true}) {
+    SCOPED_TRACE(absent ? "no manifest" : "not a manifest");
+    if (absent) {
+      fs::remove(files.ManifestPath());
+    } else {
+      std::ofstream(files.ManifestPath(), std::ios::binary | std::ios::trunc) << "{\"schema";
+    }
+    ::testing::internal::CaptureStderr();
+    auto ws = Open();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(absent ? "project cache has no manifest: not loaded"
+                              : "manifest is damaged or of an unknown format: not loaded"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("schema version"), std::string::npos) << err;
+    EXPECT_EQ(ws->Symbols().Len(), 0u);
+    EXPECT_TRUE(fs::exists(files.SnapshotPath()));
+  }
   // A manifest that is not a file cannot be read: its error, and the
   // snapshot stays.
   fs::remove(files.ManifestPath());
