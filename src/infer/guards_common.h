@@ -17,6 +17,10 @@
 
 namespace phpq::infer::guards {
 
+// Levels of nesting the walks follow: each recurses once per level, on the
+// stack of a worker thread, and what lies deeper is not guarded.
+inline constexpr int kMaxWalkDepth = 2048;
+
 // The four function-like kinds: scopes of their own, never entered by a
 // walk of the enclosing scope. Inline: the walks ask it of every node.
 inline bool IsFunctionLike(const ast::Node* node) {

@@ -5,6 +5,7 @@
 
 #include "ast/child_slots.h"
 #include "ast/walk.h"
+#include "base/depth_guard.h"
 #include "base/pool.h"
 #include "infer/guards_common.h"
 #include "infer/names.h"
@@ -96,6 +97,8 @@ class FunctionGuardWalk {
   // such scope and is not entered.
   void CollectScopes(const ast::Node* node) {
     if (!checks_->AnyWithin(node)) return;
+    const base::DepthGuard guard(depth_, guards::kMaxWalkDepth);
+    if (guard.TooDeep()) return;
     if (const ast::NodeList* stmts = guards::ScopeStatements(node)) {
       OwnedStringSet set = guards::TakeOwnedStringSet();
       for (const ast::Node* s : *stmts) WalkStatement(s, set.get());
@@ -114,6 +117,8 @@ class FunctionGuardWalk {
 
   void WalkStatement(const ast::Node* stmt, containers::StringSet* set) {
     if (stmt == nullptr || guards::IsFunctionLike(stmt)) return;
+    const base::DepthGuard guard(depth_, guards::kMaxWalkDepth);
+    if (guard.TooDeep()) return;
     switch (stmt->node_type) {
       case ast::NodeType::StmtTry: {
         const auto* s = ast::Cast<ast::StmtTry>(stmt);
@@ -219,6 +224,8 @@ class FunctionGuardWalk {
 
   void MarkCalls(const ast::Node* expr, const containers::StringSet& set) {
     if (expr == nullptr || guards::IsFunctionLike(expr)) return;
+    const base::DepthGuard guard(depth_, guards::kMaxWalkDepth);
+    if (guard.TooDeep()) return;
     if (const auto* call = ast::As<ast::ExprFunctionCall>(expr)) {
       const std::string_view name = ShortLowerName(call->Function);
       if (!name.empty() && set.Contains(name)) result_->Add(expr);
@@ -228,6 +235,7 @@ class FunctionGuardWalk {
 
   GuardedNodes* result_;
   const guards::WordSpans* checks_;
+  int depth_ = 0;  // levels of the walk's recursion
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ast/child_slots.h"
 #include "ast/name_text.h"
 #include "ast/walk.h"
+#include "base/depth_guard.h"
 #include "infer/guards_common.h"
 #include "types/intern.h"
 
@@ -260,6 +261,8 @@ class MemberGuardWalk {
   // reads in the order a pass of their own would note them.
   // One switch per node: most nodes are of none of these kinds.
   void Survey(const ast::Node* node, int64_t scope) {
+    const base::DepthGuard guard(depth_, guards::kMaxWalkDepth);
+    if (guard.TooDeep()) return;
     switch (node->node_type) {
       case ast::NodeType::ExprIsset:
         NoteUnwarnedReads(node);
@@ -397,6 +400,8 @@ class MemberGuardWalk {
 
   void WalkStatement(const ast::Node* stmt, MemberGuardRecord& record) {
     if (stmt == nullptr || guards::IsFunctionLike(stmt)) return;
+    const base::DepthGuard guard(depth_, guards::kMaxWalkDepth);
+    if (guard.TooDeep()) return;
     switch (stmt->node_type) {
       case ast::NodeType::StmtTry: {
         const auto* s = ast::Cast<ast::StmtTry>(stmt);
@@ -504,6 +509,8 @@ class MemberGuardWalk {
 
   void WalkExpression(const ast::Node* expr, const MemberGuardRecord& record) {
     if (expr == nullptr || guards::IsFunctionLike(expr)) return;
+    const base::DepthGuard guard(depth_, guards::kMaxWalkDepth);
+    if (guard.TooDeep()) return;
     if (const auto* call = ast::As<ast::ExprMethodCall>(expr)) {
       if (MemberKey(call->Var, call->Method, &key_) && record.HasMethodKey(key_)) {
         methods_->Add(expr);
@@ -554,6 +561,7 @@ class MemberGuardWalk {
   std::string& key_;
   // The survey enters no subtree whose span names none of kSurveyWords.
   const guards::WordSpans words_;
+  int depth_ = 0;  // levels of the walk's recursion
 };
 
 }  // namespace

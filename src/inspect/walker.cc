@@ -5,6 +5,7 @@
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
+#include "base/depth_guard.h"
 #include "inspect/names.h"
 #include "inspect/texts.h"
 #include "symbols/decl_parts.h"
@@ -12,6 +13,10 @@
 
 namespace phpq::inspect {
 namespace {
+
+// Nodes nested deeper than this are not inspected: the walk recurses once
+// per level, on the stack of a worker thread.
+constexpr int kMaxVisitDepth = 2048;
 
 bool EqualsFold(std::string_view a, std::string_view b) {
   return types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
@@ -189,6 +194,8 @@ symbols::SymbolPtr InspectionWalker::LookupClassLike(std::string_view name) cons
 
 void InspectionWalker::Visit(const ast::Node* node) {
   if (node == nullptr) return;
+  const base::DepthGuard guard(visitDepth, kMaxVisitDepth);
+  if (guard.TooDeep()) return;
   // Doc comments of the node's tokens (class references in tags) are
   // scanned here once their checks exist.
   switch (node->node_type) {

@@ -159,12 +159,14 @@ class InspectionWalker {
   void VisitNamespace(const ast::Node* node);
   void VisitFunctionLike(const ast::Node* node);
   void CheckClassConstFetch(const ast::Node* node);
-  // ScopeClassOf of Part rebinding: the class a rebinding call names.
+  // The class a rebinding call names.
   ClosureBinding ScopeClassOf(const ast::Node* expr);
   symbols::SymbolPtr LookupClassLike(std::string_view name) const;
   // Reported when a braced namespace ends and after the walk, once name
   // resolution marks the imports it uses.
   void ReportUnusedImports() {}
+
+  int visitDepth = 0;  // nodes Visit is inside
 };
 
 // A position pointer for a node: null when it has none.

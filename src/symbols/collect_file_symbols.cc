@@ -5,6 +5,7 @@
 
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
+#include "base/depth_guard.h"
 #include "symbols/declaration_collector.h"
 #include "symbols/name_resolution.h"
 #include "symbols/names.h"
@@ -200,14 +201,14 @@ void DeclarationCollector::ExpressionStatement(const ast::Node* stmt, bool in_bo
     DeclareGlobals(stmt);
   }
   if (es->Expr == nullptr) return;
-  DepthGuard guard(depth_);
+  base::DepthGuard guard(depth_, kMaxWalkDepth);
   if (guard.TooDeep()) return;
   DeclareAnonymousClasses(finds.classes);
 }
 
 void DeclarationCollector::WalkDeclarations(const ast::Node* node) {
   if (node == nullptr) return;
-  DepthGuard guard(depth_);
+  base::DepthGuard guard(depth_, kMaxWalkDepth);
   if (guard.TooDeep()) return;
   using T = ast::NodeType;
   auto each = [this](const ast::NodeList& list) {
@@ -260,7 +261,7 @@ void DeclarationCollector::WalkDeclarations(const ast::Node* node) {
 
 void DeclarationCollector::WalkFunctionBody(const ast::Node* node) {
   if (node == nullptr) return;
-  DepthGuard guard(depth_);
+  base::DepthGuard guard(depth_, kMaxWalkDepth);
   if (guard.TooDeep()) return;
   using T = ast::NodeType;
   switch (node->node_type) {
@@ -315,7 +316,7 @@ void DeclarationCollector::WalkBody(const ast::NodeList& statements) {
 void DeclarationCollector::WalkExpression(const ast::Node* node) {
   // Only anonymous classes are looked for here.
   if (node == nullptr || !expressions_hold_classes_) return;
-  DepthGuard guard(depth_);
+  base::DepthGuard guard(depth_, kMaxWalkDepth);
   if (guard.TooDeep()) return;
   ExpressionFinds finds;
   ScanExpression(node, finds);

@@ -46,13 +46,6 @@ class DeclarationCollector {
   void WalkExpression(const ast::Node* node);
 
  private:
-  struct DepthGuard {
-    explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-    ~DepthGuard() { --depth_; }
-    bool TooDeep() const { return depth_ > kMaxWalkDepth; }
-    int& depth_;
-  };
-
   void WalkNamespace(const ast::Node* node);
   void ExpressionStatement(const ast::Node* stmt, bool in_body);
 

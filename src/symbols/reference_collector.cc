@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ast/nodes.h"
+#include "base/depth_guard.h"
 #include "symbols/const_expr.h"
 #include "symbols/declaration_collector.h"
 #include "symbols/name_resolution.h"
@@ -21,13 +22,6 @@ constexpr std::string_view kStaticKeyword = "static";
 constexpr std::string_view kReceiver = "this";
 constexpr std::string_view kClassAlias = "class_alias";
 constexpr std::string_view kDefined = "defined";
-
-struct DepthGuard {
-  explicit DepthGuard(int& depth) : depth_(depth) { ++depth_; }
-  ~DepthGuard() { --depth_; }
-  bool TooDeep() const { return depth_ > kMaxWalkDepth; }
-  int& depth_;
-};
 
 const ast::Node* ArgumentValue(const ast::Node* arg) {
   if (const auto* a = ast::As<ast::Argument>(arg)) return a->Expr;
@@ -286,7 +280,7 @@ void ReferenceWalk::Properties(const ast::Node* node) {
 
 void ReferenceWalk::Statement(const ast::Node* node) {
   if (node == nullptr) return;
-  DepthGuard guard(depth_);
+  base::DepthGuard guard(depth_, kMaxWalkDepth);
   if (guard.TooDeep()) return;
   using T = ast::NodeType;
   switch (node->node_type) {
@@ -579,7 +573,7 @@ void ReferenceWalk::CallableArray(const ast::Node* node) {
 
 void ReferenceWalk::Expression(const ast::Node* node) {
   if (node == nullptr) return;
-  DepthGuard guard(depth_);
+  base::DepthGuard guard(depth_, kMaxWalkDepth);
   if (guard.TooDeep()) return;
   using T = ast::NodeType;
   switch (node->node_type) {

@@ -244,6 +244,60 @@ TEST(GuardsTest, AbsentRootAndEmptyFile) {
   EXPECT_TRUE(f.empty() && m.empty() && p.empty());
 }
 
+// Nesting deeper than the walks follow ends their descent, not the thread's
+// stack: the guarded node near the top is marked at any depth, and the one
+// at the bottom of nesting within the limit too.
+TEST(GuardsTest, DeepNesting) {
+  const auto nest = [](std::string_view open, std::string_view close, int n,
+                       std::string_view inner) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += open;
+    out += inner;
+    for (int i = 0; i < n; ++i) out += close;
+    return out;
+  };
+  struct Shape {
+    std::string label;
+    std::string open, close, inner, after;
+    bool member;  // guarded by isset($o->p), else by function_exists('f')
+  };
+  const std::vector<Shape> shapes = {
+      {"array", "[", "]", "f()", ";", false},
+      {"calls", "g(", ")", "f()", ";", false},
+      {"blocks", "{ ", " }", "f();", "", false},
+      {"ifs", "if ($c) { ", " }", "f();", "", false},
+      {"property in array", "[", "]", "$o->p", ";", true},
+      {"property in ifs", "if ($c) { ", " }", "$o->p;", "", true},
+  };
+  for (const Shape& shape : shapes) {
+    for (const int n : {300, 100000}) {
+      SCOPED_TRACE(shape.label + " " + std::to_string(n));
+      const std::string top = shape.member ? "$o->p;" : "f();";
+      const std::string code =
+          std::string(shape.member ? "if (isset($o->p)) { " : "if (function_exists('f')) { ") +
+          top + " " + nest(shape.open, shape.close, n, shape.inner) + shape.after + " }";
+      const auto file = test::ParseForTest("<?php " + code);
+      ASSERT_EQ(test::ErrorText(*file), "");
+      Result r;
+      Collect(*file, &r);
+      const size_t want = n < 1000 ? 2 : 1;
+      // The member walk also marks the guard's own isset read.
+      EXPECT_EQ(shape.member ? r.properties.size() : r.functions.size(),
+                shape.member ? want + 1 : want);
+    }
+  }
+  // Each closure is a scope of a walk of its own; those nested past the
+  // limit are not reached.
+  const int closures = 100000;
+  const auto file =
+      test::ParseForTest("<?php " + nest("$g = function () { if (function_exists('f')) { f(); ",
+                                         " } };", closures, ""));
+  Result r;
+  Collect(*file, &r);
+  EXPECT_GT(r.functions.size(), 100u);
+  EXPECT_LT(r.functions.size(), static_cast<size_t>(closures));
+}
+
 // The one-pass finder of the guard walks agrees with the plain search: both
 // cases, words across every 8-byte boundary and at either end, bytes that
 // fold onto an anchor without being one (0x1F, 0x7F), repeated words.

@@ -67,6 +67,37 @@ TEST(RunTest, ClassKeywordsOutsideClasses) {
             std::vector<std::string>{});
 }
 
+// Nodes nested deeper than the walk follows are not inspected, and do not
+// end the thread's stack: the finding at the top comes at any depth, the
+// one at the bottom of nesting within the limit too.
+TEST(RunTest, DeepNesting) {
+  test::FakeWorkspace ws;
+  const auto nest = [](std::string_view open, std::string_view close, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += open;
+    out += "self::X";
+    for (int i = 0; i < n; ++i) out += close;
+    return out;
+  };
+  struct Shape {
+    const char* label;
+    const char* open;
+    const char* close;
+  };
+  for (const Shape& shape :
+       {Shape{"array", "[", "]"}, Shape{"calls", "g(", ")"},
+        Shape{"anonymous classes", "new class { function f() { return ", "; } }"}}) {
+    for (const int n : {200, 100000}) {
+      SCOPED_TRACE(std::string(shape.label) + " " + std::to_string(n));
+      const std::vector<std::string> found =
+          Inspect("echo self::X;\n$x = " + nest(shape.open, shape.close, n) + ";\n", ws);
+      const bool reached = n < 1000 && std::string_view(shape.label) != "anonymous classes";
+      ASSERT_EQ(found.size(), reached ? 2u : 1u);
+      EXPECT_EQ(found[0], "SelfStaticOutsideClass@2: Cannot use self outside of a class context");
+    }
+  }
+}
+
 TEST(RunTest, ClosureRebinding) {
   test::FakeWorkspace ws;
   ws.AddClass("Foo");
