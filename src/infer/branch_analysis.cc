@@ -83,11 +83,16 @@ bool ShortCircuitOperands(const ast::Node* n, const ast::Node** left, const ast:
   }
 }
 
+}  // namespace
+
 bool Conjunction(const ast::Node* n, const ast::Node** left, const ast::Node** right) {
-  return (n->node_type == NodeType::ExprBinaryBooleanAnd ||
+  return n != nullptr &&
+         (n->node_type == NodeType::ExprBinaryBooleanAnd ||
           n->node_type == NodeType::ExprBinaryLogicalAnd) &&
          ShortCircuitOperands(n, left, right);
 }
+
+namespace {
 
 // Calls fn with each variable an assignment target writes, in walk order:
 // the target itself, or the items of lists and arrays at any depth.

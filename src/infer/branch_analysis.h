@@ -40,6 +40,9 @@ class NameSet {
   std::vector<int64_t> counts_;
 };
 
+// The operands of a && or `and`; false for any other node, and for null.
+bool Conjunction(const ast::Node* n, const ast::Node** left, const ast::Node** right);
+
 // Names a true condition proves set (isset, !empty) or unset (empty,
 // !isset), through &&, `and` and parentheses.
 void CollectSetNames(const ast::Node* condition, NameSet* set);

@@ -63,6 +63,7 @@ struct WalkScratch {
   std::vector<std::string_view> texts;
   internal::TagSpans spans;
   NameSet names;
+  std::vector<const ast::Node*> operands;  // of one && chain
   internal::AssignedNames assigned;
   uint64_t tagged_serial = 0;  // the WalkSerial of the scope `tagged` indexes
 };
@@ -86,6 +87,8 @@ WalkScratch& TakeWalkScratch() {
   if (scratch.stack.capacity() > kMaxKeptStack) scratch.stack = ItemStack();
   scratch.stack.clear();
   scratch.texts.clear();
+  if (scratch.operands.capacity() > kMaxKeptStack) scratch.operands = {};
+  scratch.operands.clear();
   scratch.spans.clear();
   scratch.assigned.Clear();
   scratch.tagged_serial = 0;
@@ -101,6 +104,7 @@ class Walker {
         stack_(scratch_.stack),
         texts_(scratch_.texts),
         names_(scratch_.names),
+        operands_(scratch_.operands),
         assigned_(scratch_.assigned) {}
   // The scratch names are views of this tree: cleared while it lives.
   ~Walker() { names_.Clear(); }
@@ -195,13 +199,8 @@ class Walker {
         if (fn) internal::AnalyzeTry(scope_, frame, n, assigned_);
         break;
       case NodeType::ExprBinaryBooleanAnd:
-        GuardNames(ast::Cast<ast::ExprBinaryBooleanAnd>(n)->Left,
-                   ast::Cast<ast::ExprBinaryBooleanAnd>(n)->Right);
-        if (fn) internal::AnalyzeShortCircuit(scope_, frame, n, assigned_);
-        break;
       case NodeType::ExprBinaryLogicalAnd:
-        GuardNames(ast::Cast<ast::ExprBinaryLogicalAnd>(n)->Left,
-                   ast::Cast<ast::ExprBinaryLogicalAnd>(n)->Right);
+        GuardConjunctionChain(n);
         if (fn) internal::AnalyzeShortCircuit(scope_, frame, n, assigned_);
         break;
       case NodeType::ExprBinaryBooleanOr:
@@ -444,7 +443,41 @@ class Walker {
     if (guarded == nullptr) return;
     names_.Clear();
     CollectSetNames(condition, &names_);
-    if (names_.Empty()) return;
+    if (!names_.Empty()) MarkSetNames(guarded);
+  }
+
+  // Each && guards its right operand by the names its left proves set. A
+  // chain a && b && c … nests to the left, so each node's left holds all
+  // the operands before it: the chain is guarded at its outermost node, in
+  // one pass over its operands, and the inner nodes (visited next) are
+  // passed over. Guarding each node by itself would collect the chain's
+  // names once per operand.
+  void GuardConjunctionChain(const ast::Node* n) {
+    const ast::Node *left = nullptr, *right = nullptr;
+    if (!Conjunction(n, &left, &right)) return;
+    const bool inner = n == chain_next_;
+    // The node's left, when a && too, is the next node the walk visits.
+    const ast::Node *inner_left = nullptr, *inner_right = nullptr;
+    chain_next_ = Conjunction(left, &inner_left, &inner_right) ? left : nullptr;
+    if (inner) return;
+    // Right to left: each node's right operand, then the first operand.
+    operands_.clear();
+    const ast::Node* at = n;
+    while (Conjunction(at, &left, &right)) {
+      operands_.push_back(right);
+      at = left;
+    }
+    operands_.push_back(at);
+    // Left to right: the names of the operands so far guard the next one.
+    names_.Clear();
+    for (size_t i = operands_.size() - 1; i > 0; --i) {
+      CollectSetNames(operands_[i], &names_);
+      if (!names_.Empty() && operands_[i - 1] != nullptr) MarkSetNames(operands_[i - 1]);
+    }
+  }
+
+  // Reads of the names in names_ within guarded are guarded reads.
+  void MarkSetNames(const ast::Node* guarded) {
     internal::WalkPreOrder(guarded, [&](const ast::Node* n) {
       if (n->node_type != NodeType::ExprVariable) return true;
       const Position* p = n->GetPosition();
@@ -485,7 +518,10 @@ class Walker {
   ItemStack& stack_;
   std::vector<std::string_view>& texts_;
   NameSet& names_;
+  std::vector<const ast::Node*>& operands_;
   internal::AssignedNames& assigned_;
+  // The inner node of the && chain last guarded that the walk visits next.
+  const ast::Node* chain_next_ = nullptr;
   bool apply_tags_ = false;  // the tree has `@var`-carrying tokens to apply
 };
 

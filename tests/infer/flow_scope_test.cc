@@ -147,6 +147,14 @@ TEST(FlowScopeTest, GuardedReads) {
       {"if (isset(^$x)) { f(^$x); } elseif (1) { f($x); } else { f($x); }", 2},
       {"isset(^$x) || $x;", 1},
       {"^$x ?? 1;", 0},
+      // Along a chain each operand is guarded by every operand before it,
+      // through `and`, brackets and nested chains, but not past an ||.
+      {"$x && $y && isset(^$x) && f(^$x) && ^$x;", 1},
+      {"$y && isset(^$x) and $z && (^$x || g()) and h(^$x);", 0},
+      {"($y && isset(^$x)) && ^$x && (isset($z) && ^$x);", 0},
+      {"(isset(^$x) || $y) && $x && (isset(^$x) && ^$x) && ^$x;", 1},
+      {"$a = isset(^$x) && ^$x; $b = $x && isset(^$x);", 1},
+      {"isset(^$x) && ($x = 1) && ^$x ? ^$x : $x;", 1},
   };
   for (const Case& c : cases) {
     auto flow = BuildFlow(c.code);
