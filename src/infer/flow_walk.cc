@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "ast/child_slots.h"
@@ -25,12 +27,43 @@ bool EqualsFold(std::string_view a, std::string_view b) {
   return types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
 }
 
-void AddUnique(std::vector<Position>& list, const Position& p) {
-  for (const Position& q : list) {
-    if (q.StartPos == p.StartPos && q.EndPos == p.EndPos) return;
+// Adds positions to a variable's lists once each, in the order they come.
+// A short list is searched; a long one (a file of thousands of
+// `$config[...] = ...` lines makes one of thousands) has a set of what it
+// holds, made when the walk first adds to it at that length, so that each
+// addition does not search the whole list again.
+class UniquePositions {
+ public:
+  // By start and end.
+  void Add(std::vector<Position>& list, const Position& p) { AddKeyed(list, p, false); }
+  // By start alone.
+  void AddByStart(std::vector<Position>& list, const Position& p) { AddKeyed(list, p, true); }
+
+ private:
+  static constexpr size_t kSearched = 16;
+
+  static uint64_t Key(const Position& p, bool by_start) {
+    const uint64_t start = static_cast<uint32_t>(p.StartPos);
+    return by_start ? start : (start << 32) | static_cast<uint32_t>(p.EndPos);
   }
-  list.push_back(p);
-}
+
+  void AddKeyed(std::vector<Position>& list, const Position& p, bool by_start) {
+    if (list.size() < kSearched) {
+      const bool held = std::any_of(list.begin(), list.end(), [&](const Position& q) {
+        return q.StartPos == p.StartPos && (by_start || q.EndPos == p.EndPos);
+      });
+      if (!held) list.push_back(p);
+      return;
+    }
+    std::unordered_set<uint64_t>& held = held_[&list];
+    if (held.empty()) {
+      for (const Position& q : list) held.insert(Key(q, by_start));
+    }
+    if (held.insert(Key(p, by_start)).second) list.push_back(p);
+  }
+
+  std::unordered_map<const std::vector<Position>*, std::unordered_set<uint64_t>> held_;
+};
 
 struct Item {
   const ast::Node* node;
@@ -354,11 +387,7 @@ class Walker {
       const std::string_view name = internal::RawVariableName(base);
       const Position* p = base != nullptr ? base->GetPosition() : nullptr;
       if (name.empty() || p == nullptr) return;
-      std::vector<Position>& writes = scope_.LookupVar(frame, name)->ElementWrites;
-      for (const Position& q : writes) {
-        if (q.StartPos == p->StartPos) return;
-      }
-      writes.push_back(*p);
+      positions_.AddByStart(scope_.LookupVar(frame, name)->ElementWrites, *p);
       return;
     }
     internal::WalkPreOrder(target, [&](const ast::Node* n) {
@@ -366,7 +395,7 @@ class Walker {
         const std::string_view name = internal::RawVariableName(n);
         const Position* p = n->GetPosition();
         if (!name.empty() && p != nullptr) {
-          AddUnique(scope_.LookupVar(frame, name)->Definitions, *p);
+          positions_.Add(scope_.LookupVar(frame, name)->Definitions, *p);
         }
         return false;
       }
@@ -377,7 +406,7 @@ class Walker {
             const std::string_view name = internal::RawVariableName(c);
             const Position* p = c->GetPosition();
             if (!name.empty() && p != nullptr) {
-              AddUnique(scope_.LookupVar(frame, name)->Definitions, *p);
+              positions_.Add(scope_.LookupVar(frame, name)->Definitions, *p);
             }
             return false;
           });
@@ -408,7 +437,7 @@ class Walker {
       if (name.empty()) continue;
       VarState* v = scope_.GetOrCreateVar(frame, name);
       v->Declared = true;
-      if (const Position* p = n->GetPosition()) AddUnique(v->Definitions, *p);
+      if (const Position* p = n->GetPosition()) positions_.Add(v->Definitions, *p);
     }
   }
 
@@ -508,7 +537,7 @@ class Walker {
       if (name.empty()) continue;
       VarState* v = scope_.LookupVar(frame, name);
       v->Declared = true;
-      if (const Position* p = n->GetPosition()) AddUnique(v->Definitions, *p);
+      if (const Position* p = n->GetPosition()) positions_.Add(v->Definitions, *p);
     }
   }
 
@@ -522,6 +551,7 @@ class Walker {
   internal::AssignedNames& assigned_;
   // The inner node of the && chain last guarded that the walk visits next.
   const ast::Node* chain_next_ = nullptr;
+  UniquePositions positions_;
   bool apply_tags_ = false;  // the tree has `@var`-carrying tokens to apply
 };
 

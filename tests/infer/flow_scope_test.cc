@@ -168,6 +168,50 @@ TEST(FlowScopeTest, GuardedReads) {
   }
 }
 
+// A variable defined many times keeps each place once, in walk order, as
+// it does when defined a few times: the lists of a run of n copies of one
+// piece of code are n copies of the lists of one piece, shifted.
+TEST(FlowScopeTest, ManyDefinitionsOfOneVariable) {
+  const std::string piece =
+      "/** @var int $x */ $x = f(); foreach ($xs as $k => $x) {} [$x, [$y, $x]] = h(); "
+      "$x[f($x = 1)] = 2; $c['k'] = $c[0] = 1; /* @var $x Foo */ $x .= 'a';\n";
+  // The places of the lists; the first comment's, which runs to the end of
+  // the file, is left out.
+  const auto lists = [&](const testing::Flow& flow, std::string_view name) {
+    const VarState* v = flow.scope->Frames.front()->Vars.Get(name);
+    EXPECT_NE(v, nullptr);
+    std::vector<std::vector<int32_t>> out;
+    for (const auto* list : {&v->Definitions, &v->ElementWrites}) {
+      out.emplace_back();
+      for (const Position& p : *list) {
+        if (p.EndPos >= static_cast<int32_t>(flow.marked.code.size())) continue;
+        out.back().push_back(p.StartPos);
+        out.back().push_back(p.EndPos);
+      }
+    }
+    return out;
+  };
+  const std::string last = "echo 0;\n";
+  const testing::Flow one = BuildFlow(piece + last);
+  constexpr int kCopies = 60;
+  std::string many;
+  for (int i = 0; i < kCopies; ++i) many += piece;
+  const testing::Flow copies = BuildFlow(many + last);
+  for (const std::string_view name : {"x", "c"}) {
+    SCOPED_TRACE(name);
+    const auto want_one = lists(one, name);
+    const auto got = lists(copies, name);
+    for (size_t l = 0; l < got.size(); ++l) {
+      std::vector<int32_t> want;
+      for (int i = 0; i < kCopies; ++i) {
+        for (int32_t at : want_one[l]) want.push_back(at + i * static_cast<int32_t>(piece.size()));
+      }
+      EXPECT_EQ(got[l], want) << "list " << l;
+    }
+  }
+  EXPECT_GT(lists(one, "x")[0].size(), 8u);  // more than one place a piece
+}
+
 TEST(FlowScopeTest, VarAnnotations) {
   auto named = BuildFlow("function f() { /** @var Foo $x */\n^echo $x; }");
   const ScopeFrame* fn = FrameOfKind(named.scope.get(), ScopeKind::kFunction);
