@@ -494,8 +494,15 @@ std::vector<TodoItem> ScanCommentsOf(const ast::Node* root,
                                      std::span<const symbols::SymbolPtr> symbols, bool checked) {
   std::vector<TodoItem> items;
   std::set<std::string> seen;
+  // Only class-likes, functions and methods can be an item's context: each
+  // item looks among those alone, not among every Symbol of the file (a
+  // file of thousands of global assignments has as many).
+  std::vector<symbols::SymbolPtr> contexts;
+  for (const symbols::SymbolPtr& s : symbols) {
+    if (s != nullptr && s->pos && ContextRank(s->kind) != 0) contexts.push_back(s);
+  }
   ForEachCommentToken(root, [&](const lexer::Token* t) {
-    if (!checked || CommentMayHoldTodos(t->Value)) ScanComment(t, symbols, seen, items);
+    if (!checked || CommentMayHoldTodos(t->Value)) ScanComment(t, contexts, seen, items);
   });
   std::sort(items.begin(), items.end(), [](const TodoItem& a, const TodoItem& b) {
     if (a.position.StartPos != b.position.StartPos) {
