@@ -311,6 +311,9 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   std::latch filed(3);
   size_t covered = 0;
   size_t listed = 0;
+  // Listed files the index has nothing of: they count as covered when the
+  // snapshot holds their scope tree, which the trees' part files later.
+  std::vector<const std::string*> uncovered;
   binser::RunParallel(8, [&](size_t part) {
     switch (part) {
       case 0:
@@ -378,6 +381,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
                 type_graphs_->Get(path) != nullptr ||
                 std::binary_search(unbuilt_graphs.begin(), unbuilt_graphs.end(), path)) {
               ++covered;
+            } else {
+              uncovered.push_back(&path);
             }
           }
         }
@@ -392,6 +397,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     MergeInto(diagnostics_, std::move(diagnostics));
     MergeInto(todos_, std::move(todos));
     MergeInto(indexed_times_, std::move(times));
+    for (const std::string* path : uncovered) covered += scope_trees_.contains(*path);
   }
   Log().info("{}: project cache covers {} of {} files", root_, covered, listed);
   type_graphs_->Trim();

@@ -118,6 +118,9 @@ TEST_F(IndexPassMemoryTest, WarmStartsAfterTrimmedSavesParseNothing) {
   EXPECT_TRUE(next->IsIndexUpToDate());
   EXPECT_EQ(next->ParseCount(), 0u);
   EXPECT_EQ(next->LastPassCounts().parsed, 0u);
+  // The template, with no Symbols or edges and now no graph either, is
+  // covered by its scope tree.
+  EXPECT_EQ(next->LastPassCounts().from_cache, kFiles);
   ExpectEveryFileKnown(*next);
   EXPECT_NE(next->LookupSymbol("f0"), nullptr);
 }
