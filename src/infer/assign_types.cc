@@ -1,6 +1,7 @@
 // Assignment targets: variables, properties of variables, array elements
 // and destructuring lists.
 #include "ast/nodes.h"
+#include "base/depth_guard.h"
 #include "infer/infer_context.h"
 #include "types/union.h"
 
@@ -106,8 +107,8 @@ void InferContext::AssignToTarget(const ast::Node* target, VarScope* scope, cons
     case NodeType::ExprArray:
     case NodeType::ExprList: {
       // Destructuring nested past the limit binds nothing deeper.
-      if (depth_ >= kMaxDepth) return;
-      ++depth_;
+      const base::DepthGuard guard(depth_, kMaxDepth);
+      if (guard.TooDeep()) return;
       const Type element = ElementTypeOf(type);
       const ast::NodeList& items = target->node_type == NodeType::ExprArray
                                        ? ast::Cast<ast::ExprArray>(target)->Items
@@ -120,7 +121,6 @@ void InferContext::AssignToTarget(const ast::Node* target, VarScope* scope, cons
             t->node_type == NodeType::ExprList)
           AssignToTarget(t, scope, element);
       }
-      --depth_;
       return;
     }
     default:

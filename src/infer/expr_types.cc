@@ -6,6 +6,7 @@
 
 #include "ast/name_text.h"
 #include "ast/nodes.h"
+#include "base/depth_guard.h"
 #include "base/text.h"
 #include "infer/declared_types.h"
 #include "infer/infer_context.h"
@@ -205,10 +206,12 @@ std::string InferContext::ClassNameOfExpr(const ast::Node* expr, VarScope* scope
 
 Type InferContext::TypeOfNode(const ast::Node* node, VarScope* scope) {
   if (node == nullptr) return types::UnknownValue();
-  if (depth_ >= kMaxDepth) return types::UnknownValue();
-  ++depth_;
-  Type type = ComputeNodeType(node, scope);
-  --depth_;
+  Type type;
+  {
+    const base::DepthGuard guard(depth_, kMaxDepth);
+    if (guard.TooDeep()) return types::UnknownValue();
+    type = ComputeNodeType(node, scope);
+  }
   RecordVertex(node, type);
   return type;
 }

@@ -1,6 +1,7 @@
 // foreach: key and value types from the iterated type, loop widening, and
 // the dry run whose records are cut back before the body is typed for good.
 #include "ast/nodes.h"
+#include "base/depth_guard.h"
 #include "infer/infer_context.h"
 #include "infer/subtree_walk.h"
 #include "types/union.h"
@@ -74,9 +75,10 @@ void InferContext::BindForeachListTargets(const ast::Node* list, VarScope* scope
   const ast::NodeList* items = nullptr;
   if (const auto* l = ast::As<ast::ExprList>(list)) items = &l->Items;
   if (const auto* a = ast::As<ast::ExprArray>(list)) items = &a->Items;
+  if (items == nullptr) return;
   // Nested past the limit: nothing deeper is bound.
-  if (items == nullptr || depth_ >= kMaxDepth) return;
-  ++depth_;
+  const base::DepthGuard guard(depth_, kMaxDepth);
+  if (guard.TooDeep()) return;
   for (const ast::Node* item : *items) {
     const ast::Node* target = item;
     if (const auto* ai = ast::As<ast::ExprArrayItem>(item)) target = ai->Val;
@@ -90,7 +92,6 @@ void InferContext::BindForeachListTargets(const ast::Node* list, VarScope* scope
       BindForeachListTargets(target, scope);
     }
   }
-  --depth_;
 }
 
 void InferContext::VisitForeach(const ast::Node* stmt, VarScope* scope) {

@@ -7,6 +7,7 @@
 
 #include "ast/name_text.h"
 #include "ast/nodes.h"
+#include "base/depth_guard.h"
 #include "base/text.h"
 #include "infer/branch_analysis.h"
 #include "infer/declared_types.h"
@@ -183,8 +184,9 @@ void InferContext::VisitBody(const ast::Node* body, VarScope* scope) {
 }
 
 void InferContext::VisitStatement(const ast::Node* stmt, VarScope* scope) {
-  if (stmt == nullptr || depth_ >= kMaxDepth) return;
-  ++depth_;
+  if (stmt == nullptr) return;
+  const base::DepthGuard guard(depth_, kMaxDepth);
+  if (guard.TooDeep()) return;
   switch (stmt->node_type) {
     case NodeType::StmtNamespace: {
       const auto* ns = ast::Cast<ast::StmtNamespace>(stmt);
@@ -336,7 +338,6 @@ void InferContext::VisitStatement(const ast::Node* stmt, VarScope* scope) {
     default:
       break;
   }
-  --depth_;
 }
 
 void InferContext::VisitClassLike(const ast::Node* decl, const ast::Node* name,
