@@ -31,29 +31,83 @@ int32_t LineTable::OffsetAt(std::string_view text, int32_t line, int32_t utf16_c
   const int32_t size = static_cast<int32_t>(text.size());
   if (line > LineCount()) return size;
   const int32_t start = std::min(LineStart(line), size);
-  int32_t end = line < LineCount() ? LineStart(line + 1) : size;
-  // The line's own bytes end before its break.
-  while (end > start && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
-  int32_t units = 0;
-  int32_t i = start;
-  while (i < end && units < utf16_column) {
-    size_t len;
-    const char32_t cp = DecodeRune(text.substr(i, end - i), &len);
-    units += cp >= 0x10000 ? 2 : 1;
-    i += static_cast<int32_t>(len);
-  }
-  return i;
+  return static_cast<int32_t>(AdvanceUtf16(text, start, utf16_column));
 }
 
 LineTable LineTableOf(std::string_view text) {
   LineTable table;
   for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+    if (LineBreakBefore(text, static_cast<int64_t>(i + 1))) {
       table.Data.push_back(static_cast<int32_t>(i + 1));
     }
   }
   return table;
+}
+
+namespace {
+
+int64_t Clamp(std::string_view text, int64_t offset) {
+  return std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size()));
+}
+
+bool IsBreakByte(char c) { return c == '\n' || c == '\r'; }
+
+}  // namespace
+
+bool LineBreakBefore(std::string_view text, int64_t offset) {
+  if (offset <= 0 || offset > static_cast<int64_t>(text.size())) return false;
+  const char c = text[offset - 1];
+  if (c == '\n') return true;
+  return c == '\r' && (offset == static_cast<int64_t>(text.size()) || text[offset] != '\n');
+}
+
+int64_t LineStartAt(std::string_view text, int64_t offset) {
+  offset = Clamp(text, offset);
+  int64_t start = offset;
+  while (start > 0 && !LineBreakBefore(text, start)) --start;
+  return start;
+}
+
+int64_t LineIndexAt(std::string_view text, int64_t offset) {
+  offset = Clamp(text, offset);
+  int64_t lines = 0;
+  for (int64_t i = 1; i <= offset; ++i) {
+    if (IsBreakByte(text[i - 1]) && LineBreakBefore(text, i)) ++lines;
+  }
+  return lines;
+}
+
+int64_t LineStartOfIndex(std::string_view text, int64_t line) {
+  const auto size = static_cast<int64_t>(text.size());
+  int64_t pos = 0;
+  for (int64_t seen = 0; seen < line; ++seen) {
+    while (pos < size && !IsBreakByte(text[pos])) ++pos;
+    if (pos == size) return size;
+    pos += text[pos] == '\r' && pos + 1 < size && text[pos + 1] == '\n' ? 2 : 1;
+  }
+  return pos;
+}
+
+int64_t Utf16ColumnAt(std::string_view text, int64_t offset) {
+  offset = Clamp(text, offset);
+  const int64_t start = LineStartAt(text, offset);
+  return Utf16Length(text.substr(static_cast<size_t>(start), static_cast<size_t>(offset - start)));
+}
+
+int64_t AdvanceUtf16(std::string_view text, int64_t start, int64_t units) {
+  const auto size = static_cast<int64_t>(text.size());
+  int64_t pos = Clamp(text, start);
+  while (units > 0 && pos < size && !IsBreakByte(text[pos])) {
+    size_t length = 1;
+    const char32_t cp = static_cast<unsigned char>(text[pos]) < 0x80
+                            ? static_cast<unsigned char>(text[pos])
+                            : DecodeRune(text.substr(static_cast<size_t>(pos)), &length);
+    const int64_t need = cp >= 0x10000 ? 2 : 1;
+    if (units < need) break;
+    units -= need;
+    pos += static_cast<int64_t>(length);
+  }
+  return pos;
 }
 
 }  // namespace phpq::base

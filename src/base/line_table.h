@@ -46,12 +46,36 @@ struct LineTable {
   // byte counts one unit.
   LineColumn Locate(std::string_view text, int32_t offset) const;
   // The offset of a line (from 1) and UTF-16 column; a column past the end
-  // of the line gives the line's end (before its line break).
+  // of the line gives the line's end (before its line break), one inside a
+  // surrogate pair rounds down (AdvanceUtf16).
   int32_t OffsetAt(std::string_view text, int32_t line, int32_t utf16_column) const;
 };
 
 // The line table of `text` by a plain byte walk, for texts that no lexer
 // reads.
 LineTable LineTableOf(std::string_view text);
+
+// The same rule for one-off conversions without a table, as the editor
+// counts: a line ends after "\n", "\r\n" or a lone "\r"; a character takes
+// the UTF-16 units of its code point, and a byte that starts no valid UTF-8
+// sequence (a stray continuation byte, a truncated sequence) is one
+// character of one unit. Offsets are clamped to the text.
+
+// Whether a line break ends just before `offset`.
+bool LineBreakBefore(std::string_view text, int64_t offset);
+// Where the line holding `offset` begins; an offset between the "\r" and
+// the "\n" of a pair stands on the pair's line.
+int64_t LineStartAt(std::string_view text, int64_t offset);
+// The number of line breaks before `offset` (its line, from 0).
+int64_t LineIndexAt(std::string_view text, int64_t offset);
+// Where line `line` (from 0) begins; the text's length for a line past the
+// last, 0 for a negative one.
+int64_t LineStartOfIndex(std::string_view text, int64_t line);
+// UTF-16 units from the start of its line to `offset`; an offset inside a
+// character counts its bytes there as characters of their own.
+int64_t Utf16ColumnAt(std::string_view text, int64_t offset);
+// The offset `units` UTF-16 units after `start`, stopping before the line's
+// break; a count that ends inside a surrogate pair rounds down.
+int64_t AdvanceUtf16(std::string_view text, int64_t start, int64_t units);
 
 }  // namespace phpq::base

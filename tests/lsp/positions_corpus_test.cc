@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/line_table.h"
 #include "base/utf8.h"
 #include "lsp/text_positions.h"
 
@@ -23,11 +24,10 @@ bool ValidUtf8(std::string_view text) {
 }
 
 // Every character boundary of every PHP file goes to a protocol position and
-// back, except inside a line break or after a lone carriage return, which no
-// position names. OffsetAt counts lines from the text's start, so the whole
-// walk runs for the first boundary of every 64th line and the column walk it
-// ends with for the others. Utf16Column scans its line, so on lines of
-// over 4 KiB only every 97th boundary is taken.
+// back, except between the two bytes of "\r\n", which no position names. OffsetAt counts lines from
+// the text's start, so the whole walk runs for the first boundary of every 64th line and the column
+// walk it ends with for the others. Utf16Column scans its line, so on lines of over 4 KiB only
+// every 97th boundary is taken.
 void RoundTripUnder(const fs::path& root, size_t* files) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
@@ -39,18 +39,15 @@ void RoundTripUnder(const fs::path& root, size_t* files) {
     ++*files;
     int64_t line = 0;
     int64_t line_start = 0;
-    bool carriage_return_on_line = false;
     for (size_t offset = 0; offset <= text.size(); ++offset) {
-      if (offset > 0 && text[offset - 1] == '\n') {
+      if (base::LineBreakBefore(text, static_cast<int64_t>(offset))) {
         ++line;
         line_start = static_cast<int64_t>(offset);
-        carriage_return_on_line = false;
       }
-      if (offset > 0 && text[offset - 1] == '\r') carriage_return_on_line = true;
       if (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) {
         continue;
       }
-      if (carriage_return_on_line) continue;
+      if (offset > 0 && text[offset - 1] == '\r' && text[offset] == '\n') continue;
       if (offset % 97 != 0 && offset - line_start > 4096) continue;
       const auto o = static_cast<int64_t>(offset);
       const int64_t column = Utf16Column(text, o);
