@@ -242,17 +242,24 @@ TEST(CollectFileSymbolsTest, DeepTreesDoNotCrash) {
 }
 
 TEST(CollectFileSymbolsTest, BrokenFilesGiveWhatWasRecovered) {
-  const char* broken[] = {
-      "<?php\nclass {",
-      "<?php\nclass A { public function",
-      "<?php\nenum E: { case ; }",
-      "<?php\nuse ;\nuse A\\{;\n",
-      "<?php\ntrait T { use ; use A { B::c insteadof ; } }",
-      "<?php\ndefine(); define(1, 2); class_alias(); class_alias('A');",
-      "<?php\nfunction __construct(public $x) {}\n",
-      "<?php\n[$a, , [, $b]] = $c; list() = $d;",
+  // What the parser recovers is declared, and nothing made up: a class
+  // without a name, an unfinished method, empty imports and calls without
+  // their arguments declare nothing; a promoted parameter outside a
+  // constructor declares no property.
+  const struct {
+    const char* code;
+    std::vector<std::string> symbols;
+  } cases[] = {
+      {"<?php\nclass {", {}},
+      {"<?php\nclass A { public function", {}},
+      {"<?php\nenum E: { case ; }", {}},
+      {"<?php\nuse ;\nuse A\\{;\n", {}},
+      {"<?php\ntrait T { use ; use A { B::c insteadof ; } }", {"trait T"}},
+      {"<?php\ndefine(); define(1, 2); class_alias(); class_alias('A');", {}},
+      {"<?php\nfunction __construct(public $x) {}\n", {"function __construct"}},
+      {"<?php\n[$a, , [, $b]] = $c; list() = $d;", {"var $a", "var $b"}},
   };
-  for (const char* code : broken) Collect(code);
+  for (const auto& c : cases) EXPECT_EQ(Summary(Collect(c.code)), c.symbols) << c.code;
 }
 
 }  // namespace
