@@ -4,7 +4,7 @@
 Usage: gen_nodes.py NODES_DEF OUT_DIR
 
 Writes into OUT_DIR: nodes.h (node types, structs), visitor.h (Visitor,
-Accept), arena_members.inc and local_pools_members.inc (pools and
+Accept), default_visitor.h (DefaultVisitor, the child walk of every type), arena_members.inc and local_pools_members.inc (pools and
 constructors, included inside the class bodies) and nodes_gen.cc (names,
 Accept, field tables, child layouts). Fails when the catalogue's totals
 are not the expected ones, so a slip in nodes.def cannot reach the build.
@@ -205,6 +205,58 @@ def gen_visitor_h(types):
     return "".join(out)
 
 
+def gen_default_visitor_h(types):
+    nodes = [t for t in types if not t.is_record]
+    out = [HEADER, "#pragma once\n\n",
+           '#include "ast/child_slots.h"\n#include "ast/nodes.h"\n#include "base/depth_guard.h"\n\n',
+           "namespace phpq::ast {\n\n",
+           "// How deep a DefaultVisitor descends unless its walker says otherwise.\n",
+           "inline constexpr int kDefaultVisitDepth = 2048;\n\n",
+           "// A walker that states only the node types that mean something to it:\n"
+           "// `class W : public DefaultVisitor<W>` defines `void VisitStmtIf(const StmtIf*)`\n"
+           "// and the like for those, and every other type walks its children in field\n"
+           "// order (ForEachChildInline), each through Visit. A walker may also define\n"
+           "//   bool Enter(const Node*)    false passes the node over, children and all;\n"
+           "//   void Leave(const Node*)    after the node's own method;\n"
+           "//   void TooDeep(const Node*)  the node lies past the depth limit and is not\n"
+           "//                              visited;\n"
+           "//   void VisitChildren(const Node*)  the default child walk of every type.\n"
+           "// The depth limit keeps a walk of any tree off the end of the thread's stack.\n",
+           "template <class Derived>\nclass DefaultVisitor {\n public:\n",
+           "  explicit DefaultVisitor(int max_depth = kDefaultVisitDepth) : max_depth_(max_depth) {}\n\n",
+           "  // Null visits nothing; an intermediate record of the parser is passed over.\n",
+           "  void Visit(const Node* n) {\n",
+           "    if (n == nullptr) return;\n",
+           "    base::DepthGuard guard(depth_, max_depth_);\n",
+           "    if (guard.TooDeep()) {\n      self().TooDeep(n);\n      return;\n    }\n",
+           "    if (!self().Enter(n)) return;\n",
+           "    switch (n->node_type) {\n"]
+    for t in nodes:
+        out.append(f"      case NodeType::{t.name}:\n"
+                   f"        self().Visit{t.name}(static_cast<const ::phpq::ast::{t.name}*>(n));\n"
+                   f"        break;\n")
+    out.append("      default:\n        return;\n    }\n    self().Leave(n);\n  }\n\n")
+    out.append("  void VisitAll(const NodeList& list) {\n"
+               "    for (const Node* n : list) self().Visit(n);\n  }\n\n")
+    out.append("  // The children in field order, each through Visit.\n"
+               "  void VisitChildren(const Node* n) {\n"
+               "    ForEachChildInline(n, [this](const Node* child) { self().Visit(child); });\n  }\n\n")
+    out.append("  bool Enter(const Node*) { return true; }\n"
+               "  void Leave(const Node*) {}\n"
+               "  void TooDeep(const Node*) {}\n\n")
+    out.append("  // The default of every node type: its children.\n")
+    for t in nodes:
+        out.append(f"  void Visit{t.name}(const ::phpq::ast::{t.name}* n) {{ self().VisitChildren(n); }}\n")
+    out.append("\n protected:\n"
+               "  // Levels entered above the current node, the current one included.\n"
+               "  int Depth() const { return depth_; }\n\n"
+               " private:\n"
+               "  Derived& self() { return static_cast<Derived&>(*this); }\n\n"
+               "  int depth_ = 0;\n  const int max_depth_;\n};\n\n"
+               "}  // namespace phpq::ast\n")
+    return "".join(out)
+
+
 def constructor_params(t):
     params = ["::phpq::ast::Position pos"]
     for kind, name in t.fields:
@@ -356,6 +408,7 @@ def main():
     records = [t for t in types if t.is_record]
     write(os.path.join(out_dir, "nodes.h"), gen_nodes_h(types))
     write(os.path.join(out_dir, "visitor.h"), gen_visitor_h(types))
+    write(os.path.join(out_dir, "default_visitor.h"), gen_default_visitor_h(types))
     write(os.path.join(out_dir, "arena_members.inc"),
           gen_members(nodes, "// Node pools and constructors of NodeArena, inside its class body.\n"))
     write(os.path.join(out_dir, "arena_pool_access.inc"), gen_pool_access(nodes, "NodeArena"))

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ast/child_slots.h"
+#include "ast/default_visitor.h"
 #include "ast/name_text.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
@@ -378,28 +379,92 @@ void ScopeTree::SortByPosition() {
   });
 }
 
-// Walks one syntax tree and opens a scope for each declaration it meets.
-class ScopeTreeBuilder {
+// Walks one syntax tree and opens a scope for each declaration it meets;
+// every node type not named below walks its children.
+class ScopeTreeBuilder : public ast::DefaultVisitor<ScopeTreeBuilder> {
  public:
-  explicit ScopeTreeBuilder(ScopeTree& tree) : tree_(tree) { stack_.push_back(tree.root_); }
+  explicit ScopeTreeBuilder(ScopeTree& tree) : DefaultVisitor(kMaxWalkDepth), tree_(tree) {
+    stack_.push_back(tree.root_);
+  }
 
   // BuildScopeTree.
   static std::unique_ptr<ScopeTree> Build(std::string path, const ast::Node* root,
                                           std::span<const SymbolPtr> symbols);
 
-  void Visit(const ast::Node* n) {
-    if (n == nullptr) return;
-    if (depth_ >= kMaxWalkDepth) return;
-    ++depth_;
-    VisitNode(n);
-    --depth_;
+  void VisitChildren(const ast::Node* n) {
+    if (expressions_hold_scopes_) {
+      DefaultVisitor::VisitChildren(n);
+      return;
+    }
+    // Only closures, arrow functions and anonymous classes put a scope
+    // below an expression; a tree without them is walked through its
+    // statements alone.
+    ast::ForEachChildInline(n, [this](const ast::Node* child) {
+      if (!ast::IsExpr(child->node_type)) Visit(child);
+    });
+  }
+
+  // The declarations and the statements that hold others; conditions hold
+  // no declaration of their own.
+  void VisitStmtNamespace(const ast::StmtNamespace* ns) { Namespace(ns); }
+  void VisitStmtClass(const ast::StmtClass* c) {
+    ClassLike(ScopeKind::kClass, c, c->Name, c->Statements);
+  }
+  void VisitStmtInterface(const ast::StmtInterface* c) {
+    ClassLike(ScopeKind::kInterface, c, c->Name, c->Statements);
+  }
+  void VisitStmtTrait(const ast::StmtTrait* c) {
+    ClassLike(ScopeKind::kTrait, c, c->Name, c->Statements);
+  }
+  void VisitStmtEnum(const ast::StmtEnum* c) {
+    ClassLike(ScopeKind::kEnum, c, c->Name, c->Statements);
+  }
+  void VisitStmtFunction(const ast::StmtFunction* f) {
+    std::string name = NamePartText(f->Name);
+    std::string fqcn = Qualify(name);
+    Open(ScopeKind::kFunction, std::move(name), std::move(fqcn), f);
+    VisitAll(f->Statements);
+    Close();
+  }
+  void VisitStmtClassMethod(const ast::StmtClassMethod* m) {
+    std::string name = NamePartText(m->Name);
+    std::string fqcn =
+        class_fqcn_.empty() ? name : class_fqcn_ + std::string(kMemberSeparator) + name;
+    Open(ScopeKind::kMethod, std::move(name), std::move(fqcn), m);
+    Visit(m->Stmt);
+    Close();
+  }
+  void VisitExprClosure(const ast::ExprClosure* c) {
+    Open(ScopeKind::kClosure, std::string(kClosureScopeName), {}, c);
+    VisitAll(c->Statements);
+    Close();
+  }
+  void VisitExprArrowFunction(const ast::ExprArrowFunction* f) {
+    Open(ScopeKind::kClosure, std::string(kClosureScopeName), {}, f);
+    Visit(f->Expr);
+    Close();
+  }
+  void VisitStmtUse(const ast::StmtUse*) {}
+  void VisitStmtGroupUse(const ast::StmtGroupUse*) {}
+  void VisitStmtIf(const ast::StmtIf* s) {
+    Visit(s->Stmt);
+    VisitAll(s->ElseIfs);
+    Visit(s->Else);
+  }
+  void VisitStmtElseIf(const ast::StmtElseIf* s) { Visit(s->Stmt); }
+  void VisitStmtWhile(const ast::StmtWhile* s) { Visit(s->Stmt); }
+  void VisitStmtDo(const ast::StmtDo* s) { Visit(s->Stmt); }
+  void VisitStmtFor(const ast::StmtFor* s) { Visit(s->Stmt); }
+  void VisitStmtForeach(const ast::StmtForeach* s) { Visit(s->Stmt); }
+  void VisitStmtSwitch(const ast::StmtSwitch* s) { VisitAll(s->Cases); }
+  void VisitStmtCase(const ast::StmtCase* s) { VisitAll(s->Statements); }
+  void VisitStmtCatch(const ast::StmtCatch* s) { VisitAll(s->Statements); }
+  void VisitExprNew(const ast::ExprNew* e) {
+    if (ast::As<ast::StmtClass>(e->Class) != nullptr) Visit(e->Class);
+    VisitAll(e->Arguments);
   }
 
  private:
-  void VisitAll(const ast::NodeList& list) {
-    for (const ast::Node* n : list) Visit(n);
-  }
-
   std::string Qualify(std::string_view short_name) const {
     if (short_name.empty()) return {};
     if (namespace_.empty()) return std::string(short_name);
@@ -471,144 +536,11 @@ class ScopeTreeBuilder {
     namespace_scope_ = Open(ScopeKind::kNamespace, namespace_, namespace_, ns);
   }
 
-  void VisitNode(const ast::Node* n) {
-    using namespace ast;
-    switch (n->node_type) {
-      case NodeType::Root:
-        VisitAll(Cast<Root>(n)->Statements);
-        return;
-      case NodeType::StmtNamespace:
-        Namespace(Cast<StmtNamespace>(n));
-        return;
-      case NodeType::StmtClass: {
-        const auto* c = Cast<StmtClass>(n);
-        ClassLike(ScopeKind::kClass, n, c->Name, c->Statements);
-        return;
-      }
-      case NodeType::StmtInterface: {
-        const auto* c = Cast<StmtInterface>(n);
-        ClassLike(ScopeKind::kInterface, n, c->Name, c->Statements);
-        return;
-      }
-      case NodeType::StmtTrait: {
-        const auto* c = Cast<StmtTrait>(n);
-        ClassLike(ScopeKind::kTrait, n, c->Name, c->Statements);
-        return;
-      }
-      case NodeType::StmtEnum: {
-        const auto* c = Cast<StmtEnum>(n);
-        ClassLike(ScopeKind::kEnum, n, c->Name, c->Statements);
-        return;
-      }
-      case NodeType::StmtFunction: {
-        const auto* f = Cast<StmtFunction>(n);
-        std::string name = NamePartText(f->Name);
-        std::string fqcn = Qualify(name);
-        Open(ScopeKind::kFunction, std::move(name), std::move(fqcn), n);
-        VisitAll(f->Statements);
-        Close();
-        return;
-      }
-      case NodeType::StmtClassMethod: {
-        const auto* m = Cast<StmtClassMethod>(n);
-        std::string name = NamePartText(m->Name);
-        std::string fqcn =
-            class_fqcn_.empty() ? name : class_fqcn_ + std::string(kMemberSeparator) + name;
-        Open(ScopeKind::kMethod, std::move(name), std::move(fqcn), n);
-        Visit(m->Stmt);
-        Close();
-        return;
-      }
-      case NodeType::ExprClosure:
-        Open(ScopeKind::kClosure, std::string(kClosureScopeName), {}, n);
-        VisitAll(Cast<ExprClosure>(n)->Statements);
-        Close();
-        return;
-      case NodeType::ExprArrowFunction:
-        Open(ScopeKind::kClosure, std::string(kClosureScopeName), {}, n);
-        Visit(Cast<ExprArrowFunction>(n)->Expr);
-        Close();
-        return;
-      case NodeType::StmtUse:
-      case NodeType::StmtGroupUse:
-        return;
-      case NodeType::StmtIf: {
-        const auto* s = Cast<StmtIf>(n);
-        Visit(s->Stmt);
-        VisitAll(s->ElseIfs);
-        Visit(s->Else);
-        return;
-      }
-      case NodeType::StmtElseIf:
-        Visit(Cast<StmtElseIf>(n)->Stmt);
-        return;
-      case NodeType::StmtElse:
-        Visit(Cast<StmtElse>(n)->Stmt);
-        return;
-      case NodeType::StmtWhile:
-        Visit(Cast<StmtWhile>(n)->Stmt);
-        return;
-      case NodeType::StmtDo:
-        Visit(Cast<StmtDo>(n)->Stmt);
-        return;
-      case NodeType::StmtFor:
-        Visit(Cast<StmtFor>(n)->Stmt);
-        return;
-      case NodeType::StmtForeach:
-        Visit(Cast<StmtForeach>(n)->Stmt);
-        return;
-      case NodeType::StmtSwitch:
-        VisitAll(Cast<StmtSwitch>(n)->Cases);
-        return;
-      case NodeType::StmtCase:
-        VisitAll(Cast<StmtCase>(n)->Statements);
-        return;
-      case NodeType::StmtDefault:
-        VisitAll(Cast<StmtDefault>(n)->Statements);
-        return;
-      case NodeType::StmtTry: {
-        const auto* s = Cast<StmtTry>(n);
-        VisitAll(s->Statements);
-        VisitAll(s->Catches);
-        Visit(s->Finally);
-        return;
-      }
-      case NodeType::StmtCatch:
-        VisitAll(Cast<StmtCatch>(n)->Statements);
-        return;
-      case NodeType::StmtFinally:
-        VisitAll(Cast<StmtFinally>(n)->Statements);
-        return;
-      case NodeType::StmtStmtList:
-        VisitAll(Cast<StmtStmtList>(n)->Statements);
-        return;
-      case NodeType::ExprNew: {
-        const auto* e = Cast<ExprNew>(n);
-        if (As<StmtClass>(e->Class) != nullptr) Visit(e->Class);
-        VisitAll(e->Arguments);
-        return;
-      }
-      default:
-        if (expressions_hold_scopes_) {
-          ForEachChildInline(n, [this](Node* child) { Visit(child); });
-        } else {
-          // Only closures, arrow functions and anonymous classes put a
-          // scope below an expression; a tree without them is walked
-          // through its statements alone.
-          ForEachChildInline(n, [this](Node* child) {
-            if (!IsExpr(child->node_type)) Visit(child);
-          });
-        }
-        return;
-    }
-  }
-
   ScopeTree& tree_;
   std::vector<Scope*> stack_;
   std::string namespace_;
   Scope* namespace_scope_ = nullptr;
   std::string class_fqcn_;
-  int depth_ = 0;
   // False when the parser found no closure, arrow function or anonymous
   // class in the tree.
   bool expressions_hold_scopes_ = true;
