@@ -19,6 +19,10 @@ std::string AbsoluteCleanPath(std::string_view path);
 // never emptied).
 std::string CanonicalPath(std::string_view path);
 
+// A directory and an entry name joined with one "/" (none added when the
+// directory ends in one); an empty directory gives the name as it is.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
 // The path with its symbolic links resolved (the path itself when that
 // fails, for example when it does not exist), then made canonical. "" gives
 // "".

@@ -58,6 +58,8 @@ std::string_view TrimRightBytes(std::string_view text, std::string_view bytes) {
   return at == std::string_view::npos ? std::string_view() : text.substr(0, at + 1);
 }
 
+std::string_view TrimJsonSpace(std::string_view text) { return TrimBytes(text, " \t\r\n"); }
+
 std::string_view TrimBytes(std::string_view text, std::string_view bytes) {
   return TrimRightBytes(TrimLeftBytes(text, bytes), bytes);
 }

@@ -41,6 +41,9 @@ inline constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text without leading and trailing ASCII white space.
 std::string_view TrimAsciiSpace(std::string_view text);
+// The text without leading and trailing JSON white space: space, "\t",
+// "\r", "\n".
+std::string_view TrimJsonSpace(std::string_view text);
 // The text without leading and trailing bytes of `bytes`.
 std::string_view TrimBytes(std::string_view text, std::string_view bytes);
 std::string_view TrimLeftBytes(std::string_view text, std::string_view bytes);

@@ -2,16 +2,12 @@
 
 #include <utility>
 
+#include "base/text.h"
+
 namespace phpq::composer {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 }  // namespace
 
@@ -113,7 +109,7 @@ TextSpan ComposerJsonScanner::ReadValue() {
   span.Start = static_cast<int>(pos_);
   SkipValue();
   span.End = static_cast<int>(pos_);
-  span.Text = std::string(Trim(text_.substr(span.Start, span.End - span.Start)));
+  span.Text = std::string(base::TrimJsonSpace(text_.substr(span.Start, span.End - span.Start)));
   return span;
 }
 

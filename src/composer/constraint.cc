@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
+
 namespace phpq::composer {
 namespace {
 
@@ -18,12 +20,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // "@dev" and the like, compared without case as Composer does.
 bool IsStabilityFlag(std::string_view s) {
@@ -43,7 +39,7 @@ bool IsStabilityFlag(std::string_view s) {
 }
 
 bool IsValidTerm(std::string_view term) {
-  term = Trim(term);
+  term = base::TrimJsonSpace(term);
   if (term.empty()) return false;
   for (std::string_view op : kOperators) {
     if (term.starts_with(op)) {
@@ -51,7 +47,7 @@ bool IsValidTerm(std::string_view term) {
       break;
     }
   }
-  term = Trim(term);
+  term = base::TrimJsonSpace(term);
   if (term.empty() || term == "*") return true;
   if (IsStabilityFlag(term)) return true;
   if (term.starts_with("*") && IsStabilityFlag(term.substr(1))) return true;
@@ -110,12 +106,12 @@ bool IsValidAlternative(std::string_view alternative) {
 }  // namespace
 
 bool IsValidConstraint(std::string_view text) {
-  text = Trim(text);
+  text = base::TrimJsonSpace(text);
   if (text.empty() || text == "*") return true;
   size_t start = 0;
   for (;;) {
     size_t bar = text.find('|', start);
-    std::string_view alternative = Trim(
+    std::string_view alternative = base::TrimJsonSpace(
         text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
     if (alternative.empty() || !IsValidAlternative(alternative)) return false;
     if (bar == std::string_view::npos) return true;

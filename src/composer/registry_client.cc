@@ -4,19 +4,12 @@
 #include <boost/url/rfc/unreserved_chars.hpp>
 #include <utility>
 
+#include "base/text.h"
+
 namespace phpq::composer {
 namespace {
 
 using base::ErrorKind;
-
-std::string_view TrimBlanks(std::string_view s) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-  };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool IsNameSegment(std::string_view s) {
   if (s.empty() || s == "." || s.find("..") != std::string_view::npos) return false;
@@ -67,7 +60,7 @@ void RegistryClient::Store(std::map<std::string, Entry>& cache, const std::strin
 
 base::Result<std::vector<PackageSearchResult>> RegistryClient::SearchPackages(
     const std::stop_token& stop, std::string_view query) {
-  std::string key(TrimBlanks(query));
+  std::string key(base::TrimAsciiSpace(query));
   if (key.empty()) return std::vector<PackageSearchResult>{};
   {
     std::lock_guard lock(mutex_);
@@ -92,7 +85,7 @@ base::Result<std::vector<PackageSearchResult>> RegistryClient::SearchPackages(
 
 base::Result<std::shared_ptr<const PackageInfo>> RegistryClient::FetchPackage(
     const std::stop_token& stop, std::string_view raw_name) {
-  std::string name(TrimBlanks(raw_name));
+  std::string name(base::TrimAsciiSpace(raw_name));
   if (!IsPackageName(name)) {
     return base::Fail("invalid package name \"" + name + "\"", ErrorKind::kInvalidInput);
   }

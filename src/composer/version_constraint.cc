@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/text.h"
+
 namespace phpq::composer {
 namespace {
 
@@ -11,12 +13,6 @@ base::Error Invalid(std::string text) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 // A double-quoted text with quotes, backslashes and control bytes escaped.
 std::string Quote(std::string_view text) {
@@ -108,7 +104,7 @@ bool MatchTilde(const PackageVersion& v, const PackageVersion& c) {
 }
 
 base::Result<bool> MatchTerm(std::string_view term, const PackageVersion& v) {
-  term = Trim(term);
+  term = base::TrimJsonSpace(term);
   if (term.empty()) return base::Fail(Invalid("empty constraint term"));
   if (term == "*" || term == "x" || term == "X") return true;
   std::string_view op;
@@ -118,7 +114,7 @@ base::Result<bool> MatchTerm(std::string_view term, const PackageVersion& v) {
   } else if (std::string_view("<=>^~").find(term[0]) != std::string_view::npos) {
     op = term.substr(0, 1);
   }
-  const std::string_view operand = Trim(term.substr(op.size()));
+  const std::string_view operand = base::TrimJsonSpace(term.substr(op.size()));
   if (operand.empty())
     return base::Fail(Invalid("constraint term " + Quote(term) + " has no version"));
   auto parsed = ParseVersion(operand);
@@ -164,7 +160,7 @@ base::Result<bool> MatchAlternative(std::string_view alternative, const PackageV
 
 base::Result<PackageVersion> ParseVersion(std::string_view input) {
   PackageVersion v;
-  std::string_view text = Trim(input);
+  std::string_view text = base::TrimJsonSpace(input);
   if (text.empty()) return base::Fail(Invalid("empty version"));
   v.text = std::string(text);
   if (text.size() >= 2 && (text[0] == 'v' || text[0] == 'V') && text[1] >= '0' && text[1] <= '9') {
@@ -243,14 +239,14 @@ int CompareVersions(const PackageVersion& a, const PackageVersion& b) {
 base::Result<bool> SatisfiesConstraint(std::string_view version, std::string_view constraint) {
   auto v = ParseVersion(version);
   if (!v) return base::Fail(base::Wrap(std::move(v.error()), "version " + Quote(version)));
-  constraint = Trim(constraint);
+  constraint = base::TrimJsonSpace(constraint);
   if (constraint.empty()) return base::Fail(Invalid("empty version constraint"));
   if (constraint.find(kOrSeparator) == std::string_view::npos) {
     return MatchAlternative(constraint, *v);
   }
   for (size_t at = 0;;) {
     const size_t end = constraint.find(kOrSeparator, at);
-    const std::string_view alternative = Trim(
+    const std::string_view alternative = base::TrimJsonSpace(
         constraint.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
     if (!alternative.empty()) {
       auto matched = MatchAlternative(alternative, *v);

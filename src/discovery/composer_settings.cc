@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/paths.h"
 #include "discovery/fixed_names.h"
 #include "discovery/php_files.h"
 
@@ -86,7 +87,7 @@ std::string VersionFromConstraint(std::string_view constraint) {
 }
 
 base::Result<ComposerSettings> ReadComposerSettings(const std::string& root) {
-  const std::string path = JoinPath(root, kProjectMarker);
+  const std::string path = base::JoinPath(root, kProjectMarker);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     const int err = errno;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/paths.h"
 #include "discovery/fixed_names.h"
 
 namespace phpq::discovery {
@@ -28,7 +29,7 @@ void ReadEntryFacts(int fd, const std::string& dir, DirFacts& facts) {
     EntryFacts& f = facts.entry_facts[i];
     if (e.kind == DirEntry::Kind::kDir) {
       f.kind = EntryFacts::Kind::kDir;
-      f.path = JoinPath(dir, e.name);
+      f.path = base::JoinPath(dir, e.name);
       continue;
     }
     // A name with a "." but no PHP extension is no PHP file's: a plain
@@ -39,7 +40,7 @@ void ReadEntryFacts(int fd, const std::string& dir, DirFacts& facts) {
       f.kind = EntryFacts::Kind::kOtherFile;
       continue;
     }
-    std::string path = JoinPath(dir, e.name);
+    std::string path = base::JoinPath(dir, e.name);
     struct stat st;
     const bool stated = StatEntry(fd, path, e.name, 0, &st) == 0;
     if (e.kind != DirEntry::Kind::kFile) {
@@ -80,7 +81,7 @@ DirFacts ReadDirFacts(const std::string& dir) {
   facts.entries = ListOpenDir(fd, dir);
   const std::string marker(kProjectMarker);
   facts.has_marker =
-      StatEntry(fd, JoinPath(dir, marker), marker, 0, &st) == 0 && !S_ISDIR(st.st_mode);
+      StatEntry(fd, base::JoinPath(dir, marker), marker, 0, &st) == 0 && !S_ISDIR(st.st_mode);
   ReadEntryFacts(fd, dir, facts);
   ::close(fd);
   return facts;

@@ -57,13 +57,13 @@ void ForEachPackage(const std::string& package_dir, Fn fn) {
   for (const DirEntry& v : *vendors) {
     base::Result<bool> is_dir = EntryIsDir(package_dir, v);
     if (!is_dir || !*is_dir) continue;
-    const std::string vendor = JoinPath(package_dir, v.name);
+    const std::string vendor = base::JoinPath(package_dir, v.name);
     base::Result<std::vector<DirEntry>> packages = ListDir(vendor);
     if (!packages) continue;
     for (const DirEntry& p : *packages) {
       base::Result<bool> package_is_dir = EntryIsDir(vendor, p);
       if (!package_is_dir || !*package_is_dir) continue;
-      if (auto stop = fn(JoinPath(vendor, p.name))) return;
+      if (auto stop = fn(base::JoinPath(vendor, p.name))) return;
     }
   }
 }
@@ -115,7 +115,7 @@ std::string LinkTarget(const std::string& path) {
 
 void RegisterLinkedPackages(const std::string& root) {
   if (root.empty()) return;
-  const std::string package_dir = JoinPath(root, kPackageDirName);
+  const std::string package_dir = base::JoinPath(root, kPackageDirName);
   const std::string canonical_packages = base::CanonicalPath(package_dir);
   // Also through the links above the project, so that an installed package
   // of a project under a linked directory is not taken for a linked one.
@@ -176,7 +176,8 @@ std::vector<LinkedPath> LinkedPathsFor(const std::string& file) {
       }
     }
     for (const LinkEntry& e : *list) {
-      out.push_back({e.ownerRoot, relative == "." ? e.linkPath : JoinPath(e.linkPath, relative)});
+      out.push_back(
+          {e.ownerRoot, relative == "." ? e.linkPath : base::JoinPath(e.linkPath, relative)});
     }
   }
   return out;

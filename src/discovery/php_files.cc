@@ -96,7 +96,7 @@ std::optional<base::Error> CountPHPFiles(const std::string& dir, bool is_start, 
     return std::nullopt;
   }
   for (const DirEntry& e : *entries) {
-    const std::string child = JoinPath(dir, e.name);
+    const std::string child = base::JoinPath(dir, e.name);
     base::Result<bool> is_dir = EntryIsDir(dir, e);
     if (!is_dir) continue;
     if (*is_dir) {
@@ -123,7 +123,7 @@ void FindNested(const std::string& dir, int depth, int max_depth, std::vector<st
   for (const DirEntry& e : *entries) {
     if (e.kind != DirEntry::Kind::kDir) continue;
     if (IsPackageDirName(e.name) || IsExcludedDirName(e.name)) continue;
-    const std::string child = JoinPath(dir, e.name);
+    const std::string child = base::JoinPath(dir, e.name);
     if (HasProjectMarker(child)) {
       if (ContainsPHPFiles(child)) out->push_back(child);
       continue;
@@ -190,14 +190,7 @@ bool InHiddenDir(std::string_view path) {
 
 bool HasProjectMarker(const std::string& dir) {
   struct stat st;
-  return ::stat(JoinPath(dir, kProjectMarker).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-std::string JoinPath(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  if (out.empty() || out.back() != '/') out += '/';
-  out += name;
-  return out;
+  return ::stat(base::JoinPath(dir, kProjectMarker).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 base::Result<std::vector<DirEntry>> ListDir(const std::string& dir) {
@@ -230,7 +223,7 @@ std::vector<DirEntry> ListOpenDir(int fd, const std::string& dir) {
       unsigned char type = e->d_type;
       if (type == DT_UNKNOWN) {
         struct stat st;
-        if (StatEntry(fd, JoinPath(dir, name), entry.name, AT_SYMLINK_NOFOLLOW, &st) == 0) {
+        if (StatEntry(fd, base::JoinPath(dir, name), entry.name, AT_SYMLINK_NOFOLLOW, &st) == 0) {
           type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_LNK;
         }
       }
@@ -259,7 +252,7 @@ base::Result<bool> EntryIsDir(const std::string& parent, const DirEntry& entry) 
   if (entry.kind == DirEntry::Kind::kDir) return true;
   if (entry.kind == DirEntry::Kind::kFile) return false;
   struct stat st;
-  const std::string path = JoinPath(parent, entry.name);
+  const std::string path = base::JoinPath(parent, entry.name);
   if (::stat(path.c_str(), &st) != 0) {
     return base::Fail("examining " + path + ": " + std::strerror(errno),
                       base::ErrorKind::kNotFound);
@@ -302,7 +295,7 @@ std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visi
         return std::nullopt;
       }
       for (const DirEntry& e : *entries) {
-        const std::string child = JoinPath(d, e.name);
+        const std::string child = base::JoinPath(d, e.name);
         base::Result<bool> is_dir = EntryIsDir(d, e);
         if (!is_dir) continue;
         if (*is_dir) {

@@ -58,9 +58,6 @@ base::Result<bool> EntryIsDir(const std::string& parent, const DirEntry& entry);
 // Modification time in nanoseconds; nullopt when the stat fails.
 std::optional<int64_t> ModTimeNs(const std::string& path);
 
-// Joins a directory and an entry name with one "/".
-std::string JoinPath(std::string_view dir, std::string_view name);
-
 // Visited directories of one walk: cleaned paths, kept alive by the walk.
 class VisitedSet {
  public:

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/paths.h"
 #include "binser/atomic_file.h"
 #include "binser/records.h"
 #include "binser/sources.h"
@@ -17,10 +18,6 @@ namespace phpq::metacache {
 namespace {
 
 namespace json = boost::json;
-
-std::string PathIn(std::string_view dir, std::string_view name) {
-  return (std::filesystem::path(dir) / name).string();
-}
 
 // An integer field: absent gives 0; false when present but not an integer.
 bool IntField(const json::object& o, std::string_view key, int64_t& out) {
@@ -72,7 +69,7 @@ bool MetaCacheValid(std::string_view manifest_path, const MetaCacheInputs& input
 
 binser::Status SaveMetaCache(std::string_view dir, const MetaCachePayload& payload,
                              const MetaCacheInputs& inputs) {
-  const std::string data_path = PathIn(dir, kDataFile);
+  const std::string data_path = base::JoinPath(dir, kDataFile);
   auto file = binser::CreateAtomicFile(data_path);
   if (!file) return base::Wrap(std::move(file.error()), "saving the meta rules");
   if (binser::Status failed = binser::WriteStream(**file, payload, 2, /*strict=*/true)) {
@@ -97,7 +94,7 @@ binser::Status SaveMetaCache(std::string_view dir, const MetaCachePayload& paylo
   }
   const std::string text = json::serialize(manifest);
   if (binser::Status failed =
-          binser::WriteFileAtomic(PathIn(dir, kManifestFile),
+          binser::WriteFileAtomic(base::JoinPath(dir, kManifestFile),
                                   {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) {
     return base::Wrap(std::move(*failed), "saving the meta rules manifest");
   }
@@ -107,8 +104,8 @@ binser::Status SaveMetaCache(std::string_view dir, const MetaCachePayload& paylo
 base::Result<std::optional<MetaCachePayload>> LoadMetaCache(std::string_view dir,
                                                             const MetaCacheInputs& inputs,
                                                             const LogFn& log) {
-  if (!MetaCacheValid(PathIn(dir, kManifestFile), inputs)) return std::nullopt;
-  const std::string data_path = PathIn(dir, kDataFile);
+  if (!MetaCacheValid(base::JoinPath(dir, kManifestFile), inputs)) return std::nullopt;
+  const std::string data_path = base::JoinPath(dir, kDataFile);
   auto source = binser::OpenFileSource(data_path);
   if (!source) {
     if (source.error().IsNotFound()) return std::nullopt;
@@ -127,7 +124,7 @@ base::Result<std::optional<MetaCachePayload>> LoadMetaCache(std::string_view dir
 
 binser::Status RemoveMetaCache(std::string_view dir) {
   for (std::string_view name : {kDataFile, kManifestFile}) {
-    if (binser::Status failed = Remove(PathIn(dir, name))) return failed;
+    if (binser::Status failed = Remove(base::JoinPath(dir, name))) return failed;
   }
   return std::nullopt;
 }

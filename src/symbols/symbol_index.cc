@@ -21,18 +21,6 @@ bool IsPlaceholder(SymbolKind k) { return k == SymbolKind::kUse || k == SymbolKi
 
 std::string Lower(std::string_view s) { return types::LowerText(s); }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' ||
-                        s.front() == '\r' || s.front() == '\f' || s.front() == '\v')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' ||
-                        s.back() == '\r' || s.back() == '\f' || s.back() == '\v')) {
-    s.remove_suffix(1);
-  }
-  return s;
-}
-
 std::string_view TrimBackslashes(std::string_view s) {
   while (!s.empty() && s.front() == '\\') s.remove_prefix(1);
   while (!s.empty() && s.back() == '\\') s.remove_suffix(1);
@@ -525,7 +513,7 @@ SymbolList SymbolIndex::TopLevelByNamespaceAndName(std::string_view namespace_na
 }
 
 SymbolList SymbolIndex::SearchByPrefix(std::string_view prefix) const {
-  std::string p = Lower(Trim(prefix));
+  std::string p = Lower(base::TrimAsciiSpace(prefix));
   if (p.empty()) return {};
   SymbolList candidates;
   {
@@ -544,8 +532,8 @@ SymbolList SymbolIndex::SearchByPrefix(std::string_view prefix) const {
 
 SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
                                           std::string_view prefix) const {
-  std::string ns = Lower(TrimBackslashes(Trim(namespace_name)));
-  std::string p = Lower(Trim(prefix));
+  std::string ns = Lower(TrimBackslashes(base::TrimAsciiSpace(namespace_name)));
+  std::string p = Lower(base::TrimAsciiSpace(prefix));
   SymbolList out;
   std::unordered_set<std::string> seen;
   {
@@ -565,8 +553,8 @@ SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
 
 std::vector<std::string> SymbolIndex::ChildNamespaces(std::string_view parent,
                                                       std::string_view prefix) const {
-  std::string par = Lower(TrimBackslashes(Trim(parent)));
-  std::string_view pre = TrimBackslashes(Trim(prefix));
+  std::string par = Lower(TrimBackslashes(base::TrimAsciiSpace(parent)));
+  std::string_view pre = TrimBackslashes(base::TrimAsciiSpace(prefix));
   size_t depth = par.empty() ? 0 : std::count(par.begin(), par.end(), '\\') + 1;
   std::set<std::string> segments;
   SymbolsReadLock lock(symbols_mu_);
@@ -580,7 +568,7 @@ std::vector<std::string> SymbolIndex::ChildNamespaces(std::string_view parent,
     for (const auto& [name, bucket] : names) {
       for (const auto& [seq, s] : bucket) {
         if (!s->namespace_name.empty()) {
-          spelled = TrimBackslashes(Trim(s->namespace_name));
+          spelled = TrimBackslashes(base::TrimAsciiSpace(s->namespace_name));
           break;
         }
       }
