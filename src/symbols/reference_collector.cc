@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "ast/nodes.h"
-#include "base/depth_guard.h"
 #include "symbols/const_expr.h"
 #include "symbols/declaration_collector.h"
 #include "symbols/name_resolution.h"
@@ -144,10 +143,6 @@ void ReferenceWalk::AddTypeRefs(const ast::Node* hint, const ast::Node* at) {
   }
 }
 
-void ReferenceWalk::Statements(const ast::NodeList& list) {
-  for (const ast::Node* s : list) Statement(s);
-}
-
 void ReferenceWalk::Namespace(const ast::Node* node) {
   const auto* ns = ast::Cast<ast::StmtNamespace>(node);
   if (ns->OpenBraceToken == nullptr) {
@@ -155,7 +150,7 @@ void ReferenceWalk::Namespace(const ast::Node* node) {
     imports.classes->Reset();
     imports.functions->Reset();
     imports.constants->clear();
-    Statements(ns->Statements);
+    VisitAll(ns->Statements);
     return;
   }
   std::string saved_namespace = namespace_name;
@@ -165,7 +160,7 @@ void ReferenceWalk::Namespace(const ast::Node* node) {
   std::unordered_map<std::string, std::string> constants;
   imports = ImportScope{classes.get(), functions.get(), &constants};
   namespace_name = NameText(ns->Name);
-  Statements(ns->Statements);
+  VisitAll(ns->Statements);
   imports = saved;
   namespace_name = std::move(saved_namespace);
 }
@@ -181,7 +176,7 @@ void ReferenceWalk::Attributes(const ast::NodeList& groups) {
       Add(ResolveTypeRef(attr->Name), RefKind::kTypeRef, at);
       for (const ast::Node* arg : attr->Arguments) {
         const ast::Node* value = ArgumentValue(arg);
-        Expression(value != nullptr ? value : arg);
+        Visit(value != nullptr ? value : arg);
       }
     }
   }
@@ -219,7 +214,7 @@ void ReferenceWalk::ClassLike(const ast::Node* node) {
     Attributes(t->AttributeGroups);
     body = &t->Statements;
   }
-  if (body != nullptr) Statements(*body);
+  if (body != nullptr) VisitAll(*body);
   current_class = std::move(saved_class);
   parent_class = std::move(saved_parent);
 }
@@ -231,7 +226,7 @@ std::string ReferenceWalk::TopLevelName(std::string_view name) const {
 
 void ReferenceWalk::Body(const ast::NodeList& statements) {
   ++function_depth_;
-  Statements(statements);
+  VisitAll(statements);
   --function_depth_;
 }
 
@@ -244,7 +239,7 @@ void ReferenceWalk::FunctionLike(const ast::NodeList& attribute_groups,
     if (p == nullptr) continue;
     Attributes(p->AttributeGroups);
     AddTypeRefs(p->Type, p);
-    Expression(p->DefaultValue);
+    Visit(p->DefaultValue);
     bool promoted = p->VisibilityToken != nullptr || p->SetVisibilityToken != nullptr ||
                     p->ReadonlyToken != nullptr;
     if (constructor && promoted) {
@@ -273,195 +268,200 @@ void ReferenceWalk::Properties(const ast::Node* node) {
             is_static ? RefKind::kStaticPropInitWrite : RefKind::kPropInitWrite, p);
       }
     }
-    Expression(p->Expr);
-    for (const ast::Node* h : p->Hooks) Statement(h);
+    Visit(p->Expr);
+    for (const ast::Node* h : p->Hooks) Visit(h);
   }
 }
 
-void ReferenceWalk::Statement(const ast::Node* node) {
-  if (node == nullptr) return;
-  base::DepthGuard guard(depth_, kMaxWalkDepth);
-  if (guard.TooDeep()) return;
+namespace {
+
+// The node types whose references all stand in their children, walked in
+// field order; the types of the parser's other nodes hold none, or say where
+// theirs are below.
+bool WalksChildren(ast::NodeType type) {
   using T = ast::NodeType;
-  switch (node->node_type) {
+  switch (type) {
     case T::Root:
-      Statements(ast::Cast<ast::Root>(node)->Statements);
-      break;
-    case T::StmtNamespace:
-      Namespace(node);
-      break;
-    case T::StmtUse:
-      CollectUseListRefs(node);
-      break;
-    case T::StmtGroupUse:
-      CollectGroupUseRefs(node);
-      break;
-    case T::StmtClass:
-    case T::StmtInterface:
-    case T::StmtEnum:
-    case T::StmtTrait:
-      ClassLike(node);
-      break;
-    case T::StmtClassMethod: {
-      const auto* m = ast::Cast<ast::StmtClassMethod>(node);
-      bool constructor =
-          !current_class.empty() && EqualsFold(IdentifierView(m->Name), kConstructor);
-      FunctionLike(m->AttributeGroups, m->Parameters, m->ReturnType, constructor);
-      if (const auto* body = ast::As<ast::StmtStmtList>(m->Stmt)) Body(body->Statements);
-      break;
-    }
-    case T::StmtFunction: {
-      const auto* f = ast::Cast<ast::StmtFunction>(node);
-      FunctionLike(f->AttributeGroups, f->Parameters, f->ReturnType, false);
-      Body(f->Statements);
-      break;
-    }
-    case T::StmtClassConstList: {
-      const auto* list = ast::Cast<ast::StmtClassConstList>(node);
-      Attributes(list->AttributeGroups);
-      for (const ast::Node* c : list->Consts) {
-        if (const auto* k = ast::As<ast::StmtConstant>(c)) Expression(k->Expr);
-      }
-      break;
-    }
-    case T::StmtConstList:
-      for (const ast::Node* c : ast::Cast<ast::StmtConstList>(node)->Consts) {
-        if (const auto* k = ast::As<ast::StmtConstant>(c)) Expression(k->Expr);
-      }
-      break;
-    case T::StmtEnumCase: {
-      const auto* c = ast::Cast<ast::StmtEnumCase>(node);
-      Attributes(c->AttributeGroups);
-      Expression(c->Expr);
-      break;
-    }
-    case T::StmtPropertyList:
-      Properties(node);
-      break;
-    case T::StmtPropertyHook: {
-      const ast::Node* body = ast::Cast<ast::StmtPropertyHook>(node)->Body;
-      if (const auto* block = ast::As<ast::StmtStmtList>(body)) {
-        Statements(block->Statements);
-      } else {
-        Expression(body);
-      }
-      break;
-    }
     case T::StmtExpression:
-      Expression(ast::Cast<ast::StmtExpression>(node)->Expr);
-      break;
     case T::StmtReturn:
-      Expression(ast::Cast<ast::StmtReturn>(node)->Expr);
-      break;
     case T::StmtThrow:
-      Expression(ast::Cast<ast::StmtThrow>(node)->Expr);
-      break;
     case T::StmtEcho:
-      for (const ast::Node* e : ast::Cast<ast::StmtEcho>(node)->Exprs) Expression(e);
-      break;
-    case T::StmtIf: {
-      const auto* s = ast::Cast<ast::StmtIf>(node);
-      Expression(s->Cond);
-      Statement(s->Stmt);
-      Statements(s->ElseIfs);
-      Statement(s->Else);
-      break;
-    }
-    case T::StmtElseIf: {
-      const auto* s = ast::Cast<ast::StmtElseIf>(node);
-      Expression(s->Cond);
-      Statement(s->Stmt);
-      break;
-    }
-    case T::StmtWhile: {
-      const auto* s = ast::Cast<ast::StmtWhile>(node);
-      Expression(s->Cond);
-      Statement(s->Stmt);
-      break;
-    }
-    case T::StmtDo: {
-      const auto* s = ast::Cast<ast::StmtDo>(node);
-      Statement(s->Stmt);
-      Expression(s->Cond);
-      break;
-    }
+    case T::StmtIf:
+    case T::StmtElseIf:
     case T::StmtElse:
-      Statement(ast::Cast<ast::StmtElse>(node)->Stmt);
-      break;
-    case T::StmtFor: {
-      const auto* s = ast::Cast<ast::StmtFor>(node);
-      for (const ast::NodeList* list : {&s->Init, &s->Cond, &s->Loop}) {
-        for (const ast::Node* e : *list) Expression(e);
-      }
-      Statement(s->Stmt);
-      break;
-    }
-    case T::StmtForeach: {
-      const auto* s = ast::Cast<ast::StmtForeach>(node);
-      Expression(s->Expr);
-      Statement(s->Stmt);
-      break;
-    }
-    case T::StmtSwitch: {
-      const auto* s = ast::Cast<ast::StmtSwitch>(node);
-      Expression(s->Cond);
-      Statements(s->Cases);
-      break;
-    }
-    case T::StmtCase: {
-      const auto* s = ast::Cast<ast::StmtCase>(node);
-      Expression(s->Cond);
-      Statements(s->Statements);
-      break;
-    }
+    case T::StmtWhile:
+    case T::StmtDo:
+    case T::StmtFor:
+    case T::StmtSwitch:
+    case T::StmtCase:
     case T::StmtDefault:
-      Statements(ast::Cast<ast::StmtDefault>(node)->Statements);
-      break;
-    case T::StmtTry: {
-      const auto* s = ast::Cast<ast::StmtTry>(node);
-      Statements(s->Statements);
-      Statements(s->Catches);
-      Statement(s->Finally);
-      break;
-    }
-    case T::StmtCatch: {
-      const auto* s = ast::Cast<ast::StmtCatch>(node);
-      for (const ast::Node* t : s->Types) Add(ResolveTypeRef(t), RefKind::kTypeRef, t);
-      Statements(s->Statements);
-      break;
-    }
+    case T::StmtTry:
     case T::StmtFinally:
-      Statements(ast::Cast<ast::StmtFinally>(node)->Statements);
-      break;
     case T::StmtStmtList:
-      Statements(ast::Cast<ast::StmtStmtList>(node)->Statements);
-      break;
-    case T::StmtDeclare:
-      Statement(ast::Cast<ast::StmtDeclare>(node)->Stmt);
-      break;
     case T::StmtGlobal:
-      for (const ast::Node* v : ast::Cast<ast::StmtGlobal>(node)->Vars) Expression(v);
-      break;
-    case T::StmtStatic:
-      for (const ast::Node* v : ast::Cast<ast::StmtStatic>(node)->Vars) {
-        if (const auto* sv = ast::As<ast::StmtStaticVar>(v)) Expression(sv->Expr);
-      }
-      break;
     case T::StmtUnset:
-      for (const ast::Node* v : ast::Cast<ast::StmtUnset>(node)->Vars) Expression(v);
-      break;
-    case T::StmtTraitUse:
-      for (const ast::Node* t : ast::Cast<ast::StmtTraitUse>(node)->Traits) {
-        Add(ResolveTypeRef(t), RefKind::kUsesTrait, t);
-      }
-      break;
+    case T::ExprTernary:
+    case T::ExprIsset:
+    case T::ExprArrayDimFetch:
+    case T::ExprYield:
+    case T::ExprBitwiseNot:
+    case T::ExprBooleanNot:
+    case T::ExprCastArray:
+    case T::ExprCastBool:
+    case T::ExprCastDouble:
+    case T::ExprCastInt:
+    case T::ExprCastObject:
+    case T::ExprCastString:
+    case T::ExprCastUnset:
+    case T::ExprClone:
+    case T::ExprErrorSuppress:
+    case T::ExprPrint:
+    case T::ExprInclude:
+    case T::ExprIncludeOnce:
+    case T::ExprRequire:
+    case T::ExprRequireOnce:
+    case T::ExprUnaryMinus:
+    case T::ExprUnaryPlus:
+    case T::ExprYieldFrom:
+    case T::ExprBrackets:
+    case T::ExprEmpty:
+    case T::ExprEval:
+    case T::ExprExit:
+    case T::ExprPostDec:
+    case T::ExprPostInc:
+    case T::ExprPreDec:
+    case T::ExprPreInc:
+      return true;
     default:
-      break;
+      return false;
   }
+}
+
+// The target of a compound assignment ($a .= …); null for other nodes.
+const ast::Node* CompoundAssignmentTarget(const ast::Node* n) {
+  using T = ast::NodeType;
+  switch (n->node_type) {
+#define PHPQ_COMPOUND(type) \
+  case T::type:             \
+    return ast::Cast<ast::type>(n)->Var;
+    PHPQ_COMPOUND(ExprAssignBitwiseAnd)
+    PHPQ_COMPOUND(ExprAssignBitwiseOr)
+    PHPQ_COMPOUND(ExprAssignBitwiseXor)
+    PHPQ_COMPOUND(ExprAssignCoalesce)
+    PHPQ_COMPOUND(ExprAssignConcat)
+    PHPQ_COMPOUND(ExprAssignDiv)
+    PHPQ_COMPOUND(ExprAssignMinus)
+    PHPQ_COMPOUND(ExprAssignMod)
+    PHPQ_COMPOUND(ExprAssignMul)
+    PHPQ_COMPOUND(ExprAssignPlus)
+    PHPQ_COMPOUND(ExprAssignPow)
+    PHPQ_COMPOUND(ExprAssignShiftLeft)
+    PHPQ_COMPOUND(ExprAssignShiftRight)
+    PHPQ_COMPOUND(ExprAssignReference)
+#undef PHPQ_COMPOUND
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+void ReferenceWalk::VisitChildren(const ast::Node* node) {
+  if (BinaryOperands(node)) {
+    // Operator chains lean left: walk the spine without recursion. The
+    // right operands wait on one stack shared by the nested walks.
+    const size_t base = rights_.size();
+    const ast::Node* n = node;
+    while (n != nullptr) {
+      std::optional<Operands> operands = BinaryOperands(n);
+      if (!operands) break;
+      rights_.push_back(operands->second);
+      n = operands->first;
+    }
+    Visit(n);
+    for (size_t i = rights_.size(); i > base; --i) Visit(rights_[i - 1]);
+    rights_.resize(base);
+    return;
+  }
+  if (const ast::Node* target = CompoundAssignmentTarget(node)) {
+    RecordGlobalWrite(target);
+  } else if (!WalksChildren(node->node_type)) {
+    return;
+  }
+  DefaultVisitor::VisitChildren(node);
+}
+
+void ReferenceWalk::VisitStmtNamespace(const ast::StmtNamespace* node) { Namespace(node); }
+void ReferenceWalk::VisitStmtUse(const ast::StmtUse* node) { CollectUseListRefs(node); }
+void ReferenceWalk::VisitStmtGroupUse(const ast::StmtGroupUse* node) { CollectGroupUseRefs(node); }
+void ReferenceWalk::VisitStmtClass(const ast::StmtClass* node) { ClassLike(node); }
+void ReferenceWalk::VisitStmtInterface(const ast::StmtInterface* node) { ClassLike(node); }
+void ReferenceWalk::VisitStmtEnum(const ast::StmtEnum* node) { ClassLike(node); }
+void ReferenceWalk::VisitStmtTrait(const ast::StmtTrait* node) { ClassLike(node); }
+
+void ReferenceWalk::VisitStmtClassMethod(const ast::StmtClassMethod* m) {
+  bool constructor = !current_class.empty() && EqualsFold(IdentifierView(m->Name), kConstructor);
+  FunctionLike(m->AttributeGroups, m->Parameters, m->ReturnType, constructor);
+  if (const auto* body = ast::As<ast::StmtStmtList>(m->Stmt)) Body(body->Statements);
+}
+
+void ReferenceWalk::VisitStmtFunction(const ast::StmtFunction* f) {
+  FunctionLike(f->AttributeGroups, f->Parameters, f->ReturnType, false);
+  Body(f->Statements);
+}
+
+void ReferenceWalk::VisitStmtClassConstList(const ast::StmtClassConstList* list) {
+  Attributes(list->AttributeGroups);
+  for (const ast::Node* c : list->Consts) {
+    if (const auto* k = ast::As<ast::StmtConstant>(c)) Visit(k->Expr);
+  }
+}
+
+void ReferenceWalk::VisitStmtConstList(const ast::StmtConstList* list) {
+  for (const ast::Node* c : list->Consts) {
+    if (const auto* k = ast::As<ast::StmtConstant>(c)) Visit(k->Expr);
+  }
+}
+
+void ReferenceWalk::VisitStmtEnumCase(const ast::StmtEnumCase* c) {
+  Attributes(c->AttributeGroups);
+  Visit(c->Expr);
+}
+
+void ReferenceWalk::VisitStmtPropertyList(const ast::StmtPropertyList* node) { Properties(node); }
+
+void ReferenceWalk::VisitStmtPropertyHook(const ast::StmtPropertyHook* hook) {
+  if (const auto* block = ast::As<ast::StmtStmtList>(hook->Body)) {
+    VisitAll(block->Statements);
+  } else {
+    Visit(hook->Body);
+  }
+}
+
+void ReferenceWalk::VisitStmtForeach(const ast::StmtForeach* s) {
+  Visit(s->Expr);
+  Visit(s->Stmt);
+}
+
+void ReferenceWalk::VisitStmtCatch(const ast::StmtCatch* s) {
+  for (const ast::Node* t : s->Types) Add(ResolveTypeRef(t), RefKind::kTypeRef, t);
+  VisitAll(s->Statements);
+}
+
+void ReferenceWalk::VisitStmtDeclare(const ast::StmtDeclare* s) { Visit(s->Stmt); }
+
+void ReferenceWalk::VisitStmtStatic(const ast::StmtStatic* s) {
+  for (const ast::Node* v : s->Vars) {
+    if (const auto* sv = ast::As<ast::StmtStaticVar>(v)) Visit(sv->Expr);
+  }
+}
+
+void ReferenceWalk::VisitStmtTraitUse(const ast::StmtTraitUse* s) {
+  for (const ast::Node* t : s->Traits) Add(ResolveTypeRef(t), RefKind::kUsesTrait, t);
 }
 
 void ReferenceWalk::Arguments(const ast::NodeList& arguments) {
-  for (const ast::Node* a : arguments) Expression(ArgumentValue(a));
+  for (const ast::Node* a : arguments) Visit(ArgumentValue(a));
 }
 
 void ReferenceWalk::GlobalRead(const ast::Node* variable, bool write) {
@@ -505,14 +505,14 @@ void ReferenceWalk::Assignment(const ast::Node* target, const ast::Node* value) 
     // The indexes from the outermost in, walked again rather than listed.
     for (const auto* dim = ast::As<ast::ExprArrayDimFetch>(target); dim != nullptr;
          dim = ast::As<ast::ExprArrayDimFetch>(dim->Var)) {
-      Expression(dim->Dim);
+      Visit(dim->Dim);
     }
-    Expression(value);
+    Visit(value);
     return;
   }
   RecordGlobalWrite(target);
-  Expression(target);
-  Expression(value);
+  Visit(target);
+  Visit(value);
 }
 
 void ReferenceWalk::FunctionCall(const ast::Node* node) {
@@ -571,239 +571,115 @@ void ReferenceWalk::CallableArray(const ast::Node* node) {
   e.pos = p;
 }
 
-void ReferenceWalk::Expression(const ast::Node* node) {
-  if (node == nullptr) return;
-  base::DepthGuard guard(depth_, kMaxWalkDepth);
-  if (guard.TooDeep()) return;
-  using T = ast::NodeType;
-  switch (node->node_type) {
-    default:
-      if (std::optional<Operands> first = BinaryOperands(node)) {
-        // Operator chains lean left: walk the spine without recursion. The
-        // right operands wait on one stack shared by the nested walks.
-        const size_t base = rights_.size();
-        const ast::Node* n = node;
-        while (n != nullptr) {
-          std::optional<Operands> operands = BinaryOperands(n);
-          if (!operands) break;
-          rights_.push_back(operands->second);
-          n = operands->first;
-        }
-        Expression(n);
-        for (size_t i = rights_.size(); i > base; --i) Expression(rights_[i - 1]);
-        rights_.resize(base);
-      }
-      break;
-#define PHPQ_UNARY(type)                          \
-  case T::type:                                   \
-    Expression(ast::Cast<ast::type>(node)->Expr); \
-    break;
-      PHPQ_UNARY(ExprBitwiseNot)
-      PHPQ_UNARY(ExprBooleanNot)
-      PHPQ_UNARY(ExprCastArray)
-      PHPQ_UNARY(ExprCastBool)
-      PHPQ_UNARY(ExprCastDouble)
-      PHPQ_UNARY(ExprCastInt)
-      PHPQ_UNARY(ExprCastObject)
-      PHPQ_UNARY(ExprCastString)
-      PHPQ_UNARY(ExprCastUnset)
-      PHPQ_UNARY(ExprClone)
-      PHPQ_UNARY(ExprErrorSuppress)
-      PHPQ_UNARY(ExprPrint)
-      PHPQ_UNARY(ExprInclude)
-      PHPQ_UNARY(ExprIncludeOnce)
-      PHPQ_UNARY(ExprRequire)
-      PHPQ_UNARY(ExprRequireOnce)
-      PHPQ_UNARY(ExprUnaryMinus)
-      PHPQ_UNARY(ExprUnaryPlus)
-      PHPQ_UNARY(ExprYieldFrom)
-      PHPQ_UNARY(ExprBrackets)
-      PHPQ_UNARY(ExprEmpty)
-      PHPQ_UNARY(ExprEval)
-      PHPQ_UNARY(ExprExit)
-#undef PHPQ_UNARY
-#define PHPQ_INCDEC(type)                        \
-  case T::type:                                  \
-    Expression(ast::Cast<ast::type>(node)->Var); \
-    break;
-      PHPQ_INCDEC(ExprPostDec)
-      PHPQ_INCDEC(ExprPostInc)
-      PHPQ_INCDEC(ExprPreDec)
-      PHPQ_INCDEC(ExprPreInc)
-#undef PHPQ_INCDEC
-    case T::ExprTernary: {
-      const auto* t = ast::Cast<ast::ExprTernary>(node);
-      Expression(t->Cond);
-      Expression(t->TrueExpr);
-      Expression(t->FalseExpr);
-      break;
-    }
-    case T::ExprMatch: {
-      const auto* m = ast::Cast<ast::ExprMatch>(node);
-      Expression(m->Expr);
-      for (const ast::Node* a : m->Arms) {
-        const auto* arm = ast::As<ast::ExprMatchArm>(a);
-        if (arm == nullptr) continue;
-        for (const ast::Node* c : arm->Conditions) Expression(c);
-        Expression(arm->Result);
-      }
-      break;
-    }
-    case T::ExprIsset:
-      for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) Expression(v);
-      break;
-    case T::ExprList:
-      for (const ast::Node* i : ast::Cast<ast::ExprList>(node)->Items) {
-        if (const auto* item = ast::As<ast::ExprArrayItem>(i)) Expression(item->Val);
-      }
-      break;
-    case T::ExprArray:
-      CallableArray(node);
-      for (const ast::Node* i : ast::Cast<ast::ExprArray>(node)->Items) {
-        if (const auto* item = ast::As<ast::ExprArrayItem>(i)) {
-          Expression(item->Key);
-          Expression(item->Val);
-        }
-      }
-      break;
-    case T::ExprArrayDimFetch: {
-      const auto* d = ast::Cast<ast::ExprArrayDimFetch>(node);
-      Expression(d->Var);
-      Expression(d->Dim);
-      break;
-    }
-    case T::ExprYield: {
-      const auto* y = ast::Cast<ast::ExprYield>(node);
-      Expression(y->Key);
-      Expression(y->Val);
-      break;
-    }
-    case T::ExprVariable:
-      GlobalRead(node, false);
-      break;
-    case T::ExprAssign: {
-      const auto* a = ast::Cast<ast::ExprAssign>(node);
-      Assignment(a->Var, a->Expr);
-      break;
-    }
-#define PHPQ_COMPOUND(type)                     \
-  case T::type: {                               \
-    const auto* a = ast::Cast<ast::type>(node); \
-    RecordGlobalWrite(a->Var);                  \
-    Expression(a->Var);                         \
-    Expression(a->Expr);                        \
-    break;                                      \
+void ReferenceWalk::VisitExprMatch(const ast::ExprMatch* m) {
+  Visit(m->Expr);
+  for (const ast::Node* a : m->Arms) {
+    const auto* arm = ast::As<ast::ExprMatchArm>(a);
+    if (arm == nullptr) continue;
+    for (const ast::Node* c : arm->Conditions) Visit(c);
+    Visit(arm->Result);
   }
-      PHPQ_COMPOUND(ExprAssignBitwiseAnd)
-      PHPQ_COMPOUND(ExprAssignBitwiseOr)
-      PHPQ_COMPOUND(ExprAssignBitwiseXor)
-      PHPQ_COMPOUND(ExprAssignCoalesce)
-      PHPQ_COMPOUND(ExprAssignConcat)
-      PHPQ_COMPOUND(ExprAssignDiv)
-      PHPQ_COMPOUND(ExprAssignMinus)
-      PHPQ_COMPOUND(ExprAssignMod)
-      PHPQ_COMPOUND(ExprAssignMul)
-      PHPQ_COMPOUND(ExprAssignPlus)
-      PHPQ_COMPOUND(ExprAssignPow)
-      PHPQ_COMPOUND(ExprAssignShiftLeft)
-      PHPQ_COMPOUND(ExprAssignShiftRight)
-      PHPQ_COMPOUND(ExprAssignReference)
-#undef PHPQ_COMPOUND
-    case T::ExprNew: {
-      const auto* n = ast::Cast<ast::ExprNew>(node);
-      // An anonymous class is not entered.
-      std::string cls =
-          ast::As<ast::StmtClass>(n->Class) ? std::string() : ResolveTypeRef(n->Class);
-      if (!cls.empty()) {
-        Add(cls, RefKind::kInstantiates, node);
-        Add(cls + std::string(kConstructorMember), RefKind::kStaticCall, node);
-      }
-      Arguments(n->Arguments);
-      break;
-    }
-    case T::ExprFunctionCall:
-      FunctionCall(node);
-      break;
-    case T::ExprStaticCall: {
-      const auto* c = ast::Cast<ast::ExprStaticCall>(node);
-      std::string cls = ResolveTypeRef(c->Class);
-      Add(cls, RefKind::kTypeRef, c->Class);
-      std::string_view method = IdentifierView(c->Call);
-      if (!cls.empty() && !method.empty()) Add(MemberKey(cls, method), RefKind::kStaticCall, node);
-      Arguments(c->Arguments);
-      break;
-    }
-    case T::ExprMethodCall: {
-      const auto* c = ast::Cast<ast::ExprMethodCall>(node);
-      Expression(c->Var);
-      Arguments(c->Arguments);
-      break;
-    }
-    case T::ExprPropertyFetch:
-      Expression(ast::Cast<ast::ExprPropertyFetch>(node)->Var);
-      break;
-    case T::ExprStaticPropertyFetch: {
-      const auto* f = ast::Cast<ast::ExprStaticPropertyFetch>(node);
-      std::string cls = ResolveTypeRef(f->Class);
-      Add(cls, RefKind::kTypeRef, f->Class);
-      std::string_view name = ast::As<ast::ExprVariable>(f->Property) != nullptr
-                                  ? IdentifierView(ast::Cast<ast::ExprVariable>(f->Property)->Name)
-                                  : IdentifierView(f->Property);
-      if (name.starts_with('$')) name.remove_prefix(1);
-      if (!cls.empty() && !name.empty())
-        Add(PropertyKey(cls, name), RefKind::kStaticPropRead, node);
-      break;
-    }
-    case T::ExprClassConstFetch: {
-      const auto* f = ast::Cast<ast::ExprClassConstFetch>(node);
-      std::string cls = ResolveTypeRef(f->Class);
-      Add(cls, RefKind::kTypeRef, f->Class);
-      std::string_view constant = IdentifierView(f->Const);
-      if (!cls.empty() && !constant.empty())
-        Add(MemberKey(cls, constant), RefKind::kConstRead, node);
-      break;
-    }
-    case T::ExprConstFetch: {
-      const ast::Node* name = ast::Cast<ast::ExprConstFetch>(node)->Const;
-      const ast::Node* at = name != nullptr && name->GetPosition() != nullptr ? name : node;
-      Add(ResolveConstName(name), RefKind::kConstRead, at);
-      break;
-    }
-    case T::ExprInstanceOf: {
-      const auto* i = ast::Cast<ast::ExprInstanceOf>(node);
-      Expression(i->Expr);
-      Add(ResolveTypeRef(i->Class), RefKind::kTypeRef, i->Class);
-      break;
-    }
-    case T::ExprClosure: {
-      const auto* c = ast::Cast<ast::ExprClosure>(node);
-      Attributes(c->AttributeGroups);
-      for (const ast::Node* n : c->Parameters) {
-        const auto* p = ast::As<ast::Parameter>(n);
-        if (p == nullptr) continue;
-        AddTypeRefs(p->Type, p);
-        Expression(p->DefaultValue);
-      }
-      AddTypeRefs(c->ReturnType, c->ReturnType);
-      Body(c->Statements);
-      break;
-    }
-    case T::ExprArrowFunction: {
-      const auto* f = ast::Cast<ast::ExprArrowFunction>(node);
-      Attributes(f->AttributeGroups);
-      for (const ast::Node* n : f->Parameters) {
-        const auto* p = ast::As<ast::Parameter>(n);
-        if (p == nullptr) continue;
-        AddTypeRefs(p->Type, p);
-        Expression(p->DefaultValue);
-      }
-      AddTypeRefs(f->ReturnType, f->ReturnType);
-      ++function_depth_;
-      Expression(f->Expr);
-      --function_depth_;
-      break;
+}
+
+void ReferenceWalk::VisitExprList(const ast::ExprList* list) {
+  for (const ast::Node* i : list->Items) {
+    if (const auto* item = ast::As<ast::ExprArrayItem>(i)) Visit(item->Val);
+  }
+}
+
+void ReferenceWalk::VisitExprArray(const ast::ExprArray* array) {
+  CallableArray(array);
+  for (const ast::Node* i : array->Items) {
+    if (const auto* item = ast::As<ast::ExprArrayItem>(i)) {
+      Visit(item->Key);
+      Visit(item->Val);
     }
   }
+}
+
+void ReferenceWalk::VisitExprVariable(const ast::ExprVariable* node) { GlobalRead(node, false); }
+
+void ReferenceWalk::VisitExprAssign(const ast::ExprAssign* a) { Assignment(a->Var, a->Expr); }
+
+void ReferenceWalk::VisitExprNew(const ast::ExprNew* n) {
+  // An anonymous class is not entered.
+  std::string cls = ast::As<ast::StmtClass>(n->Class) ? std::string() : ResolveTypeRef(n->Class);
+  if (!cls.empty()) {
+    Add(cls, RefKind::kInstantiates, n);
+    Add(cls + std::string(kConstructorMember), RefKind::kStaticCall, n);
+  }
+  Arguments(n->Arguments);
+}
+
+void ReferenceWalk::VisitExprFunctionCall(const ast::ExprFunctionCall* node) { FunctionCall(node); }
+
+void ReferenceWalk::VisitExprStaticCall(const ast::ExprStaticCall* c) {
+  std::string cls = ResolveTypeRef(c->Class);
+  Add(cls, RefKind::kTypeRef, c->Class);
+  std::string_view method = IdentifierView(c->Call);
+  if (!cls.empty() && !method.empty()) Add(MemberKey(cls, method), RefKind::kStaticCall, c);
+  Arguments(c->Arguments);
+}
+
+void ReferenceWalk::VisitExprMethodCall(const ast::ExprMethodCall* c) {
+  Visit(c->Var);
+  Arguments(c->Arguments);
+}
+
+void ReferenceWalk::VisitExprPropertyFetch(const ast::ExprPropertyFetch* f) { Visit(f->Var); }
+
+void ReferenceWalk::VisitExprStaticPropertyFetch(const ast::ExprStaticPropertyFetch* f) {
+  std::string cls = ResolveTypeRef(f->Class);
+  Add(cls, RefKind::kTypeRef, f->Class);
+  std::string_view name = ast::As<ast::ExprVariable>(f->Property) != nullptr
+                              ? IdentifierView(ast::Cast<ast::ExprVariable>(f->Property)->Name)
+                              : IdentifierView(f->Property);
+  if (name.starts_with('$')) name.remove_prefix(1);
+  if (!cls.empty() && !name.empty()) Add(PropertyKey(cls, name), RefKind::kStaticPropRead, f);
+}
+
+void ReferenceWalk::VisitExprClassConstFetch(const ast::ExprClassConstFetch* f) {
+  std::string cls = ResolveTypeRef(f->Class);
+  Add(cls, RefKind::kTypeRef, f->Class);
+  std::string_view constant = IdentifierView(f->Const);
+  if (!cls.empty() && !constant.empty()) Add(MemberKey(cls, constant), RefKind::kConstRead, f);
+}
+
+void ReferenceWalk::VisitExprConstFetch(const ast::ExprConstFetch* f) {
+  const ast::Node* name = f->Const;
+  const ast::Node* at = name != nullptr && name->GetPosition() != nullptr ? name : f;
+  Add(ResolveConstName(name), RefKind::kConstRead, at);
+}
+
+void ReferenceWalk::VisitExprInstanceOf(const ast::ExprInstanceOf* i) {
+  Visit(i->Expr);
+  Add(ResolveTypeRef(i->Class), RefKind::kTypeRef, i->Class);
+}
+
+void ReferenceWalk::VisitExprClosure(const ast::ExprClosure* c) {
+  Attributes(c->AttributeGroups);
+  for (const ast::Node* n : c->Parameters) {
+    const auto* p = ast::As<ast::Parameter>(n);
+    if (p == nullptr) continue;
+    AddTypeRefs(p->Type, p);
+    Visit(p->DefaultValue);
+  }
+  AddTypeRefs(c->ReturnType, c->ReturnType);
+  Body(c->Statements);
+}
+
+void ReferenceWalk::VisitExprArrowFunction(const ast::ExprArrowFunction* f) {
+  Attributes(f->AttributeGroups);
+  for (const ast::Node* n : f->Parameters) {
+    const auto* p = ast::As<ast::Parameter>(n);
+    if (p == nullptr) continue;
+    AddTypeRefs(p->Type, p);
+    Visit(p->DefaultValue);
+  }
+  AddTypeRefs(f->ReturnType, f->ReturnType);
+  ++function_depth_;
+  Visit(f->Expr);
+  --function_depth_;
 }
 
 }  // namespace internal
@@ -832,7 +708,7 @@ std::vector<RefEdge> CollectReferences(std::string_view file, const ast::Node* r
   std::unordered_map<std::string, std::string> constants;
   internal::ReferenceWalk walk(file, index, checkers.empty() ? nullptr : checkers.front(), &out);
   walk.imports = internal::ImportScope{classes.get(), functions.get(), &constants};
-  walk.Statement(root);
+  walk.Visit(root);
   return out;
 }
 
@@ -846,7 +722,7 @@ std::vector<RefEdge> CollectReferencesDeferred(const ast::Node* root,
   std::unordered_map<std::string, std::string> constants;
   internal::ReferenceWalk walk("", nullptr, nullptr, &out, &deferred);
   walk.imports = internal::ImportScope{classes.get(), functions.get(), &constants};
-  walk.Statement(root);
+  walk.Visit(root);
   return out;
 }
 

@@ -9,8 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ast/default_visitor.h"
 #include "ast/node.h"
 #include "symbols/decl_scope.h"
+#include "symbols/declaration_collector.h"
 #include "symbols/reference_collector.h"
 #include "symbols/symbol_index.h"
 
@@ -29,21 +31,62 @@ struct ImportScope {
   std::unordered_map<std::string, std::string>* constants = nullptr;
 };
 
-class ReferenceWalk {
+class ReferenceWalk : public ast::DefaultVisitor<ReferenceWalk> {
  public:
   ReferenceWalk(std::string_view file, const SymbolIndex* index,
                 const GlobalStatementChecker* checker, std::vector<RefEdge>* out,
                 std::vector<DeferredName>* deferred = nullptr)
-      : file_(file), index_(index), checker_(checker), out_(out), deferred_(deferred) {}
+      : DefaultVisitor(kMaxWalkDepth),
+        file_(file),
+        index_(index),
+        checker_(checker),
+        out_(out),
+        deferred_(deferred) {}
 
   ImportScope imports;
   std::string namespace_name;
   std::string current_class;
   std::string parent_class;
 
-  // Walkers (reference_collector.cc).
-  void Statement(const ast::Node* node);
-  void Expression(const ast::Node* node);
+  // The walk (reference_collector.cc): Visit any node. The types named here
+  // hold references of their own; the others walk their children or hold
+  // none (VisitChildren says which).
+  void VisitChildren(const ast::Node* node);
+  void VisitStmtNamespace(const ast::StmtNamespace* node);
+  void VisitStmtUse(const ast::StmtUse* node);
+  void VisitStmtGroupUse(const ast::StmtGroupUse* node);
+  void VisitStmtClass(const ast::StmtClass* node);
+  void VisitStmtInterface(const ast::StmtInterface* node);
+  void VisitStmtEnum(const ast::StmtEnum* node);
+  void VisitStmtTrait(const ast::StmtTrait* node);
+  void VisitStmtClassMethod(const ast::StmtClassMethod* node);
+  void VisitStmtFunction(const ast::StmtFunction* node);
+  void VisitStmtClassConstList(const ast::StmtClassConstList* node);
+  void VisitStmtConstList(const ast::StmtConstList* node);
+  void VisitStmtEnumCase(const ast::StmtEnumCase* node);
+  void VisitStmtPropertyList(const ast::StmtPropertyList* node);
+  void VisitStmtPropertyHook(const ast::StmtPropertyHook* node);
+  void VisitStmtForeach(const ast::StmtForeach* node);
+  void VisitStmtCatch(const ast::StmtCatch* node);
+  void VisitStmtDeclare(const ast::StmtDeclare* node);
+  void VisitStmtStatic(const ast::StmtStatic* node);
+  void VisitStmtTraitUse(const ast::StmtTraitUse* node);
+  void VisitExprMatch(const ast::ExprMatch* node);
+  void VisitExprList(const ast::ExprList* node);
+  void VisitExprArray(const ast::ExprArray* node);
+  void VisitExprVariable(const ast::ExprVariable* node);
+  void VisitExprAssign(const ast::ExprAssign* node);
+  void VisitExprNew(const ast::ExprNew* node);
+  void VisitExprFunctionCall(const ast::ExprFunctionCall* node);
+  void VisitExprStaticCall(const ast::ExprStaticCall* node);
+  void VisitExprMethodCall(const ast::ExprMethodCall* node);
+  void VisitExprPropertyFetch(const ast::ExprPropertyFetch* node);
+  void VisitExprStaticPropertyFetch(const ast::ExprStaticPropertyFetch* node);
+  void VisitExprClassConstFetch(const ast::ExprClassConstFetch* node);
+  void VisitExprConstFetch(const ast::ExprConstFetch* node);
+  void VisitExprInstanceOf(const ast::ExprInstanceOf* node);
+  void VisitExprClosure(const ast::ExprClosure* node);
+  void VisitExprArrowFunction(const ast::ExprArrowFunction* node);
 
   // Name resolution (reference_names.cc).
   std::string ResolveTypeRef(const ast::Node* node) const;
@@ -66,7 +109,6 @@ class ReferenceWalk {
   // An edge for each class name of a type hint: one per member of a union
   // or intersection, in order.
   void AddTypeRefs(const ast::Node* hint, const ast::Node* at);
-  void Statements(const ast::NodeList& list);
   void Namespace(const ast::Node* node);
   void ClassLike(const ast::Node* node);
   void FunctionLike(const ast::NodeList& attribute_groups, const ast::NodeList& parameters,
@@ -96,7 +138,6 @@ class ReferenceWalk {
   std::vector<const ast::Node*> rights_;
   std::vector<const ast::Node*> type_members_;  // AddTypeRefs' stack
   int function_depth_ = 0;
-  int depth_ = 0;
 };
 
 }  // namespace phpq::symbols::internal
