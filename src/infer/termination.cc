@@ -128,34 +128,42 @@ bool DirectBreak(const ast::NodeList& stmts) {
   return AnyOf(stmts, [](const ast::Node* s) { return s->node_type == NodeType::StmtBreak; });
 }
 
-bool TerminatesAt(const ast::Node* stmt, bool returns_count, const TerminatorPredicate& predicate,
-                  int depth);
+// What ends a statement for Terminates and AlwaysReturnsValue: the same
+// walk, apart from which returns count and whether a block ends by its last
+// statement or by any of them.
+struct EndRule {
+  bool any_statement;      // else only a block's last statement counts
+  bool bare_return_ends;   // `return;`
+  bool value_return_ends;  // `return $x;`
+  const TerminatorPredicate& predicate;
+};
 
-bool LastTerminatesAt(const ast::NodeList& stmts, bool returns_count,
-                      const TerminatorPredicate& predicate, int depth) {
+bool EndsAt(const ast::Node* stmt, const EndRule& rule, int depth);
+
+bool LastEndsAt(const ast::NodeList& stmts, const EndRule& rule, int depth) {
   for (uint32_t i = stmts.size(); i > 0; --i) {
-    if (stmts[i - 1] != nullptr) return TerminatesAt(stmts[i - 1], returns_count, predicate, depth);
+    if (stmts[i - 1] != nullptr) return EndsAt(stmts[i - 1], rule, depth);
   }
   return false;
 }
 
-bool TerminatesAt(const ast::Node* stmt, bool returns_count, const TerminatorPredicate& predicate,
-                  int depth) {
+bool EndsAt(const ast::Node* stmt, const EndRule& rule, int depth) {
   if (stmt == nullptr || depth > kMaxDepth) return false;
   const int next = depth + 1;
-  auto self = [&](const ast::Node* s) { return TerminatesAt(s, returns_count, predicate, next); };
-  auto last = [&](const ast::NodeList& l) {
-    return LastTerminatesAt(l, returns_count, predicate, next);
+  auto self = [&](const ast::Node* s) { return EndsAt(s, rule, next); };
+  auto block = [&](const ast::NodeList& l) {
+    return rule.any_statement ? AnyOf(l, self) : LastEndsAt(l, rule, next);
   };
   switch (stmt->node_type) {
     case NodeType::StmtReturn:
-      return returns_count;
+      return ast::Cast<ast::StmtReturn>(stmt)->Expr != nullptr ? rule.value_return_ends
+                                                               : rule.bare_return_ends;
     case NodeType::StmtThrow:
       return true;
     case NodeType::StmtExpression:
-      return ApplyPredicate(predicate, ast::Cast<ast::StmtExpression>(stmt)->Expr);
+      return ApplyPredicate(rule.predicate, ast::Cast<ast::StmtExpression>(stmt)->Expr);
     case NodeType::StmtStmtList:
-      return last(ast::Cast<ast::StmtStmtList>(stmt)->Statements);
+      return block(ast::Cast<ast::StmtStmtList>(stmt)->Statements);
     case NodeType::StmtIf:
       return EveryIfBranch(ast::Cast<ast::StmtIf>(stmt), self);
     case NodeType::StmtElseIf:
@@ -167,16 +175,20 @@ bool TerminatesAt(const ast::Node* stmt, bool returns_count, const TerminatorPre
     case NodeType::StmtFor:
       return HasConstantTrueCondition(stmt) && ContainsValueReturnOrExit(LoopBody(stmt));
     case NodeType::StmtTry:
-      return TryEnds(ast::Cast<ast::StmtTry>(stmt), last);
+      return TryEnds(ast::Cast<ast::StmtTry>(stmt), block);
     case NodeType::StmtSwitch:
       return SwitchEnds(ast::Cast<ast::StmtSwitch>(stmt), [&](const ast::NodeList& l, bool* flag) {
-        const bool ends = last(l);
+        const bool ends = block(l);
         *flag = ends || DirectBreak(l);
         return ends;
       });
     default:
       return false;
   }
+}
+
+EndRule TerminatesRule(bool returns_count, const TerminatorPredicate& predicate) {
+  return {false, returns_count, returns_count, predicate};
 }
 
 bool AlwaysExitsAt(const ast::Node* stmt, int depth) {
@@ -205,58 +217,15 @@ bool AlwaysExitsAt(const ast::Node* stmt, int depth) {
   }
 }
 
-bool ReturnsValueAt(const ast::Node* stmt, const TerminatorPredicate& predicate, int depth) {
+// Whether stmt, or a statement nested in its blocks, branches and try
+// clauses, passes `leaf`; switch clauses are searched only when
+// `into_switches` (a break there leaves the switch, not the loop).
+template <typename Leaf>
+bool ContainsAt(const ast::Node* stmt, bool into_switches, const Leaf& leaf, int depth) {
   if (stmt == nullptr || depth > kMaxDepth) return false;
-  auto self = [&](const ast::Node* s) { return ReturnsValueAt(s, predicate, depth + 1); };
-  auto any = [&](const ast::NodeList& l) { return AnyOf(l, self); };
+  if (leaf(stmt)) return true;
+  auto self = [&](const ast::Node* s) { return ContainsAt(s, into_switches, leaf, depth + 1); };
   switch (stmt->node_type) {
-    case NodeType::StmtReturn:
-      return ast::Cast<ast::StmtReturn>(stmt)->Expr != nullptr;
-    case NodeType::StmtThrow:
-      return true;
-    case NodeType::StmtExpression:
-      return ApplyPredicate(predicate, ast::Cast<ast::StmtExpression>(stmt)->Expr);
-    case NodeType::StmtStmtList:
-      return any(ast::Cast<ast::StmtStmtList>(stmt)->Statements);
-    case NodeType::StmtIf:
-      return EveryIfBranch(ast::Cast<ast::StmtIf>(stmt), self);
-    case NodeType::StmtElseIf:
-      return self(ast::Cast<ast::StmtElseIf>(stmt)->Stmt);
-    case NodeType::StmtElse:
-      return self(ast::Cast<ast::StmtElse>(stmt)->Stmt);
-    case NodeType::StmtWhile:
-    case NodeType::StmtDo:
-    case NodeType::StmtFor:
-      return HasConstantTrueCondition(stmt) && ContainsValueReturnOrExit(LoopBody(stmt));
-    case NodeType::StmtTry:
-      return TryEnds(ast::Cast<ast::StmtTry>(stmt), any);
-    case NodeType::StmtSwitch:
-      return SwitchEnds(ast::Cast<ast::StmtSwitch>(stmt), [&](const ast::NodeList& l, bool* flag) {
-        bool seen_break = false;
-        for (const ast::Node* s : l) {
-          if (s == nullptr) continue;
-          if (self(s)) {
-            *flag = true;
-            return true;
-          }
-          if (s->node_type == NodeType::StmtBreak) seen_break = true;
-        }
-        *flag = seen_break;
-        return false;
-      });
-    default:
-      return false;
-  }
-}
-
-bool ContainsValueReturnOrExitAt(const ast::Node* stmt, int depth) {
-  if (stmt == nullptr || depth > kMaxDepth) return false;
-  auto self = [&](const ast::Node* s) { return ContainsValueReturnOrExitAt(s, depth + 1); };
-  switch (stmt->node_type) {
-    case NodeType::StmtReturn:
-      return ast::Cast<ast::StmtReturn>(stmt)->Expr != nullptr;
-    case NodeType::StmtExpression:
-      return IsExitExpr(ast::Cast<ast::StmtExpression>(stmt)->Expr);
     case NodeType::StmtStmtList:
       return AnyOf(ast::Cast<ast::StmtStmtList>(stmt)->Statements, self);
     case NodeType::StmtIf: {
@@ -278,6 +247,7 @@ bool ContainsValueReturnOrExitAt(const ast::Node* stmt, int depth) {
       return f != nullptr && AnyOf(f->Statements, self);
     }
     case NodeType::StmtSwitch:
+      if (!into_switches) return false;
       for (const ast::Node* c : ast::Cast<ast::StmtSwitch>(stmt)->Cases) {
         const ast::NodeList* stmts = ClauseStatements(c);
         if (stmts != nullptr && AnyOf(*stmts, self)) return true;
@@ -288,41 +258,18 @@ bool ContainsValueReturnOrExitAt(const ast::Node* stmt, int depth) {
   }
 }
 
-bool IsLevelOneBreak(const ast::StmtBreak* b) {
+bool IsValueReturnOrExit(const ast::Node* stmt) {
+  if (const auto* r = ast::As<ast::StmtReturn>(stmt)) return r->Expr != nullptr;
+  if (const auto* e = ast::As<ast::StmtExpression>(stmt)) return IsExitExpr(e->Expr);
+  return false;
+}
+
+bool IsLevelOneBreak(const ast::Node* stmt) {
+  const auto* b = ast::As<ast::StmtBreak>(stmt);
+  if (b == nullptr) return false;
   if (b->Expr == nullptr) return true;
   const auto* level = ast::As<ast::ScalarLnumber>(b->Expr);
   return level != nullptr && level->Value == "1";
-}
-
-bool HasLoopBreakAt(const ast::Node* stmt, int depth) {
-  if (stmt == nullptr || depth > kMaxDepth) return false;
-  auto self = [&](const ast::Node* s) { return HasLoopBreakAt(s, depth + 1); };
-  switch (stmt->node_type) {
-    case NodeType::StmtBreak:
-      return IsLevelOneBreak(ast::Cast<ast::StmtBreak>(stmt));
-    case NodeType::StmtStmtList:
-      return AnyOf(ast::Cast<ast::StmtStmtList>(stmt)->Statements, self);
-    case NodeType::StmtIf: {
-      const auto* s = ast::Cast<ast::StmtIf>(stmt);
-      return self(s->Stmt) || AnyOf(s->ElseIfs, self) || self(s->Else);
-    }
-    case NodeType::StmtElseIf:
-      return self(ast::Cast<ast::StmtElseIf>(stmt)->Stmt);
-    case NodeType::StmtElse:
-      return self(ast::Cast<ast::StmtElse>(stmt)->Stmt);
-    case NodeType::StmtTry: {
-      const auto* t = ast::Cast<ast::StmtTry>(stmt);
-      if (AnyOf(t->Statements, self)) return true;
-      for (const ast::Node* c : t->Catches) {
-        const auto* catch_clause = ast::As<ast::StmtCatch>(c);
-        if (catch_clause != nullptr && AnyOf(catch_clause->Statements, self)) return true;
-      }
-      const auto* f = ast::As<ast::StmtFinally>(t->Finally);
-      return f != nullptr && AnyOf(f->Statements, self);
-    }
-    default:
-      return false;
-  }
 }
 
 }  // namespace
@@ -335,16 +282,16 @@ bool IsExitExpr(const ast::Node* expr) {
 bool AlwaysExits(const ast::Node* stmt) { return AlwaysExitsAt(stmt, 0); }
 
 bool Terminates(const ast::Node* stmt, bool returns_count, const TerminatorPredicate& predicate) {
-  return TerminatesAt(stmt, returns_count, predicate, 0);
+  return EndsAt(stmt, TerminatesRule(returns_count, predicate), 0);
 }
 
 bool LastTerminates(const ast::NodeList& stmts, bool returns_count,
                     const TerminatorPredicate& predicate) {
-  return LastTerminatesAt(stmts, returns_count, predicate, 0);
+  return LastEndsAt(stmts, TerminatesRule(returns_count, predicate), 0);
 }
 
 bool AlwaysReturnsValue(const ast::Node* stmt, const TerminatorPredicate& predicate) {
-  return ReturnsValueAt(stmt, predicate, 0);
+  return EndsAt(stmt, EndRule{true, false, true, predicate}, 0);
 }
 
 bool IsInfiniteLoop(const ast::Node* stmt) {
@@ -352,10 +299,10 @@ bool IsInfiniteLoop(const ast::Node* stmt) {
   return !HasLoopBreak(LoopBody(stmt));
 }
 
-bool HasLoopBreak(const ast::Node* stmt) { return HasLoopBreakAt(stmt, 0); }
+bool HasLoopBreak(const ast::Node* stmt) { return ContainsAt(stmt, false, IsLevelOneBreak, 0); }
 
 bool ContainsValueReturnOrExit(const ast::Node* stmt) {
-  return ContainsValueReturnOrExitAt(stmt, 0);
+  return ContainsAt(stmt, true, IsValueReturnOrExit, 0);
 }
 
 }  // namespace phpq::infer
