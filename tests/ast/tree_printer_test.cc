@@ -9,22 +9,13 @@
 
 #include "ast/arena.h"
 #include "ast/nodes.h"
+#include "golden.h"
 
 namespace phpq::ast {
 namespace {
 
-// Set PHPQ_UPDATE_GOLDEN=1 to rewrite the golden files; review the diff.
 void ExpectGolden(const std::string& name, const std::string& got) {
-  std::string path = std::string(PHPQ_AST_TESTDATA) + "/" + name;
-  if (const char* u = std::getenv("PHPQ_UPDATE_GOLDEN"); u != nullptr && *u == '1') {
-    std::ofstream(path, std::ios::binary) << got;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing golden file " << path;
-  std::stringstream want;
-  want << in.rdbuf();
-  EXPECT_EQ(got, want.str()) << "golden file " << path;
+  test::ExpectGolden(std::string(PHPQ_AST_TESTDATA) + "/" + name, got);
 }
 
 struct Toks {

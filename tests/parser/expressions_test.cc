@@ -16,6 +16,7 @@
 #include "ast/nodes.h"
 #include "ast/tree_printer.h"
 #include "ast/walk.h"
+#include "golden.h"
 #include "parse_for_test.h"
 #include "parse_helpers.h"
 #include "parser/actions_expressions.h"
@@ -258,7 +259,7 @@ TEST_F(GroupingTest, RandomChainsGroupAsInPhp) {
     cases.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
   }
   ASSERT_GE(cases.size(), 100u);
-  if (const char* update = std::getenv("PHPQ_UPDATE_GOLDEN"); update && *update == '1') {
+  if (test::UpdatingGolden()) {
     std::ofstream out(path, std::ios::binary);
     for (auto& c : cases) out << c.expr << '\t' << GroupingOf(c.expr) << '\n';
     return;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "ast/tree_printer.h"
+#include "golden.h"
 
 namespace phpq::parser::testing {
 
@@ -70,12 +71,7 @@ void CheckGolden(const std::string& dir, const std::string& name) {
   }
   std::string dump = t.Dump();
   if (!t.errors.empty()) dump += "-- errors\n" + t.ErrorText();
-  if (const char* update = std::getenv("PHPQ_UPDATE_GOLDEN"); update && *update == '1') {
-    std::ofstream(golden, std::ios::binary) << dump;
-    return;
-  }
-  ASSERT_TRUE(fs::exists(golden)) << golden << " missing; run with PHPQ_UPDATE_GOLDEN=1";
-  EXPECT_EQ(dump, ReadFile(golden.string()));
+  test::ExpectGolden(golden.string(), dump);
 }
 
 }  // namespace phpq::parser::testing
