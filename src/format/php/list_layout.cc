@@ -143,7 +143,7 @@ std::string JoinListItemsMultiLine(std::string_view source, int64_t from, int64_
 }
 
 std::string ReindentText(std::string_view text, std::string_view old_indent,
-                         std::string_view new_indent, std::span<const bool> inside_literal) {
+                         std::string_view new_indent, const std::vector<bool>& inside_literal) {
   std::string out;
   if (text.empty()) return out;
   out.reserve(text.size());

@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +67,7 @@ std::string JoinListItemsMultiLine(std::string_view source, int64_t from, int64_
 // entry in `inside_literal` is true (it begins inside a string, heredoc or
 // nowdoc: LinesInsideLiterals) keeps its bytes.
 std::string ReindentText(std::string_view text, std::string_view old_indent,
-                         std::string_view new_indent, std::span<const bool> inside_literal = {});
+                         std::string_view new_indent, const std::vector<bool>& inside_literal = {});
 
 // Whether the source has a line feed between the node's end and the token's
 // start (NewlineBeforeToken), or between the token's end and the node's

@@ -285,8 +285,9 @@ bool InsideHtmlTagMarkup(std::string_view text, int64_t position) {
              !(text[static_cast<size_t>(j)] == c && !EscapedAt(text, static_cast<size_t>(j)))) {
         --j;
       }
-      if (j < 0) return false;
-      i = j - 1;
+      // An unmatched quote is the opening one of the value the position
+      // stands in (or a stray one): walk on past it.
+      i = j < 0 ? i - 1 : j - 1;
       continue;
     }
     if (c == '>') {
