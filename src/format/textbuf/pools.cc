@@ -1,6 +1,7 @@
 #include "format/textbuf/pools.h"
 
 #include <cstdlib>
+#include <limits>
 
 namespace phpq::format {
 
@@ -31,6 +32,26 @@ SetPool& FormatterStringSetPool() {
 
 NamePool<bool>& FormatterStringFlagMapPool() {
   static auto* pool = new NamePool<bool>(16, 128);
+  return *pool;
+}
+
+BufferPool& FormatterCoreBufferPool() {
+  static BufferPool* pool = new BufferPool(4096, std::numeric_limits<size_t>::max());
+  return *pool;
+}
+
+base::Pool<FormatRegionList>& FormatterSpanListPool() {
+  static auto* pool = new base::Pool<FormatRegionList>(
+      [] {
+        auto list = std::make_unique<FormatRegionList>();
+        list->regions.reserve(128);
+        return list;
+      },
+      [](FormatRegionList& list) {
+        if (list.regions.capacity() > TypedPool<FormatRegion>::kKeepCapacity) return false;
+        list.regions.clear();
+        return true;
+      });
   return *pool;
 }
 

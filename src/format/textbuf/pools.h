@@ -11,6 +11,7 @@
 
 #include "base/pool.h"
 #include "containers/hash_map.h"
+#include "format/postpass/regions.h"
 #include "format/textbuf/text_buffer.h"
 
 namespace phpq::format {
@@ -126,6 +127,12 @@ TypedPool<std::string>& FormatterStringListPool();
 TypedPool<int64_t>& FormatterIntListPool();
 SetPool& FormatterStringSetPool();             // kept up to 128 slots
 NamePool<bool>& FormatterStringFlagMapPool();  // kept up to 128 slots
+
+// The PHP formatter core's own pools, for the two streams of a document being
+// formatted and its language spans: 4096-byte buffers, always kept; span
+// lists made for 128 spans, kept up to 65536.
+BufferPool& FormatterCoreBufferPool();
+base::Pool<FormatRegionList>& FormatterSpanListPool();
 
 // Whether the formatter writes its debug traces to standard error: set once,
 // from PHPQ_DEBUG_FORMATTER being non-empty when first asked (at start-up).

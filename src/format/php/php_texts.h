@@ -1,0 +1,63 @@
+#pragma once
+
+// The fixed texts the PHP printers write or compare, one value per role, so
+// that every printer agrees on them (a printer that cuts a text it wrote by
+// its length relies on the value here).
+
+#include <string_view>
+
+#include "format/postpass/postpass_texts.h"
+
+namespace phpq::format::php {
+
+// Tags.
+inline constexpr std::string_view kLongTagWord = "php";  // after "<?", any letter case
+inline constexpr std::string_view kLongTag = "<?php";
+inline constexpr std::string_view kEchoTag = "<?=";
+inline constexpr std::string_view kCloseTag = "?>";
+// Written when the closing tag follows code on its line.
+inline constexpr std::string_view kSameLineCloseTag = " ?>";
+// A one-line island's opening; its length (6) is what the island printer
+// cuts back by.
+inline constexpr std::string_view kLongTagAndBlank = "<?php ";
+inline constexpr std::string_view kLongTagAndLineBreak = "<?php\n";
+inline constexpr std::string_view kEchoKeyword = "echo ";
+inline constexpr std::string_view kLongTagAndEcho = "<?php echo ";
+inline constexpr std::string_view kEchoSeparator = ", ";
+inline constexpr std::string_view kEchoEnding = "; ?>";
+// The start of an echo statement's token text written with the short tag.
+inline constexpr std::string_view kEchoTokenPrefix = "<?=";
+
+// Character sets.
+inline constexpr std::string_view kBlankSet = " \t";  // no line break in it
+inline constexpr std::string_view kTrimSet = " \t\r\n";
+inline constexpr std::string_view kLineBreakSet = "\r\n";
+// What a blank-line test folds to a line feed before the lone carriage
+// returns.
+inline constexpr std::string_view kHeldLineBreak = "\r\n";
+
+// Comments: the same markers the post-pass looks for.
+inline constexpr std::string_view kLineCommentOpener = format::kLineCommentMarker;
+inline constexpr std::string_view kHashCommentOpener = "#";
+inline constexpr std::string_view kAttributeOpener = "#[";
+inline constexpr std::string_view kBlockCommentOpener = format::kBlockCommentOpener;
+inline constexpr std::string_view kBlockCommentCloser = format::kBlockCommentCloser;
+
+// The marker a heredoc or nowdoc label follows: the post-pass's heredoc
+// operator, so both find the same labels.
+inline constexpr std::string_view kHeredocMarker = format::kHeredocOperator;
+
+// List layout.
+inline constexpr std::string_view kCommaSeparator = ", ";
+inline constexpr std::string_view kDefaultValueAssign = " = ";
+
+// Layout modes of the list options.
+inline constexpr std::string_view kLayoutAuto = "auto";
+inline constexpr std::string_view kLayoutForceMulti = "force-multi-line";
+inline constexpr std::string_view kLayoutForceSingle = "force-single-line";
+inline constexpr std::string_view kLayoutPreserve = "preserve";
+
+// The language of the regions the PHP printers create.
+inline constexpr std::string_view kPhpLanguage = "php";
+
+}  // namespace phpq::format::php
