@@ -117,10 +117,15 @@ int64_t EmbeddedConstructEnd(std::string_view text, int64_t pos, Delimiters deli
     if (d.Opener.empty() || text.substr(pos, d.Opener.size()) != d.Opener) continue;
     int64_t i = pos + static_cast<int64_t>(d.Opener.size());
     if (d.Marker != 0 && i < n && static_cast<uint8_t>(text[i]) == d.Marker) ++i;
-    if (d.AllowTriple && i < n && text[i] == d.Opener.back()) ++i;
+    const bool triple = d.AllowTriple && i < n && text[i] == d.Opener.back();
+    if (triple) ++i;
     const size_t close = d.Closer.empty() ? std::string_view::npos : text.find(d.Closer, i);
     if (close == std::string_view::npos) return n;
-    return static_cast<int64_t>(close + d.Closer.size());
+    int64_t end = static_cast<int64_t>(close + d.Closer.size());
+    // A triple tag ends with a triple closer; stopping one byte short would
+    // leave its last brace as an attribute of its own.
+    if (triple && end < n && text[end] == d.Closer.back()) ++end;
+    return end;
   }
   if (text.substr(pos, tplblocks::kCommentOpener.size()) == tplblocks::kCommentOpener &&
       (pos == 0 || text[pos - 1] != '{')) {
