@@ -27,7 +27,7 @@ void AddNormalizedNames(const std::vector<std::string>& names, NameSet& set) {
   }
 }
 
-std::pair<std::string, bool> NormalizeWrapAttributes(std::string_view value) {
+std::span<const std::string_view> WrapAttributesValues() {
   static constexpr std::string_view kAccepted[] = {"auto",
                                                    "force",
                                                    "preserve",
@@ -35,8 +35,13 @@ std::pair<std::string, bool> NormalizeWrapAttributes(std::string_view value) {
                                                    "aligned-multiple",
                                                    "preserve-aligned",
                                                    "force-expand-multiline"};
+  return kAccepted;
+}
+
+std::pair<std::string, bool> NormalizeWrapAttributes(std::string_view value) {
+  const std::span<const std::string_view> accepted = WrapAttributesValues();
   std::string n = TrimLower(value);
-  const bool ok = std::find(std::begin(kAccepted), std::end(kAccepted), n) != std::end(kAccepted);
+  const bool ok = std::find(accepted.begin(), accepted.end(), n) != accepted.end();
   return {std::move(n), ok};
 }
 
