@@ -126,15 +126,15 @@ class DumpVisitor : public format::html::TagWalkVisitor {
   const Options& options_;
 };
 
-bool ParseLayout(std::string_view spec, Options* options) {
-  const size_t comma = spec.find(',');
-  const std::string level(spec.substr(0, comma));
+bool ParseLayout(std::string_view text, Options* options) {
+  const size_t comma = text.find(',');
+  const std::string level(text.substr(0, comma));
   char* end = nullptr;
   const long long value = std::strtoll(level.c_str(), &end, 10);
   if (level.empty() || *end != '\0') return false;
   options->level = value;
   if (comma == std::string_view::npos) return true;
-  const std::string unit(spec.substr(comma + 1));
+  const std::string unit(text.substr(comma + 1));
   if (unit == "tab") {
     options->unit = "\t";
     return true;
