@@ -1,0 +1,26 @@
+#pragma once
+
+// Cutting the PHP islands (`<?php … ?>`, `<?= … ?>`) out of a style text as
+// segments, for callers that hold the raw text of a template rather than a
+// formatted PHP document (the dump tool, tests): the code stays as written.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/css/css_format.h"
+
+namespace phpq::format::css {
+
+struct CssIslands {
+  std::string css;  // the text without its islands
+  std::vector<EmbeddedSegment> segments;
+  std::vector<int64_t> positions;  // offsets in css, ascending
+};
+
+// An island whose code ends with "{" or ":" opens a level after it; one that
+// begins with "}" or a word starting "end" closes one, on its own line too.
+CssIslands CutPhpIslands(std::string_view text);
+
+}  // namespace phpq::format::css
