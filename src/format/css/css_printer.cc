@@ -18,6 +18,8 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, s.find_last_not_of(kWhite) - b + 1);
 }
 
+constexpr int64_t kMaxIndentLevel = 64;
+
 bool IsIndentBlank(char c) { return kIndentBlanks.find(c) != std::string_view::npos; }
 
 size_t LeadingBlanks(std::string_view line) {
@@ -45,6 +47,9 @@ int64_t CssScanner::Level() const {
 }
 
 void CssScanner::WriteIndentAt(int64_t level) {
+  // Absurdly deep input would otherwise grow the output with the square of
+  // its size.
+  level = std::min(level, kMaxIndentLevel);
   for (int64_t i = 0; i < level; ++i) out_.Write(indent_unit_);
 }
 
@@ -221,8 +226,15 @@ void CssScanner::OnCloseBrace() {
       BreakLine();
     }
   }
+  // Indentation only where a line starts: after other text (an empty
+  // block, an outer block closing behind an inner one) one blank, so deep
+  // closing runs do not write their indentation again and again.
   if (need_indent_) {
-    WriteIndent();
+    if (AtPhysicalLineStart()) {
+      WriteIndent();
+    } else {
+      WriteSeparatingSpace();
+    }
     need_indent_ = false;
   }
   out_.WriteByte('}');
@@ -317,7 +329,7 @@ void CssScanner::OnComment(const CssToken& token) {
       need_indent_ = false;
     }
     std::string indent;
-    for (int64_t i = Level(); i > 0; --i) indent.append(indent_unit_);
+    for (int64_t i = std::min(Level(), kMaxIndentLevel); i > 0; --i) indent.append(indent_unit_);
     WriteReindentedComment(out_, token.Text, indent);
   } else {
     // The rest of a comment that a segment cut goes on right after it.
