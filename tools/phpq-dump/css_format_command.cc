@@ -117,7 +117,7 @@ int RunCssFormat(int argc, char** argv) {
     }
     Input input{path, {}};
     if (islands) {
-      input.cut = format::css::CutPhpIslands(text);
+      input.cut = format::css::CutPhpIslands(text, unit.size());
     } else {
       input.cut.css = std::move(text);
     }

@@ -1,5 +1,7 @@
 #include "format/css/css_islands.h"
 
+#include <algorithm>
+
 namespace phpq::format::css {
 namespace {
 
@@ -23,9 +25,28 @@ size_t OpenTagAt(std::string_view text, size_t i) {
   return 0;
 }
 
-EmbeddedSegment IslandSegment(std::string_view code, size_t open_length) {
+// The smallest count of leading blanks among the lines after the first
+// that hold more than blanks; 0 when there are none.
+size_t ContinuationLead(std::string_view code) {
+  size_t lead = std::string_view::npos;
+  for (size_t nl = code.find('\n'); nl != std::string_view::npos;) {
+    const size_t start = nl + 1;
+    nl = code.find('\n', start);
+    const std::string_view line =
+        code.substr(start, nl == std::string_view::npos ? code.size() - start : nl - start);
+    const size_t n = line.find_first_not_of(" \t");
+    if (n != std::string_view::npos && line.find_first_not_of(kWhite) != std::string_view::npos) {
+      lead = std::min(lead, n);
+    }
+  }
+  return lead == std::string_view::npos ? 0 : lead;
+}
+
+EmbeddedSegment IslandSegment(std::string_view code, size_t open_length, size_t unit_bytes) {
   EmbeddedSegment segment;
   segment.Code = std::string(code);
+  if (unit_bytes > 0)
+    segment.CodeIndent = static_cast<int64_t>(ContinuationLead(code) / unit_bytes);
   std::string_view inner = code.substr(open_length);
   if (inner.ends_with("?>")) inner.remove_suffix(2);
   const size_t b = inner.find_first_not_of(kWhite);
@@ -42,7 +63,7 @@ EmbeddedSegment IslandSegment(std::string_view code, size_t open_length) {
 
 }  // namespace
 
-CssIslands CutPhpIslands(std::string_view text) {
+CssIslands CutPhpIslands(std::string_view text, size_t unit_bytes) {
   CssIslands out;
   out.css.reserve(text.size());
   size_t i = 0;
@@ -59,7 +80,7 @@ CssIslands CutPhpIslands(std::string_view text) {
     const size_t close = text.find("?>", open + tag);
     const size_t end = close == std::string_view::npos ? text.size() : close + 2;
     out.positions.push_back(static_cast<int64_t>(out.css.size()));
-    out.segments.push_back(IslandSegment(text.substr(open, end - open), tag));
+    out.segments.push_back(IslandSegment(text.substr(open, end - open), tag, unit_bytes));
     i = end;
   }
   if (i < text.size()) out.css.append(text.substr(i));

@@ -21,6 +21,9 @@ struct CssIslands {
 
 // An island whose code ends with "{" or ":" opens a level after it; one that
 // begins with "}" or a word starting "end" closes one, on its own line too.
-CssIslands CutPhpIslands(std::string_view text);
+// Its CodeIndent is the indentation its continuation lines carry, in units
+// of `unit_bytes` bytes (whole units only), so that re-indenting them keeps
+// their shape.
+CssIslands CutPhpIslands(std::string_view text, size_t unit_bytes);
 
 }  // namespace phpq::format::css

@@ -328,14 +328,15 @@ void CssScanner::OnComment(const CssToken& token) {
       WriteIndent();
       need_indent_ = false;
     }
-    std::string indent;
-    for (int64_t i = std::min(Level(), kMaxIndentLevel); i > 0; --i) indent.append(indent_unit_);
-    WriteReindentedComment(out_, token.Text, indent);
-  } else {
+  } else if (!token.Rest) {
     // The rest of a comment that a segment cut goes on right after it.
-    if (!token.Rest) WriteSeparatingSpace();
-    out_.Write(token.Text);
+    WriteSeparatingSpace();
   }
+  // Behind other text too the continuation lines get the indentation:
+  // every line of the result carries it.
+  std::string indent;
+  for (int64_t i = std::min(Level(), kMaxIndentLevel); i > 0; --i) indent.append(indent_unit_);
+  WriteReindentedComment(out_, token.Text, indent);
   at_line_start_ = false;
   need_indent_ = false;
   if (in_block_) {

@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Deeper lines of a comment keep their lead as written.
         Case{"CommentInnerIndent", "/*\n    x\n      y\n*/", kDefault,
              "  /*\n      x\n        y\n  */"},
+        Case{"CommentBehindTextReindented", "a{x:y}/* x\n     y\n   z */", kDefault,
+             "  a { x: y } /* x\n    y\n  z */"},
         Case{"RuleAfterComment", "/* c */.a{x:y}", kDefault, "  /* c */ .a { x: y }"},
         Case{"ExpandedKeepsCommas", "a,b{x:y}", kExpand, "  a,\n  b\n  { x: y }"},
         Case{"DeclarationAfterNestedRule", "@media x {\n  .a { b: c }\n  d: e;\n}", kDefault,
@@ -406,7 +408,7 @@ TEST(CssHeadTest, LayoutSelectors) {
 
 TEST(CssIslandsTest, CutsAndClassifies) {
   const css::CssIslands cut =
-      css::CutPhpIslands("a<?php if ($x): ?>b<?= $y ?>c<?php endif; ?><?php } else { ?><? x");
+      css::CutPhpIslands("a<?php if ($x): ?>b<?= $y ?>c<?php endif; ?><?php } else { ?><? x", 2);
   EXPECT_EQ(cut.css, "abc<? x");
   EXPECT_EQ(cut.positions, (std::vector<int64_t>{1, 2, 3, 3}));
   ASSERT_EQ(cut.segments.size(), 4u);
@@ -417,7 +419,10 @@ TEST(CssIslandsTest, CutsAndClassifies) {
   EXPECT_EQ(cut.segments[2].IndentAfter, -1);
   EXPECT_EQ(cut.segments[3].IndentBefore, -1);
   EXPECT_EQ(cut.segments[3].IndentAfter, 0);
-  EXPECT_EQ(css::CutPhpIslands("x<?php open").segments[0].Code, "<?php open");
+  EXPECT_EQ(css::CutPhpIslands("x<?php open", 2).segments[0].Code, "<?php open");
+  // Continuation lines led by five blanks carry two whole units of two.
+  EXPECT_EQ(css::CutPhpIslands("<?php\n     a();\n\n       b(); ?>", 2).segments[0].CodeIndent, 2);
+  EXPECT_EQ(css::CutPhpIslands("<?php a(); ?>", 2).segments[0].CodeIndent, 0);
 }
 
 }  // namespace
