@@ -300,7 +300,7 @@ void CheckSamples(const std::vector<Sample>& samples, const FormatSettings& sett
   }
   EXPECT_GT(samples.size(), 500u);
   EXPECT_GT(islands, 0u);
-  std::printf("css corpus: %zu sheets and style elements, %zu with their islands cut\n",
+  std::printf("css corpus: %zu sheets and style elements, %zu of them from PHP files\n",
               samples.size(), islands);
 }
 
