@@ -58,7 +58,7 @@ class CssScanner {
   int64_t Level() const;
 
   TextBuffer& out_;
-  const FormatSettings& settings_;
+  [[maybe_unused]] const FormatSettings& settings_;  // kept for reference
   CssOptions options_;
   bool expanded_ = false;
   int64_t base_indent_ = 0;
