@@ -36,7 +36,7 @@ CssScanner::CssScanner(TextBuffer& out, int64_t level, std::string_view indent_u
       settings_(settings),
       options_(ReadCssOptions(settings)),
       expanded_(options_.BraceStyle == kCssBraceStyleExpand),
-      base_indent_(level),
+      base_indent_(std::clamp(level, -kMaxLevelNumber, kMaxLevelNumber)),
       indent_unit_(indent_unit) {
   pending_.reserve(32);
   declaration_.reserve(128);

@@ -16,6 +16,10 @@
 
 namespace phpq::format::css {
 
+// Levels and indentation changes from callers are held within this, so that
+// sums of them cannot overflow.
+inline constexpr int64_t kMaxLevelNumber = int64_t{1} << 30;
+
 class CssScanner {
  public:
   CssScanner(TextBuffer& out, int64_t level, std::string_view indent_unit,

@@ -13,6 +13,8 @@ namespace {
 
 bool IsControl(const CssToken& t) { return t.IndentBefore != 0 || t.IndentAfter != 0; }
 
+int64_t Bounded(int64_t n) { return std::clamp(n, -kMaxLevelNumber, kMaxLevelNumber); }
+
 bool OnlyBlanks(std::string_view s) {
   return s.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
 }
@@ -66,7 +68,8 @@ void CssScanner::WriteSegment(const CssToken& token) {
   } else {
     WriteInlineSegment(token);
   }
-  segment_indent_ = std::max<int64_t>(0, segment_indent_ + token.IndentAfter);
+  segment_indent_ =
+      std::clamp<int64_t>(segment_indent_ + Bounded(token.IndentAfter), 0, kMaxLevelNumber);
 }
 
 void CssScanner::WriteSegmentCode(std::string_view code, int64_t level, int64_t code_indent) {
@@ -81,7 +84,8 @@ void CssScanner::WriteSegmentCode(std::string_view code, int64_t level, int64_t 
 void CssScanner::WriteControlSegment(const CssToken& token) {
   BreakLine();
   const int64_t level = std::max<int64_t>(
-      0, base_indent_ + std::max<int64_t>(0, depth_ + segment_indent_ + token.IndentBefore));
+      0,
+      base_indent_ + std::max<int64_t>(0, depth_ + segment_indent_ + Bounded(token.IndentBefore)));
   WriteSegmentCode(token.Code, level, token.CodeIndent);
   if (!token.Code.empty() && token.Code.back() != '\n') {
     out_.WriteByte('\n');
@@ -111,7 +115,7 @@ void CssScanner::WriteInlineSegment(const CssToken& token) {
 
 void CssScanner::WriteSegmentLines(std::string_view code, int64_t level, int64_t code_indent) {
   const int64_t width =
-      std::max<int64_t>(0, code_indent * static_cast<int64_t>(indent_unit_.size()));
+      std::max<int64_t>(0, Bounded(code_indent) * static_cast<int64_t>(indent_unit_.size()));
   size_t nl = code.find('\n');
   WriteIndentAt(level);
   out_.Write(code.substr(0, nl));

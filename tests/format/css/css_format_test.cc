@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,18 @@ TEST(CssFormatTest, DeepBracesAreSafe) {
   const std::string deep = Format(lines);
   EXPECT_LT(deep.size(), 100000u * 140);
   EXPECT_EQ(Format(deep), deep);
+}
+
+TEST(CssFormatTest, ExtremeNumbersAreHeld) {
+  auto settings = AcquireFormatOptions();
+  const int64_t big = std::numeric_limits<int64_t>::max();
+  const std::vector<EmbeddedSegment> segs = {Seg("<?php a ?>", big, big, big),
+                                             Seg("<?php\n b ?>", -big, -big, -big)};
+  const std::vector<int64_t> pos = {0, 1};
+  auto [out, ok] = FormatCss("a{b:c}", big, " ", *settings, segs, pos);
+  EXPECT_EQ(out.substr(0, 65), std::string(64, ' ') + "<");
+  auto [low, ok2] = FormatCss("a{b:c}", -big, " ", *settings, segs, pos);
+  EXPECT_NE(low.find("{ b: c }"), std::string::npos);
 }
 
 // --- PHP segments ---
