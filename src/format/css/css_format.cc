@@ -66,7 +66,8 @@ std::pair<std::string, bool> FormatCss(std::string_view css, int64_t level,
                                        std::string_view indent_unit, const FormatSettings& settings,
                                        std::span<const EmbeddedSegment> segments,
                                        std::span<const int64_t> positions) {
-  if (css.empty()) return {std::string(), true};
+  // A text made only of segments still has them to write.
+  if (css.empty() && segments.empty()) return {std::string(), true};
   if (FormatterDebug()) Trace(css, level, indent_unit, settings, segments, positions);
   auto tokens = TokenListPool().Take();
   css::TokenizeCss(css, segments, positions, *tokens);

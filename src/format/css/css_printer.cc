@@ -99,6 +99,12 @@ void CssScanner::StartDeclaration() {
 
 void CssScanner::PrintTokens(std::span<const CssToken> tokens) {
   for (const CssToken& token : tokens) {
+    // Only a line feed right after what armed it (blanks aside) is
+    // skipped: one further on is the input's own, and skipping it would
+    // make a second run lay the text out differently.
+    if (token.Kind != CssTokenKind::Blank && token.Kind != CssTokenKind::Newline) {
+      skip_newline_ = false;
+    }
     switch (token.Kind) {
       case CssTokenKind::OpenBrace:
         OnOpenBrace();

@@ -40,6 +40,9 @@ bool IsStatementSegment(std::string_view code) {
 
 void CssScanner::OnSegment(const CssToken& token) {
   if (IsControl(token)) {
+    // The segment takes a line of its own, so the block it stands in is no
+    // longer on one line: what it flushes goes on a line of its own too.
+    block_on_one_line_ = false;
     FlushPending();
     FlushDeclaration();
     WriteSegment(token);
@@ -83,6 +86,8 @@ void CssScanner::WriteSegmentCode(std::string_view code, int64_t level, int64_t 
 
 void CssScanner::WriteControlSegment(const CssToken& token) {
   BreakLine();
+  // A segment on a line of its own leaves its block on one line no more.
+  block_on_one_line_ = false;
   const int64_t level = std::max<int64_t>(
       0,
       base_indent_ + std::max<int64_t>(0, depth_ + segment_indent_ + Bounded(token.IndentBefore)));
@@ -99,6 +104,7 @@ void CssScanner::WriteControlSegment(const CssToken& token) {
 
 void CssScanner::WriteStatementSegment(const CssToken& token) {
   BreakLine();
+  block_on_one_line_ = false;
   WriteSegmentCode(token.Code, Level(), token.CodeIndent);
   out_.WriteByte('\n');
   at_line_start_ = true;

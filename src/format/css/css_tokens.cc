@@ -149,6 +149,13 @@ std::vector<CssToken>& TokenizeCss(std::string_view css, std::span<const Embedde
       into.push_back(SegmentToken(segments[k++]));
     size_t end = j;
     const CssTokenKind kind = Scan(css, j, &end);
+    // A word ends where a segment stands; what follows is scanned afresh,
+    // as it is once the segment is back in the text (a comment behind it
+    // is a comment, not part of the word).
+    if ((kind == CssTokenKind::Word || kind == CssTokenKind::AtKeyword) && k < count &&
+        positions[k] < static_cast<int64_t>(end)) {
+      end = static_cast<size_t>(positions[k]);
+    }
     // Segments inside the token cut it; the pieces keep its kind.
     bool cut = false;
     while (k < count && positions[k] < static_cast<int64_t>(end)) {

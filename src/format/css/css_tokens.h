@@ -47,7 +47,7 @@ bool IsCssNameByte(unsigned char byte);
 // Appends the tokens of css to `into` and returns it. A segment whose
 // position falls inside a token cuts the token there: both pieces keep the
 // token's kind, and the second goes on as the first would have (a string or
-// comment stays open).
+// comment stays open), but for a word, after which scanning starts afresh.
 std::vector<CssToken>& TokenizeCss(std::string_view css, std::span<const EmbeddedSegment> segments,
                                    std::span<const int64_t> positions, std::vector<CssToken>& into);
 

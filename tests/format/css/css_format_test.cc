@@ -350,19 +350,44 @@ TEST(CssTokenTest, Kinds) {
 }
 
 TEST(CssTokenTest, SegmentsPlaced) {
-  test::Annotations a("a^b url(x^y) ^");
+  test::Annotations a("a^b url(x^y) /*^*/^");
   std::vector<int64_t> pos;
   for (const auto& p : a.points()) pos.push_back(p.offset);
-  std::vector<EmbeddedSegment> segs = {Seg("1"), Seg("2"), Seg("3")};
+  std::vector<EmbeddedSegment> segs = {Seg("1"), Seg("2"), Seg("3"), Seg("4")};
   std::vector<CssToken> tokens;
   css::TokenizeCss(a.text(), segs, pos, tokens);
   std::vector<std::string> got;
   for (const CssToken& t : tokens)
     got.push_back(t.Kind == K::Segment ? "<" + std::string(t.Code) + ">" : std::string(t.Text));
-  EXPECT_EQ(got,
-            (std::vector<std::string>{"a", "<1>", "b", " ", "url(x", "<2>", "y)", " ", "<3>", ""}));
-  EXPECT_FALSE(tokens[0].Rest);
-  EXPECT_TRUE(tokens[2].Rest);
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "<1>", "b", " ", "url(x", "<2>", "y)", " ", "/*",
+                                           "<3>", "*/", "<4>", ""}));
+  // A word cut by a segment is scanned afresh after it; a comment goes on.
+  EXPECT_FALSE(tokens[2].Rest);
+  EXPECT_EQ(tokens[8].Kind, K::Comment);
+  EXPECT_FALSE(tokens[8].Rest);
+  EXPECT_EQ(tokens[10].Kind, K::Comment);
+  EXPECT_TRUE(tokens[10].Rest);
+  // What follows a segment inside a word is scanned afresh.
+  std::vector<CssToken> word;
+  const std::vector<int64_t> at = {1};
+  css::TokenizeCss("b/* c */d", segs, at, word);
+  ASSERT_GE(word.size(), 4u);
+  EXPECT_EQ(word[2].Kind, K::Comment);
+  EXPECT_EQ(word[2].Text, "/* c */");
+}
+
+TEST(CssSegmentTest, OnlySegmentsAreKept) {
+  EXPECT_EQ(Format("", {}, {Seg("<?php foo(); ?>")}, {0}), "  <?php foo(); ?>");
+}
+
+TEST(CssSegmentTest, ControlFlushOnOneLineBlockBreaksTheLine) {
+  // The segment takes its own line, so the declaration before it does too,
+  // as on every later run.
+  EXPECT_EQ(FormatMarked("a { b^", {Seg("<?php if ($x): ?>", 0, 1)}),
+            "  a {\n    b\n    <?php if ($x): ?>");
+  // A line feed further on than the one after a segment is the input's own.
+  EXPECT_EQ(FormatMarked("a {\n^/* c */b: c;\n}", {Seg("<?php if ($x): ?>", 0, 1)}),
+            "  a {\n    <?php if ($x): ?>\n      /* c */\n      b: c;\n    }");
 }
 
 TEST(CssTokenTest, NameBytes) {
