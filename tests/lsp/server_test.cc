@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,6 +60,11 @@ class ServerHarness {
     return r.message;
   }
   Server& server() { return *server_; }
+  // Output written and not read yet.
+  bool OutputPending() {
+    pollfd p{out_[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
 
  private:
   int in_[2] = {-1, -1};
@@ -95,6 +101,28 @@ TEST(ServerTest, UnknownMethodsShutdownAndEndOfInput) {
   h.CloseInput();
   h.Join();
   EXPECT_TRUE(h.server().done().Fired());
+}
+
+// A message without an id is never answered: shutdown and initialize sent
+// as notifications, and a handler answering one, give no frame; the first
+// frame out answers the request behind them.
+TEST(ServerTest, MessagesWithoutAnIdGetNoResponse) {
+  ServerHarness h;
+  h.server().SetHandler("test/answers", [](Server& s, const RequestContext&, const Message& m) {
+    (void)s.conn().SendResult(m.id, std::nullopt);
+  });
+  h.Start();
+  h.Send(R"({"jsonrpc":"2.0","method":"shutdown"})");
+  h.Send(R"({"jsonrpc":"2.0","method":"initialize","params":{}})");
+  h.Send(R"({"jsonrpc":"2.0","method":"test/answers"})");
+  h.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+  Message m = h.Next();
+  ASSERT_TRUE(m.id.has_value());
+  EXPECT_EQ(m.id->bytes, "2");
+  EXPECT_FALSE(m.error);
+  h.CloseInput();
+  h.Join();  // every handler has run
+  EXPECT_FALSE(h.OutputPending());
 }
 
 TEST(ServerTest, ExitEndsServingWithInputOpen) {
