@@ -125,6 +125,38 @@ TEST(ServerTest, MessagesWithoutAnIdGetNoResponse) {
   EXPECT_FALSE(h.OutputPending());
 }
 
+// An editor's text holding half a surrogate pair arrives as a lone "\ud83d":
+// the document is stored with U+FFFD in its place (one UTF-16 unit, as in
+// the editor), so later incremental changes land where the editor made them.
+TEST(ServerTest, LoneSurrogateInTheTextIsStoredAndLaterChangesLandRight) {
+  ServerHarness h;
+  h.Start();
+  const std::string path = "/phpq-none/surrogate.php";
+  const std::string uri = PathToUri(path);
+  h.Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
+         uri + R"(","languageId":"php","version":1,"text":"a\ud83db = 1;\nline2\n"}}})");
+  h.Send(
+      R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
+      uri +
+      R"(","version":2},"contentChanges":[)"
+      R"({"range":{"start":{"line":0,"character":2},"end":{"line":0,"character":3}},"text":"X"},)"
+      R"({"range":{"start":{"line":1,"character":0},"end":{"line":1,"character":4}},)"
+      R"("text":"LINE\ud83d"}]}})");
+  const std::string want =
+      "a\xef\xbf\xbdX = 1;\nLINE\xef\xbf\xbd"
+      "2\n";
+  EXPECT_TRUE(Eventually([&] {
+    auto text = h.server().documents().OpenText(path);
+    return text != nullptr && *text == want;
+  }));
+  auto text = h.server().documents().OpenText(path);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(*text, want);
+  h.CloseInput();
+  h.Join();
+  EXPECT_FALSE(h.OutputPending());  // no parse error went back
+}
+
 TEST(ServerTest, ExitEndsServingWithInputOpen) {
   ServerHarness h;
   h.Start();
