@@ -10,6 +10,7 @@ packages=(
   libcurl4-openssl-dev
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   php-cli php-xdebug libpugixml-dev ccache clang-format
+  neovim
 )
 bash "$(dirname "$0")/apt-install.sh" "${packages[@]}"
 # The real PHP code bases the corpus tests read.

@@ -161,10 +161,11 @@ void DapConnection::Close() {
   Wake();
 }
 
-void DapConnection::NoteProcess(const std::shared_ptr<ManagedProcess>& process) {
+void DapConnection::NoteProcess(const std::shared_ptr<ManagedProcess>& process, bool helper) {
   std::lock_guard lock(mu_);
-  std::erase_if(processes_, [](const auto& p) { return p.expired(); });
-  processes_.push_back(process);
+  auto& list = helper ? helpers_ : processes_;
+  std::erase_if(list, [](const auto& p) { return p.expired(); });
+  list.push_back(process);
 }
 
 void DapConnection::ForgetProcesses() {
@@ -176,8 +177,10 @@ void DapConnection::KillProcesses() {
   std::vector<std::shared_ptr<ManagedProcess>> alive;
   {
     std::lock_guard lock(mu_);
-    for (const auto& p : processes_) {
-      if (auto process = p.lock()) alive.push_back(std::move(process));
+    for (const auto* list : {&processes_, &helpers_}) {
+      for (const auto& p : *list) {
+        if (auto process = p.lock()) alive.push_back(std::move(process));
+      }
     }
   }
   for (const auto& process : alive) process->Kill();

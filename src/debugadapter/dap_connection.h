@@ -67,9 +67,10 @@ class DapConnection {
   std::stop_token stop_token() const { return stop_.get_token(); }
 
   // Every process the adapter starts is noted here from its start, so the
-  // adapter's end kills it even while no session holds it yet.
-  void NoteProcess(const std::shared_ptr<ManagedProcess>& process);
-  // Leaves the noted processes running (a disconnect that keeps the debuggee).
+  // adapter's end kills it even while no session holds it yet. A helper (the
+  // interpreter's probe) is no debuggee: a disconnect never leaves it running.
+  void NoteProcess(const std::shared_ptr<ManagedProcess>& process, bool helper = false);
+  // Leaves the noted debuggees running (a disconnect that keeps the debuggee).
   void ForgetProcesses();
   void KillProcesses();
 
@@ -91,6 +92,7 @@ class DapConnection {
   std::shared_ptr<DebugSession> session_;
   boost::asio::io_context* io_ = nullptr;
   std::vector<std::weak_ptr<ManagedProcess>> processes_;  // under mu_
+  std::vector<std::weak_ptr<ManagedProcess>> helpers_;    // under mu_
   std::stop_source stop_;
   std::atomic<bool> closed_{false};
 

@@ -126,6 +126,10 @@ base::Result<DbgpMessage> ParseMessage(std::string_view payload) {
       DbgpEvalResponse eval;
       eval.command = d.Text(root, "command");
       eval.transaction_id = d.Int(root, "transaction_id");
+      if (pugi::xml_node error = root.child("error")) {
+        eval.error_code = d.Text(error, "code");
+        eval.error_message = error.child("message").text().get();
+      }
       if (pugi::xml_node p = root.child("property")) d.Property(p, 1, &eval.property);
       if (!d.error().empty()) {
         return Fail("dbgp parse eval: " + d.error(), base::ErrorKind::kInvalidInput);

@@ -51,6 +51,7 @@ struct DbgpResponse {
 struct DbgpEvalResponse {
   std::string command;
   int64_t transaction_id = 0;
+  std::string error_code, error_message;  // set when the expression failed
   DbgpProperty property;
 };
 

@@ -1,5 +1,8 @@
 #include "debugadapter/launch.h"
 
+#include <atomic>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include "debugadapter/dbgp_connection.h"
@@ -30,16 +33,19 @@ std::optional<base::Error> Read(const json::object& o, std::string_view key, std
   return std::nullopt;
 }
 
-std::optional<base::Error> Read(const json::object& o, std::string_view key, int64_t* out) {
+// A TCP port: an integer from 1 to 65535, whatever its size in the text.
+std::optional<base::Error> ReadPort(const json::object& o, std::string_view key, int64_t* out) {
   const json::value* v = o.if_contains(key);
   if (v == nullptr || v->is_null()) return std::nullopt;
-  if (v->is_int64()) {
-    *out = v->get_int64();
-  } else if (v->is_uint64() && v->get_uint64() <= 65535) {
-    *out = static_cast<int64_t>(v->get_uint64());
-  } else {
-    return TypeError(key, "an integer");
+  if (!v->is_int64() && !v->is_uint64()) return TypeError(key, "an integer");
+  bool fits =
+      v->is_int64() ? v->get_int64() >= 1 && v->get_int64() <= 65535 : v->get_uint64() <= 65535;
+  if (!fits) {
+    return base::Error(
+        fmt::format("\"{}\" is not a TCP port (1 to 65535): {}", key, json::serialize(*v)),
+        base::ErrorKind::kInvalidInput);
   }
+  *out = v->is_int64() ? v->get_int64() : static_cast<int64_t>(v->get_uint64());
   return std::nullopt;
 }
 
@@ -95,7 +101,8 @@ int PortOr(int64_t port, int fallback) { return port == 0 ? fallback : static_ca
 base::Result<std::vector<std::string>> ProbeOptions(DapConnection& dap, const LaunchConfig& config,
                                                     int port, std::string_view log_text) {
   if (!config.xdebugIniPath.empty()) return std::vector<std::string>{};
-  auto probe = ProbePhp(*dap.io(), config.phpBin);
+  auto probe = ProbePhp(*dap.io(), config.phpBin, kProbeWait,
+                        [&dap](const auto& process) { dap.NoteProcess(process, true); });
   if (!probe) return base::Fail(base::Wrap(probe.error(), "launch"));
   if (!probe->Loaded && probe->ExtensionFile.empty()) {
     return base::Fail(
@@ -112,6 +119,56 @@ std::vector<std::string> EnvEntries(const std::map<std::string, std::string>& en
   return out;
 }
 
+// The last bytes a process wrote, for the answer of a launch whose PHP ended
+// before it connected. Both streams: the command-line PHP writes its own
+// errors (a missing script, a parse error) to standard output.
+class OutputTail {
+ public:
+  void Append(std::string_view bytes) {
+    std::lock_guard lock(mu_);
+    text_.append(bytes);
+    if (text_.size() > kKeep) text_.erase(0, text_.size() - kKeep);
+  }
+  // Its last `count` lines that are not blank.
+  std::string LastLines(size_t count) {
+    std::lock_guard lock(mu_);
+    std::vector<std::string_view> lines;
+    std::string_view rest = text_;
+    while (!rest.empty()) {
+      size_t end = rest.find('\n');
+      std::string_view line = rest.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (line.find_first_not_of(" \t") != std::string_view::npos) lines.push_back(line);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    std::string out;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+      if (!out.empty()) out += '\n';
+      out += lines[i];
+    }
+    return out;
+  }
+
+ private:
+  static constexpr size_t kKeep = 4096;
+  std::mutex mu_;
+  std::string text_;
+};
+
+// A mapping whose remote folder is missing here cannot be what a local run
+// reports, so its breakpoints would never be hit: said once, at the launch.
+void WarnAboutMappings(DapConnection& dap, const std::map<std::string, std::string>& mappings) {
+  for (const auto& [remote, local] : mappings) {
+    std::error_code ec;
+    if (remote.empty() || std::filesystem::exists(remote, ec)) continue;
+    dap.SendEvent("output",
+                  json::object{{"category", kConsoleCategory},
+                               {"output", fmt::format("pathMappings: \"{}\" does not exist on this "
+                                                      "machine; a local launch needs no mapping\n",
+                                                      remote)}});
+  }
+}
+
 // A new session replaces the old one, which is closed first.
 void CloseCurrent(DapConnection& dap) {
   if (auto old = dap.SwapSession(nullptr)) old->CloseSession(true);
@@ -122,29 +179,55 @@ void LaunchScript(DapConnection& dap, const json::object& request, const LaunchC
   auto options = ProbeOptions(dap, config, port, "launch");
   if (!options) return dap.SendErrorResponse(request, options.error().message);
   CloseCurrent(dap);
-  auto listener = Listen(*dap.io(), port);
-  if (!listener) {
+  auto listening = Listen(*dap.io(), port);
+  if (!listening) {
     return dap.SendErrorResponse(
-        request, fmt::format("launch: listening on port {}: {}", port, listener.error().message));
+        request, fmt::format("launch: listening on port {}: {}", port, listening.error().message));
   }
+  std::shared_ptr<DbgpListener> listener = std::move(*listening);
   auto out = std::make_shared<OutputForwarder>("stdout", dap);
   auto err = std::make_shared<OutputForwarder>("stderr", dap);
+  auto output_tail = std::make_shared<OutputTail>();
   auto php = StartPhp(
       *dap.io(), config.phpBin.empty() ? kDefaultPhp : config.phpBin, config.xdebugIniPath,
       *options, config.program, config.args, config.cwd, EnvEntries(config.env),
-      [out](std::string_view b) { out->Write(b); }, [err](std::string_view b) { err->Write(b); });
+      [out, output_tail](std::string_view b) {
+        output_tail->Append(b);
+        out->Write(b);
+      },
+      [err, output_tail](std::string_view b) {
+        output_tail->Append(b);
+        err->Write(b);
+      });
   if (!php) {
-    (*listener)->Close();
+    listener->Close();
     return dap.SendErrorResponse(request, "launch: " + php.error().message);
   }
   dap.NoteProcess(*php);
-  auto connection = (*listener)->Accept(dap.stop_token(), 10s);
+  // A PHP that ends before it connects never will: its end stops the wait.
+  auto accepted = std::make_shared<std::atomic<bool>>(false);
+  dap.Spawn([php = *php, listener, accepted] {
+    while (!accepted->load()) {
+      if (php->WaitFor(100ms)) {
+        listener->Close();
+        return;
+      }
+    }
+  });
+  auto connection = listener->Accept(dap.stop_token(), 10s);
+  accepted->store(true);
   if (!connection) {
+    if (auto status = (*php)->WaitFor(0s)) {
+      std::string text =
+          fmt::format("launch: PHP exited with status {} before Xdebug connected", *status);
+      if (std::string last = output_tail->LastLines(5); !last.empty()) text += ":\n" + last;
+      return dap.SendErrorResponse(request, text);
+    }
     (*php)->Kill();
     return dap.SendErrorResponse(
         request, "launch: waiting for Xdebug to connect: " + connection.error().message);
   }
-  (*listener)->Close();
+  listener->Close();
   auto session = std::make_shared<DebugSession>(dap, Mappings(config.pathMappings));
   session->php_process = *php;
   session->AttachConnection(*connection);
@@ -173,7 +256,10 @@ void LaunchWebServer(DapConnection& dap, const json::object& request, const Laun
     DA_LOG("web server: command {}", command);
   }
   options->push_back("-dxdebug.idekey=phpquenrix");
-  std::vector<std::string> env = EnvEntries(config.env);
+  // The settings in the environment as well, for the PHP the server itself
+  // starts; an XDEBUG_MODE of the launch's own env wins.
+  std::vector<std::string> env = DebuggerModeEnv(*options);
+  for (auto& entry : EnvEntries(config.env)) env.push_back(entry);
   for (auto& entry : DebuggerSettingsEnv(*options)) env.push_back(entry);
   std::string text = InsertInterpreterOptions(
       command, config.phpBin.empty() ? kDefaultPhp : config.phpBin, *options);
@@ -230,7 +316,7 @@ base::Result<LaunchConfig> DecodeLaunchConfig(const json::object& args) {
   for (auto error :
        {Read(args, "mode", &c.mode), Read(args, "phpBin", &c.phpBin),
         Read(args, "program", &c.program), Read(args, "args", &c.args), Read(args, "cwd", &c.cwd),
-        Read(args, "env", &c.env), Read(args, "port", &c.port),
+        Read(args, "env", &c.env), ReadPort(args, "port", &c.port),
         Read(args, "xdebugIniPath", &c.xdebugIniPath), Read(args, "generateIni", &c.generateIni),
         Read(args, "pathMappings", &c.pathMappings)}) {
     if (error) return base::Fail(*error);
@@ -239,9 +325,10 @@ base::Result<LaunchConfig> DecodeLaunchConfig(const json::object& args) {
     if (!server->is_object()) return base::Fail(TypeError("server", "an object"));
     const json::object& s = server->get_object();
     ServerConfig& sc = c.server;
-    for (auto error : {Read(s, "command", &sc.command), Read(s, "docRoot", &sc.docRoot),
-                       Read(s, "router", &sc.router), Read(s, "urlPath", &sc.urlPath),
-                       Read(s, "webPort", &sc.webPort), Read(s, "openBrowser", &sc.openBrowser)}) {
+    for (auto error :
+         {Read(s, "command", &sc.command), Read(s, "docRoot", &sc.docRoot),
+          Read(s, "router", &sc.router), Read(s, "urlPath", &sc.urlPath),
+          ReadPort(s, "webPort", &sc.webPort), Read(s, "openBrowser", &sc.openBrowser)}) {
       if (error) return base::Fail(*error);
     }
   }
@@ -250,7 +337,7 @@ base::Result<LaunchConfig> DecodeLaunchConfig(const json::object& args) {
 
 base::Result<AttachConfig> DecodeAttachConfig(const json::object& args) {
   AttachConfig c;
-  for (auto error : {Read(args, "port", &c.port), Read(args, "hostname", &c.hostname),
+  for (auto error : {ReadPort(args, "port", &c.port), Read(args, "hostname", &c.hostname),
                      Read(args, "pathMappings", &c.pathMappings)}) {
     if (error) return base::Fail(*error);
   }
@@ -285,6 +372,7 @@ void HandleLaunch(DapConnection& dap, const json::object& request) {
   if (!config) {
     return dap.SendErrorResponse(request, "launch: bad arguments: " + config.error().message);
   }
+  WarnAboutMappings(dap, config->pathMappings);
   if (config->mode == kServerMode) return LaunchWebServer(dap, request, *config);
   LaunchScript(dap, request, *config);
 }

@@ -107,7 +107,9 @@ std::pair<std::string, std::string> ServerCommand(const std::string& interpreter
   return {fmt::format("{} -S {}", php, address), "."};
 }
 
-base::Result<PhpProbeResult> ProbePhp(asio::io_context& io, const std::string& interpreter) {
+base::Result<PhpProbeResult> ProbePhp(
+    asio::io_context& io, const std::string& interpreter, std::chrono::steady_clock::duration limit,
+    const std::function<void(const std::shared_ptr<ManagedProcess>&)>& started) {
   static constexpr char kSnippet[] =
       "echo json_encode(['loaded' => extension_loaded('xdebug'),"
       " 'version' => (string) phpversion('xdebug'),"
@@ -123,7 +125,16 @@ base::Result<PhpProbeResult> ProbePhp(asio::io_context& io, const std::string& i
       },
       nullptr);
   if (!process) return base::Fail(base::Wrap(process.error(), "probing PHP"));
-  int status = (*process)->Wait();
+  if (started) started(*process);
+  std::optional<int> ended = (*process)->WaitFor(limit);
+  if (!ended) {
+    (*process)->Kill();
+    return base::Fail(
+        fmt::format("probing PHP: phpBin did not answer within {} s: {}",
+                    std::chrono::duration_cast<std::chrono::seconds>(limit).count(), php),
+        base::ErrorKind::kTimeout);
+  }
+  int status = *ended;
   std::string text;
   {
     std::lock_guard lock(*output_mu);

@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,9 +38,16 @@ std::pair<std::string, std::string> ServerCommand(const std::string& interpreter
                                                   const std::string& project_dir,
                                                   const std::string& doc_root, int web_port);
 
+inline constexpr auto kProbeWait = std::chrono::seconds(10);
+
 // Runs the interpreter (with Xdebug switched off) to ask whether Xdebug is
-// loaded, and where its extension file is when not.
-base::Result<PhpProbeResult> ProbePhp(boost::asio::io_context& io, const std::string& interpreter);
+// loaded, and where its extension file is when not. An interpreter that does
+// not answer within `limit` is killed. `started` learns of the process as soon
+// as it runs, so the adapter's end can kill it too.
+base::Result<PhpProbeResult> ProbePhp(
+    boost::asio::io_context& io, const std::string& interpreter,
+    std::chrono::steady_clock::duration limit = kProbeWait,
+    const std::function<void(const std::shared_ptr<ManagedProcess>&)>& started = nullptr);
 
 // The Xdebug extension file in `ext_dir`, or empty.
 std::string FindExtension(const std::string& ext_dir);

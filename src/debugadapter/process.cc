@@ -32,14 +32,16 @@ namespace bp = boost::process::v2;
 namespace {
 
 // Runs in the child before exec, after the standard streams were set up.
-// Ignored signals would stay ignored across exec, and a blocked one blocked,
-// so both go back to their defaults. Every descriptor but 0-2 (and the
-// launcher's own close-on-exec error pipe) is closed here: Boost 1.81's own
-// close_all skips the gaps between its whitelist entries.
+// The child leads a process group of its own, so ending it also ends what it
+// started (a server a wrapper script or a framework command runs). Ignored signals would stay
+// ignored across exec, and a blocked one blocked, so both go back to their defaults. Every
+// descriptor but 0-2 (and the launcher's own close-on-exec error pipe) is closed here: Boost 1.81's
+// own close_all skips the gaps between its whitelist entries.
 struct CleanChild {
   template <class Launcher>
   boost::system::error_code on_exec_setup(Launcher& launcher, const std::filesystem::path&,
                                           const char* const*&) {
+    ::setpgid(0, 0);
     std::vector<int> keep = launcher.fd_whitelist;
     std::sort(keep.begin(), keep.end());
     int next = 0;
@@ -109,6 +111,8 @@ struct ProcessStarter : std::enable_shared_from_this<ProcessStarter> {
 
   // Before the wait is started nothing reaps the child, so its pid is its own.
   void Adopt(int pid) {
+    // Also from this side, so a Kill right after the start reaches the group.
+    ::setpgid(pid, pid);
     process->pid_ = pid;
     process->pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
   }
@@ -134,6 +138,9 @@ ManagedProcess::~ManagedProcess() {
 
 std::optional<base::Error> ManagedProcess::Kill() {
   if (pid_ <= 0 || pidfd_ < 0 || reaped_.load()) return std::nullopt;
+  // The group first: while its unreaped leader holds the number, the group is
+  // the one it started.
+  ::kill(-pid_, SIGKILL);
   // Through the pidfd, so a reaped child's reused pid is never hit.
   if (::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
     return base::Error(std::string("killing process: ") + std::strerror(errno));

@@ -23,7 +23,8 @@ using OutputWriter = std::function<void(std::string_view)>;
 // leaves a running child alone.
 class ManagedProcess {
  public:
-  // Sends the kill signal, until the process was reaped; the error of sending it.
+  // Sends the kill signal to the process and its process group (each child
+  // leads one), until the process was reaped; the error of sending it.
   std::optional<base::Error> Kill();
   // The exit status: the code of a normal exit, 128 + the signal's number when
   // a signal ended it.

@@ -114,24 +114,54 @@ void HandleSetBreakpoints(DapConnection& dap, const json::object& request) {
       }
     }
   }
-  std::vector<BreakpointEntry> entries;
+  // Every command goes out before any reply is awaited, and all replies share
+  // one budget: a debugger that does not answer costs 5 s, not 5 s a line.
+  struct Pending {
+    int64_t line = 0;
+    int64_t id = 0;
+    std::shared_ptr<OneShot<DbgpResponse>> waiter;
+    std::string failure;
+  };
+  std::vector<Pending> pending;
   for (int64_t line : lines) {
-    if (!connection) {
+    Pending p{line, 0, nullptr, connection ? "" : kNoConnection};
+    if (connection) {
+      p.id = connection->NextId();
+      p.waiter = session->RegisterWaiter(p.id);
+      if (auto error = connection->SendCommandWithId(p.id, "breakpoint_set",
+                                                     {{"t", "line"},
+                                                      {"s", "enabled"},
+                                                      {"f", session->ToRemoteUri(file)},
+                                                      {"n", std::to_string(line)}})) {
+        session->RemoveWaiter(p.id);
+        p.waiter = nullptr;
+        p.failure = error->message;
+      }
+    }
+    pending.push_back(std::move(p));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
+  std::vector<BreakpointEntry> entries;
+  for (Pending& p : pending) {
+    const int64_t line = p.line;
+    if (!p.waiter) {
       entries.push_back({0, file, line, 0});
-      answers.push_back(
-          json::object{{"verified", false}, {"line", line}, {"message", kNoConnection}});
+      if (p.failure == kNoConnection) {
+        answers.push_back(
+            json::object{{"verified", false}, {"line", line}, {"message", kNoConnection}});
+      } else {
+        answers.push_back(json::object{{"verified", false}, {"message", p.failure}});
+      }
       continue;
     }
-    auto reply = SendAndWait(*session, "breakpoint_set",
-                             {{"t", "line"},
-                              {"s", "enabled"},
-                              {"f", session->ToRemoteUri(file)},
-                              {"n", std::to_string(line)}},
-                             "", "breakpoint_set");
+    auto left = deadline - std::chrono::steady_clock::now();
+    auto reply = p.waiter->WaitFor(left > left.zero() ? left : left.zero());
+    session->RemoveWaiter(p.id);
     if (!reply) {
-      DA_LOG("breakpoints: {}:{}: {}", file, line, reply.error().message);
+      std::string text = "timeout waiting for breakpoint_set";
+      DA_LOG("breakpoints: {}:{}: {}", file, line, text);
       entries.push_back({0, file, line, 0});
-      answers.push_back(json::object{{"verified", false}, {"message", reply.error().message}});
+      answers.push_back(json::object{{"verified", false}, {"message", text}});
       continue;
     }
     if (!reply->error_code.empty() || !reply->error_message.empty()) {
@@ -236,6 +266,12 @@ void HandleEvaluate(DapConnection& dap, const json::object& request) {
   if (!session) return dap.SendErrorResponse(request, kNoSession);
   auto reply = EvalExpression(*session, StringArgument(Arguments(request), "expression"));
   if (!reply) return dap.SendErrorResponse(request, reply.error().message);
+  if (!reply->error_code.empty() || !reply->error_message.empty()) {
+    return dap.SendErrorResponse(request,
+                                 !reply->error_message.empty()
+                                     ? reply->error_message
+                                     : fmt::format("Xdebug error code {}", reply->error_code));
+  }
   dap.SendResponse(request, true,
                    json::object{{"result", FormatValue(reply->property)},
                                 {"type", reply->property.type},

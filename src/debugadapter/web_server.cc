@@ -149,4 +149,12 @@ std::vector<std::string> DebuggerSettingsEnv(const std::vector<std::string>& opt
   return {"XDEBUG_CONFIG=" + settings};
 }
 
+std::vector<std::string> DebuggerModeEnv(const std::vector<std::string>& options) {
+  constexpr std::string_view kMode = "-dxdebug.mode=";
+  for (auto it = options.rbegin(); it != options.rend(); ++it) {
+    if (it->rfind(kMode, 0) == 0) return {"XDEBUG_MODE=" + it->substr(kMode.size())};
+  }
+  return {};
+}
+
 }  // namespace phpq::debugadapter

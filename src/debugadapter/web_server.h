@@ -25,5 +25,9 @@ std::string InsertInterpreterOptions(const std::string& command_line,
 // The options' Xdebug settings as one XDEBUG_CONFIG entry, for servers that
 // start PHP themselves.
 std::vector<std::string> DebuggerSettingsEnv(const std::vector<std::string>& options);
+// Xdebug 3 takes its mode from XDEBUG_MODE only (a mode inside XDEBUG_CONFIG
+// is ignored): the options' mode as that entry, so every PHP a server starts
+// debugs too.
+std::vector<std::string> DebuggerModeEnv(const std::vector<std::string>& options);
 
 }  // namespace phpq::debugadapter

@@ -144,19 +144,37 @@ size_t AnchorOf(std::string_view probe) {
   return best;
 }
 
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// `text` at `start` holds the lower-case `probe` in any case.
+bool FoldedAt(std::string_view text, size_t start, std::string_view probe) {
+  for (size_t k = 0; k < probe.size(); ++k) {
+    if (AsciiLower(text[start + k]) != probe[k]) return false;
+  }
+  return true;
+}
+
+// The text holds the lower-case `probe` in any case: the kind of a
+// suppression is read ignoring case, so the filters before it must not
+// drop "@PHPSTAN-IGNORE-NEXT-LINE".
 bool ContainsBytes(std::string_view text, std::string_view probe) {
   if (probe.empty() || probe.size() > text.size()) return false;
   const size_t anchor = AnchorOf(probe);
-  const char c = probe[anchor];
-  for (size_t at = text.find(c, anchor); at != std::string_view::npos; at = text.find(c, at + 1)) {
-    const size_t start = at - anchor;
-    if (start + probe.size() > text.size()) return false;
-    if (text.compare(start, probe.size(), probe) == 0) return true;
+  const char lower = probe[anchor];
+  const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - 'a' + 'A') : lower;
+  for (char c : {lower, upper}) {
+    for (size_t at = text.find(c, anchor); at != std::string_view::npos;
+         at = text.find(c, at + 1)) {
+      const size_t start = at - anchor;
+      if (start + probe.size() > text.size()) break;
+      if (FoldedAt(text, start, probe)) return true;
+    }
+    if (upper == lower) break;
   }
   return false;
 }
 
-// The text holds a probe.
+// The text holds a probe, in any case.
 bool TextMentionsSuppressionTag(std::string_view text) {
   for (std::string_view probe : texts::kSuppressionProbes) {
     if (ContainsBytes(text, probe)) return true;
@@ -411,7 +429,7 @@ std::shared_ptr<const SuppressionSet> BuildSuppressions(const ast::Node* root,
     if (owner == nullptr) return;
     for (const lexer::Token* t : owner->FreeFloating) {
       if (t == nullptr || (t->ID != lexer::T_COMMENT && t->ID != lexer::T_DOC_COMMENT)) continue;
-      if (!MentionsSuppressionTag(t->Value)) continue;
+      if (!TextMentionsSuppressionTag(t->Value)) continue;
       codes.clear();
       const SuppressionKind kind = ParseSuppressionViews(t->Value, &codes);
       if (kind == SuppressionKind::kNone) continue;

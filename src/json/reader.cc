@@ -243,19 +243,20 @@ bool Reader::ScanString(std::string* out) {
       return false;
     }
     pos_ += 4;
+    // A lone surrogate is what JSON.stringify writes for half a pair in an
+    // editor's string: it reads as U+FFFD, as the editors' own libraries do,
+    // rather than refusing the whole message.
+    constexpr uint32_t kReplacement = 0xFFFD;
     if (cp >= 0xDC00 && cp <= 0xDFFF) {
-      FailAt(at, "lone surrogate escape");
-      return false;
-    }
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      cp = kReplacement;
+    } else if (cp >= 0xD800 && cp <= 0xDBFF) {
       uint32_t low = 0;
       if (pos_ + 1 < n && in_[pos_] == '\\' && in_[pos_ + 1] == 'u' && hex4(pos_ + 2, &low) &&
           low >= 0xDC00 && low <= 0xDFFF) {
         pos_ += 6;
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
       } else {
-        FailAt(at, "lone surrogate escape");
-        return false;
+        cp = kReplacement;  // the escape after it, if any, is read on its own
       }
     }
     if (out) AppendUtf8(cp, out);

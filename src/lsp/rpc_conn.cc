@@ -256,6 +256,9 @@ std::optional<base::Error> RpcConn::SendError(const std::optional<RawJson>& id, 
 
 std::optional<base::Error> RpcConn::SendResultJson(const std::optional<RawJson>& id,
                                                    std::string json) {
+  // A result answers a request, so it needs the request's id: a message
+  // without one (a notification) is never answered.
+  if (!id) return std::nullopt;
   Message m;
   m.jsonrpc = "2.0";
   m.id = id;

@@ -109,6 +109,12 @@ void Server::Serve(std::stop_token stop) {
       continue;
     }
     if (message.method == "exit") break;
+    // Requests only: sent without an id they are invalid and get no answer,
+    // since nothing can match a response without an id.
+    if (message.method == "initialize" || message.method == "shutdown") {
+      Log().warn("ignoring {} sent without an id", message.method);
+      continue;
+    }
     if (RunsOnReader(message.method)) {
       ProfiledDispatch(RequestContext{stop, nullptr}, message);
       continue;

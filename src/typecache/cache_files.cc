@@ -1,8 +1,14 @@
 #include "typecache/cache_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <thread>
@@ -12,6 +18,7 @@
 #include "binser/stream.h"
 #include "binser/version_stamp.h"
 #include "typecache/cache_codecs.h"
+#include "typecache/stale_caches.h"
 #include "typecache/stored_records.h"
 
 namespace phpq::typecache {
@@ -29,6 +36,33 @@ Status Remove(const std::string& path) {
   }
   return std::nullopt;
 }
+
+// Opens a cache file for reading without waiting on what is no regular file
+// (a FIFO in its place would hold the load forever): kNotFound when it is
+// missing, kInvalidInput when it is not a regular file.
+base::Result<std::unique_ptr<binser::FileSource>> OpenCacheFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int err = errno;
+    return base::Fail("open " + path + ": " + std::strerror(err),
+                      err == ENOENT ? base::ErrorKind::kNotFound : base::ErrorKind::kIo);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return base::Fail("open " + path + ": " + std::strerror(err), base::ErrorKind::kIo);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return base::Fail("open " + path + ": not a regular file", base::ErrorKind::kInvalidInput);
+  }
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<binser::FileSource>(fd, static_cast<uint64_t>(st.st_size));
+}
+
+// A temporary younger than this may be a save under way in another process.
+constexpr std::chrono::minutes kTemporaryAge{1};
 
 // Writes the stream `write` gives into the file at `path`, atomically.
 // What `trailer` then gives, when not empty, goes after the stream
@@ -107,18 +141,27 @@ base::Result<CacheManifest> CacheFiles::LoadManifest() const {
   std::error_code ec;
   if (!fs::exists(path, ec) && !ec) return empty;
   std::string text;
-  bool unread = false;
-  try {
-    std::ifstream in(path, std::ios::binary);
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    unread = !in && !in.eof();
-  } catch (const std::ios_base::failure&) {
-    // A read error (a directory in its place) throws from the stream buffer.
-    unread = true;
+  auto source = OpenCacheFile(path);
+  if (!source) {
+    if (source.error().IsNotFound()) return empty;
+    return base::Fail(
+        "reading cache manifest " + path + ": cannot read (" + source.error().message + ")",
+        base::ErrorKind::kIo);
   }
-  if (unread) {
-    return base::Fail("reading cache manifest " + path + ": cannot read", base::ErrorKind::kIo);
+  text.resize((*source)->Remaining());
+  size_t got = 0;
+  while (got < text.size()) {
+    auto n = (*source)->Read(
+        std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()) + got, text.size() - got));
+    if (!n) {
+      return base::Fail(
+          "reading cache manifest " + path + ": cannot read (" + n.error().message + ")",
+          base::ErrorKind::kIo);
+    }
+    if (*n == 0) break;
+    got += *n;
   }
+  text.resize(got);
   std::optional<CacheManifest> read = ParseManifestJson(text);
   if (!read) return empty;
   if (read->schema_version != kSchemaVersion) {
@@ -387,9 +430,18 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
   RegisterCacheCodecs();
   const auto proceed = [hooks] { return hooks == nullptr || !hooks->proceed || hooks->proceed(); };
   const std::string path = SnapshotPath();
-  auto source = binser::OpenFileSource(path);
+  // What a killed save left; a younger one may be another process's save.
+  RemoveTemporaries(dir_, std::chrono::time_point_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now() - kTemporaryAge));
+  auto source = OpenCacheFile(path);
   if (!source) {
     if (source.error().IsNotFound() || !proceed()) return std::nullopt;
+    if (source.error().Is(base::ErrorKind::kInvalidInput)) {
+      Line("typecache: project cache unreadable (" + source.error().message + "), deleting " +
+           path + " for rebuild");
+      DeleteDamaged();
+      return std::nullopt;
+    }
     return base::Fail(base::Wrap(std::move(source.error()), "opening project cache " + path));
   }
   Stored snapshot;
@@ -446,8 +498,15 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
   }
   generation_->store(snapshot.generation);
   const std::string aux_path = AuxiliaryPath();
-  auto aux_source = binser::OpenFileSource(aux_path);
-  if (!aux_source) return LoadedFormOf(std::move(snapshot));
+  auto aux_source = OpenCacheFile(aux_path);
+  if (!aux_source) {
+    if (aux_source.error().Is(base::ErrorKind::kInvalidInput)) {
+      Line("typecache: auxiliary cache unusable (" + aux_source.error().message + "), deleting " +
+           aux_path);
+      if (Status removed = Remove(aux_path)) Line("typecache: " + removed->message);
+    }
+    return LoadedFormOf(std::move(snapshot));
+  }
   StoredAuxiliary aux;
   failed = binser::ReadStream(**aux_source, aux, /*strict=*/true);
   aux_source->reset();

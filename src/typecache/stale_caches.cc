@@ -48,6 +48,29 @@ FileTime NewestTimeInDir(const std::string& dir) {
   return newest;
 }
 
+bool IsTemporaryName(std::string_view name) {
+  // What binser's atomic files are named: "." + the target + ".tmp-" + six characters.
+  constexpr std::string_view kMark = ".tmp-";
+  if (name.size() < 1 + 1 + kMark.size() + 6 || name.front() != '.') return false;
+  return name.substr(name.size() - 6 - kMark.size(), kMark.size()) == kMark;
+}
+
+void RemoveTemporaries(const std::string& dir, FileTime before, const RemovedFn& removed) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return;
+  for (const fs::directory_entry& e : it) {
+    const std::string name = e.path().filename().string();
+    if (!IsTemporaryName(name)) continue;
+    struct stat st;
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const FileTime written(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec));
+    if (written >= before) continue;
+    std::error_code rm;
+    if (fs::remove(e.path(), rm) && removed) removed(name);
+  }
+}
+
 bool CleanupIsRecent(const std::string& dir, FileTime now) {
   auto t = FileModTime((fs::path(dir) / kCleanupStampFile).string());
   return t && now - *t < hours(24);
@@ -91,10 +114,15 @@ std::optional<base::Error> CleanStaleCachesIn(const std::string& dir, int days, 
     const std::string name = e.path().filename().string();
     const std::string path = e.path().string();
     if (e.is_directory(ec) && !e.is_symlink(ec)) {
-      if (IsOwnDirectory(name) && NewestTimeInDir(path) < limit) {
+      if (!IsOwnDirectory(name)) continue;
+      if (NewestTimeInDir(path) < limit) {
         std::error_code rm;
         fs::remove_all(path, rm);
         if (!rm && removed) removed(name);
+      } else {
+        RemoveTemporaries(path, FileTime::max(), [&](std::string_view temporary) {
+          if (removed) removed(name + "/" + std::string(temporary));
+        });
       }
       continue;
     }

@@ -104,7 +104,9 @@ std::vector<std::string> DataSetNamesFromBody(const ast::Node* body) {
     } else if (const auto* r = ast::As<ast::StmtReturn>(s)) {
       if (const auto* array = ast::As<ast::ExprArray>(r->Expr)) {
         for (const ast::Node* item : array->Items) {
-          if (const auto* it = ast::As<ast::ExprArrayItem>(item)) add(it->Key);
+          // The empty item after a trailing comma is no entry.
+          const auto* it = ast::As<ast::ExprArrayItem>(item);
+          if (it != nullptr && it->Val != nullptr) add(it->Key);
         }
       }
     }

@@ -124,3 +124,38 @@ TEST(LaunchConfigTest, DecodesKeysAndRefusesWrongTypes) {
 
 }  // namespace
 }  // namespace phpq::debugadapter
+
+namespace phpq::debugadapter {
+namespace {
+
+// Every port outside 1 to 65535 is refused alike, however large: none is
+// narrowed into range.
+TEST(LaunchConfigTest, PortsOutsideTheTcpRangeAreRefused) {
+  struct Case {
+    std::string text;
+    std::string number;
+  } cases[] = {{"1099511627776", "1099511627776"},
+               {"70000", "70000"},
+               {"-1", "-1"},
+               {"0", "0"},
+               {"18446744073709551615", "18446744073709551615"}};
+  for (const auto& c : cases) {
+    for (const char* key : {"port", "webPort"}) {
+      std::string text = std::string(key) == "port" ? R"({"port": )" + c.text + "}"
+                                                    : R"({"server": {"webPort": )" + c.text + "}}";
+      auto config = DecodeLaunchConfig(boost::json::parse(text).as_object());
+      ASSERT_FALSE(config) << text;
+      EXPECT_EQ(config.error().message,
+                "\"" + std::string(key) + "\" is not a TCP port (1 to 65535): " + c.number);
+    }
+    auto attach = DecodeAttachConfig(boost::json::parse(R"({"port": )" + c.text + "}").as_object());
+    ASSERT_FALSE(attach) << c.text;
+    EXPECT_EQ(attach.error().message, "\"port\" is not a TCP port (1 to 65535): " + c.number);
+  }
+  auto edge = DecodeLaunchConfig(boost::json::parse(R"({"port": 65535})").as_object());
+  ASSERT_TRUE(edge);
+  EXPECT_EQ(edge->port, 65535);
+}
+
+}  // namespace
+}  // namespace phpq::debugadapter

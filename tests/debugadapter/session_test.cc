@@ -184,6 +184,43 @@ TEST(SessionTest, StopsFramesScopesVariablesAndStepping) {
   EXPECT_TRUE(xdebug->ClosedByPeer());
 }
 
+// Every breakpoint_set goes out before any reply is awaited: the debugger
+// reads all three, answers the last and the first and leaves the middle one
+// unanswered, and the answer gives each breakpoint its own state.
+TEST(SessionTest, BreakpointCommandsAreSentTogetherAndEachGetsItsState) {
+  AdapterHarness h;
+  auto xdebug = Attach(h);
+  int64_t seq = h.Request("setBreakpoints", BreakpointsArgs("/p/x.php", {1, 2, 3}));
+  std::vector<Command> sets;
+  for (int i = 0; i < 3; ++i) sets.push_back(xdebug->NextSkippingFeatures());
+  for (const Command& c : sets) ASSERT_EQ(c.name, "breakpoint_set");
+  xdebug->Send(Reply(sets[2], R"(id="73")"));
+  xdebug->Send(Reply(sets[0], R"(id="71")"));
+  auto set = h.Response(seq, std::chrono::seconds(20));
+  ASSERT_TRUE(set.has_value());
+  EXPECT_EQ(json::serialize(set->at("body")),
+            R"({"breakpoints":[{"verified":true,"line":1},)"
+            R"({"verified":false,"message":"timeout waiting for breakpoint_set"},)"
+            R"({"verified":true,"line":3}]})");
+}
+
+// An expression the debugger refuses is a failed request with its message.
+TEST(SessionTest, EvaluateThatTheDebuggerRefusesFails) {
+  AdapterHarness h;
+  auto xdebug = Attach(h);
+  int64_t seq = h.Request("evaluate", {{"expression", "no_such_fn()"}});
+  Command eval = xdebug->NextSkippingFeatures();
+  ASSERT_EQ(eval.name, "eval");
+  xdebug->Send(Reply(eval, R"(status="break" reason="ok")",
+                     R"(<error code="206"><message><![CDATA[error evaluating code: )"
+                     R"(Call to undefined function no_such_fn()]]></message></error>)"));
+  auto answer = h.Response(seq);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_FALSE(answer->at("success").as_bool()) << json::serialize(*answer);
+  EXPECT_EQ(answer->at("body").at("error").at("format"),
+            "error evaluating code: Call to undefined function no_such_fn()");
+}
+
 TEST(SessionTest, WebModeServesOneConnectionPerRequestAndReappliesBreakpoints) {
   AdapterHarness h;
   auto dir = testing::TempDir("web-fake");

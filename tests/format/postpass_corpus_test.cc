@@ -75,6 +75,8 @@ TEST(PostPassCorpusTest, OnlyWhiteSpaceChanges) {
       {"spaceAfterDoubleSlash always", -1, "always", "preserve"},
       {"spaceAfterDoubleSlash never", -1, "never", "preserve"},
       {"maxConsecutiveBlankLines 1", -1, "preserve", "1"},
+      // At 0 the step still keeps inline HTML and a closing tag's line end.
+      {"maxConsecutiveBlankLines 0", -1, "preserve", "0"},
   };
   const bool have_php = std::system("php -v >/dev/null 2>&1") == 0;
   std::vector<int> changed(std::size(configs)), linted(std::size(configs));

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "format/postpass/lexer_regions.h"
 #include "format/postpass/line_frame.h"
 #include "format/postpass/post_pass.h"
 #include "format/postpass/postpass_steps.h"
@@ -281,6 +282,21 @@ TEST(PostPassAlwaysStepsTest, BlankLineLimit) {
   // the last region's kind is not the default.
   EXPECT_EQ(LimitBlankLines("a\n", {}, "0"), "a");
   EXPECT_EQ(LimitBlankLines("a\n", Whole("php", "a\n"), "0"), "a\n");
+  // Never inline HTML, nor the line end a closing tag takes: what PHP
+  // prints stays, with regions from the lexer or none.
+  struct Html {
+    std::string text, want;
+  } html[] = {
+      {"<?php\nfoo();\n?>\n\n<?php\n\nbar();\n", "<?php\nfoo();\n?>\n\n<?php\nbar();"},
+      {"<?php foo(); ?>\n\n\n<div>\n\n</div>\n<?= $x ?>\n", ""},
+      {"<p>\n<?php if ($a): ?>\n\n<b>\n<?php endif; ?>\n", ""},
+      {"<?php\n\n\necho 1;\n?>\n", "<?php\necho 1;\n?>\n"},
+  };
+  for (const Html& c : html) {
+    const std::string want = c.want.empty() ? c.text : c.want;
+    EXPECT_EQ(LimitBlankLines(c.text, {}, "0"), want) << c.text;
+    EXPECT_EQ(LimitBlankLines(c.text, LexerLiteralRegions(c.text, 0), "0"), want) << c.text;
+  }
   EXPECT_EQ(HeredocLabel("$x = <<<\"EOT\""), "EOT");
   EXPECT_EQ(HeredocLabel("$x = <<< EOT"), "");
   EXPECT_EQ(HeredocLabel("$x = <<<'"), "");

@@ -149,6 +149,11 @@ TEST(RunTest, SuppressionCommentsGateFindings) {
   EXPECT_EQ(Inspect("// @phpstan-ignore-next-line\necho self::X;\necho self::Y;\n", ws),
             (std::vector<std::string>{
                 "SelfStaticOutsideClass@4: Cannot use self outside of a class context"}));
+  // Capitals: every code of the next line.
+  EXPECT_EQ(
+      Inspect("// @PHPSTAN-IGNORE-NEXT-LINE UndefinedClass\necho self::X;\necho self::Y;\n", ws),
+      (std::vector<std::string>{
+          "SelfStaticOutsideClass@4: Cannot use self outside of a class context"}));
   EXPECT_EQ(Inspect("echo self::X; // @phpstan-ignore-line SelfStaticOutsideClass\n", ws),
             std::vector<std::string>{});
   EXPECT_EQ(Inspect("echo self::X; // @phpstan-ignore-line UndefinedClass\n", ws).size(), 1u);

@@ -139,6 +139,10 @@ TEST(SuppressionTest, LineRanges) {
       {"<?php\nfunction f() {\n  $a = 1;\n  // @psalm-suppress X\n  $b = g(\n    1);\n}\n",
        {"5-5 X"}},
       {"<?php\nfunction f() {\n  $a = 1;\n  //noinspection X\n  $b = 2;\n}\n", {"5-5 X"}},
+      // A tag in capitals: the kind still, and no codes written exactly, so all.
+      {"<?php\n$a = 1;\n// @PHPSTAN-IGNORE-NEXT-LINE UndefinedClass\n$b = 2;\n", {"4-4 all"}},
+      {"<?php\n$a = 1;\n/** @Psalm-Suppress X */\n$b = 2;\n", {"4-4 all"}},
+      {"<?php\n$a = 1;\n//NoInspection X\n$b = 2;\n", {"4-4 all"}},
       {"<?php\n$a = 1;\n// plain comment\n$b = 2;\n", {}},
   };
   for (const Case& c : cases) {

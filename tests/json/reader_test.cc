@@ -34,9 +34,6 @@ TEST(ReaderTest, ValidatesStrictJson) {
       {"[1 2]", false},
       {"{\"a\" 1}", false},
       {"{1:2}", false},
-      {"\"\\ud800\"", false},  // lone high surrogate
-      {"\"\\udc00\"", false},  // lone low surrogate
-      {"\"\\ud800\\u0041\"", false},
       {"\"\\x\"", false},
       {"\"a\tb\"", false},              // raw control character
       {"\"\xc3\"", false},              // cut-off sequence
@@ -106,6 +103,33 @@ TEST(ReaderTest, IntegersAreIntegerLiteralsWithinInt64) {
       EXPECT_EQ(v, c.value);
     }
   }
+}
+
+// A lone surrogate escape (what JSON.stringify writes for half a pair) reads
+// as U+FFFD; a whole pair is still one character.
+TEST(ReaderTest, LoneSurrogateEscapesReadAsReplacementCharacters) {
+  const std::string fffd = "\xef\xbf\xbd";
+  struct Case {
+    const char* text;
+    std::string want;
+  } cases[] = {
+      {R"("\ud800")", fffd},
+      {R"("\udc00")", fffd},
+      {R"("\ud800\u0041")", fffd + "A"},
+      {R"("a\ud83d")", "a" + fffd},
+      {R"("\ud83d\ud83d\ude00")", fffd + "\xf0\x9f\x98\x80"},
+      {R"("\ude00\ud83d")", fffd + fffd},
+      {R"("\ud83d\n")", fffd + "\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Validate(c.text)) << c.text;
+    Reader r(c.text);
+    std::string s;
+    ASSERT_TRUE(r.ReadString(&s)) << c.text;
+    EXPECT_EQ(s, c.want) << c.text;
+    EXPECT_TRUE(r.ExpectEnd());
+  }
+  EXPECT_TRUE(Validate(R"("\ud800\u00zz")"));  // the escape after it is still checked
 }
 
 TEST(ReaderTest, WalksObjectsWithUnescapedKeysAndRawValues) {

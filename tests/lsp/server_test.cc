@@ -1,6 +1,7 @@
 #include "lsp/server.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,6 +60,11 @@ class ServerHarness {
     return r.message;
   }
   Server& server() { return *server_; }
+  // Output written and not read yet.
+  bool OutputPending() {
+    pollfd p{out_[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
 
  private:
   int in_[2] = {-1, -1};
@@ -95,6 +101,60 @@ TEST(ServerTest, UnknownMethodsShutdownAndEndOfInput) {
   h.CloseInput();
   h.Join();
   EXPECT_TRUE(h.server().done().Fired());
+}
+
+// A message without an id is never answered: shutdown and initialize sent
+// as notifications, and a handler answering one, give no frame; the first
+// frame out answers the request behind them.
+TEST(ServerTest, MessagesWithoutAnIdGetNoResponse) {
+  ServerHarness h;
+  h.server().SetHandler("test/answers", [](Server& s, const RequestContext&, const Message& m) {
+    (void)s.conn().SendResult(m.id, std::nullopt);
+  });
+  h.Start();
+  h.Send(R"({"jsonrpc":"2.0","method":"shutdown"})");
+  h.Send(R"({"jsonrpc":"2.0","method":"initialize","params":{}})");
+  h.Send(R"({"jsonrpc":"2.0","method":"test/answers"})");
+  h.Send(R"({"jsonrpc":"2.0","id":2,"method":"shutdown"})");
+  Message m = h.Next();
+  ASSERT_TRUE(m.id.has_value());
+  EXPECT_EQ(m.id->bytes, "2");
+  EXPECT_FALSE(m.error);
+  h.CloseInput();
+  h.Join();  // every handler has run
+  EXPECT_FALSE(h.OutputPending());
+}
+
+// An editor's text holding half a surrogate pair arrives as a lone "\ud83d":
+// the document is stored with U+FFFD in its place (one UTF-16 unit, as in
+// the editor), so later incremental changes land where the editor made them.
+TEST(ServerTest, LoneSurrogateInTheTextIsStoredAndLaterChangesLandRight) {
+  ServerHarness h;
+  h.Start();
+  const std::string path = "/phpq-none/surrogate.php";
+  const std::string uri = PathToUri(path);
+  h.Send(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
+         uri + R"(","languageId":"php","version":1,"text":"a\ud83db = 1;\nline2\n"}}})");
+  h.Send(
+      R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
+      uri +
+      R"(","version":2},"contentChanges":[)"
+      R"({"range":{"start":{"line":0,"character":2},"end":{"line":0,"character":3}},"text":"X"},)"
+      R"({"range":{"start":{"line":1,"character":0},"end":{"line":1,"character":4}},)"
+      R"("text":"LINE\ud83d"}]}})");
+  const std::string want =
+      "a\xef\xbf\xbdX = 1;\nLINE\xef\xbf\xbd"
+      "2\n";
+  EXPECT_TRUE(Eventually([&] {
+    auto text = h.server().documents().OpenText(path);
+    return text != nullptr && *text == want;
+  }));
+  auto text = h.server().documents().OpenText(path);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(*text, want);
+  h.CloseInput();
+  h.Join();
+  EXPECT_FALSE(h.OutputPending());  // no parse error went back
 }
 
 TEST(ServerTest, ExitEndsServingWithInputOpen) {

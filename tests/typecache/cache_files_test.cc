@@ -1,6 +1,7 @@
 #include "typecache/cache_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -359,6 +360,56 @@ TEST_F(CacheFilesTest, UndecodableSnapshotDeletesTheCache) {
   EXPECT_FALSE(*loaded);
   EXPECT_FALSE(fs::exists(files.SnapshotPath()));
   EXPECT_FALSE(fs::exists(files.ManifestPath()));
+}
+
+// A FIFO (or any file that is not regular) in place of a cache file never
+// holds the load: the snapshot and the auxiliary file are damaged and go, the
+// manifest is an error, and a rebuild follows.
+TEST_F(CacheFilesTest, CacheFilesThatAreNotRegularDoNotBlockTheLoad) {
+  CacheFiles files(dir_.string());
+  ASSERT_EQ(::mkfifo(files.ManifestPath().c_str(), 0600), 0);
+  auto manifest = files.LoadManifest();
+  ASSERT_FALSE(manifest);
+  EXPECT_NE(manifest.error().message.find("not a regular file"), std::string::npos)
+      << manifest.error().message;
+  fs::remove(files.ManifestPath());
+
+  ASSERT_EQ(::mkfifo(files.SnapshotPath().c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  auto none = files.LoadSnapshot();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(none) << none.error().message;
+  EXPECT_FALSE(*none);
+  EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(files.SnapshotPath())));
+
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));
+  ASSERT_EQ(::mkfifo(files.AuxiliaryPath().c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  auto loaded = files.LoadSnapshot();
+  const std::string aux_err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ((*loaded)->symbols.size(), 1u);
+  EXPECT_NE(aux_err.find("auxiliary cache unusable"), std::string::npos) << aux_err;
+  EXPECT_FALSE(fs::exists(fs::symlink_status(files.AuxiliaryPath())));
+}
+
+// A save killed mid-write leaves its temporary; the next load removes those
+// older than a minute (a younger one may be another process's save).
+TEST_F(CacheFilesTest, LoadRemovesTemporariesOfKilledSaves) {
+  CacheFiles files(dir_.string());
+  const fs::path old_temp = dir_ / ".snapshot.bin.tmp-Ab12Cd";
+  const fs::path young_temp = dir_ / ".manifest.json.tmp-Ef34Gh";
+  const fs::path other = dir_ / "snapshot.bin.tmp-Ij56Kl";
+  for (const fs::path& p : {old_temp, young_temp, other}) Write(p.string(), "partial");
+  const auto two_minutes_ago = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(old_temp, two_minutes_ago);
+  fs::last_write_time(other, two_minutes_ago);
+  auto none = files.LoadSnapshot();
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(fs::exists(old_temp));
+  EXPECT_TRUE(fs::exists(young_temp));
+  EXPECT_TRUE(fs::exists(other));  // not a temporary's name
 }
 
 }  // namespace

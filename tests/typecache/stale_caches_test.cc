@@ -110,6 +110,23 @@ TEST_F(StaleCachesTest, RemovesOnlyOwnStaleEntries) {
   EXPECT_TRUE(fs::exists(target));
 }
 
+// In the folders it owns and keeps, the removal takes the temporaries of
+// killed saves whatever their age; elsewhere nothing.
+TEST_F(StaleCachesTest, RemovesTemporariesInTheFoldersItOwns) {
+  File("bbbbbbbbbbbbbbbb/snapshot.bin", Days(1));
+  const fs::path fresh = File("bbbbbbbbbbbbbbbb/.snapshot.bin.tmp-Ab12Cd", hours(0));
+  const fs::path old = File("bbbbbbbbbbbbbbbb/.auxiliary.bin.tmp-Xy98Zw", Days(3));
+  const fs::path named_alike = File("bbbbbbbbbbbbbbbb/notes.tmp-Ab12Cd", Days(3));
+  const fs::path foreign = File("foreign/.snapshot.bin.tmp-Ab12Cd", Days(3));
+  EXPECT_EQ(Run(30), (std::vector<std::string>{"bbbbbbbbbbbbbbbb/.auxiliary.bin.tmp-Xy98Zw",
+                                               "bbbbbbbbbbbbbbbb/.snapshot.bin.tmp-Ab12Cd"}));
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(old));
+  EXPECT_TRUE(fs::exists(named_alike));
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_TRUE(fs::exists(dir_ / "bbbbbbbbbbbbbbbb/snapshot.bin"));
+}
+
 TEST_F(StaleCachesTest, MissingDirectoryIsNoError) {
   bool ran = true;
   EXPECT_FALSE(CleanStaleCachesIn((dir_ / "none").string(), 30, kNow, {}, &ran));

@@ -96,6 +96,9 @@ TEST(TestDiscoveryTest, DataSetNamesOfProviderBodies) {
       {"yields and a returned array share the counter",
        "yield 'k' => [1]; yield [2]; yield 3 => [3]; return [[4]];",
        {"k", "#0", "#4"}},
+      {"a trailing comma is no entry",
+       "return ['small' => [1, 2], [3, 4], 'large' => [100, 200], [5, 6],];",
+       {"small", "#0", "large", "#1"}},
       {"rows built in a variable are not seen", "$rows = ['a' => 1]; return $rows;", {}},
       {"yields inside a loop are not seen", "foreach ([1] as $x) { yield 'x' => [$x]; }", {}},
   };

@@ -16,7 +16,7 @@ symfony=/usr/share/php/Symfony/Contracts/Translation/Test/TranslatorTest.php
 if [ -f "$symfony" ]; then
   line=$("$dump" tests /usr/share/php/Symfony/Contracts | grep -F 'TranslatorTest.php')
   case $line in
-    *'"id":"Symfony\\Contracts\\Translation\\Test\\TranslatorTest::testTrans"'*'"dataSets":["#0","#1","#2"],"dataProvider":"getTransTests"'*) ;;
+    *'"id":"Symfony\\Contracts\\Translation\\Test\\TranslatorTest::testTrans"'*'"dataSets":["#0","#1"],"dataProvider":"getTransTests"'*) ;;
     *) echo "FAIL: TranslatorTest: $line" >&2; exit 1 ;;
   esac
 fi

@@ -88,6 +88,27 @@ bool OpensMultilineComment(std::string_view line) {
   return false;
 }
 
+namespace {
+
+// Whether the text after `line` is inline HTML: its last closing tag comes
+// after its last opening tag; `html` stays as it was when it has neither.
+// A tag inside a string or comment may keep a blank line, never drop one.
+void TrackInlineHtml(std::string_view line, bool* html) {
+  constexpr size_t kNone = std::string_view::npos;
+  const size_t close = line.rfind("?>");
+  size_t open = line.rfind("<?php");
+  if (const size_t echo = line.rfind("<?="); echo != kNone && (open == kNone || echo > open)) {
+    open = echo;
+  }
+  if (close != kNone && (open == kNone || close > open)) {
+    *html = true;
+  } else if (open != kNone) {
+    *html = false;
+  }
+}
+
+}  // namespace
+
 std::string LimitBlankLines(std::string_view text, const FormatRegionList& list,
                             std::string_view value) {
   const std::optional<int64_t> limit = ParseBlankLineLimit(value);
@@ -96,6 +117,9 @@ std::string LimitBlankLines(std::string_view text, const FormatRegionList& list,
   BufferPool::Lease buffer = FormatterBufferPool().Take();
   std::string heredoc;  // the label of the open heredoc
   bool comment = false;
+  // After a closing tag: a blank line is inline HTML that PHP prints, and
+  // the line end right after the tag is the tag's own.
+  bool html = false;
   int64_t run = 0;
   int64_t p = 0;
   auto write = [&](std::string_view l) {
@@ -122,11 +146,13 @@ std::string LimitBlankLines(std::string_view text, const FormatRegionList& list,
     } else if (!IsBlankText(l)) {
       heredoc = HeredocLabel(l);
       if (OpensMultilineComment(l)) comment = true;
+      TrackInlineHtml(l, &html);
       run = 0;
       write(l);
     } else {
       ++run;
-      if (run <= *limit) {
+      if (run <= *limit || html ||
+          regions.TouchesLiteral(p, p + static_cast<int64_t>(l.size()) + 1)) {
         write(l);
       } else if (!list.empty()) {
         const std::string_view k1 = regions.KindAt(p - 1);
