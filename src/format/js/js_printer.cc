@@ -864,7 +864,7 @@ class JsPrinter {
       std::string_view b = Out.Bytes();
       size_t n = b.size();
       while (n > 0 && IsBlank(b[n - 1])) --n;
-      const JsToken* next = At(i + 1);
+      const JsToken* next = NextOnLine(i);
       const bool number_before =
           n < b.size() && LastKind == KindOther && n > 0 && IsDigit(b[n - 1]);
       const bool digit_after = next != nullptr && next->Kind == KindOther && !next->Text.empty() &&

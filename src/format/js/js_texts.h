@@ -36,6 +36,10 @@ inline constexpr std::array<std::string_view, 28> kMultiCharBinaryOperators = {
     "==", "===", "!=", "!==", "<=", ">=", "&&", "||",  "??",  "<<",   ">>",  ">>>", "**",   "+=",
     "-=", "*=",  "/=", "%=",  "&=", "|=", "^=", "<<=", ">>=", ">>>=", "&&=", "||=", "?\?=", "**="};
 
+// One of the single operator characters that stand between two operands,
+// or one of the operators above.
+bool IsBinaryOperatorText(std::string_view text);
+
 // Keyword roles.
 inline constexpr std::string_view kFunctionKeyword = "function";
 inline constexpr std::string_view kSwitchKeyword = "switch";
