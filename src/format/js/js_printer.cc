@@ -997,6 +997,11 @@ class JsPrinter {
 std::string CollapseBlankLines(std::string_view text, int64_t max,
                                std::vector<int64_t>* verbatim_lines) {
   if (max < 0 || text.empty() || text.find('\n') == std::string_view::npos) {
+    if (verbatim_lines != nullptr) {
+      // Marks past the text's last line (its trailing line feeds gone) go.
+      const int64_t lines = std::count(text.begin(), text.end(), '\n') + 1;
+      std::erase_if(*verbatim_lines, [&](int64_t l) { return l < 0 || l >= lines; });
+    }
     return std::string(text);
   }
   std::vector<int64_t> kept_marks;
@@ -1053,6 +1058,13 @@ JsPrintedScript PrintJsTokensMarked(std::span<const JsToken> tokens, int64_t bas
   JsPrintedScript result;
   result.verbatim_lines = std::move(printer.VerbatimLines());
   result.text = CollapseBlankLines(text, 1, &result.verbatim_lines);
+  // A last line of blanks only has become empty: the text still ends
+  // without a line feed.
+  if (!result.text.empty() && result.text.back() == '\n') {
+    while (!result.text.empty() && result.text.back() == '\n') result.text.pop_back();
+    const int64_t lines = std::count(result.text.begin(), result.text.end(), '\n') + 1;
+    std::erase_if(result.verbatim_lines, [&](int64_t l) { return l >= lines; });
+  }
   return result;
 }
 

@@ -201,6 +201,31 @@ TEST(JsPrinterTest, CollapseBlankLinesKeepsMarkedLines) {
   std::vector<int64_t> marks = {3, 4};
   EXPECT_EQ(CollapseBlankLines("a\n\n\n\n  \nb\n\n\nc", 1, &marks), "a\n\n\n  \nb\n\nc");
   EXPECT_EQ(marks, (std::vector<int64_t>{2, 3}));
+  marks = {1, 2};
+  EXPECT_EQ(CollapseBlankLines("a", 1, &marks), "a");
+  EXPECT_TRUE(marks.empty());
+  marks = {1, 2};
+  EXPECT_EQ(CollapseBlankLines("a\nb", -1, &marks), "a\nb");
+  EXPECT_EQ(marks, (std::vector<int64_t>{1}));
+}
+
+TEST(JsPrinterTest, NoLineFeedAtTheEndAfterAnIslandEndingInBlanks) {
+  FormatSettings settings;
+  std::vector<php::CodeRegion> regions(1);
+  regions[0].Text = "<?php x ?>\n \t";
+  const std::vector<int64_t> offsets = {2};
+  std::vector<JsToken> tokens;
+  TokenizeJavaScript("a;", regions, offsets, tokens);
+  EXPECT_EQ(PrintJsTokens(tokens, 0, "  ", settings), "a;<?php x ?>");
+}
+
+TEST(JsPrinterTest, UnterminatedTemplateAtTheEnd) {
+  FormatSettings settings;
+  std::vector<JsToken> tokens;
+  TokenizeJavaScript("x = `a\n", {}, {}, tokens);
+  const JsPrintedScript printed = PrintJsTokensMarked(tokens, 0, "  ", settings);
+  EXPECT_EQ(printed.text, "x = `a");
+  EXPECT_TRUE(printed.verbatim_lines.empty());
 }
 
 // Printing keeps every token, and printing the result again changes nothing.
