@@ -1,7 +1,10 @@
 #include "format/js/js_printer.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "format/js/js_texts.h"
 #include "format/textbuf/pools.h"
@@ -115,58 +118,57 @@ struct SwitchFrame {
   bool InLabel = false;
 };
 
-// Look-arounds answered from tables built once per script, so that no
-// handler walks back over more than a few tokens.
+// Look-arounds answered from a table built once per script, so that no
+// handler walks back over more than a few tokens. Indexes are 32-bit: a
+// list that long would need far more memory than any script gets.
+struct Look {
+  int32_t prev_token;   // nearest before i, not a blank run or line feed
+  int32_t prev_code;    // the same, comments skipped too
+  int32_t next_code;    // nearest after i, comments skipped too
+  int32_t paren_match;  // for ")": its "(", else -1
+  int32_t open_paren;   // the innermost "(" still open at i, else -1
+};
+
 struct LookTables {
-  std::vector<int64_t> prev_token;   // nearest before i, not a blank run or line feed
-  std::vector<int64_t> prev_code;    // the same, comments skipped too
-  std::vector<int64_t> next_code;    // nearest after i, comments skipped too
-  std::vector<int64_t> paren_match;  // for ")": its "(", else -1
-  std::vector<int64_t> open_paren;   // the innermost "(" still open at i, else -1
+  std::vector<Look> at;
+  std::vector<int32_t> stack;
 
   void Build(std::span<const JsToken> t) {
-    const int64_t n = static_cast<int64_t>(t.size());
-    for (auto* v : {&prev_token, &prev_code, &next_code, &paren_match, &open_paren}) {
-      v->assign(static_cast<size_t>(n), -1);
-    }
-    std::vector<int64_t>& stack = scratch;
+    const int32_t n = static_cast<int32_t>(t.size());
+    at.resize(static_cast<size_t>(n));
     stack.clear();
-    int64_t last_token = -1, last_code = -1;
-    for (int64_t i = 0; i < n; ++i) {
-      prev_token[i] = last_token;
-      prev_code[i] = last_code;
-      open_paren[i] = stack.empty() ? -1 : stack.back();
+    int32_t last_token = -1, last_code = -1;
+    for (int32_t i = 0; i < n; ++i) {
+      Look& l = at[i];
+      l.prev_token = last_token;
+      l.prev_code = last_code;
+      l.next_code = -1;
+      l.paren_match = -1;
+      l.open_paren = stack.empty() ? -1 : stack.back();
       const JsTokenKind k = t[i].Kind;
       if (k == KindOpenParen) {
         stack.push_back(i);
       } else if (k == KindCloseParen && !stack.empty()) {
-        paren_match[i] = stack.back();
+        l.paren_match = stack.back();
         stack.pop_back();
       }
       if (!IsLayout(k)) {
         last_token = i;
-        if (!IsComment(k)) last_code = i;
+        if (!IsComment(k)) {
+          // Everything since the last code token has this one next.
+          for (int32_t j = last_code < 0 ? 0 : last_code; j < i; ++j) at[j].next_code = i;
+          last_code = i;
+        }
       }
-    }
-    int64_t next = -1;
-    for (int64_t i = n - 1; i >= 0; --i) {
-      next_code[i] = next;
-      if (!IsLayout(t[i].Kind) && !IsComment(t[i].Kind)) next = i;
     }
   }
 
   void Trim() {
-    // A huge script's tables are not kept for the next call on this thread.
+    // A huge script's table is not kept for the next call on this thread.
     constexpr size_t kKeep = 1 << 16;
-    for (auto* v : {&prev_token, &prev_code, &next_code, &paren_match, &open_paren, &scratch}) {
-      if (v->capacity() > kKeep) {
-        v->clear();
-        v->shrink_to_fit();
-      }
-    }
+    if (at.capacity() > kKeep) std::vector<Look>().swap(at);
+    if (stack.capacity() > kKeep) std::vector<int32_t>().swap(stack);
   }
-
-  std::vector<int64_t> scratch;
 };
 
 class JsPrinter {
@@ -317,14 +319,14 @@ class JsPrinter {
     return i >= 0 && i < static_cast<int64_t>(tokens_.size()) ? &tokens_[i] : nullptr;
   }
   int64_t PrevTokenIndex(int64_t i) const {
-    return i >= 0 && i < static_cast<int64_t>(tokens_.size()) ? look_.prev_token[i] : -1;
+    return i >= 0 && i < static_cast<int64_t>(tokens_.size()) ? look_.at[i].prev_token : -1;
   }
   const JsToken* PrevToken(int64_t i) const { return At(PrevTokenIndex(i)); }
   const JsToken* PrevCode(int64_t i) const {
-    return i >= 0 && i < static_cast<int64_t>(tokens_.size()) ? At(look_.prev_code[i]) : nullptr;
+    return i >= 0 && i < static_cast<int64_t>(tokens_.size()) ? At(look_.at[i].prev_code) : nullptr;
   }
   const JsToken* NextCode(int64_t i) const {
-    return i >= 0 && i < static_cast<int64_t>(tokens_.size()) ? At(look_.next_code[i]) : nullptr;
+    return i >= 0 && i < static_cast<int64_t>(tokens_.size()) ? At(look_.at[i].next_code) : nullptr;
   }
   const JsToken* NextOnLine(int64_t i) const {
     for (int64_t j = i + 1; j < static_cast<int64_t>(tokens_.size()); ++j) {
@@ -342,7 +344,7 @@ class JsPrinter {
     return nullptr;
   }
   int64_t ParenMatch(int64_t close) const {
-    return close >= 0 && close < static_cast<int64_t>(tokens_.size()) ? look_.paren_match[close]
+    return close >= 0 && close < static_cast<int64_t>(tokens_.size()) ? look_.at[close].paren_match
                                                                       : -1;
   }
 
@@ -525,7 +527,7 @@ class JsPrinter {
     if (t == nullptr || t->Kind != KindKeyword || SwitchFrames.empty()) return false;
     const bool is_case = t->Text == kCaseKeyword;
     if (!is_case && t->Text != kDefaultKeyword) return false;
-    for (int64_t j = look_.next_code[i]; j >= 0; j = look_.next_code[j]) {
+    for (int64_t j = look_.at[i].next_code; j >= 0; j = look_.at[j].next_code) {
       const JsTokenKind k = tokens_[j].Kind;
       if (k == KindColon) return true;
       if (!is_case) return false;
@@ -696,12 +698,13 @@ class JsPrinter {
   bool NoTopLevelComma(int64_t i) const {
     // Only ever asked at a line feed, so i is a token of the list.
     if (i <= 0 || i >= static_cast<int64_t>(tokens_.size())) return false;
-    const int64_t open = look_.open_paren[i];
+    const int64_t open = look_.at[i].open_paren;
     if (open < 0) return false;
-    // Resumed where the last question about the same "(" stopped: the lines
-    // of one long call are asked about in order.
-    if (comma_scan_.open != open || comma_scan_.pos > i) comma_scan_ = CommaScan{open, open + 1};
-    CommaScan& s = comma_scan_;
+    // Resumed where the last question about the same "(" stopped: lines
+    // are asked about in order.
+    auto [it, fresh] = comma_scans_.try_emplace(open);
+    CommaScan& s = it->second;
+    if (fresh || s.pos > i) s = CommaScan{open + 1};
     for (; s.pos < i && !s.found; ++s.pos) {
       switch (tokens_[s.pos].Kind) {
         case KindOpenBrace:
@@ -732,12 +735,12 @@ class JsPrinter {
     return !s.found;
   }
   struct CommaScan {
-    int64_t open = -1;
     int64_t pos = 0;
     int64_t braces = 0, parens = 0, brackets = 0;
     bool found = false;
   };
-  mutable CommaScan comma_scan_;
+  // One scan per "(" asked about, so that each runs over its tokens once.
+  mutable std::unordered_map<int64_t, CommaScan> comma_scans_;
 
   void PrintNewline(int64_t i) {
     if (SkipNewline) {
@@ -890,7 +893,7 @@ class JsPrinter {
 
   bool IsBinaryUse(int64_t i) const {
     if (i < 0 || i >= static_cast<int64_t>(tokens_.size())) return false;
-    const int64_t p = look_.prev_code[i], n = look_.next_code[i];
+    const int64_t p = look_.at[i].prev_code, n = look_.at[i].next_code;
     if (p < 0 || n < 0) return false;
     if (IsExponentSign(tokens_[i].Text, p, n)) return false;
     if (!EndsOperand(tokens_[p])) return false;
@@ -1017,7 +1020,13 @@ std::string CollapseBlankLines(std::string_view text, int64_t max,
     const std::string_view l = text.substr(start, end - start);
     while (marks != nullptr && mark < marks->size() && (*marks)[mark] < line) ++mark;
     const bool frozen = marks != nullptr && mark < marks->size() && (*marks)[mark] == line;
-    const bool blank = l.find_first_not_of(" \t\r") == std::string_view::npos;
+    bool blank = true;
+    for (char ch : l) {
+      if (ch != ' ' && ch != '\t' && ch != '\r') {
+        blank = false;
+        break;
+      }
+    }
     bool keep = true;
     std::string_view written = l;
     if (frozen) {
@@ -1048,6 +1057,12 @@ std::string CollapseBlankLines(std::string_view text, int64_t max,
 JsPrintedScript PrintJsTokensMarked(std::span<const JsToken> tokens, int64_t base_indent,
                                     std::string_view indent_unit, const FormatSettings& settings) {
   BufferPool::Lease out = FormatterBufferPool().Take();
+  // Beyond 32-bit indexes (a script of gigabytes) nothing is re-laid out.
+  if (tokens.size() >= static_cast<size_t>(INT32_MAX)) {
+    std::string text;
+    for (const JsToken& t : tokens) text += t.Kind == KindRegion ? t.RegionText : t.Text;
+    return JsPrintedScript{std::move(text), {}};
+  }
   thread_local LookTables look;
   look.Build(tokens);
   JsPrinter printer(*out, settings, base_indent, indent_unit, tokens, look);

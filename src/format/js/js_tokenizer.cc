@@ -20,8 +20,11 @@ std::string_view JsTokenKindName(JsTokenKind kind) {
 }
 
 bool IsJsKeyword(std::string_view word) {
-  if (word.size() < 2 || word.size() > 10) return false;
-  return std::find(kJsKeywords.begin(), kJsKeywords.end(), word) != kJsKeywords.end();
+  if (word.size() < 2 || word.size() > 10 || word[0] < 'b' || word[0] > 'w') return false;
+  for (std::string_view k : kJsKeywords) {
+    if (k.size() == word.size() && k[0] == word[0] && k == word) return true;
+  }
+  return false;
 }
 
 namespace {
