@@ -306,6 +306,8 @@ class JsPrinter {
   bool InForHeader = false;
   int64_t ForParenDepth = 0;
   int64_t LineIndent = 0;
+  // Read by the block-comment printer.
+  std::string_view CommentIndent;
   JsTokenKind LastKind = KindOpenBrace;
 
   std::span<const JsToken> tokens_;
@@ -821,12 +823,19 @@ class JsPrinter {
       return;
     }
     if (AtLineStart && PendingSep) {
-      // The source indentation: FlushPending writes the line's own. (The
-      // block-comment indentation it may hold is kept by the comment
-      // printer.)
+      // The source indentation: FlushPending writes the line's own; one
+      // before a block comment is kept for the comment printer.
+      const JsToken* n = NextOnLine(i);
+      if (n != nullptr && n->Kind == KindBlockComment) CommentIndent = t.Text;
       return;
     }
-    if (PendingSep) return;
+    if (PendingSep) {
+      // After "{" the brace switch decides the blank. After "}" the blank
+      // stands outside the braces and is the source's, so that "} catch"
+      // and "} while" keep theirs.
+      if (LastKind != KindCloseBrace) return;
+      PendingSep = false;
+    }
     Out.Write(NormalizeSpace(i, t.Text));
   }
 

@@ -71,7 +71,10 @@ TEST(JsPrinterTest, BracketsAndBraces) {
       {"control keyword blanks", "if(a) while(b) for(;;) switch(c) {}",
        "if (a) while (b) for (; ;) switch (c) {}"},
       {"function blanks", "x = function(){}; function f (a){} class A { constructor(){} }",
-       "x = function () {}; function f(a) {}class A {constructor() {}}"},
+       "x = function () {}; function f(a) {} class A {constructor() {} }"},
+      {"blank after a closing brace", "try {\n} catch (e) {\n} finally {\n}\ndo {\n} while (x);",
+       "try {\n} catch (e) {\n} finally {\n}\ndo {\n} while (x);"},
+      {"no blank after a closing brace", "try {\n}catch (e) {\n}", "try {\n}catch (e) {\n}"},
   };
   for (const Golden& g : cases) Check(g);
 }
