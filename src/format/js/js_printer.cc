@@ -271,7 +271,20 @@ class JsPrinter {
     }
   }
 
-  std::vector<int64_t>& VerbatimLines() { return verbatim_lines_; }
+  // The lines of `text` (a prefix of the output) that begin inside a
+  // template literal.
+  std::vector<int64_t> VerbatimLines(std::string_view text) const {
+    std::vector<int64_t> lines;
+    size_t pos = 0;
+    int64_t line = 0;
+    for (size_t start : verbatim_starts_) {
+      if (start >= text.size()) break;
+      line += std::count(text.begin() + pos, text.begin() + start, '\n');
+      pos = start;
+      lines.push_back(line);
+    }
+    return lines;
+  }
 
  private:
   // --- state -------------------------------------------------------------
@@ -312,9 +325,9 @@ class JsPrinter {
 
   std::span<const JsToken> tokens_;
   const LookTables& look_;
-  std::vector<int64_t> verbatim_lines_;
-  size_t counted_pos_ = 0;
-  int64_t counted_lines_ = 0;
+  // Output offsets (ascending) of the lines that begin inside a template
+  // literal; turned into line numbers once printing is done.
+  std::vector<size_t> verbatim_starts_;
 
   // --- look-arounds ------------------------------------------------------
   const JsToken* At(int64_t i) const {
@@ -358,7 +371,7 @@ class JsPrinter {
     std::string_view b = Out.Bytes();
     size_t n = b.size();
     while (n > 0 && IsBlank(b[n - 1])) --n;
-    Out.Truncate(static_cast<int64_t>(n));
+    TruncateOut(n);
   }
   void AppendTracked(std::string_view t) {
     Out.Write(t);
@@ -425,16 +438,11 @@ class JsPrinter {
     RemoveTrailingBlanks();
   }
 
-  // The 0-based number of the line the output ends on.
-  int64_t CurrentLine() {
-    std::string_view b = Out.Bytes();
-    if (b.size() < counted_pos_) {
-      counted_pos_ = 0;
-      counted_lines_ = 0;
-    }
-    counted_lines_ += std::count(b.begin() + counted_pos_, b.end(), '\n');
-    counted_pos_ = b.size();
-    return counted_lines_;
+  // Every shortening of the output goes through here, so that no line mark
+  // outlives the text it marked.
+  void TruncateOut(size_t n) {
+    Out.Truncate(static_cast<int64_t>(n));
+    while (!verbatim_starts_.empty() && verbatim_starts_.back() >= n) verbatim_starts_.pop_back();
   }
 
   // --- literals, comments and islands (written as they stand) -----------
@@ -445,11 +453,9 @@ class JsPrinter {
 
   void PrintTemplate(const JsToken& t) {
     FlushPending();
-    if (t.Text.find('\n') != std::string_view::npos) {
-      int64_t line = CurrentLine();
-      for (char c : t.Text) {
-        if (c == '\n') verbatim_lines_.push_back(++line);
-      }
+    const size_t base = Out.Len();
+    for (size_t k = t.Text.find('\n'); k != std::string_view::npos; k = t.Text.find('\n', k + 1)) {
+      verbatim_starts_.push_back(base + k + 1);
     }
     AppendTracked(t.Text);
   }
@@ -529,14 +535,28 @@ class JsPrinter {
     if (t == nullptr || t->Kind != KindKeyword || SwitchFrames.empty()) return false;
     const bool is_case = t->Text == kCaseKeyword;
     if (!is_case && t->Text != kDefaultKeyword) return false;
+    // A case label scan that an earlier one ran past ends where that one
+    // did, so a run of "case" tokens without a colon costs one scan.
+    if (is_case && i < case_scan_stop_) return case_scan_result_;
     for (int64_t j = look_.at[i].next_code; j >= 0; j = look_.at[j].next_code) {
       const JsTokenKind k = tokens_[j].Kind;
-      if (k == KindColon) return true;
+      if (k == KindColon) return Remember(is_case, j, true);
       if (!is_case) return false;
-      if (k == KindOpenBrace || k == KindCloseBrace || k == KindSemicolon) return false;
+      if (k == KindOpenBrace || k == KindCloseBrace || k == KindSemicolon) {
+        return Remember(is_case, j, false);
+      }
     }
-    return false;
+    return Remember(is_case, static_cast<int64_t>(tokens_.size()), false);
   }
+  bool Remember(bool is_case, int64_t stop, bool result) const {
+    if (is_case) {
+      case_scan_stop_ = stop;
+      case_scan_result_ = result;
+    }
+    return result;
+  }
+  mutable int64_t case_scan_stop_ = -1;
+  mutable bool case_scan_result_ = false;
 
   void PrintOpenBrace(int64_t i) {
     const bool e = BracketDepth > 0 && IsExpressionBrace(i);
@@ -841,7 +861,7 @@ class JsPrinter {
 
   void PrintSemicolon(int64_t i) {
     if (AtLineStart && IsKeywordIn(PrevToken(i), {"break", "continue", "return"})) {
-      if (OutEndsWith('\n')) Out.Truncate(static_cast<int64_t>(Out.Len()) - 1);
+      if (OutEndsWith('\n')) TruncateOut(Out.Len() - 1);
       ClearFlags();
     }
     FlushPending();
@@ -881,7 +901,7 @@ class JsPrinter {
           n < b.size() && LastKind == KindOther && n > 0 && IsDigit(b[n - 1]);
       const bool digit_after = next != nullptr && next->Kind == KindOther && !next->Text.empty() &&
                                IsDigit(next->Text[0]);
-      if (!number_before || digit_after) Out.Truncate(static_cast<int64_t>(n));
+      if (!number_before || digit_after) TruncateOut(n);
     }
     FlushPending();
     Out.WriteByte('.');
@@ -1080,7 +1100,7 @@ JsPrintedScript PrintJsTokensMarked(std::span<const JsToken> tokens, int64_t bas
   std::string_view text = out->Bytes();
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   JsPrintedScript result;
-  result.verbatim_lines = std::move(printer.VerbatimLines());
+  result.verbatim_lines = printer.VerbatimLines(text);
   result.text = CollapseBlankLines(text, 1, &result.verbatim_lines);
   // A last line of blanks only has become empty: the text still ends
   // without a line feed.

@@ -1,6 +1,8 @@
 #include "format/js/js_tokenizer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "format/js/js_texts.h"
 
@@ -270,7 +272,16 @@ class Tokenizer {
       bool in_class = false;
       size_t end = pos + 1;
       bool closed = false, line_end = false;
+      landed_.clear();
       while (end < n) {
+        // Where a scan that found no literal passed in the same state, this
+        // one finds none either: a long line of openers stays linear.
+        const uint8_t state = in_class ? 2 : 1;
+        if (!failed_.empty() && (failed_[end] & state) != 0) {
+          line_end = true;
+          break;
+        }
+        landed_.push_back(end << 1 | (in_class ? 1 : 0));
         const char b = text_[end];
         if (b == '\n') {
           line_end = true;
@@ -289,6 +300,10 @@ class Tokenizer {
           break;
         }
         ++end;
+      }
+      if (line_end) {
+        if (failed_.empty()) failed_.assign(n, 0);
+        for (size_t l : landed_) failed_[l >> 1] |= (l & 1) ? 2 : 1;
       }
       if (!line_end) {
         if (closed) {
@@ -336,6 +351,9 @@ class Tokenizer {
   size_t count_;
   std::vector<JsToken>& out_;
   size_t next_region_ = 0;
+  // Positions (and class state) that slash scans without a literal passed.
+  std::vector<uint8_t> failed_;
+  std::vector<size_t> landed_;
   size_t last_ = 0;
   bool has_last_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,18 @@ TEST(JsPrinterTest, SwitchBodies) {
   EXPECT_EQ(Format("switch (a) {\ncase 1:\nswitch (b) {\ncase 2:\nc();\n}\n}",
                    [](FormatSettings& s) { s.JsIndentSwitchCase = false; }),
             "switch (a) {\ncase 1:\n    switch (b) {\n    case 2:\n        c();\n    }\n}");
+}
+
+TEST(JsPrinterTest, CaseLabelScans) {
+  // Every "case" before the colon is a label start; a run of 100,000 of
+  // them that a "}" ends holds no label and is scanned once.
+  EXPECT_EQ(Format("switch (x) {\ncase case a: b();\n}"),
+            "switch (x) {\n    case\n    case a: b();\n}");
+  std::string many = "switch (x) {\n";
+  for (int k = 0; k < 100000; ++k) many += "case ";
+  many += "}";
+  const std::string printed = Format(many);
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
 }
 
 TEST(JsPrinterTest, LineEndsBlanksAndSeparators) {

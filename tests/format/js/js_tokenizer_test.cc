@@ -182,6 +182,25 @@ TEST(JsTokenizerTest, RegionsAtTheEndAndBeyond) {
   EXPECT_EQ(Describe(tokens), "Identifier'ab' Region<#0>");
 }
 
+TEST(JsTokenizerTest, SlashScansThatFindNoLiteral) {
+  EXPECT_EQ(Describe(Tokens("f(/[(/[\ny = (/a/)")),
+            "Identifier'f' OpenParen'(' Operator'/' OpenBracket'[' OpenParen'(' Operator'/' "
+            "OpenBracket'[' Newline Identifier'y' Operator'=' OpenParen'(' RegExp'/a/' "
+            "CloseParen')'");
+  // Once a scan has passed a place in a class, a later one landing there
+  // outside a class still closes its literal.
+  EXPECT_EQ(Describe(Tokens("(/[x(/x/\n")),
+            "OpenParen'(' Operator'/' OpenBracket'[' Identifier'x' OpenParen'(' RegExp'/x/' "
+            "Newline");
+  // A line of 100,000 openers whose literals never close.
+  std::string line;
+  for (int k = 0; k < 100000; ++k) line += "(/[";
+  line += "\n";
+  size_t slashes = 0;
+  for (const JsToken& t : Tokens(line)) slashes += t.Kind == KindOperator;
+  EXPECT_EQ(slashes, 100000u);
+}
+
 TEST(JsTokenizerTest, AppendsToTheGivenList) {
   std::vector<JsToken> tokens = Tokens("a");
   EXPECT_EQ(&TokenizeJavaScript("b", {}, {}, tokens), &tokens);
