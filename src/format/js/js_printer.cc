@@ -386,7 +386,12 @@ class JsPrinter {
     const char c = OutLast();
     if (Out.Len() > 0 && c != ' ' && c != '\t' && c != '\n' && c != '\r') Out.WriteByte(' ');
   }
+  // Nesting deeper than any real script writes no more indentation, so a
+  // script of nothing but openers cannot make the output grow with the
+  // square of its length.
+  static constexpr int64_t kMaxIndentSteps = 256;
   void WriteIndent(int64_t n) {
+    n = std::min(n, kMaxIndentSteps);
     for (int64_t k = 0; k < n; ++k) Out.Write(IndentUnit);
   }
 

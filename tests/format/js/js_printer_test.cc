@@ -57,6 +57,15 @@ TEST(JsPrinterTest, BaseIndentationWithATabUnit) {
             "\t\ta();\n\t\tif (x) {\n\t\t\tb();\n\t\t}");
 }
 
+TEST(JsPrinterTest, IndentationStopsGrowingPastDeepNesting) {
+  std::string deep;
+  for (int k = 0; k < 1000; ++k) deep += "{\n";
+  deep += "x();";
+  const std::string printed = Format(deep, {}, 0, "\t");
+  EXPECT_TRUE(printed.ends_with("\n" + std::string(256, '\t') + "x();"));
+  EXPECT_TRUE(printed.starts_with("{\n\t{\n\t\t{\n"));
+}
+
 TEST(JsPrinterTest, BracketsAndBraces) {
   const Golden cases[] = {
       {"call continuation", "foo(a,\nb);", "foo(a,\n    b);"},
