@@ -22,6 +22,14 @@ printf 'if(a){\nb()\n}\n' > "$tmp/proj/b.js"
 "$dump" format-js --root="$tmp/proj" "$tmp/proj/b.js" > "$tmp/out" || fail "exit $?"
 printf 'if (a) {\n  b()\n}\n' > "$tmp/want"
 cmp -s "$tmp/want" "$tmp/out" || { diff "$tmp/want" "$tmp/out" >&2; fail "editorconfig"; }
+# The settings template pads braces; the configuration can switch that off.
+printf 'x = {};\ny = {a};\n' > "$tmp/c.js"
+"$dump" format-js "$tmp/c.js" > "$tmp/out" || fail "exit $?"
+printf 'x = { };\ny = { a };\n' > "$tmp/want"
+cmp -s "$tmp/want" "$tmp/out" || { diff "$tmp/want" "$tmp/out" >&2; fail "template braces"; }
+"$dump" format-js --config='{"js":{"insertSpaceAfterOpeningAndBeforeClosingEmptyBraces":false,"insertSpaceAfterOpeningAndBeforeClosingNonemptyBraces":false}}' \
+  "$tmp/c.js" > "$tmp/out" || fail "exit $?"
+cmp -s "$tmp/c.js" "$tmp/out" || { diff "$tmp/c.js" "$tmp/out" >&2; fail "braces off"; }
 # An empty file gives one line feed.
 : > "$tmp/empty.js"
 "$dump" format-js "$tmp/empty.js" > "$tmp/out" || fail "exit $?"
