@@ -902,8 +902,7 @@ class JsPrinter {
       size_t n = b.size();
       while (n > 0 && IsBlank(b[n - 1])) --n;
       const JsToken* next = NextOnLine(i);
-      const bool number_before =
-          n < b.size() && LastKind == KindOther && n > 0 && IsDigit(b[n - 1]);
+      const bool number_before = n < b.size() && n > 0 && IsDigit(b[n - 1]);
       const bool digit_after = next != nullptr && next->Kind == KindOther && !next->Text.empty() &&
                                IsDigit(next->Text[0]);
       if (!number_before || digit_after) TruncateOut(n);
