@@ -11,6 +11,7 @@
 #include "command.h"
 #include "format/formatconfig/document_settings.h"
 #include "format/formatconfig/formatting_config.h"
+#include "format_settings_args.h"
 
 namespace phpq::tools {
 namespace {
@@ -96,32 +97,16 @@ json::object EditorConfigJson(format::EditorConfigCache& cache, const std::strin
   return o;
 }
 
-// The tool's project: one root (given or the file's directory), no project
-// short-open-tag flag.
-class FixedRoot : public format::FormatProjects {
- public:
-  explicit FixedRoot(std::string root) : root_(std::move(root)) {}
-  std::optional<bool> ProjectShortOpenTags(std::string_view) override { return std::nullopt; }
-  std::string ProjectRootFor(std::string_view) override { return root_; }
-
- private:
-  std::string root_;
-};
-
 constexpr const char* kUsage =
     "usage: phpq-dump format-settings [--config=JSON] [--options=JSON] [--root=DIR] FILE\n";
 
 int RunFormatSettings(int argc, char** argv) {
-  std::string config_text, options_text, root, file;
+  FormatSettingsArgs settings_args;
+  std::string file;
   for (int i = 0; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.rfind("--config=", 0) == 0) {
-      config_text = arg.substr(9);
-    } else if (arg.rfind("--options=", 0) == 0) {
-      options_text = arg.substr(10);
-    } else if (arg.rfind("--root=", 0) == 0) {
-      root = arg.substr(7);
-    } else if (arg.rfind("--", 0) == 0 || !file.empty()) {
+    if (TakeFormatSettingsArg(arg, settings_args)) continue;
+    if (arg.rfind("--", 0) == 0 || !file.empty()) {
       std::fputs(kUsage, stderr);
       return 2;
     } else {
@@ -133,43 +118,14 @@ int RunFormatSettings(int argc, char** argv) {
     return 2;
   }
   file = base::AbsoluteCleanPath(file);
-  if (root.empty()) root = file.substr(0, std::max<size_t>(file.rfind('/'), 1));
-
-  format::FormattingStore store;
-  if (!config_text.empty()) {
-    auto config = format::ParseFormattingConfig(config_text);
-    if (!config) {
-      std::fprintf(stderr, "phpq-dump: --config: %s\n", config.error().message.c_str());
-      return 2;
-    }
-    store.StoreFormattingConfig(*config);
-  }
-  int64_t tab_size = 4;
-  bool insert_spaces = true;
-  if (!options_text.empty()) {
-    boost::system::error_code ec;
-    json::value v = json::parse(options_text, ec);
-    const json::object* o = ec ? nullptr : v.if_object();
-    const json::value* t = o ? o->if_contains("tabSize") : nullptr;
-    const json::value* s = o ? o->if_contains("insertSpaces") : nullptr;
-    if (o == nullptr || (t && !t->is_int64()) || (s && !s->is_bool())) {
-      std::fputs("phpq-dump: --options: expected {\"tabSize\":N,\"insertSpaces\":B}\n", stderr);
-      return 2;
-    }
-    if (t) tab_size = t->get_int64();
-    if (s) insert_spaces = s->get_bool();
-  }
-
-  FixedRoot projects(root);
+  std::optional<format::DocumentFormatSettings> built = BuildSettingsFromArgs(settings_args, file);
+  if (!built) return 2;
   format::EditorConfigCache& cache = format::SharedEditorConfigCache();
-  format::FormatContext context{&store, &cache, &projects};
-  format::DocumentFormatSettings built =
-      format::BuildFormatSettings(context, file, tab_size, insert_spaces);
-  format::FormatOptions layout = *built.layout;
+  format::FormatOptions layout = *built->layout;
   format::NormalizeFormatOptions(layout);
 
   json::object out;
-  out["settings"] = SettingsJson(*built.settings);
+  out["settings"] = SettingsJson(*built->settings);
   out["layout"] = format::FormatOptionsToJson(layout);
   out["editorconfig"] = EditorConfigJson(cache, file);
   std::printf("%s\n", json::serialize(out).c_str());
