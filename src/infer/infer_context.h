@@ -49,9 +49,10 @@ std::vector<std::string_view> SplitGenericArgs(std::string_view text);
 // The class name carried by class-string<T>; empty for anything else.
 std::string ClassStringTarget(const Type& type);
 
-// Absent, unknown or mixed element types of an iterated value, key types.
-Type IterableValueType(const Type& type);
-Type IterableKeyType(const Type& type);
+// The value and key types of an iterated value; an object's are what its
+// current() and key() return, looked up in source (which may be null).
+Type IterableValueType(const Type& type, const SymbolSource* source = nullptr);
+Type IterableKeyType(const Type& type, const SymbolSource* source = nullptr);
 // The element type of a destructured value.
 Type ElementTypeOf(const Type& type);
 // "var->prop" of a property fetch on a plain variable, written in room;

@@ -9,11 +9,14 @@
 #include "ast/nodes.h"
 #include "base/depth_guard.h"
 #include "base/text.h"
+#include "infer/assignability.h"
 #include "infer/branch_analysis.h"
 #include "infer/declared_types.h"
 #include "infer/doc_var_tags.h"
 #include "infer/flow_scope.h"
+#include "infer/hierarchy.h"
 #include "infer/infer_context.h"
+#include "infer/templates.h"
 #include "phpdoc/parse_doc_comment.h"
 #include "symbols/decl_parts.h"
 #include "symbols/stub_attributes.h"
@@ -457,6 +460,45 @@ std::string DocParamText(const std::vector<phpdoc::ParamTag>& params, std::strin
   return text;
 }
 
+bool IsUnknownOrMixed(const Type& t) {
+  return t.IsAbsent() || t.Is(types::TypeKind::kUnknown) || types::IsSimple(t, "mixed");
+}
+
+// The parameter types a method of a generic class inherits from the same
+// method of a parent, with the class's template bindings substituted; empty
+// when none is known.
+std::vector<Type> InheritedParamTypes(const symbols::Symbol& method, const SymbolSource* source) {
+  if (source == nullptr || method.kind != symbols::SymbolKind::kMethod || method.owner_fqcn.empty())
+    return {};
+  SymbolPtr owner = source->Lookup(method.owner_fqcn);
+  if (owner == nullptr || (owner->generic_extends().empty() &&
+                           owner->generic_implements().empty() && owner->generic_uses().empty()))
+    return {};
+  const TemplateBindings bindings =
+      ClassTemplateBindings(types::MakeClassType(std::string(method.owner_fqcn)), source);
+  if (bindings.empty()) return {};
+  SymbolPtr parent;
+  for (const auto* names : {&owner->extends, &owner->implements, &owner->used_traits}) {
+    for (const std::string& name : *names) {
+      if ((parent = FindMethodInHierarchy(name, method.name, source)) != nullptr) break;
+    }
+    if (parent != nullptr) break;
+  }
+  if (parent == nullptr) return {};
+  std::vector<Type> types(parent->params.size());
+  bool any = false;
+  for (size_t i = 0; i < parent->params.size(); ++i) {
+    const symbols::ParamInfo& p = parent->params[i];
+    if (base::TrimAsciiSpace(p.type).empty()) continue;
+    Type t = SubstituteTemplates(ResolveDeclaredType(p.type, parent.get(), source), *bindings.map);
+    if (IsUnknownOrMixed(t)) continue;
+    types[i] = std::move(t);
+    any = true;
+  }
+  if (!any) types.clear();
+  return types;
+}
+
 }  // namespace
 
 void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
@@ -474,8 +516,10 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
     }
     return *doc;
   };
-  for (const ast::Node* param : params) {
-    const auto* p = ast::As<ast::Parameter>(param);
+  const SymbolSource* source = Source != nullptr ? Source->Source() : nullptr;
+  const std::vector<Type> inherited = InheritedParamTypes(symbol, source);
+  for (size_t index = 0; index < params.size(); ++index) {
+    const auto* p = ast::As<ast::Parameter>(params[index]);
     if (p == nullptr || NamedVariable(p->Var) == nullptr) continue;
     const std::string name(VarNameText(p->Var));
     const symbols::ParamInfo* info = nullptr;
@@ -496,7 +540,11 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
     } else {
       text = TypeHintText(p->Type);
     }
-    Type type = ResolveDeclaredType(text, &symbol, Source != nullptr ? Source->Source() : nullptr);
+    Type type = ResolveDeclaredType(text, &symbol, source);
+    // A generic parent's parameter type is the narrower reading.
+    if (index < inherited.size() && !inherited[index].IsAbsent() &&
+        (IsUnknownOrMixed(type) || IsAssignable(inherited[index], type, source)))
+      type = inherited[index];
     if (type.Is(types::TypeKind::kUnknown) && p->DefaultValue != nullptr)
       type = IsNullConstFetch(p->DefaultValue) ? types::MixedType()
                                                : TypeOfNode(p->DefaultValue, scope);
