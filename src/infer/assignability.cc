@@ -163,9 +163,11 @@ ArrayParts ArrayPartsOf(const Type& t) {
   }
   const auto* g = t.As<types::GenericType>();
   if (g == nullptr) return parts;
+  // The type model reads a bare "array" as the untyped array.
   const auto* base = g->base.As<types::SimpleType>();
-  if (base == nullptr) return parts;
-  std::string lower = base::AsciiLowerText(base->name);
+  if (base == nullptr && !g->base.Is(TypeKind::kArray)) return parts;
+  std::string lower =
+      base != nullptr ? base::AsciiLowerText(base->name) : std::string(roles::kArray);
   if (!IsArrayBaseName(lower) || g->args.empty() || g->args.size() > 2) return parts;
   parts.ok = true;
   parts.base = std::move(lower);

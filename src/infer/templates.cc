@@ -40,6 +40,8 @@ std::string_view ReferenceName(const Type& t) {
 }
 
 bool IsGenericArrayBase(const Type& base) {
+  // A bare "array" reads as the untyped array.
+  if (base.Is(TypeKind::kArray)) return true;
   const auto* s = base.As<types::SimpleType>();
   if (s == nullptr) return false;
   for (std::string_view name : {"array", "iterable", "list", "non-empty-array", "non-empty-list"})
