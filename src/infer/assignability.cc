@@ -283,8 +283,13 @@ bool ClassLikeValue(const Type& t, int depth) {
   switch (t.Kind()) {
     case TypeKind::kClass:
       return true;
-    case TypeKind::kGeneric:
-      return IsSimpleNamed(t.As<types::GenericType>()->base, "class-string");
+    case TypeKind::kGeneric: {
+      // The type model may read the base as a class name.
+      const Type& base = t.As<types::GenericType>()->base;
+      const auto* c = base.As<types::ClassType>();
+      return IsSimpleNamed(base, "class-string") ||
+             (c != nullptr && base::EqualsAsciiFold(c->fqcn, "class-string"));
+    }
     case TypeKind::kNullable:
       return ClassLikeValue(t.As<types::NullableType>()->inner, depth + 1);
     case TypeKind::kUnion:
