@@ -59,53 +59,81 @@ bool Excluded(const symbols::Symbol& cls, std::string_view trait, std::string_vi
   return false;
 }
 
-SymbolPtr FindMember(std::string_view class_name, std::string_view member, MemberKind kind,
-                     const SymbolSource* source, HierarchyVisit& visited, int depth) {
-  class_name = CleanName(class_name);
-  if (source == nullptr || class_name.empty() || depth > kMaxDepth) return nullptr;
-  const std::string_view separator =
-      kind == MemberKind::kProperty ? symbols::kPropertySeparator : symbols::kMemberSeparator;
-  {
+// A search for one member. A declaration that PHP itself does not take
+// while a real one exists further on (a doc-comment @method or @property,
+// an abstract method a trait brings) is kept as the fallback and the search
+// goes on.
+struct MemberSearch {
+  MemberKind kind;
+  const SymbolSource* source;
+  HierarchyVisit& visited;
+  SymbolPtr fallback;
+
+  // True when `found` ends the search.
+  bool Take(SymbolPtr found, bool in_trait) {
+    const bool weak = found->is_docblock || (in_trait && found->is_abstract);
+    if (!weak) return true;
+    if (fallback == nullptr) fallback = std::move(found);
+    return false;
+  }
+
+  SymbolPtr Own(std::string_view class_name, std::string_view member) const {
+    const std::string_view separator =
+        kind == MemberKind::kProperty ? symbols::kPropertySeparator : symbols::kMemberSeparator;
     const std::string key = MemberKey(class_name, separator, member);
-    if (SymbolPtr own = source->Lookup(key); own != nullptr) {
-      if (IsTheKind(*own, kind)) return own;
-      // A method and a constant may share a key.
-      for (SymbolPtr& other : source->LookupAll(key))
-        if (other != nullptr && IsTheKind(*other, kind)) return other;
-    }
-  }
-  SymbolPtr cls = source->Lookup(class_name);
-  if (cls == nullptr || !symbols::IsClassLike(cls->kind) || !visited.Insert(cls, member))
+    SymbolPtr own = source->Lookup(key);
+    if (own == nullptr || IsTheKind(*own, kind)) return own;
+    // A method and a constant may share a key.
+    for (SymbolPtr& other : source->LookupAll(key))
+      if (other != nullptr && IsTheKind(*other, kind)) return other;
     return nullptr;
-  auto search = [&](std::string_view parent, std::string_view name) {
-    return FindMember(parent, name, kind, source, visited, depth + 1);
-  };
-  if (kind == MemberKind::kMethod) {
-    for (const symbols::TraitAlias& a : cls->trait_aliases()) {
-      if (a.alias_name.empty() || !base::EqualsAsciiFold(a.alias_name, member)) continue;
-      if (!a.trait_fqcn.empty()) {
-        if (SymbolPtr found = search(a.trait_fqcn, a.original_name)) return found;
-        continue;
-      }
-      for (const std::string& trait : cls->used_traits)
-        if (SymbolPtr found = search(trait, a.original_name)) return found;
+  }
+
+  SymbolPtr Find(std::string_view class_name, std::string_view member, int depth) {
+    class_name = CleanName(class_name);
+    if (class_name.empty() || depth > kMaxDepth) return nullptr;
+    SymbolPtr cls = source->Lookup(class_name);
+    if (SymbolPtr own = Own(class_name, member)) {
+      const bool in_trait = cls != nullptr && cls->kind == SymbolKind::kTrait;
+      if (Take(own, in_trait)) return own;
     }
+    if (cls == nullptr || !symbols::IsClassLike(cls->kind) || !visited.Insert(cls, member))
+      return nullptr;
+    if (kind == MemberKind::kMethod) {
+      for (const symbols::TraitAlias& a : cls->trait_aliases()) {
+        if (a.alias_name.empty() || !base::EqualsAsciiFold(a.alias_name, member)) continue;
+        if (!a.trait_fqcn.empty()) {
+          if (SymbolPtr found = Find(a.trait_fqcn, a.original_name, depth + 1)) return found;
+          continue;
+        }
+        for (const std::string& trait : cls->used_traits)
+          if (SymbolPtr found = Find(trait, a.original_name, depth + 1)) return found;
+      }
+    }
+    for (const std::string& trait : cls->used_traits) {
+      if (kind == MemberKind::kMethod && Excluded(*cls, trait, member)) continue;
+      if (SymbolPtr found = Find(trait, member, depth + 1)) return found;
+    }
+    for (const std::string& parent : cls->extends)
+      if (SymbolPtr found = Find(parent, member, depth + 1)) return found;
+    if (kind != MemberKind::kConstant) {
+      for (const std::string& mixin : cls->mixins())
+        if (SymbolPtr found = Find(mixin, member, depth + 1)) return found;
+    }
+    if (kind != MemberKind::kProperty) {
+      for (const std::string& iface : cls->implements)
+        if (SymbolPtr found = Find(iface, member, depth + 1)) return found;
+    }
+    return nullptr;
   }
-  for (const std::string& trait : cls->used_traits) {
-    if (kind == MemberKind::kMethod && Excluded(*cls, trait, member)) continue;
-    if (SymbolPtr found = search(trait, member)) return found;
-  }
-  for (const std::string& parent : cls->extends)
-    if (SymbolPtr found = search(parent, member)) return found;
-  if (kind != MemberKind::kConstant) {
-    for (const std::string& mixin : cls->mixins())
-      if (SymbolPtr found = search(mixin, member)) return found;
-  }
-  if (kind != MemberKind::kProperty) {
-    for (const std::string& iface : cls->implements)
-      if (SymbolPtr found = search(iface, member)) return found;
-  }
-  return nullptr;
+};
+
+SymbolPtr FindMember(std::string_view class_name, std::string_view member, MemberKind kind,
+                     const SymbolSource* source, HierarchyVisit& visited) {
+  if (source == nullptr) return nullptr;
+  MemberSearch search{kind, source, visited, nullptr};
+  SymbolPtr found = search.Find(class_name, member, 0);
+  return found != nullptr ? found : std::move(search.fallback);
 }
 
 // Lower-case class names already searched, interned so the views last.
@@ -180,8 +208,7 @@ SymbolPtr FindMethodInHierarchy(std::string_view class_name, std::string_view me
 
 SymbolPtr FindMethodInHierarchy(std::string_view class_name, std::string_view method,
                                 const SymbolSource* source, HierarchyVisit& visited) {
-  return FindMember(class_name, base::TrimAsciiSpace(method), MemberKind::kMethod, source, visited,
-                    0);
+  return FindMember(class_name, base::TrimAsciiSpace(method), MemberKind::kMethod, source, visited);
 }
 
 SymbolPtr FindPropertyInHierarchy(std::string_view class_name, std::string_view property,
@@ -189,14 +216,14 @@ SymbolPtr FindPropertyInHierarchy(std::string_view class_name, std::string_view 
   property = base::TrimAsciiSpace(property);
   if (property.starts_with('$')) property.remove_prefix(1);
   HierarchyVisit visited;
-  return FindMember(class_name, property, MemberKind::kProperty, source, visited, 0);
+  return FindMember(class_name, property, MemberKind::kProperty, source, visited);
 }
 
 SymbolPtr FindClassConstantInHierarchy(std::string_view class_name, std::string_view constant,
                                        const SymbolSource* source) {
   HierarchyVisit visited;
   return FindMember(class_name, base::TrimAsciiSpace(constant), MemberKind::kConstant, source,
-                    visited, 0);
+                    visited);
 }
 
 bool IsSameOrDescendant(std::string_view class_name, std::string_view target,

@@ -36,7 +36,9 @@ class HierarchyVisit {
 // A method of the class or of what it inherits, as PHP takes it: the class's
 // own, then its traits (aliases first, then each used trait unless an
 // `insteadof` rule excludes it for this method), then the parent, the
-// @mixin classes and the interfaces. Null when none has it or source is null.
+// @mixin classes and the interfaces. A doc-comment declaration (@method,
+// @property) or an abstract trait method answers only when no real
+// declaration is found. Null when none has it or source is null.
 SymbolPtr FindMethodInHierarchy(std::string_view class_name, std::string_view method,
                                 const SymbolSource* source);
 SymbolPtr FindMethodInHierarchy(std::string_view class_name, std::string_view method,

@@ -40,6 +40,18 @@ trait MutualA { use MutualB; }
 trait MutualB { use MutualA; }
 class UsesMutual { use MutualA; }
 class Overloaded { const same = 1; public function same() {} }
+trait Creates { public static function create() {} }
+trait Compares { public function greet() {} }
+/**
+ * @method static Documented create()
+ * @method static Documented only()
+ * @property int $virtual
+ */
+class Documented { use Creates; }
+trait NeedsKey { abstract public function key(); public function uses() {} }
+class Keyed { public function key() {} }
+class KeyedChild extends Keyed { use NeedsKey; }
+class OnlyAbstract { use NeedsKey; }
 )php"));
   return *fixture;
 }
@@ -76,6 +88,12 @@ TEST(HierarchyTest, MethodSearchOrder) {
       {"Nowhere", "x", "null"},
       // A method beside a constant of the same key.
       {"Overloaded", "same", "Overloaded::same"},
+      // A real declaration before a doc-comment one, before none.
+      {"Documented", "create", "Creates::create"},
+      {"Documented", "only", "Documented::only"},
+      // An inherited method before a trait's abstract one, before none.
+      {"KeyedChild", "key", "Keyed::key"},
+      {"OnlyAbstract", "key", "NeedsKey::key"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Fqcn(FindMethodInHierarchy(c.cls, c.method, &Classes())), c.want)
@@ -88,6 +106,8 @@ TEST(HierarchyTest, PropertiesAndConstants) {
   EXPECT_EQ(Fqcn(FindPropertyInHierarchy("Base", "greeting", &Classes())), "Base::$greeting");
   EXPECT_EQ(Fqcn(FindPropertyInHierarchy("Magic", "help", &Classes())), "Helper::$help");
   EXPECT_EQ(Fqcn(FindPropertyInHierarchy("SelfLoop", "x", &Classes())), "null");
+  EXPECT_EQ(Fqcn(FindPropertyInHierarchy("Documented", "virtual", &Classes())),
+            "Documented::$virtual");
   EXPECT_EQ(Fqcn(FindClassConstantInHierarchy("User", "GREETING", &Classes())), "Hello::GREETING");
   EXPECT_EQ(Fqcn(FindClassConstantInHierarchy("User", "KIND", &Classes())), "Greets::KIND");
   EXPECT_EQ(Fqcn(FindClassConstantInHierarchy("Magic", "help", &Classes())), "null");
