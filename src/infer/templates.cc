@@ -124,12 +124,35 @@ void Match(const Type& declared, const Type& actual,
   }
 }
 
+// The template names whose bindings are being substituted: a name met again
+// inside its own binding stays as it is, so bindings that refer to
+// themselves end at once. Chains of distinct names end past a few, since
+// each level may copy the binding several times.
+class Expanding {
+ public:
+  bool Contains(std::string_view name) const {
+    for (size_t i = 0; i < size_; ++i)
+      if (names_[i] == name) return true;
+    return false;
+  }
+  bool Full() const { return size_ == names_.size(); }
+  void Push(std::string_view name) { names_[size_++] = name; }
+  void Pop() { --size_; }
+
+ private:
+  std::array<std::string_view, 8> names_;
+  size_t size_ = 0;
+};
+
+Type Substitute(const Type& type, const TemplateBindingMap& bindings, int depth,
+                Expanding& expanding);
+
 // Copy-on-write substitution of a list: a new list from the first element
 // that changes on; false when none did.
 bool SubstituteList(const std::vector<Type>& list, const TemplateBindingMap& bindings, int depth,
-                    std::vector<Type>& out) {
+                    Expanding& expanding, std::vector<Type>& out) {
   for (size_t i = 0; i < list.size(); ++i) {
-    Type s = SubstituteTemplates(list[i], bindings, depth);
+    Type s = Substitute(list[i], bindings, depth, expanding);
     if (out.empty() && s.SameRecord(list[i])) continue;
     if (out.empty()) {
       out.reserve(list.size());
@@ -138,6 +161,69 @@ bool SubstituteList(const std::vector<Type>& list, const TemplateBindingMap& bin
     out.push_back(std::move(s));
   }
   return !out.empty();
+}
+
+Type Substitute(const Type& type, const TemplateBindingMap& bindings, int depth,
+                Expanding& expanding) {
+  if (type.IsAbsent() || bindings.empty() || depth > kMaxDepth) return type;
+  const int next = depth + 1;
+  switch (type.Kind()) {
+    case TypeKind::kNullable: {
+      const Type& inner = type.As<types::NullableType>()->inner;
+      Type s = Substitute(inner, bindings, next, expanding);
+      return s.SameRecord(inner) ? type : types::MakeNullableType(std::move(s));
+    }
+    case TypeKind::kTemplate:
+    case TypeKind::kClass: {
+      const std::string_view name = ReferenceName(type);
+      const Type* bound = bindings.Find(name);
+      if (bound == nullptr) return type;
+      if (expanding.Contains(name) || expanding.Full()) return type;
+      expanding.Push(name);
+      Type s = Substitute(*bound, bindings, next, expanding);
+      expanding.Pop();
+      return s;
+    }
+    case TypeKind::kGeneric: {
+      const auto* g = type.As<types::GenericType>();
+      Type base = Substitute(g->base, bindings, next, expanding);
+      std::vector<Type> args;
+      const bool args_changed = SubstituteList(g->args, bindings, next, expanding, args);
+      if (!args_changed && base.SameRecord(g->base)) return type;
+      return types::MakeGenericType(std::move(base), args_changed ? std::move(args) : g->args);
+    }
+    case TypeKind::kIntersection: {
+      std::vector<Type> members;
+      if (!SubstituteList(type.As<types::IntersectionType>()->types, bindings, next, expanding,
+                          members))
+        return type;
+      return types::MakeIntersectionType(std::move(members));
+    }
+    case TypeKind::kUnion: {
+      std::vector<Type> members;
+      if (!SubstituteList(type.As<types::UnionType>()->types, bindings, next, expanding, members))
+        return type;
+      return types::NewUnion(members);
+    }
+    case TypeKind::kArray: {
+      const Type& elem = type.As<types::ArrayType>()->elem;
+      if (!elem) return type;
+      Type s = Substitute(elem, bindings, next, expanding);
+      return s.SameRecord(elem) ? type : types::MakeArrayType(std::move(s));
+    }
+    case TypeKind::kCallable: {
+      const auto* c = type.As<types::CallableType>();
+      if (c->params.empty() && !c->ret) return type;
+      std::vector<Type> params;
+      const bool params_changed = SubstituteList(c->params, bindings, next, expanding, params);
+      Type ret = c->ret ? Substitute(c->ret, bindings, next, expanding) : c->ret;
+      if (!params_changed && ret.SameRecord(c->ret)) return type;
+      return types::MakeCallableType(params_changed ? std::move(params) : c->params,
+                                     std::move(ret));
+    }
+    default:
+      return type;
+  }
 }
 
 // ---- The bindings cache ---------------------------------------------------
@@ -297,57 +383,8 @@ TemplateBindingMap BindTemplates(std::span<const types::TemplateParam> templates
 }
 
 Type SubstituteTemplates(const Type& type, const TemplateBindingMap& bindings, int depth) {
-  if (type.IsAbsent() || bindings.empty() || depth > kMaxDepth) return type;
-  const int next = depth + 1;
-  switch (type.Kind()) {
-    case TypeKind::kNullable: {
-      const Type& inner = type.As<types::NullableType>()->inner;
-      Type s = SubstituteTemplates(inner, bindings, next);
-      return s.SameRecord(inner) ? type : types::MakeNullableType(std::move(s));
-    }
-    case TypeKind::kTemplate:
-    case TypeKind::kClass: {
-      const Type* bound = bindings.Find(ReferenceName(type));
-      return bound != nullptr ? SubstituteTemplates(*bound, bindings, next) : type;
-    }
-    case TypeKind::kGeneric: {
-      const auto* g = type.As<types::GenericType>();
-      Type base = SubstituteTemplates(g->base, bindings, next);
-      std::vector<Type> args;
-      const bool args_changed = SubstituteList(g->args, bindings, next, args);
-      if (!args_changed && base.SameRecord(g->base)) return type;
-      return types::MakeGenericType(std::move(base), args_changed ? std::move(args) : g->args);
-    }
-    case TypeKind::kIntersection: {
-      std::vector<Type> members;
-      if (!SubstituteList(type.As<types::IntersectionType>()->types, bindings, next, members))
-        return type;
-      return types::MakeIntersectionType(std::move(members));
-    }
-    case TypeKind::kUnion: {
-      std::vector<Type> members;
-      if (!SubstituteList(type.As<types::UnionType>()->types, bindings, next, members)) return type;
-      return types::NewUnion(members);
-    }
-    case TypeKind::kArray: {
-      const Type& elem = type.As<types::ArrayType>()->elem;
-      if (!elem) return type;
-      Type s = SubstituteTemplates(elem, bindings, next);
-      return s.SameRecord(elem) ? type : types::MakeArrayType(std::move(s));
-    }
-    case TypeKind::kCallable: {
-      const auto* c = type.As<types::CallableType>();
-      if (c->params.empty() && !c->ret) return type;
-      std::vector<Type> params;
-      const bool params_changed = SubstituteList(c->params, bindings, next, params);
-      Type ret = c->ret ? SubstituteTemplates(c->ret, bindings, next) : c->ret;
-      if (!params_changed && ret.SameRecord(c->ret)) return type;
-      return types::MakeCallableType(params_changed ? std::move(params) : c->params,
-                                     std::move(ret));
-    }
-    default:
-      return type;
-  }
+  Expanding expanding;
+  return Substitute(type, bindings, depth, expanding);
 }
 
 TemplateBindings ClassTemplateBindings(const Type& receiver, const SymbolSource* source) {

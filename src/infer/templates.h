@@ -44,9 +44,9 @@ TemplateBindingMap BindTemplates(std::span<const types::TemplateParam> templates
                                  std::span<const types::Type> argument_types,
                                  TemplateBindingMap given = {});
 
-// The type with bound templates replaced (a binding's own templates too);
-// the very same record when nothing changed. Nesting beyond 64 levels is
-// left as it is, so self-referring bindings end.
+// The type with bound templates replaced (a binding's own templates too,
+// except a name inside its own binding); the very same record when nothing
+// changed. Nesting beyond 64 levels is left as it is.
 types::Type SubstituteTemplates(const types::Type& type, const TemplateBindingMap& bindings,
                                 int depth = 0);
 

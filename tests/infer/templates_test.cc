@@ -110,12 +110,22 @@ TEST(TemplatesTest, Substitution) {
   }
   const Type t = ParseTypeText("T");
   EXPECT_TRUE(SubstituteTemplates(t, TemplateBindingMap()).SameRecord(t));
-  // A binding that refers to itself ends at the depth limit.
+  // A binding that refers to itself is expanded once; one that doubles
+  // at every level ends without growing past a few levels.
   TemplateBindingMap loop;
   loop.Insert("T", ParseTypeText("T[]"));
-  const std::string deep = SubstituteTemplates(t, loop).TypeString();
-  EXPECT_GT(deep.size(), 64u);
-  EXPECT_LT(deep.size(), 400u);
+  EXPECT_EQ(SubstituteTemplates(t, loop).TypeString(), "T[]");
+  TemplateBindingMap doubling;
+  const char* names[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+  for (int i = 0; i + 1 < 12; ++i)
+    doubling.Insert(names[i], ParseTypeText(std::string("Pair<") + names[i + 1] + ", " +
+                                            names[i + 1] + ", " + names[0] + ">"));
+  EXPECT_LT(SubstituteTemplates(ParseTypeText("A"), doubling).TypeString().size(), 200000u);
+  // The depth limit: nesting past 64 levels is left as it is.
+  std::string nested = "T";
+  for (int i = 0; i < 100; ++i) nested = "?(" + nested + "|int)";
+  EXPECT_NE(SubstituteTemplates(ParseTypeText(nested), map).TypeString().find('T'),
+            std::string::npos);
   // Overwrite only when asked.
   EXPECT_FALSE(map.Insert("T", ParseTypeText("string")));
   EXPECT_EQ(map.Find("T")->TypeString(), "int");
