@@ -30,6 +30,11 @@ TEST(TemplatesConcurrencyTest, SixteenThreadsShareTheCache) {
   std::ofstream(root / "base.php") << "<?php\n/** @template T */\ninterface Repo {\n"
                                       "  /** @return T */ public function find();\n}\n"
                                       "/** @template T */ class Box { /** @var T */ public $v; }\n";
+  // A trait whose users answer for it, through the index's subtypes.
+  std::ofstream(root / "labels.php")
+      << "<?php\ntrait Labels { public function shout() {} }\n"
+         "class Red { use Labels; public function label(): string {} }\n"
+         "class Blue { use Labels; public function label(): int {} }\n";
   constexpr int kClasses = 40;
   for (int i = 0; i < kClasses; ++i) {
     const std::string n = std::to_string(i);
@@ -65,6 +70,9 @@ TEST(TemplatesConcurrencyTest, SixteenThreadsShareTheCache) {
           wrong.fetch_add(1);
         const types::Type box = types::ParseTypeText("Box<Item" + n + ">");
         if (PropertyTypeOf(box, "v", ws.get()).TypeString() != "Item" + n) wrong.fetch_add(1);
+        const std::string labels =
+            MethodReturnTypeOf(types::ParseTypeText("Labels"), "label", ws.get()).TypeString();
+        if (labels != "string|int" && labels != "int|string") wrong.fetch_add(1);
         auto parsed = testing::Parse("function g(Repo" + n + " $r) { $z = $r; }");
         BuildTypeGraph("/g.php", parsed.root(), ws.get(), false);
       }
