@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/text.h"
+#include "infer/hierarchy.h"
 #include "infer/type_roles.h"
 #include "types/type_text.h"
 
@@ -41,29 +42,14 @@ std::string_view SourceClassName(const Type& t) {
   return {};
 }
 
-// Class names seen by one check, against cyclic hierarchies.
-class Visited {
- public:
-  // False when the name was there already.
-  bool Insert(std::string_view name) {
-    for (const std::string& n : names_)
-      if (base::EqualsAsciiFold(n, name)) return false;
-    names_.emplace_back(name);
-    return true;
-  }
-
- private:
-  std::vector<std::string> names_;
-};
-
 bool IsSubclass(std::string_view source, std::string_view target, const SymbolSource* lookup,
-                Visited& visited, int depth) {
+                ClassNameVisit& visited, int depth) {
   source = CleanClassName(source);
   target = CleanClassName(target);
   if (base::EqualsAsciiFold(source, target)) return true;
-  if (depth > kMaxDepth || lookup == nullptr || !visited.Insert(source)) return false;
+  if (depth > kMaxDepth || lookup == nullptr) return false;
   SymbolPtr s = lookup->Lookup(source);
-  if (s == nullptr) return false;
+  if (s == nullptr || !visited.Insert(*s)) return false;
   for (const auto* list : {&s->extends, &s->implements, &s->used_traits}) {
     for (const std::string& parent : *list)
       if (IsSubclass(parent, target, lookup, visited, depth + 1)) return true;
@@ -72,14 +58,15 @@ bool IsSubclass(std::string_view source, std::string_view target, const SymbolSo
 }
 
 // The class or an ancestor declares an invocation method.
-bool HasInvoke(std::string_view name, const SymbolSource* lookup, Visited& visited, int depth) {
+bool HasInvoke(std::string_view name, const SymbolSource* lookup, ClassNameVisit& visited,
+               int depth) {
   name = CleanClassName(name);
-  if (depth > kMaxDepth || name.empty() || !visited.Insert(name)) return false;
+  if (depth > kMaxDepth || name.empty()) return false;
   std::string key(name);
   key += roles::kInvokeSuffix;
   if (SymbolPtr m = lookup->Lookup(key); m != nullptr) return true;
   SymbolPtr s = lookup->Lookup(name);
-  if (s == nullptr) return false;
+  if (s == nullptr || !visited.Insert(*s)) return false;
   for (const auto* list : {&s->extends, &s->implements, &s->used_traits}) {
     for (const std::string& parent : *list)
       if (HasInvoke(parent, lookup, visited, depth + 1)) return true;
@@ -227,7 +214,7 @@ bool AssignableImpl(const Type& source, const Type& target, const SymbolSource* 
   if (t == roles::kCallableTargets[0]) {
     if (!source_class.empty()) {
       if (base::EqualsAsciiFold(source_class, roles::kClosureClass)) return true;
-      Visited visited;
+      ClassNameVisit visited;
       if (lookup != nullptr && HasInvoke(source_class, lookup, visited, 0)) return true;
     }
     if (const auto* a = source.As<types::ArrayType>()) {
@@ -254,13 +241,13 @@ bool AssignableImpl(const Type& source, const Type& target, const SymbolSource* 
     return true;
   const std::string_view target_class = SourceClassName(target);
   if (!source_class.empty() && !target_class.empty() && lookup != nullptr) {
-    Visited visited;
+    ClassNameVisit visited;
     return IsSubclass(source_class, target_class, lookup, visited, 0);
   }
   if (t != roles::kIterable) return false;
   if (source.Is(TypeKind::kArray) || source.Is(TypeKind::kShape)) return true;
   if (!source_class.empty() && lookup != nullptr) {
-    Visited visited;
+    ClassNameVisit visited;
     return IsSubclass(source_class, roles::kTraversable, lookup, visited, 0);
   }
   return false;

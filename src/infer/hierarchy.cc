@@ -136,41 +136,14 @@ SymbolPtr FindMember(std::string_view class_name, std::string_view member, Membe
   return found != nullptr ? found : std::move(search.fallback);
 }
 
-// Lower-case class names already searched, interned so the views last.
-class NameVisit {
- public:
-  bool Insert(std::string_view lower) {
-    for (size_t i = 0; i < size_ && i < kInline; ++i)
-      if (inline_[i] == lower) return false;
-    for (std::string_view n : more_)
-      if (n == lower) return false;
-    if (size_ < kInline) {
-      inline_[size_] = lower;
-    } else {
-      more_.push_back(lower);
-    }
-    ++size_;
-    return true;
-  }
-
- private:
-  static constexpr size_t kInline = 8;
-  std::array<std::string_view, kInline> inline_;
-  size_t size_ = 0;
-  std::vector<std::string_view> more_;
-};
-
 bool Descends(std::string_view name, std::string_view target, const SymbolSource* source,
-              NameVisit& visited, int depth) {
+              ClassNameVisit& visited, int depth) {
   name = CleanName(name);
   if (base::EqualsAsciiFold(name, target)) return true;
   if (source == nullptr || name.empty() || depth > kMaxDepth) return false;
   SymbolPtr cls = source->Lookup(name);
   if (cls == nullptr) return false;
-  // The symbol's interned key: the name is only interned once it is known.
-  if (!visited.Insert(cls->fqcn_key.empty() ? types::InternLower(name, false)
-                                            : cls->fqcn_key.view()))
-    return false;
+  if (!visited.Insert(*cls)) return false;
   for (const auto* list : {&cls->extends, &cls->implements, &cls->used_traits}) {
     for (const std::string& parent : *list)
       if (Descends(parent, target, source, visited, depth + 1)) return true;
@@ -195,6 +168,24 @@ bool HierarchyVisit::Insert(const SymbolPtr& class_symbol, std::string_view memb
     inline_[size_] = std::move(entry);
   } else {
     more_.push_back(std::move(entry));
+  }
+  ++size_;
+  return true;
+}
+
+bool ClassNameVisit::Insert(const symbols::Symbol& class_symbol) {
+  // The symbol's interned key: a name is interned only once it is known.
+  const std::string_view key = class_symbol.fqcn_key.empty()
+                                   ? types::InternLower(class_symbol.fqcn, false)
+                                   : class_symbol.fqcn_key.view();
+  for (size_t i = 0; i < size_ && i < kInline; ++i)
+    if (inline_[i] == key) return false;
+  for (std::string_view n : more_)
+    if (n == key) return false;
+  if (size_ < kInline) {
+    inline_[size_] = key;
+  } else {
+    more_.push_back(key);
   }
   ++size_;
   return true;
@@ -228,7 +219,7 @@ SymbolPtr FindClassConstantInHierarchy(std::string_view class_name, std::string_
 
 bool IsSameOrDescendant(std::string_view class_name, std::string_view target,
                         const SymbolSource* source) {
-  NameVisit visited;
+  ClassNameVisit visited;
   return Descends(class_name, CleanName(target), source, visited, 0);
 }
 

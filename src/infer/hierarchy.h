@@ -33,6 +33,23 @@ class HierarchyVisit {
   std::vector<Entry> more_;
 };
 
+// The classes one walk up a hierarchy has been through, by their interned
+// lower-case names; the first few live inside the set.
+class ClassNameVisit {
+ public:
+  ClassNameVisit() = default;
+  ClassNameVisit(const ClassNameVisit&) = delete;
+  ClassNameVisit& operator=(const ClassNameVisit&) = delete;
+  // False when the class was there already.
+  bool Insert(const symbols::Symbol& class_symbol);
+
+ private:
+  static constexpr size_t kInline = 8;
+  std::array<std::string_view, kInline> inline_;
+  size_t size_ = 0;
+  std::vector<std::string_view> more_;
+};
+
 // A method of the class or of what it inherits, as PHP takes it: the class's
 // own, then its traits (aliases first, then each used trait unless an
 // `insteadof` rule excludes it for this method), then the parent, the
