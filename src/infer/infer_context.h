@@ -9,6 +9,7 @@
 #include "ast/node.h"
 #include "containers/hash_map.h"
 #include "infer/symbol_source.h"
+#include "infer/templates.h"
 #include "infer/type_graph.h"
 #include "infer/var_scope.h"
 #include "symbols/decl_scope.h"
@@ -182,6 +183,17 @@ class InferContext {
     bool made = false;
   };
   mutable Receiver receiver_;
+
+  // The owner of the method whose parameters were bound last, with the
+  // template bindings its generic parents give it: a class's methods come
+  // one after another.
+  struct GenericOwner {
+    std::string name;
+    SymbolPtr symbol;  // null unless the owner has generic parents
+    TemplateBindings bindings;
+  };
+  GenericOwner generic_owner_;
+  const GenericOwner& GenericOwnerOf(std::string_view owner);
 
   symbols::StringMapLease imports_lease_;
   std::vector<VarScopeLease> build_scopes_;

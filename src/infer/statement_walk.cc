@@ -467,16 +467,10 @@ bool IsUnknownOrMixed(const Type& t) {
 // The parameter types a method of a generic class inherits from the same
 // method of a parent, with the class's template bindings substituted; empty
 // when none is known.
-std::vector<Type> InheritedParamTypes(const symbols::Symbol& method, const SymbolSource* source) {
-  if (source == nullptr || method.kind != symbols::SymbolKind::kMethod || method.owner_fqcn.empty())
-    return {};
-  SymbolPtr owner = source->Lookup(method.owner_fqcn);
-  if (owner == nullptr || (owner->generic_extends().empty() &&
-                           owner->generic_implements().empty() && owner->generic_uses().empty()))
-    return {};
-  const TemplateBindings bindings =
-      ClassTemplateBindings(types::MakeClassType(std::string(method.owner_fqcn)), source);
-  if (bindings.empty()) return {};
+std::vector<Type> InheritedParamTypes(const symbols::Symbol& method, const SymbolPtr& owner,
+                                      const TemplateBindings& bindings,
+                                      const SymbolSource* source) {
+  if (owner == nullptr || bindings.empty()) return {};
   SymbolPtr parent;
   for (const auto* names : {&owner->extends, &owner->implements, &owner->used_traits}) {
     for (const std::string& name : *names) {
@@ -501,6 +495,22 @@ std::vector<Type> InheritedParamTypes(const symbols::Symbol& method, const Symbo
 
 }  // namespace
 
+const InferContext::GenericOwner& InferContext::GenericOwnerOf(std::string_view owner) {
+  if (generic_owner_.name == owner) return generic_owner_;
+  generic_owner_.name = owner;
+  generic_owner_.symbol = nullptr;
+  generic_owner_.bindings = {};
+  const SymbolSource* source = Source != nullptr ? Source->Source() : nullptr;
+  SymbolPtr cls = source != nullptr && !owner.empty() ? source->Lookup(owner) : nullptr;
+  if (cls != nullptr && (!cls->generic_extends().empty() || !cls->generic_implements().empty() ||
+                         !cls->generic_uses().empty())) {
+    generic_owner_.bindings =
+        ClassTemplateBindings(types::MakeClassType(std::string(owner)), source);
+    generic_owner_.symbol = std::move(cls);
+  }
+  return generic_owner_;
+}
+
 void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
                                             const ast::NodeList& params, VarScope* scope,
                                             const ast::Node* decl) {
@@ -517,7 +527,12 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
     return *doc;
   };
   const SymbolSource* source = Source != nullptr ? Source->Source() : nullptr;
-  const std::vector<Type> inherited = InheritedParamTypes(symbol, source);
+  std::vector<Type> inherited;
+  if (source != nullptr && !params.empty() && symbol.kind == symbols::SymbolKind::kMethod &&
+      !symbol.owner_fqcn.empty()) {
+    const GenericOwner& owner = GenericOwnerOf(symbol.owner_fqcn);
+    inherited = InheritedParamTypes(symbol, owner.symbol, owner.bindings, source);
+  }
   for (size_t index = 0; index < params.size(); ++index) {
     const auto* p = ast::As<ast::Parameter>(params[index]);
     if (p == nullptr || NamedVariable(p->Var) == nullptr) continue;
