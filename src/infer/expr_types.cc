@@ -9,6 +9,7 @@
 #include "base/depth_guard.h"
 #include "base/text.h"
 #include "infer/declared_types.h"
+#include "infer/hierarchy.h"
 #include "infer/infer_context.h"
 #include "symbols/decl_parts.h"
 #include "types/union.h"
@@ -57,17 +58,6 @@ class ListTypes {
   std::vector<Type>& stack_;
   const size_t base_;
 };
-
-std::string ClassNameOfType(const Type& t) {
-  if (const auto* c = t.As<types::ClassType>()) {
-    std::string_view n = c->fqcn;
-    if (n.starts_with('\\')) n.remove_prefix(1);
-    return std::string(n);
-  }
-  if (const auto* g = t.As<types::GenericType>()) return ClassNameOfType(g->base);
-  if (const auto* n = t.As<types::NullableType>()) return ClassNameOfType(n->inner);
-  return {};
-}
 
 // Left and Right of the binary operator and compound-assignment kinds.
 // clang-format off

@@ -3,6 +3,7 @@
 #include "ast/nodes.h"
 #include "base/depth_guard.h"
 #include "infer/infer_context.h"
+#include "infer/member_types.h"
 #include "infer/subtree_walk.h"
 #include "types/union.h"
 
@@ -29,7 +30,7 @@ struct ForeachBinding {
 
 }  // namespace
 
-Type IterableValueType(const Type& type) {
+Type IterableValueType(const Type& type, const SymbolSource* source) {
   if (type.IsAbsent()) return types::UnknownValue();
   switch (type.Kind()) {
     case types::TypeKind::kGeneric: {
@@ -43,32 +44,35 @@ Type IterableValueType(const Type& type) {
     case types::TypeKind::kUnion: {
       std::vector<Type> values;
       for (const Type& m : type.As<types::UnionType>()->types) {
-        Type v = IterableValueType(m);
+        Type v = IterableValueType(m, source);
         if (!IsUnknownType(v)) values.push_back(std::move(v));
       }
       return values.empty() ? types::UnknownValue() : types::NewUnion(values);
     }
     case types::TypeKind::kNullable:
-      return IterableValueType(type.As<types::NullableType>()->inner);
-    default:
-      // An iterator's current(): member lookup answers nothing yet.
-      return types::UnknownValue();
+      return IterableValueType(type.As<types::NullableType>()->inner, source);
+    default: {
+      // An iterator's values are what its current() returns.
+      Type current = MethodReturnTypeOf(type, "current", source);
+      return current.IsAbsent() ? types::UnknownValue() : current;
+    }
   }
 }
 
-Type IterableKeyType(const Type& type) {
+Type IterableKeyType(const Type& type, const SymbolSource* source) {
   if (type.IsAbsent() || type.Is(types::TypeKind::kArray)) return IntOrString();
   if (const auto* u = type.As<types::UnionType>()) {
     std::vector<Type> keys;
     for (const Type& m : u->types) {
-      Type k = IterableKeyType(m);
+      Type k = IterableKeyType(m, source);
       if (!IsUnknownType(k)) keys.push_back(std::move(k));
     }
     return keys.empty() ? IntOrString() : types::NewUnion(keys);
   }
-  if (const auto* n = type.As<types::NullableType>()) return IterableKeyType(n->inner);
-  // An iterator's key(): member lookup answers nothing yet.
-  return IntOrString();
+  if (const auto* n = type.As<types::NullableType>()) return IterableKeyType(n->inner, source);
+  // An iterator's keys are what its key() returns.
+  Type key = MethodReturnTypeOf(type, "key", source);
+  return IsUnknownType(key) ? IntOrString() : key;
 }
 
 void InferContext::BindForeachListTargets(const ast::Node* list, VarScope* scope) {
@@ -114,9 +118,10 @@ void InferContext::VisitForeach(const ast::Node* stmt, VarScope* scope) {
   auto named = [](const ast::Node* n) {
     return n != nullptr && n->node_type == NodeType::ExprVariable && !VarNameText(n).empty();
   };
-  if (named(f->Key)) bind(f->Key, IterableKeyType(iterated));
+  const SymbolSource* source = Source != nullptr ? Source->Source() : nullptr;
+  if (named(f->Key)) bind(f->Key, IterableKeyType(iterated, source));
   if (named(f->Var)) {
-    bind(f->Var, IterableValueType(iterated));
+    bind(f->Var, IterableValueType(iterated, source));
   } else {
     BindForeachListTargets(f->Var, scope);
   }

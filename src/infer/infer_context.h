@@ -9,6 +9,7 @@
 #include "ast/node.h"
 #include "containers/hash_map.h"
 #include "infer/symbol_source.h"
+#include "infer/templates.h"
 #include "infer/type_graph.h"
 #include "infer/var_scope.h"
 #include "symbols/decl_scope.h"
@@ -49,9 +50,10 @@ std::vector<std::string_view> SplitGenericArgs(std::string_view text);
 // The class name carried by class-string<T>; empty for anything else.
 std::string ClassStringTarget(const Type& type);
 
-// Absent, unknown or mixed element types of an iterated value, key types.
-Type IterableValueType(const Type& type);
-Type IterableKeyType(const Type& type);
+// The value and key types of an iterated value; an object's are what its
+// current() and key() return, looked up in source (which may be null).
+Type IterableValueType(const Type& type, const SymbolSource* source = nullptr);
+Type IterableKeyType(const Type& type, const SymbolSource* source = nullptr);
 // The element type of a destructured value.
 Type ElementTypeOf(const Type& type);
 // "var->prop" of a property fetch on a plain variable, written in room;
@@ -181,6 +183,17 @@ class InferContext {
     bool made = false;
   };
   mutable Receiver receiver_;
+
+  // The owner of the method whose parameters were bound last, with the
+  // template bindings its generic parents give it: a class's methods come
+  // one after another.
+  struct GenericOwner {
+    std::string name;
+    SymbolPtr symbol;  // null unless the owner has generic parents
+    TemplateBindings bindings;
+  };
+  GenericOwner generic_owner_;
+  const GenericOwner& GenericOwnerOf(std::string_view owner);
 
   symbols::StringMapLease imports_lease_;
   std::vector<VarScopeLease> build_scopes_;

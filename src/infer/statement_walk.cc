@@ -9,11 +9,14 @@
 #include "ast/nodes.h"
 #include "base/depth_guard.h"
 #include "base/text.h"
+#include "infer/assignability.h"
 #include "infer/branch_analysis.h"
 #include "infer/declared_types.h"
 #include "infer/doc_var_tags.h"
 #include "infer/flow_scope.h"
+#include "infer/hierarchy.h"
 #include "infer/infer_context.h"
+#include "infer/templates.h"
 #include "phpdoc/parse_doc_comment.h"
 #include "symbols/decl_parts.h"
 #include "symbols/stub_attributes.h"
@@ -457,7 +460,56 @@ std::string DocParamText(const std::vector<phpdoc::ParamTag>& params, std::strin
   return text;
 }
 
+bool IsUnknownOrMixed(const Type& t) {
+  return t.IsAbsent() || t.Is(types::TypeKind::kUnknown) || types::IsSimple(t, "mixed");
+}
+
+// The parameter types a method of a generic class inherits from the same
+// method of a parent, with the class's template bindings substituted; empty
+// when none is known.
+std::vector<Type> InheritedParamTypes(const symbols::Symbol& method, const SymbolPtr& owner,
+                                      const TemplateBindings& bindings,
+                                      const SymbolSource* source) {
+  if (owner == nullptr || bindings.empty()) return {};
+  SymbolPtr parent;
+  for (const auto* names : {&owner->extends, &owner->implements, &owner->used_traits}) {
+    for (const std::string& name : *names) {
+      if ((parent = FindMethodInHierarchy(name, method.name, source)) != nullptr) break;
+    }
+    if (parent != nullptr) break;
+  }
+  if (parent == nullptr) return {};
+  std::vector<Type> types(parent->params.size());
+  bool any = false;
+  for (size_t i = 0; i < parent->params.size(); ++i) {
+    const symbols::ParamInfo& p = parent->params[i];
+    if (base::TrimAsciiSpace(p.type).empty()) continue;
+    Type t = SubstituteTemplates(ResolveDeclaredType(p.type, parent.get(), source), *bindings.map);
+    if (IsUnknownOrMixed(t)) continue;
+    types[i] = std::move(t);
+    any = true;
+  }
+  if (!any) types.clear();
+  return types;
+}
+
 }  // namespace
+
+const InferContext::GenericOwner& InferContext::GenericOwnerOf(std::string_view owner) {
+  if (generic_owner_.name == owner) return generic_owner_;
+  generic_owner_.name = owner;
+  generic_owner_.symbol = nullptr;
+  generic_owner_.bindings = {};
+  const SymbolSource* source = Source != nullptr ? Source->Source() : nullptr;
+  SymbolPtr cls = source != nullptr && !owner.empty() ? source->Lookup(owner) : nullptr;
+  if (cls != nullptr && (!cls->generic_extends().empty() || !cls->generic_implements().empty() ||
+                         !cls->generic_uses().empty())) {
+    generic_owner_.bindings =
+        ClassTemplateBindings(types::MakeClassType(std::string(owner)), source);
+    generic_owner_.symbol = std::move(cls);
+  }
+  return generic_owner_;
+}
 
 void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
                                             const ast::NodeList& params, VarScope* scope,
@@ -474,8 +526,15 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
     }
     return *doc;
   };
-  for (const ast::Node* param : params) {
-    const auto* p = ast::As<ast::Parameter>(param);
+  const SymbolSource* source = Source != nullptr ? Source->Source() : nullptr;
+  std::vector<Type> inherited;
+  if (source != nullptr && !params.empty() && symbol.kind == symbols::SymbolKind::kMethod &&
+      !symbol.owner_fqcn.empty()) {
+    const GenericOwner& owner = GenericOwnerOf(symbol.owner_fqcn);
+    inherited = InheritedParamTypes(symbol, owner.symbol, owner.bindings, source);
+  }
+  for (size_t index = 0; index < params.size(); ++index) {
+    const auto* p = ast::As<ast::Parameter>(params[index]);
     if (p == nullptr || NamedVariable(p->Var) == nullptr) continue;
     const std::string name(VarNameText(p->Var));
     const symbols::ParamInfo* info = nullptr;
@@ -496,7 +555,11 @@ void InferContext::BindParametersWithSymbol(const symbols::Symbol& symbol,
     } else {
       text = TypeHintText(p->Type);
     }
-    Type type = ResolveDeclaredType(text, &symbol, Source != nullptr ? Source->Source() : nullptr);
+    Type type = ResolveDeclaredType(text, &symbol, source);
+    // A generic parent's parameter type is the narrower reading.
+    if (index < inherited.size() && !inherited[index].IsAbsent() &&
+        (IsUnknownOrMixed(type) || IsAssignable(inherited[index], type, source)))
+      type = inherited[index];
     if (type.Is(types::TypeKind::kUnknown) && p->DefaultValue != nullptr)
       type = IsNullConstFetch(p->DefaultValue) ? types::MixedType()
                                                : TypeOfNode(p->DefaultValue, scope);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,17 @@ class MetaOverrideProvider {
 // builds may run at once.
 class SymbolSource {
  public:
+  // Every source made, copied or assigned to takes an id no other source had,
+  // so what is cached under one never answers for another.
+  SymbolSource() : id_(NextSourceId()) {}
+  SymbolSource(const SymbolSource&) : id_(NextSourceId()) {}
+  SymbolSource& operator=(const SymbolSource&) {
+    id_ = NextSourceId();
+    return *this;
+  }
   virtual ~SymbolSource() = default;
+  // The key of what caches keep for this source's symbols.
+  virtual uint64_t SourceId() const { return id_; }
   virtual std::vector<SymbolPtr> All() const = 0;
   // Appends every symbol to list and returns it.
   virtual std::vector<SymbolPtr>& AllTo(std::vector<SymbolPtr>& list) const = 0;
@@ -32,8 +43,15 @@ class SymbolSource {
   virtual std::vector<SymbolPtr> LookupAll(std::string_view name) const = 0;
   // A class-like by the text after the last backslash of its name.
   virtual SymbolPtr LookupByShortName(std::string_view name) const = 0;
+  // The class-likes that name `name` in their extends, implements or used
+  // traits. This scans every symbol; indexes answer from their own lists.
+  virtual std::vector<SymbolPtr> DirectSubtypes(std::string_view name) const;
   // The same object as a meta provider; null when it offers none.
   virtual const MetaOverrideProvider* AsMeta() const { return nullptr; }
+
+ private:
+  static uint64_t NextSourceId();
+  uint64_t id_;
 };
 
 // A source for the length of one build: lookups pass through, and the list

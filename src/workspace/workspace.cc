@@ -7,6 +7,7 @@
 
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
+#include "infer/templates.h"
 #include "parsecache/parse_source.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
@@ -254,6 +255,8 @@ void Workspace::UnpinFile(const std::string& path) {
 void Workspace::RaiseGenerationLocked() {
   ++generation_;
   symbol_set_cache_.clear();
+  // Template bindings were read from the symbols that changed.
+  infer::ClearTemplateBindingsCache();
 }
 
 void Workspace::SetStubSymbols(IndexPtr index) {

@@ -302,7 +302,7 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   SymbolList NamespaceSymbolsByPrefix(std::string_view file, std::string_view namespace_name,
                                       std::string_view prefix, SymbolList buffer = {}) const;
   std::vector<std::string> ChildNamespaces(std::string_view parent, std::string_view prefix) const;
-  SymbolList DirectSubtypes(std::string_view name) const;
+  SymbolList DirectSubtypes(std::string_view name) const override;
   size_t Len() const;
   size_t SymbolCount() const { return Len(); }
   SymbolList AllSymbols() const;
@@ -416,6 +416,11 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
     SymbolPtr Lookup(std::string_view name) const override;
     std::vector<SymbolPtr> LookupAll(std::string_view name) const override;
     SymbolPtr LookupByShortName(std::string_view name) const override;
+    SymbolList DirectSubtypes(std::string_view name) const override {
+      return ws_.DirectSubtypes(name);
+    }
+    // The workspace's, so what one build caches serves the next.
+    uint64_t SourceId() const override { return ws_.SourceId(); }
     const infer::MetaOverrideProvider* AsMeta() const override { return ws_.AsMeta(); }
 
    private:

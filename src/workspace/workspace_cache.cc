@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "binser/parallel.h"
+#include "infer/templates.h"
 #include "workspace/log.h"
 #include "workspace/workspace.h"
 
@@ -187,7 +188,10 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   const auto take_symbols = [&](SymbolList list) {
     if (symbol_parts++ > 0) return;
     symbols = std::move(list);
-    add_symbols = std::jthread([&] { symbols_->AddSymbols(symbols, binser::RunParallel); });
+    add_symbols = std::jthread([&] {
+      symbols_->AddSymbols(symbols, binser::RunParallel);
+      infer::ClearTemplateBindingsCache();
+    });
     file_symbols = std::jthread([&] {
       for (size_t i = 0; i < symbols.size(); ++i) {
         const SymbolPtr& s = symbols[i];

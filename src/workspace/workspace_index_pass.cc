@@ -16,6 +16,7 @@
 #include "includes/include_resolver.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
+#include "infer/templates.h"
 #include "parsecache/reusable_parser.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
@@ -308,6 +309,7 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
           if (file_cache_.IsOpen(path)) continue;
           removed_list.push_back(path);
           symbols_->RemoveFileSymbols(path);
+          infer::ClearTemplateBindingsCache(path);
           symbols_->RemoveFileEdges(path);
           type_graphs_->Remove(path);
           file_cache_.Invalidate(path);
@@ -614,7 +616,9 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
   BoundedQueue<std::vector<symbols::FileSymbolList>> symbol_batches(kSymbolBatchQueue);
   std::jthread symbol_writer([this, &symbol_batches] {
     while (std::optional<std::vector<symbols::FileSymbolList>> b = symbol_batches.Pop()) {
+      const std::string first = b->empty() ? std::string() : b->front().file;
       symbols_->ReplaceFileSymbolsBatch(std::move(*b));
+      infer::ClearTemplateBindingsCache(first);
     }
   });
   std::vector<symbols::FileSymbolList> batch;

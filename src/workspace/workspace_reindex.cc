@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "includes/include_resolver.h"
+#include "infer/templates.h"
 #include "symbols/collect_file_symbols.h"
 #include "workspace/workspace.h"
 
@@ -24,6 +25,7 @@ void IndexDeclarations(symbols::SymbolIndex& index, const std::string& path,
     }
   }
   index.ReplaceFileSymbols(path, std::move(shared));
+  infer::ClearTemplateBindingsCache(path);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// phpq-dump typetext: type-text resolution, the type hints of a file and
-// declared types, one JSON query per line of stdin.
+// phpq-dump typetext: type-text resolution, the type hints of a file,
+// declared types, assignability, template bindings and members through the
+// class hierarchy, one JSON query per line of stdin.
 
 #include <algorithm>
 #include <boost/json.hpp>
@@ -9,13 +10,20 @@
 
 #include "ast/name_text.h"
 #include "ast/nodes.h"
+#include "base/text.h"
 #include "command.h"
+#include "infer/assignability.h"
 #include "infer/declared_types.h"
 #include "infer/fixture_symbols.h"
+#include "infer/hierarchy.h"
 #include "infer/infer_context.h"
+#include "infer/member_types.h"
 #include "infer/subtree_walk.h"
+#include "infer/templates.h"
 #include "json_queries.h"
 #include "parsecache/parse_text.h"
+#include "project_php.h"
+#include "project_workspace.h"
 #include "symbols/decl_parts.h"
 
 namespace phpq::tools {
@@ -160,7 +168,64 @@ class HintWalk {
   std::vector<Hint> hints_;
 };
 
-json::object Answer(const json::object& q, const infer::FixtureSymbols* fixture) {
+// Where the queries' symbols come from: a fixture or a project.
+struct Sources {
+  std::optional<infer::FixtureSymbols> fixture;
+  std::shared_ptr<workspace::Workspace> project;
+  const infer::SymbolSource* Get() const {
+    if (project) return project.get();
+    return fixture ? &*fixture : nullptr;
+  }
+};
+
+// A type text of the query, resolved in the query's context.
+types::Type QueryType(const json::object& q, std::string_view key, const infer::InferContext& ctx) {
+  const std::string text = Str(q, key);
+  if (text.empty()) throw QueryError{"\"" + std::string(key) + "\" must be a type text"};
+  const std::string resolved = ctx.ResolveTypeText(text);
+  return infer::ParseResolvedType(resolved.empty() ? text : resolved);
+}
+
+// A class name of the query, resolved in the query's context.
+std::string QueryClass(const json::object& q, const infer::InferContext& ctx) {
+  std::string name = Str(q, "class");
+  if (name.empty()) throw QueryError{"\"class\" must be a class name"};
+  if (std::string resolved = ctx.ResolveTypeText(name); !resolved.empty()) name = resolved;
+  while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+  return name;
+}
+
+json::value SymbolJson(const infer::SymbolPtr& s) {
+  if (s == nullptr) return nullptr;
+  return json::object{{"fqcn", s->fqcn},
+                      {"kind", symbols::String(s->kind)},
+                      {"file", s->file.view()},
+                      {"start_line", s->pos ? s->pos->StartLine : 0},
+                      {"end_line", s->pos ? s->pos->EndLine : 0}};
+}
+
+json::value TypeOrNull(const types::Type& t) {
+  if (t.IsAbsent()) return nullptr;
+  return json::value(t.TypeString());
+}
+
+// The member symbols of a class, in declaration order.
+std::vector<infer::SymbolPtr> MembersOf(std::string_view owner, const Sources& sources) {
+  std::vector<infer::SymbolPtr> members;
+  if (sources.project) {
+    members = sources.project->MembersByOwner(owner);
+  } else if (sources.fixture) {
+    for (const infer::SymbolPtr& s : sources.fixture->All())
+      if (s != nullptr && base::EqualsAsciiFold(s->owner_fqcn, owner)) members.push_back(s);
+  }
+  std::stable_sort(members.begin(), members.end(), [](const auto& a, const auto& b) {
+    return (a->pos ? a->pos->StartPos : 0) < (b->pos ? b->pos->StartPos : 0);
+  });
+  return members;
+}
+
+json::object Answer(const json::object& q, const Sources& sources) {
+  const infer::SymbolSource* source = sources.Get();
   const std::string op = Str(q, "op");
   infer::InferContext ctx("", nullptr, nullptr, false);
   ApplyContext(q, ctx);
@@ -185,34 +250,119 @@ json::object Answer(const json::object& q, const infer::FixtureSymbols* fixture)
   if (op == "declared") {
     const std::string key = Str(q, "symbol");
     infer::SymbolPtr symbol =
-        fixture != nullptr && !key.empty() ? fixture->Lookup(key) : infer::SymbolPtr();
+        source != nullptr && !key.empty() ? source->Lookup(key) : infer::SymbolPtr();
     return {
-        {"type", infer::ResolveDeclaredType(Str(q, "text"), symbol.get(), fixture).TypeString()}};
+        {"type", infer::ResolveDeclaredType(Str(q, "text"), symbol.get(), source).TypeString()}};
   }
-  throw QueryError{"unknown op \"" + op + "\"; expected resolve, hints or declared"};
+  if (op == "assignable") {
+    return {{"assignable", infer::IsAssignable(QueryType(q, "source", ctx),
+                                               QueryType(q, "target", ctx), source)}};
+  }
+  if (op == "bindings") {
+    json::object bindings;
+    const infer::TemplateBindings b =
+        infer::ClassTemplateBindings(QueryType(q, "receiver", ctx), source);
+    if (!b.empty()) {
+      for (const auto& [name, type] : b.map->Entries()) bindings[name] = type.TypeString();
+    }
+    return {{"bindings", std::move(bindings)}};
+  }
+  if (op == "method" || op == "property" || op == "constant") {
+    const std::string cls = QueryClass(q, ctx);
+    const std::string name = Str(q, "name");
+    if (name.empty()) throw QueryError{"\"name\" must be a member name"};
+    infer::SymbolPtr found = op == "method" ? infer::FindMethodInHierarchy(cls, name, source)
+                             : op == "property"
+                                 ? infer::FindPropertyInHierarchy(cls, name, source)
+                                 : infer::FindClassConstantInHierarchy(cls, name, source);
+    return {{"symbol", SymbolJson(found)}};
+  }
+  if (op == "method_return") {
+    const types::Type receiver = QueryType(q, "receiver", ctx);
+    const std::string name = Str(q, "name");
+    if (name.empty()) throw QueryError{"\"name\" must be a method name"};
+    const json::value* args = q.if_contains("args");
+    if (args == nullptr || args->is_null())
+      return {{"type", TypeOrNull(infer::MethodReturnTypeOf(receiver, name, source))}};
+    if (!args->is_array()) throw QueryError{"\"args\" must be an array of type texts"};
+    std::vector<types::Type> arg_types;
+    for (const json::value& a : args->as_array()) {
+      if (!a.is_string()) throw QueryError{"\"args\" must be an array of type texts"};
+      json::object one{{"t", a}};
+      arg_types.push_back(QueryType(one, "t", ctx));
+    }
+    return {{"type",
+             TypeOrNull(infer::MethodReturnTypeWithArguments(receiver, name, arg_types, source))}};
+  }
+  if (op == "property_type") {
+    const std::string name = Str(q, "name");
+    if (name.empty()) throw QueryError{"\"name\" must be a property name"};
+    return {
+        {"type", TypeOrNull(infer::PropertyTypeOf(QueryType(q, "receiver", ctx), name, source))}};
+  }
+  if (op == "variance") {
+    const std::string cls = QueryClass(q, ctx);
+    json::array issues;
+    if (infer::SymbolPtr s = source != nullptr ? source->Lookup(cls) : nullptr) {
+      const std::vector<infer::SymbolPtr> members = MembersOf(s->fqcn, sources);
+      for (const infer::VarianceIssue& i :
+           infer::CheckTemplateVariance(s->templates().get(), members)) {
+        issues.push_back(json::object{{"template", i.template_name},
+                                      {"method", i.method},
+                                      {"place", i.place},
+                                      {"message", i.message}});
+      }
+    }
+    return {{"issues", std::move(issues)}};
+  }
+  throw QueryError{"unknown op \"" + op +
+                   "\"; expected resolve, hints, declared, assignable, bindings, method, property, "
+                   "constant, method_return, property_type or variance"};
+}
+
+int TypeTextUsage() {
+  std::fprintf(stderr,
+               "usage: phpq-dump typetext [--symbols=FIXTURE | --project=DIR [--php=NN]] < "
+               "queries\n");
+  return 2;
 }
 
 int RunTypeText(int argc, char** argv) {
-  std::optional<infer::FixtureSymbols> fixture;
+  Sources sources;
+  std::string project, php;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.rfind("--symbols=", 0) != 0) {
-      std::fprintf(stderr, "usage: phpq-dump typetext [--symbols=FIXTURE] < queries\n");
-      return 2;
+    if (arg.rfind("--symbols=", 0) == 0) {
+      auto loaded = infer::FixtureSymbols::Load(arg.substr(10));
+      if (!loaded) {
+        std::fprintf(stderr, "phpq-dump typetext: %s\n", loaded.error().message.c_str());
+        return 2;
+      }
+      sources.fixture = std::move(*loaded);
+    } else if (arg.rfind("--project=", 0) == 0 && arg.size() > 10) {
+      project = arg.substr(10);
+    } else if (arg.rfind("--php=", 0) == 0) {
+      php = arg;
+    } else {
+      return TypeTextUsage();
     }
-    auto loaded = infer::FixtureSymbols::Load(arg.substr(10));
-    if (!loaded) {
-      std::fprintf(stderr, "phpq-dump typetext: %s\n", loaded.error().message.c_str());
-      return 2;
-    }
-    fixture = std::move(*loaded);
   }
-  AnswerQueries([&](const json::object& q) { return Answer(q, fixture ? &*fixture : nullptr); });
+  if (sources.fixture && !project.empty()) return TypeTextUsage();
+  if (!project.empty()) {
+    auto opened = OpenProjectWorkspace(project, ProjectPhpVersion(php));
+    if (!opened) {
+      std::fprintf(stderr, "phpq-dump typetext: %s\n", opened.error().message.c_str());
+      return 2;
+    }
+    sources.project = std::move(*opened);
+  }
+  AnswerQueries([&](const json::object& q) { return Answer(q, sources); });
   return 0;
 }
 
 }  // namespace
 
-PHPQ_DUMP_COMMAND(typetext, "[--symbols=FIXTURE] < queries", RunTypeText);
+PHPQ_DUMP_COMMAND(typetext, "[--symbols=FIXTURE | --project=DIR [--php=NN]] < queries",
+                  RunTypeText);
 
 }  // namespace phpq::tools
