@@ -11,6 +11,7 @@
 #include <set>
 
 #include "base/paths.h"
+#include "base/text.h"
 #include "composer/version_constraint.h"
 #include "metafiles/meta_texts.h"
 #include "metafiles/read_meta_file.h"
@@ -32,18 +33,6 @@ bool Inside(std::string_view path, std::string_view dir) {
   if (dir == "/") return !path.empty() && path.front() == '/';
   return path == dir ||
          (path.size() > dir.size() && path.starts_with(dir) && path[dir.size()] == '/');
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() &&
-         (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r')) {
-    s.remove_prefix(1);
-  }
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
-    s.remove_suffix(1);
-  }
-  return s;
 }
 
 // The file's text; nothing when it does not exist.
@@ -189,9 +178,9 @@ std::vector<PackageMetaEntry> ParsePackageMetaEntries(std::string_view text) {
   } else if (meta->is_array()) {
     for (const json::value& e : meta->get_array()) {
       auto entry = DecodeEntry(e);
-      if (entry && !Trim(entry->path).empty()) entries.push_back(std::move(*entry));
+      if (entry && !base::TrimJsonSpace(entry->path).empty()) entries.push_back(std::move(*entry));
     }
-  } else if (auto entry = DecodeEntry(*meta); entry && !Trim(entry->path).empty()) {
+  } else if (auto entry = DecodeEntry(*meta); entry && !base::TrimJsonSpace(entry->path).empty()) {
     entries.push_back(std::move(*entry));
   }
   return entries;
@@ -260,7 +249,7 @@ base::Result<std::vector<MetaSource>> DiscoverPackageMetaSources(std::string_vie
     std::vector<PackageMetaEntry> entries = ReadPackageMetaEntries(Join(dir, kComposerFile));
     if (!entries.empty()) {
       for (const PackageMetaEntry& entry : entries) {
-        if (Trim(entry.path).empty() || !AppliesTo(entry, package.version)) continue;
+        if (base::TrimJsonSpace(entry.path).empty() || !AppliesTo(entry, package.version)) continue;
         std::string path = Join(dir, entry.path);
         if (!Inside(path, dir)) continue;
         sources.push_back(

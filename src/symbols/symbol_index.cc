@@ -21,12 +21,6 @@ bool IsPlaceholder(SymbolKind k) { return k == SymbolKind::kUse || k == SymbolKi
 
 std::string Lower(std::string_view s) { return types::LowerText(s); }
 
-std::string_view TrimBackslashes(std::string_view s) {
-  while (!s.empty() && s.front() == '\\') s.remove_prefix(1);
-  while (!s.empty() && s.back() == '\\') s.remove_suffix(1);
-  return s;
-}
-
 uint8_t Initial(std::string_view name_lower) {
   if (name_lower.empty()) return 0;
   unsigned char c = static_cast<unsigned char>(name_lower[0]);
@@ -532,7 +526,7 @@ SymbolList SymbolIndex::SearchByPrefix(std::string_view prefix) const {
 
 SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
                                           std::string_view prefix) const {
-  std::string ns = Lower(TrimBackslashes(base::TrimAsciiSpace(namespace_name)));
+  std::string ns = Lower(base::TrimBytes(base::TrimAsciiSpace(namespace_name), "\\"));
   std::string p = Lower(base::TrimAsciiSpace(prefix));
   SymbolList out;
   std::unordered_set<std::string> seen;
@@ -553,8 +547,8 @@ SymbolList SymbolIndex::SearchInNamespace(std::string_view namespace_name,
 
 std::vector<std::string> SymbolIndex::ChildNamespaces(std::string_view parent,
                                                       std::string_view prefix) const {
-  std::string par = Lower(TrimBackslashes(base::TrimAsciiSpace(parent)));
-  std::string_view pre = TrimBackslashes(base::TrimAsciiSpace(prefix));
+  std::string par = Lower(base::TrimBytes(base::TrimAsciiSpace(parent), "\\"));
+  std::string_view pre = base::TrimBytes(base::TrimAsciiSpace(prefix), "\\");
   size_t depth = par.empty() ? 0 : std::count(par.begin(), par.end(), '\\') + 1;
   std::set<std::string> segments;
   SymbolsReadLock lock(symbols_mu_);
@@ -568,7 +562,7 @@ std::vector<std::string> SymbolIndex::ChildNamespaces(std::string_view parent,
     for (const auto& [name, bucket] : names) {
       for (const auto& [seq, s] : bucket) {
         if (!s->namespace_name.empty()) {
-          spelled = TrimBackslashes(base::TrimAsciiSpace(s->namespace_name));
+          spelled = base::TrimBytes(base::TrimAsciiSpace(s->namespace_name), "\\");
           break;
         }
       }

@@ -5,19 +5,13 @@
 #include <system_error>
 
 #include "base/paths.h"
+#include "base/text.h"
 #include "parsecache/parse_cache.h"
 
 namespace phpq::typecache {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string_view Trim(std::string_view s) {
-  const char* blanks = " \t\n\r\f\v";
-  const size_t first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 // Creates `dir` and its missing parents with permissions 0700.
 base::Result<std::string> MakeDir(std::string dir) {
@@ -56,7 +50,7 @@ base::Result<std::string> UserCacheDir() {
 
 base::Result<std::string> CacheDir() {
   const char* env = std::getenv(kCacheDirEnv);
-  const std::string_view named = Trim(env == nullptr ? "" : env);
+  const std::string_view named = base::TrimAsciiSpace(env == nullptr ? "" : env);
   if (!named.empty()) return MakeDir(base::CleanPath(named));
   auto user = UserCacheDir();
   if (!user) return base::Fail(base::Wrap(std::move(user.error()), "no cache directory"));

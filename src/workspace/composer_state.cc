@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/paths.h"
 #include "binser/atomic_file.h"
 #include "binser/version_stamp.h"
 #include "discovery/links.h"
@@ -22,14 +23,8 @@ namespace {
 
 namespace json = boost::json;
 
-std::string PathIn(std::string_view dir, std::string_view name) {
-  std::string out(dir);
-  out.append("/").append(name);
-  return out;
-}
-
 std::string MetaDir(std::string_view root) {
-  return PathIn(PathIn(root, kVendorDirName), kComposerMetaDir);
+  return base::JoinPath(base::JoinPath(root, kVendorDirName), kComposerMetaDir);
 }
 
 // A missing key reads as 0; another kind than an integer does not decode.
@@ -77,7 +72,7 @@ OutsideIndex FromBuild(VendorBuild build, std::string lock_hash) {
 }  // namespace
 
 std::string LockHash(std::string_view root) {
-  std::ifstream in(PathIn(root, kComposerLock), std::ios::binary);
+  std::ifstream in(base::JoinPath(root, kComposerLock), std::ios::binary);
   if (!in) return {};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return {};
@@ -97,10 +92,10 @@ int64_t FileMtime(std::string_view path) {
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-int64_t LockMtime(std::string_view root) { return FileMtime(PathIn(root, kComposerLock)); }
+int64_t LockMtime(std::string_view root) { return FileMtime(base::JoinPath(root, kComposerLock)); }
 
 int64_t ComposerFileMtime(std::string_view root, std::string_view name) {
-  return FileMtime(PathIn(MetaDir(root), name));
+  return FileMtime(base::JoinPath(MetaDir(root), name));
 }
 
 ComposerStateInputs MeasureComposerState(std::string_view root) {
@@ -149,12 +144,12 @@ bool IsStateFileFresh(const std::string& path, const ComposerStateInputs& inputs
 bool IsComposerStateFresh(std::string_view root) {
   auto dir = typecache::ProjectCacheDir(root);
   if (!dir) return false;
-  return IsStateFileFresh(PathIn(*dir, kComposerStateFile), MeasureComposerState(root));
+  return IsStateFileFresh(base::JoinPath(*dir, kComposerStateFile), MeasureComposerState(root));
 }
 
 base::Result<OutsideIndex> LoadVendorIndex(std::string_view root, bool force) {
   struct stat st;
-  const std::string manifest = PathIn(root, kComposerManifest);
+  const std::string manifest = base::JoinPath(root, kComposerManifest);
   if (::stat(manifest.c_str(), &st) != 0 && errno == ENOENT) return OutsideIndex{};
   discovery::RegisterLinkedPackages(std::string(root));
   auto dir = typecache::ProjectCacheDir(root);
@@ -164,8 +159,8 @@ base::Result<OutsideIndex> LoadVendorIndex(std::string_view root, bool force) {
     return FromBuild(std::move(*build), LockHash(root));
   }
   const ComposerStateInputs inputs = MeasureComposerState(root);
-  const std::string state_path = PathIn(*dir, kComposerStateFile);
-  const std::string symbols_path = PathIn(*dir, kVendorSymbolsFile);
+  const std::string state_path = base::JoinPath(*dir, kComposerStateFile);
+  const std::string symbols_path = base::JoinPath(*dir, kVendorSymbolsFile);
   if (!force && IsStateFileFresh(state_path, inputs)) {
     auto summary = ReadSymbolsFile(symbols_path);
     if (summary && *summary) {
@@ -199,7 +194,7 @@ std::optional<base::Error> InvalidateComposerCache(std::string_view root) {
   auto dir = typecache::ProjectCacheDir(root);
   if (!dir) return base::Wrap(std::move(dir.error()), "invalidating the composer cache");
   for (std::string_view name : {kVendorSymbolsFile, kComposerStateFile}) {
-    if (auto failed = RemoveFile(PathIn(*dir, name))) {
+    if (auto failed = RemoveFile(base::JoinPath(*dir, name))) {
       return base::Wrap(std::move(*failed), "invalidating the composer cache");
     }
   }
@@ -214,7 +209,7 @@ void RemoveStaleComposerFiles(const std::string& cache_dir) {
                                                    ".composer_state.json.tmp-*"};
   for (std::string_view pattern : kPatterns) {
     glob_t matches{};
-    if (::glob(PathIn(cache_dir, pattern).c_str(), 0, nullptr, &matches) == 0) {
+    if (::glob(base::JoinPath(cache_dir, pattern).c_str(), 0, nullptr, &matches) == 0) {
       for (size_t i = 0; i < matches.gl_pathc; ++i) (void)RemoveFile(matches.gl_pathv[i]);
     }
     ::globfree(&matches);

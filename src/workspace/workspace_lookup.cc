@@ -22,21 +22,6 @@ using symbols::SymbolKind;
 
 constexpr int kMaxAliasDepth = 8;
 
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string_view TrimBackslashes(std::string_view text) {
-  while (!text.empty() && text.front() == '\\') text.remove_prefix(1);
-  while (!text.empty() && text.back() == '\\') text.remove_suffix(1);
-  return text;
-}
-
 // A de-duplication set borrowed from the shared pool for one call. Keys are
 // views of texts that the caller keeps alive until the set goes back.
 class BorrowedSet {
@@ -94,7 +79,7 @@ SymbolPtr Workspace::LookupSymbol(std::string_view name) const {
 }
 
 SymbolPtr Workspace::LookupAtDepth(std::string_view name, int depth, const Outside& o) const {
-  name = Trim(name);
+  name = base::TrimAsciiSpace(name);
   if (name.empty()) return nullptr;
   for (const symbols::SymbolIndex* index :
        {symbols_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
@@ -117,7 +102,7 @@ SymbolList Workspace::LookupSymbolCandidates(std::string_view name, SymbolList b
 
 SymbolList Workspace::CandidatesIn(const Outside& o, std::string_view name,
                                    SymbolList buffer) const {
-  name = Trim(name);
+  name = base::TrimAsciiSpace(name);
   if (name.empty()) return {};
   BorrowedSet seen;
   std::deque<std::string> keys;  // the set views them; a deque never moves them
@@ -179,7 +164,7 @@ SymbolList Workspace::LookupGlobalVariable(std::string_view name) const {
 
 SymbolList Workspace::SymbolsByPrefix(std::string_view /*file*/, std::string_view prefix,
                                       SymbolList buffer) const {
-  const std::string lower = base::AsciiLowerText(Trim(prefix));
+  const std::string lower = base::AsciiLowerText(base::TrimAsciiSpace(prefix));
   if (lower.empty()) return {};
   const Outside o = OutsideIndexes();
   // The version a workspace without one uses: an empty text would hide
@@ -204,8 +189,9 @@ SymbolList Workspace::SymbolsByPrefix(std::string_view /*file*/, std::string_vie
 SymbolList Workspace::NamespaceSymbolsByPrefix(std::string_view /*file*/,
                                                std::string_view namespace_name,
                                                std::string_view prefix, SymbolList buffer) const {
-  const std::string ns = base::AsciiLowerText(TrimBackslashes(Trim(namespace_name)));
-  const std::string lower = base::AsciiLowerText(Trim(prefix));
+  const std::string ns =
+      base::AsciiLowerText(base::TrimBytes(base::TrimAsciiSpace(namespace_name), "\\"));
+  const std::string lower = base::AsciiLowerText(base::TrimAsciiSpace(prefix));
   const Outside o = OutsideIndexes();
   const std::string version = PHPVersion();
   std::unordered_set<std::string> seen;
@@ -225,8 +211,10 @@ SymbolList Workspace::NamespaceSymbolsByPrefix(std::string_view /*file*/,
 
 std::vector<std::string> Workspace::ChildNamespaces(std::string_view parent,
                                                     std::string_view prefix) const {
-  const std::string lower_parent = base::AsciiLowerText(TrimBackslashes(Trim(parent)));
-  const std::string lower_prefix = base::AsciiLowerText(TrimBackslashes(Trim(prefix)));
+  const std::string lower_parent =
+      base::AsciiLowerText(base::TrimBytes(base::TrimAsciiSpace(parent), "\\"));
+  const std::string lower_prefix =
+      base::AsciiLowerText(base::TrimBytes(base::TrimAsciiSpace(prefix), "\\"));
   const Outside o = OutsideIndexes();
   std::unordered_set<std::string> seen;
   std::vector<std::string> out;
@@ -234,7 +222,7 @@ std::vector<std::string> Workspace::ChildNamespaces(std::string_view parent,
        {symbols_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index == nullptr) continue;
     for (const std::string& raw : index->ChildNamespaces(lower_parent, lower_prefix)) {
-      const std::string_view name = TrimBackslashes(Trim(raw));
+      const std::string_view name = base::TrimBytes(base::TrimAsciiSpace(raw), "\\");
       if (name.empty()) continue;
       std::string lower = base::AsciiLowerText(name);
       if (!lower_prefix.empty() && !lower.starts_with(lower_prefix)) continue;
@@ -246,7 +234,7 @@ std::vector<std::string> Workspace::ChildNamespaces(std::string_view parent,
 }
 
 SymbolList Workspace::DirectSubtypes(std::string_view name) const {
-  name = Trim(name);
+  name = base::TrimAsciiSpace(name);
   if (name.empty()) return {};
   const Outside o = OutsideIndexes();
   SymbolList out;
