@@ -20,6 +20,17 @@ InspectionPasses MakeDefaultPasses() {
     infer::CollectMemberGuards(c.root, &c.walker->guardedMethodCalls,
                                &c.walker->guardedPropertyFetches, c.text);
   };
+  p.guarded_classes = [](RunContext& c) {
+    CollectGuardedClasses(c.root, c.walker->guardedClassNames.get());
+  };
+  p.guarded_constants = [](RunContext& c) {
+    CollectGuardedConstants(c.root, c.walker->guardedConstantNames.get());
+  };
+  p.unused_imports = [](RunContext& c) { c.walker->ReportUnusedImports(); };
+  p.goto_labels = [](RunContext& c) { c.walker->CheckGotoLabels(); };
+  p.psr4_class_name = [](RunContext& c) {
+    c.walker->CheckPsr4ClassName(c.root, c.walker->filePath);
+  };
   p.next_siblings = [](RunContext& c) {
     // The map serves the by-reference foreach check alone.
     if (MayHoldByRefForeach(c.text)) c.walker->CollectNextSiblings(c.root);
