@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "ast/node.h"
 #include "infer/flow_queries.h"
 #include "infer/termination.h"
+#include "infer/type_graph.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
 #include "types/type.h"
@@ -58,17 +60,14 @@ class WorkspaceView {
   virtual UsageCounts UsageCountersOf(std::string_view key) const = 0;
   // The candidate lookups, when the view has them; null otherwise.
   virtual const CandidateLookups* Candidates() const { return nullptr; }
-  // The number of symbols, when the view counts them cheaply; null otherwise.
-  virtual const int64_t* SymbolCount() const { return nullptr; }
+  // The number of symbols, when the view counts them cheaply; none otherwise.
+  virtual std::optional<int64_t> SymbolCount() const { return std::nullopt; }
 };
 
-// One typed span of the file: inclusive byte offsets and the type of the
-// expression that spans them.
-struct TypedSpan {
-  int32_t start = 0;
-  int32_t end = 0;
-  types::Type type;
-};
+// One typed span of the file: the byte offsets of an expression, as its
+// node's position holds them, and its type. The type graph's own vertex, so
+// that a view over the graph reads its vertices in place.
+using TypedSpan = infer::TypeVertex;
 
 class TypeView {
  public:

@@ -135,7 +135,7 @@ types::Type FakeTypes::TypeOfNode(const ast::Node* expr) const {
   const ast::Position* p = expr != nullptr ? expr->GetPosition() : nullptr;
   if (p == nullptr) return {};
   for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
-    if (it->start == p->StartPos && it->end == p->EndPos) return it->type;
+    if (it->Start == p->StartPos && it->End == p->EndPos) return it->type;
   }
   return {};
 }
