@@ -34,8 +34,9 @@ void InspectionWalker::CheckVersionRules(const Position* pos, const symbols::Sym
     }
     Report(pos, 2, std::move(message), texts::kDeprecatedUsage, 9, {2});
   }
+  // A project without a version requires nothing of a built-in.
   const std::string& since = symbol->since;
-  if (!since.empty() && symbols::IsStubPath(symbol->file) &&
+  if (!since.empty() && !phpVersion.empty() && symbols::IsStubPath(symbol->file) &&
       symbols::CompareVersions(since, phpVersion) > 0) {
     Report(pos, 3,
            FormatMessage(texts::kVersionRequirementMessage, {symbol->name, since, phpVersion}),
