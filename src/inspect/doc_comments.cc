@@ -71,6 +71,10 @@ DocNames ReadDocNames(std::string_view text) {
     }
   }
   for (const std::string& m : doc.mixins) d.marked_plain.push_back(m);
+  // An exception class named by @throws needs its import as much.
+  for (const std::string& t : doc.throws) {
+    CollectNames(types::ParseTypeText(t), &d.marked);
+  }
   CollectNames(doc.var_type, &d.var_names);
   return d;
 }

@@ -170,6 +170,8 @@ TEST(NameChecksTest, UnusedImports) {
   // Doc comments use imports; template and alias names are no classes.
   EXPECT_EQ(Inspect("use Lib\\Doc;\n/** @param Doc $d */\nfunction f($d) {}\n", ws, o),
             std::vector<std::string>{});
+  EXPECT_EQ(Inspect("use Lib\\Oops;\n/** @throws Oops when it fails */\nfunction f() {}\n", ws, o),
+            std::vector<std::string>{});
   EXPECT_EQ(
       Inspect("use Lib\\T;\n/**\n * @template T\n * @param T $t\n */\nfunction f($t) {}\n", ws, o),
       (std::vector<std::string>{"UnusedImport@2: Import 'T' is never used"}));
