@@ -5,6 +5,7 @@
 #include "infer/guards_common.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
+#include "inspect/lookup_cache.h"
 #include "inspect/texts.h"
 
 namespace phpq::inspect {
@@ -138,7 +139,9 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
   const bool member_guards = passes.guarded_member_accesses && (all || MentionsMemberGuards(text));
   const bool next_siblings = NeedsNextSiblings(*settings, text);
 
-  InspectionWalker walker(input.workspace, input.file_path, input.types, settings);
+  // Every lookup of the run goes through its cache.
+  const RunLookupCache lookups(input.workspace);
+  InspectionWalker walker(&lookups, input.file_path, input.types, settings);
   RunContext context{&walker, input.root, nullptr, text};
   if (function_guards && input.root != nullptr) RunStep(passes.guarded_function_calls, context);
   if (class_guards) RunStep(passes.guarded_classes, context);
