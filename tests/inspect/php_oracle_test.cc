@@ -56,8 +56,8 @@ class PhpOracle : public ::testing::Test {
 
   // The line PHP names in its error, 0 when it ran cleanly.
   int PhpErrorLine(const std::string& path, bool compile_only) {
-    const CommandRun r = RunCommand("XDEBUG_MODE=off php -n " + std::string(compile_only ? "-l " : "") +
-                             Quote(path));
+    const CommandRun r = RunCommand("XDEBUG_MODE=off php -n " +
+                                    std::string(compile_only ? "-l " : "") + Quote(path));
     std::smatch m;
     if (std::regex_search(r.out, m, std::regex(" on line ([0-9]+)")) ||
         std::regex_search(r.out, m, std::regex("\\.php:([0-9]+)"))) {
@@ -70,7 +70,7 @@ class PhpOracle : public ::testing::Test {
   // The lines at which the inspection files `code`.
   std::vector<int> FindingLines(const std::string& path, const std::string& code) {
     const CommandRun r = RunCommand(Quote(PHPQ_DUMP) + " inspect --project=" + Quote(dir_) +
-                             " --php=8.2 " + Quote(path) + " 2>/dev/null");
+                                    " --php=8.2 " + Quote(path) + " 2>/dev/null");
     std::vector<int> lines;
     const std::regex finding("\"code\":\"" + code + "\".*\"start_line\":([0-9]+)");
     std::smatch m;
