@@ -128,52 +128,74 @@ void InspectionWalker::CheckDocComments(const lexer::Token* owner) {
     if (!mark && !check_var) continue;
     if (doc.marked.empty() && doc.marked_plain.empty() && !check_var) continue;
 
-    Lease<NameSet> in_scope = TakeNameSet();
-    for (const std::string& n : doc.own_scope) in_scope->Set(n, {}, true);
-    const auto add_declared = [&](std::string_view owner_name) {
-      SymbolList candidates;
-      LookupCandidates(workspace, owner_name, &candidates);
-      symbols::SymbolPtr declarer;
-      for (const symbols::SymbolPtr& s : candidates) {
-        if (s != nullptr && IsTemplateOwnerKind(s->kind)) {
-          declarer = s;
-          break;
+    // The names in scope (templates, type aliases) are read only when a
+    // name could mark an import or be reported: most comments need none.
+    Lease<NameSet> in_scope;
+    const auto ensure_scope = [&] {
+      if (in_scope) return;
+      in_scope = TakeNameSet();
+      for (const std::string& n : doc.own_scope) in_scope->Set(n, {}, true);
+      const auto add_declared = [&](std::string_view owner_name) {
+        symbols::SymbolPtr declarer;
+        {
+          thread_local SymbolList candidates;
+          LookupCandidates(workspace, owner_name, &candidates);
+          for (const symbols::SymbolPtr& s : candidates) {
+            if (s != nullptr && IsTemplateOwnerKind(s->kind)) {
+              declarer = s;
+              break;
+            }
+          }
+          candidates.clear();
         }
-      }
-      if (declarer == nullptr) return;
-      for (const types::TemplateParam& p : declarer->templates()) {
-        in_scope->Set(p.name, {}, true);
-      }
-      // Type aliases are declared by class-likes alone.
-      if (!IsClassLikeKind(declarer->kind)) return;
-      for (const symbols::SymbolPtr& s : workspace->SymbolsForFile(declarer->file)) {
-        if (s != nullptr && s->kind == symbols::SymbolKind::kTypeAlias &&
-            util::EqualsFold(s->type_alias_scope(), owner_name)) {
-          in_scope->Set(s->name, {}, true);
+        if (declarer == nullptr) return;
+        for (const types::TemplateParam& p : declarer->templates()) {
+          in_scope->Set(p.name, {}, true);
         }
+        // Type aliases are declared by class-likes alone.
+        if (!IsClassLikeKind(declarer->kind)) return;
+        for (const symbols::SymbolPtr& s : workspace->SymbolsForFile(declarer->file)) {
+          if (s != nullptr && s->kind == symbols::SymbolKind::kTypeAlias &&
+              util::EqualsFold(s->type_alias_scope(), owner_name)) {
+            in_scope->Set(s->name, {}, true);
+          }
+        }
+      };
+      if (!className.empty()) {
+        if (!methodName.empty()) {
+          add_declared(names->Join({className, symbols::kMemberSeparator, methodName}));
+        }
+        add_declared(className);
       }
+      if (!functionName.empty()) add_declared(functionName);
     };
-    if (!className.empty()) {
-      if (!methodName.empty()) {
-        add_declared(names->Join({className, symbols::kMemberSeparator, methodName}));
-      }
-      add_declared(className);
-    }
-    if (!functionName.empty()) add_declared(functionName);
-    const auto in_scope_name = [&](std::string_view n) { return in_scope->Contains(n); };
+    const auto in_scope_name = [&](std::string_view n) {
+      ensure_scope();
+      return in_scope->Contains(n);
+    };
+    // Whether marking the name would mark an import.
+    const auto names_import = [&](std::string_view n) {
+      if (classImports->Contains(n)) return true;
+      const size_t slash = n.find('\\');
+      return slash != std::string_view::npos && classImports->Contains(n.substr(0, slash));
+    };
 
     if (mark) {
       for (const std::string& n : doc.marked) {
-        if (!in_scope_name(n)) MarkImportUsed(n);
+        if (names_import(n) && !in_scope_name(n)) MarkImportUsed(n);
       }
       for (const std::string& n : doc.marked_plain) {
-        if (phpdoc::IsClassLikeName(n, phpdoc::SkipNames(in_scope_name))) MarkImportUsed(n);
+        if (names_import(n) && phpdoc::IsClassLikeName(n, phpdoc::SkipNames(in_scope_name))) {
+          MarkImportUsed(n);
+        }
       }
     }
 
     if (check_var) {
       for (const std::string& written : doc.var_names) {
-        if (written.empty() || in_scope_name(written)) continue;
+        if (written.empty()) continue;
+        // Resolution marks the import it uses: a name in scope must not.
+        if (names_import(written) && in_scope_name(written)) continue;
         const std::string_view name = written.starts_with('\\')
                                           ? std::string_view(written).substr(1)
                                           : ResolveClassName(written);
@@ -182,6 +204,7 @@ void InspectionWalker::CheckDocComments(const lexer::Token* owner) {
                            (name.find('\\') == std::string_view::npos &&
                             HasClassLikeCandidate(workspace, name, true));
         if (known || guardedClassNames->Contains(util::ShortName(name))) continue;
+        if (in_scope_name(written)) continue;
         Report(t->GetPosition(), 2, FormatMessage(texts::kDocUndefinedClassMessage, {name}),
                texts::kUndefinedClass, 10);
       }
