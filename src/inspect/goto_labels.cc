@@ -2,6 +2,7 @@
 // scopes labels: top-level code is one body, each function, method,
 // closure and arrow function another.
 
+#include <cstdio>
 #include <string>
 
 #include "inspect/names.h"

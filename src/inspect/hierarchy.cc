@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ast/nodes.h"
+#include "base/depth_guard.h"
 #include "inspect/lookups.h"
 #include "inspect/names.h"
 #include "inspect/text_util.h"
@@ -16,7 +17,8 @@ namespace phpq::inspect {
 
 void InspectionWalker::CollectParentMethods(const symbols::Symbol* cls, std::string_view method,
                                             ParentMethods* parents, NameSet* visited) {
-  if (cls == nullptr || !visited->Set(cls->fqcn, {}, false)) return;
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep() || cls == nullptr || !visited->Set(cls->fqcn, {}, false)) return;
   const auto visit = [&](const std::string& name) {
     if (name.empty()) return;
     const symbols::SymbolPtr ancestor = LookupClassLike(name);

@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "base/depth_guard.h"
 #include "base/paths.h"
 #include "containers/hash_map.h"
 #include "inspect/texts.h"
@@ -243,6 +244,9 @@ bool IsExcludedByInsteadof(const symbols::Symbol& cls, std::string_view trait,
 
 bool ClassUsesTrait(const WorkspaceView* workspace, std::string_view class_name,
                     std::string_view trait, NameSet* visited) {
+  thread_local int depth = 0;
+  const base::DepthGuard guard(depth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return false;
   if (!visited->Set(std::string(class_name), {}, false)) return false;
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
   if (cls == nullptr) return false;
@@ -297,6 +301,8 @@ symbols::SymbolPtr InspectionWalker::FindMember(std::string_view class_name,
                                                 std::string_view member, NameSet* visited) {
   class_name = TrimName(class_name);
   if (class_name.empty() || member.empty()) return nullptr;
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return nullptr;  // not cached: a shallower ask may find it
   std::string key_buf = types::LowerText(class_name);
   key_buf.append(symbols::kMemberSeparator).append(types::LowerText(member));
   if (const symbols::SymbolPtr* hit = symbolCache->Get(key_buf)) return *hit;
@@ -345,6 +351,8 @@ symbols::SymbolPtr InspectionWalker::FindTraitAliasTarget(const symbols::Symbol&
 void InspectionWalker::CollectNamedMembers(std::string_view class_name, std::string_view member,
                                            NameSet* visited, SymbolList* out) {
   class_name = TrimName(class_name);
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return;
   if (class_name.empty() || !visited->Set(std::string(class_name), {}, false)) return;
   const auto append = [out](const symbols::SymbolPtr& s) {
     for (const symbols::SymbolPtr& have : *out) {
@@ -412,6 +420,8 @@ bool InspectionWalker::TraitUserHasMember(std::string_view trait, std::string_vi
 
 bool InspectionWalker::ExtendsDynamicObjectClass(std::string_view class_name, NameSet* visited) {
   if (IsDynamicObjectClassName(class_name)) return true;
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return false;
   if (!visited->Set(std::string(TrimName(class_name)), {}, false)) return false;
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, TrimName(class_name));
   if (cls == nullptr) return false;
@@ -422,6 +432,8 @@ bool InspectionWalker::ExtendsDynamicObjectClass(std::string_view class_name, Na
 }
 
 bool InspectionWalker::AllowsDynamicProperties(std::string_view class_name, NameSet* visited) {
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return false;
   if (!visited->Set(std::string(TrimName(class_name)), {}, false)) return false;
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, TrimName(class_name));
   if (cls == nullptr) return false;

@@ -93,6 +93,10 @@ using ParentMethods = containers::FoldMap<symbols::SymbolPtr>;
 Lease<ParentMethods> TakeParentMethods();
 Lease<SymbolCache> TakeSymbolCache();
 
+// Ancestor walks (parents, traits, interfaces) go no deeper than this: a
+// generated chain of classes must not end the thread's stack.
+inline constexpr int kMaxHierarchyDepth = 512;
+
 // A class-like that the file declares at file or namespace level.
 struct ClassLikeDeclaration {
   std::string_view name;
@@ -275,7 +279,8 @@ class InspectionWalker {
   bool classesRead = false;
   std::vector<symbols::SymbolPtr> projectClasses;
 
-  int visitDepth = 0;  // nodes Visit is inside
+  int visitDepth = 0;      // nodes Visit is inside
+  int hierarchyDepth = 0;  // levels of the ancestor walk in progress
 };
 
 // A position pointer for a node: null when it has none.

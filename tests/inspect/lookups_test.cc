@@ -213,3 +213,28 @@ TEST(LookupsTest, SameFilePathAndScores) {
 
 }  // namespace
 }  // namespace phpq::inspect
+
+namespace phpq::inspect {
+namespace {
+
+// A generated chain of parents deeper than the ancestor walks follow: the
+// lookup ends there instead of the thread's stack; within the limit it
+// finds the member.
+TEST(LookupsTest, DeepParentChains) {
+  test::FakeWorkspace ws;
+  constexpr int kChain = 2000;
+  ws.AddClass("C0").Method("top");
+  for (int i = 1; i < kChain; ++i) {
+    ws.AddClass("C" + std::to_string(i)).Extends("C" + std::to_string(i - 1));
+  }
+  InspectionWalker walker(&ws, "", nullptr, nullptr);
+  Lease<NameSet> visited = TakeNameSet();
+  EXPECT_EQ(walker.FindMember("C" + std::to_string(kChain - 1), "top", visited.get()), nullptr);
+  visited->Reset();
+  EXPECT_NE(walker.FindMember("C100", "top", visited.get()), nullptr);
+  visited->Reset();
+  EXPECT_FALSE(ClassUsesTrait(&ws, "C" + std::to_string(kChain - 1), "T", visited.get()));
+}
+
+}  // namespace
+}  // namespace phpq::inspect
