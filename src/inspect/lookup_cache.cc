@@ -5,14 +5,19 @@
 namespace phpq::inspect {
 namespace {
 
-// A store whose tables grew past this many slots is dropped, not kept.
-constexpr size_t kMaxKeptSlots = 1 << 15;
+// A store whose tables grew past this many slots is dropped, not kept: a
+// kept table is cleared whole at every run, and most files ask for far
+// fewer names.
+constexpr size_t kMaxKeptSlots = 2048;
 
 base::Pool<RunLookupCache::Store>& StorePool() {
   static auto* pool = new base::Pool<RunLookupCache::Store>(
       [] { return std::make_unique<RunLookupCache::Store>(); },
       [](RunLookupCache::Store& s) {
-        if (s.by_name.TableLength() > kMaxKeptSlots || s.symbols.capacity() > kMaxKeptSlots) {
+        if (s.by_name.TableLength() > kMaxKeptSlots ||
+            s.by_short_name.TableLength() > kMaxKeptSlots ||
+            s.first.TableLength() > kMaxKeptSlots || s.first_short.TableLength() > kMaxKeptSlots ||
+            s.symbols.capacity() > 4 * kMaxKeptSlots) {
           return false;
         }
         s.Reset();
