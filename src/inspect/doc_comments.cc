@@ -80,15 +80,22 @@ DocNames ReadDocNames(std::string_view text) {
 }
 
 // The doc comments of this thread, by text: a file inspected again (each
-// edit) parses none of its comments anew.
+// edit) parses none of its comments anew. Bounded by count, and a huge
+// comment is read without being kept.
 const DocNames& CachedDocNames(std::string_view text) {
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  constexpr size_t kMaxKept = 2048;
+  constexpr size_t kMaxKeptText = 1 << 16;
+  if (text.size() > kMaxKeptText) {
+    thread_local DocNames uncached;
+    uncached = ReadDocNames(text);
+    return uncached;
+  }
   thread_local std::unordered_map<std::string, DocNames, Hash, std::equal_to<>> cache;
   if (auto it = cache.find(text); it != cache.end()) return it->second;
-  constexpr size_t kMaxKept = 8192;
   if (cache.size() >= kMaxKept) cache.clear();
   return cache.emplace(std::string(text), ReadDocNames(text)).first->second;
 }
