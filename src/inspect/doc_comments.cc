@@ -109,6 +109,8 @@ bool IsBuiltinTypeWord(std::string_view name) {
 void InspectionWalker::ScanNodeDocComments(const ast::Node* node) {
   // Both uses of doc comments report only at the level "max".
   if (settings != nullptr && settings->Level != kLevelMax) return;
+  // Nothing to mark and no @var to check: no comment needs reading.
+  if (!textMayHoldVarTags && (!checkUnusedImports || classImports->Len() == 0)) return;
   const ast::FieldLayout& layout = ast::ChildFieldLayout(node->node_type);
   for (uint32_t offset : layout.TokenOffsets) CheckDocComments(ast::TokenAt(node, offset));
   for (uint32_t offset : layout.TokenListOffsets) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "infer/doc_var_tags.h"
 #include "infer/guards_common.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
@@ -149,6 +150,7 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
   if (member_guards) RunStep(passes.guarded_member_accesses, context);
   if (next_siblings) RunStep(passes.next_siblings, context);
   walker.phpVersion = input.workspace->PHPVersion();
+  walker.textMayHoldVarTags = all || infer::TextMayHoldVarTags(text);
 
   walker.Visit(input.root);
   walker.nextSibling = {};

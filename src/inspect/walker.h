@@ -254,6 +254,7 @@ class InspectionWalker {
   Lease<MembersCache> membersCache;
   Lease<SymbolCache> symbolCache;
   Lease<TokenSet> seenDocComments;  // doc comments already read, by token
+  bool textMayHoldVarTags = true;   // the text holds "@var", or is unknown
   std::vector<std::string> scratchNames;
   bool strictTypes = false;
   // The function-like body the walk is in (0: top-level code) and the last
