@@ -239,6 +239,25 @@ void InspectionWalker::CheckTypeClassNames(const ast::Node* type) {
   CheckClassReference(type, texts::kKindClass);
 }
 
+void InspectionWalker::MarkTypeImportsUsed(const ast::Node* type) {
+  if (type == nullptr) return;
+  if (const auto* u = ast::As<ast::UnionType>(type)) {
+    for (const ast::Node* t : u->Types) MarkTypeImportsUsed(t);
+    return;
+  }
+  if (const auto* i = ast::As<ast::IntersectionType>(type)) {
+    for (const ast::Node* t : i->Types) MarkTypeImportsUsed(t);
+    return;
+  }
+  if (const auto* n = ast::As<ast::Nullable>(type)) {
+    MarkTypeImportsUsed(n->Expr);
+    return;
+  }
+  if (type->node_type == ast::NodeType::NameName || type->node_type == ast::NodeType::Identifier) {
+    MarkImportUsed(NameTextView(type, names.get()));
+  }
+}
+
 void InspectionWalker::CheckConstantReference(const ast::Node* name_node) {
   const std::string_view written = NameTextView(name_node, names.get());
   if (written.empty()) return;

@@ -310,6 +310,12 @@ void InspectionWalker::Visit(const ast::Node* node) {
     case ast::NodeType::StmtConstList:
       CheckConstAliasConflict(node);
       break;
+    case ast::NodeType::StmtPropertyList:
+      MarkTypeImportsUsed(ast::Cast<ast::StmtPropertyList>(node)->Type);
+      break;
+    case ast::NodeType::StmtConstant:
+      MarkTypeImportsUsed(ast::Cast<ast::StmtConstant>(node)->Type);
+      break;
     default:
       break;
   }
@@ -376,14 +382,17 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
       }
       CheckReservedClassName(name, texts::kKindTrait);
       break;
-    default:
-      name = ast::Cast<ast::StmtEnum>(node)->Name;
+    default: {
+      const auto* e = ast::Cast<ast::StmtEnum>(node);
+      name = e->Name;
+      for (const ast::Node* i : e->Implements) MarkTypeImportsUsed(i);
       if (functionDepth > 0) {
         Report(PositionOf(name), 1, std::string(texts::kEnumNestedMessage),
                texts::kEnumNestedInFunction, 0);
       }
       CheckReservedClassName(name, texts::kKindEnum);
       break;
+    }
   }
   std::string_view qualified = QualifyName(name);
   if (qualified.empty() && kind == symbols::SymbolKind::kClass && PositionOf(node) != nullptr) {
@@ -442,6 +451,9 @@ void InspectionWalker::VisitFunctionBody(const ast::Node* node) {
       return;
     }
     default: {
+      MarkTypeImportsUsed(node->node_type == ast::NodeType::ExprClosure
+                              ? ast::Cast<ast::ExprClosure>(node)->ReturnType
+                              : ast::Cast<ast::ExprArrowFunction>(node)->ReturnType);
       const std::string_view saved_class = closureBoundClass;
       const bool saved_unknown = closureScopeUnknown;
       if (const ClosureBinding* b = closureBindings->Get(node)) {

@@ -166,6 +166,9 @@ class InspectionWalker {
   symbols::SymbolPtr CheckClassReference(const ast::Node* node, std::string_view kind_word);
   void CheckClassNameConstant(const ast::Node* class_part);
   void CheckTypeClassNames(const ast::Node* type);
+  // The imports a declared type names are used, where the type is not
+  // checked itself (properties, class constants, closure returns).
+  void MarkTypeImportsUsed(const ast::Node* type);
   void CheckConstantReference(const ast::Node* name);
   void CheckFunctionReference(const ast::Node* function);
 

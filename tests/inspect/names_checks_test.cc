@@ -3,6 +3,7 @@
 // through whole inspection runs on a fake project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,13 @@ TEST(NameChecksTest, UnusedImports) {
   EXPECT_EQ(
       Inspect("use Lib\\T;\n/**\n * @template T\n * @param T $t\n */\nfunction f($t) {}\n", ws, o),
       (std::vector<std::string>{"UnusedImport@2: Import 'T' is never used"}));
+  // Types of properties, class constants and closures use their imports.
+  EXPECT_EQ(Inspect("use Lib\\A;\nuse Lib\\B;\nuse Lib\\C;\nuse Lib\\D;\n"
+                    "class X {\n  private ?A $a;\n  const B K = 1;\n"
+                    "  function f() { return [fn(): C => null, function (): D|int {}]; }\n}\n"
+                    "use Lib\\E;\nenum F implements E {}\n",
+                    ws, o),
+            std::vector<std::string>{});
   // Each braced block reports its own; of two unbraced ones the last.
   EXPECT_EQ(Inspect("namespace A { use X\\Foo; }\nnamespace B { use X\\Foo; }\n", ws, o).size(),
             2u);
