@@ -2,10 +2,15 @@
 // beside the parse of the same files in the same run. Both sides: CPU time,
 // best of kPasses warm passes.
 //
-//   inspect_bench [--corpus=DIR,DIR...] [benchmark flags]
+//   inspect_bench [--corpus=DIR,DIR...] [--project=DIR] [benchmark flags]
 //
 // Counters: MB/s (bytes_per_second), allocs_per_file (heap allocations per
 // file once the pools are warm), findings, ranges.
+//
+// With --project=DIR the project is indexed as the server indexes it (its
+// files, the program's built-ins) and every file of it is inspected with
+// the real views: the workspace and the file's type graph, built before
+// the timing; BM_ProjectParse parses the same files in the same run.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -23,9 +28,15 @@
 
 #include "alloc_count.h"
 #include "bench_corpus.h"
+#include "binser/type_names.h"
+#include "infer/infer_context.h"
 #include "inspect/run.h"
 #include "inspect/suppression.h"
+#include "lsp/diagnostics/inspect_views.h"
 #include "parsecache/parse_text.h"
+#include "stubs/stub_dir.h"
+#include "stubs/stub_store.h"
+#include "workspace/workspace.h"
 
 namespace {
 
@@ -117,10 +128,148 @@ void BM_SuppressionsAndRun(benchmark::State& state) {
 }
 BENCHMARK(BM_SuppressionsAndRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+std::string g_project;
+
+// The project's files with their parses and type graphs.
+struct Project {
+  std::shared_ptr<phpq::workspace::Workspace> ws;
+  std::vector<std::string> paths;
+  std::vector<std::string> texts;
+  std::vector<phpq::parsecache::ParsedFilePtr> files;
+  std::vector<std::shared_ptr<const phpq::infer::TypeGraph>> graphs;
+  size_t bytes = 0;
+  std::string error;
+};
+
+const Project& GetProject() {
+  static const Project* project = [] {
+    auto* p = new Project;
+    auto created = phpq::workspace::Workspace::CreateWithoutCache(g_project, "");
+    if (!created) {
+      p->error = created.error().message;
+      return p;
+    }
+    p->ws = *created;
+    if (const std::string dir = phpq::stubs::StubDirBesideProgram(); !dir.empty()) {
+      phpq::binser::RegisterTypeNames();
+      auto built = phpq::stubs::LoadStubIndex(dir, p->ws->PHPVersion());
+      if (built) p->ws->SetStubSymbols(built->index);
+    }
+    if (auto failed = p->ws->IndexProject(std::stop_token{}).error) {
+      p->error = failed->message;
+      return p;
+    }
+    p->ws->ReferencesDone()->Wait();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(g_project, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+      const std::string path = it->path().string();
+      if (!it->is_regular_file(ec) || !path.ends_with(".php") || !p->ws->IsFileKnown(path)) {
+        continue;
+      }
+      std::ifstream in(path, std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      p->paths.push_back(path);
+      p->texts.push_back(text.str());
+      p->bytes += p->texts.back().size();
+    }
+    phpq::parsecache::ParseOptions options;
+    options.version = p->ws->LexerPHPVersion();
+    for (size_t i = 0; i < p->texts.size(); ++i) {
+      p->files.push_back(phpq::parsecache::ParseText(p->texts[i], options));
+      p->graphs.push_back(
+          phpq::infer::BuildTypeGraph(p->paths[i], p->files.back()->root, p->ws.get(), false));
+    }
+    return p;
+  }();
+  return *project;
+}
+
+void BM_ProjectParse(benchmark::State& state) {
+  const Project& p = GetProject();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  if (p.texts.empty()) return state.SkipWithError("no files");
+  phpq::parsecache::ParseOptions options;
+  options.version = p.ws->LexerPHPVersion();
+  auto parse_all = [&] {
+    for (const auto& text : p.texts) {
+      benchmark::DoNotOptimize(phpq::parsecache::ParseText(text, options));
+    }
+  };
+  parse_all();
+  for (auto _ : state) state.SetIterationTime(phpq::bench::BestOf(kPasses, parse_all));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
+}
+
+void BM_ProjectRun(benchmark::State& state) {
+  const Project& p = GetProject();
+  if (!p.error.empty()) return state.SkipWithError(p.error.c_str());
+  if (p.texts.empty()) return state.SkipWithError("no files");
+  const phpq::lsp::diagnostics::WorkspaceInspectView view(p.ws.get());
+  auto flow = phpq::inspect::NewInferFlowView();
+  const phpq::inspect::InspectionSettings settings;
+  size_t findings = 0;
+  auto run_all = [&] {
+    findings = 0;
+    for (size_t i = 0; i < p.files.size(); ++i) {
+      const auto& file = p.files[i];
+      const phpq::lsp::diagnostics::TypeGraphView types(p.graphs[i]);
+      phpq::inspect::InspectionSettings run = settings;
+      run.Suppressions = phpq::inspect::BuildSuppressions(file->root, *file->text);
+      phpq::inspect::RunInput in;
+      in.root = file->root;
+      in.workspace = &view;
+      in.file_path = p.paths[i];
+      in.types = &types;
+      in.settings = &run;
+      in.text = *file->text;
+      in.flow = flow.get();
+      findings += phpq::inspect::RunInspections(in).size();
+    }
+  };
+  run_all();
+  run_all();
+  const long before = phpq::test::AllocationCount();
+  long passes = 0;
+  for (auto _ : state) {
+    state.SetIterationTime(phpq::bench::BestOf(kPasses, run_all));
+    passes += kPasses;
+  }
+  const long allocations = phpq::test::AllocationCount() - before;
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
+  state.counters["files"] = static_cast<double>(p.files.size());
+  state.counters["findings"] = static_cast<double>(findings);
+  state.counters["allocs_per_file"] =
+      static_cast<double>(allocations) / static_cast<double>(passes * p.files.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   g_corpus_dirs = phpq::bench::TakeCorpusArgument(&argc, argv, g_corpus_dirs);
+  // --project=DIR: the project benchmarks run instead of the corpus ones.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (!arg.starts_with("--project=")) continue;
+    g_project = std::string(arg.substr(10));
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
+  if (!g_project.empty()) {
+    benchmark::RegisterBenchmark("BM_ProjectParse", BM_ProjectParse)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_ProjectRun", BM_ProjectRun)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+    // Only they run: the corpus cases would read the default corpus.
+    static std::string filter = "--benchmark_filter=BM_Project";
+    argv[argc++] = filter.data();
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -2,9 +2,11 @@
 
 #include <array>
 
+#include "infer/doc_var_tags.h"
 #include "infer/guards_common.h"
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
+#include "inspect/lookup_cache.h"
 #include "inspect/texts.h"
 
 namespace phpq::inspect {
@@ -19,6 +21,17 @@ InspectionPasses MakeDefaultPasses() {
   p.guarded_member_accesses = [](RunContext& c) {
     infer::CollectMemberGuards(c.root, &c.walker->guardedMethodCalls,
                                &c.walker->guardedPropertyFetches, c.text);
+  };
+  p.guarded_classes = [](RunContext& c) {
+    CollectGuardedClasses(c.root, c.walker->guardedClassNames.get());
+  };
+  p.guarded_constants = [](RunContext& c) {
+    CollectGuardedConstants(c.root, c.walker->guardedConstantNames.get());
+  };
+  p.unused_imports = [](RunContext& c) { c.walker->ReportUnusedImports(); };
+  p.goto_labels = [](RunContext& c) { c.walker->CheckGotoLabels(); };
+  p.psr4_class_name = [](RunContext& c) {
+    c.walker->CheckPsr4ClassName(c.root, c.walker->filePath);
   };
   p.next_siblings = [](RunContext& c) {
     // The map serves the by-reference foreach check alone.
@@ -127,7 +140,9 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
   const bool member_guards = passes.guarded_member_accesses && (all || MentionsMemberGuards(text));
   const bool next_siblings = NeedsNextSiblings(*settings, text);
 
-  InspectionWalker walker(input.workspace, input.file_path, input.types, settings);
+  // Every lookup of the run goes through its cache.
+  const RunLookupCache lookups(input.workspace);
+  InspectionWalker walker(&lookups, input.file_path, input.types, settings);
   RunContext context{&walker, input.root, nullptr, text};
   if (function_guards && input.root != nullptr) RunStep(passes.guarded_function_calls, context);
   if (class_guards) RunStep(passes.guarded_classes, context);
@@ -135,6 +150,7 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
   if (member_guards) RunStep(passes.guarded_member_accesses, context);
   if (next_siblings) RunStep(passes.next_siblings, context);
   walker.phpVersion = input.workspace->PHPVersion();
+  walker.textMayHoldVarTags = all || infer::TextMayHoldVarTags(text);
 
   walker.Visit(input.root);
   walker.nextSibling = {};

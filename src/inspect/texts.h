@@ -99,4 +99,108 @@ inline constexpr std::string_view kUseAliasConflictMessage =
     "Cannot use %s as %s because the name is already in use for %s";
 inline constexpr std::string_view kUnusedImportMessage = "Import '%s' is never used";
 
+// Name resolution and the undefined-name checks.
+inline constexpr std::string_view kUndefinedClass = "UndefinedClass";
+inline constexpr std::string_view kUndefinedFunction = "UndefinedFunction";
+inline constexpr std::string_view kUndefinedConstant = "UndefinedConstant";
+inline constexpr std::string_view kNewOnBuiltinType = "NewOnBuiltinType";
+inline constexpr std::string_view kAbstractInstantiation = "AbstractInstantiation";
+// Kind word, name.
+inline constexpr std::string_view kUndefinedClassMessage = "Undefined %s '%s'";
+// The name as written.
+inline constexpr std::string_view kClassNameNotImportedMessage =
+    "'%s' is not imported here: %s::class names a class of the global namespace";
+inline constexpr std::string_view kUndefinedFunctionMessage = "Call to undefined function %s()";
+inline constexpr std::string_view kUndefinedConstantMessage = "Undefined constant '%s'";
+inline constexpr std::string_view kNewOnBuiltinTypeMessage = "Cannot use 'new' on built-in type %s";
+inline constexpr std::string_view kAbstractInstantiationMessage =
+    "Cannot instantiate abstract class %s";
+// The kind words of class references.
+inline constexpr std::string_view kKindClass = "class";
+inline constexpr std::string_view kKindInterface = "interface";
+inline constexpr std::string_view kKindTrait = "trait";
+inline constexpr std::string_view kKindEnum = "enum";
+// Type keywords that are never class names, besides self, static, parent,
+// void, mixed and never.
+inline constexpr std::array<std::string_view, 11> kBuiltinTypeKeywords = {
+    "int",      "float",  "bool", "string", "array", "callable",
+    "iterable", "object", "null", "false",  "true"};
+inline constexpr std::array<std::string_view, 6> kNeverClassWords = {"self", "static", "parent",
+                                                                     "void", "mixed",  "never"};
+// Attribute classes PHP itself declares, lower case.
+inline constexpr std::array<std::string_view, 6> kBuiltinAttributeClasses = {
+    "allowdynamicproperties", "deprecated", "sensitiveparameter", "override", "attribute",
+    "returntypewillchange"};
+// Existence tests of class-likes, and of members by their class.
+inline constexpr std::array<std::string_view, 4> kClassGuardFunctions = {
+    "class_exists", "interface_exists", "trait_exists", "enum_exists"};
+inline constexpr std::string_view kMemberGuardFunction = "method_exists";
+inline constexpr std::string_view kConstantGuardFunction = "defined";
+// Constants that are never undefined, and the pipe's placeholder.
+inline constexpr std::array<std::string_view, 3> kAlwaysDefinedConstants = {"null", "true",
+                                                                            "false"};
+inline constexpr std::string_view kPipePlaceholder = "_";
+
+// Lookups.
+inline constexpr std::string_view kDynamicObjectClass = "stdClass";
+
+// Imports, aliases and reserved names.
+inline constexpr std::string_view kConstAliasConflict = "ConstAliasConflict";
+inline constexpr std::string_view kReservedFunctionName = "ReservedFunctionName";
+inline constexpr std::string_view kReservedClassName = "ReservedClassName";
+// Constant, imported class; then constant, constant.
+inline constexpr std::string_view kConstAliasConflictMessage =
+    "Constant %s has the name of the class import %s";
+inline constexpr std::string_view kConstAliasConflictHint =
+    ": a plain %s here means the class, write namespace\\%s for the constant";
+inline constexpr std::string_view kReservedFunctionNameMessage =
+    "Cannot use '%s' as a function name: it is reserved";
+// Name, kind word.
+inline constexpr std::string_view kReservedClassNameMessage =
+    "Cannot use '%s' as %s name: it is reserved";
+// The words besides int, bool, array, float, string and callable that
+// cannot be instantiated.
+inline constexpr std::array<std::string_view, 3> kFurtherBuiltinTypeWords = {"null", "false",
+                                                                             "true"};
+
+// Goto labels.
+inline constexpr std::string_view kGotoLabelUndefined = "GotoLabelUndefined";
+inline constexpr std::string_view kGotoCrossesBoundary = "GotoCrossesBoundary";
+inline constexpr std::string_view kGotoLabelUndefinedMessage = "'goto' to undefined label '%s'";
+inline constexpr std::string_view kGotoCrossesBoundaryMessage =
+    "'goto' into loop or switch statement is disallowed (label '%s')";
+
+// PSR-4 file names.
+inline constexpr std::string_view kPsr4ClassName = "Psr4ClassName";
+inline constexpr std::string_view kSourceFileExtension = ".php";
+// Declared name, the file's base name.
+inline constexpr std::string_view kPsr4ClassNameMessage =
+    "Class %s does not match the file name %s (PSR-4)";
+
+// Language-version rules.
+inline constexpr std::string_view kRemovedUsage = "RemovedUsage";
+inline constexpr std::string_view kDeprecatedUsage = "DeprecatedUsage";
+inline constexpr std::string_view kVersionRequirement = "VersionRequirement";
+// Name, removed in, project version.
+inline constexpr std::string_view kRemovedUsageMessage =
+    "%s was removed in PHP %s (the project targets PHP %s)";
+inline constexpr std::string_view kDeprecatedMessage = "%s is deprecated";
+// Name, the deprecation text.
+inline constexpr std::string_view kDeprecatedBuiltinMessage = "%s is deprecated since PHP %s";
+inline constexpr std::string_view kDeprecatedReasonMessage = "%s is deprecated: %s";
+inline constexpr std::string_view kDeprecatedVersionedMessage = "%s is deprecated since %s";
+// Name, since, project version.
+inline constexpr std::string_view kVersionRequirementMessage =
+    "%s is only available from PHP %s (the project targets PHP %s)";
+
+// Doc comments.
+inline constexpr std::string_view kDocUndefinedClassMessage = "Undefined class '%s' in @var";
+inline constexpr std::array<std::string_view, 17> kDocBuiltinTypeWords = {
+    "int",   "bool",  "null",   "true",   "void",   "self",   "array",    "false",   "float",
+    "mixed", "never", "object", "parent", "static", "string", "callable", "iterable"};
+
+// Class hierarchy: methods whose signatures are not compared.
+inline constexpr std::array<std::string_view, 2> kOverrideSkippedMethods = {"__construct",
+                                                                            "__destruct"};
+
 }  // namespace phpq::inspect::texts

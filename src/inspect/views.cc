@@ -13,8 +13,8 @@ namespace phpq::inspect {
 const TypedSpan* NarrowestSpanAt(std::span<const TypedSpan> spans, int32_t offset) {
   const TypedSpan* best = nullptr;
   for (const TypedSpan& s : spans) {
-    if (s.start > offset || s.end < offset) continue;
-    if (best == nullptr || s.end - s.start <= best->end - best->start) best = &s;
+    if (s.Start > offset || s.End < offset) continue;
+    if (best == nullptr || s.End - s.Start <= best->End - best->Start) best = &s;
   }
   return best;
 }

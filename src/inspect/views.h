@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "ast/node.h"
 #include "infer/flow_queries.h"
 #include "infer/termination.h"
+#include "infer/type_graph.h"
+#include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
 #include "types/type.h"
 
@@ -22,11 +25,19 @@ namespace phpq::inspect {
 
 // Usage counts of one symbol summed over the project; all zero when
 // unknown.
-struct UsageCounts {
-  int64_t extends = 0, implementations = 0, trait_uses = 0, instantiations = 0, function_calls = 0,
-          static_calls = 0, static_property_reads = 0, static_property_writes = 0, const_reads = 0,
-          type_refs = 0, use_statements = 0, instance_calls = 0, property_reads = 0,
-          property_writes = 0, global_var_reads = 0, global_var_writes = 0;
+using UsageCounts = symbols::UsageCounts;
+
+// The optional lookups of a view that can list every symbol registered
+// under one name, not only the first.
+class CandidateLookups {
+ public:
+  virtual ~CandidateLookups() = default;
+  // Every symbol registered under exactly this name, appended to out.
+  virtual void LookupSymbolCandidates(std::string_view name,
+                                      std::vector<symbols::SymbolPtr>* out) const = 0;
+  // Every symbol whose unqualified name matches, appended to out.
+  virtual void LookupSymbolByShortNameCandidates(std::string_view short_name,
+                                                 std::vector<symbols::SymbolPtr>* out) const = 0;
 };
 
 class WorkspaceView {
@@ -47,15 +58,16 @@ class WorkspaceView {
   virtual std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view name) const = 0;
   virtual std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view path) const = 0;
   virtual UsageCounts UsageCountersOf(std::string_view key) const = 0;
+  // The candidate lookups, when the view has them; null otherwise.
+  virtual const CandidateLookups* Candidates() const { return nullptr; }
+  // The number of symbols, when the view counts them cheaply; none otherwise.
+  virtual std::optional<int64_t> SymbolCount() const { return std::nullopt; }
 };
 
-// One typed span of the file: inclusive byte offsets and the type of the
-// expression that spans them.
-struct TypedSpan {
-  int32_t start = 0;
-  int32_t end = 0;
-  types::Type type;
-};
+// One typed span of the file: the byte offsets of an expression, as its
+// node's position holds them, and its type. The type graph's own vertex, so
+// that a view over the graph reads its vertices in place.
+using TypedSpan = infer::TypeVertex;
 
 class TypeView {
  public:

@@ -6,6 +6,7 @@
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "base/depth_guard.h"
+#include "inspect/lookups.h"
 #include "inspect/names.h"
 #include "inspect/texts.h"
 #include "symbols/decl_parts.h"
@@ -46,14 +47,6 @@ bool IsLowerWord(std::string_view text, std::string_view word) {
     if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) != word[i]) return false;
   }
   return true;
-}
-
-// The alias a use clause binds: as written, or the last part of the name.
-std::string_view AliasOf(const ast::StmtUseDeclaration* clause, std::string_view imported) {
-  const std::string_view alias = VariableName(clause->Alias);
-  if (!alias.empty()) return alias;
-  const size_t slash = imported.rfind('\\');
-  return slash == std::string_view::npos ? imported : imported.substr(slash + 1);
 }
 
 const ast::Node* StripParens(const ast::Node* n) {
@@ -97,11 +90,16 @@ base::Pool<M>& MapPool(int64_t hint) {
 Lease<ImportMap> TakeImportMap() { return MapPool<ImportMap>(8).Take(); }
 Lease<PositionMap> TakePositionMap() { return MapPool<PositionMap>(8).Take(); }
 Lease<NameSet> TakeNameSet() { return MapPool<NameSet>(8).Take(); }
+Lease<NameViewSet> TakeNameViewSet() { return MapPool<NameViewSet>(8).Take(); }
 Lease<NodeMap> TakeNextSiblingMap() { return MapPool<NodeMap>(1024).Take(); }
 Lease<BindingMap> TakeBindingMap() { return MapPool<BindingMap>(8).Take(); }
 Lease<LabelMap> TakeLabelMap() { return MapPool<LabelMap>(8).Take(); }
 Lease<GotoPositionMap> TakeGotoPositionMap() { return MapPool<GotoPositionMap>(8).Take(); }
 Lease<OffsetSet> TakeOffsetSet() { return MapPool<OffsetSet>(32).Take(); }
+Lease<MembersCache> TakeMembersCache() { return MapPool<MembersCache>(8).Take(); }
+Lease<SymbolCache> TakeSymbolCache() { return MapPool<SymbolCache>(8).Take(); }
+Lease<TokenSet> TakeTokenSet() { return MapPool<TokenSet>(8).Take(); }
+Lease<ParentMethods> TakeParentMethods() { return MapPool<ParentMethods>(8).Take(); }
 Lease<BreakableStack> TakeBreakableStack() {
   static auto* pool =
       new base::Pool<BreakableStack>([] { return std::make_unique<BreakableStack>(); },
@@ -133,7 +131,7 @@ InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::str
       names(TakeTextArena()),
       classImports(TakeImportMap()),
       importPositions(TakePositionMap()),
-      usedImports(TakeNameSet()),
+      usedImports(TakeNameViewSet()),
       functionImports(TakeImportMap()),
       constantImports(TakeImportMap()),
       typeGraph(types),
@@ -145,7 +143,10 @@ InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::str
       gotoPositions(TakeGotoPositionMap()),
       gotos(TakeGotoList()),
       settings(run_settings),
-      offsetMarks(TakeOffsetSet()) {}
+      offsetMarks(TakeOffsetSet()),
+      membersCache(TakeMembersCache()),
+      symbolCache(TakeSymbolCache()),
+      seenDocComments(TakeTokenSet()) {}
 
 void InspectionWalker::Report(const Position* pos, Severity severity, std::string message,
                               std::string_view code, InspectionLevel level,
@@ -178,26 +179,14 @@ std::string_view InspectionWalker::QualifyName(const ast::Node* name) {
 }
 
 symbols::SymbolPtr InspectionWalker::LookupClassLike(std::string_view name) const {
-  if (workspace == nullptr || name.empty()) return nullptr;
-  symbols::SymbolPtr s = workspace->LookupSymbol(DropLeadingBackslash(name));
-  if (s == nullptr) return nullptr;
-  switch (s->kind) {
-    case symbols::SymbolKind::kClass:
-    case symbols::SymbolKind::kInterface:
-    case symbols::SymbolKind::kTrait:
-    case symbols::SymbolKind::kEnum:
-      return s;
-    default:
-      return nullptr;
-  }
+  return inspect::LookupClassLike(workspace, DropLeadingBackslash(name));
 }
 
 void InspectionWalker::Visit(const ast::Node* node) {
   if (node == nullptr) return;
   const base::DepthGuard guard(visitDepth, kMaxVisitDepth);
   if (guard.TooDeep()) return;
-  // Doc comments of the node's tokens (class references in tags) are
-  // scanned here once their checks exist.
+  ScanNodeDocComments(node);
   switch (node->node_type) {
     case ast::NodeType::Root:
       for (const ast::Node* s : ast::Cast<ast::Root>(node)->Statements) Visit(s);
@@ -253,14 +242,16 @@ void InspectionWalker::Visit(const ast::Node* node) {
       return;
     case ast::NodeType::StmtLabel: {
       if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtLabel>(node)->Name)) {
-        labels->Set(id->Value, LabelInfo{CopyPosition(node), loopDepth, switchDepth}, true);
+        labels->Set(LabelKey(id->Value),
+                    LabelInfo{CopyPosition(node), currentBody, loopDepth, switchDepth}, true);
       }
       break;
     }
     case ast::NodeType::StmtGoto: {
       if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtGoto>(node)->Label)) {
-        gotoPositions->Set(id->Value, CopyPosition(node), true);
-        gotos->push_back({id->Value, CopyPosition(node), loopDepth, switchDepth});
+        const std::string_view key = LabelKey(id->Value);
+        gotoPositions->Set(key, CopyPosition(node), true);
+        gotos->push_back({key, id->Value, CopyPosition(node), loopDepth, switchDepth});
       }
       break;
     }
@@ -273,6 +264,57 @@ void InspectionWalker::Visit(const ast::Node* node) {
       break;
     case ast::NodeType::ExprClassConstFetch:
       CheckClassConstFetch(node);
+      break;
+    case ast::NodeType::ExprNew:
+      CheckNew(node);
+      break;
+    case ast::NodeType::ExprStaticPropertyFetch:
+      CheckClassReference(ast::Cast<ast::ExprStaticPropertyFetch>(node)->Class, texts::kKindClass);
+      break;
+    case ast::NodeType::ExprConstFetch: {
+      const ast::Node* name = ast::Cast<ast::ExprConstFetch>(node)->Const;
+      MarkImportUsed(NameTextView(name, names.get()));
+      CheckConstantReference(name);
+      break;
+    }
+    case ast::NodeType::ExprFunctionCall: {
+      if (!guardedFunctionCalls.Contains(node)) {
+        CheckFunctionReference(ast::Cast<ast::ExprFunctionCall>(node)->Function);
+      }
+      RecordClassAliasCall(node);
+      break;
+    }
+    case ast::NodeType::Attribute: {
+      const ast::Node* name = ast::Cast<ast::Attribute>(node)->Name;
+      MarkImportUsed(NameTextView(name, names.get()));
+      CheckClassReference(name, texts::kKindClass);
+      break;
+    }
+    case ast::NodeType::StmtTraitUse:
+      for (const ast::Node* t : ast::Cast<ast::StmtTraitUse>(node)->Traits) {
+        MarkImportUsed(NameTextView(t, names.get()));
+        CheckClassReference(t, texts::kKindTrait);
+      }
+      break;
+    case ast::NodeType::StmtCatch:
+      for (const ast::Node* t : ast::Cast<ast::StmtCatch>(node)->Types) {
+        CheckClassReference(t, texts::kKindClass);
+      }
+      break;
+    case ast::NodeType::ExprInstanceOf:
+      CheckClassReference(ast::Cast<ast::ExprInstanceOf>(node)->Class, texts::kKindClass);
+      break;
+    case ast::NodeType::Parameter:
+      CheckTypeClassNames(ast::Cast<ast::Parameter>(node)->Type);
+      break;
+    case ast::NodeType::StmtConstList:
+      CheckConstAliasConflict(node);
+      break;
+    case ast::NodeType::StmtPropertyList:
+      MarkTypeImportsUsed(ast::Cast<ast::StmtPropertyList>(node)->Type);
+      break;
+    case ast::NodeType::StmtConstant:
+      MarkTypeImportsUsed(ast::Cast<ast::StmtConstant>(node)->Type);
       break;
     default:
       break;
@@ -291,7 +333,7 @@ void InspectionWalker::VisitNamespace(const ast::Node* node) {
       std::exchange(currentNamespace, NameTextView(ns->Name, names.get()));
   Lease<ImportMap> class_imports = std::exchange(classImports, TakeImportMap());
   Lease<PositionMap> positions = std::exchange(importPositions, TakePositionMap());
-  Lease<NameSet> used = std::exchange(usedImports, TakeNameSet());
+  Lease<NameViewSet> used = std::exchange(usedImports, TakeNameViewSet());
   Lease<ImportMap> functions = std::exchange(functionImports, TakeImportMap());
   Lease<ImportMap> constants = std::exchange(constantImports, TakeImportMap());
   for (const ast::Node* s : ns->Statements) Visit(s);
@@ -308,35 +350,49 @@ void InspectionWalker::VisitNamespace(const ast::Node* node) {
 void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind kind) {
   const ast::Node* name = nullptr;
   switch (kind) {
-    case symbols::SymbolKind::kClass:
-      name = ast::Cast<ast::StmtClass>(node)->Name;
+    case symbols::SymbolKind::kClass: {
+      const auto* cls = ast::Cast<ast::StmtClass>(node);
+      name = cls->Name;
       // Only named classes: an anonymous class in a closure is allowed.
       if (closureDepth > 0 && !NameTextView(name, names.get()).empty()) {
         Report(PositionOf(name), 1, std::string(texts::kClassNestedMessage),
                texts::kClassNestedInClosure, 0);
       }
+      CheckClassReference(cls->Extends, texts::kKindClass);
+      for (const ast::Node* i : cls->Implements) CheckClassReference(i, texts::kKindInterface);
+      CheckReservedClassName(name, texts::kKindClass);
       break;
-    case symbols::SymbolKind::kInterface:
-      name = ast::Cast<ast::StmtInterface>(node)->Name;
+    }
+    case symbols::SymbolKind::kInterface: {
+      const auto* iface = ast::Cast<ast::StmtInterface>(node);
+      name = iface->Name;
       if (functionDepth > 0) {
         Report(PositionOf(name), 1, std::string(texts::kInterfaceNestedMessage),
                texts::kInterfaceNestedInFunction, 0);
       }
+      for (const ast::Node* e : iface->Extends) CheckClassReference(e, texts::kKindInterface);
+      CheckReservedClassName(name, texts::kKindInterface);
       break;
+    }
     case symbols::SymbolKind::kTrait:
       name = ast::Cast<ast::StmtTrait>(node)->Name;
       if (functionDepth > 0) {
         Report(PositionOf(name), 1, std::string(texts::kTraitNestedMessage),
                texts::kTraitNestedInFunction, 0);
       }
+      CheckReservedClassName(name, texts::kKindTrait);
       break;
-    default:
-      name = ast::Cast<ast::StmtEnum>(node)->Name;
+    default: {
+      const auto* e = ast::Cast<ast::StmtEnum>(node);
+      name = e->Name;
+      for (const ast::Node* i : e->Implements) MarkTypeImportsUsed(i);
       if (functionDepth > 0) {
         Report(PositionOf(name), 1, std::string(texts::kEnumNestedMessage),
                texts::kEnumNestedInFunction, 0);
       }
+      CheckReservedClassName(name, texts::kKindEnum);
       break;
+    }
   }
   std::string_view qualified = QualifyName(name);
   if (qualified.empty() && kind == symbols::SymbolKind::kClass && PositionOf(node) != nullptr) {
@@ -354,10 +410,19 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
 }
 
 void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
+  // PHP scopes goto labels by function-like body.
+  const int64_t saved_body = std::exchange(currentBody, ++lastBody);
+  VisitFunctionBody(node);
+  currentBody = saved_body;
+}
+
+void InspectionWalker::VisitFunctionBody(const ast::Node* node) {
   switch (node->node_type) {
     case ast::NodeType::StmtFunction: {
-      const std::string_view saved =
-          std::exchange(functionName, QualifyName(ast::Cast<ast::StmtFunction>(node)->Name));
+      const auto* fn = ast::Cast<ast::StmtFunction>(node);
+      const std::string_view saved = std::exchange(functionName, QualifyName(fn->Name));
+      CheckReservedFunctionName(node);
+      CheckTypeClassNames(fn->ReturnType);
       ++functionDepth;
       VisitChildren(node);
       --functionDepth;
@@ -377,6 +442,8 @@ void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
           !method.empty() && (EqualsFold(method, texts::kConstructorName) ||
                               (!short_class.empty() && EqualsFold(method, short_class))));
       ++functionDepth;
+      CheckTypeClassNames(ast::Cast<ast::StmtClassMethod>(node)->ReturnType);
+      CheckMethodOverride(node);
       VisitChildren(node);
       --functionDepth;
       methodName = saved_method;
@@ -384,6 +451,9 @@ void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
       return;
     }
     default: {
+      MarkTypeImportsUsed(node->node_type == ast::NodeType::ExprClosure
+                              ? ast::Cast<ast::ExprClosure>(node)->ReturnType
+                              : ast::Cast<ast::ExprArrowFunction>(node)->ReturnType);
       const std::string_view saved_class = closureBoundClass;
       const bool saved_unknown = closureScopeUnknown;
       if (const ClosureBinding* b = closureBindings->Get(node)) {
@@ -415,19 +485,40 @@ bool InspectionWalker::IsClassKeywordOutsideClass(const ast::Node* class_part) c
 void InspectionWalker::CheckClassConstFetch(const ast::Node* node) {
   const auto* fetch = ast::Cast<ast::ExprClassConstFetch>(node);
   const auto* konst = ast::As<ast::Identifier>(fetch->Const);
-  if (konst != nullptr && EqualsFold(konst->Value, texts::kClassKeyword)) return;
+  if (konst != nullptr && EqualsFold(konst->Value, texts::kClassKeyword)) {
+    MarkImportUsed(NameTextView(fetch->Class, names.get()));
+    CheckClassNameConstant(fetch->Class);
+    return;
+  }
   if (IsClassKeywordOutsideClass(fetch->Class)) {
     Report(PositionOf(fetch->Class), 1,
            FormatMessage(texts::kKeywordOutsideClassMessage,
                          {NameTextView(fetch->Class, names.get())}),
            texts::kSelfStaticOutsideClass, 0);
   }
+  CheckClassReference(fetch->Class, texts::kKindClass);
+}
+
+void InspectionWalker::CheckNew(const ast::Node* node) {
+  const ast::Node* class_part = ast::Cast<ast::ExprNew>(node)->Class;
+  const symbols::SymbolPtr cls = CheckClassReference(class_part, texts::kKindClass);
+  if (cls == nullptr && class_part != nullptr) {
+    const std::string_view resolved = ResolveClassNameNode(class_part);
+    if (!resolved.empty() && IsBuiltinTypeName(resolved)) {
+      Report(PositionOf(class_part), 1, FormatMessage(texts::kNewOnBuiltinTypeMessage, {resolved}),
+             texts::kNewOnBuiltinType, 0);
+    }
+  }
+  if (cls != nullptr && cls->kind == symbols::SymbolKind::kClass && cls->is_abstract) {
+    Report(PositionOf(class_part), 1,
+           FormatMessage(texts::kAbstractInstantiationMessage, {cls->fqcn}),
+           texts::kAbstractInstantiation, 7);
+  }
 }
 
 symbols::SymbolPtr InspectionWalker::ResolveClassReference(const ast::Node* class_part) {
   if (class_part == nullptr) return nullptr;
-  // The class lookup through the imports comes first once name resolution
-  // exists; only the class keywords are resolved here.
+  if (symbols::SymbolPtr s = CheckClassReference(class_part, texts::kClassKeyword)) return s;
   const std::string_view text = DropLeadingBackslash(NameTextView(class_part, names.get()));
   if (IsLowerWord(text, texts::kParentKeyword)) {
     if (closureScopeUnknown) return nullptr;
@@ -509,72 +600,6 @@ void InspectionWalker::RecordMethodRebinding(const ast::Node* node) {
                                      ? ScopeClassOf(ArgumentExpr(call->Arguments[1]))
                                      : ClosureBinding{};
   closureBindings->Set(closure, binding, true);
-}
-
-std::string_view InspectionWalker::ClassNameOfArgument(const ast::Node* expr) {
-  if (const auto* fetch = ast::As<ast::ExprClassConstFetch>(expr)) {
-    if (!EqualsFold(VariableNameView(fetch->Const), texts::kClassKeyword)) return {};
-    // The class part by its text until name resolution through the
-    // imports exists.
-    return DropLeadingBackslash(NameTextView(fetch->Class, names.get()));
-  }
-  if (const auto* s = ast::As<ast::ScalarString>(expr)) {
-    std::string_view v = s->Value;
-    if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"')) v = v.substr(1, v.size() - 2);
-    return DropLeadingBackslash(v);
-  }
-  return {};
-}
-
-void InspectionWalker::RecordUseStatement(const ast::Node* node) {
-  const auto* use = ast::Cast<ast::StmtUse>(node);
-  const std::string_view kind = VariableNameLower(use->Type);
-  for (const ast::Node* c : use->Uses) {
-    const auto* clause = ast::As<ast::StmtUseDeclaration>(c);
-    if (clause == nullptr) continue;
-    const std::string_view imported = NameTextView(clause->UsedName, names.get());
-    const std::string_view alias = AliasOf(clause, imported);
-    if (alias.empty()) continue;
-    if (kind == texts::kUseFunctionKind) {
-      functionImports->Set(alias, imported, true);
-      continue;
-    }
-    if (kind == texts::kUseConstKind) {
-      constantImports->Set(alias, imported, true);
-      continue;
-    }
-    if (const std::string_view* earlier = classImports->Get(alias);
-        earlier != nullptr && !EqualsFold(*earlier, imported)) {
-      Report(PositionOf(clause), 1,
-             FormatMessage(texts::kUseAliasConflictMessage, {imported, alias, *earlier}),
-             texts::kUseAliasConflict, 10);
-    }
-    classImports->Set(alias, imported, true);
-    importPositions->Set(alias, CopyPosition(clause), true);
-  }
-}
-
-void InspectionWalker::RecordGroupUse(const ast::Node* node) {
-  const auto* group = ast::Cast<ast::StmtGroupUse>(node);
-  const std::string_view prefix = NameTextView(group->Prefix, names.get());
-  const std::string_view group_kind = VariableNameLower(group->Type);
-  for (const ast::Node* c : group->Uses) {
-    const auto* clause = ast::As<ast::StmtUseDeclaration>(c);
-    if (clause == nullptr) continue;
-    const std::string_view imported =
-        names->Join({prefix, "\\", NameTextView(clause->UsedName, names.get())});
-    const std::string_view alias = AliasOf(clause, imported);
-    if (alias.empty()) continue;
-    const std::string_view clause_kind = VariableNameLower(clause->Type);
-    if (group_kind == texts::kUseFunctionKind || clause_kind == texts::kUseFunctionKind) {
-      functionImports->Set(alias, imported, true);
-    } else if (group_kind == texts::kUseConstKind || clause_kind == texts::kUseConstKind) {
-      constantImports->Set(alias, imported, true);
-    } else {
-      classImports->Set(alias, imported, true);
-      importPositions->Set(alias, CopyPosition(clause), true);
-    }
-  }
 }
 
 void InspectionWalker::CollectNextSiblings(const ast::Node* root) {

@@ -39,11 +39,13 @@ struct ClosureBinding {
 };
 struct LabelInfo {
   std::optional<Position> position;
+  int64_t body = 0;  // the function-like body holding it; 0 is top-level code
   int64_t loopDepth = 0;
   int64_t switchDepth = 0;
 };
 struct GotoRecord {
-  std::string_view label;
+  std::string_view label;  // the key of labels: body and name
+  std::string_view name;
   std::optional<Position> position;
   int64_t loopDepth = 0;
   int64_t switchDepth = 0;
@@ -56,11 +58,19 @@ struct GotoRecord {
 using ImportMap = containers::FoldMap<std::string_view, std::string_view>;
 using PositionMap = containers::FoldMap<std::optional<Position>, std::string_view>;
 using NameSet = containers::FoldMap<containers::Empty>;
+// Names of the tree's text or the walker's arena.
+using NameViewSet = containers::FoldMap<containers::Empty, std::string_view>;
 using NodeMap = containers::HashMap<const ast::Node*, const ast::Node*>;
 using BindingMap = containers::HashMap<const ast::Node*, ClosureBinding>;
+// Labels are keyed by their body and name (see LabelKey).
 using LabelMap = containers::HashMap<std::string_view, LabelInfo>;
+// Member lists by owner as asked, and member lookups by lower-cased class,
+// separator and member (null: known to be missing).
+using MembersCache = containers::HashMap<std::string_view, std::vector<symbols::SymbolPtr>>;
+using SymbolCache = containers::HashMap<std::string_view, symbols::SymbolPtr>;
 using GotoPositionMap = containers::HashMap<std::string_view, std::optional<Position>>;
 using OffsetSet = containers::HashMap<int64_t, containers::Empty>;
+using TokenSet = containers::HashMap<const lexer::Token*, containers::Empty>;
 using BreakableStack = std::vector<uint8_t>;
 using GotoList = std::vector<GotoRecord>;
 template <typename M>
@@ -68,6 +78,7 @@ using Lease = typename base::Pool<M>::Lease;
 Lease<ImportMap> TakeImportMap();
 Lease<PositionMap> TakePositionMap();
 Lease<NameSet> TakeNameSet();
+Lease<NameViewSet> TakeNameViewSet();
 Lease<NodeMap> TakeNextSiblingMap();  // size hint 1024
 Lease<BindingMap> TakeBindingMap();
 Lease<LabelMap> TakeLabelMap();
@@ -75,6 +86,43 @@ Lease<GotoPositionMap> TakeGotoPositionMap();
 Lease<OffsetSet> TakeOffsetSet();  // size hint 32
 Lease<BreakableStack> TakeBreakableStack();
 Lease<GotoList> TakeGotoList();
+Lease<MembersCache> TakeMembersCache();
+Lease<TokenSet> TakeTokenSet();
+// Ancestor methods by their fqcn.
+using ParentMethods = containers::FoldMap<symbols::SymbolPtr>;
+Lease<ParentMethods> TakeParentMethods();
+Lease<SymbolCache> TakeSymbolCache();
+
+// Ancestor walks (parents, traits, interfaces) go no deeper than this: a
+// generated chain of classes must not end the thread's stack.
+inline constexpr int kMaxHierarchyDepth = 512;
+
+// A class-like that the file declares at file or namespace level.
+struct ClassLikeDeclaration {
+  std::string_view name;
+  const Position* position = nullptr;
+};
+// Appends the class-likes of the statements, braced namespaces entered.
+void CollectClassLikeDeclarations(const ast::NodeList& statements,
+                                  std::vector<ClassLikeDeclaration>* out);
+
+// Attribute classes PHP declares: the last segment of the name.
+bool IsBuiltinAttributeClass(std::string_view name);
+// The pre-passes: short names of classes the file tests for existence, and
+// constant names (also CLASS::NAME) it tests with the constant guard.
+void CollectGuardedClasses(const ast::Node* root, NameSet* out);
+void CollectGuardedConstants(const ast::Node* root, NameSet* out);
+// A guard call's class argument: a string or X::class, not resolved.
+bool ClassNameOfGuardArgument(const ast::Node* expr, std::string_view* name, TextArena* arena);
+
+// Some trait_precedences entry excludes the trait's member.
+bool IsExcludedByInsteadof(const symbols::Symbol& cls, std::string_view trait,
+                           std::string_view member);
+// The class uses the trait directly, through another trait or a parent.
+bool ClassUsesTrait(const WorkspaceView* workspace, std::string_view class_name,
+                    std::string_view trait, NameSet* visited);
+// Doc-comment type words that never name a class.
+bool IsBuiltinTypeWord(std::string_view name);
 
 // The state of one inspection run: the context of the walk and the
 // findings. Used by one task; every check of the main walk is a method.
@@ -108,6 +156,62 @@ class InspectionWalker {
   // Fills nextSibling: each child to the child that follows it.
   void CollectNextSiblings(const ast::Node* root);
 
+  // Name resolution and the undefined-name checks. Results are views of
+  // the tree's text or the walker's arena.
+  std::string_view ResolveClassName(std::string_view name);
+  std::string_view ResolveClassNameNode(const ast::Node* node);
+  void MarkImportUsed(std::string_view name);
+  void MarkUsed(std::string_view alias);
+  bool IsCoveredByImport(const ast::Node* node, std::string_view resolved);
+  symbols::SymbolPtr CheckClassReference(const ast::Node* node, std::string_view kind_word);
+  void CheckClassNameConstant(const ast::Node* class_part);
+  void CheckTypeClassNames(const ast::Node* type);
+  // The imports a declared type names are used, where the type is not
+  // checked itself (properties, class constants, closure returns).
+  void MarkTypeImportsUsed(const ast::Node* type);
+  void CheckConstantReference(const ast::Node* name);
+  void CheckFunctionReference(const ast::Node* function);
+
+  // Symbol and member lookups, cached for the run.
+  void MembersOf(std::string_view owner, std::vector<symbols::SymbolPtr>* out);
+  symbols::SymbolPtr FindOwnMember(std::string_view owner, std::string_view member);
+  symbols::SymbolPtr FindMember(std::string_view class_name, std::string_view member,
+                                NameSet* visited);
+  symbols::SymbolPtr FindTraitAliasTarget(const symbols::Symbol& cls, std::string_view trait,
+                                          std::string_view method, std::string_view alias,
+                                          NameSet* visited);
+  void CollectNamedMembers(std::string_view class_name, std::string_view member, NameSet* visited,
+                           std::vector<symbols::SymbolPtr>* out);
+  bool TraitUserHasMember(std::string_view trait, std::string_view member);
+  bool ExtendsDynamicObjectClass(std::string_view class_name, NameSet* visited);
+  bool AllowsDynamicProperties(std::string_view class_name, NameSet* visited);
+
+  // Imports, aliases and reserved names.
+  void RecordClassAliasCall(const ast::Node* call);
+  void CheckConstAliasConflict(const ast::Node* statement);
+  void CheckReservedFunctionName(const ast::Node* function);
+  void CheckReservedClassName(const ast::Node* name, std::string_view kind_word);
+  bool IsReservedClassName(std::string_view name) const;
+  bool IsBuiltinTypeName(std::string_view name) const;
+
+  // Goto labels of each function-like body; after the walk.
+  void CheckGotoLabels();
+  // The file's one class-like is named as the file; after the goto check.
+  void CheckPsr4ClassName(const ast::Node* root, std::string_view path);
+  // Removed, deprecated or not yet available declarations.
+  void CheckVersionRules(const Position* pos, const symbols::Symbol* symbol);
+  // Doc comments in front of the node's tokens: imports they use, unknown
+  // classes of @var.
+  void ScanNodeDocComments(const ast::Node* node);
+
+  // Every same-named method of the class's ancestors, keyed by its fqcn.
+  void CollectParentMethods(const symbols::Symbol* cls, std::string_view method,
+                            ParentMethods* parents, NameSet* visited);
+  void CheckMethodOverride(const ast::Node* method);
+
+  // The unused class imports of the table in force.
+  void ReportUnusedImports();
+
   const WorkspaceView* workspace;
   std::string_view filePath;  // the caller's, alive for the run
   std::string phpVersion;
@@ -118,7 +222,7 @@ class InspectionWalker {
   std::string_view currentNamespace;
   Lease<ImportMap> classImports;
   Lease<PositionMap> importPositions;
-  Lease<NameSet> usedImports;
+  Lease<NameViewSet> usedImports;
   Lease<ImportMap> functionImports;
   Lease<ImportMap> constantImports;
   bool checkUnusedImports = true;
@@ -150,23 +254,37 @@ class InspectionWalker {
   std::vector<const ast::Node*> byRefArgumentVariables;
   const InspectionSettings* settings;
   Lease<OffsetSet> offsetMarks;
+  Lease<MembersCache> membersCache;
+  Lease<SymbolCache> symbolCache;
+  Lease<TokenSet> seenDocComments;  // doc comments already read, by token
+  bool textMayHoldVarTags = true;   // the text holds "@var", or is unknown
   std::vector<std::string> scratchNames;
   bool strictTypes = false;
+  // The function-like body the walk is in (0: top-level code) and the last
+  // number given to one.
+  int64_t currentBody = 0;
+  int64_t lastBody = 0;
 
  private:
   void VisitChildren(const ast::Node* node);
   void VisitClassLike(const ast::Node* node, symbols::SymbolKind kind);
   void VisitNamespace(const ast::Node* node);
   void VisitFunctionLike(const ast::Node* node);
+  void VisitFunctionBody(const ast::Node* node);
   void CheckClassConstFetch(const ast::Node* node);
   // The class a rebinding call names.
   ClosureBinding ScopeClassOf(const ast::Node* expr);
   symbols::SymbolPtr LookupClassLike(std::string_view name) const;
-  // Reported when a braced namespace ends and after the walk, once name
-  // resolution marks the imports it uses.
-  void ReportUnusedImports() {}
+  void CheckNew(const ast::Node* node);
+  void CheckDocComments(const lexer::Token* owner);
+  std::string_view LabelKey(std::string_view name);
+  // The project's classes, read from All() once per run for the trait
+  // users' test; and that test's answers.
+  bool classesRead = false;
+  std::vector<symbols::SymbolPtr> projectClasses;
 
-  int visitDepth = 0;  // nodes Visit is inside
+  int visitDepth = 0;      // nodes Visit is inside
+  int hierarchyDepth = 0;  // levels of the ancestor walk in progress
 };
 
 // A position pointer for a node: null when it has none.

@@ -3,6 +3,8 @@
 // take every container, list and name from storage kept across runs.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <string>
 
 #include "alloc_count.h"
@@ -13,7 +15,9 @@
 namespace phpq::inspect {
 namespace {
 
-class NoProject final : public WorkspaceView {
+// Every name is a class, a function and a constant of the project; the
+// records are made at the first lookup of a name and kept.
+class EveryName final : public WorkspaceView, public CandidateLookups {
  public:
   std::string PHPVersion() const override { return "8.2"; }
   symbols::SymbolPtr LookupSymbol(std::string_view) const override { return nullptr; }
@@ -26,6 +30,32 @@ class NoProject final : public WorkspaceView {
   }
   std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view) const override { return {}; }
   UsageCounts UsageCountersOf(std::string_view) const override { return {}; }
+  const CandidateLookups* Candidates() const override { return this; }
+  void LookupSymbolCandidates(std::string_view name,
+                              std::vector<symbols::SymbolPtr>* out) const override {
+    auto it = made_.find(name);
+    if (it == made_.end()) {
+      std::array<symbols::SymbolPtr, 3> made;
+      const symbols::SymbolKind kinds[] = {
+          symbols::SymbolKind::kClass, symbols::SymbolKind::kFunction, symbols::SymbolKind::kConst};
+      for (int i = 0; i < 3; ++i) {
+        symbols::Symbol s;
+        s.kind = kinds[i];
+        s.fqcn = std::string(name);
+        s.name = std::string(name.substr(name.rfind('\\') + 1));
+        made[i] = symbols::Share(std::move(s));
+      }
+      it = made_.emplace(std::string(name), made).first;
+    }
+    out->insert(out->end(), it->second.begin(), it->second.end());
+  }
+  void LookupSymbolByShortNameCandidates(std::string_view name,
+                                         std::vector<symbols::SymbolPtr>* out) const override {
+    LookupSymbolCandidates(name, out);
+  }
+
+ private:
+  mutable std::map<std::string, std::array<symbols::SymbolPtr, 3>, std::less<>> made_;
 };
 
 // Every construct the run treats on its own, and names longer than a short
@@ -36,6 +66,7 @@ namespace Vendor\LongPackageName\Component;
 use Vendor\LongPackageName\Contracts\ContainerInterface;
 use Vendor\LongPackageName\{Support\Collection, Support\Str as Strings};
 use function Vendor\LongPackageName\helper_function;
+$items = new Collection([Strings::class]);
 
 /** @var ContainerInterface $container */
 $container = make_container();
@@ -80,7 +111,7 @@ final class VeryLongServiceProviderName extends BaseServiceProvider {
 TEST(AllocTest, WarmRunAllocatesNothing) {
   auto file = parsecache::ParseText(std::string(kFile));
   ASSERT_TRUE(file->errors.empty());
-  NoProject project;
+  EveryName project;
   auto flow = NewInferFlowView();
   const InspectionSettings settings;
   auto run_once = [&] {
@@ -118,7 +149,7 @@ function first_function_of_the_file($a) {
 }
 )php"));
   ASSERT_TRUE(file->errors.empty());
-  NoProject project;
+  EveryName project;
   auto flow = NewInferFlowView();
   auto scan_and_run = [&](long* scan_allocations) {
     const long before = test::AllocationCount();

@@ -66,7 +66,9 @@ TEST(PrepassCorpusTest, TextShortcutsMatchFullWalks) {
         infer::CollectFunctionGuards(file->root, &skipping, text);
         EXPECT_EQ(Order(full), Order(skipping)) << path;
       }
-      if (!MayHoldByRefForeach(text)) EXPECT_FALSE(HasByRefForeach(file->root)) << path;
+      if (!MayHoldByRefForeach(text)) {
+        EXPECT_FALSE(HasByRefForeach(file->root)) << path;
+      }
       std::string full_answers, skipping_answers;
       {
         auto flow = flow_view->Build(file->root, infer::IsExitExpr, "");

@@ -72,6 +72,7 @@ TEST(RunTest, ClassKeywordsOutsideClasses) {
 // one at the bottom of nesting within the limit too.
 TEST(RunTest, DeepNesting) {
   test::FakeWorkspace ws;
+  ws.AddFunction("g");
   const auto nest = [](std::string_view open, std::string_view close, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += open;
@@ -101,6 +102,7 @@ TEST(RunTest, DeepNesting) {
 TEST(RunTest, ClosureRebinding) {
   test::FakeWorkspace ws;
   ws.AddClass("Foo");
+  ws.AddClass("Closure");
   const std::vector<std::string> none;
   // The literal passed to the rebinding call is walked after the call.
   EXPECT_EQ(Inspect("Closure::bind(function () { return self::X; }, null, Foo::class);\n", ws),
@@ -123,24 +125,35 @@ TEST(RunTest, ClosureRebinding) {
 
 TEST(RunTest, ImportTablesFollowNamespaces) {
   test::FakeWorkspace ws;
+  // The alias conflicts alone; the unused imports have tests of their own.
+  const auto conflicts = [&ws](const std::string& code, InspectionLevel level = kLevelMax) {
+    std::vector<std::string> out;
+    for (std::string& f : Inspect(code, ws, level)) {
+      if (!f.starts_with("UnusedImport")) out.push_back(std::move(f));
+    }
+    return out;
+  };
   const std::string conflict =
       "UseAliasConflict@3: Cannot use Y\\Foo as Foo because the name is already in use for X\\Foo";
-  EXPECT_EQ(Inspect("use X\\Foo;\nuse Y\\Foo;\n", ws), std::vector<std::string>{conflict});
-  EXPECT_EQ(Inspect("use X\\Foo;\nuse Y\\Foo;\n", ws, 9), std::vector<std::string>{});
-  EXPECT_EQ(Inspect("use A\\Foo;\nuse a\\foo;\n", ws), std::vector<std::string>{});
-  EXPECT_EQ(Inspect("use X\\Foo;\nuse Y\\Bar as foo;\n", ws).size(), 1u);
+  EXPECT_EQ(conflicts("use X\\Foo;\nuse Y\\Foo;\n"), std::vector<std::string>{conflict});
+  EXPECT_EQ(conflicts("use X\\Foo;\nuse Y\\Foo;\n", 9), std::vector<std::string>{});
+  // PHP rejects a second import of an alias whatever it names, also the
+  // same name in another case.
+  EXPECT_EQ(conflicts("use A\\Foo;\nuse a\\foo;\n").size(), 1u);
+  EXPECT_EQ(conflicts("use X\\Foo;\nuse Y\\Bar as foo;\n").size(), 1u);
   // Each braced block has its own table; the outer one comes back.
-  EXPECT_EQ(Inspect("namespace A { use X\\Foo; }\nnamespace B { use Y\\Foo; }\n", ws),
+  EXPECT_EQ(conflicts("namespace A { use X\\Foo; }\nnamespace B { use Y\\Foo; }\n"),
             std::vector<std::string>{});
   // An unbraced namespace starts a new table for the rest of the file.
-  EXPECT_EQ(Inspect("namespace A;\nuse X\\Foo;\nnamespace B;\nuse Y\\Foo;\n", ws),
+  EXPECT_EQ(conflicts("namespace A;\nuse X\\Foo;\nnamespace B;\nuse Y\\Foo;\n"),
             std::vector<std::string>{});
-  EXPECT_EQ(Inspect("namespace A;\nuse X\\Foo;\nuse Y\\Foo;\n", ws).size(), 1u);
-  // Group imports fill the table but never report.
-  EXPECT_EQ(Inspect("use X\\{Foo, Bar};\nuse Y\\{Foo};\n", ws), std::vector<std::string>{});
-  EXPECT_EQ(Inspect("use X\\{Foo, function bar};\nuse Y\\Foo;\n", ws).size(), 1u);
+  EXPECT_EQ(conflicts("namespace A;\nuse X\\Foo;\nuse Y\\Foo;\n").size(), 1u);
+  // Group imports conflict like plain ones.
+  EXPECT_EQ(conflicts("use X\\{Foo, Bar};\nuse Y\\{Foo};\n").size(), 1u);
+  EXPECT_EQ(conflicts("use B\\{Bar, C\\Bar};\n").size(), 1u);
+  EXPECT_EQ(conflicts("use X\\{Foo, function bar};\nuse Y\\Foo;\n").size(), 1u);
   EXPECT_EQ(
-      Inspect("use function X\\foo;\nuse function Y\\foo;\nuse const X\\C;\nuse const Y\\C;\n", ws),
+      conflicts("use function X\\foo;\nuse function Y\\foo;\nuse const X\\C;\nuse const Y\\C;\n"),
       std::vector<std::string>{});
 }
 

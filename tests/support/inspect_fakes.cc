@@ -45,6 +45,49 @@ FakeWorkspace::Builder& FakeWorkspace::Builder::Constant(std::string name) {
   return *this;
 }
 
+FakeWorkspace::Builder& FakeWorkspace::Builder::Uses(std::string trait) {
+  symbol().used_traits.push_back(std::move(trait));
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::TraitAlias(std::string trait, std::string original,
+                                                           std::string alias) {
+  symbol().mutable_trait_aliases().push_back(
+      {std::move(trait), std::move(original), std::move(alias)});
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::Insteadof(std::string winner, std::string method,
+                                                          std::string excluded) {
+  symbols::TraitPrecedence p;
+  p.trait_fqcn = std::move(winner);
+  p.method_name = std::move(method);
+  p.excluded_traits.push_back(std::move(excluded));
+  symbol().mutable_trait_precedences().push_back(std::move(p));
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::File(std::string path) {
+  symbol().file = std::move(path);
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::Since(std::string version) {
+  symbol().since = std::move(version);
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::Deprecated(std::string in, std::string detail) {
+  symbol().set_deprecated_in(std::move(in));
+  symbol().set_deprecated_detail(std::move(detail));
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::Removed(std::string version) {
+  symbol().set_removed_in(std::move(version));
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::Template(std::string name) {
+  types::TemplateParam t;
+  t.name = std::move(name);
+  symbol().mutable_templates().push_back(std::move(t));
+  return *this;
+}
+
 FakeWorkspace::Builder FakeWorkspace::Add(symbols::SymbolKind kind, std::string fqcn) {
   symbols::Symbol s;
   s.kind = kind;
@@ -55,8 +98,34 @@ FakeWorkspace::Builder FakeWorkspace::Add(symbols::SymbolKind kind, std::string 
   return Builder(this, symbols_.size() - 1);
 }
 
-void FakeWorkspace::AddFunction(std::string fqcn) {
-  Add(symbols::SymbolKind::kFunction, std::move(fqcn));
+FakeWorkspace::Builder FakeWorkspace::AddFunction(std::string fqcn) {
+  return Add(symbols::SymbolKind::kFunction, std::move(fqcn));
+}
+
+FakeWorkspace::Builder FakeWorkspace::AddConstant(std::string fqcn) {
+  return Add(symbols::SymbolKind::kConst, std::move(fqcn));
+}
+
+FakeWorkspace::Builder FakeWorkspace::AddClassAlias(std::string fqcn, std::string target) {
+  Builder b = Add(symbols::SymbolKind::kClassAlias, std::move(fqcn));
+  b.symbol().set_alias_target_fqcn(std::move(target));
+  return b;
+}
+
+void FakeWorkspace::Lookups::LookupSymbolCandidates(std::string_view name,
+                                                    std::vector<symbols::SymbolPtr>* out) const {
+  ++ws_->lookups;
+  for (const symbols::Symbol& s : ws_->symbols_) {
+    if (SameFold(s.fqcn, name)) out->push_back(symbols::Share(s));
+  }
+}
+
+void FakeWorkspace::Lookups::LookupSymbolByShortNameCandidates(
+    std::string_view name, std::vector<symbols::SymbolPtr>* out) const {
+  ++ws_->short_lookups;
+  for (const symbols::Symbol& s : ws_->symbols_) {
+    if (s.owner_fqcn.empty() && SameFold(s.name, name)) out->push_back(symbols::Share(s));
+  }
 }
 
 void FakeWorkspace::AddMember(size_t owner, symbols::SymbolKind kind, std::string name,
@@ -135,7 +204,7 @@ types::Type FakeTypes::TypeOfNode(const ast::Node* expr) const {
   const ast::Position* p = expr != nullptr ? expr->GetPosition() : nullptr;
   if (p == nullptr) return {};
   for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
-    if (it->start == p->StartPos && it->end == p->EndPos) return it->type;
+    if (it->Start == p->StartPos && it->End == p->EndPos) return it->type;
   }
   return {};
 }

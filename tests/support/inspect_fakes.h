@@ -27,6 +27,16 @@ class FakeWorkspace : public inspect::WorkspaceView {
     Builder& Method(std::string name, bool is_static = false);
     Builder& Property(std::string name);  // without "$"
     Builder& Constant(std::string name);
+    Builder& Uses(std::string trait);
+    // use T { original as alias; } (trait "" for an alias without its trait)
+    Builder& TraitAlias(std::string trait, std::string original, std::string alias);
+    // use A, B { A::method insteadof B; }
+    Builder& Insteadof(std::string winner, std::string method, std::string excluded);
+    Builder& File(std::string path);
+    Builder& Since(std::string version);
+    Builder& Deprecated(std::string in, std::string detail = "");
+    Builder& Removed(std::string version);
+    Builder& Template(std::string name);
 
    private:
     friend class FakeWorkspace;
@@ -44,7 +54,12 @@ class FakeWorkspace : public inspect::WorkspaceView {
   }
   Builder AddTrait(std::string fqcn) { return Add(symbols::SymbolKind::kTrait, std::move(fqcn)); }
   Builder AddEnum(std::string fqcn) { return Add(symbols::SymbolKind::kEnum, std::move(fqcn)); }
-  void AddFunction(std::string fqcn);
+  Builder AddFunction(std::string fqcn);
+  Builder AddConstant(std::string fqcn);
+  Builder AddClassAlias(std::string fqcn, std::string target);
+  // Lookups answer with every symbol of a name (the view's candidate
+  // capability) instead of the first alone.
+  void OfferCandidates(bool on) { candidates_ = on; }
   void SetVersion(std::string v) { version_ = std::move(v); }
   void SetUsage(std::string key, inspect::UsageCounts counts) { usage_[key] = counts; }
 
@@ -63,8 +78,24 @@ class FakeWorkspace : public inspect::WorkspaceView {
   }
   std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view path) const override;
   inspect::UsageCounts UsageCountersOf(std::string_view key) const override;
+  const inspect::CandidateLookups* Candidates() const override {
+    return candidates_ ? &lookups_ : nullptr;
+  }
 
  private:
+  class Lookups : public inspect::CandidateLookups {
+   public:
+    explicit Lookups(const FakeWorkspace* ws) : ws_(ws) {}
+    void LookupSymbolCandidates(std::string_view name,
+                                std::vector<symbols::SymbolPtr>* out) const override;
+    void LookupSymbolByShortNameCandidates(std::string_view name,
+                                           std::vector<symbols::SymbolPtr>* out) const override;
+
+   private:
+    const FakeWorkspace* ws_;
+  };
+  bool candidates_ = false;
+  Lookups lookups_{this};
   Builder Add(symbols::SymbolKind kind, std::string fqcn);
   void AddMember(size_t owner, symbols::SymbolKind kind, std::string name, bool is_static);
 

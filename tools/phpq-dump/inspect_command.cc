@@ -1,6 +1,9 @@
 // phpq-dump inspect: the findings of one file's inspection run, one JSON
 // object per finding in filing order; with --ranges the file's suppression
-// ranges first.
+// ranges first. With --project=DIR each FILE is inspected in its project:
+// the project indexed as the server indexes it (its files, DIR/vendor's
+// packages, the program's built-ins), the file's type graph over it, and
+// every finding names its "file".
 #include <boost/json.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -8,12 +11,21 @@
 #include <iterator>
 #include <string>
 
+#include "base/paths.h"
+#include "binser/type_names.h"
 #include "command.h"
+#include "infer/infer_context.h"
 #include "inspect/run.h"
 #include "inspect/suppression.h"
 #include "large_stack.h"
 #include "lexer/php_version.h"
+#include "lsp/diagnostics/inspect_views.h"
 #include "parsecache/parse_text.h"
+#include "stubs/stub_dir.h"
+#include "stubs/stub_store.h"
+#include "symbols/symbol_index.h"
+#include "workspace/vendor_index.h"
+#include "workspace/workspace.h"
 
 namespace phpq::tools {
 namespace {
@@ -42,7 +54,9 @@ int Usage(const char* why) {
   std::fprintf(stderr, "phpq-dump inspect: %s\n", why);
   std::fprintf(stderr,
                "usage: phpq-dump inspect [--level=N] [--settings=JSON] [--php=X.Y] [--ranges] "
-               "FILE\n");
+               "FILE\n"
+               "       phpq-dump inspect --project=DIR [--vendor=DIR] [--stubs=DIR] [--as=PATH] "
+               "[--level=N] [--settings=JSON] [--php=X.Y] FILE...\n");
   return 2;
 }
 
@@ -102,10 +116,148 @@ bool ReadSettings(std::string_view json, inspect::SettingsInput* in, std::string
   return true;
 }
 
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  std::error_code fs_error;
+  if (!std::filesystem::is_regular_file(path, fs_error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return false;
+  text->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+boost::json::object FindingJson(const inspect::DiagnosticRecord& d) {
+  boost::json::object o;
+  o["code"] = d.Code;
+  o["severity"] = d.Severity;
+  o["message"] = d.Message;
+  o["start_line"] = d.Pos ? d.Pos->StartLine : 0;
+  o["end_line"] = d.Pos ? d.Pos->EndLine : 0;
+  o["start_pos"] = d.Pos ? d.Pos->StartPos : 0;
+  o["end_pos"] = d.Pos ? d.Pos->EndPos : 0;
+  boost::json::array tags;
+  for (int32_t t : d.Tags) tags.emplace_back(t);
+  o["tags"] = std::move(tags);
+  return o;
+}
+
+struct ProjectOptions {
+  std::string root, vendor, stubs, as_path, version;
+};
+
+// The project as the server indexes it: the built-ins first, then the
+// installed packages, then the project's own files with their references.
+base::Result<std::shared_ptr<workspace::Workspace>> OpenProject(const ProjectOptions& o) {
+  auto created = workspace::Workspace::CreateWithoutCache(o.root, o.version);
+  if (!created) return std::unexpected(base::Wrap(created.error(), "opening the project"));
+  std::shared_ptr<workspace::Workspace> ws = *created;
+  const std::string stub_dir = !o.stubs.empty() ? o.stubs : stubs::StubDirBesideProgram();
+  if (!stub_dir.empty()) {
+    binser::RegisterTypeNames();
+    auto built = stubs::LoadStubIndex(stub_dir, ws->PHPVersion());
+    if (!built) return std::unexpected(base::Wrap(built.error(), "loading the built-ins"));
+    ws->SetStubSymbols(built->index);
+  }
+  if (!o.vendor.empty()) {
+    auto index = std::make_shared<symbols::SymbolIndex>();
+    auto taken = workspace::IndexVendorDirectory(o.vendor, *index);
+    if (!taken) return std::unexpected(base::Wrap(taken.error(), "indexing the packages"));
+    workspace::AddVendorEdges(*taken, *index);
+    ws->SetVendorSymbols(std::move(index));
+  } else {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::path(o.root) / "vendor", ec)) {
+      auto build = workspace::BuildVendorIndex(o.root);
+      if (!build) return std::unexpected(base::Wrap(build.error(), "indexing the packages"));
+      if (build->index != nullptr) ws->SetVendorSymbols(std::move(build->index));
+    }
+  }
+  if (auto failed = ws->IndexProject(std::stop_token{}).error) {
+    return std::unexpected(base::Wrap(*failed, "indexing the project"));
+  }
+  ws->ReferencesDone()->Wait();
+  return ws;
+}
+
+int RunProject(const ProjectOptions& o, const std::vector<std::string>& files,
+               const inspect::SettingsInput& settings_input) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(o.root, ec)) {
+    std::fprintf(stderr, "phpq-dump: not a directory: %s\n", o.root.c_str());
+    return 2;
+  }
+  if (!o.vendor.empty() && !std::filesystem::is_directory(o.vendor, ec)) {
+    std::fprintf(stderr, "phpq-dump: not a directory: %s\n", o.vendor.c_str());
+    return 2;
+  }
+  if (!o.stubs.empty() && !std::filesystem::is_directory(o.stubs, ec)) {
+    std::fprintf(stderr, "phpq-dump: not a directory: %s\n", o.stubs.c_str());
+    return 2;
+  }
+  std::vector<std::string> texts(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (!ReadWholeFile(files[i], &texts[i])) {
+      std::fprintf(stderr, "phpq-dump: cannot read %s\n", files[i].c_str());
+      return 2;
+    }
+  }
+  auto opened = OpenProject(o);
+  if (!opened) {
+    std::fprintf(stderr, "phpq-dump: %s\n", opened.error().message.c_str());
+    return 2;
+  }
+  const std::shared_ptr<workspace::Workspace> ws = *opened;
+  const lsp::diagnostics::WorkspaceInspectView view(ws.get(), o.version);
+  const std::shared_ptr<const inspect::InspectionSettings> project =
+      inspect::BuildProjectSettings(settings_input);
+  std::unique_ptr<inspect::FlowView> flow = inspect::NewInferFlowView();
+  parsecache::ParseOptions options;
+  options.version = ws->LexerPHPVersion();
+  if (!o.version.empty()) ParseVersion(o.version, &options.version);
+  bool syntax_errors = false;
+  std::string out;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string path = base::AbsoluteCleanPath(o.as_path.empty() ? files[i] : o.as_path);
+    const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(texts[i]), options);
+    if (!file->errors.empty()) syntax_errors = true;
+    // A file the scan does not cover, or an unsaved buffer standing for
+    // one, is indexed as an open document first.
+    if (!o.as_path.empty() || !ws->IsFileKnown(path)) {
+      ws->SetFileOpen(path, true);
+      ws->UpdateEditedFile(path, file);
+    }
+    RunOnAnalysisStack([&] {
+      const std::shared_ptr<const infer::TypeGraph> graph =
+          infer::BuildTypeGraph(path, file->root, ws.get(), false);
+      const lsp::diagnostics::TypeGraphView types(graph);
+      inspect::InspectionSettings run = *project;
+      run.Suppressions = inspect::BuildSuppressions(file->root, *file->text);
+      inspect::RunInput input;
+      input.root = file->root;
+      input.workspace = &view;
+      input.file_path = path;
+      input.types = &types;
+      input.settings = &run;
+      input.text = *file->text;
+      input.flow = flow.get();
+      for (const inspect::DiagnosticRecord& d : inspect::RunInspections(input)) {
+        boost::json::object o;
+        o["file"] = path;
+        for (auto& [k, v] : FindingJson(d)) o[k] = std::move(v);
+        out += boost::json::serialize(o);
+        out += '\n';
+      }
+    });
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return syntax_errors ? 1 : 0;
+}
+
 int RunInspect(int argc, char** argv) {
   inspect::SettingsInput settings_input;
-  std::string level_arg, version = "", path;
-  bool have_level = false, ranges = false;
+  std::string level_arg, version = "";
+  std::vector<std::string> files;
+  ProjectOptions project;
+  bool have_level = false, ranges = false, have_project = false;
   int lexer_level = lexer::kPhpNewest;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -120,22 +272,37 @@ int RunInspect(int argc, char** argv) {
       if (!ParseVersion(version, &lexer_level)) return Usage("--php: not a version X.Y");
     } else if (arg == "--ranges") {
       ranges = true;
-    } else if (arg.starts_with("--") || !path.empty()) {
+    } else if (arg.starts_with("--project=")) {
+      project.root = std::string(arg.substr(10));
+      have_project = true;
+    } else if (arg.starts_with("--vendor=")) {
+      project.vendor = std::string(arg.substr(9));
+    } else if (arg.starts_with("--stubs=")) {
+      project.stubs = std::string(arg.substr(8));
+    } else if (arg.starts_with("--as=")) {
+      project.as_path = std::string(arg.substr(5));
+    } else if (arg.starts_with("--")) {
       return Usage("unknown argument");
     } else {
-      path = std::string(arg);
+      files.emplace_back(arg);
     }
   }
-  if (path.empty()) return Usage("no file");
+  if (files.empty()) return Usage("no file");
   if (have_level) settings_input.level = level_arg;
-  std::error_code fs_error;
-  if (!std::filesystem::is_regular_file(path, fs_error)) {
-    std::fprintf(stderr, "phpq-dump: cannot read %s\n", path.c_str());
-    return 2;
+  if (have_project) {
+    if (project.root.empty()) return Usage("--project: no directory");
+    if (ranges) return Usage("--ranges: one file without --project");
+    if (!project.as_path.empty() && files.size() != 1) return Usage("--as: exactly one FILE");
+    project.version = version;
+    return RunProject(project, files, settings_input);
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
+  if (!project.vendor.empty() || !project.stubs.empty() || !project.as_path.empty()) {
+    return Usage("--vendor, --stubs and --as need --project");
+  }
+  if (files.size() != 1) return Usage("one FILE without --project");
+  const std::string& path = files.front();
+  std::string text;
+  if (!ReadWholeFile(path, &text)) {
     std::fprintf(stderr, "phpq-dump: cannot read %s\n", path.c_str());
     return 2;
   }
@@ -145,9 +312,9 @@ int RunInspect(int argc, char** argv) {
   const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(text), options);
   std::string out;
   RunOnAnalysisStack([&] {
-    const std::shared_ptr<const inspect::InspectionSettings> project =
+    const std::shared_ptr<const inspect::InspectionSettings> project_settings =
         inspect::BuildProjectSettings(settings_input);
-    inspect::InspectionSettings run = *project;  // shares the project's maps
+    inspect::InspectionSettings run = *project_settings;  // shares the project's maps
     run.Suppressions = inspect::BuildSuppressions(file->root, *file->text);
     if (ranges && run.Suppressions != nullptr) {
       for (const inspect::SuppressionRange& r : run.Suppressions->Ranges) {
@@ -176,18 +343,7 @@ int RunInspect(int argc, char** argv) {
     input.text = *file->text;
     input.flow = flow.get();
     for (const inspect::DiagnosticRecord& d : inspect::RunInspections(input)) {
-      boost::json::object o;
-      o["code"] = d.Code;
-      o["severity"] = d.Severity;
-      o["message"] = d.Message;
-      o["start_line"] = d.Pos ? d.Pos->StartLine : 0;
-      o["end_line"] = d.Pos ? d.Pos->EndLine : 0;
-      o["start_pos"] = d.Pos ? d.Pos->StartPos : 0;
-      o["end_pos"] = d.Pos ? d.Pos->EndPos : 0;
-      boost::json::array tags;
-      for (int32_t t : d.Tags) tags.emplace_back(t);
-      o["tags"] = std::move(tags);
-      out += boost::json::serialize(o);
+      out += boost::json::serialize(FindingJson(d));
       out += '\n';
     }
   });
@@ -197,6 +353,9 @@ int RunInspect(int argc, char** argv) {
 
 }  // namespace
 
-PHPQ_DUMP_COMMAND(inspect, "[--level=N] [--settings=JSON] [--php=X.Y] [--ranges] FILE", RunInspect);
+PHPQ_DUMP_COMMAND(inspect,
+                  "[--level=N] [--settings=JSON] [--php=X.Y] [--ranges] FILE | --project=DIR "
+                  "[--vendor=DIR] [--stubs=DIR] [--as=PATH] [...] FILE...",
+                  RunInspect);
 
 }  // namespace phpq::tools

@@ -1,0 +1,75 @@
+#pragma once
+
+// The project's lookups of one inspection run, asked once per name: a file
+// names the same classes, functions and constants many times, and a real
+// index lowers and hashes the name across four indexes at every ask. Not
+// invalidated within the run, as the run's member caches.
+
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/pool.h"
+#include "containers/hash_map.h"
+#include "inspect/text_arena.h"
+#include "inspect/views.h"
+
+namespace phpq::inspect {
+
+class RunLookupCache final : public WorkspaceView, public CandidateLookups {
+ public:
+  // `inner` outlives the cache; its storage comes from pools and goes back
+  // when the cache goes.
+  explicit RunLookupCache(const WorkspaceView* inner);
+  RunLookupCache(const RunLookupCache&) = delete;
+  RunLookupCache& operator=(const RunLookupCache&) = delete;
+
+  std::string PHPVersion() const override { return inner_->PHPVersion(); }
+  symbols::SymbolPtr LookupSymbol(std::string_view name) const override;
+  symbols::SymbolPtr LookupSymbolByShortName(std::string_view name) const override;
+  void MembersByOwner(std::string_view owner_fqcn,
+                      std::vector<symbols::SymbolPtr>* out) const override {
+    inner_->MembersByOwner(owner_fqcn, out);
+  }
+  std::vector<symbols::SymbolPtr> All() const override { return inner_->All(); }
+  int64_t Len() const override { return inner_->Len(); }
+  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view name) const override {
+    return inner_->LookupGlobalVariable(name);
+  }
+  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view path) const override {
+    return inner_->SymbolsForFile(path);
+  }
+  UsageCounts UsageCountersOf(std::string_view key) const override {
+    return inner_->UsageCountersOf(key);
+  }
+  // Always: without the inner view's candidates, its one symbol per name.
+  const CandidateLookups* Candidates() const override { return this; }
+  std::optional<int64_t> SymbolCount() const override { return inner_->SymbolCount(); }
+
+  void LookupSymbolCandidates(std::string_view name,
+                              std::vector<symbols::SymbolPtr>* out) const override;
+  void LookupSymbolByShortNameCandidates(std::string_view short_name,
+                                         std::vector<symbols::SymbolPtr>* out) const override;
+
+  // The cache's storage, pooled.
+  struct Store {
+    // Name (exact bytes) to a run of `symbols`.
+    containers::HashMap<std::string_view, std::pair<uint32_t, uint32_t>> by_name{8};
+    containers::HashMap<std::string_view, std::pair<uint32_t, uint32_t>> by_short_name{8};
+    containers::HashMap<std::string_view, symbols::SymbolPtr> first{8};
+    containers::HashMap<std::string_view, symbols::SymbolPtr> first_short{8};
+    std::vector<symbols::SymbolPtr> symbols;
+    TextArena names;
+    void Reset();
+  };
+
+ private:
+  void Candidates(bool short_name, std::string_view name,
+                  std::vector<symbols::SymbolPtr>* out) const;
+
+  const WorkspaceView* inner_;
+  base::Pool<Store>::Lease store_;
+};
+
+}  // namespace phpq::inspect

@@ -1,0 +1,447 @@
+#include "inspect/lookups.h"
+
+#include <span>
+#include <string>
+
+#include "base/depth_guard.h"
+#include "base/paths.h"
+#include "containers/hash_map.h"
+#include "inspect/texts.h"
+#include "inspect/walker.h"
+#include "symbols/names.h"
+#include "types/intern.h"
+
+namespace phpq::inspect {
+namespace {
+
+bool EqualsFold(std::string_view a, std::string_view b) {
+  return types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
+}
+
+std::string_view Trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  const size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::string_view TrimName(std::string_view s) {
+  s = Trim(s);
+  if (s.starts_with('\\')) s.remove_prefix(1);
+  return s;
+}
+
+// Two records of one declaration: the fields of the identity key agree.
+bool SameDeclaration(const symbols::Symbol& a, const symbols::Symbol& b) {
+  return &a == &b || (a.kind == b.kind && a.pos == b.pos && a.fqcn == b.fqcn && a.file == b.file);
+}
+
+void AddFunctions(const SymbolList& candidates, size_t from, bool global_only, SymbolList* out) {
+  for (size_t i = from; i < candidates.size(); ++i) {
+    const symbols::SymbolPtr& s = candidates[i];
+    if (s == nullptr || s->kind != symbols::SymbolKind::kFunction) continue;
+    if (global_only && s->fqcn.find('\\') != std::string::npos) continue;
+    bool taken = false;
+    for (const symbols::SymbolPtr& have : *out) {
+      if (SameDeclaration(*have, *s)) {
+        taken = true;
+        break;
+      }
+    }
+    if (!taken) out->push_back(s);
+  }
+}
+
+}  // namespace
+
+void LookupCandidates(const WorkspaceView* workspace, std::string_view name, SymbolList* out) {
+  if (workspace == nullptr || name.empty()) return;
+  if (const CandidateLookups* c = workspace->Candidates()) {
+    c->LookupSymbolCandidates(name, out);
+    return;
+  }
+  if (symbols::SymbolPtr s = workspace->LookupSymbol(name)) out->push_back(std::move(s));
+}
+
+void LookupShortNameCandidates(const WorkspaceView* workspace, std::string_view short_name,
+                               SymbolList* out) {
+  if (workspace == nullptr || short_name.empty()) return;
+  if (const CandidateLookups* c = workspace->Candidates()) {
+    c->LookupSymbolByShortNameCandidates(short_name, out);
+    return;
+  }
+  if (symbols::SymbolPtr s = workspace->LookupSymbolByShortName(short_name)) {
+    out->push_back(std::move(s));
+  }
+}
+
+bool IsClassLikeKind(symbols::SymbolKind kind) {
+  return kind == symbols::SymbolKind::kClass || kind == symbols::SymbolKind::kInterface ||
+         kind == symbols::SymbolKind::kTrait || kind == symbols::SymbolKind::kEnum;
+}
+
+bool IsClassLikeOrAlias(symbols::SymbolKind kind) {
+  return IsClassLikeKind(kind) || kind == symbols::SymbolKind::kClassAlias;
+}
+
+bool HasClassLikeCandidate(const WorkspaceView* workspace, std::string_view name,
+                           bool by_short_name) {
+  thread_local SymbolList scratch;
+  const size_t base = scratch.size();
+  if (by_short_name) {
+    LookupShortNameCandidates(workspace, name, &scratch);
+  } else {
+    LookupCandidates(workspace, name, &scratch);
+  }
+  bool found = false;
+  for (size_t i = base; i < scratch.size() && !found; ++i) {
+    found = scratch[i] != nullptr && IsClassLikeOrAlias(scratch[i]->kind);
+  }
+  scratch.resize(base);
+  return found;
+}
+
+symbols::SymbolPtr LookupClassLike(const WorkspaceView* workspace, std::string_view name) {
+  if (workspace == nullptr || name.empty()) return nullptr;
+  thread_local SymbolList scratch;
+  const size_t base = scratch.size();  // nested lookups share the scratch
+  LookupCandidates(workspace, name, &scratch);
+  symbols::SymbolPtr alias;
+  symbols::SymbolPtr found;
+  for (size_t i = base; i < scratch.size(); ++i) {
+    const symbols::SymbolPtr& s = scratch[i];
+    if (s == nullptr) continue;
+    if (IsClassLikeKind(s->kind)) {
+      found = s;
+      break;
+    }
+    if (alias == nullptr && s->kind == symbols::SymbolKind::kClassAlias) alias = s;
+  }
+  scratch.resize(base);
+  return found != nullptr ? found : alias;
+}
+
+SymbolList FunctionCandidates(const WorkspaceView* workspace, std::string_view resolved,
+                              std::string_view written) {
+  SymbolList out;
+  FunctionCandidatesTo(workspace, resolved, written, &out);
+  return out;
+}
+
+void FunctionCandidatesTo(const WorkspaceView* workspace, std::string_view resolved,
+                          std::string_view written, SymbolList* out) {
+  if (workspace == nullptr) return;
+  thread_local SymbolList candidates;
+  const size_t base = candidates.size();
+  LookupCandidates(workspace, resolved, &candidates);
+  AddFunctions(candidates, base, false, out);
+  candidates.resize(base);
+  if (!written.empty() && written != resolved) {
+    LookupCandidates(workspace, written, &candidates);
+    AddFunctions(candidates, base, false, out);
+    candidates.resize(base);
+  }
+  if (!written.empty() && written.find('\\') == std::string_view::npos) {
+    LookupShortNameCandidates(workspace, written, &candidates);
+    AddFunctions(candidates, base, true, out);
+    candidates.resize(base);
+  }
+}
+
+symbols::SymbolPtr FindFunction(const WorkspaceView* workspace, std::string_view file_path,
+                                std::string_view resolved, std::string_view written) {
+  thread_local SymbolList found;
+  const size_t base = found.size();
+  FunctionCandidatesTo(workspace, resolved, written, &found);
+  const std::span<const symbols::SymbolPtr> candidates(found.data() + base, found.size() - base);
+  struct Restore {
+    SymbolList& list;
+    size_t size;
+    ~Restore() { list.resize(size); }
+  } restore{found, base};
+  if (candidates.empty()) return nullptr;
+  if (!file_path.empty()) {
+    symbols::SymbolPtr here;
+    int in_file = 0;
+    for (const symbols::SymbolPtr& s : candidates) {
+      if (!SameFilePath(s->file, file_path)) continue;
+      ++in_file;
+      here = s;
+    }
+    if (in_file == 1) return here;
+    if (in_file > 1) return nullptr;
+  }
+  return candidates.size() == 1 ? candidates.front() : nullptr;
+}
+
+symbols::SymbolPtr FindConstant(const WorkspaceView* workspace, std::string_view name) {
+  name = TrimName(name);
+  if (workspace == nullptr || name.empty()) return nullptr;
+  thread_local SymbolList candidates;
+  const size_t base = candidates.size();
+  LookupCandidates(workspace, name, &candidates);
+  symbols::SymbolPtr found;
+  for (size_t i = base; i < candidates.size(); ++i) {
+    const symbols::SymbolPtr& s = candidates[i];
+    if (s != nullptr && s->kind == symbols::SymbolKind::kConst && SameConstantName(s->fqcn, name)) {
+      found = s;
+      break;
+    }
+  }
+  candidates.resize(base);
+  return found;
+}
+
+bool SameConstantName(std::string_view a, std::string_view b) {
+  a = TrimName(a);
+  b = TrimName(b);
+  if (a.empty() || b.empty()) return false;
+  const auto [a_ns, a_short] = SplitQualifiedName(a);
+  const auto [b_ns, b_short] = SplitQualifiedName(b);
+  return a_short == b_short && EqualsFold(a_ns, b_ns);
+}
+
+std::pair<std::string_view, std::string_view> SplitQualifiedName(std::string_view name) {
+  const size_t slash = name.rfind('\\');
+  if (slash == std::string_view::npos) return {{}, name};
+  return {name.substr(0, slash), name.substr(slash + 1)};
+}
+
+bool SameFilePath(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty()) return false;
+  if (EqualsFold(a, b)) return true;  // the common case needs no cleaning
+  std::string ca = base::CleanPath(a);
+  std::string cb = base::CleanPath(b);
+  while (ca.size() > 1 && ca.back() == '/') ca.pop_back();
+  while (cb.size() > 1 && cb.back() == '/') cb.pop_back();
+  return EqualsFold(ca, cb);
+}
+
+int64_t MemberScore(const symbols::Symbol* symbol, std::string_view file_path) {
+  if (symbol == nullptr) return -1;
+  int64_t score = static_cast<int64_t>(symbol->params.size());
+  if (symbol->pos.has_value()) score += 1;
+  if (!file_path.empty() && SameFilePath(symbol->file, file_path)) score += 1000;
+  if (!symbol->is_docblock) score += 100;
+  return score;
+}
+
+bool IsDynamicObjectClassName(std::string_view name) {
+  if (name.starts_with('\\')) name.remove_prefix(1);
+  return EqualsFold(name, texts::kDynamicObjectClass);
+}
+
+bool IsExcludedByInsteadof(const symbols::Symbol& cls, std::string_view trait,
+                           std::string_view member) {
+  for (const symbols::TraitPrecedence& p : cls.trait_precedences()) {
+    if (!EqualsFold(p.method_name, member)) continue;
+    for (const std::string& excluded : p.excluded_traits) {
+      if (EqualsFold(TrimName(excluded), TrimName(trait))) return true;
+    }
+  }
+  return false;
+}
+
+bool ClassUsesTrait(const WorkspaceView* workspace, std::string_view class_name,
+                    std::string_view trait, NameSet* visited) {
+  thread_local int depth = 0;
+  const base::DepthGuard guard(depth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return false;
+  if (!visited->Set(std::string(class_name), {}, false)) return false;
+  const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
+  if (cls == nullptr) return false;
+  for (const std::string& used : cls->used_traits) {
+    if (EqualsFold(TrimName(used), TrimName(trait))) return true;
+    if (ClassUsesTrait(workspace, used, trait, visited)) return true;
+  }
+  for (const std::string& parent : cls->extends) {
+    if (ClassUsesTrait(workspace, parent, trait, visited)) return true;
+  }
+  return false;
+}
+
+void InspectionWalker::MembersOf(std::string_view owner, SymbolList* out) {
+  if (const SymbolList* cached = membersCache->Get(owner)) {
+    out->insert(out->end(), cached->begin(), cached->end());
+    return;
+  }
+  SymbolList members;
+  if (workspace != nullptr) workspace->MembersByOwner(owner, &members);
+  out->insert(out->end(), members.begin(), members.end());
+  membersCache->Set(names->Keep(owner), std::move(members), true);
+}
+
+symbols::SymbolPtr InspectionWalker::FindOwnMember(std::string_view owner,
+                                                   std::string_view member) {
+  if (workspace == nullptr || owner.empty() || member.empty()) return nullptr;
+  thread_local SymbolList scratch;
+  const size_t base = scratch.size();
+  MembersOf(owner, &scratch);
+  symbols::SymbolPtr best;
+  int64_t best_score = -1;
+  for (size_t i = base; i < scratch.size(); ++i) {
+    const symbols::SymbolPtr& m = scratch[i];
+    if (m == nullptr || !EqualsFold(m->owner_fqcn, owner) || !EqualsFold(m->name, member)) {
+      continue;
+    }
+    const int64_t score = MemberScore(m.get(), filePath);
+    if (best == nullptr || score > best_score) {
+      best = m;
+      best_score = score;
+    }
+  }
+  scratch.resize(base);
+  if (best != nullptr) return best;
+  thread_local std::string key;
+  key.assign(owner).append(symbols::kMemberSeparator).append(member);
+  return workspace->LookupSymbol(key);
+}
+
+symbols::SymbolPtr InspectionWalker::FindMember(std::string_view class_name,
+                                                std::string_view member, NameSet* visited) {
+  class_name = TrimName(class_name);
+  if (class_name.empty() || member.empty()) return nullptr;
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return nullptr;  // not cached: a shallower ask may find it
+  std::string key_buf = types::LowerText(class_name);
+  key_buf.append(symbols::kMemberSeparator).append(types::LowerText(member));
+  if (const symbols::SymbolPtr* hit = symbolCache->Get(key_buf)) return *hit;
+  if (!visited->Set(std::string(class_name), {}, false)) return nullptr;
+  const auto done = [&](symbols::SymbolPtr s) {
+    symbolCache->Set(names->Keep(key_buf), s, true);
+    return s;
+  };
+  if (symbols::SymbolPtr own = FindOwnMember(class_name, member)) return done(std::move(own));
+  const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
+  if (cls == nullptr) return done(nullptr);
+  if (cls->kind == symbols::SymbolKind::kClassAlias && !cls->alias_target_fqcn().empty()) {
+    return done(FindMember(cls->alias_target_fqcn(), member, visited));
+  }
+  for (const std::string& parent : cls->extends) {
+    if (symbols::SymbolPtr s = FindMember(parent, member, visited)) return done(std::move(s));
+  }
+  for (const symbols::TraitAlias& a : cls->trait_aliases()) {
+    if (!EqualsFold(a.alias_name, member)) continue;
+    if (symbols::SymbolPtr s =
+            FindTraitAliasTarget(*cls, a.trait_fqcn, a.original_name, a.alias_name, visited)) {
+      return done(std::move(s));
+    }
+  }
+  for (const std::string& trait : cls->used_traits) {
+    if (IsExcludedByInsteadof(*cls, trait, member)) continue;
+    if (symbols::SymbolPtr s = FindMember(trait, member, visited)) return done(std::move(s));
+  }
+  for (const std::string& iface : cls->implements) {
+    if (symbols::SymbolPtr s = FindMember(iface, member, visited)) return done(std::move(s));
+  }
+  return done(nullptr);
+}
+
+symbols::SymbolPtr InspectionWalker::FindTraitAliasTarget(const symbols::Symbol& cls,
+                                                          std::string_view trait,
+                                                          std::string_view method, std::string_view,
+                                                          NameSet* visited) {
+  if (!trait.empty()) return FindMember(trait, method, visited);
+  for (const std::string& used : cls.used_traits) {
+    if (symbols::SymbolPtr s = FindMember(used, method, visited)) return s;
+  }
+  return nullptr;
+}
+
+void InspectionWalker::CollectNamedMembers(std::string_view class_name, std::string_view member,
+                                           NameSet* visited, SymbolList* out) {
+  class_name = TrimName(class_name);
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return;
+  if (class_name.empty() || !visited->Set(std::string(class_name), {}, false)) return;
+  const auto append = [out](const symbols::SymbolPtr& s) {
+    for (const symbols::SymbolPtr& have : *out) {
+      if (have == s) return false;
+    }
+    out->push_back(s);
+    return true;
+  };
+  bool appended = false;
+  {
+    SymbolList members;
+    MembersOf(class_name, &members);
+    for (const symbols::SymbolPtr& m : members) {
+      if (m != nullptr && EqualsFold(m->name, member) && append(m)) appended = true;
+    }
+  }
+  if (!appended) {
+    std::string key(class_name);
+    key.append(symbols::kMemberSeparator).append(member);
+    SymbolList candidates;
+    LookupCandidates(workspace, key, &candidates);
+    for (const symbols::SymbolPtr& c : candidates) {
+      if (c != nullptr && EqualsFold(c->name, member) && EqualsFold(c->owner_fqcn, class_name)) {
+        append(c);
+      }
+    }
+  }
+  const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
+  if (cls == nullptr) return;
+  for (const std::string& parent : cls->extends) {
+    CollectNamedMembers(parent, member, visited, out);
+  }
+  for (const std::string& trait : cls->used_traits) {
+    if (!IsExcludedByInsteadof(*cls, trait, member)) {
+      CollectNamedMembers(trait, member, visited, out);
+    }
+  }
+  for (const std::string& iface : cls->implements) {
+    CollectNamedMembers(iface, member, visited, out);
+  }
+}
+
+bool InspectionWalker::TraitUserHasMember(std::string_view trait, std::string_view member) {
+  if (workspace == nullptr || trait.empty() || member.empty()) return false;
+  if (!classesRead) {
+    // The project's classes once per run: All() copies the whole index.
+    classesRead = true;
+    for (symbols::SymbolPtr& s : workspace->All()) {
+      if (s != nullptr && s->kind == symbols::SymbolKind::kClass) {
+        projectClasses.push_back(std::move(s));
+      }
+    }
+  }
+  Lease<NameSet> visited = TakeNameSet();
+  for (const symbols::SymbolPtr& cls : projectClasses) {
+    // Each class's trait test starts afresh: a set filled by an earlier
+    // class (an abstract base using the trait) would hide its subclasses.
+    visited->Reset();
+    if (!ClassUsesTrait(workspace, cls->fqcn, trait, visited.get())) continue;
+    visited->Reset();
+    if (FindMember(cls->fqcn, member, visited.get()) != nullptr) return true;
+  }
+  return false;
+}
+
+bool InspectionWalker::ExtendsDynamicObjectClass(std::string_view class_name, NameSet* visited) {
+  if (IsDynamicObjectClassName(class_name)) return true;
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return false;
+  if (!visited->Set(std::string(TrimName(class_name)), {}, false)) return false;
+  const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, TrimName(class_name));
+  if (cls == nullptr) return false;
+  for (const std::string& parent : cls->extends) {
+    if (ExtendsDynamicObjectClass(parent, visited)) return true;
+  }
+  return false;
+}
+
+bool InspectionWalker::AllowsDynamicProperties(std::string_view class_name, NameSet* visited) {
+  const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
+  if (guard.TooDeep()) return false;
+  if (!visited->Set(std::string(TrimName(class_name)), {}, false)) return false;
+  const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, TrimName(class_name));
+  if (cls == nullptr) return false;
+  if (cls->allow_dynamic_properties) return true;
+  for (const std::string& parent : cls->extends) {
+    if (AllowsDynamicProperties(parent, visited)) return true;
+  }
+  return false;
+}
+
+}  // namespace phpq::inspect

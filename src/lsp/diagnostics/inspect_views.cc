@@ -1,0 +1,75 @@
+#include "lsp/diagnostics/inspect_views.h"
+
+#include <utility>
+
+namespace phpq::lsp::diagnostics {
+
+WorkspaceInspectView::WorkspaceInspectView(const workspace::Workspace* workspace,
+                                           std::string version)
+    : workspace_(workspace), version_(std::move(version)) {}
+
+std::string WorkspaceInspectView::PHPVersion() const {
+  return version_.empty() ? workspace_->PHPVersion() : version_;
+}
+
+symbols::SymbolPtr WorkspaceInspectView::LookupSymbol(std::string_view name) const {
+  return workspace_->LookupSymbol(name);
+}
+
+symbols::SymbolPtr WorkspaceInspectView::LookupSymbolByShortName(std::string_view name) const {
+  return workspace_->LookupSymbolByShortName(name);
+}
+
+void WorkspaceInspectView::MembersByOwner(std::string_view owner_fqcn,
+                                          std::vector<symbols::SymbolPtr>* out) const {
+  for (symbols::SymbolPtr& s : workspace_->MembersByOwner(owner_fqcn)) {
+    out->push_back(std::move(s));
+  }
+}
+
+std::vector<symbols::SymbolPtr> WorkspaceInspectView::All() const { return workspace_->All(); }
+
+int64_t WorkspaceInspectView::Len() const { return static_cast<int64_t>(workspace_->Len()); }
+
+std::vector<symbols::SymbolPtr> WorkspaceInspectView::LookupGlobalVariable(
+    std::string_view name) const {
+  return workspace_->LookupGlobalVariable(name);
+}
+
+std::vector<symbols::SymbolPtr> WorkspaceInspectView::SymbolsForFile(std::string_view path) const {
+  return workspace_->SymbolsForFile(path);
+}
+
+inspect::UsageCounts WorkspaceInspectView::UsageCountersOf(std::string_view key) const {
+  return workspace_->UsageCounters(key);
+}
+
+std::optional<int64_t> WorkspaceInspectView::SymbolCount() const {
+  return static_cast<int64_t>(workspace_->SymbolCount());
+}
+
+void WorkspaceInspectView::LookupSymbolCandidates(std::string_view name,
+                                                  std::vector<symbols::SymbolPtr>* out) const {
+  // Appended: the workspace answers an empty name with an empty list.
+  for (symbols::SymbolPtr& s : workspace_->LookupSymbolCandidates(name)) {
+    out->push_back(std::move(s));
+  }
+}
+
+void WorkspaceInspectView::LookupSymbolByShortNameCandidates(
+    std::string_view short_name, std::vector<symbols::SymbolPtr>* out) const {
+  for (symbols::SymbolPtr& s : workspace_->LookupSymbolByShortNameCandidates(short_name)) {
+    out->push_back(std::move(s));
+  }
+}
+
+types::Type TypeGraphView::TypeOfNode(const ast::Node* expr) const {
+  return graph_ != nullptr ? graph_->LookupNodeTypeOrNil(expr) : types::Type();
+}
+
+std::span<const inspect::TypedSpan> TypeGraphView::Spans() const {
+  if (graph_ == nullptr) return {};
+  return graph_->Vertices();
+}
+
+}  // namespace phpq::lsp::diagnostics

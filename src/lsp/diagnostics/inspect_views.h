@@ -1,0 +1,63 @@
+#pragma once
+
+// The views through which the inspections see a real project and a real
+// file: the workspace with its four symbol indexes, and the file's type
+// graph.
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "infer/type_graph.h"
+#include "inspect/views.h"
+#include "workspace/workspace.h"
+
+namespace phpq::lsp::diagnostics {
+
+// The workspace behind inspect::WorkspaceView, with its candidate lookups
+// and symbol count. `version` replaces the workspace's PHP version when not
+// empty. The workspace must outlive the view.
+class WorkspaceInspectView final : public inspect::WorkspaceView, public inspect::CandidateLookups {
+ public:
+  explicit WorkspaceInspectView(const workspace::Workspace* workspace, std::string version = "");
+
+  std::string PHPVersion() const override;
+  symbols::SymbolPtr LookupSymbol(std::string_view name) const override;
+  symbols::SymbolPtr LookupSymbolByShortName(std::string_view name) const override;
+  void MembersByOwner(std::string_view owner_fqcn,
+                      std::vector<symbols::SymbolPtr>* out) const override;
+  std::vector<symbols::SymbolPtr> All() const override;
+  int64_t Len() const override;
+  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view name) const override;
+  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view path) const override;
+  inspect::UsageCounts UsageCountersOf(std::string_view key) const override;
+  const inspect::CandidateLookups* Candidates() const override { return this; }
+  std::optional<int64_t> SymbolCount() const override;
+
+  void LookupSymbolCandidates(std::string_view name,
+                              std::vector<symbols::SymbolPtr>* out) const override;
+  void LookupSymbolByShortNameCandidates(std::string_view short_name,
+                                         std::vector<symbols::SymbolPtr>* out) const override;
+
+ private:
+  const workspace::Workspace* workspace_;
+  std::string version_;
+};
+
+// A file's type graph behind inspect::TypeView: the graph's vertices are
+// the spans, read in place. The graph must outlive the view.
+class TypeGraphView final : public inspect::TypeView {
+ public:
+  explicit TypeGraphView(std::shared_ptr<const infer::TypeGraph> graph)
+      : graph_(std::move(graph)) {}
+
+  types::Type TypeOfNode(const ast::Node* expr) const override;
+  std::span<const inspect::TypedSpan> Spans() const override;
+
+ private:
+  std::shared_ptr<const infer::TypeGraph> graph_;
+};
+
+}  // namespace phpq::lsp::diagnostics

@@ -1,0 +1,20 @@
+# Runs `phpq-dump inspect --project=...` (ARGS separated by "|") and compares
+# its output, with the test data folder written as DATA, with GOLDEN.
+# Regenerate with -DUPDATE=ON (then review the diff).
+if(NOT DEFINED EXPECT_RC)
+  set(EXPECT_RC 0)
+endif()
+string(REPLACE "|" ";" args "${ARGS}")
+execute_process(COMMAND ${DUMP} ${args} OUTPUT_VARIABLE out ERROR_QUIET RESULT_VARIABLE rc)
+if(NOT rc EQUAL EXPECT_RC)
+  message(FATAL_ERROR "phpq-dump ${ARGS} exited with ${rc}")
+endif()
+string(REPLACE "${DATA}" "DATA" out "${out}")
+if(UPDATE)
+  file(WRITE ${GOLDEN} "${out}")
+  return()
+endif()
+file(READ ${GOLDEN} want)
+if(NOT out STREQUAL want)
+  message(FATAL_ERROR "phpq-dump ${ARGS} differs from ${GOLDEN}:\n${out}")
+endif()

@@ -1,0 +1,10 @@
+<?php
+namespace App;
+
+class Right
+{
+    public function go(): void
+    {
+        goto done;
+    }
+}

@@ -1,0 +1,6 @@
+<?php
+use App\User;
+
+$u = new User();
+\App\helper();
+new \App\Nowhere();

@@ -1,0 +1,10 @@
+<?php
+namespace Lib;
+
+class Tool
+{
+    public function make(): object
+    {
+        return $this;
+    }
+}
