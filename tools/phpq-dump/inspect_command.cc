@@ -1,11 +1,15 @@
 // phpq-dump inspect: the findings of one file's inspection run, one JSON
 // object per finding in filing order; with --ranges the file's suppression
-// ranges first. With --project=DIR each FILE is inspected in its project:
-// the project indexed as the server indexes it (its files, DIR/vendor's
-// packages, the program's built-ins), the file's type graph over it, and
-// every finding names its "file".
+// ranges first. Without --project FILE is inspected alone: an open document
+// of an empty project with the program's built-ins. With --project=DIR each
+// FILE is inspected in its project: the project indexed as the server
+// indexes it (its files, DIR/vendor's packages, the program's built-ins),
+// the file's type graph over it, and every finding names its "file".
 #include <boost/json.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,26 +33,6 @@
 
 namespace phpq::tools {
 namespace {
-
-// No project yet: only the PHP version.
-class VersionOnlyWorkspace final : public inspect::WorkspaceView {
- public:
-  explicit VersionOnlyWorkspace(std::string version) : version_(std::move(version)) {}
-  std::string PHPVersion() const override { return version_; }
-  symbols::SymbolPtr LookupSymbol(std::string_view) const override { return nullptr; }
-  symbols::SymbolPtr LookupSymbolByShortName(std::string_view) const override { return nullptr; }
-  void MembersByOwner(std::string_view, std::vector<symbols::SymbolPtr>*) const override {}
-  std::vector<symbols::SymbolPtr> All() const override { return {}; }
-  int64_t Len() const override { return 0; }
-  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view) const override {
-    return {};
-  }
-  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view) const override { return {}; }
-  inspect::UsageCounts UsageCountersOf(std::string_view) const override { return {}; }
-
- private:
-  std::string version_;
-};
 
 int Usage(const char* why) {
   std::fprintf(stderr, "phpq-dump inspect: %s\n", why);
@@ -307,9 +291,35 @@ int RunInspect(int argc, char** argv) {
     return 2;
   }
 
+  // Without a project FILE stands alone: an open document of an empty
+  // project with the program's built-ins, so that its own declarations and
+  // PHP's are known.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string alone_root =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/phpq-inspect-XXXXXX";
+  if (::mkdtemp(alone_root.data()) == nullptr) {
+    std::fprintf(stderr, "phpq-dump: cannot make a folder for the file: %s\n",
+                 std::strerror(errno));
+    return 2;
+  }
+  ProjectOptions alone;
+  alone.root = alone_root;
+  alone.version = version;
+  auto opened = OpenProject(alone);
+  std::error_code ec;
+  std::filesystem::remove_all(alone_root, ec);
+  if (!opened) {
+    std::fprintf(stderr, "phpq-dump: %s\n", opened.error().message.c_str());
+    return 2;
+  }
+  const std::shared_ptr<workspace::Workspace> ws = *opened;
+  const std::string absolute = base::AbsoluteCleanPath(path);
   parsecache::ParseOptions options;
   options.version = lexer_level;
   const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(text), options);
+  ws->SetFileOpen(absolute, true);
+  ws->UpdateEditedFile(absolute, file);
+  const lsp::diagnostics::WorkspaceInspectView workspace(ws.get(), version);
   std::string out;
   RunOnAnalysisStack([&] {
     const std::shared_ptr<const inspect::InspectionSettings> project_settings =
@@ -333,11 +343,14 @@ int RunInspect(int argc, char** argv) {
         out += '\n';
       }
     }
-    VersionOnlyWorkspace workspace(version);
+    const std::shared_ptr<const infer::TypeGraph> graph =
+        infer::BuildTypeGraph(absolute, file->root, ws.get(), false);
+    const lsp::diagnostics::TypeGraphView types(graph);
     std::unique_ptr<inspect::FlowView> flow = inspect::NewInferFlowView();
     inspect::RunInput input;
     input.root = file->root;
     input.workspace = &workspace;
+    input.types = &types;
     input.file_path = path;
     input.settings = &run;
     input.text = *file->text;
