@@ -10,10 +10,10 @@ constexpr std::string_view kVoid[] = {"area",  "base", "br",   "col",   "embed",
                                       "input", "link", "meta", "param", "source", "track", "wbr"};
 constexpr std::string_view kRawText[] = {"pre", "script", "style", "textarea"};
 constexpr std::string_view kInline[] = {
-    "a",     "abbr", "b",      "bdi",  "bdo",  "br",   "button", "cite", "code",
-    "data",  "del",  "dfn",    "em",   "i",    "font", "img",    "input", "ins",
-    "kbd",   "label", "mark",  "output", "q",  "ruby", "s",      "samp", "small",
-    "span",  "strong", "sub",  "sup",  "time", "u",    "var",    "wbr"};
+    "a",    "abbr",   "b",    "bdi",    "bdo",  "br",   "button", "cite",  "code",
+    "data", "del",    "dfn",  "em",     "i",    "font", "img",    "input", "ins",
+    "kbd",  "label",  "mark", "output", "q",    "ruby", "s",      "samp",  "small",
+    "span", "strong", "sub",  "sup",    "time", "u",    "var",    "wbr"};
 
 constexpr std::string_view kLi[] = {"li"};
 constexpr std::string_view kDtDd[] = {"dt", "dd"};
@@ -30,16 +30,16 @@ struct NameSetEntry {
 };
 
 constexpr NameSetEntry kImplied[] = {
-    {"li", kLi},         {"dt", kDtDd},          {"dd", kDtDd},   {"td", kTdTh},
-    {"th", kTdTh},       {"tr", kTr},            {"option", kOption},
-    {"optgroup", kOptgroupOption},               {"p", kP},       {"div", kP},
-    {"ul", kP},          {"ol", kP},             {"table", kP},   {"blockquote", kP},
-    {"h1", kP},          {"h2", kP},             {"h3", kP},      {"h4", kP},
-    {"h5", kP},          {"h6", kP},             {"hr", kP},      {"address", kP}};
+    {"li", kLi},   {"dt", kDtDd},      {"dd", kDtDd},       {"td", kTdTh},
+    {"th", kTdTh}, {"tr", kTr},        {"option", kOption}, {"optgroup", kOptgroupOption},
+    {"p", kP},     {"div", kP},        {"ul", kP},          {"ol", kP},
+    {"table", kP}, {"blockquote", kP}, {"h1", kP},          {"h2", kP},
+    {"h3", kP},    {"h4", kP},         {"h5", kP},          {"h6", kP},
+    {"hr", kP},    {"address", kP}};
 
-constexpr NameSetEntry kContainers[] = {
-    {"ul", kLi},    {"ol", kLi},         {"dl", kDtDd},
-    {"tr", kTdTh},  {"table", kTableRows}, {"select", kOptgroupOption}};
+constexpr NameSetEntry kContainers[] = {{"ul", kLi},           {"ol", kLi},
+                                        {"dl", kDtDd},         {"tr", kTdTh},
+                                        {"table", kTableRows}, {"select", kOptgroupOption}};
 
 template <size_t N>
 std::span<const std::string_view> Lookup(const NameSetEntry (&table)[N], std::string_view name) {

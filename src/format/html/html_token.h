@@ -18,7 +18,7 @@ enum class HtmlTokenKind : int8_t {
   kText = 0,
   kStartTag = 1,
   kEndTag = 2,
-  kComment = 3,  // a comment or any other "<!" declaration
+  kComment = 3,    // a comment or any other "<!" declaration
   kDoctype = 4,    // a declaration recognised by its keyword
   kPhpIsland = 5,  // a PHP island between other segments
 };

@@ -115,9 +115,9 @@ std::string PrintInlineElement(std::span<const HtmlSegment* const> content, int6
           continue;
         }
         const std::string_view t = base::TrimAsciiSpace(tag_lines[j]);
-        const bool closer = j + 1 == tag_lines.size() &&
-                            (t == ">" || t == kSelfClosingCloser ||
-                             t == base::TrimAsciiSpace(kSelfClosingCloser));
+        const bool closer =
+            j + 1 == tag_lines.size() &&
+            (t == ">" || t == kSelfClosingCloser || t == base::TrimAsciiSpace(kSelfClosingCloser));
         if (!closer) attribute_lines[at] = true;
       }
     } else {
@@ -169,9 +169,8 @@ std::string PrintInlineElement(std::span<const HtmlSegment* const> content, int6
   return out;
 }
 
-InlineText FormatInlineElement(std::span<const HtmlSegment> segments, size_t index,
-                               int64_t level, std::string_view indent_unit,
-                               FormatSettings& settings) {
+InlineText FormatInlineElement(std::span<const HtmlSegment> segments, size_t index, int64_t level,
+                               std::string_view indent_unit, FormatSettings& settings) {
   InlineText fail{std::string(), index, false};
   if (index >= segments.size()) return fail;
   const HtmlSegment& start = segments[index];

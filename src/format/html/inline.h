@@ -30,9 +30,8 @@ struct InlineText {
 
 // Prints the element whose start tag is at `index` when it holds only inline
 // content; on failure nothing is made and next is index.
-InlineText FormatInlineElement(std::span<const HtmlSegment> segments, size_t index,
-                               int64_t level, std::string_view indent_unit,
-                               FormatSettings& settings);
+InlineText FormatInlineElement(std::span<const HtmlSegment> segments, size_t index, int64_t level,
+                               std::string_view indent_unit, FormatSettings& settings);
 
 // Whether this start tag's attributes may be spread over lines under the
 // wrapAttributes mode.

@@ -127,12 +127,11 @@ class Tokenizer {
       while (island_ < count_ && offsets_[island_] <= e) ++island_;
       tag.Offset = m_;
       tag.Islands = regions_.subspan(first, island_ - first);
-      segments_->push_back(std::move(tag));
-      m_ = e + 1;
-      return true;
+      // Its content is still raw text: scanned as markup, the "<" of a
+      // script or the text of a textarea would be re-laid out as tags.
     }
-    const bool raw_content = tag.Kind == HtmlTokenKind::kStartTag && !tag.SelfClosing &&
-                             no_format_.Contains(tag.Name);
+    const bool raw_content =
+        tag.Kind == HtmlTokenKind::kStartTag && !tag.SelfClosing && no_format_.Contains(tag.Name);
     std::string name = raw_content ? tag.Name : std::string();
     segments_->push_back(std::move(tag));
     m_ = e + 1;

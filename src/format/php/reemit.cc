@@ -303,7 +303,7 @@ size_t ReemitState::HandleStart(std::span<const HtmlSegment> segments, size_t i)
   if (s.SelfClosing) return i;
   Push(s.Name);
   ++Depth;
-  if (s.Islands.empty() && html::RawContentTags(Settings).Contains(s.Name)) {
+  if (html::RawContentTags(Settings).Contains(s.Name)) {
     return HandleRawContent(segments, i);
   }
   return i;

@@ -125,7 +125,7 @@ struct JoinedRun {
 };
 
 JoinedRun JoinAt(std::string_view marked, size_t start, FormatSettings& settings,
-           std::vector<std::string> codes = {}) {
+                 std::vector<std::string> codes = {}) {
   IslandDoc doc(marked, std::move(codes));
   EXPECT_TRUE(doc.Tokenize(settings)) << marked;
   const InlineText t = JoinInlineRun(doc.segments, start, settings);
@@ -184,9 +184,12 @@ TEST(JoinInlineRun, WrapModesDecideTaggedStarts) {
     std::optional<int64_t> width;
     bool ok;
   } cases[] = {
-      {"force", std::nullopt, false}, {"preserve", std::nullopt, true},
-      {"auto", std::nullopt, true},   {"auto", 0, true},
-      {"auto", 80, false},            {"aligned-multiple", std::nullopt, false},
+      {"force", std::nullopt, false},
+      {"preserve", std::nullopt, true},
+      {"auto", std::nullopt, true},
+      {"auto", 0, true},
+      {"auto", 80, false},
+      {"aligned-multiple", std::nullopt, false},
       {"bogus", std::nullopt, true},
   };
   for (const Case& c : cases) {

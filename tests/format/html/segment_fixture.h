@@ -48,17 +48,31 @@ struct IslandDoc {
 inline std::string DescribeSegment(const HtmlSegment& s) {
   std::string out;
   switch (s.Kind) {
-    case HtmlTokenKind::kText: out = "T"; break;
-    case HtmlTokenKind::kStartTag: out = "S:" + s.Name + (s.SelfClosing ? "/" : ""); break;
-    case HtmlTokenKind::kEndTag: out = "E:" + s.Name; break;
-    case HtmlTokenKind::kComment: out = "C"; break;
-    case HtmlTokenKind::kDoctype: out = "D"; break;
-    case HtmlTokenKind::kPhpIsland: out = "I"; break;
+    case HtmlTokenKind::kText:
+      out = "T";
+      break;
+    case HtmlTokenKind::kStartTag:
+      out = "S:" + s.Name + (s.SelfClosing ? "/" : "");
+      break;
+    case HtmlTokenKind::kEndTag:
+      out = "E:" + s.Name;
+      break;
+    case HtmlTokenKind::kComment:
+      out = "C";
+      break;
+    case HtmlTokenKind::kDoctype:
+      out = "D";
+      break;
+    case HtmlTokenKind::kPhpIsland:
+      out = "I";
+      break;
   }
   out.append("(").append(s.Raw).append(")");
   for (const php::CodeRegion& island : s.Islands) {
-    out.append("+").append(island.Text).append("@").append(
-        std::to_string(island.HostOffset - s.Offset));
+    out.append("+")
+        .append(island.Text)
+        .append("@")
+        .append(std::to_string(island.HostOffset - s.Offset));
   }
   return out;
 }

@@ -22,10 +22,16 @@ TEST(ElementTables, ImpliedEndsAndContainers) {
     const char* open;
     bool closes;
   } cases[] = {
-      {"li", "li", true},           {"div", "p", true},        {"span", "p", false},
-      {"optgroup", "option", true}, {"optgroup", "optgroup", true},
-      {"option", "option", true},   {"option", "optgroup", false},
-      {"td", "th", true},           {"dd", "dt", true},        {"address", "p", true},
+      {"li", "li", true},
+      {"div", "p", true},
+      {"span", "p", false},
+      {"optgroup", "option", true},
+      {"optgroup", "optgroup", true},
+      {"option", "option", true},
+      {"option", "optgroup", false},
+      {"td", "th", true},
+      {"dd", "dt", true},
+      {"address", "p", true},
       {"p", "li", false},
   };
   for (const Case& c : cases) {
@@ -133,19 +139,13 @@ TEST(TokenizeHtml, Cases) {
        true,
        {"S:script(<script>)", "T(if (a < b) {})", "E:script(</script>)"}},
       {"<div class='a>b'>", {}, true, {"S:div(<div class='a>b'>)"}},
-      {"<?xml version='1.0'?><root/>",
-       {},
-       true,
-       {"T(<?xml version='1.0'?>)", "S:root/(<root/>)"}},
+      {"<?xml version='1.0'?><root/>", {}, true, {"T(<?xml version='1.0'?>)", "S:root/(<root/>)"}},
       {"<div", {}, false, {}},
       {"1 < 2", {}, false, {}},
       {"1 < 2 >", {}, true, {"T(1 )", "S:(< 2 >)"}},
       {"a<", {}, false, {}},
       {"<!-- never closed", {}, false, {}},
-      {"<!DOCTYPE html><!-- c -->",
-       {},
-       true,
-       {"D(<!DOCTYPE html>)", "C(<!-- c -->)"}},
+      {"<!DOCTYPE html><!-- c -->", {}, true, {"D(<!DOCTYPE html>)", "C(<!-- c -->)"}},
       {"<a href='^'>x</a>",
        {"<?= $u ?>"},
        true,
@@ -164,6 +164,15 @@ TEST(TokenizeHtml, Cases) {
        {"<?php a(); ?>", "<?= b ?>"},
        true,
        {"I(<?php a(); ?>)", "S:p(<p>)", "T(  )", "T(x)", "I(<?= b ?>)", "E:p(</p>)"}},
+      // Raw content stays raw when its start tag holds an island.
+      {"<textarea name='^'>a <b> c</textarea>",
+       {"<?= $n ?>"},
+       true,
+       {"S:textarea(<textarea name=''>)+<?= $n ?>@16", "T(a <b> c)", "E:textarea(</textarea>)"}},
+      {"<script src='^'>if (a < b) {}</script>",
+       {"<?= $u ?>"},
+       true,
+       {"S:script(<script src=''>)+<?= $u ?>@13", "T(if (a < b) {})", "E:script(</script>)"}},
       {"<pre>  x</pre>", {}, true, {"S:pre(<pre>)", "T(  )", "T(x)", "E:pre(</pre>)"}},
       {"<pre>", {}, true, {"S:pre(<pre>)"}},
       {"<pre>  x", {}, true, {"S:pre(<pre>)", "T(  )", "T(x)"}},
@@ -187,8 +196,7 @@ TEST(TokenizeHtml, DelimiterBlockIsOneText) {
   settings.HtmlUnformattedContentDelimiter = "@@";
   IslandDoc doc("a @@<b> c@@ <i>", {});
   ASSERT_TRUE(doc.Tokenize(settings));
-  EXPECT_EQ(Describe(doc.segments),
-            (Lines{"T(a )", "T(@@<b> c@@)", "T( )", "T()", "S:i(<i>)"}));
+  EXPECT_EQ(Describe(doc.segments), (Lines{"T(a )", "T(@@<b> c@@)", "T( )", "T()", "S:i(<i>)"}));
   IslandDoc open("x@@<b", {});
   ASSERT_TRUE(open.Tokenize(settings));
   EXPECT_EQ(Describe(open.segments), (Lines{"T(x)", "T(@@<b)"}));
