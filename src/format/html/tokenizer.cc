@@ -53,11 +53,11 @@ class Tokenizer {
       if (!delimiter_.empty() && host_.substr(m_).starts_with(delimiter_)) {
         const size_t next = host_.find(delimiter_, m_ + delimiter_.size());
         if (next == std::string_view::npos) {
-          AppendText(m_, n_);
+          AppendTextAroundIslands(m_, n_);
           return true;
         }
         const int64_t end = static_cast<int64_t>(next + delimiter_.size());
-        AppendText(m_, end);
+        AppendTextAroundIslands(m_, end);
         m_ = end;
         continue;
       }
@@ -108,14 +108,14 @@ class Tokenizer {
         AppendText(m_, n_);
         *stop = true;
       } else {
+        // Only text up to the next "<" or island: an island inside it
+        // stays where it stood.
         const size_t lt = host_.find('<', m_ + 1);
-        if (lt == std::string_view::npos) {
-          AppendText(m_, n_);
-          *stop = true;
-        } else {
-          AppendText(m_, static_cast<int64_t>(lt));
-          m_ = static_cast<int64_t>(lt);
-        }
+        int64_t end = lt == std::string_view::npos ? n_ : static_cast<int64_t>(lt);
+        if (island_ < count_ && offsets_[island_] < end) end = offsets_[island_];
+        AppendText(m_, end);
+        m_ = end;
+        if (m_ >= n_) *stop = true;
       }
       return true;
     }
@@ -170,6 +170,18 @@ class Tokenizer {
     } else {
       AppendPlainText(segments_, host_.substr(pos, end - pos));
     }
+  }
+
+  // Text from start to end with the islands inside it at their places.
+  void AppendTextAroundIslands(int64_t start, int64_t end) {
+    int64_t pos = start;
+    while (island_ < count_ && offsets_[island_] < end) {
+      const int64_t at = std::max(offsets_[island_], pos);
+      if (at > pos) AppendText(pos, at);
+      AppendIsland();
+      pos = at;
+    }
+    if (pos < end) AppendText(pos, end);
   }
 
   HtmlSegment Classify(int64_t start, int64_t end) {

@@ -173,6 +173,8 @@ TEST(TokenizeHtml, Cases) {
        {"<?= $u ?>"},
        true,
        {"S:script(<script src=''>)+<?= $u ?>@13", "T(if (a < b) {})", "E:script(</script>)"}},
+      // An island in text after a "<?" that opens no PHP stays in place.
+      {"<?xml a^b <x>", {"<?= 1 ?>"}, true, {"T(<?xml a)", "I(<?= 1 ?>)", "T(b )", "S:x(<x>)"}},
       {"<pre>  x</pre>", {}, true, {"S:pre(<pre>)", "T(  )", "T(x)", "E:pre(</pre>)"}},
       {"<pre>", {}, true, {"S:pre(<pre>)"}},
       {"<pre>  x", {}, true, {"S:pre(<pre>)", "T(  )", "T(x)"}},
@@ -197,6 +199,10 @@ TEST(TokenizeHtml, DelimiterBlockIsOneText) {
   IslandDoc doc("a @@<b> c@@ <i>", {});
   ASSERT_TRUE(doc.Tokenize(settings));
   EXPECT_EQ(Describe(doc.segments), (Lines{"T(a )", "T(@@<b> c@@)", "T( )", "T()", "S:i(<i>)"}));
+  // Islands inside a block stay where they stood.
+  IslandDoc island("@@a^b@@c", {"<?= 1 ?>"});
+  ASSERT_TRUE(island.Tokenize(settings));
+  EXPECT_EQ(Describe(island.segments), (Lines{"T(@@a)", "I(<?= 1 ?>)", "T(b@@)", "T(c)"}));
   IslandDoc open("x@@<b", {});
   ASSERT_TRUE(open.Tokenize(settings));
   EXPECT_EQ(Describe(open.segments), (Lines{"T(x)", "T(@@<b)"}));
