@@ -64,6 +64,8 @@ TEST(Reemit, Documents) {
       {"<div><script>\n  var a;\n\n</script></div>",
        "<div>\n  <script>\n  var a;\n  </script>\n</div>"},
       {"<script>var a;</script>", "<script>var a;</script>"},
+      // U+00A0 at a text's edge is content, not white space.
+      {"<div> \xC2\xA0x\xC2\xA0\n</div>", "<div>\n  \xC2\xA0x\xC2\xA0\n</div>"},
       // A text that follows a line break starts a line of its own: joined to
       // the run before it, "b" and "c" would become one word.
       {"a <i>b</i>\nc", "a <i>b</i>\nc"},
