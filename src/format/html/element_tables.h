@@ -16,4 +16,19 @@ bool IsVoidElement(std::string_view lower_name);
 std::span<const std::string_view> RawTextElements();
 bool IsRawTextElement(std::string_view lower_name);
 
+// Elements that may stay on one line with the text around them.
+std::span<const std::string_view> InlineElements();
+bool IsInlineElement(std::string_view lower_name);
+
+// The open elements a start tag of this name closes first when one of them
+// is innermost (li closes li, p is closed by block elements); empty: none.
+std::span<const std::string_view> ImpliedEndTags(std::string_view lower_name);
+
+// The children an end tag of this container closes while they are
+// innermost (</ul> closes li); empty: none.
+std::span<const std::string_view> ContainerChildren(std::string_view lower_name);
+
+// Whether name is one of names.
+bool NameIn(std::span<const std::string_view> names, std::string_view name);
+
 }  // namespace phpq::format::html

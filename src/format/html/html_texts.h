@@ -45,6 +45,18 @@ inline constexpr std::string_view kDoctypeKeyword = "!doctype";
 inline constexpr std::string_view kEndTagOpener = "</";
 inline constexpr std::string_view kScriptName = "script";
 
+// A line of an inline element that begins with "<" but with this is no tag
+// line: a PHP island's code.
+inline constexpr std::string_view kNonTagLinePrefix = "<?";
+// Lines beginning with this (an inner end tag) keep the content level
+// whatever came before them.
+inline constexpr std::string_view kExemptLinePrefix = "</";
+// Blanks trimmed from the left of a text before it is judged inline.
+inline constexpr std::string_view kLeadBlankSet = " \t";
+// A PHP statement island begins with the long opening tag: a one-break text
+// between such an island and one that opens a block becomes a blank line.
+inline constexpr std::string_view kStatementIslandOpener = "<?php";
+
 // Children of this element are not indented unless indentInnerHtml is on.
 inline constexpr std::string_view kNonIndentingElement = "html";
 

@@ -1,12 +1,16 @@
 #pragma once
 
 // One token of the HTML tokenizer. Texts are views into the document being
-// tokenized, so a token lives no longer than that text.
+// tokenized (and islands views of its regions), so a token lives no longer
+// than those.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "format/php/code_region.h"
 
 namespace phpq::format::html {
 
@@ -14,8 +18,9 @@ enum class HtmlTokenKind : int8_t {
   kText = 0,
   kStartTag = 1,
   kEndTag = 2,
-  kComment = 3,  // a comment or any other "<!" declaration
-  kDoctype = 4,
+  kComment = 3,    // a comment or any other "<!" declaration
+  kDoctype = 4,    // a declaration recognised by its keyword
+  kPhpIsland = 5,  // a PHP island between other segments
 };
 
 // One attribute token of a start tag, cut whole: a name, a name=value, a lone
@@ -37,6 +42,21 @@ struct HtmlToken {
   std::string_view Raw;        // the token as written
   std::string_view AfterName;  // a start tag's text after its name
   std::vector<HtmlAttr> Attributes;
+  // Of a PHP island: Raw is the island's formatted code, and these are copied
+  // from its region.
+  std::string_view Language;
+  int64_t HostOffset = 0;
+  int64_t PreDelta = 0;
+  int64_t NetDelta = 0;
+  int64_t BaseLevel = 0;
+  // Of a tag that held islands: those islands (zero width in Raw), in host
+  // order, and the tag's offset in the host text.
+  std::span<const php::CodeRegion> Islands;
+  int64_t Offset = 0;
 };
+
+// The tokenizer's segments are the tag helpers' tokens: one record serves both.
+using HtmlSegment = HtmlToken;
+using SegmentKind = HtmlTokenKind;
 
 }  // namespace phpq::format::html
