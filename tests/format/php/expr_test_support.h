@@ -1,0 +1,66 @@
+#pragma once
+
+// Parsing a fragment and printing one of its expressions through the PHP
+// expression printer, for the expression tests.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ast/node.h"
+#include "ast/nodes.h"
+#include "ast/walk.h"
+#include "format/formatconfig/format_options.h"
+#include "format/php/expr_printer.h"
+#include "format/php/format_state.h"
+#include "parse_for_test.h"
+
+namespace phpq::format::php::test {
+
+inline FormatOptions DefaultOptions() {
+  FormatOptions o;
+  NormalizeFormatOptions(o);
+  return o;
+}
+
+// The expression of the first expression statement found walking the tree
+// in source order; null when there is none.
+inline const ast::Node* FirstExpression(const ast::Node* n) {
+  if (n == nullptr) return nullptr;
+  if (const auto* s = ast::As<ast::StmtExpression>(n)) return s->Expr;
+  const ast::Node* found = nullptr;
+  ast::ForEachChild(const_cast<ast::Node*>(n), [&](ast::Node* c) {
+    if (found == nullptr) found = FirstExpression(c);
+  });
+  return found;
+}
+
+// The first node of type T under n (n included), in source order.
+template <class T>
+const T* FindFirst(const ast::Node* n) {
+  if (n == nullptr) return nullptr;
+  if (const T* t = ast::As<T>(n)) return t;
+  const T* found = nullptr;
+  ast::ForEachChild(const_cast<ast::Node*>(n), [&](ast::Node* c) {
+    if (found == nullptr) found = FindFirst<T>(c);
+  });
+  return found;
+}
+
+// Parses "<?php " + code and prints what `pick` chooses from the tree (the
+// first expression statement's expression by default) at `indent`.
+inline std::string PrintPicked(
+    std::string_view code, const FormatOptions& options, std::string_view indent,
+    const std::function<const ast::Node*(const ast::Node*)>& pick = FirstExpression) {
+  const std::string text = std::string("<?php ") + std::string(code);
+  auto parsed = phpq::test::ParseForTest(text);
+  EXPECT_EQ(phpq::test::ErrorText(*parsed), "") << code;
+  const std::string& source = *parsed->text;
+  FormatState state(source, "    ", options);
+  PrintExprIndented(state, source, pick(parsed->root), indent);
+  return state.CodeBuffer->String();
+}
+
+}  // namespace phpq::format::php::test
