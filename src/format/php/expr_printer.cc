@@ -502,8 +502,11 @@ bool RebuildWouldDropComment(std::string_view source, const ast::Node* node) {
       break;
     }
     case NodeType::ExprTernary: {
-      // A ternary spread over lines decides on its comments itself.
-      if (HasLineFeed(NodeSource(source, node))) return false;
+      // A ternary spread over lines keeps one comment after its then branch
+      // itself.
+      if (HasLineFeed(NodeSource(source, node)) && TernaryKeepsTrailingComment(source, node)) {
+        return false;
+      }
       const auto* t = static_cast<const ast::ExprTernary*>(node);
       parts.Add(t->Cond);
       parts.Add(t->QuestionToken);

@@ -119,6 +119,7 @@ const Case kCases[] = {
      "$a\n    ? $b /* why */\n    : $c"},
     {"ternary_second_comment", "$a // c\n  ? $b // why\n  : $c;", "$a // c\n  ? $b // why\n  : $c"},
     {"ternary_comment_after_colon", "$a\n  ? $b\n  : /* c */ $c;", "$a\n  ? $b\n  : /* c */ $c"},
+    {"ternary_hash_comment_in_condition_line", "$a # c\n  ? $b\n  : $c;", "$a # c\n  ? $b\n  : $c"},
     {"ternary_one_line_comment", "$a ? /* c */ $b : $c;", "$a ? /* c */ $b : $c"},
     {"ternary_multiline_string", "$a ? 'x\ny' : $c;", "$a\n    ? 'x\ny'\n    : $c"},
     // Nested constructs.
