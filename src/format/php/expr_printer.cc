@@ -1,6 +1,5 @@
 #include "format/php/expr_printer.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -157,43 +156,50 @@ bool IsBinary(const ast::Node* n) {
   }
 }
 
-// The spans of the parts a printer writes itself, gathered in any order.
+// The parts a printer writes itself, added in source order: whether a gap
+// between two neighbours holds anything but white space (between the tokens
+// of an expression that can only be a comment).
 class Parts {
  public:
+  explicit Parts(std::string_view source) : source_(source) {}
+
   void Add(const ast::Node* n) {
     if (const ast::Position* p = n != nullptr ? n->GetPosition() : nullptr) {
-      spans_.push_back({p->StartPos, p->EndPos});
+      Span(p->StartPos, p->EndPos);
     }
   }
   void Add(const lexer::Token* t) {
-    if (t != nullptr) spans_.push_back({t->Pos.StartPos, t->Pos.EndPos});
+    if (t != nullptr) Span(t->Pos.StartPos, t->Pos.EndPos);
   }
-  void Add(const ast::NodeList& nodes) {
-    for (const ast::Node* n : nodes) Add(n);
-  }
-  void Add(const lexer::TokenList& tokens) {
-    for (const lexer::Token* t : tokens) Add(t);
+  // A list's elements with the separators between them.
+  void AddInterleaved(const ast::NodeList& nodes, const lexer::TokenList& separators) {
+    for (uint32_t i = 0; i < nodes.size(); ++i) {
+      Add(nodes[i]);
+      if (i < separators.size()) Add(separators[i]);
+    }
   }
 
-  // Whether a gap between two neighbouring parts holds anything but white
-  // space: between the tokens of an expression that can only be a comment.
-  bool GapHoldsNonBlank(std::string_view source) {
-    std::sort(spans_.begin(), spans_.end());
-    for (size_t i = 1; i < spans_.size(); ++i) {
-      const int64_t from = ClampOffset(spans_[i - 1].second, source.size());
-      const int64_t to = ClampOffset(spans_[i].first, source.size());
-      for (int64_t k = from; k < to; ++k) {
-        const char c = source[static_cast<size_t>(k)];
+  bool GapHoldsNonBlank() const { return found_; }
+
+ private:
+  void Span(int64_t start, int64_t end) {
+    if (found_) return;
+    if (last_end_ >= 0 && start >= last_end_) {
+      const int64_t to = ClampOffset(start, source_.size());
+      for (int64_t k = ClampOffset(last_end_, source_.size()); k < to; ++k) {
+        const char c = source_[static_cast<size_t>(k)];
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
-          return true;
+          found_ = true;
+          return;
         }
       }
     }
-    return false;
+    if (end > last_end_) last_end_ = end;
   }
 
- private:
-  std::vector<std::pair<int64_t, int64_t>> spans_;
+  std::string_view source_;
+  int64_t last_end_ = -1;
+  bool found_ = false;
 };
 
 bool HasLineFeed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
@@ -407,7 +413,7 @@ void Dispatch(FormatState& state, std::string_view source, const ast::Node* node
 
 bool RebuildWouldDropComment(std::string_view source, const ast::Node* node) {
   if (node == nullptr) return false;
-  Parts parts;
+  Parts parts(source);
   switch (node->node_type) {
 #define PHPQ_CASE(kind, text)                            \
   case NodeType::kind: {                                 \
@@ -545,8 +551,7 @@ bool RebuildWouldDropComment(std::string_view source, const ast::Node* node) {
       const auto* i = static_cast<const ast::ExprIsset*>(node);
       parts.Add(i->IssetToken);
       parts.Add(i->OpenParenToken);
-      parts.Add(i->Vars);
-      parts.Add(i->SeparatorTokens);
+      parts.AddInterleaved(i->Vars, i->SeparatorTokens);
       parts.Add(i->CloseParenToken);
       break;
     }
@@ -569,7 +574,7 @@ bool RebuildWouldDropComment(std::string_view source, const ast::Node* node) {
     default:
       return false;
   }
-  return parts.GapHoldsNonBlank(source);
+  return parts.GapHoldsNonBlank();
 }
 
 void PrintExpr(FormatState& state, std::string_view source, const ast::Node* node) {
