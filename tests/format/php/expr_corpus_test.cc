@@ -5,7 +5,6 @@
 // `print`/`new` their letter case), parses again, prints the same a second
 // time, and RenderExpr leaves the code stream as it found it.
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -113,31 +112,11 @@ void CollectExpressionStatements(const ast::Node* n, std::vector<const ast::Stmt
   ast::ForEachChild(n, [&](ast::Node* c) { CollectExpressionStatements(c, out); });
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kLargeStack = size_t{256} << 20;
-#else
-constexpr size_t kLargeStack = size_t{64} << 20;
-#endif
-
-void RunOnLargeStack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kLargeStack), 0);
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_attr_destroy(&attr);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
-}
-
 TEST(ExprCorpusTest, ExpressionsKeepTheirTokensAndPrintTheSameAgain) {
   const std::vector<std::string> paths = phpq::test::SortedPhpFiles(
       {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
   if (paths.empty()) GTEST_SKIP() << "no corpus";
-  RunOnLargeStack([&] {
+  test::RunOnLargeStack([&] {
     const FormatOptions options = test::DefaultOptions();
     size_t expressions = 0, changed = 0, failures = 0;
     for (const std::string& path : paths) {
@@ -204,7 +183,7 @@ TEST(ExprCorpusTest, FilesWithPrintedExpressionsParseWithPhp) {
   std::filesystem::create_directories(dir);
   const std::string list = (dir / "list").string(), script = (dir / "check.php").string();
   size_t written = 0;
-  RunOnLargeStack([&] {
+  test::RunOnLargeStack([&] {
     const FormatOptions options = test::DefaultOptions();
     std::ofstream l(list);
     for (const std::string& path : paths) {

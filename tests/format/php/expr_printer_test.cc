@@ -1,7 +1,6 @@
 #include "format/php/expr_printer.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -153,6 +152,10 @@ const Case kCases[] = {
     {"guard_assign", "$x = # why\n  1;", "$x = # why\n  1"},
     {"guard_parens", "( /* c */ $a);", "( /* c */ $a)"},
     {"guard_exit", "exit( /* c */ );", "exit( /* c */ )"},
+    {"guard_offset", "$a[ /* c */ 1 ];", "$a[ /* c */ 1 ]"},
+    {"guard_isset_separator", "isset($a, /* c */ $b);", "isset($a, /* c */ $b)"},
+    {"guard_new_class_part", "new /* c */ Foo(1);", "new /* c */ Foo(1)"},
+    {"guard_post_inc", "$i /* c */ ++;", "$i /* c */ ++"},
     {"guard_inner_only", "$x  =  ( $a /* c */ ) + 1;", "$x = ( $a /* c */ ) + 1"},
     // Copied verbatim, trimmed.
     {"heredoc", "$x = <<<EOT\n  a\n\tb\n  EOT;", "$x = <<<EOT\n  a\n\tb\n  EOT"},
@@ -259,29 +262,8 @@ TEST(ExprPrinterTest, CountCommentStartsSkipsStrings) {
   EXPECT_EQ(CountCommentStarts("/* // */ # x"), 3u);
 }
 
-// Deep and long input runs on a thread with the stack analysis threads get.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kLargeStack = size_t{256} << 20;
-#else
-constexpr size_t kLargeStack = size_t{64} << 20;
-#endif
-
-void RunOnLargeStack(const std::function<void()>& fn) {
-  pthread_attr_t attr;
-  ASSERT_EQ(pthread_attr_init(&attr), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kLargeStack), 0);
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    (*static_cast<const std::function<void()>*>(arg))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
-  pthread_attr_destroy(&attr);
-  ASSERT_EQ(pthread_join(thread, nullptr), 0);
-}
-
 TEST(ExprPrinterTest, HundredThousandTermConcatenation) {
-  RunOnLargeStack([] {
+  test::RunOnLargeStack([] {
     std::string code = "$a";
     std::string want = "$a";
     for (int i = 0; i < 99999; ++i) {
@@ -294,7 +276,7 @@ TEST(ExprPrinterTest, HundredThousandTermConcatenation) {
 }
 
 TEST(ExprPrinterTest, TenThousandNestedParentheses) {
-  RunOnLargeStack([] {
+  test::RunOnLargeStack([] {
     const std::string code = std::string(10000, '(') + " $a " + std::string(10000, ')') + ";";
     const std::string got = PrintPicked(code, DefaultOptions(), "");
     // The outer levels are rebuilt, the levels beyond the depth limit copied.

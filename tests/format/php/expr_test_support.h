@@ -4,6 +4,7 @@
 // expression printer, for the expression tests.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -61,6 +62,28 @@ inline std::string PrintPicked(
   FormatState state(source, "    ", options);
   PrintExprIndented(state, source, pick(parsed->root), indent);
   return state.CodeBuffer->String();
+}
+
+// Deep and long input runs on a thread with the stack analysis threads get
+// (more under AddressSanitizer, whose frames are larger).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr size_t kLargeStack = size_t{256} << 20;
+#else
+inline constexpr size_t kLargeStack = size_t{64} << 20;
+#endif
+
+inline void RunOnLargeStack(const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kLargeStack), 0);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
 }
 
 }  // namespace phpq::format::php::test
