@@ -60,4 +60,27 @@ inline constexpr std::string_view kLayoutPreserve = "preserve";
 // The language of the regions the PHP printers create.
 inline constexpr std::string_view kPhpLanguage = "php";
 
+// The ternary's separators: one-line form, then the broken form's line
+// openers (after the indentation), and what stands between a then branch
+// and the comment kept after it.
+inline constexpr std::string_view kTernaryInlineQuestion = " ? ";
+inline constexpr std::string_view kTernaryInlineColon = " : ";
+inline constexpr std::string_view kTernaryInlineShort = " ?: ";
+inline constexpr std::string_view kTernaryLineQuestion = "? ";
+inline constexpr std::string_view kTernaryLineColon = ": ";
+inline constexpr std::string_view kTernaryLineShort = "?: ";
+inline constexpr std::string_view kTernaryCommentGap = " ";
+
+// Expression keywords and punctuation the expression printers write.
+inline constexpr std::string_view kNewKeywordAndBlank = "new ";
+inline constexpr std::string_view kPrintKeywordAndBlank = "print ";
+inline constexpr std::string_view kArrayKeySeparator = " => ";
+inline constexpr std::string_view kSpreadOperator = "...";
+inline constexpr std::string_view kIssetKeyword = "isset";
+inline constexpr std::string_view kEmptyKeyword = "empty";
+inline constexpr std::string_view kAppendBrackets = "[]";
+inline constexpr std::string_view kDefaultExitKeyword = "exit";
+inline constexpr std::string_view kDefaultIncludeKeyword = "include";
+inline constexpr std::string_view kCommaTight = ",";
+
 }  // namespace phpq::format::php

@@ -1,0 +1,239 @@
+// The expression printer over WordPress, Symfony and Composer: every
+// expression statement's expression, printed at its statement's
+// indentation, has the source's PHP tokens (white space aside, comment
+// bodies compared without it, `exit()` losing its empty parentheses and
+// `print`/`new` their letter case), parses again, prints the same a second
+// time, and RenderExpr leaves the code stream as it found it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ast/nodes.h"
+#include "ast/walk.h"
+#include "expr_test_support.h"
+#include "format/php/expr_printer.h"
+#include "format/php/format_state.h"
+#include "format/php/source_text.h"
+#include "lexer/lexer.h"
+#include "parse_for_test.h"
+#include "php_corpus.h"
+
+namespace phpq::format::php {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string WithoutSpace(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+  }
+  return out;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The PHP tokens of a fragment as comparable texts.
+std::vector<std::string> Tokens(std::string_view fragment) {
+  const std::string text = "<?php " + std::string(fragment);
+  lexer::Lexer lx;
+  lx.Reset(text, 0, true, false, [](const lexer::ParseError&) {});
+  std::vector<std::string> out;
+  std::vector<lexer::ID> ids;
+  const auto add = [&](const lexer::Token* t) {
+    switch (t->ID) {
+      case lexer::T_WHITESPACE:
+      case lexer::T_OPEN_TAG:
+        return;
+      case lexer::T_COMMENT:
+      case lexer::T_DOC_COMMENT:
+        out.push_back("comment:" + WithoutSpace(t->Value));
+        break;
+      case lexer::T_PRINT:
+      case lexer::T_NEW:
+        out.push_back(Lower(t->Value));
+        break;
+      default:
+        out.push_back(std::string(t->Value));
+        break;
+    }
+    ids.push_back(t->ID);
+  };
+  for (;;) {
+    const lexer::Token* t = lx.Lex();
+    for (const lexer::Token* f : t->FreeFloating) add(f);
+    if (t->ID == 0) break;
+    add(t);
+  }
+  // exit() and die() are written without their empty parentheses.
+  std::vector<std::string> result;
+  for (size_t i = 0; i < out.size(); ++i) {
+    result.push_back(out[i]);
+    if (ids[i] == lexer::T_EXIT && i + 2 < out.size() && out[i + 1] == "(" && out[i + 2] == ")") {
+      i += 2;
+    }
+  }
+  return result;
+}
+
+// The expression statements that no other one holds.
+void CollectOutermost(const ast::Node* n, std::vector<const ast::StmtExpression*>& out) {
+  if (n == nullptr) return;
+  if (const auto* s = ast::As<ast::StmtExpression>(n)) {
+    if (s->Expr != nullptr && s->Expr->GetPosition() != nullptr) {
+      out.push_back(s);
+      return;
+    }
+  }
+  ast::ForEachChild(n, [&](ast::Node* c) { CollectOutermost(c, out); });
+}
+
+void CollectExpressionStatements(const ast::Node* n, std::vector<const ast::StmtExpression*>& out) {
+  if (n == nullptr) return;
+  if (const auto* s = ast::As<ast::StmtExpression>(n)) {
+    if (s->Expr != nullptr && s->Expr->GetPosition() != nullptr) out.push_back(s);
+  }
+  ast::ForEachChild(n, [&](ast::Node* c) { CollectExpressionStatements(c, out); });
+}
+
+TEST(ExprCorpusTest, ExpressionsKeepTheirTokensAndPrintTheSameAgain) {
+  const std::vector<std::string> paths = phpq::test::SortedPhpFiles(
+      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  test::RunOnLargeStack([&] {
+    const FormatOptions options = test::DefaultOptions();
+    size_t expressions = 0, changed = 0, failures = 0;
+    for (const std::string& path : paths) {
+      auto parsed = phpq::test::ParseForTest(ReadFile(path));
+      if (!parsed->errors.empty()) continue;
+      const std::string& source = *parsed->text;
+      std::vector<const ast::StmtExpression*> statements;
+      CollectExpressionStatements(parsed->root, statements);
+      FormatState state(source, "    ", options);
+      for (const ast::StmtExpression* s : statements) {
+        ++expressions;
+        const std::string indent(LineIndentAt(source, s->Expr->GetPosition()->StartPos));
+        state.CodeBuffer->Reset();
+        state.CodeBuffer->Write("#before");
+        const std::string printed = RenderExpr(state, source, s->Expr, indent);
+        const std::string_view original = VerbatimText(source, s->Expr);
+        const auto fail = [&](const std::string& what) {
+          if (++failures <= 40) {
+            ADD_FAILURE() << path << " at " << s->Expr->GetPosition()->StartLine << ": " << what
+                          << "\nsource:\n"
+                          << original << "\nprinted:\n"
+                          << printed;
+          }
+        };
+        if (state.CodeBuffer->Bytes() != "#before") {
+          fail("RenderExpr changed the code stream");
+          continue;
+        }
+        if (printed == original) continue;
+        ++changed;
+        if (Tokens(printed) != Tokens(original)) {
+          fail("tokens differ");
+          continue;
+        }
+        const std::string again_text = "\n" + indent + printed + ";";
+        auto again = phpq::test::ParseForTest("<?php" + again_text);
+        if (!again->errors.empty()) {
+          fail("does not parse: " + phpq::test::ErrorText(*again));
+          continue;
+        }
+        const ast::Node* expr = test::FirstExpression(again->root);
+        FormatState second(*again->text, "    ", options);
+        PrintExprIndented(second, *again->text, expr, indent);
+        if (second.CodeBuffer->Bytes() != printed) {
+          fail("prints differently again:\n" + second.CodeBuffer->String());
+        }
+      }
+    }
+    EXPECT_EQ(failures, 0u);
+    EXPECT_GT(expressions, 10000u);
+    std::printf("%zu expressions, %zu changed\n", expressions, changed);
+  });
+}
+
+// Every file with its outermost expression statements printed parses with
+// PHP's own parser.
+TEST(ExprCorpusTest, FilesWithPrintedExpressionsParseWithPhp) {
+  if (std::system("XDEBUG_MODE=off php -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no php";
+  const std::vector<std::string> paths = phpq::test::SortedPhpFiles(
+      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("phpq-expr-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string list = (dir / "list").string(), script = (dir / "check.php").string();
+  size_t written = 0;
+  test::RunOnLargeStack([&] {
+    const FormatOptions options = test::DefaultOptions();
+    std::ofstream l(list);
+    for (const std::string& path : paths) {
+      auto parsed = phpq::test::ParseForTest(ReadFile(path));
+      if (!parsed->errors.empty()) continue;
+      const std::string& source = *parsed->text;
+      std::vector<const ast::StmtExpression*> statements;
+      CollectOutermost(parsed->root, statements);
+      FormatState state(source, "    ", options);
+      std::string out;
+      int64_t cursor = 0;
+      bool changed = false;
+      for (const ast::StmtExpression* s : statements) {
+        const ast::Position* p = s->Expr->GetPosition();
+        if (p->StartPos < cursor) continue;
+        const std::string indent(LineIndentAt(source, p->StartPos));
+        const std::string printed = RenderExpr(state, source, s->Expr, indent);
+        if (printed.empty()) continue;
+        out.append(source, static_cast<size_t>(cursor), static_cast<size_t>(p->StartPos - cursor));
+        out += printed;
+        cursor = p->EndPos;
+        changed = changed || printed != NodeSource(source, s->Expr);
+      }
+      if (!changed) continue;
+      out.append(source, static_cast<size_t>(cursor));
+      const std::string target = (dir / (std::to_string(written++) + ".php")).string();
+      std::ofstream(target, std::ios::binary) << out;
+      l << target << "\t" << path << "\n";
+    }
+  });
+  {
+    std::ofstream php(script);
+    php << "<?php\nforeach (file($argv[1], FILE_IGNORE_NEW_LINES) as $line) {\n"
+           "  [$file, $from] = explode(\"\\t\", $line);\n"
+           "  try { token_get_all(file_get_contents($file), TOKEN_PARSE); }\n"
+           "  catch (\\Throwable $e) { echo $from, ': ', $e->getMessage(), \"\\n\"; }\n"
+           "}\n";
+  }
+  const std::string command = "XDEBUG_MODE=off php -d short_open_tag=0 -d memory_limit=1G '" +
+                              script + "' '" + list + "' 2>&1";
+  std::string report;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_GT(written, 100u);
+  EXPECT_EQ(report, "");
+}
+
+}  // namespace
+}  // namespace phpq::format::php
