@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ast/arena.h"
+#include "ast/default_visitor.h"
 #include "ast/nodes.h"
 #include "ast/traversal.h"
 #include "ast/tree_printer.h"
@@ -142,6 +143,33 @@ TEST(DeepTreeTest, ThreadsWalkOneTreeAtOnce) {
     EXPECT_EQ(counts[t], 1u + 200u * 4u);
     EXPECT_EQ(dumps[t], want);
   }
+}
+
+// Nesting past the limit is told to the walker and not entered, so a tree
+// of any depth is walked within the stack.
+class DepthProbe : public DefaultVisitor<DepthProbe> {
+ public:
+  explicit DepthProbe(int limit) : DefaultVisitor(limit) {}
+  void TooDeep(const Node*) { ++too_deep; }
+  void VisitExprVariable(const ExprVariable*) { ++variables; }
+  int too_deep = 0, variables = 0;
+};
+
+TEST(DeepTreeTest, DefaultVisitorDepthLimitEndsTheDescent) {
+  RunOnThreadWithStack(kAnalysisStack, [] {
+    NodeArena a;
+    Node* n = a.NewExprVariable();
+    for (int i = 0; i < 100000; ++i) n = a.NewExprBooleanNot({1, 1, 0, 1}, nullptr, n);
+    DepthProbe probe(kDefaultVisitDepth);
+    probe.Visit(n);
+    EXPECT_EQ(probe.too_deep, 1);
+    EXPECT_EQ(probe.variables, 0);
+    DepthProbe shallow(3);
+    shallow.Visit(a.NewExprBooleanNot(
+        {1, 1, 0, 1}, nullptr, a.NewExprBooleanNot({1, 1, 0, 1}, nullptr, a.NewExprVariable())));
+    EXPECT_EQ(shallow.too_deep, 0);
+    EXPECT_EQ(shallow.variables, 1);
+  });
 }
 
 }  // namespace
