@@ -57,7 +57,7 @@ class Adapter {
     message["seq"] = ++seq_;
     message["type"] = "request";
     Print("out", message);
-    std::string frame = EncodeDapFrame(message);
+    std::string frame = DapFrame(json::serialize(message));
     size_t done = 0;
     while (done < frame.size()) {
       ssize_t n = ::write(in_, frame.data() + done, frame.size() - done);
@@ -75,10 +75,10 @@ class Adapter {
   std::optional<json::object> Next() {
     auto frame = reader_->ReadFrame();
     if (!frame || !*frame) return std::nullopt;
-    auto message = DecodeDapMessage(**frame);
-    if (!message) return std::nullopt;
-    Print("in", *message);
-    return *message;
+    if (!DecodeDapMessage(**frame)) return std::nullopt;
+    json::object message = json::parse(**frame).as_object();
+    Print("in", message);
+    return message;
   }
 
   // Reads until the response to `seq`; events on the way are kept for later.
