@@ -128,7 +128,7 @@ void HandleSetBreakpoints(DapConnection& dap, const DapMessage& request) {
       if (p.failure == kNoConnection) {
         answers.push_back({.verified = false, .line = line, .message = kNoConnection});
       } else {
-        answers.push_back({.verified = false, .message = p.failure});
+        answers.push_back({.verified = false, .line = std::nullopt, .message = p.failure});
       }
       continue;
     }
@@ -139,7 +139,7 @@ void HandleSetBreakpoints(DapConnection& dap, const DapMessage& request) {
       std::string text = "timeout waiting for breakpoint_set";
       DA_LOG("breakpoints: {}:{}: {}", file, line, text);
       entries.push_back({0, file, line, 0});
-      answers.push_back({.verified = false, .message = text});
+      answers.push_back({.verified = false, .line = std::nullopt, .message = text});
       continue;
     }
     if (!reply->error_code.empty() || !reply->error_message.empty()) {
@@ -148,14 +148,14 @@ void HandleSetBreakpoints(DapConnection& dap, const DapMessage& request) {
                              : fmt::format("Xdebug error code {}", reply->error_code);
       DA_LOG("breakpoints: {}:{}: {}", file, line, text);
       entries.push_back({0, file, line, 0});
-      answers.push_back({.verified = false, .message = text});
+      answers.push_back({.verified = false, .line = std::nullopt, .message = text});
       continue;
     }
     int64_t id = reply->breakpoint && reply->breakpoint->id >= 1 ? reply->breakpoint->id
                  : reply->id >= 1                                ? reply->id
                                                                  : -1;
     entries.push_back({id, file, line, 0});
-    answers.push_back({.verified = true, .line = line});
+    answers.push_back({.verified = true, .line = line, .message = std::nullopt});
   }
   {
     std::lock_guard lock(session->mu());
