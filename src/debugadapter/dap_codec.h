@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/json.hpp>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "base/error.h"
 #include "debugadapter/byte_source.h"
+#include "debugadapter/dap_records.h"
 
 namespace phpq::debugadapter {
 
@@ -36,10 +36,16 @@ class DapFrameReader {
 
 // Checks that a body is one DAP message: a JSON object with an integer "seq"
 // and a "type" of "request" (with a "command" text), "response" or "event".
-base::Result<boost::json::object> DecodeDapMessage(std::string_view body);
+base::Result<DapMessage> DecodeDapMessage(std::string_view body);
+
+// The frame around one message's JSON.
+std::string DapFrame(std::string_view body);
 
 // The frame for one outgoing message; strings that are not valid UTF-8 get
 // U+FFFD in place of their bad bytes, so the editor always gets valid JSON.
-std::string EncodeDapFrame(const boost::json::object& message);
+template <class Message>
+std::string EncodeDapFrame(const Message& message) {
+  return DapFrame(WriteDapRecord(message));
+}
 
 }  // namespace phpq::debugadapter

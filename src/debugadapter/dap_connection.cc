@@ -15,8 +15,6 @@
 
 namespace phpq::debugadapter {
 
-namespace json = boost::json;
-
 DapConnection::DapConnection(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {
   wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -70,10 +68,9 @@ void DapConnection::Spawn(std::function<void()> work) {
 namespace {
 
 // The name the log gives a message kind: "SetExceptionBreakpointsRequest".
-std::string KindName(const json::object& message) {
-  std::string word(message.at("type").get_string() == "event" ? message.at("event").get_string()
-                                                              : message.at("command").get_string());
-  std::string type(message.at("type").get_string());
+std::string KindName(const DapMessage& message) {
+  std::string type = message.type.value_or("");
+  std::string word = (type == "event" ? message.event : message.command).value_or("");
   if (!word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] = char(word[0] - 32);
   if (!type.empty()) type[0] = char(type[0] - 32);
   return word + type;
@@ -81,15 +78,15 @@ std::string KindName(const json::object& message) {
 
 }  // namespace
 
-void DapConnection::Dispatch(const json::object& message) {
-  if (message.at("type").get_string() == "request") {
-    std::string_view command = message.at("command").get_string();
+void DapConnection::Dispatch(const DapMessage& message) {
+  if (message.type == "request") {
+    const std::string& command = message.command.value_or("");
     if (const RequestHandler* handler = FindRequestHandler(command)) {
       (*handler)(*this, message);
       return;
     }
     DA_LOG("dap: unhandled message type {}", KindName(message));
-    SendErrorResponse(message, "unsupported request: " + std::string(command));
+    SendErrorResponse(message, "unsupported request: " + command);
     return;
   }
   DA_LOG("dap: unhandled message type {}", KindName(message));
@@ -112,47 +109,43 @@ void DapConnection::WriteAll(std::string_view bytes) {
   }
 }
 
-void DapConnection::Send(const json::object& message) {
-  std::string frame = EncodeDapFrame(message);
+void DapConnection::SendJson(std::string_view message) {
+  std::string frame = DapFrame(message);
   std::lock_guard lock(mu_);
   WriteAll(frame);
 }
 
-void DapConnection::SendResponse(const json::object& request, bool success, json::value body) {
-  json::object response;
-  response["seq"] = NextSeq();
-  response["type"] = "response";
-  response["request_seq"] = request.at("seq");
-  response["success"] = success;
-  response["command"] = request.at("command");
-  if (!body.is_null()) response["body"] = std::move(body);
+void DapConnection::SendResponse(const DapMessage& request, bool success, RawJson body) {
+  DapResponse response;
+  response.seq = NextSeq();
+  response.request_seq = request.seq.value_or(0);
+  response.success = success;
+  response.command = request.command.value_or("");
+  response.body = std::move(body);
   Send(response);
 }
 
 void DapConnection::SendErrorResponse(int64_t request_seq, std::string_view command,
                                       std::string_view text) {
-  json::object response;
-  response["seq"] = NextSeq();
-  response["type"] = "response";
-  response["request_seq"] = request_seq;
-  response["success"] = false;
-  response["command"] = command;
-  response["body"] = json::object{{"error", json::object{{"id", 1}, {"format", text}}}};
+  DapResponse response;
+  response.seq = NextSeq();
+  response.request_seq = request_seq;
+  response.success = false;
+  response.command = std::string(command);
+  response.body.bytes =
+      WriteDapRecord(ErrorResponseBody{ErrorMessage{.id = 1, .format = std::string(text)}});
   Send(response);
 }
 
-void DapConnection::SendErrorResponse(const json::object& request, std::string_view text) {
-  const json::value& seq = request.at("seq");
-  int64_t n = seq.is_int64() ? seq.get_int64() : static_cast<int64_t>(seq.get_uint64());
-  SendErrorResponse(n, request.at("command").get_string(), text);
+void DapConnection::SendErrorResponse(const DapMessage& request, std::string_view text) {
+  SendErrorResponse(request.seq.value_or(0), request.command.value_or(""), text);
 }
 
-void DapConnection::SendEvent(std::string_view event, json::value body) {
-  json::object message;
-  message["seq"] = NextSeq();
-  message["type"] = "event";
-  message["event"] = event;
-  if (!body.is_null()) message["body"] = std::move(body);
+void DapConnection::SendEvent(std::string_view event, RawJson body) {
+  DapEvent message;
+  message.seq = NextSeq();
+  message.event = std::string(event);
+  message.body = std::move(body);
   Send(message);
 }
 
@@ -197,12 +190,13 @@ std::shared_ptr<DebugSession> DapConnection::SwapSession(std::shared_ptr<DebugSe
   return session;
 }
 
-base::Result<json::object> RequestArguments(const json::object& request) {
-  const json::value* args = request.if_contains("arguments");
-  if (args == nullptr || args->is_null()) return json::object();
-  if (!args->is_object())
+base::Result<std::string_view> RequestArguments(const DapMessage& request) {
+  const std::string& bytes = request.arguments.bytes;
+  if (bytes.empty()) return std::string_view("{}");
+  if (bytes.front() != '{') {
     return base::Fail("arguments are not an object", base::ErrorKind::kInvalidInput);
-  return args->get_object();
+  }
+  return std::string_view(bytes);
 }
 
 }  // namespace phpq::debugadapter

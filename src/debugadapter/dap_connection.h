@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <boost/asio/io_context.hpp>
-#include <boost/json.hpp>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "debugadapter/dap_marshal.h"
+#include "debugadapter/dap_records.h"
 #include "debugadapter/debug_session.h"
 
 namespace phpq::debugadapter {
@@ -38,18 +39,29 @@ class DapConnection {
   std::optional<base::Error> Serve(std::stop_token stop);
 
   // Runs the handler of one decoded message on the calling thread.
-  void Dispatch(const boost::json::object& message);
+  void Dispatch(const DapMessage& message);
 
   // Writes one message as a whole frame; a failed write is logged.
-  void Send(const boost::json::object& message);
+  template <class Message>
+  void Send(const Message& message) {
+    SendJson(WriteDapRecord(message));
+  }
   int64_t NextSeq();
 
-  // The common frame of every response; `body` is left out when null.
-  void SendResponse(const boost::json::object& request, bool success,
-                    boost::json::value body = nullptr);
+  // The common frame of every response; without a body record the body is
+  // left out.
+  void SendResponse(const DapMessage& request, bool success, RawJson body = {});
+  template <class Body>
+  void SendResponse(const DapMessage& request, bool success, const Body& body) {
+    SendResponse(request, success, RawJson{WriteDapRecord(body)});
+  }
   void SendErrorResponse(int64_t request_seq, std::string_view command, std::string_view text);
-  void SendErrorResponse(const boost::json::object& request, std::string_view text);
-  void SendEvent(std::string_view event, boost::json::value body = nullptr);
+  void SendErrorResponse(const DapMessage& request, std::string_view text);
+  void SendEvent(std::string_view event, RawJson body = {});
+  template <class Body>
+  void SendEvent(std::string_view event, const Body& body) {
+    SendEvent(event, RawJson{WriteDapRecord(body)});
+  }
 
   // Ends the read loop; later calls do nothing.
   void Close();
@@ -81,6 +93,7 @@ class DapConnection {
 
  private:
   void Wake();
+  void SendJson(std::string_view message);
   void WriteAll(std::string_view bytes);
 
   const int in_fd_;
@@ -101,8 +114,17 @@ class DapConnection {
   int running_handlers_ = 0;
 };
 
-// Request arguments: the "arguments" object, an empty object when absent or
-// null, or an error when it is something else.
-base::Result<boost::json::object> RequestArguments(const boost::json::object& request);
+// A request's arguments as JSON text: "{}" when absent or null, an error when
+// they are something other than an object.
+base::Result<std::string_view> RequestArguments(const DapMessage& request);
+
+// Reads a request's arguments into `out`: the error above, or a strict
+// record's first member of the wrong kind.
+template <class Arguments>
+std::optional<base::Error> ReadArguments(const DapMessage& request, Arguments* out) {
+  auto text = RequestArguments(request);
+  if (!text) return text.error();
+  return ReadDapRecord(*text, out);
+}
 
 }  // namespace phpq::debugadapter

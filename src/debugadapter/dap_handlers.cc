@@ -9,8 +9,6 @@
 
 namespace phpq::debugadapter {
 
-namespace json = boost::json;
-
 const RequestHandler* FindRequestHandler(std::string_view command) {
   static const std::map<std::string, RequestHandler, std::less<>> kHandlers = {
       {"initialize", HandleInitialize},
@@ -34,35 +32,27 @@ const RequestHandler* FindRequestHandler(std::string_view command) {
   return it == kHandlers.end() ? nullptr : &it->second;
 }
 
-void HandleInitialize(DapConnection& dap, const json::object& request) {
+void HandleInitialize(DapConnection& dap, const DapMessage& request) {
   dap.SendResponse(request, true,
-                   json::object{{"supportsConfigurationDoneRequest", true},
-                                {"supportsEvaluateForHovers", true},
-                                {"supportTerminateDebuggee", true},
-                                {"supportsSetVariable", false}});
+                   Capabilities{.supportsConfigurationDoneRequest = true,
+                                .supportsEvaluateForHovers = true,
+                                .supportTerminateDebuggee = true,
+                                .supportsSetVariable = false});
 }
 
-void HandleThreads(DapConnection& dap, const json::object& request) {
-  dap.SendResponse(
-      request, true,
-      json::object{{"threads", json::array{json::object{{"id", 1}, {"name", "PHP"}}}}});
+void HandleThreads(DapConnection& dap, const DapMessage& request) {
+  dap.SendResponse(request, true, ThreadsBody{{Thread{1, "PHP"}}});
 }
 
-void HandleDisconnect(DapConnection& dap, const json::object& request) {
-  auto args = RequestArguments(request);
-  bool terminate = false;
-  if (args) {
-    if (const json::value* t = args->if_contains("terminateDebuggee"); t && !t->is_null()) {
-      if (!t->is_bool()) {
-        dap.SendErrorResponse(request, "disconnect: terminateDebuggee is not a boolean");
-        return;
-      }
-      terminate = t->get_bool();
-    }
-  } else {
-    dap.SendErrorResponse(request, "disconnect: " + args.error().message);
-    return;
+void HandleDisconnect(DapConnection& dap, const DapMessage& request) {
+  auto text = RequestArguments(request);
+  if (!text) return dap.SendErrorResponse(request, "disconnect: " + text.error().message);
+  // Its only member can be of the wrong kind, and the text was read whole before.
+  DisconnectArguments args;
+  if (ReadDapRecord(*text, &args)) {
+    return dap.SendErrorResponse(request, "disconnect: terminateDebuggee is not a boolean");
   }
+  const bool terminate = args.terminateDebuggee.value_or(false);
   if (auto session = dap.SwapSession(nullptr)) session->CloseSession(terminate);
   if (!terminate) dap.ForgetProcesses();
   dap.SendResponse(request, true);

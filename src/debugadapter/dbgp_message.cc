@@ -3,6 +3,7 @@
 #include <charconv>
 #include <pugixml.hpp>
 
+#include "base/text.h"
 #include "debugadapter/text.h"
 #include "debugadapter/xml_charset.h"
 
@@ -21,46 +22,64 @@ std::string QuoteName(std::string_view name) {
   return out + "\"";
 }
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Each element's attributes, one per member of the same name.
+#define DBGP_INIT_ATTRIBUTES(X) \
+  X(appid) X(idekey) X(session) X(thread) X(parent) X(language) X(protocol_version) X(fileuri)
+#define DBGP_RESPONSE_ATTRIBUTES(X) X(command) X(transaction_id) X(status) X(reason) X(state) X(id)
+#define DBGP_EVAL_RESPONSE_ATTRIBUTES(X) X(command) X(transaction_id)
+#define DBGP_BREAKPOINT_ATTRIBUTES(X) X(id) X(type) X(state) X(filename) X(lineno)
+#define DBGP_STACK_ENTRY_ATTRIBUTES(X) X(level) X(type) X(filename) X(lineno) X(where)
+// clang-format off
+#define DBGP_PROPERTY_ATTRIBUTES(X)                                                         \
+  X(name) X(fullname) X(type) X(classname) X(constant) X(children) X(numchildren) X(size) \
+  X(page) X(pagesize) X(address) X(key) X(encoding)
+// clang-format on
 
 // Decodes attributes into a record; the first bad integer is remembered.
 class Decoder {
  public:
-  std::string Text(const pugi::xml_node& node, const char* name) {
-    return node.attribute(name).value();
+  // An absent attribute reads as empty text or 0.
+  void Attribute(const pugi::xml_node& node, const char* name, std::string* out) {
+    *out = node.attribute(name).value();
   }
-  int64_t Int(const pugi::xml_node& node, const char* name) {
-    std::string_view text = node.attribute(name).value();
-    while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
-    if (text.empty()) return 0;
+  void Attribute(const pugi::xml_node& node, const char* name, int64_t* out) {
+    std::string_view text = base::TrimJsonSpace(node.attribute(name).value());
+    *out = 0;
+    if (text.empty()) return;
     if (text.front() == '+') text.remove_prefix(1);
-    int64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
     if ((ec != std::errc() || end != text.data() + text.size()) && error_.empty()) {
       error_ = "attribute " + std::string(name) + ": " + QuoteName(node.attribute(name).value()) +
                " is not an integer";
     }
-    return value;
   }
+
+#define DBGP_READ_ATTRIBUTE_(member) Attribute(node, #member, &out->member);
+#define DBGP_ATTRIBUTE_READER_(Type, ATTRIBUTES) \
+  void Attributes(const pugi::xml_node& node, Type* out) { ATTRIBUTES(DBGP_READ_ATTRIBUTE_) }
+  DBGP_ATTRIBUTE_READER_(DbgpInit, DBGP_INIT_ATTRIBUTES)
+  DBGP_ATTRIBUTE_READER_(DbgpResponse, DBGP_RESPONSE_ATTRIBUTES)
+  DBGP_ATTRIBUTE_READER_(DbgpEvalResponse, DBGP_EVAL_RESPONSE_ATTRIBUTES)
+  DBGP_ATTRIBUTE_READER_(DbgpBreakpoint, DBGP_BREAKPOINT_ATTRIBUTES)
+  DBGP_ATTRIBUTE_READER_(DbgpStackEntry, DBGP_STACK_ENTRY_ATTRIBUTES)
+  DBGP_ATTRIBUTE_READER_(DbgpProperty, DBGP_PROPERTY_ATTRIBUTES)
+#undef DBGP_ATTRIBUTE_READER_
+#undef DBGP_READ_ATTRIBUTE_
+
+  // The error child's code and message, when there is one.
+  void Error(const pugi::xml_node& node, std::string* code, std::string* message) {
+    if (pugi::xml_node error = node.child("error")) {
+      Attribute(error, "code", code);
+      *message = error.child("message").text().get();
+    }
+  }
+
   bool Property(const pugi::xml_node& node, int depth, DbgpProperty* out) {
     if (depth > kMaxPropertyDepth) {
       if (error_.empty()) error_ = "property elements nested too deep";
       return false;
     }
-    out->name = Text(node, "name");
-    out->fullname = Text(node, "fullname");
-    out->type = Text(node, "type");
-    out->classname = Text(node, "classname");
-    out->constant = Text(node, "constant");
-    out->children = Int(node, "children");
-    out->numchildren = Int(node, "numchildren");
-    out->size = Int(node, "size");
-    out->page = Int(node, "page");
-    out->pagesize = Int(node, "pagesize");
-    out->address = Text(node, "address");
-    out->key = Text(node, "key");
-    out->encoding = Text(node, "encoding");
+    Attributes(node, out);
     for (pugi::xml_node child : node.children()) {
       if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
         out->value += child.value();
@@ -110,26 +129,15 @@ base::Result<DbgpMessage> ParseMessage(std::string_view payload) {
   DbgpMessage message;
   if (name == "init") {
     DbgpInit init;
-    init.appid = d.Text(root, "appid");
-    init.idekey = d.Text(root, "idekey");
-    init.session = d.Text(root, "session");
-    init.thread = d.Text(root, "thread");
-    init.parent = d.Text(root, "parent");
-    init.language = d.Text(root, "language");
-    init.protocol_version = d.Text(root, "protocol_version");
-    init.fileuri = d.Text(root, "fileuri");
+    d.Attributes(root, &init);
     message.init = std::move(init);
     return message;
   }
   if (name == "response") {
     if (std::string_view(root.attribute("command").value()) == "eval") {
       DbgpEvalResponse eval;
-      eval.command = d.Text(root, "command");
-      eval.transaction_id = d.Int(root, "transaction_id");
-      if (pugi::xml_node error = root.child("error")) {
-        eval.error_code = d.Text(error, "code");
-        eval.error_message = error.child("message").text().get();
-      }
+      d.Attributes(root, &eval);
+      d.Error(root, &eval.error_code, &eval.error_message);
       if (pugi::xml_node p = root.child("property")) d.Property(p, 1, &eval.property);
       if (!d.error().empty()) {
         return Fail("dbgp parse eval: " + d.error(), base::ErrorKind::kInvalidInput);
@@ -138,34 +146,10 @@ base::Result<DbgpMessage> ParseMessage(std::string_view payload) {
       return message;
     }
     DbgpResponse r;
-    r.command = d.Text(root, "command");
-    r.transaction_id = d.Int(root, "transaction_id");
-    r.status = d.Text(root, "status");
-    r.reason = d.Text(root, "reason");
-    r.state = d.Text(root, "state");
-    r.id = d.Int(root, "id");
-    if (pugi::xml_node error = root.child("error")) {
-      r.error_code = d.Text(error, "code");
-      r.error_message = error.child("message").text().get();
-    }
-    if (pugi::xml_node b = root.child("breakpoint")) {
-      DbgpBreakpoint bp;
-      bp.id = d.Int(b, "id");
-      bp.type = d.Text(b, "type");
-      bp.state = d.Text(b, "state");
-      bp.filename = d.Text(b, "filename");
-      bp.lineno = d.Int(b, "lineno");
-      r.breakpoint = std::move(bp);
-    }
-    for (pugi::xml_node s : root.children("stack")) {
-      DbgpStackEntry e;
-      e.level = d.Int(s, "level");
-      e.type = d.Text(s, "type");
-      e.filename = d.Text(s, "filename");
-      e.lineno = d.Int(s, "lineno");
-      e.where = d.Text(s, "where");
-      r.stack.push_back(std::move(e));
-    }
+    d.Attributes(root, &r);
+    d.Error(root, &r.error_code, &r.error_message);
+    if (pugi::xml_node b = root.child("breakpoint")) d.Attributes(b, &r.breakpoint.emplace());
+    for (pugi::xml_node s : root.children("stack")) d.Attributes(s, &r.stack.emplace_back());
     for (pugi::xml_node p : root.children("property")) {
       r.properties.emplace_back();
       if (!d.Property(p, 1, &r.properties.back())) break;

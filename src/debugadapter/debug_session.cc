@@ -1,13 +1,9 @@
 #include "debugadapter/debug_session.h"
 
-#include <boost/json.hpp>
-
 #include "debugadapter/dap_connection.h"
 #include "debugadapter/log.h"
 
 namespace phpq::debugadapter {
-
-namespace json = boost::json;
 
 std::shared_ptr<OneShot<DbgpResponse>> DebugSession::RegisterWaiter(int64_t id) {
   auto waiter = std::make_shared<OneShot<DbgpResponse>>();
@@ -107,7 +103,7 @@ void DebugSession::DetachConnection() {
 }
 
 void DebugSession::SendOutput(std::string_view category, std::string_view text) {
-  dap_.SendEvent("output", json::object{{"category", category}, {"output", text}});
+  dap_.SendEvent("output", OutputEventBody{std::string(category), std::string(text)});
 }
 
 void DebugSession::SendTerminated() {
@@ -119,7 +115,7 @@ void DebugSession::SendTerminated() {
 void DebugSession::SendExited(int exit_code) {
   if (closing_.load()) return;
   if (exited_sent_.exchange(true)) return;
-  dap_.SendEvent("exited", json::object{{"exitCode", exit_code}});
+  dap_.SendEvent("exited", ExitedEventBody{exit_code});
 }
 
 void DebugSession::CloseSession(bool kill_script) {

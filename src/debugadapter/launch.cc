@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/text.h"
 #include "debugadapter/dbgp_connection.h"
 #include "debugadapter/debug_session.h"
 #include "debugadapter/log.h"
@@ -15,84 +16,14 @@
 
 namespace phpq::debugadapter {
 
-namespace json = boost::json;
 using namespace std::chrono_literals;
 
 namespace {
-
-base::Error TypeError(std::string_view key, std::string_view want) {
-  return base::Error(fmt::format("\"{}\" is not {}", key, want), base::ErrorKind::kInvalidInput);
-}
-
-// Each reads `key` when present and not null; a value of another type fails.
-std::optional<base::Error> Read(const json::object& o, std::string_view key, std::string* out) {
-  const json::value* v = o.if_contains(key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  if (!v->is_string()) return TypeError(key, "a string");
-  *out = v->get_string();
-  return std::nullopt;
-}
-
-// A TCP port: an integer from 1 to 65535, whatever its size in the text.
-std::optional<base::Error> ReadPort(const json::object& o, std::string_view key, int64_t* out) {
-  const json::value* v = o.if_contains(key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  if (!v->is_int64() && !v->is_uint64()) return TypeError(key, "an integer");
-  bool fits =
-      v->is_int64() ? v->get_int64() >= 1 && v->get_int64() <= 65535 : v->get_uint64() <= 65535;
-  if (!fits) {
-    return base::Error(
-        fmt::format("\"{}\" is not a TCP port (1 to 65535): {}", key, json::serialize(*v)),
-        base::ErrorKind::kInvalidInput);
-  }
-  *out = v->is_int64() ? v->get_int64() : static_cast<int64_t>(v->get_uint64());
-  return std::nullopt;
-}
-
-std::optional<base::Error> Read(const json::object& o, std::string_view key, bool* out) {
-  const json::value* v = o.if_contains(key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  if (!v->is_bool()) return TypeError(key, "a boolean");
-  *out = v->get_bool();
-  return std::nullopt;
-}
-
-std::optional<base::Error> Read(const json::object& o, std::string_view key,
-                                std::vector<std::string>* out) {
-  const json::value* v = o.if_contains(key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  if (!v->is_array()) return TypeError(key, "a list of strings");
-  for (const auto& item : v->get_array()) {
-    if (!item.is_string()) return TypeError(key, "a list of strings");
-    out->emplace_back(item.get_string());
-  }
-  return std::nullopt;
-}
-
-std::optional<base::Error> Read(const json::object& o, std::string_view key,
-                                std::map<std::string, std::string>* out) {
-  const json::value* v = o.if_contains(key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  if (!v->is_object()) return TypeError(key, "an object of strings");
-  for (const auto& [name, item] : v->get_object()) {
-    if (!item.is_string()) return TypeError(key, "an object of strings");
-    (*out)[std::string(name)] = item.get_string();
-  }
-  return std::nullopt;
-}
 
 std::vector<PathMapping> Mappings(const std::map<std::string, std::string>& m) {
   std::vector<PathMapping> out;
   for (const auto& [remote, local] : m) out.push_back({remote, local});
   return out;
-}
-
-std::string Trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return std::string(text);
 }
 
 int PortOr(int64_t port, int fallback) { return port == 0 ? fallback : static_cast<int>(port); }
@@ -161,11 +92,11 @@ void WarnAboutMappings(DapConnection& dap, const std::map<std::string, std::stri
   for (const auto& [remote, local] : mappings) {
     std::error_code ec;
     if (remote.empty() || std::filesystem::exists(remote, ec)) continue;
-    dap.SendEvent("output",
-                  json::object{{"category", kConsoleCategory},
-                               {"output", fmt::format("pathMappings: \"{}\" does not exist on this "
+    dap.SendEvent(
+        "output",
+        OutputEventBody{kConsoleCategory, fmt::format("pathMappings: \"{}\" does not exist on this "
                                                       "machine; a local launch needs no mapping\n",
-                                                      remote)}});
+                                                      remote)});
   }
 }
 
@@ -174,7 +105,7 @@ void CloseCurrent(DapConnection& dap) {
   if (auto old = dap.SwapSession(nullptr)) old->CloseSession(true);
 }
 
-void LaunchScript(DapConnection& dap, const json::object& request, const LaunchConfig& config) {
+void LaunchScript(DapConnection& dap, const DapMessage& request, const LaunchConfig& config) {
   int port = PortOr(config.port, kDefaultDbgpPort);
   auto options = ProbeOptions(dap, config, port, "launch");
   if (!options) return dap.SendErrorResponse(request, options.error().message);
@@ -243,7 +174,7 @@ void LaunchScript(DapConnection& dap, const json::object& request, const LaunchC
   dap.Spawn([session] { RunSession(session); });
 }
 
-void LaunchWebServer(DapConnection& dap, const json::object& request, const LaunchConfig& config) {
+void LaunchWebServer(DapConnection& dap, const DapMessage& request, const LaunchConfig& config) {
   auto web_port = FindFreePort(PortOr(config.server.webPort, kDefaultWebPort));
   if (!web_port) return dap.SendErrorResponse(request, "launch: " + web_port.error().message);
   int port = PortOr(config.port, kDefaultDbgpPort);
@@ -291,10 +222,10 @@ void LaunchWebServer(DapConnection& dap, const json::object& request, const Laun
   dap.SwapSession(session);
   dap.SendResponse(request, true);
   dap.SendEvent("initialized");
-  std::string root = Trim(doc_root);
+  std::string root(base::TrimAsciiSpace(doc_root));
   std::string url = WebServerUrl(*web_port, config.cwd, root.empty() ? "." : root, config.program,
                                  config.server.urlPath);
-  dap.SendEvent("output", json::object{{"category", kConsoleCategory}, {"output", url + "\n"}});
+  dap.SendEvent("output", OutputEventBody{kConsoleCategory, url + "\n"});
   std::stop_token stop = dap.stop_token();
   dap.Spawn([session, stop] { ServeWebRequests(session, stop); });
 }
@@ -311,36 +242,15 @@ std::vector<std::string> DebuggerOptions(const std::string& extension_file, int 
   return options;
 }
 
-base::Result<LaunchConfig> DecodeLaunchConfig(const json::object& args) {
+base::Result<LaunchConfig> DecodeLaunchConfig(std::string_view args) {
   LaunchConfig c;
-  for (auto error :
-       {Read(args, "mode", &c.mode), Read(args, "phpBin", &c.phpBin),
-        Read(args, "program", &c.program), Read(args, "args", &c.args), Read(args, "cwd", &c.cwd),
-        Read(args, "env", &c.env), ReadPort(args, "port", &c.port),
-        Read(args, "xdebugIniPath", &c.xdebugIniPath), Read(args, "generateIni", &c.generateIni),
-        Read(args, "pathMappings", &c.pathMappings)}) {
-    if (error) return base::Fail(*error);
-  }
-  if (const json::value* server = args.if_contains("server"); server && !server->is_null()) {
-    if (!server->is_object()) return base::Fail(TypeError("server", "an object"));
-    const json::object& s = server->get_object();
-    ServerConfig& sc = c.server;
-    for (auto error :
-         {Read(s, "command", &sc.command), Read(s, "docRoot", &sc.docRoot),
-          Read(s, "router", &sc.router), Read(s, "urlPath", &sc.urlPath),
-          ReadPort(s, "webPort", &sc.webPort), Read(s, "openBrowser", &sc.openBrowser)}) {
-      if (error) return base::Fail(*error);
-    }
-  }
+  if (auto error = ReadDapRecord(args, &c)) return base::Fail(*error);
   return c;
 }
 
-base::Result<AttachConfig> DecodeAttachConfig(const json::object& args) {
+base::Result<AttachConfig> DecodeAttachConfig(std::string_view args) {
   AttachConfig c;
-  for (auto error : {ReadPort(args, "port", &c.port), Read(args, "hostname", &c.hostname),
-                     Read(args, "pathMappings", &c.pathMappings)}) {
-    if (error) return base::Fail(*error);
-  }
+  if (auto error = ReadDapRecord(args, &c)) return base::Fail(*error);
   return c;
 }
 
@@ -359,12 +269,12 @@ size_t OutputForwarder::Write(std::string_view bytes) {
   tail_ = text.substr(cut);
   text.resize(cut);
   if (!text.empty()) {
-    dap_.SendEvent("output", json::object{{"category", category_}, {"output", text}});
+    dap_.SendEvent("output", OutputEventBody{category_, text});
   }
   return bytes.size();
 }
 
-void HandleLaunch(DapConnection& dap, const json::object& request) {
+void HandleLaunch(DapConnection& dap, const DapMessage& request) {
   auto args = RequestArguments(request);
   if (!args) return dap.SendErrorResponse(request, "launch: " + args.error().message);
   if (dap.io() == nullptr) return dap.SendErrorResponse(request, "launch: no I/O loop");
@@ -377,7 +287,7 @@ void HandleLaunch(DapConnection& dap, const json::object& request) {
   LaunchScript(dap, request, *config);
 }
 
-void HandleAttach(DapConnection& dap, const json::object& request) {
+void HandleAttach(DapConnection& dap, const DapMessage& request) {
   auto args = RequestArguments(request);
   if (!args) return dap.SendErrorResponse(request, "attach: " + args.error().message);
   if (dap.io() == nullptr) return dap.SendErrorResponse(request, "attach: no I/O loop");
@@ -393,9 +303,9 @@ void HandleAttach(DapConnection& dap, const json::object& request) {
     return dap.SendErrorResponse(
         request, fmt::format("attach: listening on port {}: {}", port, listener.error().message));
   }
-  dap.SendEvent("output", json::object{{"category", kConsoleCategory},
-                                       {"output", fmt::format("Waiting for Xdebug on port {}\n",
-                                                              (*listener)->Port())}});
+  dap.SendEvent("output",
+                OutputEventBody{kConsoleCategory, fmt::format("Waiting for Xdebug on port {}\n",
+                                                              (*listener)->Port())});
   auto connection = (*listener)->Accept(dap.stop_token(), 30s);
   if (!connection) {
     return dap.SendErrorResponse(
@@ -411,7 +321,7 @@ void HandleAttach(DapConnection& dap, const json::object& request) {
   dap.Spawn([session] { RunSession(session); });
 }
 
-void HandleConfigurationDone(DapConnection& dap, const json::object& request) {
+void HandleConfigurationDone(DapConnection& dap, const DapMessage& request) {
   dap.SendResponse(request, true);
   if (auto session = dap.CurrentSession()) session->ReleaseConfigurationDone();
 }

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/json.hpp>
 #include <filesystem>
 #include <mutex>
 #include <thread>
 
+#include "base/paths.h"
+#include "debugadapter/dap_records.h"
 #include "debugadapter/log.h"
 
 namespace phpq::debugadapter {
@@ -46,11 +47,6 @@ bool Answers(int port, std::chrono::milliseconds limit) {
   return !result;
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  return (fs::path(dir) / name).string();
-}
-
 }  // namespace
 
 base::Result<int> FindFreePort(int first) {
@@ -84,17 +80,19 @@ std::pair<std::string, std::string> ServerCommand(const std::string& interpreter
   std::string php = interpreter.empty() ? kDefaultPhp : interpreter;
   std::string root = doc_root.empty() ? kDefaultDocRoot : doc_root;
   std::string address = fmt::format("127.0.0.1:{}", web_port);
-  std::string root_path = JoinPath(project_dir, root);
+  // An absolute document root stands on its own.
+  std::string root_path =
+      !root.empty() && root.front() == '/' ? root : base::JoinPath(project_dir, root);
   auto builtin = [&] {
     std::string command = fmt::format("{} -S {} -t {}", php, address, root_path);
-    std::string router = JoinPath(root_path, "router.php");
+    std::string router = base::JoinPath(root_path, "router.php");
     if (IsFile(router)) command += " " + router;
     return command;
   };
-  if (IsFile(JoinPath(project_dir, "artisan"))) {
+  if (IsFile(base::JoinPath(project_dir, "artisan"))) {
     return {fmt::format("{} artisan serve --host=127.0.0.1 --port={}", php, web_port), root};
   }
-  if (IsFile(JoinPath(project_dir, "bin/console")) && IsDir(root_path)) {
+  if (IsFile(base::JoinPath(project_dir, "bin/console")) && IsDir(root_path)) {
     std::string tool = FindExecutable("symfony");
     if (!tool.empty()) {
       return {
@@ -142,28 +140,23 @@ base::Result<PhpProbeResult> ProbePhp(
   }
   if (status != 0)
     return base::Fail(fmt::format("probing PHP: {} exited with status {}", php, status));
-  boost::system::error_code ec;
-  boost::json::value value = boost::json::parse(text, ec);
-  PhpProbeResult result;
-  const boost::json::object* object = ec ? nullptr : value.if_object();
-  const boost::json::value* loaded = object ? object->if_contains("loaded") : nullptr;
-  const boost::json::value* version = object ? object->if_contains("version") : nullptr;
-  const boost::json::value* ext_dir = object ? object->if_contains("ext_dir") : nullptr;
-  if (!loaded || !loaded->is_bool() || !version || !version->is_string() || !ext_dir ||
-      !ext_dir->is_string()) {
-    std::string cause = ec ? ec.message() : "not an object with loaded, version and ext_dir";
+  PhpProbeOutput probe;
+  auto error = ReadDapRecord(text, &probe);
+  if (error || !probe.loaded || !probe.version || !probe.ext_dir) {
+    std::string cause = error ? error->message : "not an object with loaded, version and ext_dir";
     return base::Fail(fmt::format("probing PHP: unexpected output ({}): {}", cause, text));
   }
-  result.Loaded = loaded->get_bool();
-  result.Version = version->get_string();
-  result.ExtDir = ext_dir->get_string();
+  PhpProbeResult result;
+  result.Loaded = *probe.loaded;
+  result.Version = *probe.version;
+  result.ExtDir = *probe.ext_dir;
   if (!result.Loaded && !result.ExtDir.empty()) result.ExtensionFile = FindExtension(result.ExtDir);
   return result;
 }
 
 std::string FindExtension(const std::string& ext_dir) {
   for (const char* name : {"xdebug.so", "php_xdebug.so", "php_xdebug.dll"}) {
-    std::string path = JoinPath(ext_dir, name);
+    std::string path = base::JoinPath(ext_dir, name);
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) return path;
   }
@@ -175,7 +168,7 @@ std::string FindExtension(const std::string& ext_dir) {
   std::sort(names.begin(), names.end());
   for (const char* pattern : {"xdebug*.so", "php_xdebug*.so", "php_xdebug*.dll"}) {
     for (const auto& name : names) {
-      if (::fnmatch(pattern, name.c_str(), 0) == 0) return JoinPath(ext_dir, name);
+      if (::fnmatch(pattern, name.c_str(), 0) == 0) return base::JoinPath(ext_dir, name);
     }
   }
   return "";

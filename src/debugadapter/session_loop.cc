@@ -9,8 +9,6 @@
 
 namespace phpq::debugadapter {
 
-namespace json = boost::json;
-
 namespace {
 
 void ServeConnection(DebugSession& session, DbgpConnection& connection) {
@@ -169,13 +167,14 @@ void ReapplyBreakpoints(DebugSession& session, DbgpConnection& connection) {
   }
 }
 
-json::object MakeStoppedEvent(DebugSession& session, const DbgpResponse& reply) {
+DapEvent MakeStoppedEvent(DebugSession& session, const DbgpResponse& reply) {
   std::string reason =
       reply.status == "break" && reply.reason == "exception" ? "exception" : "breakpoint";
-  return json::object{{"seq", session.dap().NextSeq()},
-                      {"type", "event"},
-                      {"event", "stopped"},
-                      {"body", json::object{{"reason", reason}, {"threadId", 1}}}};
+  DapEvent event;
+  event.seq = session.dap().NextSeq();
+  event.event = "stopped";
+  event.body.bytes = WriteDapRecord(StoppedEventBody{reason, 1});
+  return event;
 }
 
 }  // namespace phpq::debugadapter

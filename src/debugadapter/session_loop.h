@@ -1,9 +1,9 @@
 #pragma once
 
-#include <boost/json.hpp>
 #include <memory>
 #include <stop_token>
 
+#include "debugadapter/dap_records.h"
 #include "debugadapter/debug_session.h"
 
 namespace phpq::debugadapter {
@@ -22,6 +22,6 @@ void ServeWebRequests(std::shared_ptr<DebugSession> session, std::stop_token sto
 void HandleMessage(DebugSession& session, const DbgpMessage& message);
 void SendFeatures(DebugSession& session);
 void ReapplyBreakpoints(DebugSession& session, DbgpConnection& connection);
-boost::json::object MakeStoppedEvent(DebugSession& session, const DbgpResponse& reply);
+DapEvent MakeStoppedEvent(DebugSession& session, const DbgpResponse& reply);
 
 }  // namespace phpq::debugadapter

@@ -10,31 +10,17 @@
 
 namespace phpq::debugadapter {
 
-namespace json = boost::json;
-
 namespace {
 
 constexpr char kNoConnection[] = "no active DBGp connection";
 constexpr char kNoSession[] = "no active debug session";
 
-// An integer argument; `fallback` when absent or not an integer.
-int64_t IntArgument(const json::object& args, std::string_view key, int64_t fallback = 0) {
-  const json::value* v = args.if_contains(key);
-  if (v == nullptr) return fallback;
-  if (v->is_int64()) return v->get_int64();
-  if (v->is_uint64()) return static_cast<int64_t>(v->get_uint64());
-  if (v->is_double()) return static_cast<int64_t>(v->get_double());
-  return fallback;
-}
-
-std::string StringArgument(const json::object& args, std::string_view key) {
-  const json::value* v = args.if_contains(key);
-  return v && v->is_string() ? std::string(v->get_string()) : std::string();
-}
-
-json::object Arguments(const json::object& request) {
-  auto args = RequestArguments(request);
-  return args ? *args : json::object();
+// Reads forgiving arguments: anything unreadable counts as absent.
+template <class Arguments>
+Arguments ArgumentsOf(const DapMessage& request) {
+  Arguments args;
+  (void)ReadArguments(request, &args);
+  return args;
 }
 
 template <class Reply>
@@ -83,25 +69,18 @@ base::Result<DbgpEvalResponse> EvalExpression(DebugSession& session, std::string
   return Await<DbgpEvalResponse>(session, "eval", {}, expression, true, "eval");
 }
 
-void HandleSetBreakpoints(DapConnection& dap, const json::object& request) {
-  json::object args = Arguments(request);
+void HandleSetBreakpoints(DapConnection& dap, const DapMessage& request) {
+  auto args = ArgumentsOf<SetBreakpointsArguments>(request);
   std::vector<int64_t> lines;
-  if (const json::value* list = args.if_contains("breakpoints"); list && list->is_array()) {
-    for (const auto& b : list->get_array()) {
-      lines.push_back(b.is_object() ? IntArgument(b.get_object(), "line") : 0);
-    }
-  }
+  for (const auto& b : args.breakpoints) lines.push_back(b.line);
   auto session = dap.CurrentSession();
-  json::array answers;
+  std::vector<Breakpoint> answers;
   if (!session) {
-    for (size_t i = 0; i < lines.size(); ++i) answers.push_back(json::object{{"verified", false}});
-    dap.SendResponse(request, true, json::object{{"breakpoints", std::move(answers)}});
+    answers.resize(lines.size());
+    dap.SendResponse(request, true, SetBreakpointsBody{std::move(answers)});
     return;
   }
-  std::string file;
-  if (const json::value* source = args.if_contains("source"); source && source->is_object()) {
-    file = StringArgument(source->get_object(), "path");
-  }
+  const std::string file = args.source.path;
   auto connection = session->CurrentConnection();
   {
     std::lock_guard lock(session->mu());
@@ -147,10 +126,9 @@ void HandleSetBreakpoints(DapConnection& dap, const json::object& request) {
     if (!p.waiter) {
       entries.push_back({0, file, line, 0});
       if (p.failure == kNoConnection) {
-        answers.push_back(
-            json::object{{"verified", false}, {"line", line}, {"message", kNoConnection}});
+        answers.push_back({.verified = false, .line = line, .message = kNoConnection});
       } else {
-        answers.push_back(json::object{{"verified", false}, {"message", p.failure}});
+        answers.push_back({.verified = false, .line = std::nullopt, .message = p.failure});
       }
       continue;
     }
@@ -161,7 +139,7 @@ void HandleSetBreakpoints(DapConnection& dap, const json::object& request) {
       std::string text = "timeout waiting for breakpoint_set";
       DA_LOG("breakpoints: {}:{}: {}", file, line, text);
       entries.push_back({0, file, line, 0});
-      answers.push_back(json::object{{"verified", false}, {"message", text}});
+      answers.push_back({.verified = false, .line = std::nullopt, .message = text});
       continue;
     }
     if (!reply->error_code.empty() || !reply->error_message.empty()) {
@@ -170,14 +148,14 @@ void HandleSetBreakpoints(DapConnection& dap, const json::object& request) {
                              : fmt::format("Xdebug error code {}", reply->error_code);
       DA_LOG("breakpoints: {}:{}: {}", file, line, text);
       entries.push_back({0, file, line, 0});
-      answers.push_back(json::object{{"verified", false}, {"message", text}});
+      answers.push_back({.verified = false, .line = std::nullopt, .message = text});
       continue;
     }
     int64_t id = reply->breakpoint && reply->breakpoint->id >= 1 ? reply->breakpoint->id
                  : reply->id >= 1                                ? reply->id
                                                                  : -1;
     entries.push_back({id, file, line, 0});
-    answers.push_back(json::object{{"verified", true}, {"line", line}});
+    answers.push_back({.verified = true, .line = line, .message = std::nullopt});
   }
   {
     std::lock_guard lock(session->mu());
@@ -187,51 +165,44 @@ void HandleSetBreakpoints(DapConnection& dap, const json::object& request) {
       session->breakpoints().erase(file);
     }
   }
-  dap.SendResponse(request, true, json::object{{"breakpoints", std::move(answers)}});
+  dap.SendResponse(request, true, SetBreakpointsBody{std::move(answers)});
 }
 
-void HandleStackTrace(DapConnection& dap, const json::object& request) {
+void HandleStackTrace(DapConnection& dap, const DapMessage& request) {
   auto session = dap.CurrentSession();
   if (!session) return dap.SendErrorResponse(request, "no active debug session for a stack trace");
   auto reply = SendAndWait(*session, "stack_get", {}, "", "stack_get");
   if (!reply) return dap.SendErrorResponse(request, reply.error().message);
-  json::array frames;
+  StackTraceBody body;
   for (const auto& s : reply->stack) {
     std::string path = session->ToLocalPath(s.filename);
-    frames.push_back(json::object{
-        {"id", s.level + 1000},
-        {"name", s.where},
-        {"line", s.lineno},
-        {"column", 0},
-        {"source",
-         json::object{{"name", std::filesystem::path(path).filename().string()}, {"path", path}}}});
+    body.stackFrames.push_back(
+        {.id = s.level + 1000,
+         .name = s.where,
+         .line = s.lineno,
+         .column = 0,
+         .source = {.name = std::filesystem::path(path).filename().string(), .path = path}});
   }
-  size_t total = frames.size();
-  dap.SendResponse(request, true,
-                   json::object{{"stackFrames", std::move(frames)}, {"totalFrames", total}});
+  body.totalFrames = static_cast<int64_t>(body.stackFrames.size());
+  dap.SendResponse(request, true, body);
 }
 
-void HandleScopes(DapConnection& dap, const json::object& request) {
+void HandleScopes(DapConnection& dap, const DapMessage& request) {
   auto session = dap.CurrentSession();
   if (!session) return dap.SendErrorResponse(request, kNoSession);
-  int64_t depth = IntArgument(Arguments(request), "frameId") - 1000;
+  int64_t depth = ArgumentsOf<ScopesArguments>(request).frameId - 1000;
   if (depth < 0) depth = 0;
   int locals = session->AddVarRef(0, static_cast<int>(depth), "");
   int globals = session->AddVarRef(1, static_cast<int>(depth), "");
   dap.SendResponse(request, true,
-                   json::object{{"scopes", json::array{json::object{{"name", "Locals"},
-                                                                    {"variablesReference", locals},
-                                                                    {"expensive", false}},
-                                                       json::object{{"name", "Globals"},
-                                                                    {"variablesReference", globals},
-                                                                    {"expensive", true}}}}});
+                   ScopesBody{{Scope{"Locals", locals, false}, Scope{"Globals", globals, true}}});
 }
 
-void HandleVariables(DapConnection& dap, const json::object& request) {
+void HandleVariables(DapConnection& dap, const DapMessage& request) {
   auto session = dap.CurrentSession();
   if (!session) return dap.SendErrorResponse(request, kNoSession);
   auto entry = session->LookupVarRef(
-      static_cast<int>(IntArgument(Arguments(request), "variablesReference")));
+      static_cast<int>(ArgumentsOf<VariablesArguments>(request).variablesReference));
   if (!entry) return dap.SendResponse(request, true);
   base::Result<DbgpResponse> reply =
       entry->FullName.empty()
@@ -249,22 +220,19 @@ void HandleVariables(DapConnection& dap, const json::object& request) {
   } else if (!reply->properties.empty()) {
     properties = reply->properties.front().properties;
   }
-  json::array variables;
+  VariablesBody body;
   for (const auto& p : properties) {
     int reference =
         p.children > 0 ? session->AddVarRef(entry->Context, entry->Depth, p.fullname) : 0;
-    variables.push_back(json::object{{"name", p.name},
-                                     {"value", FormatValue(p)},
-                                     {"type", p.type},
-                                     {"variablesReference", reference}});
+    body.variables.push_back({p.name, FormatValue(p), p.type, reference});
   }
-  dap.SendResponse(request, true, json::object{{"variables", std::move(variables)}});
+  dap.SendResponse(request, true, body);
 }
 
-void HandleEvaluate(DapConnection& dap, const json::object& request) {
+void HandleEvaluate(DapConnection& dap, const DapMessage& request) {
   auto session = dap.CurrentSession();
   if (!session) return dap.SendErrorResponse(request, kNoSession);
-  auto reply = EvalExpression(*session, StringArgument(Arguments(request), "expression"));
+  auto reply = EvalExpression(*session, ArgumentsOf<EvaluateArguments>(request).expression);
   if (!reply) return dap.SendErrorResponse(request, reply.error().message);
   if (!reply->error_code.empty() || !reply->error_message.empty()) {
     return dap.SendErrorResponse(request,
@@ -273,9 +241,7 @@ void HandleEvaluate(DapConnection& dap, const json::object& request) {
                                      : fmt::format("Xdebug error code {}", reply->error_code));
   }
   dap.SendResponse(request, true,
-                   json::object{{"result", FormatValue(reply->property)},
-                                {"type", reply->property.type},
-                                {"variablesReference", 0}});
+                   EvaluateBody{FormatValue(reply->property), reply->property.type, 0});
 }
 
 namespace {
@@ -293,27 +259,27 @@ void Resume(DapConnection& dap, std::string_view command) {
 
 }  // namespace
 
-void HandleContinue(DapConnection& dap, const json::object& request) {
+void HandleContinue(DapConnection& dap, const DapMessage& request) {
   Resume(dap, "run");
-  dap.SendResponse(request, true, json::object{{"allThreadsContinued", true}});
+  dap.SendResponse(request, true, ContinueBody{true});
 }
 
-void HandleNext(DapConnection& dap, const json::object& request) {
+void HandleNext(DapConnection& dap, const DapMessage& request) {
   Resume(dap, "step_over");
   dap.SendResponse(request, true);
 }
 
-void HandleStepIn(DapConnection& dap, const json::object& request) {
+void HandleStepIn(DapConnection& dap, const DapMessage& request) {
   Resume(dap, "step_into");
   dap.SendResponse(request, true);
 }
 
-void HandleStepOut(DapConnection& dap, const json::object& request) {
+void HandleStepOut(DapConnection& dap, const DapMessage& request) {
   Resume(dap, "step_out");
   dap.SendResponse(request, true);
 }
 
-void HandlePause(DapConnection& dap, const json::object& request) {
+void HandlePause(DapConnection& dap, const DapMessage& request) {
   if (auto session = dap.CurrentSession()) {
     dap.Spawn([session, &dap] {
       auto reply = SendAndWait(*session, "break", {}, "", "break");

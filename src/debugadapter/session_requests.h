@@ -1,9 +1,9 @@
 #pragma once
 
-#include <boost/json.hpp>
 #include <string_view>
 
 #include "base/error.h"
+#include "debugadapter/dap_records.h"
 #include "debugadapter/dbgp_command.h"
 #include "debugadapter/debug_session.h"
 
@@ -19,15 +19,15 @@ base::Result<DbgpResponse> SendAndWait(DebugSession& session, std::string_view c
                                        std::string_view label);
 base::Result<DbgpEvalResponse> EvalExpression(DebugSession& session, std::string_view expression);
 
-void HandleSetBreakpoints(DapConnection& dap, const boost::json::object& request);
-void HandleStackTrace(DapConnection& dap, const boost::json::object& request);
-void HandleScopes(DapConnection& dap, const boost::json::object& request);
-void HandleVariables(DapConnection& dap, const boost::json::object& request);
-void HandleEvaluate(DapConnection& dap, const boost::json::object& request);
-void HandleContinue(DapConnection& dap, const boost::json::object& request);
-void HandleNext(DapConnection& dap, const boost::json::object& request);
-void HandleStepIn(DapConnection& dap, const boost::json::object& request);
-void HandleStepOut(DapConnection& dap, const boost::json::object& request);
-void HandlePause(DapConnection& dap, const boost::json::object& request);
+void HandleSetBreakpoints(DapConnection& dap, const DapMessage& request);
+void HandleStackTrace(DapConnection& dap, const DapMessage& request);
+void HandleScopes(DapConnection& dap, const DapMessage& request);
+void HandleVariables(DapConnection& dap, const DapMessage& request);
+void HandleEvaluate(DapConnection& dap, const DapMessage& request);
+void HandleContinue(DapConnection& dap, const DapMessage& request);
+void HandleNext(DapConnection& dap, const DapMessage& request);
+void HandleStepIn(DapConnection& dap, const DapMessage& request);
+void HandleStepOut(DapConnection& dap, const DapMessage& request);
+void HandlePause(DapConnection& dap, const DapMessage& request);
 
 }  // namespace phpq::debugadapter

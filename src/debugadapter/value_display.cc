@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <utf8proc.h>
 
+#include "base/text.h"
 #include "debugadapter/text.h"
 
 namespace phpq::debugadapter {
@@ -38,13 +39,6 @@ bool Printable(char32_t cp) {
     default:
       return false;
   }
-}
-
-std::string_view Trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ std::string QuoteText(std::string_view text) {
 
 std::string DecodeValue(const DbgpProperty& property) {
   if (property.encoding == "base64") {
-    if (auto bytes = Base64Decode(Trim(property.value))) return *bytes;
+    if (auto bytes = Base64Decode(base::TrimJsonSpace(property.value))) return *bytes;
   }
   return property.value;
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "base/text.h"
 #include "debugadapter/process.h"
 
 namespace phpq::debugadapter {
@@ -9,15 +10,6 @@ namespace phpq::debugadapter {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Trim(std::string_view text) {
-  auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
 
 std::string BaseName(const std::string& path) { return fs::path(path).filename().string(); }
 
@@ -60,7 +52,7 @@ std::string ToUrlPath(const std::string& relative) {
 }
 
 std::string NormalizeUrlPath(std::string_view text) {
-  std::string rest = Trim(text);
+  std::string rest(base::TrimAsciiSpace(text));
   if (rest.empty()) return "/";
   std::string fragment, query;
   if (size_t hash = rest.find('#'); hash != std::string::npos) {
@@ -94,7 +86,7 @@ std::string NormalizeUrlPath(std::string_view text) {
 
 std::optional<std::string> ScriptUrlPath(const std::string& cwd, const std::string& doc_root,
                                          const std::string& program) {
-  std::string script = Trim(program);
+  std::string script(base::TrimAsciiSpace(program));
   if (script.empty()) return std::nullopt;
   std::error_code ec;
   fs::path base = fs::absolute(cwd.empty() ? fs::path(".") : fs::path(cwd), ec);
@@ -102,7 +94,7 @@ std::optional<std::string> ScriptUrlPath(const std::string& cwd, const std::stri
   base = base.lexically_normal();
   fs::path target = script.front() == '/' ? fs::path(script) : base / script;
   target = target.lexically_normal();
-  std::string root_text = Trim(doc_root);
+  std::string root_text(base::TrimAsciiSpace(doc_root));
   if (root_text.empty()) root_text = ".";
   while (!root_text.empty() && root_text.front() == '/')
     root_text.erase(0, 1);  // always under base
@@ -115,7 +107,7 @@ std::optional<std::string> ScriptUrlPath(const std::string& cwd, const std::stri
 std::string WebServerUrl(int web_port, const std::string& cwd, const std::string& doc_root,
                          const std::string& program, const std::string& url_path) {
   std::string prefix = "http://127.0.0.1:" + std::to_string(web_port);
-  if (!Trim(url_path).empty()) return prefix + NormalizeUrlPath(url_path);
+  if (!base::TrimAsciiSpace(url_path).empty()) return prefix + NormalizeUrlPath(url_path);
   if (auto path = ScriptUrlPath(cwd, doc_root, program)) return prefix + *path;
   return prefix + "/";
 }

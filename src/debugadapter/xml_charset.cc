@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "base/text.h"
+
 namespace phpq::debugadapter {
 
 namespace {
@@ -104,20 +106,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<std::string> EncodingForLabel(std::string_view label) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; };
-  while (!label.empty() && space(label.front())) label.remove_prefix(1);
-  while (!label.empty() && space(label.back())) label.remove_suffix(1);
+  // An encoding label's white space: no vertical tab.
+  label = base::TrimBytes(label, " \t\n\r\f");
   static const std::map<std::string, std::string, std::less<>> kByLabel = [] {
     std::map<std::string, std::string, std::less<>> m;
     for (auto [encoding, labels] : kLabels) {
@@ -130,7 +123,7 @@ std::optional<std::string> EncodingForLabel(std::string_view label) {
     }
     return m;
   }();
-  auto it = kByLabel.find(Lower(label));
+  auto it = kByLabel.find(base::AsciiLowerText(label));
   if (it == kByLabel.end()) return std::nullopt;
   return it->second;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "dap_oracle.h"
 #include "debugadapter/byte_source.h"
 #include "debugadapter/dap_codec.h"
 #include "debugadapter/dap_connection.h"
@@ -54,7 +55,7 @@ class AdapterHarness {
                    {"type", "request"},
                    {"command", command},
                    {"arguments", std::move(arguments)}};
-    WriteAllFd(in_[1], EncodeDapFrame(m));
+    WriteAllFd(in_[1], EncodeJsonFrame(m));
     return seq;
   }
 
@@ -112,7 +113,7 @@ class AdapterHarness {
     for (;;) {
       auto frame = reader.ReadFrame();
       if (!frame || !*frame) break;
-      auto m = DecodeDapMessage(**frame);
+      auto m = ParseDapMessage(**frame);
       if (!m) break;
       std::lock_guard lock(mu_);
       got_.push_back(*m);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "dap_oracle.h"
 #include "debugadapter/byte_source.h"
 #include "debugadapter/dap_codec.h"
 #include "debugadapter/dap_connection.h"
@@ -32,8 +33,7 @@ TEST(DapConnectionConcurrencyTest, SixteenSendersGiveWholeFramesWithUniqueSeq) {
     for (int s = 0; s < kSenders; ++s) {
       senders.emplace_back([&, s] {
         for (int i = 0; i < kEach; ++i) {
-          dap.SendEvent("output",
-                        boost::json::object{{"output", std::string(100 + s * 37 + i, 'x')}});
+          dap.SendEvent("output", OutputEventBody{"stdout", std::string(100 + s * 37 + i, 'x')});
         }
       });
     }
@@ -49,7 +49,7 @@ TEST(DapConnectionConcurrencyTest, SixteenSendersGiveWholeFramesWithUniqueSeq) {
     auto frame = reader.ReadFrame();
     ASSERT_TRUE(frame.has_value()) << frame.error().message;
     if (!*frame) break;
-    auto m = DecodeDapMessage(**frame);
+    auto m = ParseDapMessage(**frame);
     ASSERT_TRUE(m.has_value());
     seqs.insert(m->at("seq").as_int64());
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "child.h"
+#include "dap_oracle.h"
 #include "debugadapter/byte_source.h"
 #include "debugadapter/dap_codec.h"
 
@@ -36,7 +37,7 @@ std::vector<json::object> Messages(const std::string& output) {
     auto frame = reader.ReadFrame();
     EXPECT_TRUE(frame.has_value()) << frame.error().message;
     if (!frame || !*frame) break;
-    auto message = DecodeDapMessage(**frame);
+    auto message = ParseDapMessage(**frame);
     EXPECT_TRUE(message.has_value());
     if (message) out.push_back(*message);
   }
@@ -83,11 +84,9 @@ TEST(DapCodecTest, DecodeAndEncode) {
         R"({"seq":1,"type":"other"})", R"({"seq":"1","type":"event","event":"x"})"}) {
     EXPECT_FALSE(DecodeDapMessage(bad)) << bad;
   }
-  json::object m{{"seq", 1},
-                 {"text",
-                  "a\xff"
-                  "b"}};
-  std::string frame = EncodeDapFrame(m);
+  std::string frame = EncodeDapFrame(OutputEventBody{"stdout",
+                                                     "a\xff"
+                                                     "b"});
   EXPECT_NE(frame.find("a\xEF\xBF\xBD"
                        "b"),
             std::string::npos);

@@ -147,6 +147,56 @@ TEST(DbgpParseTest, MessageKinds) {
   }
 }
 
+// Every attribute of every element lands in the member of its name; integers
+// may carry white space and a plus sign.
+TEST(DbgpParseTest, EveryAttributeIsRead) {
+  auto init =
+      ParseMessage(R"(<init appid="a" idekey="i" session="s" thread="t" parent="p" language="PHP" )"
+                   R"(protocol_version="1.0" fileuri="file:///f.php"/>)");
+  ASSERT_TRUE(init && init->init);
+  const DbgpInit& i = *init->init;
+  EXPECT_EQ(std::vector<std::string>({i.appid, i.idekey, i.session, i.thread, i.parent, i.language,
+                                      i.protocol_version, i.fileuri}),
+            std::vector<std::string>({"a", "i", "s", "t", "p", "PHP", "1.0", "file:///f.php"}));
+
+  auto reply = ParseMessage(
+      R"(<response command="stack_get" transaction_id="+4" status="break" reason="ok" )"
+      R"(state="enabled" id=" 12 "><breakpoint id="3" type="line" state="disabled" )"
+      R"(filename="file:///b.php" lineno="9"/><stack level="1" type="file" )"
+      R"(filename="file:///c.php" lineno="	7
+" where="f"/><property name="$a" fullname="$a[0]" type="array" classname="C" constant="1" )"
+      R"(children="1" numchildren="2" size="3" page="4" pagesize="5" address="6" key="7" )"
+      R"(encoding="base64">eA==</property></response>)");
+  ASSERT_TRUE(reply && reply->response) << (reply ? "" : reply.error().message);
+  const DbgpResponse& r = *reply->response;
+  EXPECT_EQ(r.command + r.status + r.reason + r.state, "stack_getbreakokenabled");
+  EXPECT_EQ(r.transaction_id, 4);
+  EXPECT_EQ(r.id, 12);
+  ASSERT_TRUE(r.breakpoint);
+  EXPECT_EQ(r.breakpoint->id, 3);
+  EXPECT_EQ(r.breakpoint->type + r.breakpoint->state + r.breakpoint->filename,
+            "linedisabledfile:///b.php");
+  EXPECT_EQ(r.breakpoint->lineno, 9);
+  ASSERT_EQ(r.stack.size(), 1u);
+  EXPECT_EQ(r.stack[0].level, 1);
+  EXPECT_EQ(r.stack[0].type + r.stack[0].filename + r.stack[0].where, "filefile:///c.phpf");
+  EXPECT_EQ(r.stack[0].lineno, 7);
+  ASSERT_EQ(r.properties.size(), 1u);
+  const DbgpProperty& p = r.properties[0];
+  EXPECT_EQ(
+      std::vector<std::string>({p.name, p.fullname, p.type, p.classname, p.constant, p.address,
+                                p.key, p.encoding, p.value}),
+      std::vector<std::string>({"$a", "$a[0]", "array", "C", "1", "6", "7", "base64", "eA=="}));
+  EXPECT_EQ(std::vector<int64_t>({p.children, p.numchildren, p.size, p.page, p.pagesize}),
+            std::vector<int64_t>({1, 2, 3, 4, 5}));
+
+  // The first bad integer is the one named.
+  auto bad = ParseMessage(R"(<response command="run" transaction_id="1"><stack level="x" )"
+                          R"(lineno="y"/></response>)");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message, R"(dbgp parse response: attribute level: "x" is not an integer)");
+}
+
 TEST(DbgpParseTest, PropertyNestingIsBounded) {
   auto nested = [](int depth) {
     std::string s = "<response command=\"context_get\" transaction_id=\"1\">";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "dap_oracle.h"
 #include "debugadapter/byte_source.h"
 #include "debugadapter/dap_codec.h"
 #include "debugadapter/launch.h"
@@ -89,7 +90,7 @@ TEST(OutputForwarderTest, KeepsASplitCharacterForTheNextChunk) {
   std::vector<std::string> outputs;
   while (auto frame = reader.ReadFrame()) {
     if (!*frame) break;
-    auto m = DecodeDapMessage(**frame);
+    auto m = ParseDapMessage(**frame);
     ASSERT_TRUE(m.has_value());
     EXPECT_EQ(m->at("body").at("category"), "stdout");
     outputs.emplace_back(m->at("body").at("output").as_string());
@@ -101,25 +102,23 @@ TEST(OutputForwarderTest, KeepsASplitCharacterForTheNextChunk) {
 }
 
 TEST(LaunchConfigTest, DecodesKeysAndRefusesWrongTypes) {
-  auto config = DecodeLaunchConfig(boost::json::parse(R"({
+  auto config = DecodeLaunchConfig(R"({
     "mode": "server", "phpBin": "php8", "program": "a.php", "args": ["x"], "cwd": "/p",
     "env": {"A": "1"}, "port": 9100, "xdebugIniPath": "", "generateIni": true,
     "pathMappings": {"/var/www": "/home/me"},
     "server": {"command": "c", "docRoot": "d", "router": "r", "urlPath": "/u", "webPort": 8100,
-               "openBrowser": "yes"}})")
-                                       .as_object());
+               "openBrowser": "yes"}})");
   ASSERT_TRUE(config.has_value()) << config.error().message;
   EXPECT_EQ(config->mode, "server");
   EXPECT_EQ(config->port, 9100);
   EXPECT_EQ(config->server.webPort, 8100);
   EXPECT_EQ(config->pathMappings.at("/var/www"), "/home/me");
-  EXPECT_FALSE(DecodeLaunchConfig(boost::json::parse(R"({"port": "9003"})").as_object()));
-  EXPECT_FALSE(DecodeLaunchConfig(boost::json::parse(R"({"env": {"A": 1}})").as_object()));
-  auto attach = DecodeAttachConfig(
-      boost::json::parse(R"({"port": 9100, "hostname": "::1", "x": 1})").as_object());
+  EXPECT_FALSE(DecodeLaunchConfig(R"({"port": "9003"})"));
+  EXPECT_FALSE(DecodeLaunchConfig(R"({"env": {"A": 1}})"));
+  auto attach = DecodeAttachConfig(R"({"port": 9100, "hostname": "::1", "x": 1})");
   ASSERT_TRUE(attach.has_value());
   EXPECT_EQ(attach->hostname, "::1");
-  EXPECT_FALSE(DecodeAttachConfig(boost::json::parse(R"({"hostname": 1})").as_object()));
+  EXPECT_FALSE(DecodeAttachConfig(R"({"hostname": 1})"));
 }
 
 }  // namespace
@@ -143,16 +142,16 @@ TEST(LaunchConfigTest, PortsOutsideTheTcpRangeAreRefused) {
     for (const char* key : {"port", "webPort"}) {
       std::string text = std::string(key) == "port" ? R"({"port": )" + c.text + "}"
                                                     : R"({"server": {"webPort": )" + c.text + "}}";
-      auto config = DecodeLaunchConfig(boost::json::parse(text).as_object());
+      auto config = DecodeLaunchConfig(text);
       ASSERT_FALSE(config) << text;
       EXPECT_EQ(config.error().message,
                 "\"" + std::string(key) + "\" is not a TCP port (1 to 65535): " + c.number);
     }
-    auto attach = DecodeAttachConfig(boost::json::parse(R"({"port": )" + c.text + "}").as_object());
+    auto attach = DecodeAttachConfig(R"({"port": )" + c.text + "}");
     ASSERT_FALSE(attach) << c.text;
     EXPECT_EQ(attach.error().message, "\"port\" is not a TCP port (1 to 65535): " + c.number);
   }
-  auto edge = DecodeLaunchConfig(boost::json::parse(R"({"port": 65535})").as_object());
+  auto edge = DecodeLaunchConfig(R"({"port": 65535})");
   ASSERT_TRUE(edge);
   EXPECT_EQ(edge->port, 65535);
 }

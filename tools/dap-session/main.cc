@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <boost/json.hpp>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -23,13 +22,78 @@
 
 #include "debugadapter/byte_source.h"
 #include "debugadapter/dap_codec.h"
+#include "debugadapter/dap_records.h"
 
 extern char** environ;
 
+namespace phpq::debugadapter::session_tool {
+
+// What the tool sends that the adapter's records do not write as it wants:
+// requests list their command first, as this tool always printed them.
+struct ToolRequest {
+  std::string command;
+  RawJson arguments;
+  int64_t seq = 0;
+  std::string type = "request";
+};
+struct InitializeArguments {
+  std::string adapterID;
+};
+struct LaunchArguments {
+  std::string program;
+  std::vector<std::string> args;
+  std::optional<int64_t> port;
+};
+struct ThreadArguments {
+  int64_t threadId = 0;
+};
+struct EvaluateInFrame {
+  std::string expression;
+  int64_t frameId = 0;
+};
+// Each message printed with the way it went.
+struct Printed {
+  std::string dir;
+  RawJson msg;
+};
+
+PHPQ_DAP_DECLARE_CODEC(ToolRequest)
+PHPQ_DAP_DECLARE_CODEC(InitializeArguments)
+PHPQ_DAP_DECLARE_CODEC(LaunchArguments)
+PHPQ_DAP_DECLARE_CODEC(ThreadArguments)
+PHPQ_DAP_DECLARE_CODEC(EvaluateInFrame)
+PHPQ_DAP_DECLARE_CODEC(Printed)
+
+#define TOOL_REQUEST_FIELDS(X)                  \
+  X(command, "command", kAlways, ReadField)     \
+  X(arguments, "arguments", kAlways, ReadField) \
+  X(seq, "seq", kAlways, ReadField)             \
+  X(type, "type", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(ToolRequest, TOOL_REQUEST_FIELDS, false)
+#define INITIALIZE_ARGUMENTS_FIELDS(X) X(adapterID, "adapterID", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(InitializeArguments, INITIALIZE_ARGUMENTS_FIELDS, false)
+#define LAUNCH_ARGUMENTS_FIELDS(X)          \
+  X(program, "program", kAlways, ReadField) \
+  X(args, "args", kAlways, ReadField)       \
+  X(port, "port", kWhenSet, ReadField)
+PHPQ_DAP_DEFINE_CODEC(LaunchArguments, LAUNCH_ARGUMENTS_FIELDS, false)
+#define THREAD_ARGUMENTS_FIELDS(X) X(threadId, "threadId", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(ThreadArguments, THREAD_ARGUMENTS_FIELDS, false)
+#define EVALUATE_IN_FRAME_FIELDS(X)               \
+  X(expression, "expression", kAlways, ReadField) \
+  X(frameId, "frameId", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(EvaluateInFrame, EVALUATE_IN_FRAME_FIELDS, false)
+#define PRINTED_FIELDS(X)           \
+  X(dir, "dir", kAlways, ReadField) \
+  X(msg, "msg", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(Printed, PRINTED_FIELDS, false)
+
+}  // namespace phpq::debugadapter::session_tool
+
 namespace {
 
-namespace json = boost::json;
 using namespace phpq::debugadapter;
+using namespace phpq::debugadapter::session_tool;
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
@@ -53,11 +117,11 @@ class Adapter {
     return ok;
   }
 
-  void Send(json::object message) {
-    message["seq"] = ++seq_;
-    message["type"] = "request";
-    Print("out", message);
-    std::string frame = EncodeDapFrame(message);
+  void Send(ToolRequest message) {
+    message.seq = ++seq_;
+    std::string body = WriteDapRecord(message);
+    Print("out", body);
+    std::string frame = DapFrame(body);
     size_t done = 0;
     while (done < frame.size()) {
       ssize_t n = ::write(in_, frame.data() + done, frame.size() - done);
@@ -66,32 +130,37 @@ class Adapter {
     }
   }
 
-  int64_t Request(std::string command, json::object arguments = {}) {
-    Send(json::object{{"command", command}, {"arguments", std::move(arguments)}});
+  // Requests without arguments send an empty object.
+  int64_t Request(std::string command, RawJson arguments = {"{}"}) {
+    Send(ToolRequest{.command = std::move(command), .arguments = std::move(arguments)});
     return seq_;
+  }
+  template <class Arguments>
+  int64_t Request(std::string command, const Arguments& arguments) {
+    return Request(std::move(command), RawJson{WriteDapRecord(arguments)});
   }
 
   // The next message from the adapter, printed; nullopt at its end.
-  std::optional<json::object> Next() {
+  std::optional<DapMessage> Next() {
     auto frame = reader_->ReadFrame();
     if (!frame || !*frame) return std::nullopt;
     auto message = DecodeDapMessage(**frame);
     if (!message) return std::nullopt;
-    Print("in", *message);
+    Print("in", **frame);
     return *message;
   }
 
   // Reads until the response to `seq`; events on the way are kept for later.
-  std::optional<json::object> Await(int64_t seq) {
+  std::optional<DapMessage> Await(int64_t seq) {
     for (;;) {
       auto m = Next();
       if (!m) return std::nullopt;
-      if (m->at("type") == "response" && m->at("request_seq").to_number<int64_t>() == seq) return m;
-      if (m->at("type") == "event") events_.push_back(*m);
+      if (m->type == "response" && m->request_seq == seq) return m;
+      if (m->type == "event") events_.push_back(*m);
     }
   }
 
-  std::optional<json::object> NextEvent() {
+  std::optional<DapMessage> NextEvent() {
     if (!events_.empty()) {
       auto e = events_.front();
       events_.pop_front();
@@ -100,7 +169,7 @@ class Adapter {
     for (;;) {
       auto m = Next();
       if (!m) return std::nullopt;
-      if (m->at("type") == "event") return m;
+      if (m->type == "event") return m;
     }
   }
 
@@ -112,8 +181,8 @@ class Adapter {
   }
 
  private:
-  static void Print(const char* dir, const json::object& message) {
-    std::cout << json::serialize(json::object{{"dir", dir}, {"msg", message}}) << std::endl;
+  static void Print(const char* dir, std::string_view message) {
+    std::cout << WriteDapRecord(Printed{dir, RawJson{std::string(message)}}) << std::endl;
   }
 
   pid_t pid_ = -1;
@@ -121,7 +190,7 @@ class Adapter {
   int64_t seq_ = 0;
   std::optional<FdSource> source_;
   std::optional<DapFrameReader> reader_;
-  std::deque<json::object> events_;
+  std::deque<DapMessage> events_;
 };
 
 int Usage() {
@@ -137,7 +206,7 @@ int main(int argc, char** argv) {
   std::string adapter_path = DEBUGADAPTER_BIN;
   int64_t port = 0;
   int next = 0;
-  std::map<std::string, json::array> breaks;
+  std::map<std::string, std::vector<SourceBreakpoint>> breaks;
   std::vector<std::string> evals;
   std::vector<std::string> program;
   for (int i = 1; i < argc; ++i) {
@@ -164,7 +233,7 @@ int main(int argc, char** argv) {
         size_t colon = v->rfind(':');
         if (colon == std::string::npos) return Usage();
         std::string file = std::filesystem::absolute(v->substr(0, colon)).lexically_normal();
-        breaks[file].push_back(json::object{{"line", std::atoll(v->c_str() + colon + 1)}});
+        breaks[file].push_back({std::atoll(v->c_str() + colon + 1)});
       }
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
@@ -180,19 +249,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto deadline = std::chrono::steady_clock::now() + kLimit;
-  adapter.Await(adapter.Request("initialize", {{"adapterID", "phpquenrix"}}));
-  json::array args;
-  for (size_t i = 1; i < program.size(); ++i) args.push_back(json::string(program[i]));
-  json::object launch{
-      {"program", std::filesystem::absolute(program[0]).lexically_normal().string()},
-      {"args", std::move(args)}};
-  if (port != 0) launch["port"] = port;
-  auto launched = adapter.Await(adapter.Request("launch", std::move(launch)));
-  bool ok = launched && launched->at("success").as_bool();
+  adapter.Await(adapter.Request("initialize", InitializeArguments{"phpquenrix"}));
+  LaunchArguments launch;
+  launch.program = std::filesystem::absolute(program[0]).lexically_normal().string();
+  launch.args.assign(program.begin() + 1, program.end());
+  if (port != 0) launch.port = port;
+  auto launched = adapter.Await(adapter.Request("launch", launch));
+  bool ok = launched && launched->success;
   if (ok) {
     for (auto& [file, lines] : breaks) {
-      adapter.Await(adapter.Request("setBreakpoints",
-                                    {{"source", {{"path", file}}}, {"breakpoints", lines}}));
+      SetBreakpointsArguments set;
+      set.source.path = file;
+      set.breakpoints = lines;
+      adapter.Await(adapter.Request("setBreakpoints", set));
     }
     adapter.Await(adapter.Request("configurationDone"));
     bool first = true;
@@ -200,37 +269,36 @@ int main(int argc, char** argv) {
     while (std::chrono::steady_clock::now() < deadline) {
       auto event = adapter.NextEvent();
       if (!event) break;
-      std::string_view name = event->at("event").as_string();
+      const std::string name = event->event.value_or("");
       if (name == "terminated") break;
       if (name != "stopped") continue;
-      auto stack = adapter.Await(adapter.Request("stackTrace", {{"threadId", 1}}));
+      auto stack = adapter.Await(adapter.Request("stackTrace", ThreadArguments{1}));
       int64_t frame = 1000;
-      if (stack && stack->at("success").as_bool()) {
-        const auto& frames = stack->at("body").at("stackFrames").as_array();
-        if (!frames.empty()) frame = frames[0].at("id").to_number<int64_t>();
+      StackTraceBody frames;
+      if (stack && stack->success && !stack->body.empty() &&
+          !ReadDapRecord(stack->body.bytes, &frames) && !frames.stackFrames.empty()) {
+        frame = frames.stackFrames[0].id;
       }
-      auto scopes = adapter.Await(adapter.Request("scopes", {{"frameId", frame}}));
-      if (scopes && scopes->at("success").as_bool()) {
-        int64_t locals = scopes->at("body")
-                             .at("scopes")
-                             .as_array()[0]
-                             .at("variablesReference")
-                             .to_number<int64_t>();
-        adapter.Await(adapter.Request("variables", {{"variablesReference", locals}}));
+      auto scopes = adapter.Await(adapter.Request("scopes", ScopesArguments{frame}));
+      ScopesBody found;
+      if (scopes && scopes->success && !scopes->body.empty() &&
+          !ReadDapRecord(scopes->body.bytes, &found) && !found.scopes.empty()) {
+        adapter.Await(
+            adapter.Request("variables", VariablesArguments{found.scopes[0].variablesReference}));
       }
       for (const auto& e : evals) {
-        adapter.Await(adapter.Request("evaluate", {{"expression", e}, {"frameId", frame}}));
+        adapter.Await(adapter.Request("evaluate", EvaluateInFrame{e, frame}));
       }
       if (first && steps_left > 0) {
         --steps_left;
-        adapter.Await(adapter.Request("next", {{"threadId", 1}}));
+        adapter.Await(adapter.Request("next", ThreadArguments{1}));
         continue;
       }
       first = false;
-      adapter.Await(adapter.Request("continue", {{"threadId", 1}}));
+      adapter.Await(adapter.Request("continue", ThreadArguments{1}));
     }
   }
-  adapter.Await(adapter.Request("disconnect", {{"terminateDebuggee", true}}));
+  adapter.Await(adapter.Request("disconnect", DisconnectArguments{true}));
   int status = adapter.Finish();
   return ok && status == 0 ? 0 : 1;
 }

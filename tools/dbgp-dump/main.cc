@@ -1,7 +1,6 @@
 // dbgp-dump [--map REMOTE=LOCAL]... FILE|-
 // Reads the bytes Xdebug sent on one DBGp connection and prints one JSON line
 // per packet, with paths mapped and values shown as the editor will see them.
-#include <boost/json.hpp>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -9,73 +8,146 @@
 #include <string>
 #include <vector>
 
+#include "debugadapter/dap_marshal.h"
 #include "debugadapter/dbgp_frames.h"
 #include "debugadapter/dbgp_message.h"
 #include "debugadapter/path_map.h"
 #include "debugadapter/text.h"
 #include "debugadapter/value_display.h"
 
-namespace {
+namespace phpq::debugadapter::dump {
 
-namespace json = boost::json;
-using namespace phpq::debugadapter;
+// The printed lines, written by the adapter's record codec.
+struct PropertyLine {
+  std::string name, fullname, type, classname;
+  int64_t children = 0, numchildren = 0;
+  std::string value, display;
+  std::vector<PropertyLine> properties;
+};
+struct InitLine {
+  std::string appid, idekey, fileuri, language, protocol_version;
+};
+struct EvalLine {
+  int64_t transaction_id = 0;
+  PropertyLine property;
+};
+struct StackLine {
+  int64_t level = 0;
+  std::string where, filename;
+  int64_t lineno = 0;
+  std::string path;
+};
+struct ResponseLine {
+  std::string command;
+  int64_t transaction_id = 0;
+  std::string status, reason;
+  int64_t id = 0;
+  std::string error_code, error_message;
+  std::vector<StackLine> stack;
+  std::vector<PropertyLine> properties;
+};
+// Exactly one member is set.
+struct Line {
+  std::optional<InitLine> init;
+  std::optional<EvalLine> eval;
+  std::optional<ResponseLine> response;
+  std::optional<std::string> dropped, end;
+};
 
-json::string Text(std::string_view s) {
-  std::string valid = ToValidUtf8(s);
-  return json::string(valid);
+PHPQ_DAP_DECLARE_CODEC(PropertyLine)
+PHPQ_DAP_DECLARE_CODEC(InitLine)
+PHPQ_DAP_DECLARE_CODEC(EvalLine)
+PHPQ_DAP_DECLARE_CODEC(StackLine)
+PHPQ_DAP_DECLARE_CODEC(ResponseLine)
+PHPQ_DAP_DECLARE_CODEC(Line)
+
+#define PROPERTY_LINE_FIELDS(X)                     \
+  X(name, "name", kAlways, ReadField)               \
+  X(fullname, "fullname", kAlways, ReadField)       \
+  X(type, "type", kAlways, ReadField)               \
+  X(classname, "classname", kAlways, ReadField)     \
+  X(children, "children", kAlways, ReadField)       \
+  X(numchildren, "numchildren", kAlways, ReadField) \
+  X(value, "value", kAlways, ReadField)             \
+  X(display, "display", kAlways, ReadField)         \
+  X(properties, "properties", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(PropertyLine, PROPERTY_LINE_FIELDS, false)
+
+#define INIT_LINE_FIELDS(X)                   \
+  X(appid, "appid", kAlways, ReadField)       \
+  X(idekey, "idekey", kAlways, ReadField)     \
+  X(fileuri, "fileuri", kAlways, ReadField)   \
+  X(language, "language", kAlways, ReadField) \
+  X(protocol_version, "protocol_version", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(InitLine, INIT_LINE_FIELDS, false)
+
+#define EVAL_LINE_FIELDS(X)                               \
+  X(transaction_id, "transaction_id", kAlways, ReadField) \
+  X(property, "property", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(EvalLine, EVAL_LINE_FIELDS, false)
+
+#define STACK_LINE_FIELDS(X)                  \
+  X(level, "level", kAlways, ReadField)       \
+  X(where, "where", kAlways, ReadField)       \
+  X(filename, "filename", kAlways, ReadField) \
+  X(lineno, "lineno", kAlways, ReadField)     \
+  X(path, "path", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(StackLine, STACK_LINE_FIELDS, false)
+
+#define RESPONSE_LINE_FIELDS(X)                           \
+  X(command, "command", kAlways, ReadField)               \
+  X(transaction_id, "transaction_id", kAlways, ReadField) \
+  X(status, "status", kAlways, ReadField)                 \
+  X(reason, "reason", kAlways, ReadField)                 \
+  X(id, "id", kAlways, ReadField)                         \
+  X(error_code, "error_code", kAlways, ReadField)         \
+  X(error_message, "error_message", kAlways, ReadField)   \
+  X(stack, "stack", kAlways, ReadField)                   \
+  X(properties, "properties", kAlways, ReadField)
+PHPQ_DAP_DEFINE_CODEC(ResponseLine, RESPONSE_LINE_FIELDS, false)
+
+#define LINE_FIELDS(X)                         \
+  X(init, "init", kWhenSet, ReadField)         \
+  X(eval, "eval", kWhenSet, ReadField)         \
+  X(response, "response", kWhenSet, ReadField) \
+  X(dropped, "dropped", kWhenSet, ReadField)   \
+  X(end, "end", kWhenSet, ReadField)
+PHPQ_DAP_DEFINE_CODEC(Line, LINE_FIELDS, false)
+
+PropertyLine Property(const DbgpProperty& p) {
+  PropertyLine out{p.name,        p.fullname,     p.type,         p.classname, p.children,
+                   p.numchildren, DecodeValue(p), FormatValue(p), {}};
+  for (const auto& c : p.properties) out.properties.push_back(Property(c));
+  return out;
 }
 
-json::object Property(const DbgpProperty& p) {
-  json::array children;
-  for (const auto& c : p.properties) children.push_back(Property(c));
-  return json::object{{"name", Text(p.name)},
-                      {"fullname", Text(p.fullname)},
-                      {"type", Text(p.type)},
-                      {"classname", Text(p.classname)},
-                      {"children", p.children},
-                      {"numchildren", p.numchildren},
-                      {"value", Text(DecodeValue(p))},
-                      {"display", Text(FormatValue(p))},
-                      {"properties", std::move(children)}};
-}
-
-json::object Line(const DbgpMessage& m, const std::vector<PathMapping>& maps) {
+Line ToLine(const DbgpMessage& m, const std::vector<PathMapping>& maps) {
+  Line line;
   if (m.init) {
     const auto& i = *m.init;
-    return json::object{{"init", json::object{{"appid", Text(i.appid)},
-                                              {"idekey", Text(i.idekey)},
-                                              {"fileuri", Text(i.fileuri)},
-                                              {"language", Text(i.language)},
-                                              {"protocol_version", Text(i.protocol_version)}}}};
+    line.init = InitLine{i.appid, i.idekey, i.fileuri, i.language, i.protocol_version};
+  } else if (m.eval) {
+    line.eval = EvalLine{m.eval->transaction_id, Property(m.eval->property)};
+  } else {
+    const auto& r = *m.response;
+    ResponseLine& out = line.response.emplace();
+    out = {r.command,    r.transaction_id, r.status, r.reason, r.id,
+           r.error_code, r.error_message,  {},       {}};
+    for (const auto& s : r.stack) {
+      out.stack.push_back({s.level, s.where, s.filename, s.lineno, ToLocalPath(maps, s.filename)});
+    }
+    for (const auto& p : r.properties) out.properties.push_back(Property(p));
   }
-  if (m.eval) {
-    return json::object{{"eval", json::object{{"transaction_id", m.eval->transaction_id},
-                                              {"property", Property(m.eval->property)}}}};
-  }
-  const auto& r = *m.response;
-  json::array stack, properties;
-  for (const auto& s : r.stack) {
-    stack.push_back(json::object{{"level", s.level},
-                                 {"where", Text(s.where)},
-                                 {"filename", Text(s.filename)},
-                                 {"lineno", s.lineno},
-                                 {"path", Text(ToLocalPath(maps, s.filename))}});
-  }
-  for (const auto& p : r.properties) properties.push_back(Property(p));
-  return json::object{{"response", json::object{{"command", Text(r.command)},
-                                                {"transaction_id", r.transaction_id},
-                                                {"status", Text(r.status)},
-                                                {"reason", Text(r.reason)},
-                                                {"id", r.id},
-                                                {"error_code", Text(r.error_code)},
-                                                {"error_message", Text(r.error_message)},
-                                                {"stack", std::move(stack)},
-                                                {"properties", std::move(properties)}}}};
+  return line;
 }
 
-void Print(const json::object& line) { std::cout << json::serialize(line) << '\n'; }
+// Text that is not valid UTF-8 is printed with U+FFFD for its bad bytes.
+void Print(const Line& line) { std::cout << WriteDapRecord(line) << '\n'; }
 
-}  // namespace
+}  // namespace phpq::debugadapter::dump
+
+using namespace phpq::debugadapter;
+using namespace phpq::debugadapter::dump;
 
 int main(int argc, char** argv) {
   std::vector<PathMapping> maps;
@@ -120,14 +192,16 @@ int main(int argc, char** argv) {
         return;
       }
       if (event->kind == DbgpFrameEvent::Kind::kOversized) {
-        if (auto reply = OversizedReply(event->payload, event->length)) Print(Line(*reply, maps));
+        if (auto reply = OversizedReply(event->payload, event->length)) Print(ToLine(*reply, maps));
         continue;
       }
       auto message = ParseMessage(event->payload);
       if (message) {
-        Print(Line(*message, maps));
+        Print(ToLine(*message, maps));
       } else {
-        Print(json::object{{"dropped", Text(message.error().message)}});
+        Line line;
+        line.dropped = message.error().message;
+        Print(line);
       }
     }
   };
@@ -144,6 +218,8 @@ int main(int argc, char** argv) {
       end_error = reader.EndError("unexpected end of stream");
     }
   }
-  Print(json::object{{"end", Text(end_error)}});
+  Line last;
+  last.end = end_error;
+  Print(last);
   return 0;
 }
