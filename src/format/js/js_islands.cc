@@ -1,0 +1,58 @@
+#include "format/js/js_islands.h"
+
+#include "format/php/source_text.h"
+
+namespace phpq::format::js {
+
+int64_t PhpBraceBalance(std::string_view code) {
+  int64_t balance = 0;
+  const size_t n = code.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = code[i];
+    if (c == '\'' || c == '"' || c == '`') {
+      for (++i; i < n && code[i] != c; ++i) {
+        if (code[i] == '\\') ++i;
+      }
+    } else if (c == '#' || (c == '/' && i + 1 < n && code[i + 1] == '/')) {
+      while (i < n && code[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < n && code[i + 1] == '*') {
+      const size_t e = code.find("*/", i + 2);
+      i = e == std::string_view::npos ? n : e + 1;
+    } else if (c == '{') {
+      ++balance;
+    } else if (c == '}') {
+      --balance;
+    }
+  }
+  return balance;
+}
+
+CutScript CutPhpIslands(std::string_view text) {
+  constexpr size_t kCloseLen = 2;  // "?>"
+  CutScript out;
+  out.script.reserve(text.size());
+  size_t cursor = 0;
+  for (const php::PhpIsland& island : php::WalkPhpIslands(text)) {
+    const size_t open = static_cast<size_t>(island.open);
+    const size_t end = island.close < 0
+                           ? text.size()
+                           : std::min(text.size(), static_cast<size_t>(island.close) + kCloseLen);
+    out.script.append(text.substr(cursor, open - cursor));
+    php::CodeRegion r;
+    r.CodeStart = island.open;
+    r.CodeEnd = static_cast<int64_t>(end);
+    r.HostOffset = static_cast<int64_t>(out.script.size());
+    r.Text = std::string(text.substr(open, end - open));
+    const size_t code_end = island.close < 0 ? text.size() : static_cast<size_t>(island.close);
+    r.NetDelta = PhpBraceBalance(text.substr(open, code_end - open));
+    r.PreDelta = r.NetDelta < 0 ? r.NetDelta : 0;
+    r.BaseLevel = 0;
+    out.offsets.push_back(r.HostOffset);
+    out.regions.push_back(std::move(r));
+    cursor = end;
+  }
+  out.script.append(text.substr(cursor));
+  return out;
+}
+
+}  // namespace phpq::format::js

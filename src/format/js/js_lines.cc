@@ -1,0 +1,331 @@
+#include "format/js/js_lines.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+
+#include "format/js/js_texts.h"
+
+namespace phpq::format::js {
+namespace {
+
+constexpr std::string_view kWhite = " \t\r\n\f\v";
+
+std::string_view Trim(std::string_view s) {
+  const size_t b = s.find_first_not_of(kWhite);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(kWhite) - b + 1);
+}
+
+std::string_view TrimRightBlanks(std::string_view s) {
+  const size_t e = s.find_last_not_of(kLineBlanks);
+  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+}
+
+std::string_view LeadingBlanks(std::string_view s) {
+  return s.substr(0, std::min(s.find_first_not_of(kLineBlanks), s.size()));
+}
+
+// Lower-cased copy into a small buffer: the tests only look at a line's
+// first few dozen characters.
+struct Lower {
+  explicit Lower(std::string_view s) {
+    n = std::min(s.size(), buf.size());
+    for (size_t i = 0; i < n; ++i) {
+      const char c = s[i];
+      buf[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    whole = n == s.size();
+  }
+  std::string_view View() const { return {buf.data(), n}; }
+  // Equality needs the whole line.
+  bool Equals(std::string_view w) const { return whole && View() == w; }
+  std::array<char, 64> buf{};
+  size_t n = 0;
+  bool whole = true;
+};
+
+template <size_t N>
+bool StartsWithAny(std::string_view s, const std::array<std::string_view, N>& set) {
+  return std::any_of(set.begin(), set.end(), [&](std::string_view p) { return s.starts_with(p); });
+}
+
+// One flag byte per line: up to 32 lines in place, then on the heap.
+class LineFlags {
+ public:
+  static constexpr uint8_t kProtected = 1;
+  static constexpr uint8_t kVerbatim = 2;
+
+  void Reset(size_t n) {
+    size_ = n;
+    if (n > small_.size()) {
+      big_.assign(n, 0);
+    } else {
+      std::fill(small_.begin(), small_.end(), 0);
+    }
+  }
+  uint8_t* Data() { return size_ > small_.size() ? big_.data() : small_.data(); }
+  uint8_t& operator[](size_t i) { return Data()[i]; }
+  size_t Size() const { return size_; }
+
+ private:
+  std::array<uint8_t, 32> small_{};
+  std::vector<uint8_t> big_;
+  size_t size_ = 0;
+};
+
+// The lines of a text being edited: views of the text or of owned edits.
+struct Lines {
+  std::vector<std::string_view> at;
+  std::deque<std::string> owned;
+  LineFlags flags;
+
+  void Split(std::string_view text) {
+    size_t start = 0;
+    for (;;) {
+      const size_t e = text.find('\n', start);
+      if (e == std::string_view::npos) {
+        at.push_back(text.substr(start));
+        break;
+      }
+      at.push_back(text.substr(start, e - start));
+      start = e + 1;
+    }
+  }
+  std::string_view Own(std::string s) {
+    owned.push_back(std::move(s));
+    return owned.back();
+  }
+  std::string Join() const {
+    size_t n = at.size();
+    for (std::string_view l : at) n += l.size();
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < at.size(); ++i) {
+      if (i > 0) out += '\n';
+      out += at[i];
+    }
+    return out;
+  }
+  void MarkVerbatim(const std::vector<int64_t>* verbatim) {
+    if (verbatim == nullptr) return;
+    for (int64_t l : *verbatim) {
+      if (l >= 0 && static_cast<size_t>(l) < at.size()) {
+        flags[static_cast<size_t>(l)] |= LineFlags::kProtected | LineFlags::kVerbatim;
+      }
+    }
+  }
+  void ExportVerbatim(std::vector<int64_t>* verbatim) {
+    if (verbatim == nullptr) return;
+    verbatim->clear();
+    for (size_t i = 0; i < at.size(); ++i) {
+      if (flags[i] & LineFlags::kVerbatim) verbatim->push_back(static_cast<int64_t>(i));
+    }
+  }
+  std::string_view Reindent(std::string_view line, std::string_view unit, int64_t n) {
+    const std::string_view body = line.substr(LeadingBlanks(line).size());
+    std::string s;
+    s.reserve(unit.size() * static_cast<size_t>(std::max<int64_t>(n, 0)) + body.size());
+    for (int64_t k = 0; k < n; ++k) s += unit;
+    s += body;
+    return Own(std::move(s));
+  }
+};
+
+bool On(const std::optional<bool>& v) { return v.has_value() && *v; }
+
+}  // namespace
+
+int64_t IndentWidth(std::string_view line, std::string_view unit) {
+  const int64_t w = std::max<int64_t>(std::count(unit.begin(), unit.end(), ' '), 0);
+  const int64_t step = w > 0 ? w : 4;
+  int64_t levels = 0, blanks = 0;
+  for (char c : line) {
+    if (c == '\t') {
+      ++levels;
+      blanks = 0;
+    } else if (c == ' ') {
+      if (++blanks == step) {
+        ++levels;
+        blanks = 0;
+      }
+    } else {
+      break;
+    }
+  }
+  return levels + (blanks > 0 ? 1 : 0);
+}
+
+bool IsCommentLine(std::string_view line) {
+  const std::string_view t = Trim(line);
+  if (t.empty()) return false;
+  if (t.starts_with(kLineCommentMark) || t.starts_with(kBlockCommentOpen) ||
+      t.starts_with(kBlockCommentClose)) {
+    return true;
+  }
+  return t[0] == '*' && (t.size() == 1 || t[1] == ' ' || t[1] == '\t' || t[1] == '/');
+}
+
+bool IsFunctionOrControlHeader(std::string_view line, bool for_functions, bool for_control) {
+  const std::string_view t = Trim(line);
+  if (t.empty()) return false;
+  const Lower h(t);
+  if (!for_functions && h.View().starts_with(kFunctionHeaderPrefix)) return true;
+  if (for_control) return false;
+  return StartsWithAny(h.View(), kControlHeaderPrefixes) || h.Equals(kControlHeaderWords[0]) ||
+         h.Equals(kControlHeaderWords[1]);
+}
+
+bool EndsWithBlockOpener(std::string_view line, bool for_functions, bool for_control) {
+  const std::string_view t = Trim(line);
+  if (t.empty() || t == "{" || t.back() != '{' || t.ends_with(kExemptSuffix)) return false;
+  const Lower h(Trim(t.substr(0, t.size() - 1)));
+  if (for_functions && h.View().starts_with(kFunctionHeaderPrefix)) return true;
+  if (!for_control) return false;
+  return StartsWithAny(h.View(), kControlHeaderPrefixes) ||
+         std::any_of(kControlHeaderWords.begin(), kControlHeaderWords.end(),
+                     [&](std::string_view w) { return h.Equals(w); });
+}
+
+bool IsSwitchHeader(std::string_view line) {
+  const std::string_view t = Trim(line);
+  if (t.empty() || t.back() != '{') return false;
+  return StartsWithAny(Lower(Trim(t.substr(0, t.size() - 1))).View(), kSwitchHeaderPrefixes);
+}
+
+bool IsCaseLabelLine(std::string_view line) {
+  const Lower h(Trim(line));
+  const std::string_view t = h.View();
+  if (t.starts_with(kDefaultLabelWord)) return true;
+  return t.starts_with(kCaseLabelWord) && t.size() > kCaseLabelWord.size() &&
+         (t[kCaseLabelWord.size()] == ' ' || t[kCaseLabelWord.size()] == '\t');
+}
+
+std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
+                                 const FormatSettings& settings,
+                                 std::vector<int64_t>* verbatim_lines) {
+  if (text.find('\n') == std::string_view::npos) return std::string(text);
+  const bool f = On(settings.JsPlaceOpenBraceOnNewLineForFunctions);
+  const bool c = On(settings.JsPlaceOpenBraceOnNewLineForControlBlocks);
+  const bool s = !settings.JsIndentSwitchCase.has_value() || *settings.JsIndentSwitchCase;
+
+  Lines in;
+  in.Split(text);
+  in.flags.Reset(in.at.size());
+  in.MarkVerbatim(verbatim_lines);
+  // Step 1: block comments from their first to their last line.
+  bool inside = false;
+  for (size_t i = 0; i < in.at.size(); ++i) {
+    if (in.flags[i] & LineFlags::kVerbatim) continue;
+    const std::string_view l = in.at[i];
+    if (inside) {
+      in.flags[i] |= LineFlags::kProtected;
+      if (l.find(kBlockCommentClose) != std::string_view::npos) inside = false;
+    } else if (const size_t o = l.find(kBlockCommentOpen); o != std::string_view::npos) {
+      in.flags[i] |= LineFlags::kProtected;
+      inside = l.find(kBlockCommentClose, o + kBlockCommentOpen.size()) == std::string_view::npos;
+    }
+  }
+
+  // Step 2: push braces down. A line whose end lies inside a template (the
+  // next line begins inside it) keeps its "{": it is the literal's.
+  Lines out;
+  out.owned = std::move(in.owned);
+  std::vector<uint8_t> out_flags;
+  out_flags.reserve(in.at.size());
+  for (size_t i = 0; i < in.at.size(); ++i) {
+    const std::string_view l = in.at[i];
+    const uint8_t fl = in.flags[i];
+    const bool ends_in_template =
+        i + 1 < in.at.size() && (in.flags[i + 1] & LineFlags::kVerbatim) != 0;
+    if (!(fl & LineFlags::kProtected) && !ends_in_template && EndsWithBlockOpener(l, f, c)) {
+      const std::string_view header = TrimRightBlanks(l.substr(0, l.rfind('{')));
+      out.at.push_back(header);
+      out_flags.push_back(fl);
+      out.at.push_back(out.Own(std::string(LeadingBlanks(l)) + "{"));
+      out_flags.push_back(0);
+      continue;
+    }
+    out.at.push_back(l);
+    out_flags.push_back(fl);
+  }
+
+  // Step 3: pull lone braces up; the merged line is asked again about the
+  // line that follows.
+  Lines lines;
+  lines.owned = std::move(out.owned);
+  std::vector<uint8_t> flags;
+  flags.reserve(out.at.size());
+  for (size_t j = 0; j < out.at.size(); ++j) {
+    const std::string_view l = out.at[j];
+    if (!lines.at.empty() && !(out_flags[j] & LineFlags::kProtected) &&
+        !(flags.back() & LineFlags::kProtected) && Trim(l) == "{" &&
+        IsFunctionOrControlHeader(lines.at.back(), f, c)) {
+      lines.at.back() =
+          lines.Own(std::string(TrimRightBlanks(lines.at.back())) + std::string(kBraceSuffix));
+      continue;
+    }
+    lines.at.push_back(l);
+    flags.push_back(out_flags[j]);
+  }
+  lines.flags.Reset(lines.at.size());
+  std::copy(flags.begin(), flags.end(), lines.flags.Data());
+
+  // Step 4: block bodies at least one step under their opener. Widths are
+  // kept per line so that the walks only compare numbers.
+  const size_t n = lines.at.size();
+  std::vector<int64_t> width(n);
+  std::vector<uint8_t> kind(n);  // 0 skip, 1 closer, 2 other
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view t = Trim(lines.at[i]);
+    width[i] = IndentWidth(lines.at[i], unit);
+    kind[i] = (lines.flags[i] & LineFlags::kProtected) || t.empty() ? 0 : t[0] == '}' ? 1 : 2;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    if (lines.flags[k] & LineFlags::kProtected) continue;
+    const std::string_view t = Trim(lines.at[k]);
+    if (t.empty() || IsCommentLine(t)) continue;
+    if (!(t == "{" || (t.back() == '{' && !t.ends_with(kExemptSuffix)))) continue;
+    const int64_t o = width[k];
+    const bool sw = !s && IsSwitchHeader(t);
+    for (size_t l = k + 1; l < n; ++l) {
+      if (kind[l] == 0) continue;
+      const int64_t u = width[l];
+      if (kind[l] == 1) {
+        if (u <= o) break;
+        continue;
+      }
+      if (u <= o && !(sw && IsCaseLabelLine(lines.at[l]))) {
+        lines.at[l] = lines.Reindent(lines.at[l], unit, o + 1);
+        width[l] = IndentWidth(lines.at[l], unit);
+      }
+    }
+  }
+  lines.ExportVerbatim(verbatim_lines);
+  return lines.Join();
+}
+
+std::string IndentContinuationLines(std::string_view text, std::string_view unit,
+                                    const std::vector<int64_t>* verbatim_lines) {
+  if (text.find('\n') == std::string_view::npos || unit.empty()) return std::string(text);
+  Lines lines;
+  lines.Split(text);
+  lines.flags.Reset(lines.at.size());
+  lines.MarkVerbatim(verbatim_lines);
+  int64_t anchor = -1;  // width of the nearest line above that is no "+" line
+  for (size_t i = 0; i < lines.at.size(); ++i) {
+    if (lines.flags[i] & LineFlags::kVerbatim) continue;
+    const std::string_view t = Trim(lines.at[i]);
+    if (t.empty()) continue;
+    if (t[0] != '+') {
+      anchor = IndentWidth(lines.at[i], unit);
+      continue;
+    }
+    if (anchor >= 0 && IndentWidth(lines.at[i], unit) < anchor + 1) {
+      lines.at[i] = lines.Reindent(lines.at[i], unit, anchor + 1);
+    }
+  }
+  return lines.Join();
+}
+
+}  // namespace phpq::format::js
