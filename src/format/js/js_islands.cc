@@ -1,8 +1,60 @@
 #include "format/js/js_islands.h"
 
+#include "format/php/literal_lines.h"
 #include "format/php/source_text.h"
 
 namespace phpq::format::js {
+namespace {
+
+// The island with the blanks its later lines share taken off (lines that
+// begin inside a PHP string aside): the formatter puts the script's
+// indentation there, so a second run gives the first one's text back.
+std::string Dedent(std::string_view island) {
+  if (island.find('\n') == std::string_view::npos) return std::string(island);
+  const std::vector<bool> literal = php::LinesInsideLiterals(island);
+  std::string_view common;
+  bool any = false;
+  size_t start = island.find('\n') + 1;
+  for (size_t index = 1;; ++index) {
+    const size_t e = std::min(island.find('\n', start), island.size());
+    const std::string_view line = island.substr(start, e - start);
+    const size_t j = std::min(line.find_first_not_of(" \t"), line.size());
+    const bool white = line.find_first_not_of(" \t\r") == std::string_view::npos;
+    if (!white && !(index < literal.size() && literal[index])) {
+      const std::string_view lead = line.substr(0, j);
+      if (!any) {
+        common = lead;
+        any = true;
+      } else {
+        size_t k = 0;
+        while (k < common.size() && k < lead.size() && common[k] == lead[k]) ++k;
+        common = common.substr(0, k);
+      }
+    }
+    if (e >= island.size()) break;
+    start = e + 1;
+  }
+  if (common.empty()) return std::string(island);
+  std::string out;
+  out.reserve(island.size());
+  start = 0;
+  for (size_t index = 0;; ++index) {
+    const size_t e = std::min(island.find('\n', start), island.size());
+    std::string_view line = island.substr(start, e - start);
+    if (index > 0) {
+      out += '\n';
+      if (!(index < literal.size() && literal[index]) && line.starts_with(common)) {
+        line.remove_prefix(common.size());
+      }
+    }
+    out += line;
+    if (e >= island.size()) break;
+    start = e + 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 int64_t PhpBraceBalance(std::string_view code) {
   int64_t balance = 0;
@@ -42,7 +94,7 @@ CutScript CutPhpIslands(std::string_view text) {
     r.CodeStart = island.open;
     r.CodeEnd = static_cast<int64_t>(end);
     r.HostOffset = static_cast<int64_t>(out.script.size());
-    r.Text = std::string(text.substr(open, end - open));
+    r.Text = Dedent(text.substr(open, end - open));
     const size_t code_end = island.close < 0 ? text.size() : static_cast<size_t>(island.close);
     r.NetDelta = PhpBraceBalance(text.substr(open, code_end - open));
     r.PreDelta = r.NetDelta < 0 ? r.NetDelta : 0;

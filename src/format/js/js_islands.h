@@ -1,7 +1,8 @@
 // A script that still holds its PHP islands, cut into the script text and
-// the island records the formatter takes: each island kept as written, at
-// base level 0, with its brace balance as the change of indentation after
-// it (and before it, when it closes more than it opens).
+// the island records the formatter takes: each island as written, less the
+// indentation its later lines share, at base level 0, with its brace balance
+// as the change of indentation after it (and before it, when it closes more
+// than it opens).
 #pragma once
 
 #include <cstdint>

@@ -227,8 +227,8 @@ std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
     }
   }
 
-  // Step 2: push braces down. A line whose end lies inside a template (the
-  // next line begins inside it) keeps its "{": it is the literal's.
+  // Step 2: push braces down. A line whose end lies inside a template or an
+  // island (the next line begins inside it) keeps its "{": it is theirs.
   Lines out;
   out.owned = std::move(in.owned);
   std::vector<uint8_t> out_flags;
@@ -236,9 +236,8 @@ std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
   for (size_t i = 0; i < in.at.size(); ++i) {
     const std::string_view l = in.at[i];
     const uint8_t fl = in.flags[i];
-    const bool ends_in_template =
-        i + 1 < in.at.size() && (in.flags[i + 1] & LineFlags::kVerbatim) != 0;
-    if (!(fl & LineFlags::kProtected) && !ends_in_template && EndsWithBlockOpener(l, f, c)) {
+    const bool ends_inside = i + 1 < in.at.size() && (in.flags[i + 1] & LineFlags::kVerbatim) != 0;
+    if (!(fl & LineFlags::kProtected) && !ends_inside && EndsWithBlockOpener(l, f, c)) {
       const std::string_view header = TrimRightBlanks(l.substr(0, l.rfind('{')));
       out.at.push_back(header);
       out_flags.push_back(fl);

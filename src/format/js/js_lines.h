@@ -27,7 +27,8 @@ bool IsCaseLabelLine(std::string_view line);
 // Moves "{" to or from its own line by the two brace switches of `settings`
 // and indents block bodies at least one step under their opener. Block
 // comment lines and the lines listed in `verbatim_lines` (ascending; lines
-// that begin inside a template literal) are never changed, moved or joined;
+// that begin inside a template literal or a PHP island) are never changed,
+// moved or joined;
 // the list is renumbered for the result.
 std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
                                  const FormatSettings& settings,

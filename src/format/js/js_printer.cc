@@ -622,11 +622,51 @@ class JsPrinter {
     }
   }
 
+  // The lines an island's text began in the output since `from`: they are
+  // the PHP code's, which the passes over the printed text leave alone.
+  void MarkIslandLines(size_t from, size_t end) {
+    const std::string_view b = Out.Bytes().substr(0, end);
+    for (size_t k = b.find('\n', from); k != std::string_view::npos; k = b.find('\n', k + 1)) {
+      // A last line of blanks holds none of the island's code.
+      if (b.find('\n', k + 1) == std::string_view::npos &&
+          b.find_first_not_of(" \t\r", k + 1) == std::string_view::npos) {
+        break;
+      }
+      verbatim_starts_.push_back(k + 1);
+    }
+  }
+  // Where the island's own text ended in the output, before any line feed
+  // the layout adds.
+  size_t island_start_ = 0;
+  size_t island_end_ = std::string_view::npos;
+
+  // Whether the island cut a string or a regular expression in two.
+  bool CutsLiteral(int64_t i) const {
+    const JsToken* p = At(i - 1);
+    const JsToken* n = At(i + 1);
+    return p != nullptr && n != nullptr && p->Kind == n->Kind &&
+           (p->Kind == KindString || p->Kind == KindRegExp);
+  }
+
   void PrintRegion(int64_t i, const JsToken& t) {
+    island_start_ = Out.Len();
+    island_end_ = std::string_view::npos;
+    PrintRegionText(i, t);
+    MarkIslandLines(island_start_, island_end_ == std::string_view::npos ? Out.Len() : island_end_);
+    RegionIndent = std::max<int64_t>(RegionIndent + t.NetDelta, 0);
+  }
+
+  void PrintRegionText(int64_t i, const JsToken& t) {
     const std::string_view r = t.RegionText;
     const bool multi = r.find('\n') != std::string_view::npos;
     const int64_t unit_len = static_cast<int64_t>(IndentUnit.size());
     const int64_t strip = std::max<int64_t>(t.BaseLevel * unit_len, 0);
+    if (CutsLiteral(i)) {
+      // Inside a string any layout would change the string's value.
+      Out.Write(r);
+      ClearFlags();
+      return;
+    }
     if (t.NetDelta != 0 || t.PreDelta != 0) {
       // An island that opens or closes a control structure.
       const int64_t e = IndentLevel();
@@ -643,6 +683,7 @@ class JsPrinter {
         }
         if (AtLineStart) {
           if (!r.empty() && r.back() != '\n') {
+            island_end_ = Out.Len();
             Out.WriteByte('\n');
             AtLineStart = true;
             SkipNewline = LineEndsAfter(i);
@@ -671,6 +712,7 @@ class JsPrinter {
       } else {
         // A statement block on lines of its own.
         BreakLine();
+        island_start_ = Out.Len();
         const int64_t e = std::max<int64_t>(IndentLevel(), 0);
         if (!multi) {
           WriteIndent(e);
@@ -678,12 +720,12 @@ class JsPrinter {
         } else {
           WriteRegionLines(r, e, e, strip);
         }
+        island_end_ = Out.Len();
         Out.WriteByte('\n');
         AtLineStart = PendingSep = true;
         SkipNewline = LineEndsAfter(i);
       }
     }
-    RegionIndent = std::max<int64_t>(RegionIndent + t.NetDelta, 0);
   }
 
   // --- brackets, braces and switch bodies -------------------------------

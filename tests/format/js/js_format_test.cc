@@ -142,8 +142,8 @@ TEST(JsIslandsTest, IslandLayouts) {
       {"a statement island after code", "a(); <?php foo(); ?> b();", "a();\n<?php foo(); ?>\nb();"},
       {"inside a block comment", "/*\n   * a <?php foo(\n1); ?>\n   */\nc();",
        "/*\n   * a <?php foo(\n   1); ?>\n   */\nc();"},
-      {"beside a template literal, unchanged", "x = `a`<?php foo(\n  1,   2); // x\n ?>;",
-       "x = `a`<?php foo(\n  1,   2); // x\n ?>;"},
+      {"beside a template literal, unchanged", "x = `a`<?php foo(\n  1,   2); // x\n?>;",
+       "x = `a`<?php foo(\n  1,   2); // x\n?>;"},
       {"closing more than was opened stops at the left margin",
        "<?php } } ?>\na();\n<?php if ($x) { ?>\nb();",
        "<?php } } ?>\na();\n<?php if ($x) { ?>\n    b();"},
@@ -166,10 +166,10 @@ TEST(JsIslandsTest, StatementIslandContinuationLines) {
   EXPECT_EQ(PrintJsTokens(tokens, 0, "    ", settings),
             "if (a) {\n    <?php\n    foo();\n        bar();\nbaz();\nqux();\n    ?>\n    "
             "b();\n}");
-  // The block pass then puts the line left of the block under it.
+  // The line passes leave the island's lines alone.
   auto [text, ok] = FormatJavaScript("if (a) {\n\nb();\n}", 0, "    ", settings, regions, offsets);
   EXPECT_EQ(text,
-            "if (a) {\n    <?php\n    foo();\n        bar();\n    baz();\n    qux();\n    ?>\n"
+            "if (a) {\n    <?php\n    foo();\n        bar();\nbaz();\nqux();\n    ?>\n"
             "    b();\n}");
   // The script's line feed after it is swallowed: exactly one follows.
   regions[0].Text = "<?php foo(); ?>";
