@@ -99,12 +99,14 @@ std::pair<std::string, bool> FormatJavaScript(std::string_view content, int64_t 
   if (content.empty()) return {std::string(), true};
   if (FormatterDebug()) Trace(content, level, indent_unit, settings, regions, offsets);
   auto tokens = js::JsTokenListPool().Take();
+  // Room for about one token in two bytes up front: growing a big script's
+  // list step by step copies it several times over.
+  tokens->reserve(content.size() / 2 + regions.size() + 16);
   js::TokenizeJavaScript(content, regions, offsets, *tokens);
   js::JsPrintedScript printed = js::PrintJsTokensMarked(*tokens, level, indent_unit, settings);
-  std::string text =
-      js::PlaceBracesOnNewLine(printed.text, indent_unit, settings, &printed.verbatim_lines);
-  text = js::IndentContinuationLines(text, indent_unit, &printed.verbatim_lines);
-  return {std::move(text), true};
+  // The brace pass, then the continuation pass, on one copy of the lines.
+  js::RunLinePasses(printed.text, indent_unit, settings, printed.verbatim_lines);
+  return {std::move(printed.text), true};
 }
 
 }  // namespace phpq::format

@@ -9,21 +9,35 @@
 namespace phpq::format::js {
 namespace {
 
-constexpr std::string_view kWhite = " \t\r\n\f\v";
+// Hand-written scans: these run over every line, and the library's set
+// searches look each character up in the set.
+bool IsWhite(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+bool IsLineBlank(char c) {
+  for (char b : kLineBlanks) {
+    if (c == b) return true;
+  }
+  return false;
+}
 
 std::string_view Trim(std::string_view s) {
-  const size_t b = s.find_first_not_of(kWhite);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(kWhite) - b + 1);
+  size_t b = 0, e = s.size();
+  while (b < e && IsWhite(s[b])) ++b;
+  while (e > b && IsWhite(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
 
 std::string_view TrimRightBlanks(std::string_view s) {
-  const size_t e = s.find_last_not_of(kLineBlanks);
-  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
+  size_t e = s.size();
+  while (e > 0 && IsLineBlank(s[e - 1])) --e;
+  return s.substr(0, e);
 }
 
 std::string_view LeadingBlanks(std::string_view s) {
-  return s.substr(0, std::min(s.find_first_not_of(kLineBlanks), s.size()));
+  size_t j = 0;
+  while (j < s.size() && IsLineBlank(s[j])) ++j;
+  return s.substr(0, j);
 }
 
 // Lower-cased copy into a small buffer: the tests only look at a line's
@@ -79,8 +93,13 @@ struct Lines {
   std::vector<std::string_view> at;
   std::deque<std::string> owned;
   LineFlags flags;
+  // Filled by the brace pass for the continuation pass: each line's width
+  // and first character that is no white space ('\0' for none).
+  std::vector<int64_t> width;
+  std::vector<char> first;
 
   void Split(std::string_view text) {
+    at.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     for (;;) {
       const size_t e = text.find('\n', start);
@@ -201,18 +220,25 @@ bool IsCaseLabelLine(std::string_view line) {
          (t[kCaseLabelWord.size()] == ' ' || t[kCaseLabelWord.size()] == '\t');
 }
 
-std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
-                                 const FormatSettings& settings,
-                                 std::vector<int64_t>* verbatim_lines) {
-  if (text.find('\n') == std::string_view::npos) return std::string(text);
+namespace {
+
+bool IsLoneBrace(std::string_view l) {
+  size_t j = 0;
+  while (j < l.size() && IsWhite(l[j])) ++j;
+  if (j == l.size() || l[j] != '{') return false;
+  for (++j; j < l.size(); ++j) {
+    if (!IsWhite(l[j])) return false;
+  }
+  return true;
+}
+
+// The brace pass on `in` (split, verbatim lines marked); the result goes to
+// `lines`. Returns whether any line changed.
+bool PlaceBraces(Lines& in, Lines& lines, std::string_view unit, const FormatSettings& settings) {
   const bool f = On(settings.JsPlaceOpenBraceOnNewLineForFunctions);
   const bool c = On(settings.JsPlaceOpenBraceOnNewLineForControlBlocks);
   const bool s = !settings.JsIndentSwitchCase.has_value() || *settings.JsIndentSwitchCase;
-
-  Lines in;
-  in.Split(text);
-  in.flags.Reset(in.at.size());
-  in.MarkVerbatim(verbatim_lines);
+  bool changed = false;
   // Step 1: block comments from their first to their last line.
   bool inside = false;
   for (size_t i = 0; i < in.at.size(); ++i) {
@@ -227,66 +253,81 @@ std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
     }
   }
 
-  // Step 2: push braces down. A line whose end lies inside a template or an
-  // island (the next line begins inside it) keeps its "{": it is theirs.
-  Lines out;
-  out.owned = std::move(in.owned);
-  std::vector<uint8_t> out_flags;
-  out_flags.reserve(in.at.size());
-  for (size_t i = 0; i < in.at.size(); ++i) {
+  // Step 2: push braces down (nothing to push with both switches off). A
+  // line whose end lies inside a template or an island (the next line
+  // begins inside it) keeps its "{": it is theirs.
+  std::vector<std::string_view> pushed;
+  std::vector<uint8_t> pushed_flags;
+  if (!f && !c) {
+    pushed = std::move(in.at);
+    pushed_flags.assign(in.flags.Data(), in.flags.Data() + in.flags.Size());
+  } else {
+    pushed.reserve(in.at.size());
+    pushed_flags.reserve(in.at.size());
+  }
+  for (size_t i = 0; (f || c) && i < in.at.size(); ++i) {
     const std::string_view l = in.at[i];
     const uint8_t fl = in.flags[i];
     const bool ends_inside = i + 1 < in.at.size() && (in.flags[i + 1] & LineFlags::kVerbatim) != 0;
-    if (!(fl & LineFlags::kProtected) && !ends_inside && EndsWithBlockOpener(l, f, c)) {
-      const std::string_view header = TrimRightBlanks(l.substr(0, l.rfind('{')));
-      out.at.push_back(header);
-      out_flags.push_back(fl);
-      out.at.push_back(out.Own(std::string(LeadingBlanks(l)) + "{"));
-      out_flags.push_back(0);
+    if ((f || c) && !(fl & LineFlags::kProtected) && !ends_inside && EndsWithBlockOpener(l, f, c)) {
+      pushed.push_back(TrimRightBlanks(l.substr(0, l.rfind('{'))));
+      pushed_flags.push_back(fl);
+      pushed.push_back(in.Own(std::string(LeadingBlanks(l)) + "{"));
+      pushed_flags.push_back(0);
+      changed = true;
       continue;
     }
-    out.at.push_back(l);
-    out_flags.push_back(fl);
+    pushed.push_back(l);
+    pushed_flags.push_back(fl);
   }
 
   // Step 3: pull lone braces up; the merged line is asked again about the
-  // line that follows.
-  Lines lines;
-  lines.owned = std::move(out.owned);
-  std::vector<uint8_t> flags;
-  flags.reserve(out.at.size());
-  for (size_t j = 0; j < out.at.size(); ++j) {
-    const std::string_view l = out.at[j];
-    if (!lines.at.empty() && !(out_flags[j] & LineFlags::kProtected) &&
-        !(flags.back() & LineFlags::kProtected) && Trim(l) == "{" &&
-        IsFunctionOrControlHeader(lines.at.back(), f, c)) {
-      lines.at.back() =
-          lines.Own(std::string(TrimRightBlanks(lines.at.back())) + std::string(kBraceSuffix));
+  // line that follows. The list is compacted in place.
+  size_t w = 0;
+  for (size_t j = 0; j < pushed.size(); ++j) {
+    const std::string_view l = pushed[j];
+    if (w > 0 && !(pushed_flags[j] & LineFlags::kProtected) &&
+        !(pushed_flags[w - 1] & LineFlags::kProtected) && IsLoneBrace(l) &&
+        IsFunctionOrControlHeader(pushed[w - 1], f, c)) {
+      pushed[w - 1] =
+          in.Own(std::string(TrimRightBlanks(pushed[w - 1])) + std::string(kBraceSuffix));
+      changed = true;
       continue;
     }
-    lines.at.push_back(l);
-    flags.push_back(out_flags[j]);
+    pushed[w] = l;
+    pushed_flags[w] = pushed_flags[j];
+    ++w;
   }
+  pushed.resize(w);
+  pushed_flags.resize(w);
+  lines.owned = std::move(in.owned);
+  lines.at = std::move(pushed);
+  std::vector<uint8_t>& flags = pushed_flags;
   lines.flags.Reset(lines.at.size());
   std::copy(flags.begin(), flags.end(), lines.flags.Data());
 
   // Step 4: block bodies at least one step under their opener. Widths are
   // kept per line so that the walks only compare numbers.
   const size_t n = lines.at.size();
-  std::vector<int64_t> width(n);
+  std::vector<int64_t>& width = lines.width;
+  width.resize(n);
+  lines.first.resize(n);
   std::vector<uint8_t> kind(n);  // 0 skip, 1 closer, 2 other
+  std::vector<size_t> openers;
   for (size_t i = 0; i < n; ++i) {
     const std::string_view t = Trim(lines.at[i]);
+    lines.first[i] = t.empty() ? '\0' : t[0];
+    const bool prot = (lines.flags[i] & LineFlags::kProtected) != 0;
     width[i] = IndentWidth(lines.at[i], unit);
-    kind[i] = (lines.flags[i] & LineFlags::kProtected) || t.empty() ? 0 : t[0] == '}' ? 1 : 2;
+    kind[i] = prot || t.empty() ? 0 : t[0] == '}' ? 1 : 2;
+    if (!prot && !t.empty() && t.back() == '{' && !IsCommentLine(t) &&
+        (t.size() == 1 || !t.ends_with(kExemptSuffix))) {
+      openers.push_back(i);
+    }
   }
-  for (size_t k = 0; k < n; ++k) {
-    if (lines.flags[k] & LineFlags::kProtected) continue;
-    const std::string_view t = Trim(lines.at[k]);
-    if (t.empty() || IsCommentLine(t)) continue;
-    if (!(t == "{" || (t.back() == '{' && !t.ends_with(kExemptSuffix)))) continue;
+  for (size_t k : openers) {
     const int64_t o = width[k];
-    const bool sw = !s && IsSwitchHeader(t);
+    const bool sw = !s && IsSwitchHeader(lines.at[k]);
     for (size_t l = k + 1; l < n; ++l) {
       if (kind[l] == 0) continue;
       const int64_t u = width[l];
@@ -297,9 +338,58 @@ std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
       if (u <= o && !(sw && IsCaseLabelLine(lines.at[l]))) {
         lines.at[l] = lines.Reindent(lines.at[l], unit, o + 1);
         width[l] = IndentWidth(lines.at[l], unit);
+        changed = true;
       }
     }
   }
+  return changed;
+}
+
+bool IndentContinuations(Lines& lines, std::string_view unit) {
+  bool changed = false;
+  // The nearest line above that is no "+" line; measured only when a "+"
+  // line asks.
+  int64_t anchor_line = -1;
+  // The brace pass leaves each line's width and first character behind.
+  const bool known = lines.width.size() == lines.at.size() && lines.first.size() == lines.at.size();
+  for (size_t i = 0; i < lines.at.size(); ++i) {
+    if (lines.flags[i] & LineFlags::kVerbatim) continue;
+    const std::string_view l = lines.at[i];
+    char first = '\0';
+    if (known) {
+      first = lines.first[i];
+    } else {
+      size_t j = 0;
+      while (j < l.size() && IsWhite(l[j])) ++j;
+      if (j < l.size()) first = l[j];
+    }
+    if (first == '\0') continue;
+    if (first != '+') {
+      anchor_line = static_cast<int64_t>(i);
+      continue;
+    }
+    if (anchor_line < 0) continue;
+    const size_t a = static_cast<size_t>(anchor_line);
+    const int64_t anchor = known ? lines.width[a] : IndentWidth(lines.at[a], unit);
+    if ((known ? lines.width[i] : IndentWidth(l, unit)) < anchor + 1) {
+      lines.at[i] = lines.Reindent(lines.at[i], unit, anchor + 1);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
+                                 const FormatSettings& settings,
+                                 std::vector<int64_t>* verbatim_lines) {
+  if (text.find('\n') == std::string_view::npos) return std::string(text);
+  Lines in, lines;
+  in.Split(text);
+  in.flags.Reset(in.at.size());
+  in.MarkVerbatim(verbatim_lines);
+  PlaceBraces(in, lines, unit, settings);
   lines.ExportVerbatim(verbatim_lines);
   return lines.Join();
 }
@@ -311,20 +401,20 @@ std::string IndentContinuationLines(std::string_view text, std::string_view unit
   lines.Split(text);
   lines.flags.Reset(lines.at.size());
   lines.MarkVerbatim(verbatim_lines);
-  int64_t anchor = -1;  // width of the nearest line above that is no "+" line
-  for (size_t i = 0; i < lines.at.size(); ++i) {
-    if (lines.flags[i] & LineFlags::kVerbatim) continue;
-    const std::string_view t = Trim(lines.at[i]);
-    if (t.empty()) continue;
-    if (t[0] != '+') {
-      anchor = IndentWidth(lines.at[i], unit);
-      continue;
-    }
-    if (anchor >= 0 && IndentWidth(lines.at[i], unit) < anchor + 1) {
-      lines.at[i] = lines.Reindent(lines.at[i], unit, anchor + 1);
-    }
-  }
+  IndentContinuations(lines, unit);
   return lines.Join();
+}
+
+void RunLinePasses(std::string& text, std::string_view unit, const FormatSettings& settings,
+                   const std::vector<int64_t>& verbatim_lines) {
+  if (text.find('\n') == std::string::npos) return;
+  Lines in, lines;
+  in.Split(text);
+  in.flags.Reset(in.at.size());
+  in.MarkVerbatim(&verbatim_lines);
+  bool changed = PlaceBraces(in, lines, unit, settings);
+  if (!unit.empty()) changed = IndentContinuations(lines, unit) || changed;
+  if (changed) text = lines.Join();
 }
 
 }  // namespace phpq::format::js

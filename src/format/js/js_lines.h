@@ -40,4 +40,9 @@ std::string PlaceBracesOnNewLine(std::string_view text, std::string_view unit,
 std::string IndentContinuationLines(std::string_view text, std::string_view unit,
                                     const std::vector<int64_t>* verbatim_lines = nullptr);
 
+// Both passes in their order on one copy of the lines; `text` is only
+// rewritten when a line changed.
+void RunLinePasses(std::string& text, std::string_view unit, const FormatSettings& settings,
+                   const std::vector<int64_t>& verbatim_lines);
+
 }  // namespace phpq::format::js
