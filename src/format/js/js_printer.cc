@@ -510,7 +510,9 @@ class JsPrinter {
     std::string new_indent(b.substr(line, end - line));
     const std::string_view old_indent = CommentIndent;
     CommentIndent = {};
-    if (IndentWidth(new_indent, IndentUnit) < IndentWidth(old_indent, IndentUnit)) {
+    // Only a line of nothing but its indentation can be given the source's.
+    if (end == b.size() &&
+        IndentWidth(new_indent, IndentUnit) < IndentWidth(old_indent, IndentUnit)) {
       TruncateOut(Out.Len() - std::min(new_indent.size(), Out.Len()));
       Out.Write(old_indent);
       new_indent = std::string(old_indent);

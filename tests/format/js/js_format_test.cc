@@ -149,6 +149,10 @@ TEST(JsIslandsTest, IslandLayouts) {
        "<?php } } ?>\na();\n<?php if ($x) { ?>\n    b();"},
       {"a PHP string keeps its lines", "if (a) {\n<?php $s = 'x\n  y'; foo(); ?>\n}",
        "if (a) {\n    <?php $s = 'x\n  y'; foo(); ?>\n}"},
+      // An island that cuts a string is part of it: written as it stands.
+      {"inside a string",
+       "a.b = '<?php esc_html_e( 'Skip' ); ?>';\nc = '<?php if ($x) { ?>y<?php } ?>';",
+       "a.b = '<?php esc_html_e( 'Skip' ); ?>';\nc = '<?php if ($x) { ?>y<?php } ?>';"},
   });
 }
 
@@ -193,6 +197,10 @@ TEST(JsLinesTest, BraceSwitches) {
        kControlBraces},
       {"template lines untouched", "x = `\nif (x) {\n`;\nfunction f() { y = `{\n`; }",
        "x = `\nif (x) {\n`;\nfunction f() {y = `{\n`; }", kFunctionBraces},
+      {"island lines untouched", "<?php\nif ($x) {\n    foo();\n}\n?>\na();",
+       "<?php\nif ($x) {\n    foo();\n}\n?>\na();", kControlBraces},
+      {"island lines untouched, braces off", "<?php\nif ($x)\n{\nfoo();\n}\n?>\na();",
+       "<?php\nif ($x)\n{\nfoo();\n}\n?>\na();"},
   });
 }
 
