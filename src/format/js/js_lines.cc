@@ -115,17 +115,6 @@ struct Lines {
     owned.push_back(std::move(s));
     return owned.back();
   }
-  std::string Join() const {
-    size_t n = at.size();
-    for (std::string_view l : at) n += l.size();
-    std::string out;
-    out.reserve(n);
-    for (size_t i = 0; i < at.size(); ++i) {
-      if (i > 0) out += '\n';
-      out += at[i];
-    }
-    return out;
-  }
   void MarkVerbatim(const std::vector<int64_t>* verbatim) {
     if (verbatim == nullptr) return;
     for (int64_t l : *verbatim) {
@@ -141,13 +130,32 @@ struct Lines {
       if (flags[i] & LineFlags::kVerbatim) verbatim->push_back(static_cast<int64_t>(i));
     }
   }
-  std::string_view Reindent(std::string_view line, std::string_view unit, int64_t n) {
-    const std::string_view body = line.substr(LeadingBlanks(line).size());
-    std::string s;
-    s.reserve(unit.size() * static_cast<size_t>(std::max<int64_t>(n, 0)) + body.size());
-    for (int64_t k = 0; k < n; ++k) s += unit;
-    s += body;
-    return Own(std::move(s));
+  // Re-indenting is recorded as a level and applied when joining, so that a
+  // line moved by several walks is built once.
+  static constexpr int64_t kMaxLevel = 256;
+  std::vector<int32_t> level;  // -1: as it stands
+  std::string_view unit;
+  int64_t SetLevel(size_t i, int64_t n) {
+    if (level.empty()) level.assign(at.size(), -1);
+    n = std::clamp<int64_t>(n, 0, kMaxLevel);
+    level[i] = static_cast<int32_t>(n);
+    return n;
+  }
+  std::string Join() const {
+    size_t n = at.size();
+    for (std::string_view l : at) n += l.size();
+    std::string out;
+    out.reserve(n);
+    for (size_t i = 0; i < at.size(); ++i) {
+      if (i > 0) out += '\n';
+      if (!level.empty() && level[i] >= 0) {
+        for (int32_t k = 0; k < level[i]; ++k) out += unit;
+        out += at[i].substr(LeadingBlanks(at[i]).size());
+      } else {
+        out += at[i];
+      }
+    }
+    return out;
   }
 };
 
@@ -325,22 +333,29 @@ bool PlaceBraces(Lines& in, Lines& lines, std::string_view unit, const FormatSet
       openers.push_back(i);
     }
   }
+  // The walks of openers that are never closed each run to the end; past a
+  // budget of 256 walks' worth of lines (deeper than any script nests) the
+  // rest stays as printed, so that such a text costs linear time.
+  int64_t budget = Lines::kMaxLevel * static_cast<int64_t>(n) + 4096;
+  lines.unit = unit;
   for (size_t k : openers) {
     const int64_t o = width[k];
     const bool sw = !s && IsSwitchHeader(lines.at[k]);
-    for (size_t l = k + 1; l < n; ++l) {
+    for (size_t l = k + 1; l < n && budget > 0; ++l, --budget) {
       if (kind[l] == 0) continue;
       const int64_t u = width[l];
       if (kind[l] == 1) {
         if (u <= o) break;
         continue;
       }
-      if (u <= o && !(sw && IsCaseLabelLine(lines.at[l]))) {
-        lines.at[l] = lines.Reindent(lines.at[l], unit, o + 1);
-        width[l] = IndentWidth(lines.at[l], unit);
+      // At the deepest level a line has nowhere further to go.
+      if (u <= o && u < Lines::kMaxLevel && !(sw && IsCaseLabelLine(lines.at[l]))) {
+        const int64_t level = lines.SetLevel(l, o + 1);
+        width[l] = unit.empty() ? 0 : level;
         changed = true;
       }
     }
+    if (budget <= 0) break;
   }
   return changed;
 }
@@ -372,7 +387,8 @@ bool IndentContinuations(Lines& lines, std::string_view unit) {
     const size_t a = static_cast<size_t>(anchor_line);
     const int64_t anchor = known ? lines.width[a] : IndentWidth(lines.at[a], unit);
     if ((known ? lines.width[i] : IndentWidth(l, unit)) < anchor + 1) {
-      lines.at[i] = lines.Reindent(lines.at[i], unit, anchor + 1);
+      lines.unit = unit;
+      lines.SetLevel(i, anchor + 1);
       changed = true;
     }
   }

@@ -272,6 +272,24 @@ TEST(JsFormatTest, AHugeScriptsListIsNotKept) {
   EXPECT_EQ(pool.IdleCount(), idle);
 }
 
+// Openers that are never closed: no line goes deeper than the printer's
+// deepest indentation, however many lines follow.
+TEST(JsFormatTest, UnclosedOpenersStopAtTheDeepestLevel) {
+  std::string script;
+  for (int i = 0; i < 600; ++i) script += "a = {\n";
+  const std::string out = Format(script, {}, 0, "  ");
+  size_t lines = 0, deepest = 0, start = 0;
+  while (start <= out.size()) {
+    const size_t e = std::min(out.find('\n', start), out.size());
+    const std::string_view line(out.data() + start, e - start);
+    deepest = std::max(deepest, line.find_first_not_of(' '));
+    ++lines;
+    start = e + 1;
+  }
+  EXPECT_EQ(lines, 600u);
+  EXPECT_EQ(deepest, 2u * 256);
+}
+
 TEST(JsFormatTest, LevelAndTabs) {
   EXPECT_EQ(Format("if (x)\n{\na();\n}", {}, 2, "\t"), "\t\tif (x) {\n\t\t\ta();\n\t\t}");
 }
