@@ -1,11 +1,12 @@
-// The JavaScript tokenizer alone and with the token printer, over the
-// scripts of `JsInputs()` (--js-list=FILE, default WordPress's .js files).
+// The JavaScript tokenizer alone and the whole formatter (tokenizer,
+// printer and line passes), over the scripts of `JsInputs()`
+// (--js-list=FILE, default WordPress's .js files).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "format/formatconfig/format_settings.h"
-#include "format/js/js_printer.h"
+#include "format/js/js_format.h"
 #include "format/js/js_tokenizer.h"
 #include "format_inputs.h"
 
@@ -32,13 +33,10 @@ BENCHMARK(BM_TokenizeJs)->Unit(benchmark::kMillisecond);
 void BM_FormatJs(benchmark::State& state) {
   const FormatInputs& inputs = JsInputs();
   const format::FormatSettings settings;
-  std::vector<format::js::JsToken> tokens;
   size_t out = 0;
   for (auto _ : state) {
     for (const auto& text : inputs.texts) {
-      tokens.clear();
-      format::js::TokenizeJavaScript(*text, {}, {}, tokens);
-      out += format::js::PrintJsTokens(tokens, 1, "    ", settings).size();
+      out += format::FormatJavaScript(*text, 1, "    ", settings, {}, {}).first.size();
     }
   }
   benchmark::DoNotOptimize(out);

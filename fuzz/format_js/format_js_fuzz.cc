@@ -1,6 +1,6 @@
 // Any bytes as a script, with islands at offsets taken from the input:
-// tokenizing and printing must not crash, and the token texts must give the
-// script back with every island in its place.
+// tokenizing, printing and the whole formatter must not crash, and the token
+// texts must give the script back with every island in its place.
 //   byte 0: island count (low 3 bits) and printer switches (high bits)
 //   byte 1: base indentation; then two bytes per island offset; the rest is
 //   the script.
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/js/js_format.h"
 #include "format/js/js_printer.h"
 #include "format/js/js_tokenizer.h"
 
@@ -86,5 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t lines = std::count(printed.text.begin(), printed.text.end(), '\n') + 1;
   CHECK(std::is_sorted(printed.verbatim_lines.begin(), printed.verbatim_lines.end()));
   for (int64_t l : printed.verbatim_lines) CHECK(l >= 0 && l < lines);
+
+  settings.JsPlaceOpenBraceOnNewLineForFunctions = (switches & 1) != 0;
+  settings.JsPlaceOpenBraceOnNewLineForControlBlocks = (switches & 2) != 0;
+  settings.JsInsertSpaceAfterOpeningAndBeforeClosingTemplateStringBraces = (switches & 4) != 0;
+  const auto [text, ok] = phpq::format::FormatJavaScript(
+      script, base, (switches & 16) ? "\t" : "  ", settings, regions, offsets);
+  CHECK(ok);
+  CHECK(!script.empty() || text.empty());
   return 0;
 }

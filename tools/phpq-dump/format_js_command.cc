@@ -1,7 +1,8 @@
 // `phpq-dump format-js [--config=JSON] [--options=JSON] [--root=DIR]
 // [--level=N] FILE`: FILE's bytes as a script through the JavaScript
-// tokenizer and token printer, with the settings a formatting request would
-// build for FILE; the formatted script and one line feed.
+// formatter, with the settings a formatting request would build for FILE;
+// its PHP islands are cut out and handed over as written. The formatted
+// script and one line feed.
 #include <algorithm>
 #include <boost/json.hpp>
 #include <charconv>
@@ -15,8 +16,8 @@
 #include "command.h"
 #include "format/formatconfig/document_settings.h"
 #include "format/formatconfig/formatting_config.h"
-#include "format/js/js_printer.h"
-#include "format/js/js_tokenizer.h"
+#include "format/js/js_format.h"
+#include "format/js/js_islands.h"
 #include "format_settings_args.h"
 
 namespace phpq::tools {
@@ -77,9 +78,9 @@ int RunFormatJs(int argc, char** argv) {
                         ' ')
           : std::string("\t");
 
-  std::vector<format::js::JsToken> tokens;
-  format::js::TokenizeJavaScript(script, {}, {}, tokens);
-  const std::string out = format::js::PrintJsTokens(tokens, level, unit, settings);
+  const format::js::CutScript cut = format::js::CutPhpIslands(script);
+  const std::string out =
+      format::FormatJavaScript(cut.script, level, unit, settings, cut.regions, cut.offsets).first;
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fputc('\n', stdout);
   return 0;

@@ -6,7 +6,10 @@
 #include <optional>
 #include <unordered_map>
 
+#include "format/js/js_lines.h"
+#include "format/js/js_literals.h"
 #include "format/js/js_texts.h"
+#include "format/php/literal_lines.h"
 #include "format/textbuf/pools.h"
 
 namespace phpq::format::js {
@@ -237,16 +240,22 @@ class JsPrinter {
           recorded = false;
           break;
         case KindString:
+          PrintString(t);
+          break;
         case KindRegExp:
+          PrintRegExp(t);
+          break;
         case KindLineComment:
+          PrintLineComment(t);
+          break;
         case KindBlockComment:
-          PrintVerbatim(t.Text);
+          PrintBlockComment(t);
           break;
         case KindTemplate:
           PrintTemplate(t);
           break;
         case KindRegion:
-          PrintVerbatim(t.RegionText);
+          PrintRegion(idx, t);
           break;
         case KindKeyword:
           PrintKeyword(idx, t);
@@ -450,19 +459,275 @@ class JsPrinter {
     while (!verbatim_starts_.empty() && verbatim_starts_.back() >= n) verbatim_starts_.pop_back();
   }
 
-  // --- literals, comments and islands (written as they stand) -----------
-  void PrintVerbatim(std::string_view text) {
+  // --- comments, strings, templates and regular expressions -------------
+  void PrintString(const JsToken& t) {
     FlushPending();
-    AppendTracked(text);
+    Out.Write(t.Text);
+    ClearFlags();
+  }
+
+  void PrintRegExp(const JsToken& t) {
+    FlushPending();
+    Out.Write(t.Text);
+    ClearFlags();
   }
 
   void PrintTemplate(const JsToken& t) {
     FlushPending();
+    std::string spaced;
+    std::string_view text = t.Text;
+    if (On(Settings.JsInsertSpaceAfterOpeningAndBeforeClosingTemplateStringBraces)) {
+      spaced = SpaceTemplateSubstitutions(text);
+      text = spaced;
+    }
     const size_t base = Out.Len();
-    for (size_t k = t.Text.find('\n'); k != std::string_view::npos; k = t.Text.find('\n', k + 1)) {
+    for (size_t k = text.find('\n'); k != std::string_view::npos; k = text.find('\n', k + 1)) {
       verbatim_starts_.push_back(base + k + 1);
     }
-    AppendTracked(t.Text);
+    Out.Write(text);
+    ClearFlags();
+  }
+
+  // A comment after code pays no owed blank: "{ // note" keeps none.
+  void PrintLineComment(const JsToken& t) {
+    if (AtLineStart) FlushPending();
+    Out.Write(t.Text);
+    ClearFlags();
+  }
+
+  // A block comment first on its line never moves left of where it stood;
+  // its later lines move with it.
+  void PrintBlockComment(const JsToken& t) {
+    if (!AtLineStart) {
+      AppendTracked(t.Text);
+      return;
+    }
+    FlushPending();
+    std::string_view b = Out.Bytes();
+    const size_t line = b.rfind('\n') == std::string_view::npos ? 0 : b.rfind('\n') + 1;
+    size_t end = line;
+    while (end < b.size() && IsBlank(b[end])) ++end;
+    std::string new_indent(b.substr(line, end - line));
+    const std::string_view old_indent = CommentIndent;
+    CommentIndent = {};
+    // Only a line of nothing but its indentation can be given the source's.
+    if (end == b.size() &&
+        IndentWidth(new_indent, IndentUnit) < IndentWidth(old_indent, IndentUnit)) {
+      TruncateOut(Out.Len() - std::min(new_indent.size(), Out.Len()));
+      Out.Write(old_indent);
+      new_indent = std::string(old_indent);
+    }
+    if (IsClosedBlockComment(t.Text) && t.Text.find('\n') != std::string_view::npos) {
+      AppendTracked(ReindentBlockComment(t.Text, old_indent, new_indent, IndentUnit));
+    } else {
+      AppendTracked(t.Text);
+    }
+  }
+
+  // --- PHP islands --------------------------------------------------------
+  // Whether the first token after i that is not a blank run is a line feed.
+  bool LineEndsAfter(int64_t i) const { return Is(NextNonBlank(i), KindNewline); }
+
+  bool IsInsideBlockComment(int64_t i) const {
+    const JsToken* p = At(i - 1);
+    const JsToken* n = At(i + 1);
+    if (!Is(p, KindBlockComment) || !Is(n, KindBlockComment)) return false;
+    return !(IsClosedBlockComment(p->Text) && IsClosedBlockComment(n->Text));
+  }
+
+  std::string_view CommentLineIndent(int64_t i) const {
+    const JsToken* p = At(i - 1);
+    if (!Is(p, KindBlockComment)) return {};
+    std::string_view t = p->Text;
+    const size_t nl = t.rfind('\n');
+    if (nl != std::string_view::npos) t.remove_prefix(nl + 1);
+    size_t j = 0;
+    while (j < t.size() && IsBlank(t[j])) ++j;
+    return t.substr(0, j);
+  }
+
+  static size_t LeadingBlankCount(std::string_view line) {
+    size_t j = 0;
+    while (j < line.size() && IsBlank(line[j])) ++j;
+    return j;
+  }
+  static bool WhiteOnly(std::string_view line) {
+    return line.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos;
+  }
+
+  void WriteRegionInComment(std::string_view bytes, std::string_view prefix, int64_t strip) {
+    size_t start = 0;
+    bool first = true;
+    for (;;) {
+      const size_t e = std::min(bytes.find('\n', start), bytes.size());
+      const std::string_view line = bytes.substr(start, e - start);
+      if (first) {
+        Out.Write(line);
+      } else {
+        Out.WriteByte('\n');
+        if (!WhiteOnly(line)) {
+          const int64_t j = static_cast<int64_t>(LeadingBlankCount(line));
+          int64_t cut = 0;
+          if (strip > 0 && j >= strip) {
+            cut = strip;
+          } else if (j > 0 && j < strip) {
+            cut = j;
+          }
+          Out.Write(prefix);
+          Out.Write(line.substr(static_cast<size_t>(cut)));
+        }
+      }
+      first = false;
+      if (e >= bytes.size()) break;
+      start = e + 1;
+    }
+  }
+
+  // The island's lines at the script's indentation: the first at `first`
+  // steps, the others at `other` steps in place of the PHP formatter's own
+  // `strip` characters. A line that begins inside a PHP string keeps its
+  // bytes: re-indenting it would change the string.
+  void WriteRegionLines(std::string_view bytes, int64_t first, int64_t other, int64_t strip) {
+    const std::vector<bool> literal = php::LinesInsideLiterals(bytes);
+    const int64_t unit_len = static_cast<int64_t>(IndentUnit.size());
+    size_t start = 0;
+    size_t index = 0;
+    for (;;) {
+      const size_t e = std::min(bytes.find('\n', start), bytes.size());
+      const std::string_view line = bytes.substr(start, e - start);
+      if (index == 0) {
+        WriteIndent(first);
+        Out.Write(line);
+      } else {
+        Out.WriteByte('\n');
+        if (index < literal.size() && literal[index]) {
+          Out.Write(line);
+        } else if (!WhiteOnly(line)) {
+          const int64_t j = static_cast<int64_t>(LeadingBlankCount(line));
+          int64_t cut = 0, lost = 0;
+          if (strip <= 0) {
+          } else if (j >= strip) {
+            cut = strip;
+          } else if (j == 0) {
+            lost = strip / unit_len;
+          } else {
+            cut = j;
+            lost = (strip + unit_len - j - 1) / unit_len;
+          }
+          WriteIndent(std::max<int64_t>(other - lost, 0));
+          Out.Write(line.substr(static_cast<size_t>(cut)));
+        }
+      }
+      ++index;
+      if (e >= bytes.size()) break;
+      start = e + 1;
+    }
+  }
+
+  // The lines an island's text began in the output since `from`: they are
+  // the PHP code's, which the passes over the printed text leave alone.
+  void MarkIslandLines(size_t from, size_t end) {
+    const std::string_view b = Out.Bytes().substr(0, end);
+    for (size_t k = b.find('\n', from); k != std::string_view::npos; k = b.find('\n', k + 1)) {
+      // A last line of blanks holds none of the island's code.
+      if (b.find('\n', k + 1) == std::string_view::npos &&
+          b.find_first_not_of(" \t\r", k + 1) == std::string_view::npos) {
+        break;
+      }
+      verbatim_starts_.push_back(k + 1);
+    }
+  }
+  // Where the island's own text ended in the output, before any line feed
+  // the layout adds.
+  size_t island_start_ = 0;
+  size_t island_end_ = std::string_view::npos;
+
+  // Whether the island cut a string or a regular expression in two.
+  bool CutsLiteral(int64_t i) const {
+    const JsToken* p = At(i - 1);
+    const JsToken* n = At(i + 1);
+    return p != nullptr && n != nullptr && p->Kind == n->Kind &&
+           (p->Kind == KindString || p->Kind == KindRegExp);
+  }
+
+  void PrintRegion(int64_t i, const JsToken& t) {
+    island_start_ = Out.Len();
+    island_end_ = std::string_view::npos;
+    PrintRegionText(i, t);
+    MarkIslandLines(island_start_, island_end_ == std::string_view::npos ? Out.Len() : island_end_);
+    RegionIndent = std::max<int64_t>(RegionIndent + t.NetDelta, 0);
+  }
+
+  void PrintRegionText(int64_t i, const JsToken& t) {
+    const std::string_view r = t.RegionText;
+    const bool multi = r.find('\n') != std::string_view::npos;
+    const int64_t unit_len = static_cast<int64_t>(IndentUnit.size());
+    const int64_t strip = std::max<int64_t>(t.BaseLevel * unit_len, 0);
+    if (CutsLiteral(i)) {
+      // Inside a string any layout would change the string's value.
+      Out.Write(r);
+      ClearFlags();
+      return;
+    }
+    if (t.NetDelta != 0 || t.PreDelta != 0) {
+      // An island that opens or closes a control structure.
+      const int64_t e = IndentLevel();
+      const int64_t n2 = std::max<int64_t>(t.PreDelta + e, 0);
+      if (!multi && !AtLineStart) {
+        Out.Write(r);
+        ClearFlags();
+      } else {
+        if (!multi) {
+          WriteIndent(n2);
+          Out.Write(r);
+        } else {
+          WriteRegionLines(r, std::max<int64_t>(e, 0), n2, strip);
+        }
+        if (AtLineStart) {
+          if (!r.empty() && r.back() != '\n') {
+            island_end_ = Out.Len();
+            Out.WriteByte('\n');
+            AtLineStart = true;
+            SkipNewline = LineEndsAfter(i);
+          } else {
+            AtLineStart = false;
+          }
+        }
+      }
+      PendingSep = true;
+    } else {
+      const bool in_comment = IsInsideBlockComment(i);
+      const bool near_template =
+          i > 0 && i + 1 < static_cast<int64_t>(tokens_.size()) &&
+          (tokens_[i - 1].Kind == KindTemplate || tokens_[i + 1].Kind == KindTemplate);
+      if (!IsStatementRegion(r) || in_comment || near_template) {
+        FlushPending();
+        if (in_comment && multi) {
+          WriteRegionInComment(r, CommentLineIndent(i), strip);
+          AtLineStart = PendingSep = !r.empty() && r.back() == '\n';
+        } else {
+          // Beside a template literal the island is written as it stands:
+          // folding its lines together could put its code after a "//".
+          Out.Write(r);
+          ClearFlags();
+        }
+      } else {
+        // A statement block on lines of its own.
+        BreakLine();
+        island_start_ = Out.Len();
+        const int64_t e = std::max<int64_t>(IndentLevel(), 0);
+        if (!multi) {
+          WriteIndent(e);
+          Out.Write(r);
+        } else {
+          WriteRegionLines(r, e, e, strip);
+        }
+        island_end_ = Out.Len();
+        Out.WriteByte('\n');
+        AtLineStart = PendingSep = true;
+        SkipNewline = LineEndsAfter(i);
+      }
+    }
   }
 
   // --- brackets, braces and switch bodies -------------------------------

@@ -18,7 +18,8 @@ namespace phpq::format::js {
 struct JsPrintedScript {
   std::string text;
   // Lines (0-based, ascending) that begin inside a multi-line template
-  // literal: the passes over the printed text leave them as they are.
+  // literal or PHP island: the passes over the printed text leave them as
+  // they are.
   std::vector<int64_t> verbatim_lines;
 };
 

@@ -57,4 +57,41 @@ inline constexpr std::array<std::string_view, 5> kControlKeywords = {"if", "for"
 // The constructor-method name.
 inline constexpr std::string_view kConstructorName = "constructor";
 
+// Comment markers.
+inline constexpr std::string_view kBlockCommentOpen = "/*";
+inline constexpr std::string_view kBlockCommentClose = "*/";
+inline constexpr std::string_view kLineCommentMark = "//";
+
+// Template substitutions: the opener written back, the characters that leave
+// a substitution as written (line breaks and nested templates: re-spacing
+// them could move code across a line or into another literal) and the blanks
+// trimmed around its content.
+inline constexpr std::string_view kSubstitutionOpen = "${";
+inline constexpr std::string_view kSubstitutionKeep = "\n\r`";
+inline constexpr std::string_view kSubstitutionTrim = " \t";
+
+// PHP islands: only an island opened with the long tag can be a statement
+// block of lines of its own, unless its first word is one of the two output
+// words (such an island stays inline like a short echo one).
+inline constexpr std::string_view kIslandLongOpen = "<?php";
+inline constexpr std::string_view kIslandBlanks = " \t\r\n";
+inline constexpr std::string_view kIslandWordEnd = " \t\r\n(;'\"$";
+inline constexpr std::array<std::string_view, 2> kIslandOutputWords = {"echo", "print"};
+
+// The line passes' texts, compared with a trimmed, lower-cased line.
+inline constexpr std::string_view kLineBlanks = " \t";
+inline constexpr std::string_view kFunctionHeaderPrefix = "function";
+inline constexpr std::array<std::string_view, 11> kControlHeaderPrefixes = {
+    "if ",     "if(",     "for ",   "for(",   "while ", "while(",
+    "switch ", "switch(", "catch ", "catch(", "else if"};
+// Only the first two count for pulling a lone brace up.
+inline constexpr std::array<std::string_view, 4> kControlHeaderWords = {"else", "try", "do",
+                                                                        "finally"};
+inline constexpr std::array<std::string_view, 2> kSwitchHeaderPrefixes = {"switch ", "switch("};
+inline constexpr std::string_view kDefaultLabelWord = "default";
+inline constexpr std::string_view kCaseLabelWord = "case";
+inline constexpr std::string_view kBraceSuffix = " {";
+// "${" ends a template line, never a block header.
+inline constexpr std::string_view kExemptSuffix = "${";
+
 }  // namespace phpq::format::js

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# phpq-dump format-js: FILE as a script through the tokenizer and printer.
+# phpq-dump format-js: FILE as a script through the JavaScript formatter.
 set -uo pipefail
 dump=$1
 tmp=$(mktemp -d)
@@ -30,6 +30,22 @@ cmp -s "$tmp/want" "$tmp/out" || { diff "$tmp/want" "$tmp/out" >&2; fail "templa
 "$dump" format-js --config='{"js":{"insertSpaceAfterOpeningAndBeforeClosingEmptyBraces":false,"insertSpaceAfterOpeningAndBeforeClosingNonemptyBraces":false}}' \
   "$tmp/c.js" > "$tmp/out" || fail "exit $?"
 cmp -s "$tmp/c.js" "$tmp/out" || { diff "$tmp/c.js" "$tmp/out" >&2; fail "braces off"; }
+# PHP islands: one opening a loop indents the lines after it, its closer
+# stands one step left, an echo island stays inline; brace switches apply.
+printf 'function f(){\n<?php foreach ($l as $v) { ?>\ng(<?= $v ?>);\n<?php } ?>\n}\nif(a)\n{\nb()\n}\n' > "$tmp/d.js"
+"$dump" format-js "$tmp/d.js" > "$tmp/out" || fail "exit $?"
+printf 'function f() {\n    <?php foreach ($l as $v) { ?>\n        g(<?= $v ?>);\n    <?php } ?>\n}\nif (a) {\n    b()\n}\n' > "$tmp/want"
+cmp -s "$tmp/want" "$tmp/out" || { diff "$tmp/want" "$tmp/out" >&2; fail "islands"; }
+"$dump" format-js --config='{"js":{"placeOpenBraceOnNewLineForFunctions":true}}' "$tmp/d.js" > "$tmp/out" || fail "exit $?"
+printf 'function f()\n{\n    <?php foreach ($l as $v) { ?>\n        g(<?= $v ?>);\n    <?php } ?>\n}\nif (a) {\n    b()\n}\n' > "$tmp/want"
+cmp -s "$tmp/want" "$tmp/out" || { diff "$tmp/want" "$tmp/out" >&2; fail "function braces"; }
+# The formatter's trace: one line on standard error, the output unchanged.
+PHPQ_DEBUG_FORMATTER=1 "$dump" format-js "$tmp/c.js" > "$tmp/out" 2> "$tmp/err" || fail "exit $?"
+printf 'x = { };\ny = { a };\n' > "$tmp/want"
+cmp -s "$tmp/want" "$tmp/out" || fail "output with the trace"
+grep -q '^FormatJavaScript: content="x = {};\\ny = {a};\\n" level=0 unit="    " settings={enable=true indentSwitchCase=' "$tmp/err" \
+  || { cat "$tmp/err" >&2; fail "trace"; }
+grep -q ' regions=\[\] offsets=\[\]$' "$tmp/err" || { cat "$tmp/err" >&2; fail "trace tail"; }
 # An empty file gives one line feed.
 : > "$tmp/empty.js"
 "$dump" format-js "$tmp/empty.js" > "$tmp/out" || fail "exit $?"

@@ -237,11 +237,16 @@ TEST(JsPrinterTest, CollapseBlankLinesKeepsMarkedLines) {
 TEST(JsPrinterTest, NoLineFeedAtTheEndAfterAnIslandEndingInBlanks) {
   FormatSettings settings;
   std::vector<php::CodeRegion> regions(1);
-  regions[0].Text = "<?php x ?>\n \t";
+  regions[0].Text = "<?= x ?>\n \t";
   const std::vector<int64_t> offsets = {2};
   std::vector<JsToken> tokens;
   TokenizeJavaScript("a;", regions, offsets, tokens);
-  EXPECT_EQ(PrintJsTokens(tokens, 0, "  ", settings), "a;<?php x ?>");
+  EXPECT_EQ(PrintJsTokens(tokens, 0, "  ", settings), "a;<?= x ?>");
+  // A statement island gets a line of its own.
+  regions[0].Text = "<?php x ?>\n \t";
+  tokens.clear();
+  TokenizeJavaScript("a;", regions, offsets, tokens);
+  EXPECT_EQ(PrintJsTokens(tokens, 0, "  ", settings), "a;\n<?php x ?>");
 }
 
 TEST(JsPrinterTest, UnterminatedTemplateAtTheEnd) {
