@@ -8,7 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "binser/parallel.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
 #include "binser/records.h"
 #include "binser/type_names.h"
 
@@ -110,7 +111,8 @@ std::vector<Reader::Run> Reader::SplitRuns(size_t start, const std::vector<size_
   const size_t total = ends.empty() ? 0 : ends.back() - start;
   if (total < kMinSplitBytes) return runs;
   // Several runs per thread even out entries of unequal cost.
-  const size_t want = std::max(kMinRunBytes, total / (static_cast<size_t>(ProcessorCount()) * 8));
+  const size_t want =
+      std::max(kMinRunBytes, total / (static_cast<size_t>(base::ProcessorCount()) * 8));
   Run run{0, 0, start, start};
   for (size_t i = 0; i < ends.size(); ++i) {
     run.last = i + 1;
@@ -126,7 +128,7 @@ std::vector<Reader::Run> Reader::SplitRuns(size_t start, const std::vector<size_
 bool Reader::RunForks(const std::vector<Run>& runs,
                       const std::function<Status(Reader&, const Run&)>& decode) const {
   std::atomic<bool> failed{false};
-  RunParallel(runs.size(), [&](size_t i) {
+  base::ParallelFor(runs.size(), [&](size_t i) {
     if (failed.load(std::memory_order_relaxed)) return;
     Reader fork = Fork(runs[i].begin, runs[i].end, depth_);
     // A run must read exactly its own bytes.
@@ -149,7 +151,7 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, u
     ends.push_back(pos_);
   }
   if (pos_ - start < kMinSplitBytes) return false;
-  const size_t threads = static_cast<size_t>(ProcessorCount());
+  const size_t threads = static_cast<size_t>(base::ProcessorCount());
   if (threads < 2) return false;
   const size_t estimate = (pos_ - start) / ends.size() * count;
   // Several runs per thread even out entries of unequal cost.

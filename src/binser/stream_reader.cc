@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "base/allocator_tuning.h"
-#include "binser/parallel.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 
@@ -506,7 +507,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     Arrival arrival(*frames);
     Status lost;
     std::jthread decompress([&] {
-      RunParallel(frames->size(), [&](size_t i) {
+      base::ParallelFor(frames->size(), [&](size_t i) {
         if (!arrival.AwaitTurn(i)) return arrival.Done(i, std::nullopt);
         arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
       });

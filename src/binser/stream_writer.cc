@@ -11,7 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "binser/parallel.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
 #include "binser/stream.h"
 
 namespace phpq::binser {
@@ -127,7 +128,7 @@ class FrameSink final : public ByteSink {
   // `workers` compress; 0 for one per processor. The bytes go after
   // `body_at` bytes of the body (BodyBytes).
   FrameSink(int level, size_t workers, uint64_t body_at = 0) : level_(level), taken_(body_at) {
-    if (workers == 0) workers = static_cast<size_t>(ProcessorCount());
+    if (workers == 0) workers = static_cast<size_t>(base::ProcessorCount());
     max_waiting_ = workers;
     workers_.reserve(workers);
     for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });

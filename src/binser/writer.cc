@@ -9,7 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "binser/parallel.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
 #include "binser/records.h"
 #include "binser/type_names.h"
 
@@ -96,7 +97,7 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
                           const std::function<void(Writer&, size_t)>& encode) {
   // Runs of a fixed number of entries, at most a few per thread encoded
   // ahead of the one being appended, so the bytes held at once stay bounded.
-  const size_t threads = static_cast<size_t>(ProcessorCount());
+  const size_t threads = static_cast<size_t>(base::ProcessorCount());
   const size_t per_run = run_entries_ != 0
                              ? run_entries_
                              : std::clamp<size_t>((count - next) / (threads * 8), 16, 4096);

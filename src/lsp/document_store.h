@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/timers.h"
+#include "base/sched/timers.h"
 #include "lsp/concurrent_map.h"
 #include "lsp/records.h"
 

@@ -18,13 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/timers.h"
+#include "base/sched/timers.h"
 #include "lsp/activity_profiler.h"
 #include "lsp/document_store.h"
 #include "lsp/records.h"
 #include "lsp/rpc_conn.h"
 #include "lsp/task_pool.h"
-#include "parsecache/signal.h"
+#include "base/sched/signal.h"
 
 namespace phpq::lsp {
 
@@ -117,7 +117,7 @@ class Server {
   DocumentStore& documents() { return documents_; }
   base::Timers& timers() { return timers_; }
   const std::string& version() const { return version_; }
-  parsecache::Signal& done() { return done_; }
+  base::Signal& done() { return done_; }
 
   ClientSettings client() const;
   void SetClient(ClientSettings settings);
@@ -132,7 +132,7 @@ class Server {
   RpcConn& conn_;
   const std::string version_;
   std::unordered_map<std::string, HandlerFn> handlers_;
-  parsecache::Signal done_;
+  base::Signal done_;
   std::counting_semaphore<8> notification_slots_{8};
 
   mutable std::shared_mutex settings_mu_;

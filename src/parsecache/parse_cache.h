@@ -13,10 +13,10 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/sched/signal.h"
 #include "parsecache/lru_list.h"
 #include "parsecache/parse_key.h"
 #include "parsecache/parse_text.h"
-#include "parsecache/signal.h"
 
 namespace phpq::parsecache {
 class ReusableParser;
@@ -24,6 +24,7 @@ class ReusableParser;
 
 namespace phpq::parsecache {
 
+using base::Signal;
 using ModTime = std::filesystem::file_time_type;
 using Sha256 = std::array<uint8_t, 32>;
 

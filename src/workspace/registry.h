@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "parsecache/signal.h"
+#include "base/sched/signal.h"
 #include "workspace/normalize_root.h"
 
 namespace phpq::workspace {
@@ -28,8 +28,8 @@ template <class W>
 concept RegistryWorkspace = requires(W& w, std::string_view text, std::stop_token stop) {
   { W::Create(text, text) } -> std::same_as<base::Result<std::shared_ptr<W>>>;
   { w.LoadOnce(stop) } -> std::same_as<std::optional<base::Error>>;
-  { w.ScanDone() } -> std::same_as<std::shared_ptr<parsecache::Signal>>;
-  { w.ClientReady() } -> std::same_as<std::shared_ptr<parsecache::Signal>>;
+  { w.ScanDone() } -> std::same_as<std::shared_ptr<base::Signal>>;
+  { w.ClientReady() } -> std::same_as<std::shared_ptr<base::Signal>>;
   { w.Close() } -> std::same_as<std::optional<base::Error>>;
   { w.ProjectRoot() } -> std::convertible_to<std::string>;
 };
@@ -149,13 +149,13 @@ class WorkspaceRegistry {
   void StartWaiter(const Ptr& workspace) {
     std::lock_guard lock(waiters_mu_);
     waiters_.emplace_back([workspace, fn = on_ready_](std::stop_token stop) {
-      using Result = parsecache::Signal::WaitResult;
+      using Result = base::Signal::WaitResult;
       while (!stop.stop_requested()) {
         // Both signals are taken before waiting: a reset between the two
         // waits would otherwise pair a fired old ScanDone with the new
         // ClientReady. A pair taken across a reset has a superseded half.
-        const std::shared_ptr<parsecache::Signal> scan_done = workspace->ScanDone();
-        const std::shared_ptr<parsecache::Signal> client_ready = workspace->ClientReady();
+        const std::shared_ptr<base::Signal> scan_done = workspace->ScanDone();
+        const std::shared_ptr<base::Signal> client_ready = workspace->ClientReady();
         Result scan = scan_done->Wait(stop);
         if (scan == Result::kCancelled) return;
         if (scan == Result::kSuperseded) continue;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <unordered_set>
 
-#include "binser/parallel.h"
+#include "base/sched/parallel.h"
 #include "workspace/log.h"
 #include "workspace/workspace.h"
 
@@ -54,11 +54,6 @@ void MergeInto(Map& to, Map&& from) {
     return;
   }
   for (auto& [key, value] : from) to.insert_or_assign(key, std::move(value));
-}
-
-std::shared_ptr<base::Timers> ProcessTimers() {
-  static const std::shared_ptr<base::Timers> timers = std::make_shared<base::Timers>();
-  return timers;
 }
 
 }  // namespace
@@ -151,7 +146,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
     }
     // Each tree is its own.
-    binser::RunParallel(trees.size(), [&](size_t i) {
+    base::ParallelFor(trees.size(), [&](size_t i) {
       trees[i].second->AttachSymbols(symbols_of(*trees[i].first));
     });
     scopes.reserve(trees.size());
@@ -187,7 +182,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   const auto take_symbols = [&](SymbolList list) {
     if (symbol_parts++ > 0) return;
     symbols = std::move(list);
-    add_symbols = std::jthread([&] { symbols_->AddSymbols(symbols, binser::RunParallel); });
+    add_symbols = std::jthread([&] { symbols_->AddSymbols(symbols, base::ParallelFor); });
     file_symbols = std::jthread([&] {
       for (size_t i = 0; i < symbols.size(); ++i) {
         const SymbolPtr& s = symbols[i];
@@ -205,7 +200,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   const auto take_edges = [&](auto prepare) {
     if (edge_parts++ > 0) return;
     file_edges = std::jthread([this, prepare = std::move(prepare)]() mutable {
-      symbols_->SetPreparedEdges(prepare(), binser::RunParallel);
+      symbols_->SetPreparedEdges(prepare(), base::ParallelFor);
     });
   };
   typecache::SnapshotLoadHooks hooks;
@@ -314,7 +309,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // Listed files the index has nothing of: they count as covered when the
   // snapshot holds their scope tree, which the trees' part files later.
   std::vector<const std::string*> uncovered;
-  binser::RunParallel(8, [&](size_t part) {
+  base::ParallelFor(8, [&](size_t part) {
     switch (part) {
       case 0:
         add_symbols.join();
@@ -598,7 +593,7 @@ void Workspace::ScheduleAuxiliarySave() {
   std::weak_ptr<Workspace> weak = weak_from_this();
   if (weak.expired()) return;
   std::lock_guard lock(timer_mu_);
-  if (!save_timers_) save_timers_ = ProcessTimers();
+  if (!save_timers_) save_timers_ = base::ProcessTimers();
   if (save_timer_ != 0) save_timers_->Cancel(save_timer_);
   save_timer_ = save_timers_->After(kAuxiliarySaveDelay, [weak] {
     std::shared_ptr<Workspace> ws = weak.lock();

@@ -12,7 +12,7 @@
 
 #include "base/allocator_tuning.h"
 #include "base/paths.h"
-#include "binser/parallel.h"
+#include "base/sched/parallel.h"
 #include "includes/include_resolver.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
@@ -212,7 +212,7 @@ std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache:
   };
   std::vector<Part> parts(file_runs);
   std::atomic<bool> changed = false;
-  binser::RunParallel(file_runs + dir_runs, [&](size_t run) {
+  base::ParallelFor(file_runs + dir_runs, [&](size_t run) {
     if (run >= file_runs) {
       const size_t first = (run - file_runs) * kRun;
       for (size_t i = first; i < std::min(checked_dirs.size(), first + kRun); ++i) {
@@ -266,7 +266,7 @@ std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>&
   // Runs of files on threads of their own, their finds then in order.
   constexpr size_t kRun = 256;
   std::vector<std::vector<std::string>> found((files.size() + kRun - 1) / kRun);
-  binser::RunParallel(found.size(), [&](size_t run) {
+  base::ParallelFor(found.size(), [&](size_t run) {
     const size_t last = std::min(files.size(), (run + 1) * kRun);
     for (size_t i = run * kRun; i < last; ++i) {
       if (!IsFileKnown(files[i])) found[run].push_back(files[i]);
@@ -294,7 +294,7 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
     graph = includes_;
   }
   // Each part prunes an index or a map of its own, beside the others.
-  binser::RunParallel(4, [&](size_t part) {
+  base::ParallelFor(4, [&](size_t part) {
     switch (part) {
       case 0: {
         std::vector<std::string_view> declaring;
@@ -332,7 +332,7 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
       case 3: {
         // The workspace's own maps, under its lock, each on a thread.
         std::unique_lock lock(mu_);
-        binser::RunParallel(5, [&](size_t map) {
+        base::ParallelFor(5, [&](size_t map) {
           switch (map) {
             case 0:
               std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });

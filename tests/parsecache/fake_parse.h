@@ -11,7 +11,7 @@
 #include <string>
 
 #include "parsecache/parse_cache.h"
-#include "parsecache/signal.h"
+#include "base/sched/signal.h"
 
 namespace phpq::parsecache::testing {
 

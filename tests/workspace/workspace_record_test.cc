@@ -113,7 +113,7 @@ TEST(WorkspaceReadinessTest, MarksResetsAndWaits) {
   std::stop_source stop;
   auto pending = ws.ReferencesDone();
   std::thread waiter([&] {
-    EXPECT_EQ(pending->Wait(stop.get_token()), parsecache::Signal::WaitResult::kCancelled);
+    EXPECT_EQ(pending->Wait(stop.get_token()), base::Signal::WaitResult::kCancelled);
   });
   stop.request_stop();
   waiter.join();

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <stop_token>
 
-namespace phpq::parsecache {
+namespace phpq::base {
 
 // One-shot wake-up: a parse in flight, a workspace's readiness. Firing twice
 // is harmless; a wait after the fire returns at once. A signal that is
@@ -58,4 +58,4 @@ class Signal {
   bool superseded_ = false;
 };
 
-}  // namespace phpq::parsecache
+}  // namespace phpq::base

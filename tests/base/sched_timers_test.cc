@@ -1,4 +1,4 @@
-#include "base/timers.h"
+#include "base/sched/timers.h"
 
 #include <gtest/gtest.h>
 

@@ -54,9 +54,9 @@ class ManualClock : public Clock {
 };
 
 // Delayed and repeating callbacks, all run one at a time on one thread that
-// this object owns (debounces, periodic jobs). A callback must not block for
-// long: it holds up the ones after it. Destruction cancels what is pending
-// and waits for a running callback to finish.
+// this object owns, started through the scheduler (debounces, periodic jobs). A callback must not
+// block for long: it holds up the ones after it. Destruction cancels what is pending and waits for
+// a running callback to finish.
 class Timers {
  public:
   using Id = uint64_t;
@@ -104,5 +104,9 @@ class Timers {
   uint64_t settled_ = 0;  // Settle requests answered
   std::thread thread_;
 };
+
+// The process's timers, for work that outlives any one server (debounced
+// cache saves).
+std::shared_ptr<Timers> ProcessTimers();
 
 }  // namespace phpq::base

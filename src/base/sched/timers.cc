@@ -1,6 +1,8 @@
-#include "base/timers.h"
+#include "base/sched/timers.h"
 
 #include <algorithm>
+
+#include "base/sched/executor.h"
 
 namespace phpq::base {
 
@@ -55,7 +57,7 @@ void ManualClock::Advance(Duration by) {
 
 Timers::Timers(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
   clock_->Attach(this);
-  thread_ = std::thread([this] { Loop(); });
+  thread_ = StartCountedThread([this] { Loop(); });
 }
 
 Timers::~Timers() {
@@ -158,6 +160,11 @@ void Timers::Loop() {
   }
   settled_ = wakes_;
   settled_cv_.notify_all();
+}
+
+std::shared_ptr<Timers> ProcessTimers() {
+  static const std::shared_ptr<Timers> timers = std::make_shared<Timers>();
+  return timers;
 }
 
 }  // namespace phpq::base
