@@ -10,6 +10,7 @@
 
 #include "base/processor_count.h"
 #include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "binser/records.h"
 #include "binser/type_names.h"
 
@@ -227,9 +228,9 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, u
   };
 
   {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    for (size_t t = 0; t + 1 < threads; ++t) helpers.emplace_back(work);
+    // Pool helpers; the caller decodes beside them once every run is out.
+    base::TaskGroup helpers;
+    for (size_t t = 0; t + 1 < threads; ++t) helpers.Run(work);
     Run run{0, 0, start, start};
     auto passed = [&](size_t i, size_t end) {
       run.last = i + 1;

@@ -18,13 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/sched/signal.h"
 #include "base/sched/timers.h"
 #include "lsp/activity_profiler.h"
 #include "lsp/document_store.h"
 #include "lsp/records.h"
 #include "lsp/rpc_conn.h"
 #include "lsp/task_pool.h"
-#include "base/sched/signal.h"
 
 namespace phpq::lsp {
 

@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/sched/signal.h"
+#include "base/sched/task_group.h"
 #include "base/sched/timers.h"
 #include "discovery/project_scan.h"
 #include "includes/include_graph.h"
@@ -37,7 +39,6 @@
 #include "infer/type_graph.h"
 #include "metafiles/meta_rules.h"
 #include "parsecache/parse_cache.h"
-#include "base/sched/signal.h"
 #include "symbols/ref_edge.h"
 #include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
@@ -130,13 +131,12 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // Registry hooks: the first load is EnsureIndexed.
   std::optional<base::Error> LoadOnce(std::stop_token stop) { return EnsureIndexed(stop); }
-  std::shared_ptr<base::Signal> ScanDone() { return IndexDone(); }
-  std::shared_ptr<base::Signal> ClientReady() { return VendorReady(); }
 
   // First index pass, cache save and closing. EnsureIndexed runs the first
   // pass once and saves after it; every caller gets that pass's error.
   std::optional<base::Error> EnsureIndexed(std::stop_token stop);
-  // EnsureIndexed on a thread of its own; the workspace must be shared.
+  // EnsureIndexed on a stage thread of the scheduler; the workspace must be
+  // shared.
   void StartIndexing(std::stop_token stop);
   // Stops a pending debounced save and writes the full cache.
   std::optional<base::Error> Close();
@@ -546,7 +546,7 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // The pass's edge writer, which may outlive its pass; joined by the next
   // pass and by destruction, before any member it uses goes.
-  std::jthread edge_writer_;
+  base::TaskGroup edge_writer_{base::Lane::kIndexing};
   // What the cache load, the first pass and its save leave to free (the
   // load's list of Symbols, the file list of a pass that found the index up
   // to date, the graphs the save's trim dropped, the save's early parts,
@@ -555,7 +555,7 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   std::vector<std::shared_ptr<const void>> pass_leftovers_;
   // Gives the pass's freed memory back while its save begins, and the rest
   // once the save is over.
-  std::jthread pass_trim_;
+  base::TaskGroup pass_trim_{base::Lane::kBackground};
 };
 
 }  // namespace phpq::workspace

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <thread>
 #include <unordered_set>
 
 #include "base/allocator_tuning.h"
 #include "base/paths.h"
 #include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "includes/include_resolver.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
@@ -117,10 +117,9 @@ class FileSlots {
         if (!listed[i]) order_.push_back(i);
       }
     }
+    // On the pool: the taking loop is no pool task, it waits for the slots.
     const size_t count = std::min(static_cast<size_t>(ProcessorCount()), n);
-    workers_.reserve(count);
-    for (size_t w = 0; w < count; ++w)
-      workers_.emplace_back([this, stop, fill] { Work(stop, fill); });
+    for (size_t w = 0; w < count; ++w) workers_.RunHelper([this, stop, fill] { Work(stop, fill); });
   }
 
   // Waits for slot i: its record, or none when it was skipped.
@@ -167,7 +166,7 @@ class FileSlots {
   std::vector<size_t> order_;
   std::atomic<size_t> next_{0};
   // Last: joined before the slots go.
-  std::vector<std::jthread> workers_;
+  base::TaskGroup workers_;
 };
 
 // A text this large makes one of the inference stage's largest trees.
@@ -379,7 +378,8 @@ void Workspace::ReleasePassMemory() {
   }
   // Beside whatever comes next: the frees and the trim walk every heap, and
   // the index is ready without them. Joins the pass's own trim first.
-  pass_trim_ = std::jthread([leftovers = std::move(leftovers)]() mutable {
+  pass_trim_.Wait();
+  pass_trim_.Run([leftovers = std::move(leftovers)]() mutable {
     leftovers.clear();
     base::ReturnFreeMemory();
   });
@@ -510,7 +510,8 @@ std::optional<base::Error> Workspace::RunInferenceStage(
       },
       large);
   auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
-  edge_writer_ = std::jthread([this, edge_batches, early_edges, generation = edges_from]() mutable {
+  edge_writer_.Wait();
+  edge_writer_.RunLong([this, edge_batches, early_edges, generation = edges_from]() mutable {
     while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {
       if (early_edges) early_edges->AddEdges(*batch);
       const uint64_t filed = symbols_->SetPreparedEdges(std::move(*batch));
@@ -537,7 +538,8 @@ std::optional<base::Error> Workspace::RunInferenceStage(
   // as a cancelled pass files no more.
   std::vector<InferredFileRecord> filed;
   filed.reserve(n);
-  std::jthread filer([&] {
+  base::TaskGroup filer;
+  filer.RunLong([&] {
     PreparedEdges batch;
     batch.files.reserve(kBatch);
     for (size_t i = 0; i < n; ++i) {
@@ -557,7 +559,7 @@ std::optional<base::Error> Workspace::RunInferenceStage(
   });
   std::optional<base::Error> failed = beside();
   if (failed) workers_stop.request_stop();
-  filer.join();
+  filer.Wait();
   if (failed) return failed;
   for (InferredFileRecord& r : filed) {
     if (r.graph) type_graphs_->Put(r.path, std::move(r.graph));
@@ -612,7 +614,8 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
   // The symbol batches go into the index on a writer of their own, in
   // order, so that filing one does not hold up the records behind it.
   BoundedQueue<std::vector<symbols::FileSymbolList>> symbol_batches(kSymbolBatchQueue);
-  std::jthread symbol_writer([this, &symbol_batches] {
+  base::TaskGroup symbol_writer;
+  symbol_writer.RunLong([this, &symbol_batches] {
     while (std::optional<std::vector<symbols::FileSymbolList>> b = symbol_batches.Pop()) {
       symbols_->ReplaceFileSymbolsBatch(std::move(*b));
     }
@@ -638,7 +641,7 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
   if (!batch.empty()) symbol_batches.Push(std::move(batch));
   // Every batch is in the index before the stage ends.
   symbol_batches.Close();
-  symbol_writer.join();
+  symbol_writer.Wait();
 }
 
 void Workspace::ApplyParsedRecord(ParsedFileRecord& r,
@@ -669,7 +672,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     }
   } pass_end{this};
   // A writer of an earlier pass finishes before this one starts.
-  if (edge_writer_.joinable()) edge_writer_.join();
+  edge_writer_.Wait();
 
   typecache::CacheManifest manifest;
   if (cache_files_) {

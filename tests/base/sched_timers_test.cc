@@ -1,5 +1,3 @@
-#include "base/sched/timers.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/sched/timers.h"
 
 namespace phpq::base {
 namespace {

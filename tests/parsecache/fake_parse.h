@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "parsecache/parse_cache.h"
 #include "base/sched/signal.h"
+#include "parsecache/parse_cache.h"
 
 namespace phpq::parsecache::testing {
 

@@ -13,26 +13,42 @@ namespace {
 std::atomic<uint64_t> created{0};
 std::atomic<uint64_t> alive{0};
 std::atomic<uint64_t> peak{0};
+std::atomic<uint64_t> heap{0};
 
 thread_local Executor* current_executor = nullptr;
 thread_local Lane current_lane = Lane::kIndexing;
+thread_local bool pool_worker = false;
 
 }  // namespace
 
 ThreadCounts SchedulerThreads() {
-  return {created.load(std::memory_order_relaxed), peak.load(std::memory_order_relaxed)};
+  return {created.load(std::memory_order_relaxed), peak.load(std::memory_order_relaxed),
+          heap.load(std::memory_order_relaxed)};
 }
 
 std::thread StartCountedThread(std::function<void()> body) {
-  created.fetch_add(1, std::memory_order_relaxed);
   const uint64_t now = alive.fetch_add(1, std::memory_order_relaxed) + 1;
+  std::thread thread;
+  try {
+    thread = std::thread([body = std::move(body)] {
+      body();
+      alive.fetch_sub(1, std::memory_order_relaxed);
+    });
+  } catch (...) {
+    alive.fetch_sub(1, std::memory_order_relaxed);
+    throw;
+  }
+  created.fetch_add(1, std::memory_order_relaxed);
   uint64_t seen = peak.load(std::memory_order_relaxed);
   while (seen < now && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
   }
-  return std::thread([body = std::move(body)] {
-    body();
-    alive.fetch_sub(1, std::memory_order_relaxed);
-  });
+  return thread;
+}
+
+HeapThread StartHeapThread(std::function<void()> body) {
+  HeapThread thread(std::move(body));
+  heap.fetch_add(1, std::memory_order_relaxed);
+  return thread;
 }
 
 Executor::Executor(int workers) : max_workers_(workers > 0 ? workers : ProcessorCount()) {}
@@ -66,6 +82,8 @@ Executor& Executor::Default() {
 }
 
 Executor* Executor::Current() { return current_executor; }
+
+bool Executor::OnPoolWorker() { return pool_worker; }
 
 Lane Executor::CurrentLane(Lane otherwise) {
   return current_executor != nullptr ? current_lane : otherwise;
@@ -113,6 +131,7 @@ bool Executor::PopTask(Task* task) {
 
 void Executor::WorkLoop() {
   current_executor = this;
+  pool_worker = true;
   std::unique_lock lock(mu_);
   for (;;) {
     ++idle_workers_;

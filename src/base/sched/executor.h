@@ -27,17 +27,19 @@ enum class Lane : uint8_t {
 };
 inline constexpr size_t kLanes = 3;
 
-// Threads this process started through the scheduler, and the most alive at
-// once.
+// Threads this process started through the scheduler for work (pool
+// workers, stage threads, the timers), and the most alive at once; apart
+// from them the short-lived threads that only touch a malloc heap.
 struct ThreadCounts {
   uint64_t created = 0;
   uint64_t peak = 0;
+  uint64_t heap = 0;
 };
 ThreadCounts SchedulerThreads();
 
 class Executor {
  public:
-  using Task = std::function<void()>;
+  using Task = std::move_only_function<void()>;
 
   // `workers` of zero or less means ProcessorCount(). Workers start as work
   // comes, up to that number.
@@ -54,6 +56,8 @@ class Executor {
   // work goes to the same pool and lane.
   static Executor* Current();
   static Lane CurrentLane(Lane otherwise);
+  // Whether this thread is one of a pool's workers (not a stage thread).
+  static bool OnPoolWorker();
 
   // Queues a short task on a lane.
   void Post(Lane lane, Task task);
@@ -84,8 +88,14 @@ class Executor {
   std::vector<std::thread> stages_;
 };
 
-// Starts a thread counted in SchedulerThreads(); for the scheduler's own
+// Starts a thread counted in SchedulerThreads(), for the scheduler's own
 // loops (its workers, the timers).
 std::thread StartCountedThread(std::function<void()> body);
+
+// A thread that exists to take a malloc heap of its own (each new thread
+// takes a free one), which no pool thread can: counted as a heap thread.
+// Throws std::system_error as std::thread does.
+using HeapThread = std::thread;
+HeapThread StartHeapThread(std::function<void()> body);
 
 }  // namespace phpq::base

@@ -22,7 +22,7 @@ namespace phpq::base {
 // waits as Wait does; it does not cancel.
 class TaskGroup {
  public:
-  using Task = std::function<void(std::stop_token)>;
+  using Task = std::move_only_function<void(std::stop_token)>;
 
   explicit TaskGroup(Lane lane = Executor::CurrentLane(Lane::kIndexing),
                      Executor* executor = nullptr);
@@ -40,6 +40,14 @@ class TaskGroup {
   template <class F>
   void RunLong(F&& fn) {
     Add(Wrap(std::forward<F>(fn)), /*long_task=*/true);
+  }
+
+  // For a helper the caller waits for by other means than Wait (a queue, a
+  // condition): on the pool unless the caller is a pool worker, where it
+  // could wait for a worker that only its own wait keeps busy.
+  template <class F>
+  void RunHelper(F&& fn) {
+    Add(Wrap(std::forward<F>(fn)), /*long_task=*/Executor::OnPoolWorker());
   }
 
   void Wait();
