@@ -11,8 +11,8 @@
 #include "base/processor_count.h"
 #include "base/sched/parallel.h"
 #include "base/sched/task_group.h"
-#include "binser/records.h"
 #include "binser/type_names.h"
+#include "binser/type_records.h"
 
 namespace phpq::binser {
 namespace {
