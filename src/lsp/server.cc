@@ -25,6 +25,14 @@ std::string StackText() {
   return text;
 }
 
+// Requests supersede those of their own method for their own document.
+std::string SupersededKey(const RequestInfo& info) {
+  std::string key = info.method;
+  key += '\0';
+  key += info.document_key;
+  return key;
+}
+
 }  // namespace
 
 std::string ExtractDocumentUri(std::string_view params) {
@@ -66,6 +74,18 @@ Server::Server(RpcConn& conn, std::string version, std::shared_ptr<base::Clock> 
       profiler_(NewActivityProfiler(ReadActivityProfileSettings())),
       timers_(std::move(clock)) {
   RegisterCoreHandlers(*this);
+  // A newer inlay-hint request for a document supersedes the one before.
+  SetSupersession(std::string(kInlayHintMethod), {[](const Message& message) {
+                    InlayHintParams params;
+                    if (DecodeParams(&message, &params) || params.text_document.uri.empty()) {
+                      return std::string();
+                    }
+                    return CanonicalPath(UriToPath(params.text_document.uri));
+                  }});
+}
+
+void Server::SetSupersession(std::string method, SupersessionPolicy policy) {
+  supersession_[std::move(method)] = std::move(policy);
 }
 
 Server::~Server() {
@@ -220,25 +240,23 @@ Server::Registered Server::RegisterRequest(const Message& message) {
   auto info = std::make_shared<RequestInfo>();
   info->key = message.id ? RequestKey(*message.id) : std::string();
   info->method = message.method;
-  if (message.method == kInlayHintMethod) {
-    InlayHintParams params;
-    if (!DecodeParams(&message, &params) && !params.text_document.uri.empty()) {
-      info->document_key = CanonicalPath(UriToPath(params.text_document.uri));
-    }
+  if (auto policy = supersession_.find(message.method); policy != supersession_.end()) {
+    info->document_key = policy->second.document_of(message);
   }
   std::shared_ptr<std::stop_source> superseded;
   {
     std::lock_guard lock(request_mu_);
     if (!info->key.empty()) request_cancels_[info->key] = out.source;
     if (!info->document_key.empty()) {
-      info->sequence = ++inlay_hint_counter_;
-      latest_inlay_hint_[info->document_key] = info->sequence;
-      auto& active = active_inlay_hints_[info->document_key];
+      const std::string key = SupersededKey(*info);
+      info->sequence = ++superseding_counter_;
+      latest_superseding_[key] = info->sequence;
+      auto& active = active_superseding_[key];
       if (active.source && active.key != info->key) superseded = active.source;
       active = {info->key, info->sequence, out.source};
     }
   }
-  // A newer inlay-hint request for a document cancels the older one.
+  // A newer request of the method for the document cancels the older one.
   if (superseded) superseded->request_stop();
   out.ctx = RequestContext{out.source->get_token(), std::move(info)};
   return out;
@@ -256,14 +274,15 @@ void Server::ReleaseRequest(const Registered& request) {
     }
   }
   if (!info.document_key.empty()) {
-    if (auto it = active_inlay_hints_.find(info.document_key);
-        it != active_inlay_hints_.end() && it->second.key == info.key &&
-        it->second.sequence == info.sequence) {
-      active_inlay_hints_.erase(it);
+    const std::string key = SupersededKey(info);
+    if (auto it = active_superseding_.find(key); it != active_superseding_.end() &&
+                                                 it->second.key == info.key &&
+                                                 it->second.sequence == info.sequence) {
+      active_superseding_.erase(it);
     }
-    if (auto it = latest_inlay_hint_.find(info.document_key);
-        it != latest_inlay_hint_.end() && it->second == info.sequence) {
-      latest_inlay_hint_.erase(it);
+    if (auto it = latest_superseding_.find(key);
+        it != latest_superseding_.end() && it->second == info.sequence) {
+      latest_superseding_.erase(it);
     }
   }
 }
@@ -286,19 +305,17 @@ void Server::CancelAllRequests() {
   {
     std::lock_guard lock(request_mu_);
     for (auto& [key, source] : request_cancels_) sources.push_back(source);
-    for (auto& [doc, active] : active_inlay_hints_) sources.push_back(active.source);
+    for (auto& [doc, active] : active_superseding_) sources.push_back(active.source);
   }
   for (auto& source : sources) source->request_stop();
 }
 
 bool Server::IsRequestSuperseded(const RequestContext& ctx) const {
   if (ctx.stop.stop_requested()) return true;
-  if (!ctx.info || ctx.info->document_key.empty() || ctx.info->method != kInlayHintMethod) {
-    return false;
-  }
+  if (!ctx.info || ctx.info->document_key.empty()) return false;
   std::lock_guard lock(request_mu_);
-  auto it = latest_inlay_hint_.find(ctx.info->document_key);
-  return it != latest_inlay_hint_.end() && it->second != ctx.info->sequence;
+  auto it = latest_superseding_.find(SupersededKey(*ctx.info));
+  return it != latest_superseding_.end() && it->second != ctx.info->sequence;
 }
 
 void Server::SendRequestCancelled(const std::optional<RawJson>& id) {

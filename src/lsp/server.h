@@ -35,8 +35,8 @@ inline constexpr std::string_view kInlayHintMethod = "textDocument/inlayHint";
 std::string ExtractDocumentUri(std::string_view params);
 
 // What a running request carries: its key (the id as written, trimmed), its
-// method, and for an inlay-hint request the document and sequence number
-// that supersession compares.
+// method, and for a method with a supersession policy the document and
+// sequence number that supersession compares.
 struct RequestInfo {
   std::string key;
   std::string method;
@@ -45,7 +45,7 @@ struct RequestInfo {
 };
 
 // The context a handler runs under: cancelled by $/cancelRequest, a newer
-// inlay-hint request for the same document, or the end of serving.
+// request that supersedes it, or the end of serving.
 struct RequestContext {
   std::stop_token stop;
   std::shared_ptr<const RequestInfo> info;  // null for notifications
@@ -53,6 +53,14 @@ struct RequestContext {
 
 class Server;
 using HandlerFn = std::function<void(Server&, const RequestContext&, const Message&)>;
+
+// A method's supersession, a policy of the dispatch table: a newer request
+// of the method for the same document cancels the one before, and the older
+// one counts as superseded (inlay hints, asked again as the editor scrolls).
+struct SupersessionPolicy {
+  // The document a request is about; empty for none (nothing supersedes it).
+  std::function<std::string(const Message&)> document_of;
+};
 
 // Settings of the session that Initialize stores. The folders are replaced
 // while requests read them, so they are read and written under a lock.
@@ -100,6 +108,9 @@ class Server {
   // Replaces the handler of a method (the handlers of later features, and
   // tests). Only before Serve: Dispatch reads the table without a lock.
   void SetHandler(std::string method, HandlerFn handler);
+  // Sets the supersession of a method (inlay hints have one from the start);
+  // only before Serve, as SetHandler.
+  void SetSupersession(std::string method, SupersessionPolicy policy);
 
   // Request tracking.
   struct Registered {
@@ -132,6 +143,7 @@ class Server {
   RpcConn& conn_;
   const std::string version_;
   std::unordered_map<std::string, HandlerFn> handlers_;
+  std::unordered_map<std::string, SupersessionPolicy> supersession_;
   base::Signal done_;
   std::counting_semaphore<8> notification_slots_{8};
 
@@ -139,17 +151,18 @@ class Server {
   ClientSettings client_;
   std::vector<std::string> workspace_folders_;
 
-  // Request lock: the running requests and the inlay-hint supersession.
+  // Request lock: the running requests and their supersession, by method
+  // and document (SupersededKey).
   mutable std::mutex request_mu_;
   std::unordered_map<std::string, std::shared_ptr<std::stop_source>> request_cancels_;
-  struct ActiveInlayHint {
+  struct ActiveSuperseding {
     std::string key;
     uint64_t sequence = 0;
     std::shared_ptr<std::stop_source> source;
   };
-  std::unordered_map<std::string, ActiveInlayHint> active_inlay_hints_;
-  std::unordered_map<std::string, uint64_t> latest_inlay_hint_;
-  uint64_t inlay_hint_counter_ = 0;
+  std::unordered_map<std::string, ActiveSuperseding> active_superseding_;
+  std::unordered_map<std::string, uint64_t> latest_superseding_;
+  uint64_t superseding_counter_ = 0;
 
   std::unique_ptr<ActivityProfiler> profiler_;
   std::mutex session_mu_;
