@@ -52,6 +52,8 @@ class DocumentStore {
  public:
   // `timers` runs the debounce timers the store stops; may be null.
   explicit DocumentStore(base::Timers* timers = nullptr) : timers_(timers) {}
+  // Cancels the debounce timers still set: the timers may outlive the store.
+  ~DocumentStore();
   DocumentStore(const DocumentStore&) = delete;
   DocumentStore& operator=(const DocumentStore&) = delete;
 

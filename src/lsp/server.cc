@@ -3,6 +3,7 @@
 #include <boost/stacktrace.hpp>
 #include <exception>
 #include <sstream>
+#include <utility>
 
 #include "json/reader.h"
 #include "lsp/document_paths.h"
@@ -72,7 +73,8 @@ Server::Server(RpcConn& conn, std::string version, std::shared_ptr<base::Clock> 
     : conn_(conn),
       version_(std::move(version)),
       profiler_(NewActivityProfiler(ReadActivityProfileSettings())),
-      timers_(std::move(clock)) {
+      timers_(clock == base::SteadyClock() ? base::ProcessTimers()
+                                           : std::make_shared<base::Timers>(std::move(clock))) {
   RegisterCoreHandlers(*this);
   // A newer inlay-hint request for a document supersedes the one before.
   SetSupersession(std::string(kInlayHintMethod), {[](const Message& message) {
@@ -91,6 +93,15 @@ void Server::SetSupersession(std::string method, SupersessionPolicy policy) {
 Server::~Server() {
   CancelAllRequests();
   tasks_.Join();
+  // The timers may outlive the server: its entry must neither start nor
+  // be running once it is gone.
+  base::Timers::Id session_timer = 0;
+  {
+    std::lock_guard lock(session_mu_);
+    ++session_generation_;
+    session_timer = std::exchange(session_timer_, 0);
+  }
+  if (session_timer != 0) timers_->CancelAndWait(session_timer);
 }
 
 void Server::SetHandler(std::string method, HandlerFn handler) {
@@ -182,11 +193,11 @@ bool Server::StartSessionProfile(std::chrono::nanoseconds duration) {
   {
     std::lock_guard lock(session_mu_);
     const uint64_t generation = ++session_generation_;
-    if (session_timer_) timers_.Cancel(session_timer_);
+    if (session_timer_) timers_->Cancel(session_timer_);
     profiler_->ResetActivity();
-    session_timer_ =
-        timers_.After(std::chrono::duration_cast<base::Duration>(duration),
-                      [this, generation, duration] { FinishSessionProfile(generation, duration); });
+    session_timer_ = timers_->After(
+        std::chrono::duration_cast<base::Duration>(duration),
+        [this, generation, duration] { FinishSessionProfile(generation, duration); });
   }
   Log().info("activity session started for {:.3f}s", static_cast<double>(duration.count()) / 1e9);
   return true;
@@ -206,7 +217,7 @@ void Server::FinishSessionProfile(uint64_t generation, std::chrono::nanoseconds 
 void Server::StopSessionProfile() {
   std::lock_guard lock(session_mu_);
   ++session_generation_;
-  if (session_timer_) timers_.Cancel(session_timer_);
+  if (session_timer_) timers_->Cancel(session_timer_);
   session_timer_ = 0;
 }
 

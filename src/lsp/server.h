@@ -126,7 +126,7 @@ class Server {
 
   RpcConn& conn() { return conn_; }
   DocumentStore& documents() { return documents_; }
-  base::Timers& timers() { return timers_; }
+  base::Timers& timers() { return *timers_; }
   const std::string& version() const { return version_; }
   base::Signal& done() { return done_; }
 
@@ -170,9 +170,10 @@ class Server {
   uint64_t session_generation_ = 0;
 
   // Declared last: destroyed first, so no timer or task outlives the
-  // fields they use.
-  base::Timers timers_;
-  DocumentStore documents_{&timers_};
+  // fields they use. The process's timers, unless a test's clock drives
+  // timers of the server's own; the destructor cancels the server's entries.
+  const std::shared_ptr<base::Timers> timers_;
+  DocumentStore documents_{timers_.get()};
   TaskPool tasks_;
 };
 

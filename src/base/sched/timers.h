@@ -75,6 +75,9 @@ class Timers {
   // (one already running finishes). False when the id is unknown, ran (once)
   // or was cancelled. Safe from a callback, including the entry's own.
   bool Cancel(Id id);
+  // Cancel, then waits while the entry's callback runs (unless called from
+  // a callback): for an owner that goes away while the timers stay.
+  bool CancelAndWait(Id id);
   // Entries not yet run or cancelled (repeating ones count until cancelled).
   size_t Pending() const;
 
@@ -97,7 +100,9 @@ class Timers {
   std::condition_variable settled_cv_;
   std::multimap<TimePoint, Entry> queue_;
   Id next_id_ = 1;
-  Id running_ = 0;  // the entry whose callback runs now
+  Id running_ = 0;  // the entry whose callback runs now; 0 once cancelled
+  Id calling_ = 0;  // the entry whose callback runs now, cancelled or not
+  std::condition_variable called_cv_;
   bool running_repeats_ = false;
   bool stopping_ = false;
   uint64_t wakes_ = 0;    // Settle requests made
