@@ -25,8 +25,12 @@ void TaskPool::Drain() {
     std::function<void()> task = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    task();
-    task = nullptr;
+    {
+      // What the handler runs in parallel goes before the indexing work.
+      base::LaneScope interactive(base::Lane::kInteractive);
+      task();
+      task = nullptr;
+    }
     lock.lock();
   }
   if (--running_ == 0) idle_cv_.notify_all();

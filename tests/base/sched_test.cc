@@ -136,5 +136,39 @@ TEST(SchedTest, ThreadCountersCountPoolThreads) {
   EXPECT_GE(after.peak, 3u);
 }
 
+// An idle worker takes the first lane's work first; a LaneScope names the
+// lane of what its thread posts without naming one.
+TEST(SchedTest, LanesRunInPriorityOrder) {
+  Executor executor(1);
+  std::latch go(1);
+  std::latch all(4);
+  std::mutex mu;
+  std::string order;
+  executor.Post(Lane::kIndexing, [&] {
+    go.wait();
+    all.count_down();
+  });
+  const auto mark = [&](char c) {
+    return [&, c] {
+      {
+        std::lock_guard lock(mu);
+        order += c;
+      }
+      all.count_down();
+    };
+  };
+  executor.Post(Lane::kBackground, mark('b'));
+  executor.Post(Lane::kIndexing, mark('i'));
+  executor.Post(Lane::kInteractive, mark('x'));
+  go.count_down();
+  all.wait();
+  EXPECT_EQ(order, "xib");
+  {
+    LaneScope interactive(Lane::kInteractive);
+    EXPECT_EQ(Executor::CurrentLane(Lane::kBackground), Lane::kInteractive);
+  }
+  EXPECT_EQ(Executor::CurrentLane(Lane::kBackground), Lane::kBackground);
+}
+
 }  // namespace
 }  // namespace phpq::base

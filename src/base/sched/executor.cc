@@ -51,6 +51,16 @@ HeapThread StartHeapThread(std::function<void()> body) {
   return thread;
 }
 
+LaneScope::LaneScope(Lane lane) : executor_(current_executor), lane_(current_lane) {
+  if (current_executor == nullptr) current_executor = &Executor::Default();
+  current_lane = lane;
+}
+
+LaneScope::~LaneScope() {
+  current_executor = executor_;
+  current_lane = lane_;
+}
+
 Executor::Executor(int workers) : max_workers_(workers > 0 ? workers : ProcessorCount()) {}
 
 Executor::~Executor() {

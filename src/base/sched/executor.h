@@ -88,6 +88,20 @@ class Executor {
   std::vector<std::thread> stages_;
 };
 
+// While alive, work this thread posts without naming a lane (nested loops,
+// task groups) goes to `lane`: a request handler's to the interactive one.
+class LaneScope {
+ public:
+  explicit LaneScope(Lane lane);
+  ~LaneScope();
+  LaneScope(const LaneScope&) = delete;
+  LaneScope& operator=(const LaneScope&) = delete;
+
+ private:
+  Executor* const executor_;
+  const Lane lane_;
+};
+
 // Starts a thread counted in SchedulerThreads(), for the scheduler's own
 // loops (its workers, the timers).
 std::thread StartCountedThread(std::function<void()> body);
