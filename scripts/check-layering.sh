@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks each #include "module/..." under src/ against the allowed
 # dependencies of scripts/layering.txt; lists every edge that is not allowed
-# and fails when there is one.
+# and fails when there is one. A listed sub-folder ("lsp/assist") is a
+# module of its own: a path belongs to the longest listed folder it is in.
 #   scripts/check-layering.sh [SRC_DIR [TABLE]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,7 +27,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   [ -n "${known[$module]:-}" ] && fail "$shown: $module is listed twice"
   for dep in ${BASH_REMATCH[3]}; do
     [ -n "${known[$dep]:-}" ] || fail "$shown: $module depends on $dep, which is not listed above it"
-    allowed["$module/$dep"]=1
+    allowed["$module:$dep"]=1
   done
   known[$module]=1
 done <"$table"
@@ -36,29 +37,30 @@ for dir in "$src"/*/; do
   [ -n "${known[$module]:-}" ] || fail "$shown: module $module has no line"
 done
 
+# The module of a path under src/: its sub-folder when that is listed.
+module_of() {
+  local top="${1%%/*}" rest="${1#*/}"
+  local sub="$top/${rest%%/*}"
+  if [[ "$rest" == */* && -n "${known[$sub]:-}" ]]; then
+    echo "$sub"
+  else
+    echo "$top"
+  fi
+}
+
 while IFS= read -r hit; do
   file="${hit%%:*}"
   rest="${hit#*:}"
   lineno="${rest%%:*}"
-  [[ "$rest" =~ \"([a-z0-9_]+)/([^\"]*)\" ]] || continue
-  target="${BASH_REMATCH[1]}"
-  path="${BASH_REMATCH[2]}"
-  # A feature library (module/library) is a module of its own.
-  if [[ "$path" =~ ^([a-z0-9_]+)/ ]] && [ -n "${known[$target/${BASH_REMATCH[1]}]:-}" ]; then
-    target="$target/${BASH_REMATCH[1]}"
-    path="${path#*/}"
-  fi
-  module="${file#"$src"/}"
-  sub="${module#*/}"
-  module="${module%%/*}"
-  if [[ "$sub" == */* ]] && [ -n "${known[$module/${sub%%/*}]:-}" ]; then
-    module="$module/${sub%%/*}"
-  fi
+  [[ "$rest" =~ \"(([a-z0-9_]+)/([^\"]*))\" ]] || continue
+  target="$(module_of "${BASH_REMATCH[1]}")"
+  included="${BASH_REMATCH[1]}"
+  module="$(module_of "${file#"$src"/}")"
   [ "$target" = "$module" ] && continue
   if [ -z "${known[$target]:-}" ]; then
-    fail "${file#"$root"/}:$lineno: $module includes $target/$path, and $target is no module"
-  elif [ -z "${allowed[$module/$target]:-}" ]; then
-    fail "${file#"$root"/}:$lineno: $module may not include $target/$path (see $shown)"
+    fail "${file#"$root"/}:$lineno: $module includes $included, and $target is no module"
+  elif [ -z "${allowed[$module:$target]:-}" ]; then
+    fail "${file#"$root"/}:$lineno: $module may not include $included (see $shown)"
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z0-9_]+/' "$src" || true)
 

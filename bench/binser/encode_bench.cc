@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "binser/json.h"
-#include "binser/records.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/type_names.h"
+#include "typecache/records.h"
 
 namespace phpq::binser {
 namespace {

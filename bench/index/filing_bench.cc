@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "base/allocator_tuning.h"
-#include "binser/parallel.h"
+#include "base/sched/parallel.h"
 #include "symbols/symbol_index.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/cache_files.h"
@@ -55,7 +55,7 @@ struct Times {
   index.emplace();
   const double heap_before = HeapInUseMb();
   auto start = Clock::now();
-  index->AddSymbols(symbols, binser::RunParallel);
+  index->AddSymbols(symbols, base::ParallelFor);
   t.symbols_ms = MsSince(start);
   t.heap_symbols_mb = HeapInUseMb() - heap_before;
   start = Clock::now();
@@ -63,7 +63,7 @@ struct Times {
   t.prepare_ms = MsSince(start);
   const double heap_before_edges = HeapInUseMb();
   start = Clock::now();
-  index->SetPreparedEdges(std::move(prepared), binser::RunParallel);
+  index->SetPreparedEdges(std::move(prepared), base::ParallelFor);
   t.edges_ms = MsSince(start);
   t.heap_edges_mb = HeapInUseMb() - heap_before_edges;
   return t;

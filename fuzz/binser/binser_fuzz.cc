@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "binser/records.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/type_names.h"
 #include "binser_records.h"
+#include "typecache/records.h"
 
 namespace {
 

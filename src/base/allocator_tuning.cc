@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "base/processor_count.h"
+#include "base/sched/executor.h"
 
 // Sanitizers replace malloc; glibc's settings would not reach it.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -72,11 +72,11 @@ void TakeAndFreeOnEveryHeap(int heaps, int count, size_t bytes) {
   constexpr int kMaxBlocks = 2;
   if (heaps <= 0 || count > kMaxBlocks) return;
   std::barrier all(heaps);
-  std::vector<std::thread> threads;
+  std::vector<HeapThread> threads;
   threads.reserve(heaps);
   for (int i = 0; i < heaps; ++i) {
     try {
-      threads.emplace_back([&all, count, bytes] {
+      threads.push_back(StartHeapThread([&all, count, bytes] {
         void* blocks[kMaxBlocks] = {};
         for (int b = 0; b < count; ++b) {
           blocks[b] = std::malloc(bytes);
@@ -85,14 +85,14 @@ void TakeAndFreeOnEveryHeap(int heaps, int count, size_t bytes) {
         }
         all.arrive_and_wait();
         for (int b = 0; b < count; ++b) std::free(blocks[b]);
-      });
+      }));
     } catch (const std::system_error&) {
       // No more threads: the heaps left stay as they are.
       for (int left = i; left < heaps; ++left) all.arrive_and_drop();
       break;
     }
   }
-  for (std::thread& t : threads) t.join();
+  for (HeapThread& t : threads) t.join();
 }
 
 // Makes every heap the settings allow and gives it its room. The heaps go

@@ -1,6 +1,6 @@
 #include "binser/json.h"
 
-#include "binser/records.h"
+#include "binser/type_records.h"
 
 namespace phpq::binser {
 

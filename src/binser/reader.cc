@@ -8,9 +8,11 @@
 #include <mutex>
 #include <thread>
 
-#include "binser/parallel.h"
-#include "binser/records.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "binser/type_names.h"
+#include "binser/type_records.h"
 
 namespace phpq::binser {
 namespace {
@@ -110,7 +112,8 @@ std::vector<Reader::Run> Reader::SplitRuns(size_t start, const std::vector<size_
   const size_t total = ends.empty() ? 0 : ends.back() - start;
   if (total < kMinSplitBytes) return runs;
   // Several runs per thread even out entries of unequal cost.
-  const size_t want = std::max(kMinRunBytes, total / (static_cast<size_t>(ProcessorCount()) * 8));
+  const size_t want =
+      std::max(kMinRunBytes, total / (static_cast<size_t>(base::ProcessorCount()) * 8));
   Run run{0, 0, start, start};
   for (size_t i = 0; i < ends.size(); ++i) {
     run.last = i + 1;
@@ -126,7 +129,7 @@ std::vector<Reader::Run> Reader::SplitRuns(size_t start, const std::vector<size_
 bool Reader::RunForks(const std::vector<Run>& runs,
                       const std::function<Status(Reader&, const Run&)>& decode) const {
   std::atomic<bool> failed{false};
-  RunParallel(runs.size(), [&](size_t i) {
+  base::ParallelFor(runs.size(), [&](size_t i) {
     if (failed.load(std::memory_order_relaxed)) return;
     Reader fork = Fork(runs[i].begin, runs[i].end, depth_);
     // A run must read exactly its own bytes.
@@ -149,7 +152,7 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, u
     ends.push_back(pos_);
   }
   if (pos_ - start < kMinSplitBytes) return false;
-  const size_t threads = static_cast<size_t>(ProcessorCount());
+  const size_t threads = static_cast<size_t>(base::ProcessorCount());
   if (threads < 2) return false;
   const size_t estimate = (pos_ - start) / ends.size() * count;
   // Several runs per thread even out entries of unequal cost.
@@ -225,9 +228,9 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, u
   };
 
   {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(threads - 1);
-    for (size_t t = 0; t + 1 < threads; ++t) helpers.emplace_back(work);
+    // Pool helpers; the caller decodes beside them once every run is out.
+    base::TaskGroup helpers;
+    for (size_t t = 0; t + 1 < threads; ++t) helpers.Run(work);
     Run run{0, 0, start, start};
     auto passed = [&](size_t i, size_t end) {
       run.last = i + 1;

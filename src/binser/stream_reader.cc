@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base/allocator_tuning.h"
-#include "binser/parallel.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 
@@ -505,8 +507,10 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     // being decompressed; a frame that fails stops the reader at its start.
     Arrival arrival(*frames);
     Status lost;
-    std::jthread decompress([&] {
-      RunParallel(frames->size(), [&](size_t i) {
+    // A stage of its own: its loop waits for the decoding below.
+    base::TaskGroup decompress;
+    decompress.RunLong([&] {
+      base::ParallelFor(frames->size(), [&](size_t i) {
         if (!arrival.AwaitTurn(i)) return arrival.Done(i, std::nullopt);
         arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
       });
@@ -516,7 +520,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     Status decoded = DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
                                     body->get(), &arrival);
     arrival.Finish();
-    decompress.join();
+    decompress.Wait();
     if (lost) return lost;
     if (Status failed = arrival.Failure()) return failed;
     return decoded;

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "binser/parallel.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "binser/stream.h"
 
 namespace phpq::binser {
@@ -127,10 +129,8 @@ class FrameSink final : public ByteSink {
   // `workers` compress; 0 for one per processor. The bytes go after
   // `body_at` bytes of the body (BodyBytes).
   FrameSink(int level, size_t workers, uint64_t body_at = 0) : level_(level), taken_(body_at) {
-    if (workers == 0) workers = static_cast<size_t>(ProcessorCount());
+    if (workers == 0) workers = static_cast<size_t>(base::ProcessorCount());
     max_waiting_ = workers;
-    workers_.reserve(workers);
-    for (size_t i = 0; i < workers; ++i) workers_.emplace_back([this] { Work(); });
   }
   ~FrameSink() override { Stop(); }
 
@@ -207,11 +207,15 @@ class FrameSink final : public ByteSink {
   };
 
   // Hands `bytes` (the current chunk, moved, or an adopted buffer) to the
-  // workers, waiting while too many wait; the current chunk starts again
+  // workers; while too many wait, the encoding's thread compresses the first
+  // itself (the pool may be busy elsewhere). The current chunk starts again
   // from a spare buffer when it was the one handed over.
   Status Submit(std::vector<uint8_t> bytes) {
     std::unique_lock lock(mu_);
-    room_.wait(lock, [&] { return queue_.size() < max_waiting_ || error_; });
+    while (queue_.size() >= max_waiting_ && !error_) {
+      if (!own_) own_.emplace(level_);
+      CompressFirst(lock, *own_);
+    }
     if (error_) return error_;
     const size_t index = frames_.size();
     frames_.emplace_back();
@@ -221,59 +225,53 @@ class FrameSink final : public ByteSink {
       spare_.pop_back();
       chunk_.clear();
     }
-    work_.notify_one();
+    lock.unlock();
+    // One pool task per chunk, which takes whichever is first by then: no
+    // worker waits for chunks to come.
+    workers_.Run([this] { CompressQueued(); });
     return std::nullopt;
   }
 
-  void Work() {
-    FrameCompressor compressor(level_);
+  void CompressQueued() {
+    thread_local std::optional<FrameCompressor> compressor;
+    if (!compressor || compressor->Level() != level_) compressor.emplace(level_);
     std::unique_lock lock(mu_);
-    while (true) {
-      work_.wait(lock, [&] { return !queue_.empty() || stopping_; });
-      if (queue_.empty()) return;
-      Job job = std::move(queue_.front());
-      queue_.pop_front();
-      room_.notify_one();
-      lock.unlock();
-      auto frame = compressor.Compress(job.chunk);
-      lock.lock();
-      if (frame) {
-        frames_[job.index] = std::move(*frame);
-      } else if (!error_) {
-        error_ = std::move(frame.error());
-        room_.notify_all();
-      }
-      // Adopted buffers come back too; a few spare ones are enough.
-      if (spare_.size() < max_waiting_ + 1) {
-        job.chunk.clear();
-        spare_.push_back(std::move(job.chunk));
-      }
+    if (!queue_.empty()) CompressFirst(lock, *compressor);
+  }
+
+  // Compresses the first job queued; called and returning with mu_ held.
+  void CompressFirst(std::unique_lock<std::mutex>& lock, FrameCompressor& compressor) {
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    auto frame = compressor.Compress(job.chunk);
+    lock.lock();
+    if (frame) {
+      frames_[job.index] = std::move(*frame);
+    } else if (!error_) {
+      error_ = std::move(frame.error());
+    }
+    // Adopted buffers come back too; a few spare ones are enough.
+    if (spare_.size() < max_waiting_ + 1) {
+      job.chunk.clear();
+      spare_.push_back(std::move(job.chunk));
     }
   }
 
-  // Lets the workers finish the chunks handed to them, then joins them.
-  void Stop() {
-    {
-      std::lock_guard lock(mu_);
-      stopping_ = true;
-    }
-    work_.notify_all();
-    workers_.clear();
-  }
+  // Lets the workers finish the chunks handed to them.
+  void Stop() { workers_.Wait(); }
 
   int level_;
   uint64_t taken_;  // BodyBytes; only the encoding's thread
   size_t max_waiting_;
   std::vector<uint8_t> chunk_;  // being filled; only the encoding's thread
   std::mutex mu_;
-  std::condition_variable work_;
-  std::condition_variable room_;
+  std::optional<FrameCompressor> own_;  // the encoding thread's, once it helps
   std::deque<Job> queue_;
   std::vector<std::vector<uint8_t>> spare_;  // emptied chunks, for reuse
   std::vector<std::vector<uint8_t>> frames_;
   Status error_;
-  bool stopping_ = false;
-  std::vector<std::jthread> workers_;  // last: joined before the rest goes
+  base::TaskGroup workers_;  // last: joined before the rest goes
 };
 
 Status Emit(ByteSink& sink, std::span<const uint8_t> bytes) {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "base/sha256.h"
 #include "binser/build_info.h"
-#include "parsecache/parse_cache.h"
 
 namespace phpq::binser {
 namespace {
@@ -32,7 +32,7 @@ std::string BuildVersionStamp(const std::optional<BuildInfo>& info) {
     if (i > 0) joined.push_back('\0');
     joined += parts[i];
   }
-  const parsecache::Sha256 digest = parsecache::Sha256Of(joined);
+  const base::Sha256 digest = base::Sha256Of(joined);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string stamp;
   for (int i = 0; i < 8; ++i) {

@@ -9,9 +9,11 @@
 #include <optional>
 #include <thread>
 
-#include "binser/parallel.h"
-#include "binser/records.h"
+#include "base/processor_count.h"
+#include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "binser/type_names.h"
+#include "binser/type_records.h"
 
 namespace phpq::binser {
 
@@ -96,7 +98,7 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
                           const std::function<void(Writer&, size_t)>& encode) {
   // Runs of a fixed number of entries, at most a few per thread encoded
   // ahead of the one being appended, so the bytes held at once stay bounded.
-  const size_t threads = static_cast<size_t>(ProcessorCount());
+  const size_t threads = static_cast<size_t>(base::ProcessorCount());
   const size_t per_run = run_entries_ != 0
                              ? run_entries_
                              : std::clamp<size_t>((count - next) / (threads * 8), 16, 4096);
@@ -127,54 +129,59 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
   // Appended runs hand their buffers back: their pages are mapped already.
   std::vector<std::vector<uint8_t>> spare;
 
+  // Claims the next run and encodes it; called and returning with mu held.
+  auto encode_next = [&](std::unique_lock<std::mutex>& lock) {
+    Run& run = runs[claimed++];
+    if (!spare.empty()) {
+      run.sink.bytes_ = std::move(spare.back());
+      spare.pop_back();
+    }
+    lock.unlock();
+    Writer w(&run.sink, strict_);
+    w.InstallSchemas(base);
+    for (size_t i = run.first; i < run.last && !w.error_; ++i) encode(w, i);
+    run.error = w.Flush();
+    if (!run.error) {
+      auto frame = sink_->FrameOf(run.sink.bytes_);
+      if (!frame) {
+        run.error = std::move(frame.error());
+      } else {
+        run.frame = std::move(*frame);
+      }
+    }
+    if (w.next_id_ != base.next_id) {
+      run.new_types = true;
+      run.schemas = w.Schemas();
+    }
+    lock.lock();
+    if (run.frame) {
+      // Its bytes are in the frame: the buffer can serve the next run.
+      run.sink.bytes_.clear();
+      spare.push_back(std::move(run.sink.bytes_));
+    }
+    run.done = true;
+    done_cv.notify_all();
+  };
   auto work = [&] {
     std::unique_lock lock(mu);
     while (true) {
       room_cv.wait(lock,
                    [&] { return stop || claimed == runs.size() || claimed < appended + ahead; });
       if (stop || claimed == runs.size()) return;
-      Run& run = runs[claimed++];
-      if (!spare.empty()) {
-        run.sink.bytes_ = std::move(spare.back());
-        spare.pop_back();
-      }
-      lock.unlock();
-      Writer w(&run.sink, strict_);
-      w.InstallSchemas(base);
-      for (size_t i = run.first; i < run.last && !w.error_; ++i) encode(w, i);
-      run.error = w.Flush();
-      if (!run.error) {
-        auto frame = sink_->FrameOf(run.sink.bytes_);
-        if (!frame) {
-          run.error = std::move(frame.error());
-        } else {
-          run.frame = std::move(*frame);
-        }
-      }
-      if (w.next_id_ != base.next_id) {
-        run.new_types = true;
-        run.schemas = w.Schemas();
-      }
-      lock.lock();
-      if (run.frame) {
-        // Its bytes are in the frame: the buffer can serve the next run.
-        run.sink.bytes_.clear();
-        spare.push_back(std::move(run.sink.bytes_));
-      }
-      run.done = true;
-      done_cv.notify_all();
+      encode_next(lock);
     }
   };
-  std::vector<std::jthread> workers;
-  workers.reserve(std::min(threads, runs.size()));
-  for (size_t t = 0; t < std::min(threads, runs.size()); ++t) workers.emplace_back(work);
+  // Helpers from the pool; the caller encodes a run itself when none has
+  // taken it yet, so a busy pool only slows the write down.
+  base::TaskGroup workers;
+  for (size_t t = 1; t < std::min(threads, runs.size()); ++t) workers.Run(work);
   auto finish = [&] {
     {
       std::lock_guard lock(mu);
       stop = true;
     }
     room_cv.notify_all();
-    workers.clear();
+    workers.Wait();
   };
 
   // Once a run brought record types, the runs after it that met none
@@ -185,7 +192,13 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
   for (Run& run : runs) {
     {
       std::unique_lock lock(mu);
-      done_cv.wait(lock, [&] { return run.done; });
+      while (!run.done) {
+        if (claimed < runs.size() && &runs[claimed] == &run) {
+          encode_next(lock);
+        } else {
+          done_cv.wait(lock);
+        }
+      }
     }
     if (schemas_grew && (run.new_types || run.error)) {
       finish();

@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "base/paths.h"
+#include "base/sched/task_group.h"
 #include "discovery/fixed_names.h"
 
 namespace phpq::discovery {
@@ -90,8 +91,10 @@ DirFacts ReadDirFacts(const std::string& dir) {
 DirPrefetch::DirPrefetch(int threads, bool (*enter)(std::string_view name), std::string start,
                          bool enter_marked)
     : enter_(enter), start_(std::move(start)), enter_marked_(enter_marked) {
-  threads_.reserve(std::max(0, threads));
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+  // Stage threads: a reader waits for directories to queue, which would
+  // hold a pool worker idle for the whole walk.
+  threads_ = std::max(0, threads);
+  for (int i = 0; i < threads_; ++i) readers_.RunLong([this] { Work(); });
 }
 
 DirPrefetch::~DirPrefetch() {
@@ -100,11 +103,11 @@ DirPrefetch::~DirPrefetch() {
     stopping_ = true;
   }
   work_.notify_all();
-  threads_.clear();  // joins
+  readers_.Wait();
 }
 
 void DirPrefetch::Want(const std::string& dir) {
-  if (threads_.empty()) return;
+  if (threads_ == 0) return;
   {
     std::lock_guard lock(mu_);
     if (!slots_.try_emplace(dir).second) return;
@@ -156,7 +159,7 @@ size_t DirPrefetch::ReadSlotLocked(std::unique_lock<std::mutex>& lock, const std
 }
 
 size_t DirPrefetch::QueueChildrenLocked(const std::string& dir, DirFacts& facts) {
-  if (!facts.entries || threads_.empty()) return 0;
+  if (!facts.entries || threads_ == 0) return 0;
   if (facts.has_marker && !enter_marked_ && dir != start_) return 0;
   const std::vector<DirEntry>& entries = *facts.entries;
   size_t queued = 0;
@@ -218,9 +221,9 @@ std::vector<std::optional<int64_t>> FileModTimes(const std::vector<std::string>&
     }
   };
   {
-    std::vector<std::jthread> helpers;
+    base::TaskGroup helpers;
     const size_t wanted = std::min<size_t>(std::max(0, threads - 1), files.size() / kChunk);
-    for (size_t i = 0; i < wanted; ++i) helpers.emplace_back(work);
+    for (size_t i = 0; i < wanted; ++i) helpers.Run(work);
     work();
   }
   return times;

@@ -8,11 +8,11 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
+#include "base/sched/task_group.h"
 #include "discovery/php_files.h"
 
 namespace phpq::discovery {
@@ -94,7 +94,8 @@ class DirPrefetch {
   std::unordered_map<std::string, DirSlot> slots_;
   std::set<std::string, WalkOrder> queue_;  // the first is read first
   bool stopping_ = false;
-  std::vector<std::jthread> threads_;
+  int threads_ = 0;
+  base::TaskGroup readers_;  // last: joined before the rest goes
 };
 
 // The modification times of files, nanoseconds, stat'ed on several

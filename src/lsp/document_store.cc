@@ -267,6 +267,15 @@ bool DocumentStore::ProjectHasWaitingDocument(std::string_view root) const {
                      [&](const std::string& r) { return CanonicalPath(r) == canonical; });
 }
 
+DocumentStore::~DocumentStore() {
+  if (!timers_) return;
+  for (ConcurrentMap<base::Timers::Id>* map : {&change_timers_, &save_timers_}) {
+    for (const std::string& key : map->Keys()) {
+      if (auto id = map->Take(key)) timers_->CancelAndWait(*id);
+    }
+  }
+}
+
 void DocumentStore::StopTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path) {
   if (path.empty()) return;
   if (auto id = map.Take(KeyOf(path)); id && timers_) timers_->Cancel(*id);

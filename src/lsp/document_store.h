@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/timers.h"
+#include "base/sched/timers.h"
 #include "lsp/concurrent_map.h"
 #include "lsp/records.h"
 
@@ -52,6 +52,8 @@ class DocumentStore {
  public:
   // `timers` runs the debounce timers the store stops; may be null.
   explicit DocumentStore(base::Timers* timers = nullptr) : timers_(timers) {}
+  // Cancels the debounce timers still set: the timers may outlive the store.
+  ~DocumentStore();
   DocumentStore(const DocumentStore&) = delete;
   DocumentStore& operator=(const DocumentStore&) = delete;
 

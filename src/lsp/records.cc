@@ -147,4 +147,9 @@ void ReadField(ReadCtx& c, CompletionList& v) {
   });
 }
 
+const std::vector<Diagnostic>& EmptyDiagnostics() {
+  static const std::vector<Diagnostic>* const empty = new std::vector<Diagnostic>();
+  return *empty;
+}
+
 }  // namespace phpq::lsp

@@ -168,6 +168,9 @@ struct Diagnostic {
   X(severity, "severity", kAlways) X(code, "code", kWhenSet) X(source, "source", kWhenSet) \
       X(message, "message", kAlways) X(tags, "tags", kWhenSet)
 
+// A present, empty list: publishing it clears a document's diagnostics.
+const std::vector<Diagnostic>& EmptyDiagnostics();
+
 // "diagnostics" is null when the list is absent, [] when present and empty.
 struct PublishDiagnosticsParams {
   std::string uri;

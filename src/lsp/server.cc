@@ -3,6 +3,7 @@
 #include <boost/stacktrace.hpp>
 #include <exception>
 #include <sstream>
+#include <utility>
 
 #include "json/reader.h"
 #include "lsp/document_paths.h"
@@ -23,6 +24,14 @@ std::string StackText() {
   std::string text = out.str();
   if (text.size() > kMaxStackText) text.resize(kMaxStackText);
   return text;
+}
+
+// Requests supersede those of their own method for their own document.
+std::string SupersededKey(const RequestInfo& info) {
+  std::string key = info.method;
+  key += '\0';
+  key += info.document_key;
+  return key;
 }
 
 }  // namespace
@@ -64,13 +73,35 @@ Server::Server(RpcConn& conn, std::string version, std::shared_ptr<base::Clock> 
     : conn_(conn),
       version_(std::move(version)),
       profiler_(NewActivityProfiler(ReadActivityProfileSettings())),
-      timers_(std::move(clock)) {
+      timers_(clock == base::SteadyClock() ? base::ProcessTimers()
+                                           : std::make_shared<base::Timers>(std::move(clock))) {
   RegisterCoreHandlers(*this);
+  // A newer inlay-hint request for a document supersedes the one before.
+  SetSupersession(std::string(kInlayHintMethod), {[](const Message& message) {
+                    InlayHintParams params;
+                    if (DecodeParams(&message, &params) || params.text_document.uri.empty()) {
+                      return std::string();
+                    }
+                    return CanonicalPath(UriToPath(params.text_document.uri));
+                  }});
+}
+
+void Server::SetSupersession(std::string method, SupersessionPolicy policy) {
+  supersession_[std::move(method)] = std::move(policy);
 }
 
 Server::~Server() {
   CancelAllRequests();
   tasks_.Join();
+  // The timers may outlive the server: its entry must neither start nor
+  // be running once it is gone.
+  base::Timers::Id session_timer = 0;
+  {
+    std::lock_guard lock(session_mu_);
+    ++session_generation_;
+    session_timer = std::exchange(session_timer_, 0);
+  }
+  if (session_timer != 0) timers_->CancelAndWait(session_timer);
 }
 
 void Server::SetHandler(std::string method, HandlerFn handler) {
@@ -168,11 +199,11 @@ bool Server::StartSessionProfile(std::chrono::nanoseconds duration) {
   {
     std::lock_guard lock(session_mu_);
     const uint64_t generation = ++session_generation_;
-    if (session_timer_) timers_.Cancel(session_timer_);
+    if (session_timer_) timers_->Cancel(session_timer_);
     profiler_->ResetActivity();
-    session_timer_ =
-        timers_.After(std::chrono::duration_cast<base::Duration>(duration),
-                      [this, generation, duration] { FinishSessionProfile(generation, duration); });
+    session_timer_ = timers_->After(
+        std::chrono::duration_cast<base::Duration>(duration),
+        [this, generation, duration] { FinishSessionProfile(generation, duration); });
   }
   Log().info("activity session started for {:.3f}s", static_cast<double>(duration.count()) / 1e9);
   return true;
@@ -192,7 +223,7 @@ void Server::FinishSessionProfile(uint64_t generation, std::chrono::nanoseconds 
 void Server::StopSessionProfile() {
   std::lock_guard lock(session_mu_);
   ++session_generation_;
-  if (session_timer_) timers_.Cancel(session_timer_);
+  if (session_timer_) timers_->Cancel(session_timer_);
   session_timer_ = 0;
 }
 
@@ -226,25 +257,23 @@ Server::Registered Server::RegisterRequest(const Message& message) {
   auto info = std::make_shared<RequestInfo>();
   info->key = message.id ? RequestKey(*message.id) : std::string();
   info->method = message.method;
-  if (message.method == kInlayHintMethod) {
-    InlayHintParams params;
-    if (!DecodeParams(&message, &params) && !params.text_document.uri.empty()) {
-      info->document_key = CanonicalPath(UriToPath(params.text_document.uri));
-    }
+  if (auto policy = supersession_.find(message.method); policy != supersession_.end()) {
+    info->document_key = policy->second.document_of(message);
   }
   std::shared_ptr<std::stop_source> superseded;
   {
     std::lock_guard lock(request_mu_);
     if (!info->key.empty()) request_cancels_[info->key] = out.source;
     if (!info->document_key.empty()) {
-      info->sequence = ++inlay_hint_counter_;
-      latest_inlay_hint_[info->document_key] = info->sequence;
-      auto& active = active_inlay_hints_[info->document_key];
+      const std::string key = SupersededKey(*info);
+      info->sequence = ++superseding_counter_;
+      latest_superseding_[key] = info->sequence;
+      auto& active = active_superseding_[key];
       if (active.source && active.key != info->key) superseded = active.source;
       active = {info->key, info->sequence, out.source};
     }
   }
-  // A newer inlay-hint request for a document cancels the older one.
+  // A newer request of the method for the document cancels the older one.
   if (superseded) superseded->request_stop();
   out.ctx = RequestContext{out.source->get_token(), std::move(info)};
   return out;
@@ -262,14 +291,15 @@ void Server::ReleaseRequest(const Registered& request) {
     }
   }
   if (!info.document_key.empty()) {
-    if (auto it = active_inlay_hints_.find(info.document_key);
-        it != active_inlay_hints_.end() && it->second.key == info.key &&
-        it->second.sequence == info.sequence) {
-      active_inlay_hints_.erase(it);
+    const std::string key = SupersededKey(info);
+    if (auto it = active_superseding_.find(key); it != active_superseding_.end() &&
+                                                 it->second.key == info.key &&
+                                                 it->second.sequence == info.sequence) {
+      active_superseding_.erase(it);
     }
-    if (auto it = latest_inlay_hint_.find(info.document_key);
-        it != latest_inlay_hint_.end() && it->second == info.sequence) {
-      latest_inlay_hint_.erase(it);
+    if (auto it = latest_superseding_.find(key);
+        it != latest_superseding_.end() && it->second == info.sequence) {
+      latest_superseding_.erase(it);
     }
   }
 }
@@ -292,19 +322,17 @@ void Server::CancelAllRequests() {
   {
     std::lock_guard lock(request_mu_);
     for (auto& [key, source] : request_cancels_) sources.push_back(source);
-    for (auto& [doc, active] : active_inlay_hints_) sources.push_back(active.source);
+    for (auto& [doc, active] : active_superseding_) sources.push_back(active.source);
   }
   for (auto& source : sources) source->request_stop();
 }
 
 bool Server::IsRequestSuperseded(const RequestContext& ctx) const {
   if (ctx.stop.stop_requested()) return true;
-  if (!ctx.info || ctx.info->document_key.empty() || ctx.info->method != kInlayHintMethod) {
-    return false;
-  }
+  if (!ctx.info || ctx.info->document_key.empty()) return false;
   std::lock_guard lock(request_mu_);
-  auto it = latest_inlay_hint_.find(ctx.info->document_key);
-  return it != latest_inlay_hint_.end() && it->second != ctx.info->sequence;
+  auto it = latest_superseding_.find(SupersededKey(*ctx.info));
+  return it != latest_superseding_.end() && it->second != ctx.info->sequence;
 }
 
 void Server::SendRequestCancelled(const std::optional<RawJson>& id) {

@@ -18,13 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/timers.h"
+#include "base/sched/signal.h"
+#include "base/sched/timers.h"
 #include "lsp/activity_profiler.h"
 #include "lsp/document_store.h"
 #include "lsp/records.h"
 #include "lsp/rpc_conn.h"
 #include "lsp/task_pool.h"
-#include "parsecache/signal.h"
 
 namespace phpq::lsp {
 
@@ -35,8 +35,8 @@ inline constexpr std::string_view kInlayHintMethod = "textDocument/inlayHint";
 std::string ExtractDocumentUri(std::string_view params);
 
 // What a running request carries: its key (the id as written, trimmed), its
-// method, and for an inlay-hint request the document and sequence number
-// that supersession compares.
+// method, and for a method with a supersession policy the document and
+// sequence number that supersession compares.
 struct RequestInfo {
   std::string key;
   std::string method;
@@ -45,7 +45,7 @@ struct RequestInfo {
 };
 
 // The context a handler runs under: cancelled by $/cancelRequest, a newer
-// inlay-hint request for the same document, or the end of serving.
+// request that supersedes it, or the end of serving.
 struct RequestContext {
   std::stop_token stop;
   std::shared_ptr<const RequestInfo> info;  // null for notifications
@@ -53,6 +53,14 @@ struct RequestContext {
 
 class Server;
 using HandlerFn = std::function<void(Server&, const RequestContext&, const Message&)>;
+
+// A method's supersession, a policy of the dispatch table: a newer request
+// of the method for the same document cancels the one before, and the older
+// one counts as superseded (inlay hints, asked again as the editor scrolls).
+struct SupersessionPolicy {
+  // The document a request is about; empty for none (nothing supersedes it).
+  std::function<std::string(const Message&)> document_of;
+};
 
 // Settings of the session that Initialize stores. The folders are replaced
 // while requests read them, so they are read and written under a lock.
@@ -100,6 +108,9 @@ class Server {
   // Replaces the handler of a method (the handlers of later features, and
   // tests). Only before Serve: Dispatch reads the table without a lock.
   void SetHandler(std::string method, HandlerFn handler);
+  // Sets the supersession of a method (inlay hints have one from the start);
+  // only before Serve, as SetHandler.
+  void SetSupersession(std::string method, SupersessionPolicy policy);
 
   // Request tracking.
   struct Registered {
@@ -115,9 +126,9 @@ class Server {
 
   RpcConn& conn() { return conn_; }
   DocumentStore& documents() { return documents_; }
-  base::Timers& timers() { return timers_; }
+  base::Timers& timers() { return *timers_; }
   const std::string& version() const { return version_; }
-  parsecache::Signal& done() { return done_; }
+  base::Signal& done() { return done_; }
 
   ClientSettings client() const;
   void SetClient(ClientSettings settings);
@@ -132,24 +143,26 @@ class Server {
   RpcConn& conn_;
   const std::string version_;
   std::unordered_map<std::string, HandlerFn> handlers_;
-  parsecache::Signal done_;
+  std::unordered_map<std::string, SupersessionPolicy> supersession_;
+  base::Signal done_;
   std::counting_semaphore<8> notification_slots_{8};
 
   mutable std::shared_mutex settings_mu_;
   ClientSettings client_;
   std::vector<std::string> workspace_folders_;
 
-  // Request lock: the running requests and the inlay-hint supersession.
+  // Request lock: the running requests and their supersession, by method
+  // and document (SupersededKey).
   mutable std::mutex request_mu_;
   std::unordered_map<std::string, std::shared_ptr<std::stop_source>> request_cancels_;
-  struct ActiveInlayHint {
+  struct ActiveSuperseding {
     std::string key;
     uint64_t sequence = 0;
     std::shared_ptr<std::stop_source> source;
   };
-  std::unordered_map<std::string, ActiveInlayHint> active_inlay_hints_;
-  std::unordered_map<std::string, uint64_t> latest_inlay_hint_;
-  uint64_t inlay_hint_counter_ = 0;
+  std::unordered_map<std::string, ActiveSuperseding> active_superseding_;
+  std::unordered_map<std::string, uint64_t> latest_superseding_;
+  uint64_t superseding_counter_ = 0;
 
   std::unique_ptr<ActivityProfiler> profiler_;
   std::mutex session_mu_;
@@ -157,9 +170,10 @@ class Server {
   uint64_t session_generation_ = 0;
 
   // Declared last: destroyed first, so no timer or task outlives the
-  // fields they use.
-  base::Timers timers_;
-  DocumentStore documents_{&timers_};
+  // fields they use. The process's timers, unless a test's clock drives
+  // timers of the server's own; the destructor cancels the server's entries.
+  const std::shared_ptr<base::Timers> timers_;
+  DocumentStore documents_{timers_.get()};
   TaskPool tasks_;
 };
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "base/error.h"
-#include "base/timers.h"
+#include "base/sched/timers.h"
 
 namespace phpq::lsp {
 

@@ -1,5 +1,7 @@
 #include "lsp/task_pool.h"
 
+#include "base/sched/executor.h"
+
 namespace phpq::lsp {
 
 void TaskPool::Post(std::function<void()> task) {
@@ -7,41 +9,37 @@ void TaskPool::Post(std::function<void()> task) {
     std::unique_lock lock(mu_);
     if (!stopping_) {
       queue_.push_back(std::move(task));
-      if (idle_ < queue_.size() && threads_.size() < max_threads_) {
-        threads_.emplace_back([this] { Work(); });
-      }
+      if (running_ >= max_threads_) return;
+      ++running_;
       lock.unlock();
-      cv_.notify_one();
+      base::Executor::Default().PostLong([this] { Drain(); });
       return;
     }
   }
   task();
 }
 
-void TaskPool::Work() {
+void TaskPool::Drain() {
   std::unique_lock lock(mu_);
-  for (;;) {
-    ++idle_;
-    cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    --idle_;
-    if (queue_.empty()) return;  // stopping, nothing left
+  while (!queue_.empty()) {
     std::function<void()> task = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    task();
+    {
+      // What the handler runs in parallel goes before the indexing work.
+      base::LaneScope interactive(base::Lane::kInteractive);
+      task();
+      task = nullptr;
+    }
     lock.lock();
   }
+  if (--running_ == 0) idle_cv_.notify_all();
 }
 
 void TaskPool::Join() {
-  std::vector<std::thread> threads;
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-    threads.swap(threads_);
-  }
-  cv_.notify_all();
-  for (std::thread& t : threads) t.join();
+  std::unique_lock lock(mu_);
+  stopping_ = true;
+  idle_cv_.wait(lock, [this] { return running_ == 0; });
 }
 
 }  // namespace phpq::lsp

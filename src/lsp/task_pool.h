@@ -1,16 +1,14 @@
 #pragma once
 
-// Threads for requests and notifications: a task starts at once on an idle
-// thread, or on a new one while all are busy (handlers may wait seconds),
-// up to a cap; past it tasks queue.
+// Requests and notifications on the scheduler's stage threads: a task starts
+// at once, on an idle stage thread or a new one while all are busy (handlers
+// may wait seconds), while fewer than the cap run; past it tasks queue.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace phpq::lsp {
 
@@ -22,18 +20,17 @@ class TaskPool {
   TaskPool& operator=(const TaskPool&) = delete;
 
   void Post(std::function<void()> task);
-  // Runs what is queued, then ends every thread; later Posts run inline.
+  // Runs what is queued and waits for it; later Posts run inline.
   void Join();
 
  private:
-  void Work();
+  void Drain();
 
   const size_t max_threads_;
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::condition_variable idle_cv_;
   std::deque<std::function<void()>> queue_;
-  std::vector<std::thread> threads_;
-  size_t idle_ = 0;
+  size_t running_ = 0;  // draining loops on stage threads
   bool stopping_ = false;
 };
 

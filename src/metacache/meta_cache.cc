@@ -9,10 +9,10 @@
 
 #include "base/paths.h"
 #include "binser/atomic_file.h"
-#include "binser/records.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/version_stamp.h"
+#include "typecache/records.h"
 
 namespace phpq::metacache {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,13 +60,6 @@ std::expected<std::string, ReadError> ReadWholeFile(const std::string& path) {
 }
 
 }  // namespace
-
-Sha256 Sha256Of(std::string_view bytes) {
-  Sha256 out{};
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), out.data(), &len, EVP_sha256(), nullptr);
-  return out;
-}
 
 ParseCache::ParseCache() : ParseCache(OneShotParseFunctions()) {}
 

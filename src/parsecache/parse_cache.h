@@ -13,10 +13,11 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/sched/signal.h"
+#include "base/sha256.h"
 #include "parsecache/lru_list.h"
 #include "parsecache/parse_key.h"
 #include "parsecache/parse_text.h"
-#include "parsecache/signal.h"
 
 namespace phpq::parsecache {
 class ReusableParser;
@@ -24,10 +25,10 @@ class ReusableParser;
 
 namespace phpq::parsecache {
 
+using base::Sha256;
+using base::Sha256Of;
+using base::Signal;
 using ModTime = std::filesystem::file_time_type;
-using Sha256 = std::array<uint8_t, 32>;
-
-Sha256 Sha256Of(std::string_view bytes);
 
 // A failed status query or read of a file that has no editor text, or a
 // parse that failed (the cause is then empty).

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "parsecache/parse_text.h"
 #include "stubs/stub_files.h"
@@ -39,24 +38,6 @@ base::Result<ParsedStub> ParseStub(const std::string& path, int level) {
   return ParsedStub{std::move(bytes), std::move(parsed)};
 }
 
-// Runs `work` over every stub file on one worker per processor; `take` sees
-// each result on the calling thread, in arrival order. A file that cannot be
-// read gives no result.
-template <class Out>
-void ForEachStubFile(const std::vector<std::string>& files,
-                     std::function<base::Result<Out>(const std::string&)> work,
-                     const std::function<void(Out&)>& take) {
-  auto pool = workspace::WorkerPool<std::string, Out>::StartWorkers(
-      std::stop_token{}, 0, [&work](std::stop_token, std::string& path) { return work(path); });
-  std::jthread feeder([&files, &pool] {
-    for (const std::string& path : files) {
-      if (!pool->Submit(path)) break;
-    }
-    pool->Close();
-  });
-  while (std::optional<Out> out = pool->NextResult()) take(*out);
-}
-
 struct FileDeclarations {
   std::string path;
   std::shared_ptr<const std::string> bytes;
@@ -76,7 +57,7 @@ base::Result<StubIndexPtr> CollectStubDeclarations(std::string_view stub_dir,
   const int level = workspace::LanguageLevel(kStubParseVersion);
   std::vector<FileDeclarations> results;
   auto lease = symbols::LargeSymbolLists().Get();
-  ForEachStubFile<FileDeclarations>(
+  workspace::ForEachResult<std::string, FileDeclarations>(
       files,
       [level](const std::string& path) -> base::Result<FileDeclarations> {
         auto parsed = ParseStub(path, level);
@@ -100,7 +81,7 @@ base::Result<StubIndexPtr> CollectStubDeclarations(std::string_view stub_dir,
 }
 
 void AddStubEdges(symbols::SymbolIndex& index, std::string_view stub_dir, int level) {
-  ForEachStubFile<symbols::FileEdges>(
+  workspace::ForEachResult<std::string, symbols::FileEdges>(
       SelectStubFiles(stub_dir),
       [&index, level](const std::string& path) -> base::Result<symbols::FileEdges> {
         auto parsed = ParseStub(path, level);

@@ -12,13 +12,13 @@
 #include <sstream>
 
 #include "binser/atomic_file.h"
-#include "binser/records.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/version_stamp.h"
 #include "stubs/stub_log.h"
 #include "stubs/stub_versions.h"
 #include "typecache/cache_names.h"
+#include "typecache/records.h"
 
 namespace phpq::stubs {
 namespace {

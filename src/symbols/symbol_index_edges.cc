@@ -4,10 +4,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "base/processor_count.h"
+#include "base/sched/task_group.h"
 #include "containers/compact_text.h"
 #include "containers/key_text.h"
 #include "containers/text_hash.h"
@@ -541,10 +541,10 @@ std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFil
     }
   };
   {
-    std::vector<std::jthread> helpers;
+    base::TaskGroup helpers;
     // Two numbers of one path would share a list.
     const size_t threads = one_list_each ? CopyThreads(slots.size()) : 1;
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+    for (size_t t = 1; t < threads; ++t) helpers.Run(work);
     work();
   }
   return out;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/paths.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "parsecache/parse_cache.h"
 
@@ -68,7 +69,7 @@ std::string CanonicalRoot(std::string_view path) {
 }
 
 std::string ProjectCacheName(std::string_view canonical_root) {
-  const parsecache::Sha256 digest = parsecache::Sha256Of(canonical_root);
+  const base::Sha256 digest = base::Sha256Of(canonical_root);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   for (size_t i = 0; i < 8; ++i) {

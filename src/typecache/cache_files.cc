@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
-#include <thread>
 
+#include "base/sched/task_group.h"
 #include "binser/atomic_file.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
@@ -245,14 +245,15 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                                          const std::function<void()>& graphs_ahead) const {
   // The later fields are gathered beside all before their turn.
   EarlySnapshot::Tail gathered;
-  std::jthread gather([&] { gathered = gather_tail(); });
+  base::TaskGroup gather;
+  gather.Run([&] { gathered = gather_tail(); });
   // The edges encoded ahead are written when the index's are those; else
   // its own are copied, while the early parts are taken.
   std::optional<EarlySnapshot::EdgePart> edges_ahead;
   if (early != nullptr && edge_generation) edges_ahead = early->TakeEdges(*edge_generation);
   InternedEdgeMap edges;
-  std::jthread edge_copy;
-  if (!edges_ahead) edge_copy = std::jthread([&] { edges = copy_edges(); });
+  base::TaskGroup edge_copy;
+  if (!edges_ahead) edge_copy.Run([&] { edges = copy_edges(); });
   std::optional<EarlySnapshot::Parts> parts;
   if (early != nullptr && early->Holds(symbols)) {
     if (auto taken = early->Take(); !taken) {
@@ -264,9 +265,9 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
     }
   }
   if (!parts) {
-    gather.join();
-    if (edge_copy.joinable()) {
-      edge_copy.join();
+    gather.Wait();
+    if (!edges_ahead) {
+      edge_copy.Wait();
     } else {
       // Copied as the index holds them: the same edges.
       edges = copy_edges();
@@ -284,7 +285,7 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
     return std::nullopt;
   }
   const uint64_t generation = early->record_.generation;
-  if (edge_copy.joinable()) edge_copy.join();
+  edge_copy.Wait();
   StoredSnapshotOfIndex rest{generation, {}, std::move(edges), {}, {}, {}, {}, {}};
   const binser::SchemaState after_edges =
       edges_ahead ? edges_ahead->part.to
@@ -325,7 +326,7 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   // Once the later fields are compared, the early copies, the symbols and
   // (when the tail encoded ahead holds) the copies just gathered are freed
   // beside the rest of the write.
-  std::jthread release;
+  base::TaskGroup release(base::Lane::kBackground);
   constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
   static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
   if (Status failed = WriteFileWith(
@@ -346,12 +347,13 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                 return failed;
               }
               // The edge copy is freed beside the type graphs' encoding.
-              std::jthread free_edges(
+              base::TaskGroup free_edges(base::Lane::kBackground);
+              free_edges.Run(
                   [edges = std::move(rest.edges)]() mutable { InternedEdgeMap().swap(edges); });
               if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
                 return failed;
               }
-              gather.join();
+              gather.Wait();
               rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
               rest.deps = std::move(gathered.deps);
               rest.todos = std::move(gathered.todos);
@@ -363,7 +365,7 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                 spent = EarlySnapshot::Tail{std::move(rest.scopes.trees), std::move(rest.deps),
                                             std::move(rest.todos), std::move(rest.diagnostics)};
               }
-              release = std::jthread([early, &symbols, spent = std::move(spent)]() mutable {
+              release.Run([early, &symbols, spent = std::move(spent)]() mutable {
                 early->DropTail();
                 SymbolList().swap(symbols);
                 spent = {};

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "binser/records.h"
 #include "includes/include_info.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_index.h"
 #include "typecache/cache_sets.h"
 #include "typecache/cache_store.h"
+#include "typecache/records.h"
 
 namespace phpq::typecache {
 

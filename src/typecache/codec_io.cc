@@ -4,7 +4,7 @@
 
 #include <typeinfo>
 
-#include "binser/records.h"
+#include "typecache/records.h"
 
 namespace phpq::typecache::codec {
 namespace {

@@ -87,7 +87,7 @@ EarlySnapshot::EarlySnapshot(SymbolList symbols) {
   RegisterCacheCodecs();
   record_.generation = NewSnapshotGeneration();
   record_.symbols = std::move(symbols);
-  encoder_ = std::jthread([this] { Encode(); });
+  encoder_.RunLong([this] { Encode(); });
 }
 
 EarlySnapshot::~EarlySnapshot() {
@@ -100,9 +100,9 @@ EarlySnapshot::~EarlySnapshot() {
     edges_.GiveUp();
   }
   wake_.notify_all();
-  if (graph_encoder_.joinable()) graph_encoder_.join();
-  if (edge_encoder_.joinable()) edge_encoder_.join();
-  if (encoder_.joinable()) encoder_.join();
+  graph_encoder_.Wait();
+  edge_encoder_.Wait();
+  encoder_.Wait();
 }
 
 template <class T>
@@ -178,7 +178,7 @@ void EarlySnapshot::Encode() {
 void EarlySnapshot::StartGraphs(std::vector<std::string> paths) {
   std::lock_guard lock(mu_);
   if (closed_ || !graphs_.Start(std::move(paths))) return;
-  graph_encoder_ = std::jthread([this] { EncodeGraphs(); });
+  graph_encoder_.RunLong([this] { EncodeGraphs(); });
 }
 
 void EarlySnapshot::AddGraph(TypeGraphPtr graph) {
@@ -263,7 +263,7 @@ std::optional<EarlySnapshot::GraphPart> EarlySnapshot::TakeGraphs() {
     if (!graphs_.ended) graphs_.GiveUp();
   }
   wake_.notify_all();
-  graph_encoder_.join();
+  graph_encoder_.Wait();
   std::lock_guard lock(mu_);
   if (graphs_.given_up || !graph_part_ || !*graph_part_) return std::nullopt;
   GraphPart part = std::move(**graph_part_);
@@ -274,7 +274,7 @@ std::optional<EarlySnapshot::GraphPart> EarlySnapshot::TakeGraphs() {
 void EarlySnapshot::StartEdges(std::vector<std::string> paths) {
   std::lock_guard lock(mu_);
   if (closed_ || !edges_.Start(std::move(paths))) return;
-  edge_encoder_ = std::jthread([this] { EncodeEdges(); });
+  edge_encoder_.RunLong([this] { EncodeEdges(); });
 }
 
 void EarlySnapshot::AddEdges(const symbols::PreparedEdges& batch) {
@@ -366,7 +366,7 @@ std::optional<EarlySnapshot::EdgePart> EarlySnapshot::TakeEdges(uint64_t generat
     if (!edges_.ended || edge_generation_ != generation) edges_.GiveUp();
   }
   wake_.notify_all();
-  edge_encoder_.join();
+  edge_encoder_.Wait();
   std::lock_guard lock(mu_);
   if (edges_.given_up || !edge_part_ || !*edge_part_) return std::nullopt;
   EdgePart part = std::move(**edge_part_);
@@ -410,7 +410,7 @@ base::Result<EarlySnapshot::Parts> EarlySnapshot::Take() {
     closed_ = true;
   }
   wake_.notify_all();
-  encoder_.join();
+  encoder_.Wait();
   return std::move(*parts_);
 }
 

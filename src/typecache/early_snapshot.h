@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/sched/task_group.h"
 #include "binser/stream.h"
 #include "typecache/cache_records.h"
 #include "typecache/stored_records.h"
@@ -158,9 +159,10 @@ class EarlySnapshot {
   InPathOrder<symbols::PreparedEdges::File> edges_;
   std::optional<uint64_t> edge_generation_;  // given with the end
   std::optional<base::Result<EdgePart>> edge_part_;
-  std::jthread graph_encoder_;
-  std::jthread edge_encoder_;
-  std::jthread encoder_;  // last: started once the rest is in place
+  // Stages of their own: each waits for what the pass hands it.
+  base::TaskGroup graph_encoder_{base::Lane::kIndexing};
+  base::TaskGroup edge_encoder_{base::Lane::kIndexing};
+  base::TaskGroup encoder_{base::Lane::kIndexing};  // last: started once the rest is in place
 };
 
 }  // namespace phpq::typecache

@@ -15,8 +15,8 @@
 #include "base/error.h"
 #include "base/position.h"
 #include "binser/record.h"
-#include "binser/records.h"
 #include "symbols/scope_tree.h"
+#include "typecache/records.h"
 
 namespace phpq::infer {
 class TypeGraph;

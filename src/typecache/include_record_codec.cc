@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "binser/records.h"
 #include "typecache/cache_codecs.h"
 #include "typecache/codec_io.h"
+#include "typecache/records.h"
 
 namespace phpq::typecache {
 namespace {

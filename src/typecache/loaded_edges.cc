@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "binser/parallel.h"
+#include "base/sched/parallel.h"
 #include "symbols/address_map.h"
 
 namespace phpq::typecache {
@@ -21,7 +21,7 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
   while (!edges.empty()) nodes.push_back(edges.extract(edges.begin()));
   // Files are independent: all of them at once. Interned targets are one
   // copy each, so the address names the text.
-  binser::RunParallel(nodes.size(), [&](size_t i) {
+  base::ParallelFor(nodes.size(), [&](size_t i) {
     // Most targets are named by many files: each thread makes the key of
     // one once.
     thread_local symbols::AddressMap<std::string_view> made;

@@ -10,11 +10,11 @@
 #include <iterator>
 
 #include "base/paths.h"
+#include "base/sha256.h"
 #include "binser/atomic_file.h"
 #include "binser/version_stamp.h"
 #include "discovery/links.h"
 #include "metacache/meta_cache.h"
-#include "parsecache/parse_cache.h"
 #include "typecache/cache_dir.h"
 #include "workspace/vendor_index.h"
 
@@ -78,7 +78,7 @@ std::string LockHash(std::string_view root) {
   if (in.bad()) return {};
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
-  for (uint8_t b : parsecache::Sha256Of(bytes)) {
+  for (uint8_t b : base::Sha256Of(bytes)) {
     out.push_back(kHex[b >> 4]);
     out.push_back(kHex[b & 15]);
   }

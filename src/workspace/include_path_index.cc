@@ -10,11 +10,11 @@
 #include <unordered_set>
 
 #include "base/paths.h"
+#include "base/sha256.h"
 #include "base/text.h"
 #include "binser/version_stamp.h"
 #include "discovery/fixed_names.h"
 #include "discovery/php_files.h"
-#include "parsecache/parse_cache.h"
 #include "typecache/cache_dir.h"
 #include "typecache/cache_json.h"
 #include "typecache/cache_names.h"
@@ -71,7 +71,7 @@ std::string IncludePathCacheKey(const std::vector<std::string>& normalized) {
     joined += normalized[i];
   }
   static constexpr char kHex[] = "0123456789abcdef";
-  const parsecache::Sha256 digest = parsecache::Sha256Of(joined);
+  const base::Sha256 digest = base::Sha256Of(joined);
   std::string key;
   for (size_t i = 0; i < 6; ++i) {
     key.push_back(kHex[digest[i] >> 4]);

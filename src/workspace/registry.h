@@ -11,12 +11,12 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
-#include "parsecache/signal.h"
+#include "base/sched/signal.h"
+#include "base/sched/task_group.h"
 #include "workspace/normalize_root.h"
 
 namespace phpq::workspace {
@@ -28,8 +28,8 @@ template <class W>
 concept RegistryWorkspace = requires(W& w, std::string_view text, std::stop_token stop) {
   { W::Create(text, text) } -> std::same_as<base::Result<std::shared_ptr<W>>>;
   { w.LoadOnce(stop) } -> std::same_as<std::optional<base::Error>>;
-  { w.ScanDone() } -> std::same_as<std::shared_ptr<parsecache::Signal>>;
-  { w.ClientReady() } -> std::same_as<std::shared_ptr<parsecache::Signal>>;
+  { w.IndexDone() } -> std::same_as<std::shared_ptr<base::Signal>>;
+  { w.VendorReady() } -> std::same_as<std::shared_ptr<base::Signal>>;
   { w.Close() } -> std::same_as<std::optional<base::Error>>;
   { w.ProjectRoot() } -> std::convertible_to<std::string>;
 };
@@ -50,7 +50,7 @@ class WorkspaceRegistry {
   ~WorkspaceRegistry() { StopWaiters(); }
 
   // Runs once for each workspace GetOrCreate creates, after its current
-  // ScanDone and ClientReady signals have both fired. Set before use.
+  // IndexDone and VendorReady signals have both fired. Set before use.
   void SetOnReady(ReadyFn fn) { on_ready_ = std::move(fn); }
 
   Ptr Get(std::string_view root) const {
@@ -144,38 +144,80 @@ class WorkspaceRegistry {
     return {std::move(workspace), true, std::nullopt};
   }
 
-  // One waiter per created workspace. A reset supersedes the signals it
-  // waits on; it then takes the workspace's current pair again.
+  // What the continuations of the signals share with the registry: once
+  // stopped, they start nothing more.
+  struct Waiters {
+    std::mutex mu;
+    bool stopped = false;
+    base::TaskGroup* group = nullptr;
+  };
+
+  // One continuation per created workspace, no thread: it takes the
+  // workspace's current pair of signals, and a reset, which supersedes
+  // them, makes it take the new pair. The ready callback runs on a stage
+  // thread of the scheduler.
   void StartWaiter(const Ptr& workspace) {
-    std::lock_guard lock(waiters_mu_);
-    waiters_.emplace_back([workspace, fn = on_ready_](std::stop_token stop) {
-      using Result = parsecache::Signal::WaitResult;
-      while (!stop.stop_requested()) {
-        // Both signals are taken before waiting: a reset between the two
-        // waits would otherwise pair a fired old ScanDone with the new
-        // ClientReady. A pair taken across a reset has a superseded half.
-        const std::shared_ptr<parsecache::Signal> scan_done = workspace->ScanDone();
-        const std::shared_ptr<parsecache::Signal> client_ready = workspace->ClientReady();
-        Result scan = scan_done->Wait(stop);
-        if (scan == Result::kCancelled) return;
-        if (scan == Result::kSuperseded) continue;
-        Result ready = client_ready->Wait(stop);
-        if (ready == Result::kCancelled) return;
-        if (ready == Result::kSuperseded || scan_done->Superseded()) continue;
-        fn(workspace);
-        return;
-      }
+    std::shared_ptr<Waiters> waiters;
+    {
+      std::lock_guard lock(waiters_mu_);
+      waiters = waiters_;
+    }
+    Arm(waiters, std::weak_ptr<W>(workspace), on_ready_);
+  }
+
+  static void Arm(const std::shared_ptr<Waiters>& waiters, const std::weak_ptr<W>& weak,
+                  const ReadyFn& fn) {
+    using Result = base::Signal::WaitResult;
+    const Ptr workspace = weak.lock();
+    if (!workspace) return;
+    // Both signals are taken at once: a reset between the two waits would
+    // otherwise pair a fired old IndexDone with the new VendorReady. A pair
+    // taken across a reset has a superseded half.
+    const std::shared_ptr<base::Signal> index_done = workspace->IndexDone();
+    const std::shared_ptr<base::Signal> vendor_ready = workspace->VendorReady();
+    // Continuations run on the thread that fires: the rest is posted.
+    const auto post = [waiters](auto task) {
+      std::lock_guard lock(waiters->mu);
+      if (!waiters->stopped) waiters->group->RunLong(std::move(task));
+    };
+    std::weak_ptr<base::Signal> weak_index = index_done;
+    index_done->Then([=](Result index) {
+      post([=] {
+        if (index == Result::kSuperseded) return Arm(waiters, weak, fn);
+        const Ptr ws = weak.lock();
+        if (!ws) return;
+        vendor_ready->Then([=](Result ready) {
+          post([=] {
+            const std::shared_ptr<base::Signal> first = weak_index.lock();
+            if (ready == Result::kSuperseded || !first || first->Superseded()) {
+              return Arm(waiters, weak, fn);
+            }
+            if (const Ptr ready_ws = weak.lock()) fn(ready_ws);
+          });
+        });
+      });
     });
   }
 
+  // Ends the continuations started so far, waiting for a ready callback
+  // that runs; workspaces created later get new ones.
   void StopWaiters() {
-    std::vector<std::jthread> waiters;
+    std::shared_ptr<Waiters> old;
     {
       std::lock_guard lock(waiters_mu_);
-      waiters.swap(waiters_);
+      old = std::exchange(waiters_, NewWaiters());
     }
-    for (auto& waiter : waiters) waiter.request_stop();
-    waiters.clear();  // joins
+    {
+      std::lock_guard lock(old->mu);
+      old->stopped = true;
+    }
+    group_.Wait();
+  }
+
+  std::shared_ptr<Waiters> NewWaiters() {
+    auto waiters = std::make_shared<Waiters>();
+    waiters->group = &group_;
+    return waiters;
   }
 
   void Log(std::string_view root, const base::Error& error) const {
@@ -191,8 +233,9 @@ class WorkspaceRegistry {
   std::map<std::string, Ptr> table_;
   ReadyFn on_ready_;
   LogFn log_;
+  base::TaskGroup group_{base::Lane::kBackground};
   std::mutex waiters_mu_;
-  std::vector<std::jthread> waiters_;
+  std::shared_ptr<Waiters> waiters_ = NewWaiters();
 };
 
 }  // namespace phpq::workspace

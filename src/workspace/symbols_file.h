@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "binser/records.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_index.h"
+#include "typecache/records.h"
 
 namespace phpq::workspace {
 

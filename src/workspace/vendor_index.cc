@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <stop_token>
-#include <thread>
 
 #include "base/paths.h"
 #include "base/text.h"
@@ -55,25 +54,6 @@ parsecache::ParsedFilePtr ParseFile(const std::string& path) {
   return parsecache::ParseText(
       std::move(text),
       parsecache::ParseOptions{lexer::kPhpNewest, false, parsecache::ParseMode::kPooled});
-}
-
-// Runs `work` over the paths on one worker per processor, fed in list order
-// by a task of its own; `take` gets each result on the calling thread.
-template <class Out>
-void ForEachParsed(const std::vector<std::string>& paths,
-                   const std::function<base::Result<Out>(const std::string&)>& work,
-                   const std::function<void(Out&)>& take) {
-  if (paths.empty()) return;
-  std::stop_source never;
-  auto pool = WorkerPool<std::string, Out>::StartWorkers(
-      never.get_token(), 0, [&work](std::stop_token, std::string& path) { return work(path); });
-  std::jthread feeder([&paths, &pool] {
-    for (const std::string& path : paths) {
-      if (!pool->Submit(path)) break;
-    }
-    pool->Close();
-  });
-  while (std::optional<Out> result = pool->NextResult()) take(*result);
 }
 
 bool IsDirectory(const std::string& path, bool* exists) {
@@ -240,7 +220,7 @@ base::Result<std::vector<std::string>> IndexVendorDirectory(const std::string& d
     });
   }
   using Declared = std::pair<std::string, std::vector<SymbolPtr>>;
-  ForEachParsed<Declared>(
+  ForEachResult<std::string, Declared>(
       *listed,
       [](const std::string& path) -> base::Result<Declared> {
         auto parsed = ParseFile(path);
@@ -267,7 +247,7 @@ size_t AddVendorEdges(const std::vector<std::string>& files, SymbolIndex& index)
     batch.clear();
     ++batches;
   };
-  ForEachParsed<symbols::FileEdges>(
+  ForEachResult<std::string, symbols::FileEdges>(
       files,
       [&index](const std::string& path) -> base::Result<symbols::FileEdges> {
         auto parsed = ParseFile(path);

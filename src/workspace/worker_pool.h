@@ -6,19 +6,19 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/error.h"
 #include "base/processor_count.h"
+#include "base/sched/task_group.h"
 #include "workspace/bounded_queue.h"
 
 namespace phpq::workspace {
 
 using base::ProcessorCount;
 
-// A fixed number of worker threads applying one function to inputs from a
+// A fixed number of workers applying one function to inputs from a
 // bounded queue and putting the results on another. Both queues hold as many
 // items as there are workers, so a slow consumer throttles the workers and,
 // through them, the producer. Results arrive in completion order.
@@ -44,7 +44,7 @@ class WorkerPool {
   ~WorkerPool() {
     stop_.request_stop();
     inputs_.Close();
-    threads_.clear();  // joins
+    threads_.Wait();
   }
 
   // Queues one input, waiting while the queue is full. False once the pool
@@ -72,10 +72,9 @@ class WorkerPool {
         func_(std::move(func)),
         running_(workers_),
         forward_stop_(std::move(caller), Forward{&stop_}) {
-    threads_.reserve(static_cast<size_t>(workers_));
-    for (int i = 0; i < workers_; ++i) {
-      threads_.emplace_back([this] { Work(); });
-    }
+    // Stage threads of the scheduler: a worker waits on both queues, which
+    // must not hold up the pool's short tasks.
+    for (int i = 0; i < workers_; ++i) threads_.RunLong([this] { Work(); });
   }
 
   void Work() {
@@ -103,7 +102,27 @@ class WorkerPool {
   WorkerFunc func_;
   std::atomic<int> running_;
   std::stop_callback<Forward> forward_stop_;
-  std::vector<std::jthread> threads_;
+  base::TaskGroup threads_;  // last: joined before the rest goes
 };
+
+// Runs `work` over the inputs on one worker per processor, fed in list
+// order by a stage of its own; `take` gets each result on the calling
+// thread, in arrival order. An input whose work fails gives no result.
+template <class In, class Out>
+void ForEachResult(const std::vector<In>& inputs,
+                   const std::function<base::Result<Out>(const In&)>& work,
+                   const std::function<void(Out&)>& take) {
+  if (inputs.empty()) return;
+  auto pool = WorkerPool<In, Out>::StartWorkers(
+      std::stop_token{}, 0, [&work](std::stop_token, In& in) { return work(in); });
+  base::TaskGroup feeder;
+  feeder.RunLong([&inputs, &pool] {
+    for (const In& in : inputs) {
+      if (!pool->Submit(in)) break;
+    }
+    pool->Close();
+  });
+  while (std::optional<Out> result = pool->NextResult()) take(*result);
+}
 
 }  // namespace phpq::workspace

@@ -167,7 +167,7 @@ void Workspace::ResetReadiness() {
 }
 
 namespace {
-void MarkOnce(bool& marked, const std::shared_ptr<parsecache::Signal>& signal) {
+void MarkOnce(bool& marked, const std::shared_ptr<base::Signal>& signal) {
   if (marked) return;
   marked = true;
   signal->Fire();
@@ -189,17 +189,17 @@ void Workspace::MarkVendorReady() {
   MarkOnce(readiness_.vendor_marked, readiness_.vendor_ready);
 }
 
-std::shared_ptr<parsecache::Signal> Workspace::IndexDone() const {
+std::shared_ptr<base::Signal> Workspace::IndexDone() const {
   std::shared_lock lock(mu_);
   return readiness_.index_done;
 }
 
-std::shared_ptr<parsecache::Signal> Workspace::ReferencesDone() const {
+std::shared_ptr<base::Signal> Workspace::ReferencesDone() const {
   std::shared_lock lock(mu_);
   return readiness_.references_done;
 }
 
-std::shared_ptr<parsecache::Signal> Workspace::VendorReady() const {
+std::shared_ptr<base::Signal> Workspace::VendorReady() const {
   std::shared_lock lock(mu_);
   return readiness_.vendor_ready;
 }

@@ -28,7 +28,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/timers.h"
+#include "base/sched/signal.h"
+#include "base/sched/task_group.h"
+#include "base/sched/timers.h"
 #include "discovery/project_scan.h"
 #include "includes/include_graph.h"
 #include "includes/include_resolver.h"
@@ -37,7 +39,6 @@
 #include "infer/type_graph.h"
 #include "metafiles/meta_rules.h"
 #include "parsecache/parse_cache.h"
-#include "parsecache/signal.h"
 #include "symbols/ref_edge.h"
 #include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
@@ -130,13 +131,12 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // Registry hooks: the first load is EnsureIndexed.
   std::optional<base::Error> LoadOnce(std::stop_token stop) { return EnsureIndexed(stop); }
-  std::shared_ptr<parsecache::Signal> ScanDone() { return IndexDone(); }
-  std::shared_ptr<parsecache::Signal> ClientReady() { return VendorReady(); }
 
   // First index pass, cache save and closing. EnsureIndexed runs the first
   // pass once and saves after it; every caller gets that pass's error.
   std::optional<base::Error> EnsureIndexed(std::stop_token stop);
-  // EnsureIndexed on a thread of its own; the workspace must be shared.
+  // EnsureIndexed on a stage thread of the scheduler; the workspace must be
+  // shared.
   void StartIndexing(std::stop_token stop);
   // Stops a pending debounced save and writes the full cache.
   std::optional<base::Error> Close();
@@ -240,9 +240,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   void MarkIndexDone();
   void MarkReferencesDone();
   void MarkVendorReady();
-  std::shared_ptr<parsecache::Signal> IndexDone() const;
-  std::shared_ptr<parsecache::Signal> ReferencesDone() const;
-  std::shared_ptr<parsecache::Signal> VendorReady() const;
+  std::shared_ptr<base::Signal> IndexDone() const;
+  std::shared_ptr<base::Signal> ReferencesDone() const;
+  std::shared_ptr<base::Signal> VendorReady() const;
   bool IsReady() const;
 
   // Shares ownership of the file's tree, so a replaced tree outlives its
@@ -391,9 +391,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
     IndexPtr vendor, stubs, include_paths;
   };
   struct Readiness {
-    std::shared_ptr<parsecache::Signal> index_done = std::make_shared<parsecache::Signal>();
-    std::shared_ptr<parsecache::Signal> references_done = std::make_shared<parsecache::Signal>();
-    std::shared_ptr<parsecache::Signal> vendor_ready = std::make_shared<parsecache::Signal>();
+    std::shared_ptr<base::Signal> index_done = std::make_shared<base::Signal>();
+    std::shared_ptr<base::Signal> references_done = std::make_shared<base::Signal>();
+    std::shared_ptr<base::Signal> vendor_ready = std::make_shared<base::Signal>();
     bool index_marked = false, references_marked = false, vendor_marked = false;
   };
   struct KeySetEntry {
@@ -551,7 +551,7 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
 
   // The pass's edge writer, which may outlive its pass; joined by the next
   // pass and by destruction, before any member it uses goes.
-  std::jthread edge_writer_;
+  base::TaskGroup edge_writer_{base::Lane::kIndexing};
   // What the cache load, the first pass and its save leave to free (the
   // load's list of Symbols, the file list of a pass that found the index up
   // to date, the graphs the save's trim dropped, the save's early parts,
@@ -560,7 +560,7 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   std::vector<std::shared_ptr<const void>> pass_leftovers_;
   // Gives the pass's freed memory back while its save begins, and the rest
   // once the save is over.
-  std::jthread pass_trim_;
+  base::TaskGroup pass_trim_{base::Lane::kBackground};
 };
 
 }  // namespace phpq::workspace

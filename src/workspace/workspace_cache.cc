@@ -6,10 +6,11 @@
 #include <atomic>
 #include <latch>
 #include <span>
-#include <thread>
 #include <unordered_set>
 
-#include "binser/parallel.h"
+#include "base/sched/executor.h"
+#include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "infer/templates.h"
 #include "workspace/log.h"
 #include "workspace/workspace.h"
@@ -57,11 +58,6 @@ void MergeInto(Map& to, Map&& from) {
   for (auto& [key, value] : from) to.insert_or_assign(key, std::move(value));
 }
 
-std::shared_ptr<base::Timers> ProcessTimers() {
-  static const std::shared_ptr<base::Timers> timers = std::make_shared<base::Timers>();
-  return timers;
-}
-
 }  // namespace
 
 std::optional<base::Error> Workspace::LoadFromCache() {
@@ -77,17 +73,16 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // Then the manifest is read beside the snapshot's first bytes, which
   // decode only once it lets them.
   std::optional<base::Result<KeptManifest>> read;
-  std::jthread manifest_reader;
+  base::TaskGroup manifest_reader;
   if (early) {
-    manifest_reader =
-        std::jthread([this, &read] { read.emplace(KeptManifest::Read(*cache_files_)); });
+    manifest_reader.Run([this, &read] { read.emplace(KeptManifest::Read(*cache_files_)); });
   } else {
     read.emplace(KeptManifest::Read(*cache_files_));
   }
   std::optional<bool> usable;
   const auto manifest_usable = [&] {
     if (usable) return *usable;
-    if (manifest_reader.joinable()) manifest_reader.join();
+    manifest_reader.Wait();
     usable = read->has_value() && (*read)->manifest.schema_version == typecache::kSchemaVersion;
     if (*usable) {
       const typecache::CacheManifest& m = (*read)->manifest;
@@ -152,7 +147,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       if (tree) trees.emplace_back(&path, const_cast<symbols::ScopeTree*>(tree.get()));
     }
     // Each tree is its own.
-    binser::RunParallel(trees.size(), [&](size_t i) {
+    base::ParallelFor(trees.size(), [&](size_t i) {
       trees[i].second->AttachSymbols(symbols_of(*trees[i].first));
     });
     scopes.reserve(trees.size());
@@ -172,27 +167,31 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   size_t deps_parts = 0;
   bool auxiliary_applied = false;
   typecache::ScopeTreeMap hooked_trees;
-  std::jthread add_symbols;
-  std::jthread file_symbols;
-  std::jthread file_edges;
+  // Each a task of its own beside the load; a wait for one that has not
+  // started runs it.
+  base::TaskGroup add_symbols;
+  base::TaskGroup file_symbols;
+  base::TaskGroup file_edges;
   // Waits for file_symbols: by_file is whole when it ends.
-  std::jthread attach_trees;
+  base::TaskGroup attach_trees;
+  bool attaching_early = false;
   // Builds the include graph, which takes longest, beside the rest; when
   // `replacing` records that went in before, even with none.
-  std::jthread include_graph;
+  base::TaskGroup include_graph;
   const auto build_include_graph = [&](typecache::IncludeRecordMap deps, bool replacing) {
-    include_graph = std::jthread([this, deps = std::move(deps), replacing]() mutable {
+    include_graph.Wait();  // one graph build at a time, in order
+    include_graph.Run([this, deps = std::move(deps), replacing]() mutable {
       if (replacing || !deps.empty()) Includes()->ReplaceAll(std::move(deps));
     });
   };
   const auto take_symbols = [&](SymbolList list) {
     if (symbol_parts++ > 0) return;
     symbols = std::move(list);
-    add_symbols = std::jthread([&] {
-      symbols_->AddSymbols(symbols, binser::RunParallel);
+    add_symbols.Run([&] {
+      symbols_->AddSymbols(symbols, base::ParallelFor);
       infer::ClearTemplateBindingsCache();
     });
-    file_symbols = std::jthread([&] {
+    file_symbols.Run([&] {
       for (size_t i = 0; i < symbols.size(); ++i) {
         const SymbolPtr& s = symbols[i];
         if (!s) continue;
@@ -208,8 +207,8 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   };
   const auto take_edges = [&](auto prepare) {
     if (edge_parts++ > 0) return;
-    file_edges = std::jthread([this, prepare = std::move(prepare)]() mutable {
-      symbols_->SetPreparedEdges(prepare(), binser::RunParallel);
+    file_edges.Run([this, prepare = std::move(prepare)]() mutable {
+      symbols_->SetPreparedEdges(prepare(), base::ParallelFor);
     });
   };
   typecache::SnapshotLoadHooks hooks;
@@ -226,8 +225,9 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     hooked_trees = std::move(trees);
     // The symbols come first in the streams saves write; after them only.
     if (symbol_parts == 0) return;
-    attach_trees = std::jthread([&] {
-      if (file_symbols.joinable()) file_symbols.join();
+    attaching_early = true;
+    attach_trees.Run([&] {
+      file_symbols.Wait();
       attach(hooked_trees, of_file);
     });
   };
@@ -243,17 +243,12 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   hooks.proceed = manifest_usable;
   // After the load: by_file is whole, and so are the trees attached early.
   const auto join_file_symbols = [&] {
-    if (attach_trees.joinable()) {
-      attach_trees.join();
-    } else if (file_symbols.joinable()) {
-      file_symbols.join();
-    }
+    attach_trees.Wait();
+    file_symbols.Wait();
   };
   const auto undo_early = [&] {
     join_file_symbols();
-    for (std::jthread* t : {&add_symbols, &file_edges, &include_graph}) {
-      if (t->joinable()) t->join();
-    }
+    for (base::TaskGroup* t : {&add_symbols, &file_edges, &include_graph}) t->Wait();
     if (symbol_parts + edge_parts > 0) symbols_->Clear();
     if (deps_parts > 0) Includes()->ReplaceAll({});
     symbols.clear();
@@ -262,6 +257,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     hooked_trees.clear();
     symbol_parts = edge_parts = scope_parts = deps_parts = 0;
     auxiliary_applied = false;
+    attaching_early = false;
   };
   auto loaded = cache_files_->LoadSnapshotForIndex(graphs_built, early ? &hooks : nullptr);
   if (!manifest_usable()) {
@@ -293,7 +289,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   }
   // The trees attached early hold unless the auxiliary file's replaced them.
   const bool early_scopes = scope_parts == 1 && !auxiliary_applied;
-  const bool attached_early = attach_trees.joinable();
+  const bool attached_early = attaching_early;
   Log().info(
       "{}: project cache snapshot: {} symbols, {} files with edges, {} type graphs, {} "
       "scope trees",
@@ -307,7 +303,6 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // as they were read unless the auxiliary file's replace them, and then
   // those replace them in the graph too, whether or not there are any.
   if (deps_parts == 0 || auxiliary_applied) {
-    if (include_graph.joinable()) include_graph.join();
     build_include_graph(std::exchange(snapshot.deps, {}), deps_parts > 0);
   }
   // The files the snapshot covers are counted once its Symbols, edges and
@@ -318,10 +313,10 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // Listed files the index has nothing of: they count as covered when the
   // snapshot holds their scope tree, which the trees' part files later.
   std::vector<const std::string*> uncovered;
-  binser::RunParallel(8, [&](size_t part) {
+  base::ParallelFor(8, [&](size_t part) {
     switch (part) {
       case 0:
-        add_symbols.join();
+        add_symbols.Wait();
         if (!fresh) {
           attach(snapshot.scopes,
                  [&](const std::string& path) { return symbols_->SymbolsOfFile(path); });
@@ -340,7 +335,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
         break;
       }
       case 1:
-        file_edges.join();
+        file_edges.Wait();
         break;
       case 2: {
         snapshot.CopyTypeGraphsTo(*type_graphs_);
@@ -420,7 +415,7 @@ std::optional<base::Error> Workspace::LoadFromCache() {
     };
     LeaveForPassTrim(std::make_shared<const Spent>(Spent{std::move(symbols), std::move(by_file)}));
   }
-  include_graph.join();
+  include_graph.Wait();
   return std::nullopt;
 }
 
@@ -529,7 +524,8 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
   const std::map<std::string, int64_t> indexed = IndexedTimes();
   if (full) {
     std::string manifest_text;
-    std::jthread manifest_json([this, scan, &indexed, &manifest, &manifest_text] {
+    base::TaskGroup manifest_json;
+    manifest_json.Run([this, scan, &indexed, &manifest, &manifest_text] {
       ManifestTimes(scan, indexed, manifest);
       manifest_text = cache_files_->ManifestText(manifest);
     });
@@ -549,24 +545,23 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
     // graphs it drops and the early parts are freed by the pass's last
     // trim, not while the save ends.
     auto dropped = std::make_shared<std::vector<typecache::TypeGraphPtr>>();
-    std::jthread graph_release;
+    base::TaskGroup graph_release(base::Lane::kBackground);
     if (auto failed = cache_files_->SaveIndexSnapshotWith(
             std::move(all), edge_generation, [this] { return symbols_->InternedEdgesByFile(); },
             type_graphs_.get(), [this] { return CopySnapshotTail(); }, early.get(),
             [this, &graph_release, &dropped] {
               if (pass_memory_release_due_) {
-                graph_release =
-                    std::jthread([this, &dropped] { *dropped = type_graphs_->TrimTaking(); });
+                graph_release.Run([this, &dropped] { *dropped = type_graphs_->TrimTaking(); });
               }
             })) {
       return failed;
     }
-    manifest_json.join();
+    manifest_json.Wait();
     // Last: a failure before this leaves the old manifest, whose older
     // times make the next start re-index.
     std::optional<base::Error> saved = cache_files_->SaveManifestText(manifest_text);
     if (pass_memory_release_due_) {
-      if (graph_release.joinable()) graph_release.join();
+      graph_release.Wait();
       pass_leftovers_.push_back(std::move(dropped));
       pass_leftovers_.push_back(std::move(early));
     }
@@ -602,7 +597,7 @@ void Workspace::ScheduleAuxiliarySave() {
   std::weak_ptr<Workspace> weak = weak_from_this();
   if (weak.expired()) return;
   std::lock_guard lock(timer_mu_);
-  if (!save_timers_) save_timers_ = ProcessTimers();
+  if (!save_timers_) save_timers_ = base::ProcessTimers();
   if (save_timer_ != 0) save_timers_->Cancel(save_timer_);
   save_timer_ = save_timers_->After(kAuxiliarySaveDelay, [weak] {
     std::shared_ptr<Workspace> ws = weak.lock();
@@ -632,7 +627,7 @@ std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
     // The pass leaves its edge writer running; a save before its last batch
     // would store a snapshot without those edges, and a warm start from it
     // is up to date, so they would never come back.
-    if (edge_writer_.joinable()) edge_writer_.join();
+    edge_writer_.Wait();
     const bool full = !AffectedFiles().empty();
     const auto start = std::chrono::steady_clock::now();
     if (auto failed = Save(full, outcome.scan ? &*outcome.scan : nullptr)) {
@@ -647,9 +642,9 @@ std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
 
 void Workspace::StartIndexing(std::stop_token stop) {
   std::shared_ptr<Workspace> self = shared_from_this();
-  std::thread([self = std::move(self), stop = std::move(stop)] {
-    (void)self->EnsureIndexed(stop);
-  }).detach();
+  // A stage of the scheduler: the pass waits for its own workers.
+  base::Executor::Default().PostLong(
+      [self = std::move(self), stop = std::move(stop)] { (void)self->EnsureIndexed(stop); });
 }
 
 std::optional<base::Error> Workspace::Close() {

@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
-#include <thread>
 #include <unordered_set>
 
 #include "base/allocator_tuning.h"
 #include "base/paths.h"
-#include "binser/parallel.h"
+#include "base/sched/parallel.h"
+#include "base/sched/task_group.h"
 #include "includes/include_resolver.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
@@ -118,10 +118,9 @@ class FileSlots {
         if (!listed[i]) order_.push_back(i);
       }
     }
+    // On the pool: the taking loop is no pool task, it waits for the slots.
     const size_t count = std::min(static_cast<size_t>(ProcessorCount()), n);
-    workers_.reserve(count);
-    for (size_t w = 0; w < count; ++w)
-      workers_.emplace_back([this, stop, fill] { Work(stop, fill); });
+    for (size_t w = 0; w < count; ++w) workers_.RunHelper([this, stop, fill] { Work(stop, fill); });
   }
 
   // Waits for slot i: its record, or none when it was skipped.
@@ -168,7 +167,7 @@ class FileSlots {
   std::vector<size_t> order_;
   std::atomic<size_t> next_{0};
   // Last: joined before the slots go.
-  std::vector<std::jthread> workers_;
+  base::TaskGroup workers_;
 };
 
 // A text this large makes one of the inference stage's largest trees.
@@ -213,7 +212,7 @@ std::optional<discovery::ScanResult> Workspace::CheckCachedTree(const typecache:
   };
   std::vector<Part> parts(file_runs);
   std::atomic<bool> changed = false;
-  binser::RunParallel(file_runs + dir_runs, [&](size_t run) {
+  base::ParallelFor(file_runs + dir_runs, [&](size_t run) {
     if (run >= file_runs) {
       const size_t first = (run - file_runs) * kRun;
       for (size_t i = first; i < std::min(checked_dirs.size(), first + kRun); ++i) {
@@ -267,7 +266,7 @@ std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>&
   // Runs of files on threads of their own, their finds then in order.
   constexpr size_t kRun = 256;
   std::vector<std::vector<std::string>> found((files.size() + kRun - 1) / kRun);
-  binser::RunParallel(found.size(), [&](size_t run) {
+  base::ParallelFor(found.size(), [&](size_t run) {
     const size_t last = std::min(files.size(), (run + 1) * kRun);
     for (size_t i = run * kRun; i < last; ++i) {
       if (!IsFileKnown(files[i])) found[run].push_back(files[i]);
@@ -295,7 +294,7 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
     graph = includes_;
   }
   // Each part prunes an index or a map of its own, beside the others.
-  binser::RunParallel(4, [&](size_t part) {
+  base::ParallelFor(4, [&](size_t part) {
     switch (part) {
       case 0: {
         std::vector<std::string_view> declaring;
@@ -334,7 +333,7 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
       case 3: {
         // The workspace's own maps, under its lock, each on a thread.
         std::unique_lock lock(mu_);
-        binser::RunParallel(5, [&](size_t map) {
+        base::ParallelFor(5, [&](size_t map) {
           switch (map) {
             case 0:
               std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });
@@ -381,7 +380,8 @@ void Workspace::ReleasePassMemory() {
   }
   // Beside whatever comes next: the frees and the trim walk every heap, and
   // the index is ready without them. Joins the pass's own trim first.
-  pass_trim_ = std::jthread([leftovers = std::move(leftovers)]() mutable {
+  pass_trim_.Wait();
+  pass_trim_.Run([leftovers = std::move(leftovers)]() mutable {
     leftovers.clear();
     base::ReturnFreeMemory();
   });
@@ -512,7 +512,8 @@ std::optional<base::Error> Workspace::RunInferenceStage(
       },
       large);
   auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
-  edge_writer_ = std::jthread([this, edge_batches, early_edges, generation = edges_from]() mutable {
+  edge_writer_.Wait();
+  edge_writer_.RunLong([this, edge_batches, early_edges, generation = edges_from]() mutable {
     while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {
       if (early_edges) early_edges->AddEdges(*batch);
       const uint64_t filed = symbols_->SetPreparedEdges(std::move(*batch));
@@ -539,7 +540,8 @@ std::optional<base::Error> Workspace::RunInferenceStage(
   // as a cancelled pass files no more.
   std::vector<InferredFileRecord> filed;
   filed.reserve(n);
-  std::jthread filer([&] {
+  base::TaskGroup filer;
+  filer.RunLong([&] {
     PreparedEdges batch;
     batch.files.reserve(kBatch);
     for (size_t i = 0; i < n; ++i) {
@@ -559,7 +561,7 @@ std::optional<base::Error> Workspace::RunInferenceStage(
   });
   std::optional<base::Error> failed = beside();
   if (failed) workers_stop.request_stop();
-  filer.join();
+  filer.Wait();
   if (failed) return failed;
   for (InferredFileRecord& r : filed) {
     if (r.graph) type_graphs_->Put(r.path, std::move(r.graph));
@@ -614,7 +616,8 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
   // The symbol batches go into the index on a writer of their own, in
   // order, so that filing one does not hold up the records behind it.
   BoundedQueue<std::vector<symbols::FileSymbolList>> symbol_batches(kSymbolBatchQueue);
-  std::jthread symbol_writer([this, &symbol_batches] {
+  base::TaskGroup symbol_writer;
+  symbol_writer.RunLong([this, &symbol_batches] {
     while (std::optional<std::vector<symbols::FileSymbolList>> b = symbol_batches.Pop()) {
       const std::string first = b->empty() ? std::string() : b->front().file;
       symbols_->ReplaceFileSymbolsBatch(std::move(*b));
@@ -642,7 +645,7 @@ void Workspace::RunParseStage(std::stop_token stop, const std::vector<std::strin
   if (!batch.empty()) symbol_batches.Push(std::move(batch));
   // Every batch is in the index before the stage ends.
   symbol_batches.Close();
-  symbol_writer.join();
+  symbol_writer.Wait();
 }
 
 void Workspace::ApplyParsedRecord(ParsedFileRecord& r,
@@ -673,7 +676,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
     }
   } pass_end{this};
   // A writer of an earlier pass finishes before this one starts.
-  if (edge_writer_.joinable()) edge_writer_.join();
+  edge_writer_.Wait();
 
   typecache::CacheManifest manifest;
   if (cache_files_) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "binser/records.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/type_names.h"
 #include "test_support.h"
+#include "typecache/records.h"
 
 namespace phpq::binser {
 namespace testing {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "binser/records.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "test_support.h"
+#include "typecache/records.h"
 
 namespace phpq::binser {
 namespace testing {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "binser/records.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/type_names.h"
 #include "symbols/symbol_index.h"
 #include "test_support.h"
+#include "typecache/records.h"
 #include "types/union.h"
 
 namespace phpq::binser::testing {

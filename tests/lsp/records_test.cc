@@ -186,5 +186,7 @@ TEST(RecordsTest, WrongKindErrorCarriesOffsetAndReason) {
   EXPECT_EQ(d.message, "m");  // read so far
 }
 
+TEST(RecordsTest, EmptyDiagnosticsIsAPresentEmptyList) { EXPECT_TRUE(EmptyDiagnostics().empty()); }
+
 }  // namespace
 }  // namespace phpq::lsp

@@ -270,6 +270,36 @@ TEST(ServerTest, NewerInlayHintRequestSupersedesTheOlder) {
   s.ReleaseRequest(c);
 }
 
+// Supersession is a policy of a method: another method given one supersedes
+// only its own requests, and a method without one never.
+TEST(ServerTest, SupersessionIsAPolicyOfEachMethod) {
+  ServerHarness h;
+  Server& s = h.server();
+  s.SetSupersession("phpq/test", {[](const Message&) { return std::string("doc"); }});
+  Message hint;
+  hint.id = RawJson{"1"};
+  hint.method = std::string(kInlayHintMethod);
+  hint.params.bytes = R"({"textDocument":{"uri":"file:///phpq-none/doc"},"range":{}})";
+  Message own = hint;
+  own.id = RawJson{"2"};
+  own.method = "phpq/test";
+  Message plain = hint;
+  plain.method = "textDocument/hover";
+  auto a = s.RegisterRequest(hint);
+  auto b = s.RegisterRequest(own);
+  auto c = s.RegisterRequest(plain);
+  EXPECT_FALSE(s.IsRequestSuperseded(a.ctx));
+  EXPECT_FALSE(s.IsRequestSuperseded(b.ctx));
+  own.id = RawJson{"3"};
+  auto d = s.RegisterRequest(own);
+  EXPECT_TRUE(s.IsRequestSuperseded(b.ctx));
+  EXPECT_FALSE(s.IsRequestSuperseded(a.ctx));
+  plain.id = RawJson{"4"};
+  auto e = s.RegisterRequest(plain);
+  EXPECT_FALSE(s.IsRequestSuperseded(c.ctx));
+  for (auto* r : {&a, &b, &c, &d, &e}) s.ReleaseRequest(*r);
+}
+
 TEST(ServerTest, InitializeChecksTheVersionAndAnswersCapabilities) {
   ServerHarness h("9.9");
   h.Start();

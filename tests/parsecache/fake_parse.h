@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "base/sched/signal.h"
 #include "parsecache/parse_cache.h"
-#include "parsecache/signal.h"
 
 namespace phpq::parsecache::testing {
 

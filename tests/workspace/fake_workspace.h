@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "parsecache/signal.h"
+#include "base/sched/signal.h"
 
 namespace phpq::workspace {
 
@@ -39,22 +39,22 @@ class FakeWorkspace {
     return std::nullopt;
   }
 
-  std::shared_ptr<parsecache::Signal> ScanDone() {
+  std::shared_ptr<base::Signal> IndexDone() {
     std::lock_guard lock(mu_);
-    return scan_done_;
+    return index_done_;
   }
-  std::shared_ptr<parsecache::Signal> ClientReady() {
+  std::shared_ptr<base::Signal> VendorReady() {
     std::lock_guard lock(mu_);
-    return client_ready_;
+    return vendor_ready_;
   }
 
   // Replaces both signals; the old ones wake their waiters as superseded.
   void Reset() {
-    std::shared_ptr<parsecache::Signal> old_scan, old_ready;
+    std::shared_ptr<base::Signal> old_scan, old_ready;
     {
       std::lock_guard lock(mu_);
-      old_scan = std::exchange(scan_done_, std::make_shared<parsecache::Signal>());
-      old_ready = std::exchange(client_ready_, std::make_shared<parsecache::Signal>());
+      old_scan = std::exchange(index_done_, std::make_shared<base::Signal>());
+      old_ready = std::exchange(vendor_ready_, std::make_shared<base::Signal>());
     }
     old_scan->Supersede();
     old_ready->Supersede();
@@ -79,8 +79,8 @@ class FakeWorkspace {
   std::atomic<int> my_loads_{0};
   std::atomic<int> closes_{0};
   std::mutex mu_;
-  std::shared_ptr<parsecache::Signal> scan_done_ = std::make_shared<parsecache::Signal>();
-  std::shared_ptr<parsecache::Signal> client_ready_ = std::make_shared<parsecache::Signal>();
+  std::shared_ptr<base::Signal> index_done_ = std::make_shared<base::Signal>();
+  std::shared_ptr<base::Signal> vendor_ready_ = std::make_shared<base::Signal>();
 };
 
 }  // namespace phpq::workspace

@@ -120,14 +120,14 @@ TEST_F(RegistryTest, OnReadyRunsOnceAfterBothSignalsAndNeverForOpen) {
   std::atomic<int> ready_calls = 0;
   registry.SetOnReady([&](const Registry::Ptr&) { ++ready_calls; });
   auto opened = registry.Open({}, "other", "").workspace;
-  opened->ScanDone()->Fire();
-  opened->ClientReady()->Fire();
+  opened->IndexDone()->Fire();
+  opened->VendorReady()->Fire();
 
   auto created = registry.GetOrCreate("proj", "").workspace;
-  created->ClientReady()->Fire();
+  created->VendorReady()->Fire();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(ready_calls, 0);  // ScanDone has not fired yet
-  created->ScanDone()->Fire();
+  EXPECT_EQ(ready_calls, 0);  // IndexDone has not fired yet
+  created->IndexDone()->Fire();
   EXPECT_TRUE(Eventually([&] { return ready_calls == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ready_calls, 1);
@@ -138,14 +138,14 @@ TEST_F(RegistryTest, OnReadyWaitsForTheSignalsThatReplaceResetOnes) {
   std::atomic<int> ready_calls = 0;
   registry.SetOnReady([&](const Registry::Ptr&) { ++ready_calls; });
   auto w = registry.GetOrCreate("proj", "").workspace;
-  w->ScanDone()->Fire();
-  // The waiter is now (or soon) waiting for ClientReady, which the reset
+  w->IndexDone()->Fire();
+  // The waiter is now (or soon) waiting for VendorReady, which the reset
   // replaces: it must not wait for the old one for ever.
   w->Reset();
-  w->ClientReady()->Fire();
+  w->VendorReady()->Fire();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(ready_calls, 0);  // the new ScanDone has not fired
-  w->ScanDone()->Fire();
+  EXPECT_EQ(ready_calls, 0);  // the new IndexDone has not fired
+  w->IndexDone()->Fire();
   EXPECT_TRUE(Eventually([&] { return ready_calls == 1; }));
 }
 

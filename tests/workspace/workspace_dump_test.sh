@@ -22,7 +22,7 @@ out=$("$dump" workspace --lookup='App\User' --lookup=missing "$tmp/proj" 2>/dev/
   fail "cold: $out"
 # The first line alone, with no pipe: under pipefail, a reader that stops
 # early would fail the writer before it.
-grep -Eq '"wall_ms":[0-9]+\.[0-9],"cpu_ms":[0-9]+\.[0-9],"save_ms":[0-9]+\.[0-9],"peak_rss_mb":[0-9]+\.[0-9]}$' <<<"${out%%$'\n'*}" ||
+grep -Eq '"wall_ms":[0-9]+\.[0-9],"cpu_ms":[0-9]+\.[0-9],"save_ms":[0-9]+\.[0-9],"peak_rss_mb":[0-9]+\.[0-9],"threads_created":[0-9]+,"threads_peak":[0-9]+}$' <<<"${out%%$'\n'*}" ||
   fail "figures: $out"
 [ "$(echo "$out" | sed -n 2p)" = "{\"lookup\":\"App\\\\User\",\"found\":true,\"kind\":\"class\",\"file\":\"$tmp/proj/src/User.php\",\"line\":3}" ] ||
   fail "lookup: $out"

@@ -112,9 +112,8 @@ TEST(WorkspaceReadinessTest, MarksResetsAndWaits) {
   // A cancelled wait returns.
   std::stop_source stop;
   auto pending = ws.ReferencesDone();
-  std::thread waiter([&] {
-    EXPECT_EQ(pending->Wait(stop.get_token()), parsecache::Signal::WaitResult::kCancelled);
-  });
+  std::thread waiter(
+      [&] { EXPECT_EQ(pending->Wait(stop.get_token()), base::Signal::WaitResult::kCancelled); });
   stop.request_stop();
   waiter.join();
   int runs = 0;

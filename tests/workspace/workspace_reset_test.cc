@@ -49,8 +49,8 @@ TEST(WorkspaceResetTest, EmptiesStoresKeepsOutsideIndexes) {
   const uint64_t generation = ws.Generation();
 
   ws.Reset();
-  EXPECT_FALSE(ws.ScanDone()->Fired());
-  EXPECT_FALSE(ws.ClientReady()->Fired());
+  EXPECT_FALSE(ws.IndexDone()->Fired());
+  EXPECT_FALSE(ws.VendorReady()->Fired());
   EXPECT_EQ(ws.LookupSymbol("P"), nullptr);
   EXPECT_NE(ws.LookupSymbol("Vend"), nullptr);
   EXPECT_TRUE(ws.TodoMarkersSnapshot().empty());
@@ -68,7 +68,7 @@ TEST(WorkspaceResetTest, EmptiesStoresKeepsOutsideIndexes) {
   EXPECT_NE(ws.FlowScopeFor(file), held);
   // A second open does not load again: the load would mark the index done.
   registry.Open({}, dir.string(), "8.2");
-  EXPECT_FALSE(ws.ScanDone()->Fired());
+  EXPECT_FALSE(ws.IndexDone()->Fired());
   registry.CloseAll();
   std::filesystem::remove_all(dir);
 }

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "binser/records.h"
 #include "includes/include_info.h"
+#include "typecache/records.h"
 #include "types/type.h"
 
 namespace phpq::tools {

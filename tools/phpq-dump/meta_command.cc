@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "binser/json.h"
-#include "binser/records.h"
 #include "binser/type_names.h"
 #include "command.h"
 #include "composer/version_constraint.h"
@@ -16,6 +15,7 @@
 #include "metafiles/meta_sources.h"
 #include "metafiles/meta_texts.h"
 #include "metafiles/read_meta_file.h"
+#include "typecache/records.h"
 
 namespace phpq::tools {
 

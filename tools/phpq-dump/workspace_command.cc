@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/sched/executor.h"
 #include "command.h"
 #include "folder_index.h"
 #include "symbol_json.h"
@@ -79,15 +80,18 @@ int RunWorkspace(int argc, char** argv) {
   }
   const double wall_ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // The threads the scheduler started for work, and the most alive at once.
+  const base::ThreadCounts threads = base::SchedulerThreads();
   // Times with one decimal, never in exponent form.
   std::printf(
       "{\"root\":%s,\"files\":%zu,\"symbols\":%zu,\"indexed\":%zu,\"parses\":%llu,"
       "\"from_cache\":%zu,\"removed\":%zu,\"up_to_date\":%s,\"wall_ms\":%.1f,\"cpu_ms\":%.1f,"
-      "\"save_ms\":%.1f,\"peak_rss_mb\":%.1f}\n",
+      "\"save_ms\":%.1f,\"peak_rss_mb\":%.1f,\"threads_created\":%llu,\"threads_peak\":%llu}\n",
       json::serialize(json::string(ws.ProjectRoot())).c_str(), counts.files, ws.Symbols().Len(),
       counts.parsed, static_cast<unsigned long long>(ws.ParseCount()), counts.from_cache,
       counts.removed, ws.IsIndexUpToDate() ? "true" : "false", wall_ms, ProcessCpuMs() - cpu_start,
-      save_ms, PeakRssMb());
+      save_ms, PeakRssMb(), static_cast<unsigned long long>(threads.created),
+      static_cast<unsigned long long>(threads.peak));
   for (const std::string& name : lookups) {
     symbols::SymbolPtr s = ws.LookupSymbol(name);
     json::object l;

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/sched/signal.h"
 #include "command.h"
-#include "parsecache/signal.h"
 #include "typecache/cache_codecs.h"
 #include "workspace/registry.h"
 #include "workspace/workspace.h"
@@ -54,8 +54,8 @@ class CountingWorkspace {
     return w;
   }
   std::optional<base::Error> LoadOnce(std::stop_token stop) { return real_->LoadOnce(stop); }
-  std::shared_ptr<parsecache::Signal> ScanDone() { return real_->ScanDone(); }
-  std::shared_ptr<parsecache::Signal> ClientReady() { return real_->ClientReady(); }
+  std::shared_ptr<base::Signal> IndexDone() { return real_->IndexDone(); }
+  std::shared_ptr<base::Signal> VendorReady() { return real_->VendorReady(); }
   std::optional<base::Error> Close() { return real_->Close(); }
   const std::string& ProjectRoot() const { return real_->ProjectRoot(); }
   int id() const { return id_; }

@@ -1,10 +1,10 @@
-#include "lsp/front_tables.h"
+#include "lsp/assist/front_tables.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace phpq::lsp {
+namespace phpq::lsp::assist {
 namespace {
 
 template <class V, size_t N>
@@ -251,9 +251,4 @@ const RE2& InheritDocPattern() {
   return *pattern;
 }
 
-const std::vector<Diagnostic>& EmptyDiagnostics() {
-  static const std::vector<Diagnostic>* const empty = new std::vector<Diagnostic>();
-  return *empty;
-}
-
-}  // namespace phpq::lsp
+}  // namespace phpq::lsp::assist

@@ -1,5 +1,3 @@
-#include "base/timers.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/sched/timers.h"
 
 namespace phpq::base {
 namespace {
@@ -97,6 +97,29 @@ TEST(TimersSteadyTest, DestructionDropsWhatIsPending) {
     timers.After(std::chrono::hours(1), [&] { ran = true; });
   }
   EXPECT_FALSE(ran.load());
+}
+
+// An owner that goes away while the timers stay cancels its entry and
+// waits for a callback of it that runs.
+TEST(TimersSteadyTest, CancelAndWaitWaitsForTheRunningCallback) {
+  Timers timers;
+  std::promise<void> started;
+  std::promise<void> go;
+  std::shared_future<void> go_future = go.get_future().share();
+  bool done = false;  // unguarded: CancelAndWait orders it
+  const Timers::Id id = timers.After(milliseconds(0), [&] {
+    started.set_value();
+    go_future.wait();
+    done = true;
+  });
+  started.get_future().wait();
+  std::thread releaser([&] { go.set_value(); });
+  EXPECT_FALSE(timers.CancelAndWait(id));  // it ran: nothing left to cancel
+  EXPECT_TRUE(done);
+  releaser.join();
+  const Timers::Id later = timers.After(std::chrono::hours(1), [] {});
+  EXPECT_TRUE(timers.CancelAndWait(later));
+  EXPECT_EQ(timers.Pending(), 0u);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-#include "lsp/front_tables.h"
+#include "lsp/assist/front_tables.h"
 
 #include <gtest/gtest.h>
 
-#include "lsp/class_lookup.h"
+#include "lsp/assist/class_lookup.h"
 #include "types/type.h"
 
-namespace phpq::lsp {
+namespace phpq::lsp::assist {
 namespace {
 
 TEST(FrontTablesTest, LabelsConstructsAndTypeNames) {
@@ -44,7 +44,6 @@ TEST(FrontTablesTest, DocHtmlPatternsAndTheEmptyList) {
     EXPECT_TRUE(RE2::PartialMatch(text, InheritDocPattern())) << text;
   }
   EXPECT_FALSE(RE2::PartialMatch("@inherit", InheritDocPattern()));
-  EXPECT_TRUE(EmptyDiagnostics().empty());
 }
 
 TEST(FrontTablesTest, ServerSuperglobalShape) {
@@ -103,4 +102,4 @@ TEST(ClassLookupTest, ClassLikeWinsOverAliases) {
 }
 
 }  // namespace
-}  // namespace phpq::lsp
+}  // namespace phpq::lsp::assist

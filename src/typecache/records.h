@@ -1,10 +1,12 @@
 #pragma once
 
-// The binding of every record the caches store: one line per record type,
-// from the field list in the record's own header.
+// The binding of every record of the domain types the caches store: one
+// line per record type, from the field list in the record's own header.
+// The specialisations live in binser's namespace, beside their templates.
 
 #include "binser/compact_traits.h"
 #include "binser/record.h"
+#include "binser/type_records.h"
 #include "includes/include_info.h"
 #include "lexer/token.h"
 #include "metafiles/meta_rules.h"
@@ -16,21 +18,6 @@
 namespace phpq::binser {
 
 PHPQ_BINSER_RECORD(lexer::Position, "Position", PHPQ_POSITION_FIELDS);
-
-PHPQ_BINSER_RECORD(types::SimpleType, "SimpleType", PHPQ_SIMPLE_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::ClassType, "ClassType", PHPQ_CLASS_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::ArrayType, "ArrayType", PHPQ_ARRAY_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::UnionType, "UnionType", PHPQ_UNION_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::IntersectionType, "IntersectionType", PHPQ_INTERSECTION_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::NullableType, "NullableType", PHPQ_NULLABLE_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::CallableType, "CallableType", PHPQ_CALLABLE_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::UnknownType, "UnknownType", PHPQ_UNKNOWN_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::TemplateType, "TemplateType", PHPQ_TEMPLATE_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::GenericType, "GenericType", PHPQ_GENERIC_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::ShapeType, "ShapeType", PHPQ_SHAPE_TYPE_FIELDS);
-PHPQ_BINSER_RECORD(types::ShapeField, "ShapeField", PHPQ_SHAPE_FIELD_FIELDS);
-PHPQ_BINSER_RECORD(types::TemplateParam, "TemplateParam", PHPQ_TEMPLATE_PARAM_FIELDS);
-PHPQ_BINSER_RECORD(types::GenericRef, "GenericRef", PHPQ_GENERIC_REF_FIELDS);
 
 PHPQ_BINSER_RECORD(phpdoc::AssertTag, "AssertTag", PHPQ_ASSERT_TAG_FIELDS);
 PHPQ_BINSER_RECORD(phpdoc::ConditionalTypeTag, "ConditionalTypeTag",

@@ -1,9 +1,9 @@
-#include "lsp/class_lookup.h"
+#include "lsp/assist/class_lookup.h"
 
 #include "base/utf8.h"
 #include "symbols/symbol_kind.h"
 
-namespace phpq::lsp {
+namespace phpq::lsp::assist {
 
 symbols::SymbolPtr PickClassLike(const symbols::SymbolList& candidates) {
   symbols::SymbolPtr alias;
@@ -48,4 +48,4 @@ symbols::SymbolPtr FindClassLikeInFile(const CandidateLookup& lookup,
   return nullptr;
 }
 
-}  // namespace phpq::lsp
+}  // namespace phpq::lsp::assist

@@ -54,9 +54,9 @@ class ManualClock : public Clock {
 };
 
 // Delayed and repeating callbacks, all run one at a time on one thread that
-// this object owns (debounces, periodic jobs). A callback must not block for
-// long: it holds up the ones after it. Destruction cancels what is pending
-// and waits for a running callback to finish.
+// this object owns, started through the scheduler (debounces, periodic jobs). A callback must not
+// block for long: it holds up the ones after it. Destruction cancels what is pending and waits for
+// a running callback to finish.
 class Timers {
  public:
   using Id = uint64_t;
@@ -75,6 +75,9 @@ class Timers {
   // (one already running finishes). False when the id is unknown, ran (once)
   // or was cancelled. Safe from a callback, including the entry's own.
   bool Cancel(Id id);
+  // Cancel, then waits while the entry's callback runs (unless called from
+  // a callback): for an owner that goes away while the timers stay.
+  bool CancelAndWait(Id id);
   // Entries not yet run or cancelled (repeating ones count until cancelled).
   size_t Pending() const;
 
@@ -97,12 +100,18 @@ class Timers {
   std::condition_variable settled_cv_;
   std::multimap<TimePoint, Entry> queue_;
   Id next_id_ = 1;
-  Id running_ = 0;  // the entry whose callback runs now
+  Id running_ = 0;  // the entry whose callback runs now; 0 once cancelled
+  Id calling_ = 0;  // the entry whose callback runs now, cancelled or not
+  std::condition_variable called_cv_;
   bool running_repeats_ = false;
   bool stopping_ = false;
   uint64_t wakes_ = 0;    // Settle requests made
   uint64_t settled_ = 0;  // Settle requests answered
   std::thread thread_;
 };
+
+// The process's timers, for work that outlives any one server (debounced
+// cache saves).
+std::shared_ptr<Timers> ProcessTimers();
 
 }  // namespace phpq::base

@@ -1,6 +1,8 @@
-#include "base/timers.h"
+#include "base/sched/timers.h"
 
 #include <algorithm>
+
+#include "base/sched/executor.h"
 
 namespace phpq::base {
 
@@ -55,7 +57,7 @@ void ManualClock::Advance(Duration by) {
 
 Timers::Timers(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {
   clock_->Attach(this);
-  thread_ = std::thread([this] { Loop(); });
+  thread_ = StartCountedThread([this] { Loop(); });
 }
 
 Timers::~Timers() {
@@ -107,6 +109,14 @@ bool Timers::Cancel(Id id) {
   return false;
 }
 
+bool Timers::CancelAndWait(Id id) {
+  const bool cancelled = Cancel(id);
+  std::unique_lock lock(mu_);
+  if (std::this_thread::get_id() == thread_.get_id()) return cancelled;
+  called_cv_.wait(lock, [&] { return calling_ != id; });
+  return cancelled;
+}
+
 size_t Timers::Pending() const {
   std::lock_guard lock(mu_);
   return queue_.size() + (running_ != 0 && running_repeats_ ? 1 : 0);
@@ -127,6 +137,7 @@ void Timers::Loop() {
       auto node = queue_.extract(queue_.begin());
       Entry& entry = node.mapped();
       running_ = entry.id;
+      calling_ = entry.id;
       running_repeats_ = entry.period > Duration::zero();
       std::function<void()> fn = entry.period > Duration::zero() ? entry.fn : std::move(entry.fn);
       lock.unlock();
@@ -135,6 +146,8 @@ void Timers::Loop() {
       lock.lock();
       const bool repeat = entry.period > Duration::zero() && running_ == entry.id && !stopping_;
       running_ = 0;
+      calling_ = 0;
+      called_cv_.notify_all();
       if (repeat) {
         // The next run counts from the time it was due, skipping runs missed.
         TimePoint next = node.key() + entry.period;
@@ -158,6 +171,11 @@ void Timers::Loop() {
   }
   settled_ = wakes_;
   settled_cv_.notify_all();
+}
+
+std::shared_ptr<Timers> ProcessTimers() {
+  static const std::shared_ptr<Timers> timers = std::make_shared<Timers>();
+  return timers;
 }
 
 }  // namespace phpq::base

@@ -1,6 +1,7 @@
 #pragma once
 
-// Fixed tables of the language-server front, built once and read from any
+// Fixed tables of the language-server features (construct texts, completion
+// shapes, lens labels, doc HTML to Markdown), built once and read from any
 // thread without a lock.
 
 #include <re2/re2.h>
@@ -9,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lsp/records.h"
 #include "types/type.h"
 
-namespace phpq::lsp {
+namespace phpq::lsp::assist {
 
 // The label of a reference count: "1 override", "3 overrides", "0 overrides";
 // an unknown kind gives an empty singular and plural word.
@@ -54,7 +54,4 @@ std::string ReplaceDocHtml(std::string_view text);
 const RE2& SeeTagPattern();
 const RE2& InheritDocPattern();
 
-// A present, empty list: publishing it clears a document's diagnostics.
-const std::vector<Diagnostic>& EmptyDiagnostics();
-
-}  // namespace phpq::lsp
+}  // namespace phpq::lsp::assist

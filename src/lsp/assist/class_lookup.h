@@ -11,7 +11,7 @@
 #include "symbols/pools.h"
 #include "symbols/symbol.h"
 
-namespace phpq::lsp {
+namespace phpq::lsp::assist {
 
 // Fills `out` with the candidates of a name (a workspace's
 // LookupSymbolCandidates).
@@ -33,4 +33,4 @@ symbols::SymbolPtr FindClassLikeInFile(const CandidateLookup& lookup,
                                        const SymbolSource& file_symbols, std::string_view name,
                                        std::string_view file);
 
-}  // namespace phpq::lsp
+}  // namespace phpq::lsp::assist
