@@ -127,7 +127,7 @@ TEST(TypeGraphTest, MaybeUndefinedReadAnswersUnknown) {
 // the same vertices, bindings and maybe-undefined reads.
 TEST(TypeGraphTest, PrebuiltFlowScopeGivesTheSameGraph) {
   auto p = testing::Parse(
-      "function f($c) { if ($c) { $x = new \\ArrayObject(); } return $x; }\n"
+      "function f($c) { if ($c) { $x = make(); } return $x; }\n"
       "$y = [1, 2];\nforeach ($y as $k => $v) { $z = $v + 1; }\necho $z;");
   auto own = BuildTypeGraph("x.php", p.root(), nullptr, false);
   FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
