@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ast/nodes.h"
 #include "base/text.h"
 #include "infer/declared_types.h"
 #include "infer/hierarchy.h"
@@ -277,6 +278,58 @@ Type InferContext::FindStaticPropertyType(std::string_view name) {
   if (it == static_props_->end() || it->second == nullptr) return Type();
   Type t = DeclaredTypeOf(*it->second, Source->Source());
   return IsKnown(t) ? t : Type();
+}
+
+InferContext::StringArgument InferContext::FirstStringArgumentIndex(
+    const ast::NodeList& args) const {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const ast::Node* expr = args[i];
+    if (const auto* a = ast::As<ast::Argument>(expr)) expr = a->Expr;
+    if (expr == nullptr) continue;
+    if (const auto* lit = ast::As<ast::ScalarString>(expr)) {
+      std::string_view v = lit->Value;
+      if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+      return {static_cast<int>(i), std::string(v)};
+    }
+    if (const auto* enc = ast::As<ast::ScalarEncapsed>(expr)) {
+      if (enc->Parts.size() == 1) {
+        if (const auto* part = ast::As<ast::ScalarEncapsedStringPart>(enc->Parts[0]))
+          return {static_cast<int>(i), std::string(part->Value)};
+      }
+      continue;
+    }
+    // `$container->get(Foo::class)` is the common form of a keyed lookup.
+    if (const auto* c = ast::As<ast::ExprClassConstFetch>(expr);
+        c != nullptr && base::EqualsAsciiFold(VarNameText(c->Const), "class")) {
+      std::string name = ClassNameArgText(expr);
+      if (!name.empty()) {
+        if (name.starts_with('\\')) name.erase(0, 1);
+        return {static_cast<int>(i), std::move(name)};
+      }
+    }
+  }
+  return {};
+}
+
+Type InferContext::FunctionOverrideType(std::string_view name, const ast::NodeList& args) const {
+  name = TrimName(name);
+  if (Meta == nullptr || name.empty()) return Type();
+  const StringArgument arg = FirstStringArgumentIndex(args);
+  if (arg.index < 0) return Type();
+  std::optional<Type> t = Meta->OverrideType(base::AsciiLowerText(name), arg.index, arg.text);
+  return t && *t ? *t : Type();
+}
+
+Type InferContext::MethodOverrideType(std::string_view class_name, std::string_view method,
+                                      const ast::NodeList& args) const {
+  class_name = TrimName(class_name);
+  if (Meta == nullptr || class_name.empty() || method.empty()) return Type();
+  const std::string key = base::AsciiLowerText(class_name) + "::" + base::AsciiLowerText(method);
+  const StringArgument arg = FirstStringArgumentIndex(args);
+  std::optional<Type> t = arg.index >= 0 ? Meta->OverrideType(key, arg.index, arg.text)
+                                         : Meta->OverrideType(key, 0, "");
+  return t && *t ? *t : Type();
 }
 
 }  // namespace phpq::infer

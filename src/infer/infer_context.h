@@ -189,6 +189,19 @@ class InferContext {
   // The declared type of the one static property of that name in the source.
   Type FindStaticPropertyType(std::string_view name);
 
+  // The first argument whose value is a string, with its text; an
+  // `X::class` argument counts as the resolved class name. Index -1 for
+  // none.
+  struct StringArgument {
+    int index = -1;
+    std::string text;
+  };
+  StringArgument FirstStringArgumentIndex(const ast::NodeList& args) const;
+  // What the IDE meta directives make of a call; absent without a rule.
+  Type FunctionOverrideType(std::string_view name, const ast::NodeList& args) const;
+  Type MethodOverrideType(std::string_view class_name, std::string_view method,
+                          const ast::NodeList& args) const;
+
   // --- Arguments (argument_types.cc) ---------------------------------------
   std::vector<Type> TypeArguments(const ast::NodeList& args, VarScope* scope,
                                   const symbols::Symbol* callee, std::span<const Type> param_types);

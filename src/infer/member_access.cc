@@ -171,6 +171,16 @@ Type InferContext::TypeMethodCall(const ast::Node* node, VarScope* scope) {
     }
     return CallableTypeOfSymbol(nullptr);
   }
+  if (Meta != nullptr) {
+    for (const Type& c : candidates) {
+      const std::string class_name = ClassNameOfType(c);
+      if (class_name.empty()) continue;
+      if (Type t = MethodOverrideType(class_name, method, m->Arguments)) {
+        if (!args_typed) TypeArgumentsPlain(m->Arguments, scope);
+        return t;
+      }
+    }
+  }
   const SymbolSource* source = Source != nullptr ? Source->Source() : nullptr;
   std::vector<Type> results;
   for (const Type& c : candidates) {
@@ -226,6 +236,7 @@ Type InferContext::TypeStaticCall(const ast::Node* node, VarScope* scope) {
   }
   ApplyParamOut(c->Arguments, scope, callee.symbol.get());
   if (Source == nullptr || class_name.empty()) return types::UnknownValue();
+  if (Type t = MethodOverrideType(class_name, method, c->Arguments)) return t;
   Type ret;
   if (callee.symbol != nullptr)
     ret = MethodReturnThroughReceiver(class_type, *callee.symbol, arg_types, Source->Source());
@@ -247,6 +258,11 @@ Type InferContext::TypeFunctionCall(const ast::Node* node, VarScope* scope) {
     arg_types = TypeArguments(c->Arguments, scope, symbol.get(), params);
   }
   ApplyParamOut(c->Arguments, scope, symbol.get());
+  // The name as written, then the function it resolves to.
+  if (Type t = FunctionOverrideType(name, c->Arguments)) return t;
+  if (symbol != nullptr && !base::EqualsAsciiFold(symbol->fqcn, name)) {
+    if (Type t = FunctionOverrideType(symbol->fqcn, c->Arguments)) return t;
+  }
   if (symbol != nullptr) return CallReturnType(*symbol, arg_types);
   return types::UnknownValue();
 }

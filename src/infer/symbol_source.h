@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "symbols/symbol.h"
+#include "types/type.h"
 
 namespace phpq::infer {
 
@@ -16,6 +18,15 @@ using symbols::SymbolPtr;
 class MetaOverrideProvider {
  public:
   virtual ~MetaOverrideProvider() = default;
+  // The type a directive gives a call of `key` (a lower-cased function name,
+  // or "class::method") whose argument at `index` is the string `text`.
+  virtual std::optional<types::Type> OverrideType(std::string_view key, int64_t index,
+                                                  std::string_view text) const {
+    (void)key;
+    (void)index;
+    (void)text;
+    return std::nullopt;
+  }
 };
 
 // The declarations type inference may ask about. Implementations must be safe

@@ -122,7 +122,12 @@ std::string InferContext::Resolve(std::string_view text, int depth) const {
     return Join(each(pieces), "|");
   if (auto pieces = types::SplitTopLevel(t, '&'); pieces.size() >= 2)
     return Join(each(pieces), "&");
-  if (t.starts_with('\\')) return std::string(t);
+  if (t.starts_with('\\')) {
+    // `\Closure(Node): int` names its class fully, not its signature's types.
+    if (OpenerLength(t.substr(1), kw::kCallableOpeners) > 0)
+      return "\\" + ResolveCallable(t.substr(1), depth);
+    return std::string(t);
+  }
   if (t.starts_with('?')) {
     std::string r = Resolve(t.substr(1), depth + 1);
     return r.empty() ? std::string(t) : "?" + r;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,9 @@ namespace App {
   enum Suit { case Hearts; }
   class S1 { public static ?Item $instance; public static string $only; }
   class S2 { public static int $instance; }
+  function app(string $id): mixed {}
+  class Container { public function get(string $id): mixed {} }
+  class Factory { public static function make(): object {} }
   class Binder {
     /** @param-closure-this Item $f */
     public function run(\Closure $f) {}
@@ -87,12 +91,46 @@ const FixtureSymbols& Declarations() {
   return *fixture;
 }
 
+// The declarations with a few meta directives: "app" and
+// "app\\container::get" map "db" (or App\\Item, from Item::class) to a
+// type; "app\\factory::make" maps any argument.
+class WithMeta final : public SymbolSource, public MetaOverrideProvider {
+ public:
+  explicit WithMeta(const SymbolSource& inner) : inner_(inner) {}
+  std::vector<SymbolPtr> All() const override { return inner_.All(); }
+  std::vector<SymbolPtr>& AllTo(std::vector<SymbolPtr>& list) const override {
+    return inner_.AllTo(list);
+  }
+  SymbolPtr Lookup(std::string_view name) const override { return inner_.Lookup(name); }
+  std::vector<SymbolPtr> LookupAll(std::string_view name) const override {
+    return inner_.LookupAll(name);
+  }
+  SymbolPtr LookupByShortName(std::string_view name) const override {
+    return inner_.LookupByShortName(name);
+  }
+  const MetaOverrideProvider* AsMeta() const override { return this; }
+  std::optional<types::Type> OverrideType(std::string_view key, int64_t index,
+                                          std::string_view text) const override {
+    if (key == "app\\factory::make" && index == 0 && text.empty())
+      return types::MakeClassType("App\\Made");
+    if ((key == "app" || key == "app\\container::get") && index == 0) {
+      if (text == "db") return types::MakeClassType("App\\Db");
+      if (text == "App\\Item") return types::MakeClassType("App\\Item");
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const SymbolSource& inner_;
+};
+
 // The type of $name at its last occurrence in the code, typed against the
 // declarations above.
 std::string TypeAtLast(const std::string& code, std::string_view name = "r") {
+  static const WithMeta* source = new WithMeta(Declarations());
   testing::Parsed parsed = testing::Parse(code);
   std::shared_ptr<const TypeGraph> graph =
-      BuildTypeGraph("/src/x.php", parsed.root(), &Declarations(), false);
+      BuildTypeGraph("/src/x.php", parsed.root(), source, false);
   const ast::Node* last = nullptr;
   internal::WalkPreOrder(parsed.root(), [&](const ast::Node* n) {
     if (n->node_type == ast::NodeType::ExprVariable && VarNameText(n) == name) last = n;
@@ -212,6 +250,18 @@ TEST(CallTypesTest, Closures) {
       // The callee is restored after a call nested in an earlier argument.
       {"namespace App; (new Binder())->after(strlen('x'), function () { $r = $this; });",
        "App\\Item"},
+  });
+}
+
+TEST(CallTypesTest, MetaOverrides) {
+  ExpectAll({
+      {"namespace App; $r = app('db');", "App\\Db"},
+      {"namespace App; $r = app(\"db\");", "App\\Db"},
+      {"namespace App; $r = app('other');", "mixed"},
+      {"namespace App; function f(Container $c) { $r = $c->get('db'); }", "App\\Db"},
+      {"namespace App; function f(Container $c) { $r = $c->get(Item::class); }", "App\\Item"},
+      {"namespace App; $r = Factory::make();", "App\\Made"},
+      {"namespace App; $r = \\App\\Factory::make();", "App\\Made"},
   });
 }
 
