@@ -265,5 +265,44 @@ TEST(CallTypesTest, MetaOverrides) {
   });
 }
 
+// Counts the lookups that reach the source.
+class CountingSource final : public SymbolSource {
+ public:
+  explicit CountingSource(const SymbolSource& inner) : inner_(inner) {}
+  std::vector<SymbolPtr> All() const override { return inner_.All(); }
+  std::vector<SymbolPtr>& AllTo(std::vector<SymbolPtr>& list) const override {
+    return inner_.AllTo(list);
+  }
+  SymbolPtr Lookup(std::string_view name) const override {
+    ++lookups;
+    return inner_.Lookup(name);
+  }
+  std::vector<SymbolPtr> LookupAll(std::string_view name) const override {
+    return inner_.LookupAll(name);
+  }
+  SymbolPtr LookupByShortName(std::string_view name) const override {
+    return inner_.LookupByShortName(name);
+  }
+  mutable int lookups = 0;
+
+ private:
+  const SymbolSource& inner_;
+};
+
+TEST(CallTypesTest, ABuildAsksTheSourceOncePerName) {
+  CountingSource counting(Declarations());
+  SymbolLookup lookup(&counting);
+  EXPECT_NE(lookup.Lookup("App\\A"), nullptr);
+  EXPECT_NE(lookup.Source()->Lookup("App\\A"), nullptr);
+  EXPECT_EQ(lookup.Lookup("App\\Missing"), nullptr);
+  EXPECT_EQ(lookup.Lookup("App\\Missing"), nullptr);
+  EXPECT_EQ(counting.lookups, 2);
+  // The view keeps the source's id, so what caches keep for one serves both.
+  EXPECT_EQ(lookup.Source()->SourceId(), counting.SourceId());
+  lookup.Release();
+  lookup.Lookup("App\\A");
+  EXPECT_EQ(counting.lookups, 3);
+}
+
 }  // namespace
 }  // namespace phpq::infer
