@@ -37,6 +37,15 @@ namespace {
   /** @param callable(string): void $cb */
   function named(int $a, $cb): void {}
   function refs(string $a, int &...$rest): void {}
+  /**
+   * @template T
+   * @template R
+   * @param array<T> $array
+   * @param callable(R, T): R $callback
+   * @param R $initial
+   * @return R
+   */
+  function array_reduce($array, $callback, $initial = null) {}
   class Closure {
     public static function bind(Closure $c, ?object $o, $scope = 'static'): ?Closure {}
     public function call(object $o, mixed ...$args): mixed {}
@@ -195,6 +204,10 @@ TEST(CallTypesTest, FunctionsAndConstants) {
       // Templates bound from the arguments; an unbound one stays.
       {"$r = ident(1.5);", "float"},
       {"$r = unbound(1);", "T"},
+      // The carried value of a reduction holds the initial value and what the
+      // callback returns.
+      {"$r = array_reduce([1], fn (int $c, $i) => 'x', 0);", "int|string"},
+      {"$r = array_reduce([1], fn ($c, $i) => 'x', 0);", "string"},
       // First-class callables.
       {"$r = strlen(...);", "callable(string):int"},
       {"$r = nope(...);", "callable"},
