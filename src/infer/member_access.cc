@@ -12,6 +12,7 @@
 #include "infer/hierarchy.h"
 #include "infer/infer_context.h"
 #include "infer/member_types.h"
+#include "symbols/decl_parts.h"
 #include "types/union.h"
 
 namespace phpq::infer {
@@ -271,7 +272,12 @@ Type InferContext::TypeNew(const ast::Node* node, VarScope* scope) {
   const auto* n = ast::Cast<ast::ExprNew>(node);
   std::string class_name;
   if (const auto* anon = ast::As<ast::StmtClass>(n->Class)) {
-    if (anon->Name == nullptr) VisitStatement(anon, scope);
+    if (anon->Name == nullptr) {
+      VisitStatement(anon, scope);
+      // The name the declarations give it, as its methods' $this has.
+      if (anon->GetPosition() != nullptr)
+        class_name = symbols::AnonymousClassName(anon->Position.StartPos, Path);
+    }
     TypeArgumentsPlain(anon->Arguments, scope);
   } else {
     class_name = ClassNameOfExpr(n->Class, scope);

@@ -223,6 +223,9 @@ TEST(CallTypesTest, MembersAndNew) {
       {"namespace App; $r = A::LIMIT;", "int"},
       {"namespace App; $r = Suit::Hearts;", "App\\Suit"},
       {"namespace App; $r = new A();", "App\\A"},
+      // An anonymous class is the class its methods' $this is.
+      {"$o = new class { function m() { $r = $this; } }; $r = $o;",
+       TypeAtLast("$o = new class { function m() { $r = $this; } };")},
       {"namespace App; $r = new Box(new Item());", "App\\Box<App\\Item, mixed>"},
       {"namespace App; $r = new Box();", "App\\Box"},
       // The constructor is inherited.
