@@ -3,9 +3,12 @@
 // files without one, in the same run. Parsing is done before the timing.
 // MB/s is bytes_per_second.
 //
+// The slowest file of each is printed on stderr.
+//
 //   infer_source_bench [--project=DIR] [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stop_token>
@@ -62,14 +65,25 @@ void Run(benchmark::State& state, bool with_source) {
   const Project& p = GetProject();
   if (!p.ws || p.files.empty()) return state.SkipWithError("no project");
   const phpq::infer::SymbolSource* source = with_source ? p.ws.get() : nullptr;
+  double slowest = 0;
+  size_t slowest_index = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < p.files.size(); ++i) {
+      const auto start = std::chrono::steady_clock::now();
       auto graph = phpq::infer::BuildTypeGraph(p.paths[i], p.files[i]->root, source, false);
       benchmark::DoNotOptimize(graph.get());
+      const double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (seconds > slowest) {
+        slowest = seconds;
+        slowest_index = i;
+      }
     }
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(p.bytes));
   state.counters["files"] = static_cast<double>(p.files.size());
+  std::fprintf(stderr, "slowest file %s: %s (%.1f ms)\n", with_source ? "with source" : "without",
+               p.paths[slowest_index].c_str(), slowest * 1e3);
 }
 
 void BM_TypeGraphWithoutSource(benchmark::State& state) { Run(state, false); }

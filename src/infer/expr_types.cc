@@ -166,14 +166,6 @@ Type InferContext::ComputeClassReceiverType() const {
   return self;
 }
 
-void InferContext::TypeArguments(const ast::NodeList& args, VarScope* scope) {
-  for (const ast::Node* a : args) {
-    const ast::Node* expr = a;
-    if (const auto* arg = ast::As<ast::Argument>(a)) expr = arg->Expr;
-    if (expr != nullptr) TypeOfNode(expr, scope);
-  }
-}
-
 std::string InferContext::ClassNameOfExpr(const ast::Node* expr, VarScope* scope) {
   if (expr == nullptr) return {};
   switch (expr->node_type) {
@@ -246,28 +238,10 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
                  : types::StringType();
 
     // --- Constants and ::class ---
-    case NodeType::ExprConstFetch: {
-      std::string name = ast::NameText(ast::Cast<ast::ExprConstFetch>(node)->Const);
-      if (name == "_" && scope != nullptr) {
-        if (VarScope::Found f = scope->Get("_"); f.found) return f.type;
-      }
-      if (base::EqualsAsciiFold(name, "null")) return types::NullType();
-      if (base::EqualsAsciiFold(name, "true")) return types::TrueType();
-      if (base::EqualsAsciiFold(name, "false")) return types::FalseType();
-      // Named constants are looked up with the call and constant typing.
-      return types::UnknownValue();
-    }
-    case NodeType::ExprClassConstFetch: {
-      const auto* c = ast::Cast<ast::ExprClassConstFetch>(node);
-      const std::string class_name = ClassNameOfExpr(c->Class, scope);
-      if (!class_name.empty() && c->Class != nullptr)
-        RecordVertex(c->Class, types::MakeClassType(class_name));
-      if (base::EqualsAsciiFold(VarNameText(c->Const), "class") && !class_name.empty()) {
-        std::vector<Type> args = {types::MakeClassType(class_name)};
-        return types::MakeGenericType(types::MakeSimpleType("class-string"), std::move(args));
-      }
-      return types::UnknownValue();
-    }
+    case NodeType::ExprConstFetch:
+      return TypeConstFetch(node, scope);
+    case NodeType::ExprClassConstFetch:
+      return TypeClassConstFetch(node, scope);
 
     // --- Variables and array access ---
     case NodeType::ExprVariable: {
@@ -321,58 +295,18 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
 
     // --- Member access, calls and new: receivers, class parts and arguments
     // are typed; the member and call lookups give the result types.
-    case NodeType::ExprPropertyFetch: {
-      const auto* p = ast::Cast<ast::ExprPropertyFetch>(node);
-      type(p->Var);
-      // Most scopes hold no property facts; nothing below types a node, so
-      // the key's room is this thread's.
-      if (scope != nullptr && scope->HasPropertyFacts()) {
-        thread_local std::string room;
-        if (const std::string_view key = PropertyFactKey(node, room); !key.empty()) {
-          if (VarScope::Found f = scope->GetNarrowedProp(key); f.found) return f.type;
-          if (VarScope::Found f = scope->GetAssignedProp(key); f.found) return f.type;
-        }
-      }
-      return types::UnknownValue();
-    }
-    case NodeType::ExprStaticPropertyFetch: {
-      const auto* p = ast::Cast<ast::ExprStaticPropertyFetch>(node);
-      std::string class_name = ClassNameOfExpr(p->Class, scope);
-      if (!class_name.empty() && p->Class != nullptr)
-        RecordVertex(p->Class, types::MakeClassType(std::move(class_name)));
-      return types::UnknownValue();
-    }
-    case NodeType::ExprMethodCall: {
-      const auto* m = ast::Cast<ast::ExprMethodCall>(node);
-      type(m->Var);
-      TypeArguments(m->Arguments, scope);
-      return types::UnknownValue();
-    }
-    case NodeType::ExprStaticCall: {
-      const auto* c = ast::Cast<ast::ExprStaticCall>(node);
-      std::string class_name = ClassNameOfExpr(c->Class, scope);
-      if (!class_name.empty() && c->Class != nullptr)
-        RecordVertex(c->Class, types::MakeClassType(std::move(class_name)));
-      TypeArguments(c->Arguments, scope);
-      return types::UnknownValue();
-    }
-    case NodeType::ExprFunctionCall: {
-      const auto* c = ast::Cast<ast::ExprFunctionCall>(node);
-      type(c->Function);
-      TypeArguments(c->Arguments, scope);
-      return types::UnknownValue();
-    }
-    case NodeType::ExprNew: {
-      const auto* n = ast::Cast<ast::ExprNew>(node);
-      if (const auto* anon = ast::As<ast::StmtClass>(n->Class)) {
-        if (anon->Name == nullptr) VisitStatement(anon, scope);
-        TypeArguments(anon->Arguments, scope);
-      } else {
-        ClassNameOfExpr(n->Class, scope);
-      }
-      TypeArguments(n->Arguments, scope);
-      return types::UnknownValue();
-    }
+    case NodeType::ExprPropertyFetch:
+      return TypePropertyFetch(node, scope);
+    case NodeType::ExprStaticPropertyFetch:
+      return TypeStaticPropertyFetch(node, scope);
+    case NodeType::ExprMethodCall:
+      return TypeMethodCall(node, scope);
+    case NodeType::ExprStaticCall:
+      return TypeStaticCall(node, scope);
+    case NodeType::ExprFunctionCall:
+      return TypeFunctionCall(node, scope);
+    case NodeType::ExprNew:
+      return TypeNew(node, scope);
     case NodeType::ExprClosure:
       return TypeClosure(node, scope, ClassReceiverType());
     case NodeType::ExprArrowFunction:

@@ -2,8 +2,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ast/node.h"
@@ -88,6 +91,13 @@ class InferContext {
   // alias -> target, case-insensitive; swapped for a fresh table inside a
   // braced namespace.
   symbols::StringMap* Imports = nullptr;
+  // `use function` targets by lower-cased alias and `use const` targets by
+  // alias (constants are case-sensitive); kept apart from the class table.
+  std::unordered_map<std::string, std::string> FunctionImports;
+  std::unordered_map<std::string, std::string> ConstImports;
+  // The function or method whose arguments are being typed; set by
+  // CalleeGuard.
+  SymbolPtr CurrentCallee;
   // Variable nodes of annotated foreach statements to their @var types.
   std::unique_ptr<containers::HashMap<const ast::Node*, Type>> InlineVarTypes;
   uint8_t DocVarMode = 0;
@@ -109,6 +119,7 @@ class InferContext {
   std::string TypeHintText(const ast::Node* node) const;
   // `X::class` or a string literal naming a class; "" otherwise.
   std::string ClassNameArgText(const ast::Node* expr) const;
+  void RegisterImport(int kind, std::string alias, std::string target);
   void RegisterUseImports(const ast::Node* use_stmt);
   void RegisterGroupUseImports(const ast::Node* group_use_stmt);
   void RegisterClassAliasCall(const ast::Node* expr);
@@ -130,7 +141,7 @@ class InferContext {
   // The receiver's type inside the current class; absent outside one.
   Type ClassReceiverType() const;
   // Types each argument's expression, recording its vertices.
-  void TypeArguments(const ast::NodeList& args, VarScope* scope);
+  std::vector<Type> TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope);
   std::string ClassNameOfExpr(const ast::Node* expr, VarScope* scope);
   // Narrowing by a condition; the narrowing rules come with their own files.
   void ApplyCondition(const ast::Node* cond, VarScope* scope);
@@ -144,8 +155,86 @@ class InferContext {
   Type TypeArithmeticCompoundAssign(const ast::Node* node, const ast::Node* var,
                                     const ast::Node* expr, VarScope* scope);
 
-  Type TypeClosure(const ast::Node* closure, VarScope* scope, const Type& this_type);
-  Type TypeArrowFunction(const ast::Node* arrow, VarScope* scope, const Type& this_type);
+  // expected: the parameter types of the callable the closure is passed as;
+  // they type the parameters declared without a hint.
+  Type TypeClosure(const ast::Node* closure, VarScope* scope, const Type& this_type,
+                   std::span<const Type> expected = {});
+  Type TypeArrowFunction(const ast::Node* arrow, VarScope* scope, const Type& this_type,
+                         std::span<const Type> expected = {});
+  void BindParamsWithExpected(const ast::NodeList& params, VarScope* scope,
+                              std::span<const Type> expected);
+  // A closure or arrow function passed where a callable is expected, recorded
+  // as its vertex.
+  Type TypeClosureArgument(const ast::Node* expr, VarScope* scope, std::span<const Type> expected,
+                           const Type& this_type);
+
+  // --- Calls and constants (call_types.cc) ------------------------------
+  SymbolPtr LookupFunctionSymbol(std::string_view name) const;
+  // Through `use function`, the namespace, then the global name.
+  SymbolPtr FindFunctionSymbol(std::string_view name) const;
+  Type FunctionCallReturnType(std::string_view name, std::span<const Type> args) const;
+  // The declared return type with templates bound from the argument types.
+  Type CallReturnType(const symbols::Symbol& symbol, std::span<const Type> args) const;
+  std::vector<Type> ParamTypesOf(const symbols::Symbol* symbol) const;
+  struct CalleeTypes {
+    SymbolPtr symbol;
+    std::vector<Type> params;
+  };
+  CalleeTypes MethodParamTypes(const Type& receiver, std::string_view method) const;
+  // The constructor as PHP finds it: own or inherited.
+  CalleeTypes ConstructorParamTypes(std::string_view class_name) const;
+  Type NewExpressionType(std::string_view class_name, std::span<const Type> args) const;
+  // The namespace's constant first, then the global one, then `use const`.
+  SymbolPtr LookupConstantSymbol(std::string_view name) const;
+  // The declared type of the one static property of that name in the source.
+  Type FindStaticPropertyType(std::string_view name);
+
+  // The first argument whose value is a string, with its text; an
+  // `X::class` argument counts as the resolved class name. Index -1 for
+  // none.
+  struct StringArgument {
+    int index = -1;
+    std::string text;
+  };
+  StringArgument FirstStringArgumentIndex(const ast::NodeList& args) const;
+  // What the IDE meta directives make of a call; absent without a rule.
+  Type FunctionOverrideType(std::string_view name, const ast::NodeList& args) const;
+  Type MethodOverrideType(std::string_view class_name, std::string_view method,
+                          const ast::NodeList& args) const;
+
+  // --- Arguments (argument_types.cc) ---------------------------------------
+  std::vector<Type> TypeArguments(const ast::NodeList& args, VarScope* scope,
+                                  const symbols::Symbol* callee, std::span<const Type> param_types);
+  static int ParamIndexForArgument(const std::vector<symbols::ParamInfo>& params,
+                                   const ast::Node* arg, int position);
+  void NarrowByRefArgument(const ast::Node* arg, VarScope* scope, const Type& type, bool by_ref);
+  void ApplyParamOut(const ast::NodeList& args, VarScope* scope, const symbols::Symbol* symbol);
+  Type CallableTypeOfSymbol(const symbols::Symbol* symbol) const;
+
+  // Sets CurrentCallee for the typing of one call's arguments and restores
+  // it on every way out.
+  class CalleeGuard {
+   public:
+    CalleeGuard(InferContext& ctx, SymbolPtr callee)
+        : ctx_(ctx), saved_(std::exchange(ctx.CurrentCallee, std::move(callee))) {}
+    ~CalleeGuard() { ctx_.CurrentCallee = std::move(saved_); }
+    CalleeGuard(const CalleeGuard&) = delete;
+    CalleeGuard& operator=(const CalleeGuard&) = delete;
+
+   private:
+    InferContext& ctx_;
+    SymbolPtr saved_;
+  };
+
+  // --- Member access and calls (member_access.cc) ---------------------------
+  Type TypeConstFetch(const ast::Node* node, VarScope* scope);
+  Type TypeClassConstFetch(const ast::Node* node, VarScope* scope);
+  Type TypePropertyFetch(const ast::Node* node, VarScope* scope);
+  Type TypeStaticPropertyFetch(const ast::Node* node, VarScope* scope);
+  Type TypeMethodCall(const ast::Node* node, VarScope* scope);
+  Type TypeStaticCall(const ast::Node* node, VarScope* scope);
+  Type TypeFunctionCall(const ast::Node* node, VarScope* scope);
+  Type TypeNew(const ast::Node* node, VarScope* scope);
 
   // A scope that lives until the build ends (function and closure bodies).
   VarScope* NewBuildScope(VarScope* parent);
@@ -194,6 +283,10 @@ class InferContext {
   };
   GenericOwner generic_owner_;
   const GenericOwner& GenericOwnerOf(std::string_view owner);
+
+  // Lower-cased static property name to its one declaring symbol, or null
+  // when two classes declare it; made on first use.
+  std::unique_ptr<std::unordered_map<std::string, SymbolPtr>> static_props_;
 
   symbols::StringMapLease imports_lease_;
   std::vector<VarScopeLease> build_scopes_;

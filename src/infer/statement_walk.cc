@@ -197,6 +197,10 @@ void InferContext::VisitStatement(const ast::Node* stmt, VarScope* scope) {
         std::string saved_ns = std::move(Namespace);
         std::string saved_class = std::move(ClassName);
         symbols::StringMap* saved_imports = Imports;
+        auto saved_functions = std::move(FunctionImports);
+        auto saved_consts = std::move(ConstImports);
+        FunctionImports.clear();
+        ConstImports.clear();
         symbols::StringMapLease fresh = symbols::TakeStringMap();
         Namespace = ast::NameText(ns->Name);
         ClassName.clear();
@@ -205,10 +209,14 @@ void InferContext::VisitStatement(const ast::Node* stmt, VarScope* scope) {
         Namespace = std::move(saved_ns);
         ClassName = std::move(saved_class);
         Imports = saved_imports;
+        FunctionImports = std::move(saved_functions);
+        ConstImports = std::move(saved_consts);
       } else {
         Namespace = ast::NameText(ns->Name);
         ClassName.clear();
         if (Imports->Len() > 0) Imports->Reset();
+        FunctionImports.clear();
+        ConstImports.clear();
       }
       break;
     }

@@ -30,22 +30,37 @@ std::vector<SymbolPtr> SymbolSource::DirectSubtypes(std::string_view name) const
   return out;
 }
 
+SymbolPtr SymbolLookup::Memo::Lookup(std::string_view name) const {
+  if (auto it = by_name_.find(std::string(name)); it != by_name_.end()) return it->second;
+  SymbolPtr s = inner_->Lookup(name);
+  if (by_name_.size() < kMaxKept) by_name_.emplace(name, s);
+  return s;
+}
+
+SymbolPtr SymbolLookup::Memo::LookupByShortName(std::string_view name) const {
+  if (auto it = by_short_name_.find(std::string(name)); it != by_short_name_.end())
+    return it->second;
+  SymbolPtr s = inner_->LookupByShortName(name);
+  if (by_short_name_.size() < kMaxKept) by_short_name_.emplace(name, s);
+  return s;
+}
+
 SymbolPtr SymbolLookup::Lookup(std::string_view name) const {
-  return source_ != nullptr ? source_->Lookup(name) : nullptr;
+  return memo_.inner() != nullptr ? memo_.Lookup(name) : nullptr;
 }
 
 std::vector<SymbolPtr> SymbolLookup::LookupAll(std::string_view name) const {
-  return source_ != nullptr ? source_->LookupAll(name) : std::vector<SymbolPtr>{};
+  return memo_.inner() != nullptr ? memo_.LookupAll(name) : std::vector<SymbolPtr>{};
 }
 
 SymbolPtr SymbolLookup::LookupByShortName(std::string_view name) const {
-  return source_ != nullptr ? source_->LookupByShortName(name) : nullptr;
+  return memo_.inner() != nullptr ? memo_.LookupByShortName(name) : nullptr;
 }
 
 const std::vector<SymbolPtr>& SymbolLookup::All() {
   if (!cached_) {
     all_.clear();
-    if (source_ != nullptr) source_->AllTo(all_);
+    if (memo_.inner() != nullptr) memo_.inner()->AllTo(all_);
     cached_ = true;
   }
   return all_;
@@ -55,6 +70,7 @@ void SymbolLookup::Release() {
   all_.clear();
   all_.shrink_to_fit();
   cached_ = false;
+  memo_.Clear();
 }
 
 }  // namespace phpq::infer

@@ -2,10 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "symbols/symbol.h"
+#include "types/type.h"
 
 namespace phpq::infer {
 
@@ -16,6 +20,15 @@ using symbols::SymbolPtr;
 class MetaOverrideProvider {
  public:
   virtual ~MetaOverrideProvider() = default;
+  // The type a directive gives a call of `key` (a lower-cased function name,
+  // or "class::method") whose argument at `index` is the string `text`.
+  virtual std::optional<types::Type> OverrideType(std::string_view key, int64_t index,
+                                                  std::string_view text) const {
+    (void)key;
+    (void)index;
+    (void)text;
+    return std::nullopt;
+  }
 };
 
 // The declarations type inference may ask about. Implementations must be safe
@@ -54,22 +67,60 @@ class SymbolSource {
   uint64_t id_;
 };
 
-// A source for the length of one build: lookups pass through, and the list
-// of all symbols is fetched once and kept until the build ends.
+// A source for the length of one build: lookups are answered once per name
+// and kept, as is the list of all symbols, until the build ends. Every
+// lookup of a workspace goes through its indexes' locks, and a build asks
+// for the same classes and members again and again. One build's thread
+// uses it.
 class SymbolLookup {
  public:
-  explicit SymbolLookup(const SymbolSource* source) : source_(source) {}
+  explicit SymbolLookup(const SymbolSource* source) : memo_(source) {}
+  SymbolLookup(const SymbolLookup&) = delete;
+  SymbolLookup& operator=(const SymbolLookup&) = delete;
 
-  const SymbolSource* Source() const { return source_; }
+  // The memoising view, to hand to the hierarchy and member searches; null
+  // without a source.
+  const SymbolSource* Source() const { return memo_.inner() != nullptr ? &memo_ : nullptr; }
   SymbolPtr Lookup(std::string_view name) const;
   std::vector<SymbolPtr> LookupAll(std::string_view name) const;
   SymbolPtr LookupByShortName(std::string_view name) const;
   const std::vector<SymbolPtr>& All();
-  // Drops the kept list.
+  // Drops the kept list and the kept answers.
   void Release();
 
  private:
-  const SymbolSource* source_;
+  class Memo final : public SymbolSource {
+   public:
+    explicit Memo(const SymbolSource* inner) : inner_(inner) {}
+    const SymbolSource* inner() const { return inner_; }
+    // The inner source's id: what caches keep for it serves this view too.
+    uint64_t SourceId() const override { return inner_->SourceId(); }
+    std::vector<SymbolPtr> All() const override { return inner_->All(); }
+    std::vector<SymbolPtr>& AllTo(std::vector<SymbolPtr>& list) const override {
+      return inner_->AllTo(list);
+    }
+    SymbolPtr Lookup(std::string_view name) const override;
+    std::vector<SymbolPtr> LookupAll(std::string_view name) const override {
+      return inner_->LookupAll(name);
+    }
+    SymbolPtr LookupByShortName(std::string_view name) const override;
+    std::vector<SymbolPtr> DirectSubtypes(std::string_view name) const override {
+      return inner_->DirectSubtypes(name);
+    }
+    const MetaOverrideProvider* AsMeta() const override { return inner_->AsMeta(); }
+    void Clear() const {
+      by_name_.clear();
+      by_short_name_.clear();
+    }
+
+   private:
+    // Past this many names a build asks the source directly again.
+    static constexpr size_t kMaxKept = 1 << 15;
+    const SymbolSource* inner_;
+    mutable std::unordered_map<std::string, SymbolPtr> by_name_;
+    mutable std::unordered_map<std::string, SymbolPtr> by_short_name_;
+  };
+  Memo memo_;
   std::vector<SymbolPtr> all_;
   bool cached_ = false;
 };

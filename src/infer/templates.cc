@@ -51,7 +51,10 @@ bool IsGenericArrayBase(const Type& base) {
 
 void Match(const Type& declared, const Type& actual,
            std::span<const types::TemplateParam> templates, TemplateBindingMap& map, int depth) {
-  if (declared.IsAbsent() || actual.IsAbsent() || depth > kMaxDepth) return;
+  // An argument of unknown type tells nothing about a template.
+  if (declared.IsAbsent() || actual.IsAbsent() || actual.Is(TypeKind::kUnknown) ||
+      depth > kMaxDepth)
+    return;
   switch (declared.Kind()) {
     case TypeKind::kNullable: {
       const Type& inner = declared.As<types::NullableType>()->inner;

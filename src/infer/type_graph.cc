@@ -222,6 +222,16 @@ ReturnTypeSet TypeGraph::ReturnTypesOf(const ast::Node* node) const {
     if (m->Stmt != nullptr) CollectReturns(m->Stmt, &out);
   } else if (const auto* f = ast::As<ast::StmtFunction>(node)) {
     for (const ast::Node* s : f->Statements) CollectReturns(s, &out);
+  } else if (const auto* c = ast::As<ast::ExprClosure>(node)) {
+    // The walk stops at a closure node, so its body is entered here.
+    for (const ast::Node* s : c->Statements) CollectReturns(s, &out);
+  } else if (const auto* a = ast::As<ast::ExprArrowFunction>(node)) {
+    // An arrow function returns its expression.
+    if (a->Expr != nullptr) {
+      out.HasValueReturn = true;
+      Type t = LookupNodeTypeOrNil(a->Expr);
+      if (t && !IsUnknownType(t)) out.Types.push_back(std::move(t));
+    }
   } else {
     CollectReturns(node, &out);
   }

@@ -60,10 +60,13 @@ std::string Join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-bool IsUseOfFunctionOrConst(const ast::Node* type) {
+// 0 for a class import (no marker), 1 for `use function`, 2 for `use const`.
+int UseKindOf(const ast::Node* type) {
   const auto* id = ast::As<ast::Identifier>(type);
-  return id != nullptr && (base::EqualsAsciiFold(id->Value, kw::kUseFunction) ||
-                           base::EqualsAsciiFold(id->Value, kw::kUseConst));
+  if (id == nullptr) return 0;
+  if (base::EqualsAsciiFold(id->Value, kw::kUseFunction)) return 1;
+  if (base::EqualsAsciiFold(id->Value, kw::kUseConst)) return 2;
+  return 0;
 }
 
 std::string_view AfterLastBackslash(std::string_view s) {
@@ -119,7 +122,12 @@ std::string InferContext::Resolve(std::string_view text, int depth) const {
     return Join(each(pieces), "|");
   if (auto pieces = types::SplitTopLevel(t, '&'); pieces.size() >= 2)
     return Join(each(pieces), "&");
-  if (t.starts_with('\\')) return std::string(t);
+  if (t.starts_with('\\')) {
+    // `\Closure(Node): int` names its class fully, not its signature's types.
+    if (OpenerLength(t.substr(1), kw::kCallableOpeners) > 0)
+      return "\\" + ResolveCallable(t.substr(1), depth);
+    return std::string(t);
+  }
   if (t.starts_with('?')) {
     std::string r = Resolve(t.substr(1), depth + 1);
     return r.empty() ? std::string(t) : "?" + r;
@@ -299,31 +307,47 @@ std::string InferContext::ClassNameArgText(const ast::Node* expr) const {
   return {};
 }
 
+void InferContext::RegisterImport(int kind, std::string alias, std::string target) {
+  if (alias.empty() || target.empty()) return;
+  while (target.starts_with('\\')) target.erase(0, 1);
+  if (kind == 1) {
+    FunctionImports[base::AsciiLowerText(alias)] = std::move(target);
+  } else if (kind == 2) {
+    ConstImports[std::move(alias)] = std::move(target);
+  } else if (Imports != nullptr) {
+    Imports->Set(std::move(alias), std::move(target), true);
+  }
+}
+
 void InferContext::RegisterUseImports(const ast::Node* use_stmt) {
   const auto* use = ast::As<ast::StmtUse>(use_stmt);
-  if (use == nullptr || Imports == nullptr || IsUseOfFunctionOrConst(use->Type)) return;
+  if (use == nullptr) return;
+  const int stmt_kind = UseKindOf(use->Type);
   for (const ast::Node* entry : use->Uses) {
     const auto* clause = ast::As<ast::StmtUseDeclaration>(entry);
-    if (clause == nullptr || IsUseOfFunctionOrConst(clause->Type)) continue;
+    if (clause == nullptr) continue;
+    const int kind = stmt_kind != 0 ? stmt_kind : UseKindOf(clause->Type);
     std::string target = ast::NameText(clause->UsedName);
     std::string alias = clause->Alias != nullptr ? ast::NameText(clause->Alias)
                                                  : std::string(AfterLastBackslash(target));
-    if (!alias.empty() && !target.empty()) Imports->Set(std::move(alias), std::move(target), true);
+    RegisterImport(kind, std::move(alias), std::move(target));
   }
 }
 
 void InferContext::RegisterGroupUseImports(const ast::Node* group_use_stmt) {
   const auto* group = ast::As<ast::StmtGroupUse>(group_use_stmt);
-  if (group == nullptr || Imports == nullptr || IsUseOfFunctionOrConst(group->Type)) return;
+  if (group == nullptr) return;
+  const int group_kind = UseKindOf(group->Type);
   const std::string prefix = ast::NameText(group->Prefix);
   for (const ast::Node* entry : group->Uses) {
     const auto* clause = ast::As<ast::StmtUseDeclaration>(entry);
-    if (clause == nullptr || IsUseOfFunctionOrConst(clause->Type)) continue;
+    if (clause == nullptr) continue;
+    const int kind = group_kind != 0 ? group_kind : UseKindOf(clause->Type);
     const std::string name = ast::NameText(clause->UsedName);
     std::string target = name.empty() ? prefix : prefix.empty() ? name : prefix + "\\" + name;
     std::string alias = clause->Alias != nullptr ? ast::NameText(clause->Alias)
                                                  : std::string(AfterLastBackslash(target));
-    if (!alias.empty() && !target.empty()) Imports->Set(std::move(alias), std::move(target), true);
+    RegisterImport(kind, std::move(alias), std::move(target));
   }
 }
 

@@ -112,7 +112,9 @@ inline constexpr std::chrono::seconds kAuxiliarySaveDelay{30};
 // Re-queues of one file within one include pass before it is refused.
 inline constexpr int kIncludeRequeueLimit = 10;
 
-class Workspace final : public infer::SymbolSource, public std::enable_shared_from_this<Workspace> {
+class Workspace final : public infer::SymbolSource,
+                        public infer::MetaOverrideProvider,
+                        public std::enable_shared_from_this<Workspace> {
  public:
   // The root made absolute and clean, with the project's cache directory
   // when one can be chosen; fails only when the root cannot be made
@@ -379,7 +381,9 @@ class Workspace final : public infer::SymbolSource, public std::enable_shared_fr
   metafiles::MetaRulesPtr CurrentMetaRules() const;
   std::vector<std::string> MetaFiles() const;
   std::optional<types::Type> OverrideType(std::string_view function, int64_t arg_index,
-                                          std::string_view value) const;
+                                          std::string_view value) const override;
+  // Type inference reads the meta overrides through this.
+  const infer::MetaOverrideProvider* AsMeta() const override { return this; }
   std::vector<metafiles::TessaryFilter> TessaryFilterRules() const;
   std::vector<metafiles::TessaryFunction> TessaryFunctionRules() const;
   std::vector<metafiles::TessaryDirective> TessaryBlockRules() const;

@@ -127,7 +127,7 @@ TEST(TypeGraphTest, MaybeUndefinedReadAnswersUnknown) {
 // the same vertices, bindings and maybe-undefined reads.
 TEST(TypeGraphTest, PrebuiltFlowScopeGivesTheSameGraph) {
   auto p = testing::Parse(
-      "function f($c) { if ($c) { $x = new \\ArrayObject(); } return $x; }\n"
+      "function f($c) { if ($c) { $x = make(); } return $x; }\n"
       "$y = [1, 2];\nforeach ($y as $k => $v) { $z = $v + 1; }\necho $z;");
   auto own = BuildTypeGraph("x.php", p.root(), nullptr, false);
   FlowScopeLease flow = BuildFlowScope(p.root(), nullptr, false);
@@ -252,8 +252,15 @@ TEST(TypeGraphTest, ReturnTypesSkipNestedFunctionsAndAreCached) {
   ReturnTypeSet rf = g.ReturnTypesOf(f);
   EXPECT_TRUE(rf.Types.empty());
   EXPECT_FALSE(rf.HasValueReturn);
-  EXPECT_FALSE(g.ReturnTypesOf(closure).HasValueReturn);
-  EXPECT_FALSE(g.ReturnTypesOf(arrow).HasValueReturn);
+  // A closure's own returns and an arrow function's expression count.
+  const ReturnTypeSet rc = g.ReturnTypesOf(closure);
+  EXPECT_TRUE(rc.HasValueReturn);
+  ASSERT_EQ(rc.Types.size(), 1u);
+  EXPECT_EQ(S(rc.Types[0]), "int");
+  const ReturnTypeSet ra = g.ReturnTypesOf(arrow);
+  EXPECT_TRUE(ra.HasValueReturn);
+  ASSERT_EQ(ra.Types.size(), 1u);
+  EXPECT_EQ(S(ra.Types[0]), "int");
   ReturnTypeSet rh = g.ReturnTypesOf(h);
   ASSERT_EQ(rh.Types.size(), 1u);  // 'x' has no vertex and is left out
   EXPECT_EQ(S(rh.Types[0]), "int");

@@ -56,6 +56,9 @@ TEST(TypeTextTest, ResolveTypeText) {
       {"int<0, max>", "int<0, max>"},
       {"callable(Foo, int): Bar", "callable(App\\Foo, int): App\\Bar"},
       {"Closure(Foo $x=): void", "Closure(App\\Foo $x=): void"},
+      // A fully qualified Closure still resolves its signature's names.
+      {"\\Closure(Foo): int", "\\Closure(App\\Foo): int"},
+      {"\\Foo\\Bar", "\\Foo\\Bar"},
       {"class-string<Foo>", "class-string<App\\Foo>"},
       {"list<Foo>", "list<App\\Foo>"},
   };
