@@ -1,0 +1,96 @@
+// Returns PHP rejects or that break the declared return type: a return in
+// a never-returning function, a value in a void one, a missing return, and
+// returns with and without a value side by side.
+#include <string>
+
+#include "ast/nodes.h"
+#include "infer/termination.h"
+#include "inspect/flow_texts.h"
+#include "inspect/names.h"
+#include "inspect/termination_rules.h"
+#include "inspect/walker.h"
+#include "types/intern.h"
+
+namespace phpq::inspect {
+
+void InspectionWalker::CheckReturns(const ast::Node* declaration) {
+  const ast::Node* name = nullptr;
+  const ast::Node* return_type = nullptr;
+  const ast::NodeList* statements = nullptr;
+  if (const auto* m = ast::As<ast::StmtClassMethod>(declaration)) {
+    const auto* body = ast::As<ast::StmtStmtList>(m->Stmt);
+    if (body == nullptr) return;  // abstract and interface methods
+    name = m->Name;
+    return_type = m->ReturnType;
+    statements = &body->Statements;
+  } else if (const auto* f = ast::As<ast::StmtFunction>(declaration)) {
+    name = f->Name;
+    return_type = f->ReturnType;
+    statements = &f->Statements;
+  } else {
+    return;
+  }
+  for (const ast::Node* s : *statements) {
+    if (ContainsYield(s)) return;  // generators return through their iterator
+  }
+  const std::string_view function = VariableNameView(name);
+  const std::string type_text = NameText(return_type);
+  std::string_view rt = type_text;
+  if (rt.starts_with('?')) rt.remove_prefix(1);
+  const std::string word = types::LowerText(rt);
+  const infer::TerminatorPredicate never_returns = [this](const ast::Node* e) {
+    return ExpressionNeverReturns(this, e);
+  };
+  auto each_return = [&](auto&& fn) {
+    for (const ast::Node* s : *statements) ForEachReturnStatement(s, fn);
+  };
+
+  if (word == texts::kNeverTypeWord) {
+    each_return([&](const ast::Node* r) {
+      Report(PositionOf(r), 1, FormatMessage(texts::kReturnInNeverMessage, {function}),
+             texts::kReturnInNever, 10);
+    });
+    if (!infer::LastTerminates(*statements, false, never_returns)) {
+      Report(PositionOf(name), 2, FormatMessage(texts::kNeverEndsMessage, {function}),
+             texts::kReturnInNever, 10);
+    }
+    return;
+  }
+  if (word == texts::kVoidTypeWord) {
+    each_return([&](const ast::Node* r) {
+      if (ast::Cast<ast::StmtReturn>(r)->Expr == nullptr) return;
+      Report(PositionOf(r), 1, FormatMessage(texts::kReturnValueInVoidMessage, {function}),
+             texts::kReturnValueInVoid, 10);
+    });
+    return;
+  }
+  if (return_type == nullptr && statements->empty()) return;
+  if (return_type != nullptr) {
+    if (!AnyStatementAlwaysExits(this, *statements)) {
+      each_return([&](const ast::Node* r) {
+        if (ast::Cast<ast::StmtReturn>(r)->Expr != nullptr) return;
+        Report(PositionOf(r), 3, FormatMessage(texts::kBareReturnMessage, {function, type_text}),
+               texts::kMissingReturn, 10);
+      });
+      if (!infer::LastTerminates(*statements, true, never_returns)) {
+        Report(PositionOf(name), 3,
+               FormatMessage(texts::kMissingReturnMessage, {function, type_text}),
+               texts::kMissingReturn, 10);
+      }
+    }
+    return;
+  }
+  bool with_value = false;
+  bool without_value = false;
+  for (const ast::Node* s : *statements) {
+    if (const auto* r = ast::As<ast::StmtReturn>(s)) {
+      (r->Expr != nullptr ? with_value : without_value) = true;
+    }
+  }
+  if (with_value && without_value) {
+    Report(PositionOf(name), 3, FormatMessage(texts::kInconsistentExitsMessage, {function}),
+           texts::kInconsistentExits, 10);
+  }
+}
+
+}  // namespace phpq::inspect
