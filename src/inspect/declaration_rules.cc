@@ -372,12 +372,17 @@ void InspectionWalker::CheckInstanceofOperand(const ast::Node* instanceof) {
   const ast::Node* rhs = ast::Cast<ast::ExprInstanceOf>(instanceof)->Class;
   if (rhs == nullptr) return;
   switch (rhs->node_type) {
+    case ast::NodeType::ExprPropertyFetch: {
+      // The tree keeps a nullsafe fetch as a property fetch with "?->".
+      const lexer::Token* op = ast::Cast<ast::ExprPropertyFetch>(rhs)->ObjectOperatorToken;
+      if (op == nullptr || op->Value != "?->") return;
+      break;
+    }
     case ast::NodeType::Identifier:
     case ast::NodeType::NameName:
     case ast::NodeType::NameFullyQualified:
     case ast::NodeType::NameRelative:
     case ast::NodeType::ExprVariable:
-    case ast::NodeType::ExprPropertyFetch:
     case ast::NodeType::ExprStaticPropertyFetch:
     case ast::NodeType::ExprArrayDimFetch:
     case ast::NodeType::ExprMethodCall:
@@ -386,9 +391,10 @@ void InspectionWalker::CheckInstanceofOperand(const ast::Node* instanceof) {
     case ast::NodeType::ScalarString:
       return;  // names are the class-reference check's
     default:
-      Report(PositionOf(instanceof), 2, std::string(texts::kInstanceofRhsMessage),
-             texts::kInstanceofRhs, 8);
+      break;
   }
+  Report(PositionOf(instanceof), 2, std::string(texts::kInstanceofRhsMessage),
+         texts::kInstanceofRhs, 8);
 }
 
 }  // namespace phpq::inspect

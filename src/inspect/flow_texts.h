@@ -100,7 +100,7 @@ inline constexpr std::string_view kTryWithoutCatchMessage =
 
 // Declarations.
 inline constexpr std::string_view kNestedTernaryMessage =
-    "Nested ternary without parentheses: PHP rejects the unparenthesized form";
+    "Nested ternary without parentheses: add them to make the order plain";
 inline constexpr std::string_view kAbstractStaticMessage =
     "Method %s() is both abstract and static";
 inline constexpr std::string_view kAbstractPrivateMessage =

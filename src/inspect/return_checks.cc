@@ -41,6 +41,15 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
   const infer::TerminatorPredicate never_returns = [this](const ast::Node* e) {
     return ExpressionNeverReturns(this, e);
   };
+  // A body that ends in an endless loop never reaches its end either.
+  auto body_ends = [&](bool returns_count) {
+    if (infer::LastTerminates(*statements, returns_count, never_returns)) return true;
+    for (uint32_t i = statements->size(); i > 0; --i) {
+      const ast::Node* s = (*statements)[i - 1];
+      if (s != nullptr) return s->node_type != ast::NodeType::StmtNop && infer::IsInfiniteLoop(s);
+    }
+    return false;
+  };
   auto each_return = [&](auto&& fn) {
     for (const ast::Node* s : *statements) ForEachReturnStatement(s, fn);
   };
@@ -50,7 +59,7 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
       Report(PositionOf(r), 1, FormatMessage(texts::kReturnInNeverMessage, {function}),
              texts::kReturnInNever, 10);
     });
-    if (!infer::LastTerminates(*statements, false, never_returns)) {
+    if (!body_ends(false)) {
       Report(PositionOf(name), 2, FormatMessage(texts::kNeverEndsMessage, {function}),
              texts::kReturnInNever, 10);
     }
@@ -72,7 +81,7 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
         Report(PositionOf(r), 3, FormatMessage(texts::kBareReturnMessage, {function, type_text}),
                texts::kMissingReturn, 10);
       });
-      if (!infer::LastTerminates(*statements, true, never_returns)) {
+      if (!body_ends(true)) {
         Report(PositionOf(name), 3,
                FormatMessage(texts::kMissingReturnMessage, {function, type_text}),
                texts::kMissingReturn, 10);
