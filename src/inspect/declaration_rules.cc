@@ -7,10 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ast/child_slots.h"
 #include "ast/nodes.h"
-#include "ast/walk.h"
-#include "base/depth_guard.h"
 #include "inspect/flow_rules.h"
 #include "inspect/flow_texts.h"
 #include "inspect/names.h"
@@ -289,21 +286,6 @@ void InspectionWalker::CheckForeachByRefUnset(const ast::Node* foreach) {
   }
   Report(pos ? &*pos : nullptr, 3, FormatMessage(texts::kForeachByRefMessage, {name}),
          texts::kForeachByRefUnset, 3);
-}
-
-void InspectionWalker::CheckDeclares(const ast::NodeList& root_statements) {
-  const ast::Node* leading = LeadingStrictTypesDeclare(root_statements);
-  int depth = 0;
-  // The full walk below the root statements; the declarations are few, so
-  // the text decides whether it runs at all.
-  auto visit = [&](auto&& self, const ast::Node* n) -> void {
-    if (n == nullptr) return;
-    const base::DepthGuard guard(depth, 2048);
-    if (guard.TooDeep()) return;
-    if (n->node_type == ast::NodeType::StmtDeclare) CheckStrictTypesDeclare(n, n == leading);
-    ast::ForEachChildInline(n, [&](ast::Node* child) { self(self, child); });
-  };
-  for (const ast::Node* s : root_statements) visit(visit, s);
 }
 
 void InspectionWalker::CheckStrictTypesDeclare(const ast::Node* declare, bool is_leading) {

@@ -12,7 +12,8 @@ void InspectionWalker::VisitFlowRules(const ast::Node* node) {
     case ast::NodeType::Root: {
       const ast::NodeList& statements = ast::Cast<ast::Root>(node)->Statements;
       CheckNamespacePlacement(statements);
-      CheckDeclares(statements);
+      // Each declaration is checked where the walk meets it.
+      leadingStrictTypes = LeadingStrictTypesDeclare(statements);
       strictTypes = DeclaresStrictTypesOn(statements);
       return;
     }
@@ -88,6 +89,9 @@ void InspectionWalker::VisitFlowRules(const ast::Node* node) {
       return;
     case ast::NodeType::ExprAssign:
       CheckSelfAssignment(node);
+      return;
+    case ast::NodeType::StmtDeclare:
+      CheckStrictTypesDeclare(node, node == leadingStrictTypes);
       return;
     case ast::NodeType::ExprFunctionCall:
       CheckDefineLeadingSlash(node);

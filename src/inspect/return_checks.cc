@@ -30,9 +30,21 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
   } else {
     return;
   }
-  for (const ast::Node* s : *statements) {
-    if (ContainsYield(s)) return;  // generators return through their iterator
-  }
+  // Generators return through their iterator: nothing is said of them. The
+  // search runs only once there is something to say.
+  int generator = -1;
+  auto is_generator = [&] {
+    if (generator < 0) {
+      generator = 0;
+      for (const ast::Node* s : *statements) {
+        if (ContainsYield(s)) {
+          generator = 1;
+          break;
+        }
+      }
+    }
+    return generator == 1;
+  };
   const std::string_view function = VariableNameView(name);
   const std::string type_text = NameText(return_type);
   std::string_view rt = type_text;
@@ -56,10 +68,11 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
 
   if (word == texts::kNeverTypeWord) {
     each_return([&](const ast::Node* r) {
+      if (is_generator()) return;
       Report(PositionOf(r), 1, FormatMessage(texts::kReturnInNeverMessage, {function}),
              texts::kReturnInNever, 10);
     });
-    if (!body_ends(false)) {
+    if (!body_ends(false) && !is_generator()) {
       Report(PositionOf(name), 2, FormatMessage(texts::kNeverEndsMessage, {function}),
              texts::kReturnInNever, 10);
     }
@@ -67,7 +80,7 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
   }
   if (word == texts::kVoidTypeWord) {
     each_return([&](const ast::Node* r) {
-      if (ast::Cast<ast::StmtReturn>(r)->Expr == nullptr) return;
+      if (ast::Cast<ast::StmtReturn>(r)->Expr == nullptr || is_generator()) return;
       Report(PositionOf(r), 1, FormatMessage(texts::kReturnValueInVoidMessage, {function}),
              texts::kReturnValueInVoid, 10);
     });
@@ -77,11 +90,11 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
   if (return_type != nullptr) {
     if (!AnyStatementAlwaysExits(this, *statements)) {
       each_return([&](const ast::Node* r) {
-        if (ast::Cast<ast::StmtReturn>(r)->Expr != nullptr) return;
+        if (ast::Cast<ast::StmtReturn>(r)->Expr != nullptr || is_generator()) return;
         Report(PositionOf(r), 3, FormatMessage(texts::kBareReturnMessage, {function, type_text}),
                texts::kMissingReturn, 10);
       });
-      if (!body_ends(true)) {
+      if (!body_ends(true) && !is_generator()) {
         Report(PositionOf(name), 3,
                FormatMessage(texts::kMissingReturnMessage, {function, type_text}),
                texts::kMissingReturn, 10);
@@ -96,7 +109,7 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
       (r->Expr != nullptr ? with_value : without_value) = true;
     }
   }
-  if (with_value && without_value) {
+  if (with_value && without_value && !is_generator()) {
     Report(PositionOf(name), 3, FormatMessage(texts::kInconsistentExitsMessage, {function}),
            texts::kInconsistentExits, 10);
   }

@@ -235,7 +235,6 @@ class InspectionWalker {
   void CheckSelfAssignment(const ast::Node* assign);
   void CheckStringPlus(const ast::Node* plus);
   void CheckForeachByRefUnset(const ast::Node* foreach);
-  void CheckDeclares(const ast::NodeList& root_statements);
   void CheckStrictTypesDeclare(const ast::Node* declare, bool is_leading);
   void CheckNamespacePlacement(const ast::NodeList& root_statements);
   void CheckInstanceofOperand(const ast::Node* instanceof);
@@ -244,6 +243,8 @@ class InspectionWalker {
   int64_t bodyLoopBase = 0;
   int64_t bodySwitchBase = 0;
   size_t bodyBreakableBase = 0;
+  // The file's leading strict_types declaration, if any.
+  const ast::Node* leadingStrictTypes = nullptr;
 
   // Every same-named method of the class's ancestors, keyed by its fqcn.
   void CollectParentMethods(const symbols::Symbol* cls, std::string_view method,
