@@ -158,14 +158,43 @@ std::optional<std::string> ArrayKeyText(const ast::Node* key) {
 
 void InspectionWalker::CheckDuplicateArrayKeys(const ast::Node* array) {
   const auto* a = ast::Cast<ast::ExprArray>(array);
-  StringSetLease seen;
+  // PHP's own keys, so that 1 and '1' collide as in the evaluated array.
+  // Plain strings and decimal integers are keyed by views of the tree's
+  // text; the rest by their canonical text, kept for the run.
+  StringSetLease strings;
+  StringSetLease integers;
+  StringSetLease others;
   for (const ast::Node* item : a->Items) {
     const auto* i = ast::As<ast::ExprArrayItem>(item);
     if (i == nullptr || i->Key == nullptr) continue;
-    // PHP's own key, so that 1 and '1' collide as in the evaluated array.
-    const std::optional<std::string> key = ArrayKeyText(i->Key);
-    if (!key) continue;
-    if (!seen.Insert(names->Keep(*key))) {
+    bool fresh = true;
+    std::string_view plain;
+    if (const auto* str = ast::As<ast::ScalarString>(i->Key)) {
+      const std::string_view v = str->Value;
+      if (v.size() >= 2 && (v.front() == '\'' || v.front() == '"') &&
+          v.substr(1, v.size() - 2).find('\\') == std::string_view::npos) {
+        plain = v.substr(1, v.size() - 2);
+        fresh = IsIntegerString(plain) ? integers.Insert(plain) : strings.Insert(plain);
+      }
+    } else if (const auto* num = ast::As<ast::ScalarLnumber>(i->Key)) {
+      if (IsIntegerString(num->Value)) {
+        plain = num->Value;
+        fresh = integers.Insert(plain);
+      }
+    }
+    if (plain.data() == nullptr) {
+      const std::optional<std::string> key = ArrayKeyText(i->Key);
+      if (!key) continue;
+      const std::string_view k = *key;
+      if (k.starts_with("i:")) {
+        fresh = integers.Insert(names->Keep(k.substr(2)));
+      } else if (k.starts_with("s:") && k.find('\\') == std::string_view::npos) {
+        fresh = strings.Insert(names->Keep(k.substr(2)));
+      } else {
+        fresh = others.Insert(names->Keep(k));
+      }
+    }
+    if (!fresh) {
       Report(PositionOf(i->Key), kSeverityWarningLevel,
              std::string(texts::kDuplicateArrayKeyMessage), texts::kDuplicateArrayKey, 4);
     }

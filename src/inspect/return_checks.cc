@@ -12,6 +12,13 @@
 #include "types/intern.h"
 
 namespace phpq::inspect {
+namespace {
+
+bool EqualsFold(std::string_view a, std::string_view b) {
+  return types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
+}
+
+}  // namespace
 
 void InspectionWalker::CheckReturns(const ast::Node* declaration) {
   const ast::Node* name = nullptr;
@@ -46,10 +53,11 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
     return generator == 1;
   };
   const std::string_view function = VariableNameView(name);
-  const std::string type_text = NameText(return_type);
+  const std::string_view type_text = NameTextView(return_type, names.get());
   std::string_view rt = type_text;
   if (rt.starts_with('?')) rt.remove_prefix(1);
-  const std::string word = types::LowerText(rt);
+  const bool is_never = EqualsFold(rt, texts::kNeverTypeWord);
+  const bool is_void = !is_never && EqualsFold(rt, texts::kVoidTypeWord);
   const infer::TerminatorPredicate never_returns = [this](const ast::Node* e) {
     return ExpressionNeverReturns(this, e);
   };
@@ -66,7 +74,7 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
     for (const ast::Node* s : *statements) ForEachReturnStatement(s, fn);
   };
 
-  if (word == texts::kNeverTypeWord) {
+  if (is_never) {
     each_return([&](const ast::Node* r) {
       if (is_generator()) return;
       Report(PositionOf(r), 1, FormatMessage(texts::kReturnInNeverMessage, {function}),
@@ -78,7 +86,7 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
     }
     return;
   }
-  if (word == texts::kVoidTypeWord) {
+  if (is_void) {
     each_return([&](const ast::Node* r) {
       if (ast::Cast<ast::StmtReturn>(r)->Expr == nullptr || is_generator()) return;
       Report(PositionOf(r), 1, FormatMessage(texts::kReturnValueInVoidMessage, {function}),

@@ -1,12 +1,15 @@
 #include "inspect/termination_rules.h"
 
 #include <charconv>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "base/depth_guard.h"
+#include "base/pool.h"
+#include "containers/hash_map.h"
 #include "infer/termination.h"
 #include "inspect/flow_texts.h"
 #include "inspect/lookups.h"
@@ -29,6 +32,13 @@ bool EqualsFold(std::string_view a, std::string_view b) {
 bool IsNeverWord(std::string_view text) {
   if (text.starts_with('\\')) text.remove_prefix(1);
   return EqualsFold(text, texts::kNeverTypeWord);
+}
+
+// A type whose text can be never: a simple or class type of that name.
+bool MayBeNever(const types::Type& t) {
+  if (const auto* s = t.As<types::SimpleType>()) return IsNeverWord(s->name);
+  if (const auto* c = t.As<types::ClassType>()) return IsNeverWord(c->fqcn);
+  return false;
 }
 
 bool IsExitName(const ast::Node* function) {
@@ -228,6 +238,18 @@ bool InferredNeverAt(InspectionWalker* walker, const ast::Node* expr) {
   if (walker == nullptr || expr == nullptr || walker->typeGraph == nullptr) return false;
   const Position* p = PositionOf(expr);
   if (p == nullptr) return false;
+  // One pass over the file's types answers for every later call, so that
+  // the search for the narrowest span runs only in files that infer never.
+  if (walker->typesHoldNever < 0) {
+    walker->typesHoldNever = 0;
+    for (const TypedSpan& s : walker->typeGraph->Spans()) {
+      if (MayBeNever(s.type)) {
+        walker->typesHoldNever = 1;
+        break;
+      }
+    }
+  }
+  if (walker->typesHoldNever == 0) return false;
   const TypedSpan* span = NarrowestSpanAt(walker->typeGraph->Spans(), p->EndPos);
   if (span == nullptr || span->type.IsAbsent()) return false;
   return EqualsFold(span->type.TypeString(), texts::kNeverTypeWord);
@@ -256,8 +278,12 @@ bool FunctionCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {
   const std::string_view written = NameTextView(c->Function, walker->names.get());
   if (written.empty()) return false;
   const std::string_view resolved = walker->ResolveClassNameNode(c->Function);
-  const SymbolList candidates = FunctionCandidates(walker->workspace, resolved, written);
-  return !candidates.empty() && ReturnsNeverType(candidates.front().get());
+  thread_local SymbolList candidates;  // kept by the thread: a warm run allocates nothing
+  candidates.clear();
+  FunctionCandidatesTo(walker->workspace, resolved, written, &candidates);
+  const bool never = !candidates.empty() && ReturnsNeverType(candidates.front().get());
+  candidates.clear();
+  return never;
 }
 
 bool StaticCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {
@@ -293,7 +319,22 @@ bool MethodCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {
   return true;
 }
 
-bool ExpressionNeverReturns(InspectionWalker* walker, const ast::Node* expr) {
+namespace {
+
+using NeverAnswers = containers::HashMap<const ast::Node*, bool>;
+
+Lease<NeverAnswers> TakeNeverAnswers() {
+  static auto* pool =
+      new base::Pool<NeverAnswers>([] { return std::make_unique<NeverAnswers>(64); },
+                                   [](NeverAnswers& m) {
+                                     if (m.TableLength() > 4096) return false;
+                                     m.Reset();
+                                     return true;
+                                   });
+  return pool->Take();
+}
+
+bool ExpressionNeverReturnsUncached(InspectionWalker* walker, const ast::Node* expr) {
   for (int i = 0; expr != nullptr && i < kMaxRuleDepth; ++i) {
     switch (expr->node_type) {
       case NodeType::ExprMethodCall:
@@ -313,6 +354,19 @@ bool ExpressionNeverReturns(InspectionWalker* walker, const ast::Node* expr) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool ExpressionNeverReturns(InspectionWalker* walker, const ast::Node* expr) {
+  // The walk, the return checks and the flow build ask about the same
+  // statements: each call is looked up once per run.
+  if (walker == nullptr || expr == nullptr) return ExpressionNeverReturnsUncached(walker, expr);
+  if (!walker->neverAnswers) walker->neverAnswers = TakeNeverAnswers();
+  if (const bool* known = walker->neverAnswers->Get(expr)) return *known;
+  const bool answer = ExpressionNeverReturnsUncached(walker, expr);
+  walker->neverAnswers->Set(expr, answer, true);
+  return answer;
 }
 
 bool ExpressionEndsCase(InspectionWalker* walker, const ast::Node* expr) {

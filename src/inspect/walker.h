@@ -245,6 +245,10 @@ class InspectionWalker {
   size_t bodyBreakableBase = 0;
   // The file's leading strict_types declaration, if any.
   const ast::Node* leadingStrictTypes = nullptr;
+  // Whether some inferred type of the file is never: -1 not yet known.
+  int8_t typesHoldNever = -1;
+  // The never-returning answers of the run's expressions, taken on first use.
+  Lease<containers::HashMap<const ast::Node*, bool>> neverAnswers;
 
   // Every same-named method of the class's ancestors, keyed by its fqcn.
   void CollectParentMethods(const symbols::Symbol* cls, std::string_view method,
