@@ -290,7 +290,17 @@ bool StaticCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {
   const auto* c = ast::As<ast::ExprStaticCall>(call);
   if (walker == nullptr || c == nullptr) return false;
   // A class or method given by an expression is not followed: false.
-  const std::string_view cls = walker->ResolveClassNameNode(c->Class);
+  std::string_view cls = walker->ResolveClassNameNode(c->Class);
+  // self and static name the class the walk is in; parent its parent.
+  std::string_view written = NameTextView(c->Class, walker->names.get());
+  if (written.starts_with('\\')) written.remove_prefix(1);
+  if (EqualsFold(written, "self") || EqualsFold(written, "static")) {
+    cls = walker->className;
+  } else if (EqualsFold(written, "parent")) {
+    const symbols::SymbolPtr self = LookupClassLike(walker->workspace, walker->className);
+    cls = self != nullptr && !self->extends.empty() ? walker->names->Keep(self->extends.front())
+                                                    : std::string_view();
+  }
   const std::string_view method = VariableNameView(c->Call);
   if (cls.empty() || method.empty()) return false;
   return ReturnsNeverType(walker->FindOwnMember(cls, method).get());
@@ -308,13 +318,23 @@ bool MethodCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {
     }
   }
   if (walker->typeGraph == nullptr || c->Var == nullptr) return false;
-  // The view's node type falls back to the variable's type at its end.
-  const types::Type t = walker->typeGraph->TypeOfNode(c->Var);
+  types::Type t = walker->typeGraph->TypeOfNode(c->Var);
+  if (t.IsAbsent()) {
+    // A variable without a type of its own: its type where it is read.
+    const auto* v = ast::As<ast::ExprVariable>(c->Var);
+    const Position* p = PositionOf(c->Var);
+    if (v != nullptr && ast::As<ast::Identifier>(v->Name) != nullptr && p != nullptr) {
+      const std::string_view name = VariableNameView(c->Var);
+      if (!name.empty()) t = walker->typeGraph->VarTypeAt(name, p->EndPos);
+    }
+  }
   if (t.IsAbsent()) return false;
   ClassNameList classes;
   if (CollectClassNames(t, &classes.list) || classes.list.empty()) return false;
   for (const std::string& cls : classes.list) {
-    if (!ReturnsNeverType(walker->FindOwnMember(cls, method).get())) return false;
+    std::string_view owner = cls;
+    if (owner.starts_with('\\')) owner.remove_prefix(1);
+    if (!ReturnsNeverType(walker->FindOwnMember(owner, method).get())) return false;
   }
   return true;
 }

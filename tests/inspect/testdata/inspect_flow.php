@@ -30,3 +30,21 @@ abstract class Shape {
     abstract private function area();
     public static function __get($name) {}
 }
+final class Guard {
+    public function fail(): never { throw new \LogicException('x'); }
+    public static function stop(): never { exit(1); }
+    public function check(int $a): int {
+        if ($a > 0) {
+            return $a;
+        }
+        $this->fail();
+    }
+    public function later(Guard $g): void {
+        $g->fail();
+        echo 'never';
+    }
+    public function statically(): void {
+        self::stop();
+        echo 'never';
+    }
+}
