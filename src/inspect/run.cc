@@ -7,6 +7,7 @@
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "inspect/lookup_cache.h"
+#include "inspect/termination_rules.h"
 #include "inspect/texts.h"
 
 namespace phpq::inspect {
@@ -161,7 +162,10 @@ std::vector<DiagnosticRecord> RunInspections(const RunInput& input,
   RunStep(passes.psr4_class_name, context);
   if (input.flow != nullptr) {
     // Released with the handle, on every way out.
-    std::unique_ptr<FlowAnalysis> flow = input.flow->Build(input.root, infer::IsExitExpr, text);
+    // Calls declared or inferred never-returning end paths too.
+    std::unique_ptr<FlowAnalysis> flow = input.flow->Build(
+        input.root, [&walker](const ast::Node* e) { return ExpressionNeverReturns(&walker, e); },
+        text);
     context.flow = flow.get();
     RunStep(passes.undefined_variables, context);
     RunStep(passes.unused_variables, context);

@@ -76,6 +76,11 @@ class TypeView {
   // one, the variable's type at its end); absent when none.
   virtual types::Type TypeOfNode(const ast::Node* expr) const = 0;
   virtual std::span<const TypedSpan> Spans() const = 0;
+  // The variable's type at the offset (name without "$"); absent when none
+  // is known or the view keeps no variables.
+  virtual types::Type VarTypeAt(std::string_view /*name*/, int32_t /*offset*/) const {
+    return types::Type();
+  }
 };
 
 // The narrowest span enclosing the offset; on equal widths the later one

@@ -6,6 +6,7 @@
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "base/depth_guard.h"
+#include "inspect/flow_rules.h"
 #include "inspect/lookups.h"
 #include "inspect/names.h"
 #include "inspect/texts.h"
@@ -187,6 +188,7 @@ void InspectionWalker::Visit(const ast::Node* node) {
   const base::DepthGuard guard(visitDepth, kMaxVisitDepth);
   if (guard.TooDeep()) return;
   ScanNodeDocComments(node);
+  VisitFlowRules(node);
   switch (node->node_type) {
     case ast::NodeType::Root:
       for (const ast::Node* s : ast::Cast<ast::Root>(node)->Statements) Visit(s);
@@ -403,6 +405,10 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
   const std::string_view saved_name = std::exchange(className, qualified);
   const symbols::SymbolKind saved_kind = std::exchange(classKind, kind);
   const bool saved_ctor = classHasConstructor;
+  if (const auto* c = ast::As<ast::StmtClass>(node))
+    classHasConstructor = DeclaresConstructor(c->Statements);
+  if (const auto* e = ast::As<ast::StmtEnum>(node))
+    classHasConstructor = DeclaresConstructor(e->Statements);
   VisitChildren(node);
   className = saved_name;
   classKind = saved_kind;
@@ -412,6 +418,7 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
 void InspectionWalker::VisitFunctionLike(const ast::Node* node) {
   // PHP scopes goto labels by function-like body.
   const int64_t saved_body = std::exchange(currentBody, ++lastBody);
+  const FlowBodyScope flow_body(this);
   VisitFunctionBody(node);
   currentBody = saved_body;
 }

@@ -204,6 +204,52 @@ class InspectionWalker {
   // classes of @var.
   void ScanNodeDocComments(const ast::Node* node);
 
+  // Returns, control flow and declaration rules: the checks a node gets
+  // before its children (flow_dispatch.cc), one file per group.
+  void VisitFlowRules(const ast::Node* node);
+  void CheckReturns(const ast::Node* declaration);
+  void CheckDuplicateArrayKeys(const ast::Node* array);
+  void CheckIllegalArrayKeyTypes(const ast::Node* array);
+  void CheckDuplicateSwitchCases(const ast::Node* switch_statement);
+  void CheckDuplicateSwitchDefaults(const ast::Node* switch_statement);
+  void CheckSwitchCaseSeparators(const ast::Node* switch_statement);
+  void CheckSwitchFallthrough(const ast::Node* switch_statement);
+  void CheckDuplicateMatchConditions(const ast::Node* match);
+  void CheckDuplicateMatchDefaults(const ast::Node* match);
+  void CheckForeachVariableReuse(const ast::Node* foreach);
+  void CheckBreakContinue(std::string_view keyword, const ast::Node* statement,
+                          const ast::Node* level);
+  void CheckUnreachableCode(const ast::NodeList& statements);
+  void CheckUnreachableInIf(const ast::Node* if_statement);
+  void CheckUnreachableInBranch(const ast::Node* branch);
+  void CheckUnreachableInBody(const ast::Node* statement);
+  void CheckTryWithoutCatchOrFinally(const ast::Node* try_statement);
+  void CheckNestedTernary(const ast::Node* ternary);
+  void CheckAbstractStatic(const ast::Node* method);
+  void CheckAbstractPrivate(const ast::Node* method);
+  void CheckInterfaceMethodVisibility(const ast::Node* method);
+  void CheckMagicMethodModifiers(const ast::Node* method);
+  void CheckOldStyleConstructor(const ast::Node* method);
+  void CheckParameterOrder(const ast::NodeList& parameters);
+  void CheckDefineLeadingSlash(const ast::Node* call);
+  void CheckSelfAssignment(const ast::Node* assign);
+  void CheckStringPlus(const ast::Node* plus);
+  void CheckForeachByRefUnset(const ast::Node* foreach);
+  void CheckStrictTypesDeclare(const ast::Node* declare, bool is_leading);
+  void CheckNamespacePlacement(const ast::NodeList& root_statements);
+  void CheckInstanceofOperand(const ast::Node* instanceof);
+  // The loop and switch depths where the current function-like body
+  // starts: break and continue leave only its own loops.
+  int64_t bodyLoopBase = 0;
+  int64_t bodySwitchBase = 0;
+  size_t bodyBreakableBase = 0;
+  // The file's leading strict_types declaration, if any.
+  const ast::Node* leadingStrictTypes = nullptr;
+  // Whether some inferred type of the file is never: -1 not yet known.
+  int8_t typesHoldNever = -1;
+  // The never-returning answers of the run's expressions, taken on first use.
+  Lease<containers::HashMap<const ast::Node*, bool>> neverAnswers;
+
   // Every same-named method of the class's ancestors, keyed by its fqcn.
   void CollectParentMethods(const symbols::Symbol* cls, std::string_view method,
                             ParentMethods* parents, NameSet* visited);

@@ -72,4 +72,10 @@ std::span<const inspect::TypedSpan> TypeGraphView::Spans() const {
   return graph_->Vertices();
 }
 
+types::Type TypeGraphView::VarTypeAt(std::string_view name, int32_t offset) const {
+  if (graph_ == nullptr) return types::Type();
+  const infer::VarTypeResult r = graph_->VarTypeAt(name, offset);
+  return r.found ? r.type : types::Type();
+}
+
 }  // namespace phpq::lsp::diagnostics
