@@ -257,7 +257,9 @@ TEST(RealPhpTest, SigtermLeavesNoProcessOrPortOfTheSession) {
 
 // True once the process is gone or a zombie waiting for its reaper.
 bool Gone(const std::string& pid) {
-  for (int i = 0; i < 500; ++i) {
+  // Up to 20 s: a loaded machine (the suite runs in parallel) may take a
+  // while to deliver the signal and reap the group.
+  for (int i = 0; i < 2000; ++i) {
     std::string stat = Slurp("/proc/" + pid + "/stat");
     if (stat.empty() || stat.find(") Z") != std::string::npos) return true;
     std::this_thread::sleep_for(10ms);
