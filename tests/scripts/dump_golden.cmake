@@ -7,7 +7,8 @@
 #               appended to ARGS, compared with FILE.golden beside it
 #   MASK        "|"-separated JSON fields that measure the run (times, memory):
 #               their numbers print as _
-#   ROOT_TEXT   a text (a fixture's absolute path) that prints as ROOT
+#   ROOT_TEXT   a text (a fixture's absolute path) that prints as ROOT_NAME
+#   ROOT_NAME   what ROOT_TEXT prints as (ROOT by default)
 #   SORT_LINES  ON: compare the lines in any order (answers sent concurrently)
 # PHPQ_UPDATE_GOLDEN=1 in the environment rewrites the golden files instead,
 # as for the C++ golden tests; review the diff.
@@ -42,7 +43,10 @@ function(run_and_compare golden)
     string(REGEX REPLACE "\"(${MASK})\":[0-9.]+" "\"\\1\":_" out "${out}")
   endif()
   if(ROOT_TEXT)
-    string(REPLACE "${ROOT_TEXT}" "ROOT" out "${out}")
+    if(NOT ROOT_NAME)
+      set(ROOT_NAME ROOT)
+    endif()
+    string(REPLACE "${ROOT_TEXT}" "${ROOT_NAME}" out "${out}")
   endif()
   if(update)
     file(WRITE ${golden} "${out}")
