@@ -6,6 +6,7 @@
 #include "ast/nodes.h"
 #include "ast/walk.h"
 #include "base/depth_guard.h"
+#include "inspect/class_checks.h"
 #include "inspect/lookups.h"
 #include "inspect/names.h"
 #include "inspect/texts.h"
@@ -306,12 +307,20 @@ void InspectionWalker::Visit(const ast::Node* node) {
       break;
     case ast::NodeType::Parameter:
       CheckTypeClassNames(ast::Cast<ast::Parameter>(node)->Type);
+      CheckReadonlyPromotedType(*this, node);
       break;
     case ast::NodeType::StmtConstList:
       CheckConstAliasConflict(node);
       break;
     case ast::NodeType::StmtPropertyList:
       MarkTypeImportsUsed(ast::Cast<ast::StmtPropertyList>(node)->Type);
+      CheckPropertyDeclaration(*this, node);
+      break;
+    case ast::NodeType::ExprArrayDimFetch:
+      CheckArrayShapeKey(*this, node);
+      break;
+    case ast::NodeType::ExprAssign:
+      CheckReadonlyWrite(*this, node);
       break;
     case ast::NodeType::StmtConstant:
       MarkTypeImportsUsed(ast::Cast<ast::StmtConstant>(node)->Type);
@@ -403,6 +412,11 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
   const std::string_view saved_name = std::exchange(className, qualified);
   const symbols::SymbolKind saved_kind = std::exchange(classKind, kind);
   const bool saved_ctor = classHasConstructor;
+  if (kind == symbols::SymbolKind::kClass) {
+    CheckAbstractMethods(*this, node);
+    CheckGenericBounds(*this, className, PositionOf(node) != nullptr ? node : nullptr);
+    CheckGenericVariance(*this, className, PositionOf(node) != nullptr ? node : nullptr);
+  }
   VisitChildren(node);
   className = saved_name;
   classKind = saved_kind;
@@ -443,6 +457,7 @@ void InspectionWalker::VisitFunctionBody(const ast::Node* node) {
                               (!short_class.empty() && EqualsFold(method, short_class))));
       ++functionDepth;
       CheckTypeClassNames(ast::Cast<ast::StmtClassMethod>(node)->ReturnType);
+      CheckMagicMethodSignature(*this, node);
       CheckMethodOverride(node);
       VisitChildren(node);
       --functionDepth;

@@ -208,6 +208,9 @@ class InspectionWalker {
   void CollectParentMethods(const symbols::Symbol* cls, std::string_view method,
                             ParentMethods* parents, NameSet* visited);
   void CheckMethodOverride(const ast::Node* method);
+  void CheckOverrideAttribute(const ast::Node* method, const symbols::Symbol* cls);
+  void CompareWithParent(const ast::Node* method, std::string_view name, bool untyped,
+                         const symbols::Symbol* parent, NameSet* reported);
 
   // The unused class imports of the table in force.
   void ReportUnusedImports();
