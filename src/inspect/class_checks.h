@@ -24,6 +24,8 @@ void CheckGenericVariance(InspectionWalker& w, std::string_view class_name,
                           const ast::Node* class_node);
 // A string key a sealed array shape does not declare.
 void CheckArrayShapeKey(InspectionWalker& w, const ast::Node* fetch);
+// The array accesses an assignment, isset, empty or unset writes or tests.
+void NoteShapeKeyExemptions(InspectionWalker& w, const ast::Node* node);
 // Readonly, hook and asymmetric-visibility rules of a property list.
 void CheckPropertyDeclaration(InspectionWalker& w, const ast::Node* list);
 void CheckReadonlyPromotedType(InspectionWalker& w, const ast::Node* parameter);

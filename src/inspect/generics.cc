@@ -83,9 +83,53 @@ void CheckGenericVariance(InspectionWalker& w, std::string_view class_name,
   }
 }
 
+void NoteShapeKeyExemptions(InspectionWalker& w, const ast::Node* node) {
+  if (w.typeGraph == nullptr) return;
+  // The access written or tested and the accesses it is made of.
+  const auto note = [&](const ast::Node* target) {
+    for (int depth = 0; depth < 64; ++depth) {
+      const auto* dim = ast::As<ast::ExprArrayDimFetch>(target);
+      if (dim == nullptr) return;
+      w.shapeKeyExempt.push_back(dim);
+      target = dim->Var;
+    }
+  };
+  switch (node->node_type) {
+    case ast::NodeType::ExprAssign:
+      note(ast::Cast<ast::ExprAssign>(node)->Var);
+      break;
+    case ast::NodeType::ExprAssignCoalesce:
+      note(ast::Cast<ast::ExprAssignCoalesce>(node)->Var);
+      break;
+    case ast::NodeType::ExprAssignReference:
+      note(ast::Cast<ast::ExprAssignReference>(node)->Var);
+      break;
+    case ast::NodeType::ExprBinaryCoalesce:
+      note(ast::Cast<ast::ExprBinaryCoalesce>(node)->Left);
+      break;
+    case ast::NodeType::ExprEmpty:
+      note(ast::Cast<ast::ExprEmpty>(node)->Expr);
+      break;
+    case ast::NodeType::ExprIsset:
+      for (const ast::Node* v : ast::Cast<ast::ExprIsset>(node)->Vars) note(v);
+      break;
+    case ast::NodeType::StmtUnset:
+      for (const ast::Node* v : ast::Cast<ast::StmtUnset>(node)->Vars) note(v);
+      break;
+    default:
+      break;
+  }
+}
+
 void CheckArrayShapeKey(InspectionWalker& w, const ast::Node* node) {
   const auto* fetch = ast::As<ast::ExprArrayDimFetch>(node);
   if (fetch == nullptr || w.typeGraph == nullptr) return;
+  for (size_t i = w.shapeKeyExempt.size(); i-- > 0;) {
+    if (w.shapeKeyExempt[i] == node) {
+      w.shapeKeyExempt.erase(w.shapeKeyExempt.begin() + static_cast<std::ptrdiff_t>(i));
+      return;
+    }
+  }
   const Position* var = PositionOf(fetch->Var);
   if (var == nullptr) return;
   const TypedSpan* span = NarrowestSpanAt(w.typeGraph->Spans(), var->EndPos);

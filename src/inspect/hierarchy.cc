@@ -52,6 +52,8 @@ bool AncestorDeclaresMethod(const WorkspaceView* ws, const symbols::Symbol* cls,
 
 bool IsReturnCheckExempt(std::string_view name, const ast::Node* child_return,
                          const symbols::Symbol& parent) {
+  // PHP gives a __toString without a return type the string return type.
+  if (child_return == nullptr && util::EqualsFold(name, texts::kToStringMethod)) return true;
   return util::EqualsFold(name, texts::kReturnExemptMethod) && child_return == nullptr &&
          util::EqualsFold(parent.owner_fqcn.view(), texts::kReturnExemptInterface) &&
          util::EqualsFold(parent.name, name);

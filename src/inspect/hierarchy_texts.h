@@ -33,6 +33,7 @@ inline constexpr std::string_view kTentativeReturnAttribute = "ReturnTypeWillCha
 // getIterator of IteratorAggregate may leave its return type out.
 inline constexpr std::string_view kReturnExemptMethod = "getIterator";
 inline constexpr std::string_view kReturnExemptInterface = "IteratorAggregate";
+inline constexpr std::string_view kToStringMethod = "__toString";
 // Class, kind word, declaring class-like, method.
 inline constexpr std::string_view kAbstractMethodMessage =
     "Class %s contains %s method %s::%s that is not implemented";

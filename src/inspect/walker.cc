@@ -320,7 +320,16 @@ void InspectionWalker::Visit(const ast::Node* node) {
       CheckArrayShapeKey(*this, node);
       break;
     case ast::NodeType::ExprAssign:
+      NoteShapeKeyExemptions(*this, node);
       CheckReadonlyWrite(*this, node);
+      break;
+    case ast::NodeType::ExprAssignCoalesce:
+    case ast::NodeType::ExprAssignReference:
+    case ast::NodeType::ExprIsset:
+    case ast::NodeType::ExprEmpty:
+    case ast::NodeType::StmtUnset:
+    case ast::NodeType::ExprBinaryCoalesce:
+      NoteShapeKeyExemptions(*this, node);
       break;
     case ast::NodeType::StmtConstant:
       MarkTypeImportsUsed(ast::Cast<ast::StmtConstant>(node)->Type);

@@ -255,6 +255,9 @@ class InspectionWalker {
   Lease<GotoPositionMap> gotoPositions;
   Lease<GotoList> gotos;
   std::vector<const ast::Node*> byRefArgumentVariables;
+  // Array accesses about to be visited that write or test a key, not read
+  // it; each leaves the list when visited.
+  std::vector<const ast::Node*> shapeKeyExempt;
   const InspectionSettings* settings;
   Lease<OffsetSet> offsetMarks;
   Lease<MembersCache> membersCache;
