@@ -328,6 +328,8 @@ types::Type ParseDeclaredType(InspectionWalker& w, std::string_view text, std::s
       name = DropLeadingBackslash(TrimBlanks(name));
       if (name.empty()) return {};
       if (name.find('\\') != std::string_view::npos) return std::string(name);
+      // The index keeps its names resolved: a known class stays itself.
+      if (LookupClassLike(ws, name) != nullptr) return std::string(name);
       const std::string r = ws->ResolveNameAt(file, offset, name);
       const std::string_view v = DropLeadingBackslash(r);
       return std::string(v.empty() ? name : v);
