@@ -72,6 +72,17 @@ symbols::SymbolPtr FindConcreteMethod(InspectionWalker& w, std::string_view clas
   }
   const symbols::SymbolPtr cls = LookupClassLike(w.workspace, class_name);
   if (cls == nullptr) return nullptr;
+  // use T { original as method; } implements it too.
+  for (const symbols::TraitAlias& a : cls->trait_aliases()) {
+    if (a.alias_name.empty() || !util::EqualsFold(a.alias_name, method)) continue;
+    for (const std::string& t : cls->used_traits) {
+      if (!a.trait_fqcn.empty() && !util::EqualsFold(a.trait_fqcn, t)) continue;
+      Lease<NameSet> seen = TakeNameSet();
+      if (symbols::SymbolPtr m = FindConcreteMethod(w, t, a.original_name, seen.get(), depth + 1)) {
+        return m;
+      }
+    }
+  }
   for (const std::string& t : cls->used_traits) {
     if (symbols::SymbolPtr m = FindConcreteMethod(w, t, method, visited, depth + 1)) return m;
   }

@@ -150,6 +150,10 @@ TEST(AbstractMethodsTest, Table) {
            // An abstract class may leave them; the class may declare them.
            "interface I { function m(); }\nabstract class A implements I {}\n"
            "class C implements I { function M() {} }",
+           // A trait's method under an alias implements the method.
+           "interface I { function run(); }\ntrait T { function go() {} }\n"
+           "class C implements I { use T { go as run; } }\n"
+           "class D implements I { use T { T::go as run; } }",
            // A doc-comment method is no implementation.
            "interface I { function m(); }\n/** @method void m() */\n"
            "class $AbstractMethodNotImplemented[[C]] implements I {}",
