@@ -130,14 +130,22 @@ void CheckArrayShapeKey(InspectionWalker& w, const ast::Node* node) {
       return;
     }
   }
-  const Position* var = PositionOf(fetch->Var);
-  if (var == nullptr) return;
-  const TypedSpan* span = NarrowestSpanAt(w.typeGraph->Spans(), var->EndPos);
-  if (span == nullptr) return;
-  const auto* shape = span->type.As<types::ShapeType>();
-  if (shape == nullptr || shape->unsealed) return;
   const auto* key = ast::As<ast::ScalarString>(fetch->Dim);
-  if (key == nullptr) return;
+  if (key == nullptr || PositionOf(fetch->Var) == nullptr) return;
+  // The node lookup scans the spans: a file without shapes is not asked.
+  if (w.graphHasShapes < 0) {
+    w.graphHasShapes = 0;
+    for (const TypedSpan& s : w.typeGraph->Spans()) {
+      if (s.type.Is(types::TypeKind::kShape)) {
+        w.graphHasShapes = 1;
+        break;
+      }
+    }
+  }
+  if (w.graphHasShapes == 0) return;
+  const types::Type type = w.typeGraph->TypeOfNode(fetch->Var);
+  const auto* shape = type.As<types::ShapeType>();
+  if (shape == nullptr || shape->unsealed) return;
   std::string_view text = key->Value;
   if (text.size() > 1 && (text.front() == '\'' || text.front() == '"')) {
     text = text.substr(1, text.size() - 2);
@@ -146,7 +154,7 @@ void CheckArrayShapeKey(InspectionWalker& w, const ast::Node* node) {
     if (f.key == text) return;
   }
   w.Report(PositionOf(fetch->Dim), 2,
-           FormatMessage(texts::kArrayShapeKeyMessage, {text, span->type.TypeString()}),
+           FormatMessage(texts::kArrayShapeKeyMessage, {text, type.TypeString()}),
            texts::kArrayShapeKey, 10);
 }
 

@@ -68,14 +68,18 @@ int PropertySetVisibility(const ast::StmtProperty* prop) {
   return -1;
 }
 
-// The class of the object written to, from the narrowest typed span that
-// encloses the end of the object expression.
+// The class of the object written to: for $this the class the walk is in
+// (or the closure's bound class), else the type the graph records for the
+// object expression.
 std::string ReceiverClass(const InspectionWalker& w, const ast::ExprPropertyFetch* fetch) {
-  const Position* p = PositionOf(fetch->Var);
-  if (p == nullptr || w.typeGraph == nullptr) return {};
-  const TypedSpan* span = NarrowestSpanAt(w.typeGraph->Spans(), p->EndPos);
-  if (span == nullptr) return {};
-  return PlainClassName(span->type);
+  if (w.typeGraph == nullptr || PositionOf(fetch->Var) == nullptr) return {};
+  if (fetch->Var->node_type == ast::NodeType::ExprVariable &&
+      VariableNameView(fetch->Var) == "this") {
+    if (!w.closureBoundClass.empty()) return std::string(w.closureBoundClass);
+    if (w.closureScopeUnknown) return {};
+    if (!w.className.empty()) return std::string(w.className);
+  }
+  return PlainClassName(w.typeGraph->TypeOfNode(fetch->Var));
 }
 
 bool IsSameOrSubclass(const WorkspaceView* ws, std::string_view class_name,
@@ -131,17 +135,16 @@ symbols::SymbolPtr WrittenProperty(InspectionWalker& w, const ast::ExprAssign* a
   return w.FindMember(cls, "$" + std::string(id->Value), visited.get());
 }
 
-void CheckAsymmetricVisibilityWrite(InspectionWalker& w, const ast::ExprAssign* assign) {
-  const ast::Node* prop_node = nullptr;
-  const symbols::SymbolPtr prop = WrittenProperty(w, assign, &prop_node);
-  if (prop == nullptr || !prop->has_set_visibility || prop->is_readonly) return;
-  if (MayWriteProperty(w, *prop)) return;
-  const int v = static_cast<int>(prop->set_visibility);
+void CheckAsymmetricVisibilityWrite(InspectionWalker& w, const symbols::Symbol& prop,
+                                    const ast::Node* prop_node) {
+  if (!prop.has_set_visibility || prop.is_readonly) return;
+  if (MayWriteProperty(w, prop)) return;
+  const int v = static_cast<int>(prop.set_visibility);
   const std::string_view word =
       v >= 0 && v < 3 ? texts::kVisibilityWords[static_cast<size_t>(v)] : "private";
   w.Report(PositionOf(prop_node), 1,
            FormatMessage(texts::kAsymmetricWriteMessage,
-                         {word, prop->owner_fqcn.view(), VariableNameView(prop_node)}),
+                         {word, prop.owner_fqcn.view(), VariableNameView(prop_node)}),
            texts::kAsymmetricVisibilityWrite, 7);
 }
 
@@ -238,10 +241,11 @@ void CheckReadonlyWrite(InspectionWalker& w, const ast::Node* node) {
       w.typeGraph == nullptr) {
     return;
   }
-  CheckAsymmetricVisibilityWrite(w, assign);
   const ast::Node* prop_node = nullptr;
   const symbols::SymbolPtr prop = WrittenProperty(w, assign, &prop_node);
-  if (prop == nullptr || !prop->is_readonly) return;
+  if (prop == nullptr) return;
+  CheckAsymmetricVisibilityWrite(w, *prop, prop_node);
+  if (!prop->is_readonly) return;
   const symbols::SymbolPtr owner = w.workspace->LookupSymbol(prop->owner_fqcn.view());
   if (owner != nullptr && owner->kind == symbols::SymbolKind::kTrait) return;
   if (IsOwnConstructorWrite(w, *prop)) return;

@@ -258,6 +258,7 @@ class InspectionWalker {
   // Array accesses about to be visited that write or test a key, not read
   // it; each leaves the list when visited.
   std::vector<const ast::Node*> shapeKeyExempt;
+  int8_t graphHasShapes = -1;  // some typed span is an array shape; -1 not yet known
   const InspectionSettings* settings;
   Lease<OffsetSet> offsetMarks;
   Lease<MembersCache> membersCache;
