@@ -228,7 +228,10 @@ void BM_ProjectRun(benchmark::State& state) {
       findings += phpq::inspect::RunInspections(in).size();
     }
   };
+  // Other files the run parses (declarations read where they were written).
+  const uint64_t parses_before = p.ws->ParseCount();
   run_all();
+  const uint64_t other_files_parsed = p.ws->ParseCount() - parses_before;
   run_all();
   const long before = phpq::test::AllocationCount();
   long passes = 0;
@@ -240,6 +243,7 @@ void BM_ProjectRun(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.bytes));
   state.counters["files"] = static_cast<double>(p.files.size());
   state.counters["findings"] = static_cast<double>(findings);
+  state.counters["other_files_parsed"] = static_cast<double>(other_files_parsed);
   state.counters["allocs_per_file"] =
       static_cast<double>(allocations) / static_cast<double>(passes * p.files.size());
 }

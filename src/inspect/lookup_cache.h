@@ -26,6 +26,11 @@ class RunLookupCache final : public WorkspaceView, public CandidateLookups {
   RunLookupCache& operator=(const RunLookupCache&) = delete;
 
   std::string PHPVersion() const override { return inner_->PHPVersion(); }
+  bool CanResolveNamesAt() const override { return inner_->CanResolveNamesAt(); }
+  std::string ResolveNameAt(std::string_view file, int32_t offset,
+                            std::string_view name) const override {
+    return inner_->ResolveNameAt(file, offset, name);
+  }
   symbols::SymbolPtr LookupSymbol(std::string_view name) const override;
   symbols::SymbolPtr LookupSymbolByShortName(std::string_view name) const override;
   void MembersByOwner(std::string_view owner_fqcn,

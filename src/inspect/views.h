@@ -62,6 +62,13 @@ class WorkspaceView {
   virtual const CandidateLookups* Candidates() const { return nullptr; }
   // The number of symbols, when the view counts them cheaply; none otherwise.
   virtual std::optional<int64_t> SymbolCount() const { return std::nullopt; }
+  // A bare class name as the imports and namespace in force at the offset
+  // of the file read it; "" when unknown. Views that can tell say so.
+  virtual bool CanResolveNamesAt() const { return false; }
+  virtual std::string ResolveNameAt(std::string_view /*file*/, int32_t /*offset*/,
+                                    std::string_view /*name*/) const {
+    return {};
+  }
 };
 
 // One typed span of the file: the byte offsets of an expression, as its

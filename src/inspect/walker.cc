@@ -7,6 +7,7 @@
 #include "ast/walk.h"
 #include "base/depth_guard.h"
 #include "inspect/flow_rules.h"
+#include "inspect/class_checks.h"
 #include "inspect/lookups.h"
 #include "inspect/names.h"
 #include "inspect/texts.h"
@@ -308,12 +309,29 @@ void InspectionWalker::Visit(const ast::Node* node) {
       break;
     case ast::NodeType::Parameter:
       CheckTypeClassNames(ast::Cast<ast::Parameter>(node)->Type);
+      CheckReadonlyPromotedType(*this, node);
       break;
     case ast::NodeType::StmtConstList:
       CheckConstAliasConflict(node);
       break;
     case ast::NodeType::StmtPropertyList:
       MarkTypeImportsUsed(ast::Cast<ast::StmtPropertyList>(node)->Type);
+      CheckPropertyDeclaration(*this, node);
+      break;
+    case ast::NodeType::ExprArrayDimFetch:
+      CheckArrayShapeKey(*this, node);
+      break;
+    case ast::NodeType::ExprAssign:
+      NoteShapeKeyExemptions(*this, node);
+      CheckReadonlyWrite(*this, node);
+      break;
+    case ast::NodeType::ExprAssignCoalesce:
+    case ast::NodeType::ExprAssignReference:
+    case ast::NodeType::ExprIsset:
+    case ast::NodeType::ExprEmpty:
+    case ast::NodeType::StmtUnset:
+    case ast::NodeType::ExprBinaryCoalesce:
+      NoteShapeKeyExemptions(*this, node);
       break;
     case ast::NodeType::StmtConstant:
       MarkTypeImportsUsed(ast::Cast<ast::StmtConstant>(node)->Type);
@@ -409,6 +427,11 @@ void InspectionWalker::VisitClassLike(const ast::Node* node, symbols::SymbolKind
     classHasConstructor = DeclaresConstructor(c->Statements);
   if (const auto* e = ast::As<ast::StmtEnum>(node))
     classHasConstructor = DeclaresConstructor(e->Statements);
+  if (kind == symbols::SymbolKind::kClass) {
+    CheckAbstractMethods(*this, node);
+    CheckGenericBounds(*this, className, PositionOf(node) != nullptr ? node : nullptr);
+    CheckGenericVariance(*this, className, PositionOf(node) != nullptr ? node : nullptr);
+  }
   VisitChildren(node);
   className = saved_name;
   classKind = saved_kind;
@@ -450,6 +473,7 @@ void InspectionWalker::VisitFunctionBody(const ast::Node* node) {
                               (!short_class.empty() && EqualsFold(method, short_class))));
       ++functionDepth;
       CheckTypeClassNames(ast::Cast<ast::StmtClassMethod>(node)->ReturnType);
+      CheckMagicMethodSignature(*this, node);
       CheckMethodOverride(node);
       VisitChildren(node);
       --functionDepth;

@@ -254,6 +254,9 @@ class InspectionWalker {
   void CollectParentMethods(const symbols::Symbol* cls, std::string_view method,
                             ParentMethods* parents, NameSet* visited);
   void CheckMethodOverride(const ast::Node* method);
+  void CheckOverrideAttribute(const ast::Node* method, const symbols::Symbol* cls);
+  void CompareWithParent(const ast::Node* method, std::string_view name, bool untyped,
+                         const symbols::Symbol* parent, NameSet* reported);
 
   // The unused class imports of the table in force.
   void ReportUnusedImports();
@@ -298,6 +301,10 @@ class InspectionWalker {
   Lease<GotoPositionMap> gotoPositions;
   Lease<GotoList> gotos;
   std::vector<const ast::Node*> byRefArgumentVariables;
+  // Array accesses about to be visited that write or test a key, not read
+  // it; each leaves the list when visited.
+  std::vector<const ast::Node*> shapeKeyExempt;
+  int8_t graphHasShapes = -1;  // some typed span is an array shape; -1 not yet known
   const InspectionSettings* settings;
   Lease<OffsetSet> offsetMarks;
   Lease<MembersCache> membersCache;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "symbols/reference_collector.h"
+
 namespace phpq::lsp::diagnostics {
 
 WorkspaceInspectView::WorkspaceInspectView(const workspace::Workspace* workspace,
@@ -46,6 +48,16 @@ inspect::UsageCounts WorkspaceInspectView::UsageCountersOf(std::string_view key)
 
 std::optional<int64_t> WorkspaceInspectView::SymbolCount() const {
   return static_cast<int64_t>(workspace_->SymbolCount());
+}
+
+std::string WorkspaceInspectView::ResolveNameAt(std::string_view file, int32_t offset,
+                                                std::string_view name) const {
+  if (file.empty() || name.empty()) return {};
+  // The cache is safe for concurrent use; asking it changes no declaration.
+  auto* ws = const_cast<workspace::Workspace*>(workspace_);
+  auto parsed = ws->FileCache().GetParse(std::string(file), ws->LexerPHPVersion());
+  if (!parsed.has_value() || *parsed == nullptr || (*parsed)->root == nullptr) return {};
+  return symbols::ResolveClassNameAtOffset((*parsed)->root, &ws->Symbols(), name, offset);
 }
 
 void WorkspaceInspectView::LookupSymbolCandidates(std::string_view name,

@@ -35,6 +35,11 @@ class WorkspaceInspectView final : public inspect::WorkspaceView, public inspect
   inspect::UsageCounts UsageCountersOf(std::string_view key) const override;
   const inspect::CandidateLookups* Candidates() const override { return this; }
   std::optional<int64_t> SymbolCount() const override;
+  // Through the workspace's parse cache: one parse per unchanged file,
+  // shared with every other user of the cache.
+  bool CanResolveNamesAt() const override { return true; }
+  std::string ResolveNameAt(std::string_view file, int32_t offset,
+                            std::string_view name) const override;
 
   void LookupSymbolCandidates(std::string_view name,
                               std::vector<symbols::SymbolPtr>* out) const override;
