@@ -82,5 +82,11 @@ inline constexpr std::string_view kAppendBrackets = "[]";
 inline constexpr std::string_view kDefaultExitKeyword = "exit";
 inline constexpr std::string_view kDefaultIncludeKeyword = "include";
 inline constexpr std::string_view kCommaTight = ",";
+inline constexpr std::string_view kEmptyParens = "()";
+inline constexpr std::string_view kExpandedParenOpener = "(\n";
+inline constexpr std::string_view kLongArrayOpener = "array(";
+inline constexpr std::string_view kLongArrayCloser = ")";
+inline constexpr std::string_view kShortArrayOpener = "[";
+inline constexpr std::string_view kShortArrayCloser = "]";
 
 }  // namespace phpq::format::php

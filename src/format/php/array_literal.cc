@@ -1,0 +1,163 @@
+#include "format/php/array_literal.h"
+
+#include <string>
+#include <vector>
+
+#include "ast/nodes.h"
+#include "base/text.h"
+#include "format/php/comments.h"
+#include "format/php/expr_printer.h"
+#include "format/php/format_state.h"
+#include "format/php/list_layout.h"
+#include "format/php/paren_list.h"
+#include "format/php/php_texts.h"
+#include "format/php/source_text.h"
+
+namespace phpq::format::php {
+namespace {
+
+std::string_view Option(const FormatState& state, const std::string FormatOptions::*field) {
+  return state.Options != nullptr ? std::string_view(state.Options->*field) : std::string_view();
+}
+
+std::string_view Slice(std::string_view source, int64_t from, int64_t to) {
+  const int64_t a = ClampOffset(from, source.size());
+  const int64_t b = ClampOffset(to < a ? a : to, source.size());
+  return source.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
+}
+
+int64_t AfterItem(std::string_view source, const ListItem& item, int64_t limit) {
+  int64_t pos = item.EndPos > 0 ? item.EndPos : item.StartPos;
+  const int64_t stop = ClampOffset(limit, source.size());
+  while (pos >= 0 && pos < stop) {
+    const char c = source[static_cast<size_t>(pos)];
+    if (c != ' ' && c != '\t' && c != ',') break;
+    ++pos;
+  }
+  return pos;
+}
+
+bool OnlyBlanks(std::string_view text) { return base::TrimAsciiSpace(text).empty(); }
+
+// Whether every stretch between items that is no white space is comments
+// the broken form writes again; false also for anything after the last item.
+bool GapsWritable(std::string_view source, int64_t from, int64_t to,
+                  const std::vector<ListItem>& items, std::string_view item_indent) {
+  int64_t pos = from;
+  for (const ListItem& item : items) {
+    if (pos < item.StartPos) {
+      const std::string_view gap = Slice(source, pos, item.StartPos);
+      if (!OnlyBlanks(gap) && !ReformatComments(gap, item_indent).ok) return false;
+    }
+    pos = AfterItem(source, item, to);
+  }
+  return OnlyBlanks(Slice(source, pos, to));
+}
+
+// The item lines of the broken form, the comments and blank lines before
+// each item kept; false when there is no item.
+bool WriteExpandedListWithComments(TextBuffer& out, std::string_view source, int64_t from,
+                                   int64_t to, const std::vector<ListItem>& items,
+                                   std::string_view item_indent, bool trailing_comma) {
+  if (items.empty()) return false;
+  int64_t pos = from;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const ListItem& item = items[i];
+    if (pos < item.StartPos) {
+      const std::string_view gap = Slice(source, pos, item.StartPos);
+      CommentLines comments = ReformatComments(gap, item_indent);
+      if (comments.ok) {
+        for (const std::string& line : comments.lines) {
+          out.Write(line);
+          out.WriteByte('\n');
+        }
+      } else {
+        int breaks = 0;
+        for (char c : gap) breaks += c == '\n' ? 1 : 0;
+        for (int k = 1; k < breaks; ++k) out.WriteByte('\n');
+      }
+    }
+    out.Write(item_indent);
+    out.Write(item.Text);
+    if (i + 1 < items.size() || trailing_comma) out.Write(kCommaTight);
+    out.WriteByte('\n');
+    pos = AfterItem(source, item, to);
+  }
+  out.Truncate(static_cast<int64_t>(out.Len()) - 1);
+  return true;
+}
+
+}  // namespace
+
+void PrintArrayLiteral(FormatState& state, std::string_view source, const ast::Node* node,
+                       std::string_view indent) {
+  const auto* array = ast::As<ast::ExprArray>(node);
+  if (array == nullptr || array->OpenBracketToken == nullptr ||
+      array->CloseBracketToken == nullptr) {
+    WriteVerbatim(state, source, node);
+    return;
+  }
+  for (const ast::Node* item : array->Items) {
+    if (item == nullptr || item->GetPosition() == nullptr) {
+      WriteVerbatim(state, source, node);  // a hole the rebuilt list would close
+      return;
+    }
+  }
+  const std::string_view syntax = Option(state, &FormatOptions::shortArraySyntax);
+  const bool long_form = syntax == "force-long"    ? true
+                         : syntax == "force-short" ? false
+                                                   : array->ArrayToken != nullptr;
+  const std::string_view opener = long_form ? kLongArrayOpener : kShortArrayOpener;
+  const std::string_view closer = long_form ? kLongArrayCloser : kShortArrayCloser;
+  const int64_t from = ClampOffset(array->OpenBracketToken->Pos.EndPos, source.size());
+  int64_t to = ClampOffset(array->CloseBracketToken->Pos.StartPos, source.size());
+  if (to < from) to = from;
+  const std::string_view interior = Slice(source, from, to);
+  const bool trailing = EndsWithComma(interior);
+  const bool comment = ContainsComment(interior);
+  const std::string item_indent = std::string(indent) + state.IndentUnit;
+  ArgumentRenderer argument_render(state, source);
+  const ItemRenderer render = argument_render;
+  MemoRenderer memo(source, render);
+  const std::vector<ListItem> items =
+      RenderListItems(source, array->Items, item_indent, memo.AsItemRenderer());
+  if (comment && !GapsWritable(source, from, to, items, item_indent)) {
+    WriteVerbatim(state, source, node);
+    return;
+  }
+  std::string inline_text;
+  {
+    ScratchCodeBuffer scratch(state);
+    TextBuffer& b = scratch.Buffer();
+    b.Write(opener);
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) b.Write(ListSeparator(state));
+      b.Write(items[i].Text);
+    }
+    b.Write(closer);
+    inline_text = scratch.Text();
+  }
+  TextBuffer& out = *state.CodeBuffer;
+  const int64_t width = state.Options != nullptr ? state.Options->maxInlineWidth : 80;
+  if (!WantsMultiLine(Option(state, &FormatOptions::arrays), interior, inline_text, comment,
+                      trailing, width)) {
+    out.Write(inline_text);
+    return;
+  }
+  const std::string_view trailing_mode =
+      Option(state, &FormatOptions::trailingCommaMultilineArrays);
+  const bool trailing_flag = trailing_mode == "add"      ? true
+                             : trailing_mode == "remove" ? false
+                                                         : trailing;
+  out.Write(opener);
+  out.WriteByte('\n');
+  if (WriteExpandedListWithComments(out, source, from, to, items, item_indent, trailing_flag)) {
+    out.WriteByte('\n');
+  } else if (HasBlankLineInside(source, from, to)) {
+    out.WriteByte('\n');
+  }
+  out.Write(indent);
+  out.Write(closer);
+}
+
+}  // namespace phpq::format::php
