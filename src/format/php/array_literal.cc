@@ -97,11 +97,18 @@ void PrintArrayLiteral(FormatState& state, std::string_view source, const ast::N
     WriteVerbatim(state, source, node);
     return;
   }
-  for (const ast::Node* item : array->Items) {
-    if (item == nullptr || item->GetPosition() == nullptr) {
-      WriteVerbatim(state, source, node);  // a hole the rebuilt list would close
+  // A trailing comma ends the items with an empty one; a hole anywhere else
+  // would be closed by the rebuilt list.
+  std::vector<const ast::Node*> nodes;
+  for (uint32_t i = 0; i < array->Items.size(); ++i) {
+    const ast::Node* item = array->Items[i];
+    const bool positioned = item != nullptr && item->GetPosition() != nullptr;
+    if (!positioned && i + 1 == array->Items.size()) break;
+    if (!positioned) {
+      WriteVerbatim(state, source, node);
       return;
     }
+    nodes.push_back(item);
   }
   const std::string_view syntax = Option(state, &FormatOptions::shortArraySyntax);
   const bool long_form = syntax == "force-long"    ? true
@@ -120,27 +127,31 @@ void PrintArrayLiteral(FormatState& state, std::string_view source, const ast::N
   const ItemRenderer render = argument_render;
   MemoRenderer memo(source, render);
   const std::vector<ListItem> items =
-      RenderListItems(source, array->Items, item_indent, memo.AsItemRenderer());
+      RenderListItems(source, nodes, item_indent, memo.AsItemRenderer(true));
   if (comment && !GapsWritable(source, from, to, items, item_indent)) {
     WriteVerbatim(state, source, node);
     return;
   }
-  std::string inline_text;
-  {
+  const auto join = [&](const std::vector<ListItem>& from_items) {
     ScratchCodeBuffer scratch(state);
     TextBuffer& b = scratch.Buffer();
     b.Write(opener);
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < from_items.size(); ++i) {
       if (i > 0) b.Write(ListSeparator(state));
-      b.Write(items[i].Text);
+      b.Write(from_items[i].Text);
     }
     b.Write(closer);
-    inline_text = scratch.Text();
-  }
+    return scratch.Text();
+  };
+  std::string inline_text = join(items);
   TextBuffer& out = *state.CodeBuffer;
   const int64_t width = state.Options != nullptr ? state.Options->maxInlineWidth : 80;
   if (!WantsMultiLine(Option(state, &FormatOptions::arrays), interior, inline_text, comment,
                       trailing, width)) {
+    // Inline items continue from the array's line, not from lines of their own.
+    if (inline_text.find('\n') != std::string::npos) {
+      inline_text = join(RenderListItems(source, nodes, indent, memo.AsItemRenderer(false)));
+    }
     out.Write(inline_text);
     return;
   }

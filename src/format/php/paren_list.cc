@@ -27,7 +27,7 @@ int64_t MaxWidth(const FormatState& state) {
 // its enclosing lists try.
 struct RenderMemo {
   int depth = 0;
-  std::map<std::tuple<const ast::Node*, int64_t, std::string>, std::string> texts;
+  std::map<std::tuple<const ast::Node*, int64_t, bool, std::string>, std::string> texts;
 };
 thread_local RenderMemo memo;
 
@@ -136,7 +136,8 @@ bool HugArgumentList(FormatState& state, std::string_view source, std::string_vi
     if (p == nullptr) continue;
     if (LineFeedIn(source, prev, p->StartPos)) broken = true;
     const bool at_cont = i > 0 && broken;
-    last = std::string(base::TrimAsciiSpace(render(n, at_cont ? cont : std::string(indent))));
+    last =
+        std::string(base::TrimAsciiSpace(render(n, at_cont ? cont : std::string(indent), at_cont)));
     if (i > 0) {
       if (broken) {
         out += kCommaTight;
@@ -168,13 +169,26 @@ int64_t& ListRenderCount() {
   return count;
 }
 
-const std::string& MemoRenderer::operator()(const ast::Node* node, std::string_view indent) {
+const std::string& MemoRenderer::operator()(const ast::Node* node, std::string_view indent,
+                                            bool own_line) {
   const ast::Position* p = PositionOf(node);
-  auto key = std::make_tuple(node, p != nullptr ? p->StartPos : -1, std::string(indent));
+  auto key = std::make_tuple(node, p != nullptr ? p->StartPos : -1, own_line, std::string(indent));
   auto it = memo.texts.find(key);
   if (it != memo.texts.end()) return it->second;
   ++ListRenderCount();
-  std::string text = render_(node, indent);
+  // The value after a key or a label lands on the element's line.
+  const ast::Node* after_head = nullptr;
+  if (const auto* item = ast::As<ast::ExprArrayItem>(node); item != nullptr && item->Key != nullptr)
+    after_head = item->Val;
+  if (const auto* arg = ast::As<ast::Argument>(node);
+      arg != nullptr && arg->ParameterNameToken != nullptr)
+    after_head = arg->Expr;
+  std::string text;
+  {
+    LandingLine element(node, std::string(indent), own_line);
+    LandingLine value(after_head, std::string(indent), false);
+    text = render_(node, indent);
+  }
   if (base::TrimAsciiSpace(text).empty()) text = std::string(VerbatimText(source_, node));
   return memo.texts.emplace(std::move(key), std::move(text)).first->second;
 }
@@ -188,8 +202,10 @@ MemoRenderer::~MemoRenderer() {
   if (--memo.depth == 0) memo.texts.clear();
 }
 
-ItemRenderer MemoRenderer::AsItemRenderer() {
-  return [this](const ast::Node* n, std::string_view indent) { return (*this)(n, indent); };
+ItemRenderer MemoRenderer::AsItemRenderer(bool own_line) {
+  return [this, own_line](const ast::Node* n, std::string_view indent) {
+    return (*this)(n, indent, own_line);
+  };
 }
 
 std::string_view ListSeparator(const FormatState& state) {
@@ -215,7 +231,7 @@ ParenListLayout LayoutParenList(FormatState& state, std::string_view source, int
   const std::string_view interior =
       source.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
   const std::vector<ListItem> items =
-      RenderListItems(source, nodes, item_indent, render.AsItemRenderer());
+      RenderListItems(source, nodes, item_indent, render.AsItemRenderer(true));
   ParenListLayout out;
   {
     ScratchCodeBuffer scratch(state);
@@ -273,8 +289,11 @@ void PrintArgumentList(FormatState& state, std::string_view source, std::string_
   ParenListLayout layout =
       LayoutParenList(state, source, a, b, arguments, indent, mode,
                       Option(state, &FormatOptions::trailingCommaMultilineArgs), memo_render);
-  if (layout.expanded && preserve_or_other == kLayoutPreserve &&
-      !HasLineBreakAroundItems(source, open_paren, arguments, b)) {
+  // Inline elements continue from the call's line, not from a line of their
+  // own.
+  if ((layout.expanded && preserve_or_other == kLayoutPreserve &&
+       !HasLineBreakAroundItems(source, open_paren, arguments, b)) ||
+      (!layout.expanded && layout.text.find('\n') != std::string::npos)) {
     layout.text = JoinItemsInline(state, source, arguments, indent, memo_render);
     layout.expanded = false;
   }

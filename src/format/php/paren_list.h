@@ -28,8 +28,12 @@ class MemoRenderer {
   MemoRenderer(const MemoRenderer&) = delete;
   MemoRenderer& operator=(const MemoRenderer&) = delete;
   // The node's text at `indent`, its trimmed source when it renders empty.
-  const std::string& operator()(const ast::Node* node, std::string_view indent);
-  ItemRenderer AsItemRenderer();
+  // `own_line`: the element begins a line indented by `indent`; otherwise it
+  // follows other text on such a line (its continuation lines are indented
+  // from there, as a second formatting would see them).
+  const std::string& operator()(const ast::Node* node, std::string_view indent,
+                                bool own_line = false);
+  ItemRenderer AsItemRenderer(bool own_line);
 
  private:
   std::string_view source_;

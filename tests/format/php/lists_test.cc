@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "expr_test_support.h"
+#include "format/php/paren_list.h"
+
+namespace phpq::format::php {
+namespace {
+
+using test::DefaultOptions;
+using test::PrintPicked;
+
+struct Case {
+  const char* name;
+  const char* code;  // after "<?php "
+  const char* want;
+  const char* options = "";  // "field=value;field=value" of FormatOptions
+  const char* indent = "";
+};
+
+FormatOptions WithOptions(std::string spec) {
+  FormatOptions o = DefaultOptions();
+  while (!spec.empty()) {
+    const size_t end = spec.find(';');
+    const std::string one = spec.substr(0, end);
+    spec = end == std::string::npos ? "" : spec.substr(end + 1);
+    const size_t eq = one.find('=');
+    const std::string key = one.substr(0, eq), value = one.substr(eq + 1);
+    if (key == "arguments") o.arguments = value;
+    if (key == "arrays") o.arrays = value;
+    if (key == "maxInlineWidth") o.maxInlineWidth = std::stoll(value);
+    if (key == "spaceAfterComma") o.spaceAfterComma = value;
+    if (key == "trailingCommaMultilineArgs") o.trailingCommaMultilineArgs = value;
+    if (key == "trailingCommaMultilineArrays") o.trailingCommaMultilineArrays = value;
+    if (key == "spaceBeforeCallParens") o.spaceBeforeCallParens = value;
+    if (key == "spacesInsideCallParens") o.spacesInsideCallParens = value;
+    if (key == "shortArraySyntax") o.shortArraySyntax = value;
+  }
+  return o;
+}
+
+class ListsTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ListsTable, PrintsTheList) {
+  const Case& c = GetParam();
+  EXPECT_EQ(PrintPicked(c.code, WithOptions(c.options), c.indent), c.want) << c.code;
+}
+
+const Case kCases[] = {
+    // Argument lists.
+    {"no_args_never", "foo( );", "foo()"},
+    {"no_args_always", "foo( );", "foo()", "spacesInsideCallParens=always"},
+    {"no_args_preserve", "foo( );", "foo()", "spacesInsideCallParens=preserve"},
+    {"inside_always", "foo(1,2);", "foo( 1, 2 )", "spacesInsideCallParens=always"},
+    {"inside_preserve_blank", "foo( 1,2);", "foo( 1, 2 )", "spacesInsideCallParens=preserve"},
+    {"inside_preserve_tight", "foo(1,2 );", "foo(1, 2)", "spacesInsideCallParens=preserve"},
+    {"comma_never", "foo(1, 2);", "foo(1,2)", "spaceAfterComma=never"},
+    {"preserve_array_lines_stay_inline", "foo($a, [\n    1,\n    2,\n]);",
+     "foo($a, [\n    1,\n    2,\n])"},
+    {"preserve_break_after_paren", "foo(\n$a, $b);", "foo(\n    $a,\n    $b\n)"},
+    {"preserve_break_after_first_comma", "foo($a,\n$b, $c);", "foo($a,\n    $b,\n    $c\n)"},
+    {"auto_over_width", "foo($aaaaaaaaaa, $bbbbbbbbbb, $cccccccccc);",
+     "foo($aaaaaaaaaa,\n    $bbbbbbbbbb,\n    $cccccccccc\n)", "arguments=auto;maxInlineWidth=20"},
+    {"auto_at_width_stays", "foo($aaaa, $bbbb);", "foo($aaaa, $bbbb)",
+     "arguments=auto;maxInlineWidth=12"},
+    {"force_single_joins", "foo(\n    $a,\n    $b,\n);", "foo($a, $b)",
+     "arguments=force-single-line"},
+    {"force_single_keeps_comment", "foo(\n    $a, // one\n    $b\n);",
+     "foo(\n    $a, // one\n    $b\n)", "arguments=force-single-line"},
+    {"force_multi", "foo($a, $b);", "foo(\n    $a,\n    $b\n)", "arguments=force-multi-line"},
+    {"trailing_keep", "foo(\n    $a,\n    $b,\n);", "foo(\n    $a,\n    $b,\n)"},
+    {"trailing_add", "foo(\n    $a,\n    $b\n);", "foo(\n    $a,\n    $b,\n)",
+     "trailingCommaMultilineArgs=add"},
+    {"trailing_remove", "foo(\n    $a,\n    $b,\n);", "foo(\n    $a,\n    $b\n)",
+     "trailingCommaMultilineArgs=remove"},
+    {"trailing_alone_inline", "foo($a, $b,);", "foo($a, $b)"},
+    {"closure_hugged", "foo(function () {\n    return 1;\n});",
+     "foo(function () {\n    return 1;\n})"},
+    {"space_before_preserve", "foo  ($a);", "foo  ($a)", "spaceBeforeCallParens=preserve"},
+    {"space_before_always", "foo($a);", "foo ($a)", "spaceBeforeCallParens=always"},
+    {"named_arguments", "foo(a:  1,b: $x);", "foo(a: 1, b: $x)"},
+    {"new_inside_blanks", "new Foo( 1 );", "new Foo(1)"},
+    {"comment_copied", "foo( $a /* x */ ,$b );", "foo( $a /* x */ ,$b )"},
+    {"indented_expansion", "foo(\n$a);", "foo(\n        $a\n    )", "", "    "},
+    // Array literals.
+    {"array_to_short", "array(1,2);", "[1, 2]"},
+    {"array_to_long", "[1, 2];", "array(1, 2)", "shortArraySyntax=force-long"},
+    {"array_keep_form", "array(1, 2);", "array(1, 2)", "shortArraySyntax=preserve"},
+    {"array_empty", "[ ];", "[]"},
+    {"array_empty_lines", "[\n];", "[\n]"},
+    {"array_empty_blank_line", "[\n\n];", "[\n\n]"},
+    {"array_preserve_lines", "[1,\n2,];", "[\n    1,\n    2,\n]"},
+    {"array_comment_between", "[\n    1,\n    // two\n    2,\n];",
+     "[\n    1,\n    // two\n    2,\n]"},
+    {"array_blank_lines", "[\n\n    1,\n\n\n    2,\n];", "[\n\n    1,\n\n\n    2,\n]"},
+    {"array_comment_after_last", "[\n    1, // one\n];", "[\n    1, // one\n]"},
+    {"array_comment_only", "[ /* none */ ];", "[ /* none */ ]"},
+    {"array_auto_counts_brackets", "[$aaaa, $bbbb];", "[\n    $aaaa,\n    $bbbb\n]",
+     "arrays=auto;maxInlineWidth=12"},
+    {"array_auto_fits", "[$aaaa, $bbbb];", "[$aaaa, $bbbb]", "arrays=auto;maxInlineWidth=14"},
+    {"array_trailing_remove", "[\n    1,\n];", "[\n    1\n]",
+     "trailingCommaMultilineArrays=remove"},
+    {"array_trailing_add", "[\n    1\n];", "[\n    1,\n]", "trailingCommaMultilineArrays=add"},
+    {"array_nested_reindented", "    $x = [\n  'a' => [\n 1,\n ],\n  ];",
+     "$x = [\n        'a' => [\n            1,\n        ],\n    ]", "", "    "},
+    {"destructuring_untouched", "[$a, [$b,$c]] = $x;", "[$a, [$b,$c]] = $x",
+     "shortArraySyntax=force-long"},
+    {"list_untouched", "list($a,$b) = $x;", "list($a,$b) = $x", "shortArraySyntax=force-short"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListsTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nested lists render each element once per indentation: the work grows
+// with the nesting, not with two to its power.
+TEST(ListsTest, NestedCallsRenderLinearly) {
+  test::RunOnLargeStack([] {
+    std::string code = "$x";
+    for (int i = 0; i < 30; ++i) code = "f(\n" + code + ", [\n1,\n])";
+    ListRenderCount() = 0;
+    const std::string printed = PrintPicked(code + ";", DefaultOptions(), "");
+    EXPECT_FALSE(printed.empty());
+    EXPECT_LT(ListRenderCount(), 30 * 8);
+  });
+}
+
+}  // namespace
+}  // namespace phpq::format::php
