@@ -29,10 +29,6 @@ void PrintArrowFunction(FormatState& state, std::string_view source, const ast::
                         std::string_view) {
   WriteVerbatim(state, source, node);
 }
-void PrintMatch(FormatState& state, std::string_view source, const ast::Node* node,
-                std::string_view) {
-  WriteVerbatim(state, source, node);
-}
 void PrintAnonymousClass(FormatState& state, std::string_view source, const ast::Node* node,
                          std::string_view) {
   WriteVerbatim(state, source, node);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The function-like constructs the expression printer hands on that have
-// no printer yet: the member access, closure, arrow function, match and
+// no printer yet: the member access, closure, arrow function and
 // anonymous class forms copied from the source. Their printers replace these.
 
 #include <string_view>
@@ -24,8 +24,6 @@ void PrintClosure(FormatState& state, std::string_view source, const ast::Node* 
                   std::string_view indent);
 void PrintArrowFunction(FormatState& state, std::string_view source, const ast::Node* node,
                         std::string_view indent);
-void PrintMatch(FormatState& state, std::string_view source, const ast::Node* node,
-                std::string_view indent);
 // What follows "new " for an anonymous class.
 void PrintAnonymousClass(FormatState& state, std::string_view source, const ast::Node* node,
                          std::string_view indent);

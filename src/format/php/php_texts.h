@@ -88,5 +88,14 @@ inline constexpr std::string_view kLongArrayOpener = "array(";
 inline constexpr std::string_view kLongArrayCloser = ")";
 inline constexpr std::string_view kShortArrayOpener = "[";
 inline constexpr std::string_view kShortArrayCloser = "]";
+// match: after the keyword, after the subject (one line, broken, no arms),
+// and the one-line closer.
+inline constexpr std::string_view kMatchSubjectOpener = " (";
+inline constexpr std::string_view kMatchInlineBodyOpener = ") { ";
+inline constexpr std::string_view kMatchExpandedBodyOpener = ") {\n";
+inline constexpr std::string_view kMatchEmptyBodyOpener = ") {";
+inline constexpr std::string_view kMatchInlineBodyCloser = " }";
+inline constexpr std::string_view kMatchEmptyBodyCloser = "}";
+inline constexpr std::string_view kMatchArrow = " => ";
 
 }  // namespace phpq::format::php

@@ -36,6 +36,7 @@ FormatOptions WithOptions(std::string spec) {
     if (key == "spaceBeforeCallParens") o.spaceBeforeCallParens = value;
     if (key == "spacesInsideCallParens") o.spacesInsideCallParens = value;
     if (key == "shortArraySyntax") o.shortArraySyntax = value;
+    if (key == "matchArms") o.matchArms = value;
   }
   return o;
 }
@@ -106,6 +107,20 @@ const Case kCases[] = {
      "$x = [\n        'a' => [\n            1,\n        ],\n    ]", "", "    "},
     {"destructuring_untouched", "[$a, [$b,$c]] = $x;", "[$a, [$b,$c]] = $x",
      "shortArraySyntax=force-long"},
+    // match.
+    {"match_one_line_preserve",
+     "match($a){1,2=>'one or two',3=>'three',4=>'four',5=>'five',6=>'six',default=>'many'};",
+     "match ($a) { 1, 2 => 'one or two', 3 => 'three', 4 => 'four', 5 => 'five', 6 => 'six', "
+     "default => 'many' }"},
+    {"match_auto_over_width", "match($a){1=>'one',default=>'many'};",
+     "match ($a) {\n    1 => 'one',\n    default => 'many'\n}", "matchArms=auto;maxInlineWidth=20"},
+    {"match_comment_as_written", "match($a){1=>'one', // x\ndefault=>'many'};",
+     "match($a){1=>'one', // x\ndefault=>'many'}"},
+    {"match_blank_lines", "match($a){\n\n1=>'one',\n\ndefault=>'many',\n};",
+     "match ($a) {\n    1 => 'one',\n\n    default => 'many'\n}"},
+    {"match_indented", "match($a){\n1=>[\n2],\n};",
+     "match ($a) {\n        1 => [\n            2,\n        ]\n    }",
+     "trailingCommaMultilineArrays=add", "    "},
     {"list_untouched", "list($a,$b) = $x;", "list($a,$b) = $x", "shortArraySyntax=force-short"},
 };
 
