@@ -13,6 +13,7 @@
 #include "format/php/list_layout.h"
 #include "format/php/list_standins.h"
 #include "format/php/match_printer.h"
+#include "format/php/member_access.h"
 #include "format/php/nested_constructs.h"
 #include "format/php/operators.h"
 #include "format/php/paren_list.h"

@@ -5,22 +5,6 @@
 
 namespace phpq::format::php {
 
-void PrintPropertyFetch(FormatState& state, std::string_view source, const ast::Node* node,
-                        std::string_view) {
-  WriteVerbatim(state, source, node);
-}
-void PrintMethodCall(FormatState& state, std::string_view source, const ast::Node* node,
-                     std::string_view) {
-  WriteVerbatim(state, source, node);
-}
-void PrintStaticPropertyFetch(FormatState& state, std::string_view source, const ast::Node* node,
-                              std::string_view) {
-  WriteVerbatim(state, source, node);
-}
-void PrintStaticCall(FormatState& state, std::string_view source, const ast::Node* node,
-                     std::string_view) {
-  WriteVerbatim(state, source, node);
-}
 void PrintClosure(FormatState& state, std::string_view source, const ast::Node* node,
                   std::string_view) {
   WriteVerbatim(state, source, node);

@@ -1,8 +1,8 @@
 #pragma once
 
 // The function-like constructs the expression printer hands on that have
-// no printer yet: the member access, closure, arrow function and
-// anonymous class forms copied from the source. Their printers replace these.
+// no printer yet: the closure, arrow function and anonymous class
+// forms copied from the source. Their printers replace these.
 
 #include <string_view>
 
@@ -12,14 +12,6 @@ namespace phpq::format::php {
 
 class FormatState;
 
-void PrintPropertyFetch(FormatState& state, std::string_view source, const ast::Node* node,
-                        std::string_view indent);
-void PrintMethodCall(FormatState& state, std::string_view source, const ast::Node* node,
-                     std::string_view indent);
-void PrintStaticPropertyFetch(FormatState& state, std::string_view source, const ast::Node* node,
-                              std::string_view indent);
-void PrintStaticCall(FormatState& state, std::string_view source, const ast::Node* node,
-                     std::string_view indent);
 void PrintClosure(FormatState& state, std::string_view source, const ast::Node* node,
                   std::string_view indent);
 void PrintArrowFunction(FormatState& state, std::string_view source, const ast::Node* node,

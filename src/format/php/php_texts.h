@@ -97,5 +97,10 @@ inline constexpr std::string_view kMatchEmptyBodyOpener = ") {";
 inline constexpr std::string_view kMatchInlineBodyCloser = " }";
 inline constexpr std::string_view kMatchEmptyBodyCloser = "}";
 inline constexpr std::string_view kMatchArrow = " => ";
+// Member access.
+inline constexpr std::string_view kObjectOperator = "->";
+inline constexpr std::string_view kScopeOperator = "::";
+inline constexpr std::string_view kMemberOpenBrace = "{";
+inline constexpr std::string_view kMemberCloseBrace = "}";
 
 }  // namespace phpq::format::php
