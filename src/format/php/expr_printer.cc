@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "format/php/array_literal.h"
+#include "format/php/closures.h"
 #include "format/php/format_state.h"
 #include "format/php/list_layout.h"
 #include "format/php/list_standins.h"

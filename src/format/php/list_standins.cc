@@ -5,14 +5,6 @@
 
 namespace phpq::format::php {
 
-void PrintClosure(FormatState& state, std::string_view source, const ast::Node* node,
-                  std::string_view) {
-  WriteVerbatim(state, source, node);
-}
-void PrintArrowFunction(FormatState& state, std::string_view source, const ast::Node* node,
-                        std::string_view) {
-  WriteVerbatim(state, source, node);
-}
 void PrintAnonymousClass(FormatState& state, std::string_view source, const ast::Node* node,
                          std::string_view) {
   WriteVerbatim(state, source, node);

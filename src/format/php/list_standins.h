@@ -1,8 +1,7 @@
 #pragma once
 
-// The function-like constructs the expression printer hands on that have
-// no printer yet: the closure, arrow function and anonymous class
-// forms copied from the source. Their printers replace these.
+// The anonymous class the expression printer hands on, copied from the
+// source until the class printer takes it.
 
 #include <string_view>
 
@@ -12,10 +11,6 @@ namespace phpq::format::php {
 
 class FormatState;
 
-void PrintClosure(FormatState& state, std::string_view source, const ast::Node* node,
-                  std::string_view indent);
-void PrintArrowFunction(FormatState& state, std::string_view source, const ast::Node* node,
-                        std::string_view indent);
 // What follows "new " for an anonymous class.
 void PrintAnonymousClass(FormatState& state, std::string_view source, const ast::Node* node,
                          std::string_view indent);

@@ -97,6 +97,14 @@ inline constexpr std::string_view kMatchEmptyBodyOpener = ") {";
 inline constexpr std::string_view kMatchInlineBodyCloser = " }";
 inline constexpr std::string_view kMatchEmptyBodyCloser = "}";
 inline constexpr std::string_view kMatchArrow = " => ";
+// Function headers: the words after which "(" always follows a blank (a
+// closure's `function`, also after `static` or attributes), a return type's
+// colon, and an arrow function's arrow on one line and broken after it.
+inline constexpr std::string_view kClosureKeyword = "function";
+inline constexpr std::string_view kClosureKeywordTail = " function";
+inline constexpr std::string_view kReturnTypeColon = ": ";
+inline constexpr std::string_view kArrowInline = " => ";
+inline constexpr std::string_view kArrowBroken = " =>\n";
 // Member access.
 inline constexpr std::string_view kObjectOperator = "->";
 inline constexpr std::string_view kScopeOperator = "::";

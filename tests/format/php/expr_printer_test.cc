@@ -161,7 +161,7 @@ const Case kCases[] = {
     {"heredoc", "$x = <<<EOT\n  a\n\tb\n  EOT;", "$x = <<<EOT\n  a\n\tb\n  EOT"},
     {"multiline_string", "$x  =  'a\n   b';", "$x = 'a\n   b'"},
     {"instanceof", "$a   instanceof   B;", "$a   instanceof   B"},
-    {"closure", "$f = function ( $x ) { return $x; };", "$f = function ( $x ) { return $x; }"},
+    {"closure", "$f = function ( $x ) { return $x; };", "$f = function ($x) { return $x; }"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExprPrinterTable, ::testing::ValuesIn(kCases),

@@ -2,8 +2,12 @@
 
 #include <string>
 
+#include "ast/nodes.h"
 #include "expr_test_support.h"
+#include "format/php/format_state.h"
+#include "format/php/function_header.h"
 #include "format/php/paren_list.h"
+#include "parse_for_test.h"
 
 namespace phpq::format::php {
 namespace {
@@ -37,6 +41,11 @@ FormatOptions WithOptions(std::string spec) {
     if (key == "spacesInsideCallParens") o.spacesInsideCallParens = value;
     if (key == "shortArraySyntax") o.shortArraySyntax = value;
     if (key == "matchArms") o.matchArms = value;
+    if (key == "parameters") o.parameters = value;
+    if (key == "returnTypePosition") o.returnTypePosition = value;
+    if (key == "spaceBeforeReturnTypeColon") o.spaceBeforeReturnTypeColon = value == "true";
+    if (key == "spaceBeforeDeclParens") o.spaceBeforeDeclParens = value;
+    if (key == "spacesInsideDeclParens") o.spacesInsideDeclParens = value;
   }
   return o;
 }
@@ -122,6 +131,40 @@ const Case kCases[] = {
      "$query->where('a', 1)->where('b', 2)->where('c', 3)->orderBy('d')->limit(10)->get()"},
     {"chain_comment_kept", "$q->a()\n// why\n->b();", "$q->a()\n// why\n->b()"},
     {"chain_link_arguments", "$q\n->a(\n1);", "$q\n    ->a(\n        1\n    )"},
+    // Closures and arrow functions (a closure's body as written for now).
+    {"closure_header", "$f = function($a,$b = [ 1 ]) { return $a; };",
+     "$f = function ($a, $b = [1]) { return $a; }"},
+    {"closure_static", "static function()use($x) { return $x; };",
+     "static function ()use($x) { return $x; }"},
+    {"closure_use_and_return_type", "function ( $a ) use ( &$x ) : ?int { return 1; };",
+     "function ($a) use ( &$x ) : ?int { return 1; }"},
+    {"closure_return_type", "function ($a)  :  int { return 1; };",
+     "function ($a):  int { return 1; }"},
+    {"closure_return_type_blank", "function ($a): int { return 1; };",
+     "function ($a) : int { return 1; }", "spaceBeforeReturnTypeColon=true"},
+    {"closure_return_type_new_line", "function ($a): int { return 1; };",
+     "function ($a)\n : int { return 1; }",
+     "returnTypePosition=new-line;spaceBeforeReturnTypeColon=true"},
+    {"closure_empty_body_as_written", "function ( $a ) {\n};", "function ( $a ) {\n}"},
+    {"closure_parameters_preserved_expanded", "function (\n$a,\n$b,\n) { return 1; };",
+     "function (\n    $a,\n    $b,\n) { return 1; }"},
+    {"closure_parameter_default_line_feed", "function ($a, $b = [\n1]) { return 1; };",
+     "function (\n    $a,\n    $b = [\n        1,\n    ]\n) { return 1; }",
+     "trailingCommaMultilineArrays=add"},
+    {"closure_parameters_comment", "function ($a /* a */, $b) { return 1; };",
+     "function ($a /* a */, $b) { return 1; }"},
+    {"closure_parameters_single", "function (\n$a,\n$b\n) { return 1; };",
+     "function ($a, $b) { return 1; }", "parameters=force-single-line"},
+    {"closure_inside_decl_parens", "function ($a) { return 1; };", "function ( $a ) { return 1; }",
+     "spacesInsideDeclParens=always"},
+    {"arrow_tight", "fn($x)=>$x+1;", "fn($x) => $x + 1"},
+    {"arrow_return_type", "fn( $x ) :int => $x;", "fn($x): int => $x"},
+    {"arrow_broken_by_source", "fn($x) =>\n$x;", "fn($x) =>\n    $x"},
+    {"arrow_broken_by_width", "fn($x) => $aaaaaaaaaa + $bbbbbbbbbb;",
+     "fn($x) =>\n    $aaaaaaaaaa + $bbbbbbbbbb", "maxInlineWidth=20"},
+    {"arrow_new_class_joined", "fn() =>\nnew class {};", "fn() => new class {}"},
+    {"arrow_comment_as_written", "fn($x) => /* x */ $x;", "fn($x) => /* x */ $x"},
+    {"arrow_indented_broken", "fn($x) =>\n$x;", "fn($x) =>\n        $x", "", "    "},
     // match.
     {"match_one_line_preserve",
      "match($a){1,2=>'one or two',3=>'three',4=>'four',5=>'five',6=>'six',default=>'many'};",
@@ -153,6 +196,52 @@ TEST(ListsTest, NestedCallsRenderLinearly) {
     EXPECT_FALSE(printed.empty());
     EXPECT_LT(ListRenderCount(), 30 * 8);
   });
+}
+
+TEST(ListsTest, NestedArrowFunctionsRenderLinearly) {
+  test::RunOnLargeStack([] {
+    std::string code = "$x";
+    for (int i = 0; i < 30; ++i) code = "fn($a" + std::to_string(i) + ") => " + code;
+    ListRenderCount() = 0;
+    const std::string printed = PrintPicked(code + ";", WithOptions("maxInlineWidth=20"), "");
+    EXPECT_NE(printed.find("=>\n"), std::string::npos);
+    EXPECT_LT(ListRenderCount(), 30 * 4);
+  });
+}
+
+// The header printer of declarations: the list at the state's indentation,
+// the return type after ")" and the expanded flag for the brace.
+TEST(ListsTest, FunctionHeaderOfADeclaration) {
+  struct HeaderCase {
+    const char* code;
+    const char* options;
+    const char* want;
+    bool expanded;
+  };
+  const HeaderCase cases[] = {
+      {"function   foo ( $a,$b ) : int {}", "", "function   foo($a, $b): int", false},
+      {"function foo(\n$a,\n$b) {}", "", "function foo(\n        $a,\n        $b\n    )", true},
+      {"function foo($a) {}", "spaceBeforeDeclParens=always", "function foo ($a)", false},
+      {"function foo ($a) {}", "spaceBeforeDeclParens=preserve", "function foo ($a)", false},
+      {"function foo() : array {}", "returnTypePosition=new-line", "function foo()\n    : array",
+       false},
+      {"function foo($a) {}", "parameters=force-multi-line", "function foo(\n        $a\n    )",
+       true},
+  };
+  for (const HeaderCase& c : cases) {
+    const std::string text = std::string("<?php ") + c.code;
+    auto parsed = phpq::test::ParseForTest(text);
+    const auto* f = test::FindFirst<ast::StmtFunction>(parsed->root);
+    ASSERT_NE(f, nullptr) << c.code;
+    const FormatOptions options = WithOptions(c.options);
+    FormatState state(*parsed->text, "    ", options);
+    state.IndentLevel = 1;
+    const FunctionHeader h =
+        PrintFunctionHeader(state, *parsed->text, f->GetPosition()->StartPos, f->OpenParenToken,
+                            f->CloseParenToken, f->OpenBraceToken->Pos.StartPos, f->Parameters);
+    EXPECT_EQ(h.text, c.want) << c.code;
+    EXPECT_EQ(h.expanded, c.expanded) << c.code;
+  }
 }
 
 }  // namespace
