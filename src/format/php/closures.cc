@@ -108,7 +108,7 @@ void PrintArrowFunction(FormatState& state, std::string_view source, const ast::
   // The parts between ")" and the body are rebuilt: a comment in them, or in
   // the never expanded parameter list, keeps the function as written.
   int64_t last = f->CloseParenToken->Pos.EndPos;
-  bool gap_text = ContainsComment(interior);
+  bool gap_text = TextBetweenItems(source, from, to, f->Parameters);
   const auto step = [&](int64_t start, int64_t end) {
     gap_text = gap_text || !Blank(Slice(source, last, start));
     last = end;
@@ -119,7 +119,6 @@ void PrintArrowFunction(FormatState& state, std::string_view source, const ast::
   }
   step(f->DoubleArrowToken->Pos.StartPos, f->DoubleArrowToken->Pos.EndPos);
   step(f->Expr->GetPosition()->StartPos, f->Expr->GetPosition()->EndPos);
-  for (const ast::Node* p : f->Parameters) gap_text = gap_text || !HasPosition(p);
   if (gap_text) {
     WriteVerbatim(state, source, node);
     return;

@@ -92,9 +92,7 @@ FunctionHeader PrintFunctionHeader(FormatState& state, std::string_view source,
   const std::string_view interior = Slice(source, from, to);
   out.text = head;
   out.text += blank;
-  bool positioned = true;
-  for (const ast::Node* n : parameters) positioned = positioned && n != nullptr && n->GetPosition();
-  if (!positioned || ContainsComment(interior)) {
+  if (TextBetweenItems(source, from, to, parameters)) {
     // The layout writes no comment of the list: it stays as written.
     out.text += Slice(source, open_paren->Pos.StartPos, close_paren->Pos.EndPos);
     out.expanded = interior.find('\n') != std::string_view::npos;

@@ -212,6 +212,28 @@ std::string_view ListSeparator(const FormatState& state) {
   return Option(state, &FormatOptions::spaceAfterComma) == "never" ? kCommaTight : kCommaSeparator;
 }
 
+bool TextBetweenItems(std::string_view source, int64_t from, int64_t to,
+                      const ast::NodeList& nodes) {
+  int64_t pos = from;
+  const auto gap_has_text = [&](int64_t end) {
+    const int64_t a = ClampOffset(pos, source.size()), b = ClampOffset(end, source.size());
+    for (int64_t k = a; k < b; ++k) {
+      const char c = source[static_cast<size_t>(k)];
+      if (c != ',' && kTrimSet.find(c) == std::string_view::npos && c != '\f' && c != '\v') {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const ast::Node* n : nodes) {
+    const ast::Position* p = PositionOf(n);
+    if (p == nullptr) return true;
+    if (gap_has_text(p->StartPos)) return true;
+    if (p->EndPos > pos) pos = p->EndPos;
+  }
+  return gap_has_text(to);
+}
+
 bool EndsWithClosingLine(std::string_view text, std::string_view indent) {
   const size_t nl = text.rfind('\n');
   if (nl == std::string_view::npos) return false;
@@ -259,11 +281,9 @@ void PrintArgumentList(FormatState& state, std::string_view source, std::string_
   const int64_t b = ClampOffset(interior_end < a ? a : interior_end, source.size());
   const std::string_view interior =
       source.substr(static_cast<size_t>(a), static_cast<size_t>(b - a));
-  bool positioned = true;
-  for (const ast::Node* n : arguments) positioned = positioned && PositionOf(n) != nullptr;
-  // The list printers write no comment of the interior: such a list, or one
-  // whose parts cannot be placed, is kept as written.
-  if (open_paren == nullptr || !positioned || ContainsComment(interior)) {
+  // The list printers write no comment that stands between the arguments:
+  // such a list, or one whose parts cannot be placed, is kept as written.
+  if (open_paren == nullptr || TextBetweenItems(source, a, b, arguments)) {
     out.Write(callee);
     const int64_t from =
         open_paren != nullptr ? ClampOffset(open_paren->Pos.StartPos, source.size()) : a;

@@ -60,6 +60,12 @@ void PrintArgumentList(FormatState& state, std::string_view source, std::string_
                        const ast::NodeList& arguments, std::string_view indent,
                        const ItemRenderer& render);
 
+// Whether the source between `from` and `to` holds, outside the nodes,
+// anything but white space and commas (a comment the list layouts would not
+// write), or a node cannot be placed.
+bool TextBetweenItems(std::string_view source, int64_t from, int64_t to,
+                      const ast::NodeList& nodes);
+
 // Whether the text holds a line feed and its last line is `indent` followed
 // by one closing bracket.
 bool EndsWithClosingLine(std::string_view text, std::string_view indent);

@@ -92,6 +92,9 @@ const Case kCases[] = {
     {"named_arguments", "foo(a:  1,b: $x);", "foo(a: 1, b: $x)"},
     {"new_inside_blanks", "new Foo( 1 );", "new Foo(1)"},
     {"comment_copied", "foo( $a /* x */ ,$b );", "foo( $a /* x */ ,$b )"},
+    {"comment_inside_argument_rebuilt", "foo( $a,function () { // keep\n    return 1;\n} );",
+     "foo($a, function () { // keep\n    return 1;\n})"},
+    {"first_class_callable", "strlen( ... );", "strlen(...)"},
     {"indented_expansion", "foo(\n$a);", "foo(\n        $a\n    )", "", "    "},
     // Array literals.
     {"array_to_short", "array(1,2);", "[1, 2]"},
