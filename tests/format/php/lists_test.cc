@@ -42,6 +42,7 @@ FormatOptions WithOptions(std::string spec) {
     if (key == "shortArraySyntax") o.shortArraySyntax = value;
     if (key == "matchArms") o.matchArms = value;
     if (key == "parameters") o.parameters = value;
+    if (key == "emptyBodyPosition") o.emptyBodyPosition = value;
     if (key == "returnTypePosition") o.returnTypePosition = value;
     if (key == "spaceBeforeReturnTypeColon") o.spaceBeforeReturnTypeColon = value == "true";
     if (key == "spaceBeforeDeclParens") o.spaceBeforeDeclParens = value;
@@ -149,6 +150,12 @@ const Case kCases[] = {
      "function ($a)\n : int { return 1; }",
      "returnTypePosition=new-line;spaceBeforeReturnTypeColon=true"},
     {"closure_empty_body_as_written", "function ( $a ) {\n};", "function ( $a ) {\n}"},
+    {"closure_empty_body_same_line", "function ( $a ) {\n};", "function ( $a ) {\n}",
+     "emptyBodyPosition=same-line"},
+    {"closure_empty_body_new_line", "function ( $a ) {};", "function ( $a ) {}",
+     "emptyBodyPosition=new-line"},
+    {"closure_empty_body_preserve", "function ( $a ) {};", "function ( $a ) {}",
+     "emptyBodyPosition=preserve"},
     {"closure_parameters_preserved_expanded", "function (\n$a,\n$b,\n) { return 1; };",
      "function (\n    $a,\n    $b,\n) { return 1; }"},
     {"closure_parameter_default_line_feed", "function ($a, $b = [\n1]) { return 1; };",
