@@ -127,9 +127,7 @@ void PrintArrowFunction(FormatState& state, std::string_view source, const ast::
       Slice(source, f->GetPosition()->StartPos, f->OpenParenToken->Pos.StartPos)));
   const DeclParens parens = InlineDeclParens(state, interior, f->Parameters.size() > 0);
   const std::string deeper = std::string(indent) + state.IndentUnit;
-  const ItemRenderer parameter_render = [&state, source](const ast::Node* n, std::string_view at) {
-    return RenderParameter(state, source, n, at);
-  };
+  const ItemRenderer parameter_render = ParameterRenderer(state, source);
   MemoRenderer memo(source, parameter_render);
   const std::vector<ListItem> params =
       RenderListItems(source, f->Parameters, deeper, memo.AsItemRenderer(false));

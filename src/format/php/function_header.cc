@@ -97,10 +97,7 @@ FunctionHeader PrintFunctionHeader(FormatState& state, std::string_view source,
     out.text += Slice(source, open_paren->Pos.StartPos, close_paren->Pos.EndPos);
     out.expanded = interior.find('\n') != std::string_view::npos;
   } else {
-    const ItemRenderer parameter_render = [&state, source](const ast::Node* n,
-                                                           std::string_view at) {
-      return RenderParameter(state, source, n, at);
-    };
+    const ItemRenderer parameter_render = ParameterRenderer(state, source);
     MemoRenderer memo(source, parameter_render);
     const ParenListLayout layout =
         LayoutParenList(state, source, from, to, parameters, indent,

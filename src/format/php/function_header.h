@@ -41,6 +41,19 @@ FunctionHeader PrintFunctionHeader(FormatState& state, std::string_view source,
 std::string RenderParameter(FormatState& state, std::string_view source, const ast::Node* node,
                             std::string_view indent);
 
+// Renders parameters for the list layout (the header printers' callback).
+class ParameterRenderer {
+ public:
+  ParameterRenderer(FormatState& state, std::string_view source) : state_(state), source_(source) {}
+  std::string operator()(const ast::Node* node, std::string_view indent) const {
+    return RenderParameter(state_, source_, node, indent);
+  }
+
+ private:
+  FormatState& state_;
+  std::string_view source_;
+};
+
 // The opener and closer of a one-line declaration parameter list under
 // spacesInsideDeclParens ("(" and ")" without parameters).
 struct DeclParens {
