@@ -39,19 +39,26 @@ int64_t AfterItem(std::string_view source, const ListItem& item, int64_t limit) 
 
 bool OnlyBlanks(std::string_view text) { return base::TrimAsciiSpace(text).empty(); }
 
-// Whether every stretch between items that is no white space is comments
-// the broken form writes again; false also for anything after the last item.
-bool GapsWritable(std::string_view source, int64_t from, int64_t to,
+enum class Gaps { kBlank, kComments, kUnwritable };
+
+// What the stretches between items hold: white space only, comments the
+// broken form writes again, or something it would not write (anything
+// after the last item included).
+Gaps ClassifyGaps(std::string_view source, int64_t from, int64_t to,
                   const std::vector<ListItem>& items, std::string_view item_indent) {
   int64_t pos = from;
+  Gaps result = Gaps::kBlank;
   for (const ListItem& item : items) {
     if (pos < item.StartPos) {
       const std::string_view gap = Slice(source, pos, item.StartPos);
-      if (!OnlyBlanks(gap) && !ReformatComments(gap, item_indent).ok) return false;
+      if (!OnlyBlanks(gap)) {
+        if (!ReformatComments(gap, item_indent).ok) return Gaps::kUnwritable;
+        result = Gaps::kComments;
+      }
     }
     pos = AfterItem(source, item, to);
   }
-  return OnlyBlanks(Slice(source, pos, to));
+  return OnlyBlanks(Slice(source, pos, to)) ? result : Gaps::kUnwritable;
 }
 
 // The item lines of the broken form, the comments and blank lines before
@@ -121,17 +128,21 @@ void PrintArrayLiteral(FormatState& state, std::string_view source, const ast::N
   if (to < from) to = from;
   const std::string_view interior = Slice(source, from, to);
   const bool trailing = EndsWithComma(interior);
-  const bool comment = ContainsComment(interior);
+
   const std::string item_indent = std::string(indent) + state.IndentUnit;
   ArgumentRenderer argument_render(state, source);
   const ItemRenderer render = argument_render;
   MemoRenderer memo(source, render);
   const std::vector<ListItem> items =
       RenderListItems(source, nodes, item_indent, memo.AsItemRenderer(true));
-  if (comment && !GapsWritable(source, from, to, items, item_indent)) {
+  const Gaps gaps = ClassifyGaps(source, from, to, items, item_indent);
+  if (gaps == Gaps::kUnwritable) {
     WriteVerbatim(state, source, node);
     return;
   }
+  // A comment between items (also one the interior scan does not see, as a
+  // "#" after other text) keeps the broken form, where it is written.
+  const bool comment = ContainsComment(interior) || gaps == Gaps::kComments;
   const auto join = [&](const std::vector<ListItem>& from_items) {
     ScratchCodeBuffer scratch(state);
     TextBuffer& b = scratch.Buffer();

@@ -44,7 +44,7 @@ void PrintMatch(FormatState& state, std::string_view source, const ast::Node* no
   const ast::Position* subject = m->Expr->GetPosition();
   // The head keeps only its subject's text: anything else between its tokens
   // (a comment) keeps the whole construct as written.
-  if (ContainsComment(interior) ||
+  if (ContainsComment(interior) || TextBetweenItems(source, from, to, m->Arms) ||
       !Blank(Slice(source, m->MatchToken->Pos.EndPos, m->OpenParenToken->Pos.StartPos)) ||
       !Blank(Slice(source, m->OpenParenToken->Pos.EndPos, subject->StartPos)) ||
       !Blank(Slice(source, subject->EndPos, m->CloseParenToken->Pos.StartPos)) ||
