@@ -222,6 +222,18 @@ TEST(ListsTest, NestedArrowFunctionsRenderLinearly) {
   });
 }
 
+// Nesting past the printer's depth limit is copied, not descended into.
+TEST(ListsTest, DeepNestingIsCopied) {
+  test::RunOnLargeStack([] {
+    std::string code = "$x";
+    for (int i = 0; i < 2000; ++i) {
+      code = (i % 3 == 0 ? "[" : i % 3 == 1 ? "f(" : "$o->m(") + code + (i % 3 == 0 ? "]" : ")");
+    }
+    const std::string printed = PrintPicked(code + ";", DefaultOptions(), "");
+    EXPECT_EQ(printed, code);
+  });
+}
+
 // The header printer of declarations: the list at the state's indentation,
 // the return type after ")" and the expanded flag for the brace.
 TEST(ListsTest, FunctionHeaderOfADeclaration) {
