@@ -82,5 +82,33 @@ inline constexpr std::string_view kAppendBrackets = "[]";
 inline constexpr std::string_view kDefaultExitKeyword = "exit";
 inline constexpr std::string_view kDefaultIncludeKeyword = "include";
 inline constexpr std::string_view kCommaTight = ",";
+inline constexpr std::string_view kEmptyParens = "()";
+inline constexpr std::string_view kExpandedParenOpener = "(\n";
+inline constexpr std::string_view kLongArrayOpener = "array(";
+inline constexpr std::string_view kLongArrayCloser = ")";
+inline constexpr std::string_view kShortArrayOpener = "[";
+inline constexpr std::string_view kShortArrayCloser = "]";
+// match: after the keyword, after the subject (one line, broken, no arms),
+// and the one-line closer.
+inline constexpr std::string_view kMatchSubjectOpener = " (";
+inline constexpr std::string_view kMatchInlineBodyOpener = ") { ";
+inline constexpr std::string_view kMatchExpandedBodyOpener = ") {\n";
+inline constexpr std::string_view kMatchEmptyBodyOpener = ") {";
+inline constexpr std::string_view kMatchInlineBodyCloser = " }";
+inline constexpr std::string_view kMatchEmptyBodyCloser = "}";
+inline constexpr std::string_view kMatchArrow = " => ";
+// Function headers: the words after which "(" always follows a blank (a
+// closure's `function`, also after `static` or attributes), a return type's
+// colon, and an arrow function's arrow on one line and broken after it.
+inline constexpr std::string_view kClosureKeyword = "function";
+inline constexpr std::string_view kClosureKeywordTail = " function";
+inline constexpr std::string_view kReturnTypeColon = ": ";
+inline constexpr std::string_view kArrowInline = " => ";
+inline constexpr std::string_view kArrowBroken = " =>\n";
+// Member access.
+inline constexpr std::string_view kObjectOperator = "->";
+inline constexpr std::string_view kScopeOperator = "::";
+inline constexpr std::string_view kMemberOpenBrace = "{";
+inline constexpr std::string_view kMemberCloseBrace = "}";
 
 }  // namespace phpq::format::php

@@ -1,8 +1,9 @@
 // The expression printer over WordPress, Symfony and Composer: every
 // expression statement's expression, printed at its statement's
 // indentation, has the source's PHP tokens (white space aside, comment
-// bodies compared without it, `exit()` losing its empty parentheses and
-// `print`/`new` their letter case), parses again, prints the same a second
+// bodies compared without it, `exit()` losing its empty parentheses,
+// `print`/`new` their letter case, and the array syntax and trailing commas
+// the list options rewrite), parses again, prints the same a second
 // time, and RenderExpr leaves the code stream as it found it.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "lexer/lexer.h"
 #include "parse_for_test.h"
 #include "php_corpus.h"
+#include "php_tokens.h"
 
 namespace phpq::format::php {
 namespace {
@@ -33,63 +35,6 @@ namespace {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string WithoutSpace(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (!std::isspace(static_cast<unsigned char>(c))) out += c;
-  }
-  return out;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-// The PHP tokens of a fragment as comparable texts.
-std::vector<std::string> Tokens(std::string_view fragment) {
-  const std::string text = "<?php " + std::string(fragment);
-  lexer::Lexer lx;
-  lx.Reset(text, 0, true, false, [](const lexer::ParseError&) {});
-  std::vector<std::string> out;
-  std::vector<lexer::ID> ids;
-  const auto add = [&](const lexer::Token* t) {
-    switch (t->ID) {
-      case lexer::T_WHITESPACE:
-      case lexer::T_OPEN_TAG:
-        return;
-      case lexer::T_COMMENT:
-      case lexer::T_DOC_COMMENT:
-        out.push_back("comment:" + WithoutSpace(t->Value));
-        break;
-      case lexer::T_PRINT:
-      case lexer::T_NEW:
-        out.push_back(Lower(t->Value));
-        break;
-      default:
-        out.push_back(std::string(t->Value));
-        break;
-    }
-    ids.push_back(t->ID);
-  };
-  for (;;) {
-    const lexer::Token* t = lx.Lex();
-    for (const lexer::Token* f : t->FreeFloating) add(f);
-    if (t->ID == 0) break;
-    add(t);
-  }
-  // exit() and die() are written without their empty parentheses.
-  std::vector<std::string> result;
-  for (size_t i = 0; i < out.size(); ++i) {
-    result.push_back(out[i]);
-    if (ids[i] == lexer::T_EXIT && i + 2 < out.size() && out[i + 1] == "(" && out[i + 2] == ")") {
-      i += 2;
-    }
-  }
-  return result;
 }
 
 // The expression statements that no other one holds.
@@ -147,7 +92,7 @@ TEST(ExprCorpusTest, ExpressionsKeepTheirTokensAndPrintTheSameAgain) {
         }
         if (printed == original) continue;
         ++changed;
-        if (Tokens(printed) != Tokens(original)) {
+        if (test::PhpTokens(printed) != test::PhpTokens(original)) {
           fail("tokens differ");
           continue;
         }

@@ -101,11 +101,11 @@ const Case kCases[] = {
     {"print_upper", "PRINT $x;", "print $x"},
     {"new_bare", "new Foo;", "new Foo"},
     {"new_bare_upper", "NEW   Foo;", "NEW   Foo"},
-    {"new_args_head", "new   Foo( 1 );", "new Foo( 1 )"},
+    {"new_args_head", "new   Foo( 1 );", "new Foo(1)"},
     {"new_upper_args", "NEW Foo();", "new Foo()"},
     {"new_anonymous", "new   class { };", "new class { }"},
-    {"call_as_written", "foo( 1,2 );", "foo( 1,2 )"},
-    {"call_of_call", "foo()( 1 );", "foo()( 1 )"},
+    {"call_rebuilt", "foo( 1,2 );", "foo(1, 2)"},
+    {"call_of_call", "foo()( 1 );", "foo()(1)"},
     // Ternaries.
     {"ternary_tight", "$a?$b:$c;", "$a ? $b : $c"},
     {"ternary_short", "$a   ?:$c;", "$a ?: $c"},
@@ -161,7 +161,7 @@ const Case kCases[] = {
     {"heredoc", "$x = <<<EOT\n  a\n\tb\n  EOT;", "$x = <<<EOT\n  a\n\tb\n  EOT"},
     {"multiline_string", "$x  =  'a\n   b';", "$x = 'a\n   b'"},
     {"instanceof", "$a   instanceof   B;", "$a   instanceof   B"},
-    {"closure", "$f = function ( $x ) { return $x; };", "$f = function ( $x ) { return $x; }"},
+    {"closure", "$f = function ( $x ) { return $x; };", "$f = function ($x) { return $x; }"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExprPrinterTable, ::testing::ValuesIn(kCases),

@@ -1,0 +1,239 @@
+// The list printers over WordPress, Symfony and Composer under three option
+// sets (the defaults; every list "auto" with short arrays and added trailing
+// commas; every list on one line with long arrays and trailing commas
+// removed): every expression statement's expression keeps its PHP tokens
+// (white space, the array syntax and commas before a closing bracket
+// aside), prints the same a second time, and every file with its printed
+// expressions parses with PHP.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ast/nodes.h"
+#include "ast/walk.h"
+#include "expr_test_support.h"
+#include "format/php/expr_printer.h"
+#include "format/php/format_state.h"
+#include "format/php/source_text.h"
+#include "lexer/lexer.h"
+#include "parse_for_test.h"
+#include "php_corpus.h"
+#include "php_tokens.h"
+
+namespace phpq::format::php {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether the node holds a ternary written on one line.
+bool HasOneLineTernary(std::string_view source, const ast::Node* n) {
+  if (n == nullptr) return false;
+  if (ast::As<ast::ExprTernary>(n) != nullptr &&
+      NodeSource(source, n).find('\n') == std::string_view::npos) {
+    return true;
+  }
+  bool found = false;
+  ast::ForEachChild(const_cast<ast::Node*>(n),
+                    [&](ast::Node* c) { found = found || HasOneLineTernary(source, c); });
+  return found;
+}
+
+// The expression statements that no other one holds.
+void CollectOutermost(const ast::Node* n, std::vector<const ast::StmtExpression*>& out) {
+  if (n == nullptr) return;
+  if (const auto* s = ast::As<ast::StmtExpression>(n)) {
+    if (s->Expr != nullptr && s->Expr->GetPosition() != nullptr) {
+      out.push_back(s);
+      return;
+    }
+  }
+  ast::ForEachChild(n, [&](ast::Node* c) { CollectOutermost(c, out); });
+}
+
+void CollectExpressionStatements(const ast::Node* n, std::vector<const ast::StmtExpression*>& out) {
+  if (n == nullptr) return;
+  if (const auto* s = ast::As<ast::StmtExpression>(n)) {
+    if (s->Expr != nullptr && s->Expr->GetPosition() != nullptr) out.push_back(s);
+  }
+  ast::ForEachChild(n, [&](ast::Node* c) { CollectExpressionStatements(c, out); });
+}
+
+struct OptionSet {
+  const char* name;
+  FormatOptions (*make)();
+};
+
+FormatOptions Defaults() { return test::DefaultOptions(); }
+
+FormatOptions AllAuto() {
+  FormatOptions o = test::DefaultOptions();
+  o.arrays = o.arguments = o.parameters = o.matchArms = "auto";
+  o.shortArraySyntax = "force-short";
+  o.trailingCommaMultilineArrays = o.trailingCommaMultilineArgs = "add";
+  return o;
+}
+
+FormatOptions AllSingleLong() {
+  FormatOptions o = test::DefaultOptions();
+  o.arrays = o.arguments = o.parameters = o.matchArms = "force-single-line";
+  o.shortArraySyntax = "force-long";
+  o.trailingCommaMultilineArrays = o.trailingCommaMultilineArgs = "remove";
+  return o;
+}
+
+const OptionSet kSets[] = {
+    {"defaults", Defaults}, {"auto", AllAuto}, {"single_long", AllSingleLong}};
+
+class ListsCorpusTest : public ::testing::TestWithParam<OptionSet> {};
+
+TEST_P(ListsCorpusTest, ExpressionsKeepTheirTokensAndPrintTheSameAgain) {
+  const std::vector<std::string> paths = phpq::test::SortedPhpFiles(
+      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  test::RunOnLargeStack([&] {
+    const FormatOptions options = GetParam().make();
+    size_t expressions = 0, changed = 0, failures = 0, ternary_rebroken = 0;
+    for (const std::string& path : paths) {
+      auto parsed = phpq::test::ParseForTest(ReadFile(path));
+      if (!parsed->errors.empty()) continue;
+      const std::string& source = *parsed->text;
+      std::vector<const ast::StmtExpression*> statements;
+      CollectExpressionStatements(parsed->root, statements);
+      FormatState state(source, "    ", options);
+      for (const ast::StmtExpression* s : statements) {
+        ++expressions;
+        const std::string indent(LineIndentAt(source, s->Expr->GetPosition()->StartPos));
+        state.CodeBuffer->Reset();
+        state.CodeBuffer->Write("#before");
+        const std::string printed = RenderExpr(state, source, s->Expr, indent);
+        const std::string_view original = VerbatimText(source, s->Expr);
+        const auto fail = [&](const std::string& what) {
+          if (++failures <= 40) {
+            ADD_FAILURE() << path << " at " << s->Expr->GetPosition()->StartLine << ": " << what
+                          << "\nsource:\n"
+                          << original << "\nprinted:\n"
+                          << printed;
+          }
+        };
+        if (state.CodeBuffer->Bytes() != "#before") {
+          fail("RenderExpr changed the code stream");
+          continue;
+        }
+        if (printed == original) continue;
+        ++changed;
+        if (test::PhpTokens(printed) != test::PhpTokens(original)) {
+          fail("tokens differ");
+          continue;
+        }
+        const std::string again_text = "\n" + indent + printed + ";";
+        auto again = phpq::test::ParseForTest("<?php" + again_text);
+        if (!again->errors.empty()) {
+          fail("does not parse: " + phpq::test::ErrorText(*again));
+          continue;
+        }
+        const ast::Node* expr = test::FirstExpression(again->root);
+        FormatState second(*again->text, "    ", options);
+        PrintExprIndented(second, *again->text, expr, indent);
+        if (second.CodeBuffer->Bytes() != printed) {
+          // A ternary breaks at "?" and ":" once its source holds a line
+          // feed anywhere, so one whose list this set expands breaks on the
+          // second print; counted apart.
+          if (HasOneLineTernary(source, s->Expr) && printed.find('\n') != std::string::npos) {
+            ++ternary_rebroken;
+            continue;
+          }
+          fail("prints differently again:\n" + second.CodeBuffer->String());
+        }
+      }
+    }
+    EXPECT_EQ(failures, 0u);
+    EXPECT_GT(expressions, 10000u);
+    std::printf("%s: %zu expressions, %zu changed, %zu ternaries broken again\n", GetParam().name,
+                expressions, changed, ternary_rebroken);
+    // The defaults expand no list written on one line.
+    if (std::string_view(GetParam().name) == "defaults") EXPECT_EQ(ternary_rebroken, 0u);
+  });
+}
+
+// Every file with its outermost expression statements printed parses with
+// PHP's own parser.
+TEST_P(ListsCorpusTest, FilesWithPrintedExpressionsParseWithPhp) {
+  if (std::system("XDEBUG_MODE=off php -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no php";
+  const std::vector<std::string> paths = phpq::test::SortedPhpFiles(
+      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("phpq-lists-" + std::string(GetParam().name) + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string list = (dir / "list").string(), script = (dir / "check.php").string();
+  size_t written = 0;
+  test::RunOnLargeStack([&] {
+    const FormatOptions options = GetParam().make();
+    std::ofstream l(list);
+    for (const std::string& path : paths) {
+      auto parsed = phpq::test::ParseForTest(ReadFile(path));
+      if (!parsed->errors.empty()) continue;
+      const std::string& source = *parsed->text;
+      std::vector<const ast::StmtExpression*> statements;
+      CollectOutermost(parsed->root, statements);
+      FormatState state(source, "    ", options);
+      std::string out;
+      int64_t cursor = 0;
+      bool changed = false;
+      for (const ast::StmtExpression* s : statements) {
+        const ast::Position* p = s->Expr->GetPosition();
+        if (p->StartPos < cursor) continue;
+        const std::string indent(LineIndentAt(source, p->StartPos));
+        const std::string printed = RenderExpr(state, source, s->Expr, indent);
+        if (printed.empty()) continue;
+        out.append(source, static_cast<size_t>(cursor), static_cast<size_t>(p->StartPos - cursor));
+        out += printed;
+        cursor = p->EndPos;
+        changed = changed || printed != NodeSource(source, s->Expr);
+      }
+      if (!changed) continue;
+      out.append(source, static_cast<size_t>(cursor));
+      const std::string target = (dir / (std::to_string(written++) + ".php")).string();
+      std::ofstream(target, std::ios::binary) << out;
+      l << target << "\t" << path << "\n";
+    }
+  });
+  {
+    std::ofstream php(script);
+    php << "<?php\nforeach (file($argv[1], FILE_IGNORE_NEW_LINES) as $line) {\n"
+           "  [$file, $from] = explode(\"\\t\", $line);\n"
+           "  try { token_get_all(file_get_contents($file), TOKEN_PARSE); }\n"
+           "  catch (\\Throwable $e) { echo $from, ': ', $e->getMessage(), \"\\n\"; }\n"
+           "}\n";
+  }
+  const std::string command = "XDEBUG_MODE=off php -d short_open_tag=0 -d memory_limit=1G '" +
+                              script + "' '" + list + "' 2>&1";
+  std::string report;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+  }
+  std::filesystem::remove_all(dir);
+  EXPECT_GT(written, 100u);
+  EXPECT_EQ(report, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, ListsCorpusTest, ::testing::ValuesIn(kSets),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace phpq::format::php
