@@ -11,6 +11,7 @@
 #include "command.h"
 #include "format/formatconfig/document_settings.h"
 #include "format/formatconfig/formatting_config.h"
+#include "format_args.h"
 
 namespace phpq::tools {
 namespace {
@@ -96,18 +97,6 @@ json::object EditorConfigJson(format::EditorConfigCache& cache, const std::strin
   return o;
 }
 
-// The tool's project: one root (given or the file's directory), no project
-// short-open-tag flag.
-class FixedRoot : public format::FormatProjects {
- public:
-  explicit FixedRoot(std::string root) : root_(std::move(root)) {}
-  std::optional<bool> ProjectShortOpenTags(std::string_view) override { return std::nullopt; }
-  std::string ProjectRootFor(std::string_view) override { return root_; }
-
- private:
-  std::string root_;
-};
-
 constexpr const char* kUsage =
     "usage: phpq-dump format-settings [--config=JSON] [--options=JSON] [--root=DIR] FILE\n";
 
@@ -133,38 +122,11 @@ int RunFormatSettings(int argc, char** argv) {
     return 2;
   }
   file = base::AbsoluteCleanPath(file);
-  if (root.empty()) root = file.substr(0, std::max<size_t>(file.rfind('/'), 1));
-
-  format::FormattingStore store;
-  if (!config_text.empty()) {
-    auto config = format::ParseFormattingConfig(config_text);
-    if (!config) {
-      std::fprintf(stderr, "phpq-dump: --config: %s\n", config.error().message.c_str());
-      return 2;
-    }
-    store.StoreFormattingConfig(*config);
+  format::DocumentFormatSettings built;
+  if (int code = BuildToolFormatSettings(config_text, options_text, root, file, &built)) {
+    return code;
   }
-  int64_t tab_size = 4;
-  bool insert_spaces = true;
-  if (!options_text.empty()) {
-    boost::system::error_code ec;
-    json::value v = json::parse(options_text, ec);
-    const json::object* o = ec ? nullptr : v.if_object();
-    const json::value* t = o ? o->if_contains("tabSize") : nullptr;
-    const json::value* s = o ? o->if_contains("insertSpaces") : nullptr;
-    if (o == nullptr || (t && !t->is_int64()) || (s && !s->is_bool())) {
-      std::fputs("phpq-dump: --options: expected {\"tabSize\":N,\"insertSpaces\":B}\n", stderr);
-      return 2;
-    }
-    if (t) tab_size = t->get_int64();
-    if (s) insert_spaces = s->get_bool();
-  }
-
-  FixedRoot projects(root);
   format::EditorConfigCache& cache = format::SharedEditorConfigCache();
-  format::FormatContext context{&store, &cache, &projects};
-  format::DocumentFormatSettings built =
-      format::BuildFormatSettings(context, file, tab_size, insert_spaces);
   format::FormatOptions layout = *built.layout;
   format::NormalizeFormatOptions(layout);
 
