@@ -187,6 +187,23 @@ void PrintPhpGap(FormatState& state, std::string_view gap_text, std::string_view
     if (text.substr(0, kBlockCommentOpener.size()) == kBlockCommentOpener) {
       const size_t closer = text.find(kBlockCommentCloser);
       comment_end = closer == std::string_view::npos ? 0 : closer + kBlockCommentCloser.size();
+      // Further comments on the same line trail the code too: split off,
+      // they would start a line of their own, and print differently again.
+      while (comment_end > 0) {
+        const size_t next = SkipBlanks(text, comment_end, text.size());
+        const std::string_view rest = text.substr(next);
+        if (rest.substr(0, kLineCommentOpener.size()) == kLineCommentOpener ||
+            rest.substr(0, kHashCommentOpener.size()) == kHashCommentOpener) {
+          const size_t lf = text.find('\n', next);
+          comment_end = lf == std::string_view::npos ? 0 : lf;
+          break;
+        }
+        if (rest.substr(0, kBlockCommentOpener.size()) != kBlockCommentOpener) break;
+        const size_t close = rest.find(kBlockCommentCloser);
+        const size_t lf = rest.find('\n');
+        if (close == std::string_view::npos || (lf != std::string_view::npos && lf < close)) break;
+        comment_end = next + close + kBlockCommentCloser.size();
+      }
     } else {
       const size_t lf = text.find('\n');
       comment_end = lf == std::string_view::npos ? 0 : lf;
@@ -228,10 +245,22 @@ void PrintPhpGap(FormatState& state, std::string_view gap_text, std::string_view
       code.Write(line);
     }
     if (inline_open) {
-      if (!EndsWith(code, ' ') && !EndsWith(code, '\n')) code.WriteByte(' ');
+      // The next statement goes on on the comment's last line, unless it
+      // stood on a line of its own.
+      const std::string_view tail = base::TrimRightBytes(gap_text, kBlankSet);
+      if (!tail.empty() && tail.back() == '\n') {
+        if (!EndsWith(code, '\n')) code.WriteByte('\n');
+      } else if (!EndsWith(code, ' ') && !EndsWith(code, '\n')) {
+        code.WriteByte(' ');
+      }
     } else {
       code.WriteByte('\n');
     }
+  } else if (!base::TrimAsciiSpace(gap_text).empty()) {
+    // Comments laid out in a way the reformatting does not take (a block
+    // comment opened after another on one line): kept as written.
+    if (code.Len() > 0 && !EndsWith(code, '\n') && !EndsWith(code, ' ')) code.WriteByte(' ');
+    code.Write(base::TrimRightBytes(text, kBlankSet));
   } else {
     int64_t breaks = 0;
     for (char ch : gap_text) breaks += ch == '\n';

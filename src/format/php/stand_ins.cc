@@ -52,7 +52,7 @@ void PrintStatement(FormatState& state, std::string_view source, const ast::Node
     case ast::NodeType::StmtExpression:
       StartStatement(state);
       PrintExpr(state, source, ast::Cast<ast::StmtExpression>(s)->Expr);
-      code.WriteByte(';');
+      WriteStatementEnd(state, source, s, ast::Cast<ast::StmtExpression>(s)->Expr, ";");
       return;
     case ast::NodeType::StmtReturn: {
       StartStatement(state);
@@ -62,7 +62,7 @@ void PrintStatement(FormatState& state, std::string_view source, const ast::Node
         code.WriteByte(' ');
         PrintExpr(state, source, e);
       }
-      code.WriteByte(';');
+      WriteStatementEnd(state, source, s, e != nullptr ? e : nullptr, ";");
       return;
     }
     default:

@@ -128,6 +128,56 @@ void CloseTagStatement(FormatState& state, std::string_view source, const ast::N
 
 }  // namespace
 
+void WriteStatementEnd(FormatState& state, std::string_view source, const ast::Node* s,
+                       const ast::Node* last, std::string_view semicolon) {
+  TextBuffer& code = *state.CodeBuffer;
+  const ast::Position* p = s != nullptr ? s->GetPosition() : nullptr;
+  const ast::Position* lp = last != nullptr ? last->GetPosition() : nullptr;
+  if (p == nullptr || lp == nullptr) {
+    code.Write(semicolon);
+    return;
+  }
+  const std::string_view text = base::TrimRightBytes(NodeSource(source, s), kTrimSet);
+  const int64_t text_start = ClampOffset(p->StartPos, source.size());
+  const bool closes =
+      text.size() >= kCloseTag.size() && text.substr(text.size() - kCloseTag.size()) == kCloseTag;
+  int64_t end = text_start + static_cast<int64_t>(text.size());
+  if (closes) {
+    end -= static_cast<int64_t>(kCloseTag.size());
+  } else if (!text.empty() && text.back() == ';') {
+    end -= 1;
+  }
+  const int64_t from = ClampOffset(lp->EndPos, source.size());
+  std::string_view between =
+      from < end ? base::TrimRightBytes(Span(source, from, end), kTrimSet) : std::string_view();
+  if (closes) {
+    code.Write(semicolon);
+    const std::string with_tag = TrailingCloseTag(source, p->StartPos, p->EndPos);
+    if (with_tag.size() > kCloseTag.size()) {
+      const size_t comment = with_tag.size() - kSameLineCloseTag.size();
+      between = between.substr(0, between.size() >= comment ? between.size() - comment : 0);
+    }
+  }
+  if (!base::TrimAsciiSpace(between).empty()) {
+    // Written as the gap after a statement is, so that the output prints
+    // the same again.
+    PrintPhpGap(state, between, state.Indentation());
+    const std::string_view last_line = between.substr(
+        between.find_last_of('\n') == std::string_view::npos ? 0 : between.find_last_of('\n'));
+    const int64_t comment = TrailingCommentStart(last_line);
+    const bool line_comment =
+        comment >= 0 && last_line[static_cast<size_t>(comment)] != kBlockCommentOpener[0];
+    if (EndsWith(code, '\n')) {
+      if (line_comment && !closes) {
+        state.WriteIndentation();  // the ";" cannot follow a line comment
+      } else {
+        DropLast(code);
+      }
+    }
+  }
+  if (!closes) code.Write(semicolon);
+}
+
 StatementClass ClassOf(ast::NodeType type) {
   using T = ast::NodeType;
   switch (type) {
@@ -230,9 +280,14 @@ std::string TrailingCloseTag(std::string_view source, int64_t from, int64_t to) 
 
 void PrintInlineIsland(FormatState& state, std::string_view source, const ast::Node* s,
                        bool closes) {
-  const std::string_view close_tag = closes ? kSameLineCloseTag : std::string_view();
-  const std::string_view echo_ending =
-      closes ? kEchoEnding : kEchoEnding.substr(0, kEchoEnding.size() - kSameLineCloseTag.size());
+  // The closing tag, with a comment that stands before it in the statement.
+  std::string close_tag;
+  if (closes) {
+    const ast::Position* p = s->GetPosition();
+    const std::string tag =
+        p != nullptr ? TrailingCloseTag(source, p->StartPos, p->EndPos) : std::string();
+    close_tag = tag.size() > kCloseTag.size() ? " " + tag : std::string(kSameLineCloseTag);
+  }
   TextBuffer& code = *state.CodeBuffer;
   const std::string_view out = code.Bytes();
   auto ends = [&](std::string_view t) {
@@ -244,6 +299,11 @@ void PrintInlineIsland(FormatState& state, std::string_view source, const ast::N
     DropLast(code);
     code.WriteByte(' ');
     after_long_tag = true;
+  } else if (!after_echo_tag && !after_long_tag && state.InPhp) {
+    // The gap wrote the opening tag and lines after it (blank lines,
+    // comments): the statement goes on from there, with no tag of its own.
+    after_long_tag = true;
+    if (EndsWith(code, '\n')) state.WriteIndentation();
   }
   const auto* echo = ast::As<ast::StmtEcho>(s);
   if (echo == nullptr) {
@@ -258,6 +318,22 @@ void PrintInlineIsland(FormatState& state, std::string_view source, const ast::N
     return;
   }
   auto expressions = [&] {
+    // Comments between the expressions: the list is kept as written.
+    const size_t n = echo->Exprs.size();
+    const ast::Position* first_pos = n > 0 ? echo->Exprs[0]->GetPosition() : nullptr;
+    const ast::Position* last_pos = n > 0 ? echo->Exprs[n - 1]->GetPosition() : nullptr;
+    if (n > 1 && first_pos != nullptr && last_pos != nullptr) {
+      for (size_t i = 0; i + 1 < n; ++i) {
+        const ast::Position* a = echo->Exprs[i]->GetPosition();
+        const ast::Position* b = echo->Exprs[i + 1]->GetPosition();
+        if (a == nullptr || b == nullptr) continue;
+        const std::string_view sep = base::TrimAsciiSpace(Span(source, a->EndPos, b->StartPos));
+        if (sep != ",") {
+          code.Write(base::TrimAsciiSpace(Span(source, first_pos->StartPos, last_pos->EndPos)));
+          return;
+        }
+      }
+    }
     bool first = true;
     for (const ast::Node* e : echo->Exprs) {
       if (!first) code.Write(kEchoSeparator);
@@ -265,24 +341,31 @@ void PrintInlineIsland(FormatState& state, std::string_view source, const ast::N
       PrintExpr(state, source, e);
     }
   };
+  const ast::Node* last = echo->Exprs.empty() ? nullptr : echo->Exprs[echo->Exprs.size() - 1];
+  const std::string_view semicolon =
+      kEchoEnding.substr(0, kEchoEnding.size() - kSameLineCloseTag.size());
   if (after_echo_tag) {
     code.WriteByte(' ');
     expressions();
+    WriteStatementEnd(state, source, s, last, "");
     code.Write(close_tag);
   } else if (after_long_tag) {
     code.Write(kEchoKeyword);
     expressions();
-    code.Write(echo_ending);
+    WriteStatementEnd(state, source, s, last, semicolon);
+    code.Write(close_tag);
   } else if (echo->EchoToken == nullptr ||
              echo->EchoToken->Value.substr(0, kEchoTokenPrefix.size()) == kEchoTokenPrefix) {
     code.Write(kEchoTag);
     code.WriteByte(' ');
     expressions();
+    WriteStatementEnd(state, source, s, last, "");
     code.Write(close_tag);
   } else {
     code.Write(kLongTagAndEcho);
     expressions();
-    code.Write(echo_ending);
+    WriteStatementEnd(state, source, s, last, semicolon);
+    code.Write(close_tag);
   }
 }
 
@@ -311,7 +394,10 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
     const StatementClass cls = ClassOf(s->node_type);
     const bool plain = cls != StatementClass::kLoose && !BodyContainsInlineHtml(s);
     const bool prev_loose = i >= 1 && IsLoose(statements[i - 1]);
-    const bool next_loose = IsLoose(next);
+    // A closing tag that ends the statement itself counts as a loose
+    // statement after it, as it would once a ";" stands before it.
+    const bool next_loose = IsLoose(next) || (cls != StatementClass::kLoose &&
+                                              !TrailingCloseTag(source, start, stop).empty());
     const bool follows_code = plain && prev_loose && next_loose && gap_start >= 0 &&
                               CodeBefore(source, std::min(gap_start, start));
     bool one_line = false;
@@ -320,7 +406,9 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
       const int64_t limit = next == nullptr ? end : next_pos != nullptr ? next_pos->StartPos : stop;
       one_line = IsOneLineIsland(source, gap_start, limit);
     }
-    const bool island = follows_code || one_line;
+    // A statement in PHP already (no closing tag since the last one) is no
+    // island, whatever stands around it.
+    const bool island = (follows_code || one_line) && !state.InPhp;
 
     if (s->node_type == ast::NodeType::StmtInlineHtml) {
       PrintGap(state, source, gap_start, start, indent);
@@ -347,9 +435,6 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
       code.Write(Span(source, start, end));
       return;
     }
-    // The statement is PHP, whether the gap printer wrote its opening tag or
-    // it begins with one itself (a short echo tag): the next gap is PHP too.
-    state.InPhp = true;
     bool island_open = !state.Regions.empty() && state.Regions.back().CodeEnd == -1;
     if (island && !island_open) {
       CodeRegion region = NewOpenedIslandRegion();
@@ -374,6 +459,7 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
       const int64_t k = FindLastCloseTag(text);
       PrintInlineIsland(state, source, s, k >= 0);
       state.InTagMarkup = saved;
+      state.InPhp = true;
       if (k >= 0) {
         state.InPhp = false;
         host.Write(text.substr(static_cast<size_t>(k) + kCloseTag.size()));
@@ -401,14 +487,18 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
         }
         printed = true;
       }
-    } else if (s->node_type == ast::NodeType::StmtNop && [&] {
-                 const std::string t = NormalizeCloseTagText(text);
-                 return t == "?" || t == kCloseTag;
-               }()) {
-      CloseTagStatement(state, source, s, island_open);
     } else {
-      PrintStatement(state, source, s);
-      printed = true;
+      // The statement is PHP, whether the gap printer wrote its opening tag
+      // or it begins with one itself (a short echo tag): so is the next gap.
+      state.InPhp = true;
+      const std::string normalized =
+          s->node_type == ast::NodeType::StmtNop ? NormalizeCloseTagText(text) : std::string();
+      if (normalized == "?" || normalized == kCloseTag) {
+        CloseTagStatement(state, source, s, island_open);
+      } else {
+        PrintStatement(state, source, s);
+        printed = true;
+      }
     }
 
     if (printed) {

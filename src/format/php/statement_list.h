@@ -43,6 +43,13 @@ void FormatBlock(FormatState& state, std::string_view source, const ast::NodeLis
 void PrintInlineIsland(FormatState& state, std::string_view source, const ast::Node* statement,
                        bool closes = true);
 
+// The end of a statement rebuilt from its parts, `semicolon` included, with
+// the comments between its last part and what ends it in the source (a
+// ";" or a closing tag), which rebuilding would lose; the comment the
+// closing tag takes along (TrailingCloseTag) is left to it.
+void WriteStatementEnd(FormatState& state, std::string_view source, const ast::Node* statement,
+                       const ast::Node* last_part, std::string_view semicolon);
+
 bool BodyContainsInlineHtml(const ast::Node* statement);
 // Whether the first opening tag of [from, to) (or `to` without one) begins
 // its line.
