@@ -166,7 +166,8 @@ void WriteStatementEnd(FormatState& state, std::string_view source, const ast::N
         between.find_last_of('\n') == std::string_view::npos ? 0 : between.find_last_of('\n'));
     const int64_t comment = TrailingCommentStart(last_line);
     const bool line_comment =
-        comment >= 0 && last_line[static_cast<size_t>(comment)] != kBlockCommentOpener[0];
+        comment >= 0 && last_line.substr(static_cast<size_t>(comment),
+                                         kBlockCommentOpener.size()) != kBlockCommentOpener;
     if (EndsWith(code, '\n')) {
       if (line_comment && !closes) {
         state.WriteIndentation();  // the ";" cannot follow a line comment
@@ -381,10 +382,12 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
   const std::string indent = state.Indentation();
   const int64_t n = static_cast<int64_t>(source.size());
   const size_t count = statements.size();
+  bool last_ended_with_tag = false;
   for (size_t i = 0; i < count; ++i) {
     const ast::Node* s = statements[i];
     const ast::Position* p = s != nullptr ? s->GetPosition() : nullptr;
     if (p == nullptr) continue;
+    const bool prev_ends_with_tag = last_ended_with_tag;
     const int64_t start = ClampOffset(p->StartPos, source.size());
     int64_t stop = p->EndPos < start ? start : p->EndPos;
     if (stop > n) stop = n;
@@ -393,11 +396,13 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
 
     const StatementClass cls = ClassOf(s->node_type);
     const bool plain = cls != StatementClass::kLoose && !BodyContainsInlineHtml(s);
-    const bool prev_loose = i >= 1 && IsLoose(statements[i - 1]);
-    // A closing tag that ends the statement itself counts as a loose
+    const bool prev_loose = i >= 1 && (IsLoose(statements[i - 1]) || prev_ends_with_tag);
+    // A closing tag that ends a statement itself counts as a loose
     // statement after it, as it would once a ";" stands before it.
-    const bool next_loose = IsLoose(next) || (cls != StatementClass::kLoose &&
-                                              !TrailingCloseTag(source, start, stop).empty());
+    const bool ends_with_tag =
+        cls != StatementClass::kLoose && !TrailingCloseTag(source, start, stop).empty();
+    const bool next_loose = IsLoose(next) || ends_with_tag;
+    last_ended_with_tag = ends_with_tag;
     const bool follows_code = plain && prev_loose && next_loose && gap_start >= 0 &&
                               CodeBefore(source, std::min(gap_start, start));
     bool one_line = false;
@@ -456,7 +461,12 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
       }
       // A statement whose closing tag stands after it (a ";" before the tag,
       // or a comment) leaves the tag and its island's end to what follows.
-      const int64_t k = FindLastCloseTag(text);
+      // The tag that ends the statement's span; a scan for the last tag
+      // would take one inside a heredoc for it.
+      const int64_t k =
+          ends_with_tag
+              ? static_cast<int64_t>(base::TrimRightBytes(text, kTrimSet).size() - kCloseTag.size())
+              : -1;
       PrintInlineIsland(state, source, s, k >= 0);
       state.InTagMarkup = saved;
       state.InPhp = true;
@@ -548,8 +558,7 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
               after.substr(0, kBlockCommentOpener.size()) == kBlockCommentOpener;
           if (!comment_follows) code.WriteByte('\n');
         }
-        if (island_open && island && state.Regions.back().CodeEnd == -1 &&
-            FindLastCloseTag(text) >= 0) {
+        if (island_open && island && state.Regions.back().CodeEnd == -1 && ends_with_tag) {
           state.Regions.back().CodeEnd = static_cast<int64_t>(code.Len());
         }
       }
