@@ -119,6 +119,32 @@ TEST(StatementListTest, GapTagsOnlyWhereTheyAreTags) {
   }
 }
 
+// What follows a long opening tag decides the code written and whether the
+// next statement goes on on the tag's line.
+TEST(StatementListTest, AfterTheOpenTag) {
+  struct Case {
+    const char* gap;
+    const char* code;
+    bool after_open_tag;
+  };
+  const FormatOptions options = Options();
+  for (const Case& c :
+       {Case{"<?php\n\n\n", "<?php\n\n\n", false}, Case{"<?php  \n", "<?php\n", false},
+        Case{"<?php ", "<?php ", true}, Case{"<?php", "<?php ", true},
+        Case{"<?php /* c */ ", "<?php /* c */\n", false},
+        Case{"<?php /* a\n b */ ", "<?php /* a\nb */ ", true},
+        Case{"<?php /* a\n b */\n", "<?php /* a\nb */\n", false}}) {
+    const std::string text = c.gap;
+    FormatState state = NewFormatState(text, "    ", options);
+    PrintGap(state, text, 0, static_cast<int64_t>(text.size()), "");
+    EXPECT_EQ(state.CodeBuffer->Bytes(), c.code) << c.gap;
+    EXPECT_EQ(state.AfterOpenTag, c.after_open_tag) << c.gap;
+    EXPECT_TRUE(state.InPhp);
+    ASSERT_EQ(state.Regions.size(), 1u);
+    EXPECT_EQ(state.Regions[0].CodeEnd, -1);
+  }
+}
+
 // A trailing comment after the opening tag ends the tag's line: what
 // follows writes its own indentation.
 TEST(StatementListTest, TrailingCommentEndsTheOpenTagsLine) {
