@@ -30,6 +30,18 @@ bool EndsWith(const TextBuffer& b, char c) { return b.Len() > 0 && b.Bytes().bac
 
 void DropLast(TextBuffer& b) { b.Truncate(static_cast<int64_t>(b.Len()) - 1); }
 
+// The code's last line, ended by a line feed, ends with a "//" or "#"
+// comment: that line feed cannot go, or what follows joins the comment.
+bool EndsWithLineComment(std::string_view out) {
+  if (out.empty() || out.back() != '\n') return false;
+  out.remove_suffix(1);
+  const size_t lf = out.rfind('\n');
+  const std::string_view line = lf == std::string_view::npos ? out : out.substr(lf + 1);
+  const int64_t start = TrailingCommentStart(line);
+  return start >= 0 &&
+         line.substr(static_cast<size_t>(start), kBlockCommentOpener.size()) != kBlockCommentOpener;
+}
+
 bool IsLoose(const ast::Node* n) {
   return n != nullptr && ClassOf(n->node_type) == StatementClass::kLoose;
 }
@@ -155,7 +167,8 @@ void WriteStatementEnd(FormatState& state, std::string_view source, const ast::N
     const std::string with_tag = TrailingCloseTag(source, p->StartPos, p->EndPos);
     if (with_tag.size() > kCloseTag.size()) {
       const size_t comment = with_tag.size() - kSameLineCloseTag.size();
-      between = between.substr(0, between.size() >= comment ? between.size() - comment : 0);
+      between = base::TrimRightBytes(
+          between.substr(0, between.size() >= comment ? between.size() - comment : 0), kTrimSet);
     }
   }
   if (!base::TrimAsciiSpace(between).empty()) {
@@ -169,10 +182,10 @@ void WriteStatementEnd(FormatState& state, std::string_view source, const ast::N
         comment >= 0 && last_line.substr(static_cast<size_t>(comment),
                                          kBlockCommentOpener.size()) != kBlockCommentOpener;
     if (EndsWith(code, '\n')) {
-      if (line_comment && !closes) {
-        state.WriteIndentation();  // the ";" cannot follow a line comment
-      } else {
+      if (!line_comment) {
         DropLast(code);
+      } else if (!closes) {
+        state.WriteIndentation();  // the ";" cannot follow a line comment
       }
     }
   }
@@ -306,16 +319,28 @@ void PrintInlineIsland(FormatState& state, std::string_view source, const ast::N
     after_long_tag = true;
     if (EndsWith(code, '\n')) state.WriteIndentation();
   }
+  // After a line comment the tag starts a line of its own.
+  auto write_close = [&] {
+    if (!close_tag.empty() && EndsWithLineComment(code.Bytes())) {
+      state.WriteIndentation();
+      code.Write(base::TrimLeftBytes(close_tag, kBlankSet));
+    } else {
+      code.Write(close_tag);
+    }
+  };
   const auto* echo = ast::As<ast::StmtEcho>(s);
   if (echo == nullptr) {
     code.Write(kLongTagAndBlank);
     const int64_t mark = static_cast<int64_t>(code.Len());
     PrintStatement(state, source, s);
-    const std::string text(base::TrimAsciiSpace(code.Bytes().substr(static_cast<size_t>(mark))));
+    const std::string_view printed = code.Bytes().substr(static_cast<size_t>(mark));
+    const bool line_end = EndsWithLineComment(printed);
+    const std::string text(base::TrimAsciiSpace(printed));
     code.Truncate(mark - static_cast<int64_t>(kLongTagAndBlank.size()));
     if (!after_echo_tag && !after_long_tag) code.Write(kLongTagAndBlank);
     code.Write(text);
-    code.Write(close_tag);
+    if (line_end) code.WriteByte('\n');
+    write_close();
     return;
   }
   auto expressions = [&] {
@@ -349,24 +374,24 @@ void PrintInlineIsland(FormatState& state, std::string_view source, const ast::N
     code.WriteByte(' ');
     expressions();
     WriteStatementEnd(state, source, s, last, "");
-    code.Write(close_tag);
+    write_close();
   } else if (after_long_tag) {
     code.Write(kEchoKeyword);
     expressions();
     WriteStatementEnd(state, source, s, last, semicolon);
-    code.Write(close_tag);
+    write_close();
   } else if (echo->EchoToken == nullptr ||
              echo->EchoToken->Value.substr(0, kEchoTokenPrefix.size()) == kEchoTokenPrefix) {
     code.Write(kEchoTag);
     code.WriteByte(' ');
     expressions();
     WriteStatementEnd(state, source, s, last, "");
-    code.Write(close_tag);
+    write_close();
   } else {
     code.Write(kLongTagAndEcho);
     expressions();
     WriteStatementEnd(state, source, s, last, semicolon);
-    code.Write(close_tag);
+    write_close();
   }
 }
 
@@ -537,6 +562,9 @@ void FormatStatements(FormatState& state, std::string_view source, const ast::No
           const int64_t limit = BlankLineLimit(state);
           if (!EndsWith(code, '\n')) code.WriteByte('\n');
           for (int64_t j = 0; j < std::min(limit, blank); ++j) code.WriteByte('\n');
+          state.WriteIndentation();
+          code.Write(tag);
+        } else if (EndsWithLineComment(code.Bytes())) {
           state.WriteIndentation();
           code.Write(tag);
         } else {
