@@ -200,6 +200,10 @@ TEST(StatementListTest, DocumentsKeepWhatTheySay) {
       {"<p><?= $a; ?></p>", "<p><?= $a ?></p>"},
       // A short echo statement whose tag follows its ";".
       {"<p>\n  <?= $a; ?>\n</p>", "<p>\n  <?= $a ?>\n</p>"},
+      // A line comment before the comment the closing tag takes keeps its
+      // line end; "//" in a string is no comment.
+      {"<p><?php\nfoo() // x\n # t ?>", "<p><?php foo(); // x\n# t ?>"},
+      {"<p><?php echo '//' ?>", "<p><?php echo '//'; ?>"},
       // A statement in PHP already is no island.
       {"<p><?php ; foo(); ?></p>", "<p><?php ;\nfoo(); ?></p>"},
       {"x<?php\n\n  echo 1 ?>", "x<?php\n\necho 1; ?>"},
