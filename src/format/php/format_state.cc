@@ -83,7 +83,9 @@ CodeRegion NewClosedIslandRegion() {
 }
 
 std::string SpliceRegions(std::string_view host, std::string_view code,
-                          const std::vector<CodeRegion>& regions) {
+                          const std::vector<CodeRegion>& regions,
+                          std::vector<int64_t>* code_starts) {
+  if (code_starts != nullptr) code_starts->clear();
   if (regions.empty()) return std::string(host.empty() ? code : host);
   const int64_t host_len = static_cast<int64_t>(host.size());
   const int64_t code_len = static_cast<int64_t>(code.size());
@@ -95,6 +97,7 @@ std::string SpliceRegions(std::string_view host, std::string_view code,
       const int64_t from = cursor < 0 ? 0 : cursor;
       out.append(host.substr(static_cast<size_t>(from), static_cast<size_t>(r.HostOffset - from)));
     }
+    if (code_starts != nullptr) code_starts->push_back(static_cast<int64_t>(out.size()));
     const int64_t end = r.CodeEnd < 0 ? code_len : r.CodeEnd;
     if (r.CodeStart >= 0 && r.CodeStart < end && end <= code_len) {
       out.append(
@@ -109,8 +112,9 @@ std::string SpliceRegions(std::string_view host, std::string_view code,
   return out;
 }
 
-std::string SpliceRegions(const FormatState& state) {
-  return SpliceRegions(state.HostBuffer->Bytes(), state.CodeBuffer->Bytes(), state.Regions);
+std::string SpliceRegions(const FormatState& state, std::vector<int64_t>* code_starts) {
+  return SpliceRegions(state.HostBuffer->Bytes(), state.CodeBuffer->Bytes(), state.Regions,
+                       code_starts);
 }
 
 ScratchCodeBuffer::ScratchCodeBuffer(FormatState& state)

@@ -100,9 +100,12 @@ CodeRegion NewClosedIslandRegion();  // opened and closed in one go
 // The host text with each region's code put in at its host offset, regions
 // in list order; pieces whose offsets fall outside the buffers are skipped.
 // With no regions: the host text when there is any, else the code.
+// `code_starts`, when given, receives per region where its code begins in
+// the result (where it would, for a region whose code is skipped).
 std::string SpliceRegions(std::string_view host, std::string_view code,
-                          const std::vector<CodeRegion>& regions);
-std::string SpliceRegions(const FormatState& state);
+                          const std::vector<CodeRegion>& regions,
+                          std::vector<int64_t>* code_starts = nullptr);
+std::string SpliceRegions(const FormatState& state, std::vector<int64_t>* code_starts = nullptr);
 
 // Renders into a pooled scratch buffer swapped in for the state's code
 // stream; the stream is put back and the buffer returned on every way out.

@@ -28,6 +28,9 @@ class LexScanner {
  public:
   enum State { kCode, kDouble, kSingle, kBlock, kLine };
 
+  LexScanner() = default;
+  explicit LexScanner(State state) : state_(state) {}
+
   State state() const { return state_; }
 
   // Takes the byte at i, with the byte after it when the two belong together
@@ -253,6 +256,58 @@ bool InCommentOrString(std::string_view text, int64_t position) {
 
 bool InPhpCommentOrString(std::string_view text, int64_t position, bool in_php) {
   return in_php && InCommentOrString(text, position);
+}
+
+bool CommentOrStringWalk::InsideAt(int64_t position) {
+  const size_t limit = At(text_, position);
+  LexScanner scan(static_cast<LexScanner::State>(state_));
+  // A pair of bytes may be taken across the limit; neither byte of such a
+  // pair can begin a tag, so the answer at a tag is the same.
+  while (next_ < limit) next_ = scan.Step(text_, next_, text_.size());
+  state_ = scan.state();
+  if (scan.state() == LexScanner::kLine && CloseTagAt(text_, limit)) return false;
+  return scan.state() != LexScanner::kCode;
+}
+
+int64_t BraceBalance(std::string_view code) {
+  LexScanner scan;
+  int64_t balance = 0;
+  for (size_t i = 0; i < code.size();) {
+    if (scan.state() == LexScanner::kCode) {
+      if (code[i] == '{') ++balance;
+      if (code[i] == '}') --balance;
+    }
+    i = scan.Step(code, i, code.size());
+  }
+  return balance;
+}
+
+int64_t TrailingCommentStart(std::string_view text) {
+  text = base::TrimRightBytes(text, kBlankSet);
+  LexScanner scan;
+  int64_t comment = -1;  // where the comment last begun in code began
+  for (size_t i = 0; i < text.size();) {
+    const LexScanner::State before = scan.state();
+    const size_t next = scan.Step(text, i, text.size());
+    if (before == LexScanner::kCode &&
+        (scan.state() == LexScanner::kLine || scan.state() == LexScanner::kBlock)) {
+      comment = static_cast<int64_t>(i);
+    }
+    if (scan.state() == LexScanner::kCode && before == LexScanner::kBlock && next < text.size()) {
+      comment = -1;  // code follows the block comment
+    }
+    if (before == LexScanner::kLine && scan.state() == LexScanner::kCode) comment = -1;
+    i = next;
+  }
+  switch (scan.state()) {
+    case LexScanner::kLine:
+      return comment;
+    case LexScanner::kCode:
+      // A block comment closed by the text's last two bytes.
+      return text.size() >= 2 && text.substr(text.size() - 2) == kBlockCommentCloser ? comment : -1;
+    default:
+      return -1;
+  }
 }
 
 int64_t FindCloseTag(std::string_view text) {

@@ -60,6 +60,26 @@ int64_t FindOpenTag(std::string_view text);
 bool InCommentOrString(std::string_view text, int64_t position);
 // The same for a text that is PHP code only while `in_php`.
 bool InPhpCommentOrString(std::string_view text, int64_t position, bool in_php);
+// InCommentOrString for a walk whose positions only move forward: one pass
+// over the text in all instead of one per question.
+class CommentOrStringWalk {
+ public:
+  explicit CommentOrStringWalk(std::string_view text) : text_(text) {}
+  bool InsideAt(int64_t position);
+
+ private:
+  std::string_view text_;
+  size_t next_ = 0;  // the first byte not yet taken
+  int state_ = 0;
+};
+
+// Opening braces minus closing braces outside strings and comments.
+int64_t BraceBalance(std::string_view code);
+
+// Where the comment that ends the text (blanks after it aside) begins,
+// found outside strings; -1 when the text does not end with a comment.
+int64_t TrailingCommentStart(std::string_view text);
+
 // The first and the last "?>" outside strings and comments, or -1; one pass
 // over the text each.
 int64_t FindCloseTag(std::string_view text);

@@ -19,7 +19,7 @@ bool SpansLines(std::string_view text, int64_t start, int64_t end) {
 
 // Literal regions from the tokens: multi-line strings, heredoc and nowdoc
 // bodies with their markers, multi-line comments, and all inline HTML.
-FormatRegionList LexerLiteralRegions(std::string_view text, int version) {
+FormatRegionList LexerLiteralRegions(std::string_view text, int version, bool cover_inline_html) {
   FormatRegionList list;
   auto offset = [&](const lexer::Token* t) {
     return static_cast<int64_t>(t->Value.data() - text.data());
@@ -43,7 +43,7 @@ FormatRegionList LexerLiteralRegions(std::string_view text, int version) {
     const int64_t start = offset(t), end = start + static_cast<int64_t>(t->Value.size());
     switch (t->ID) {
       case lexer::T_INLINE_HTML:
-        add(start, end, true);
+        if (cover_inline_html) add(start, end, true);
         break;
       case lexer::T_CONSTANT_ENCAPSED_STRING:
         if (heredoc_start < 0 && quote_start < 0) add(start, end, false);

@@ -1,0 +1,27 @@
+#pragma once
+
+// The final pass: joins the formatted islands and the host text into one
+// document (through the HTML formatter when it is on and there is real host
+// text, else by splicing) and records the language spans of the result.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/php/format_state.h"
+
+namespace phpq::format::php {
+
+// The joined document; fills the state's language spans.
+std::string FinalPass(FormatState& state);
+
+// Appends the spans of the result: per region, from where its code begins
+// in the result (`code_starts`, one per region) to where the next region's
+// begins, the last to the end; with no regions one span over the whole
+// result. Then a literal span per string, heredoc, nowdoc or comment of the
+// result that runs over more than one line. The list is then sorted by start.
+void RecordDocumentSpans(FormatState& state, std::string_view result, std::string_view host,
+                         const std::vector<int64_t>& code_starts);
+
+}  // namespace phpq::format::php

@@ -1,0 +1,115 @@
+// The PHP formatter core over real code, HTML formatting off: on every PHP
+// file of WordPress, Symfony and Composer that we parse, PHP accepts the
+// output wherever it accepts the input, the output's tokens are the input's
+// apart from white space (inline HTML byte for byte), and the output
+// formats to itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core_format.h"
+#include "php_corpus.h"
+
+#ifndef PHPQ_FORMAT_ORACLE
+#error "PHPQ_FORMAT_ORACLE names the PHP script"
+#endif
+
+namespace phpq::format::php {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+TEST(FormatCorpusTest, OutputParsesKeepsTokensAndFormatsToItself) {
+  if (std::system("XDEBUG_MODE=off php -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no php";
+  const std::vector<std::string> paths = test::SortedPhpFiles(
+      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("phpq-format-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string list = (dir / "list").string(), out = (dir / "out").string();
+  size_t unparsed = 0, unstable = 0;
+  std::vector<size_t> formatted;  // indexes into paths, in list order
+  {
+    std::ofstream l(list);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      const std::string text = ReadFile(paths[i]);
+      const CoreFormatted first = CoreFormat(text);
+      if (!first.parsed) {
+        ++unparsed;
+        continue;
+      }
+      const CoreFormatted second = CoreFormat(first.text);
+      if (!second.parsed || second.text != first.text) {
+        if (++unstable <= 5) {
+          ADD_FAILURE() << paths[i] << " does not format to itself:\n"
+                        << first.text.substr(0, 2000) << "\n-- again:\n"
+                        << second.text.substr(0, 2000);
+        }
+      }
+      // PHP reads the text the formatter read: line breaks normalised.
+      const std::string in_path = (dir / (std::to_string(i) + ".in.php")).string();
+      const std::string out_path = (dir / (std::to_string(i) + ".out.php")).string();
+      WriteFile(in_path, NormalizedLineBreaks(text));
+      WriteFile(out_path, first.text);
+      l << in_path << '\n' << out_path << '\n';
+      formatted.push_back(i);
+    }
+  }
+  const std::string command = std::string("XDEBUG_MODE=off php -d short_open_tag=0 ") +
+                              "-d memory_limit=1G '" + PHPQ_FORMAT_ORACLE + "' '" + list + "' > '" +
+                              out + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::map<size_t, std::string> verdicts;
+  {
+    std::istringstream in(ReadFile(out));
+    size_t current = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("== ", 0) == 0) {
+        current = std::stoul(line.substr(3));
+      } else {
+        verdicts[current] = line;
+      }
+    }
+  }
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(verdicts.size(), formatted.size());
+  size_t ok = 0, skipped = 0, failed = 0;
+  for (const auto& [k, verdict] : verdicts) {
+    if (verdict == "ok") {
+      ++ok;
+    } else if (verdict == "skip") {
+      ++skipped;
+    } else if (++failed <= 10) {
+      ADD_FAILURE() << paths[formatted[k]] << ": " << verdict;
+    }
+  }
+  EXPECT_EQ(failed, 0u);
+  EXPECT_EQ(unstable, 0u);
+  std::printf(
+      "format: %zu files formatted, %zu kept PHP's tokens, %zu not accepted by PHP as input, "
+      "%zu failed, %zu not formatting to themselves, %zu with syntax errors of ours\n",
+      formatted.size(), ok, skipped, failed, unstable, unparsed);
+}
+
+}  // namespace
+}  // namespace phpq::format::php

@@ -1,0 +1,4 @@
+<?php
+foo(); // after
+bar(); /* block */
+baz();

@@ -1,0 +1,12 @@
+<?php
+foo();
+bar();
+
+baz();
+
+
+
+qux(); // c
+
+
+quux();

@@ -1,0 +1,4 @@
+<div>
+<b><?php foo() ?></b>
+<i><?php bar(); ?></i>
+</div>

@@ -1,0 +1,5 @@
+<?php /* file */
+foo();
+/* a
+   b */
+bar();
