@@ -2,90 +2,38 @@
 // (php -l for compile errors, a run for the rest), and the inspection of
 // the file in its project must file the matching code at PHP's line; the
 // file without the fault makes PHP run cleanly and gives no such finding.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
+#include "php_oracle.h"
 
-#include <array>
-#include <cstdio>
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace phpq::inspect::test;
 
-struct CommandRun {
-  int status = 0;
-  std::string out;  // stdout and stderr
-};
-
-CommandRun RunCommand(const std::string& command) {
-  CommandRun r;
-  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return {-1, ""};
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  r.status = ::pclose(p);
-  return r;
-}
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-class PhpOracle : public ::testing::Test {
+class PhpOracle : public OracleFolder {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/phpq-oracle-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string Write(const std::string& code) {
-    const std::string path = dir_ + "/a.php";
-    std::ofstream(path, std::ios::binary) << code;
-    return path;
-  }
+  std::string Write(const std::string& code) { return OracleFolder::Write("a.php", code); }
 
   // The line PHP names in its error, 0 when it ran cleanly.
   int PhpErrorLine(const std::string& path, bool compile_only) {
     const CommandRun r = RunCommand("XDEBUG_MODE=off php -n " +
                                     std::string(compile_only ? "-l " : "") + Quote(path));
-    std::smatch m;
-    if (std::regex_search(r.out, m, std::regex(" on line ([0-9]+)")) ||
-        std::regex_search(r.out, m, std::regex("\\.php:([0-9]+)"))) {
-      return std::stoi(m[1]);
+    const int line = ReportedLine(r.out);
+    if (line == 0) {
+      EXPECT_EQ(r.status, 0) << r.out;
     }
-    EXPECT_EQ(r.status, 0) << r.out;
-    return 0;
+    return line;
   }
 
   // The lines at which the inspection files `code`.
   std::vector<int> FindingLines(const std::string& path, const std::string& code) {
-    const CommandRun r = RunCommand(Quote(PHPQ_DUMP) + " inspect --project=" + Quote(dir_) +
-                                    " --php=8.2 " + Quote(path) + " 2>/dev/null");
-    std::vector<int> lines;
-    const std::regex finding("\"code\":\"" + code + "\".*\"start_line\":([0-9]+)");
-    std::smatch m;
-    size_t start = 0;
-    while (start < r.out.size()) {
-      size_t end = r.out.find('\n', start);
-      if (end == std::string::npos) end = r.out.size();
-      const std::string line = r.out.substr(start, end - start);
-      if (std::regex_search(line, m, finding)) lines.push_back(std::stoi(m[1]));
-      start = end + 1;
-    }
-    return lines;
+    return InspectionLines(PHPQ_DUMP, "--php=8.2", path, code);
   }
-
-  std::string dir_;
 };
 
 struct Case {
