@@ -163,7 +163,9 @@ TEST_P(ListsCorpusTest, ExpressionsKeepTheirTokensAndPrintTheSameAgain) {
     std::printf("%s: %zu expressions, %zu changed, %zu ternaries broken again\n", GetParam().name,
                 expressions, changed, ternary_rebroken);
     // The defaults expand no list written on one line.
-    if (std::string_view(GetParam().name) == "defaults") EXPECT_EQ(ternary_rebroken, 0u);
+    if (std::string_view(GetParam().name) == "defaults") {
+      EXPECT_EQ(ternary_rebroken, 0u);
+    }
   });
 }
 
