@@ -6,9 +6,12 @@
 
 #include "adapter_harness.h"
 #include "child.h"
+#include "test_util.h"
 
 namespace phpq::debugadapter {
 namespace {
+
+using ::phpq::debugadapter::testing::Slurp;
 
 using namespace std::chrono_literals;
 using testing::AdapterHarness;
@@ -32,11 +35,6 @@ if [ "$MODE" = connect ]; then
 fi
 exec sleep 30
 )";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct FakePhp {
   fs::path dir;

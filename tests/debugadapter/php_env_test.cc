@@ -16,6 +16,8 @@
 namespace phpq::debugadapter {
 namespace {
 
+using ::phpq::debugadapter::testing::Slurp;
+
 using namespace std::chrono_literals;
 
 // Collects a child's output from the I/O thread.
@@ -66,11 +68,6 @@ TEST(PhpProbeTest, PhpWithoutIniFindsTheExtensionFile) {
   auto missing = ProbePhp(io.context(), (dir / "nothing-here").string());
   EXPECT_FALSE(missing.has_value());
   std::filesystem::remove_all(dir);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(ProcessTest, ChildGetsCleanDescriptorsSignalsAndEnvironment) {

@@ -1,6 +1,8 @@
 // Whole debug sessions with Debian's php-cli and php-xdebug.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -8,16 +10,19 @@
 #include "adapter_harness.h"
 #include "child.h"
 #include "debugadapter/php_env.h"
+#include "test_util.h"
 
 #ifndef README_MD
 #error README_MD names the README
 #endif
 #ifndef PHP_SAMPLES
-#error PHP_SAMPLES names the sample scripts' folder
+#error PHP_SAMPLES names the folder of the sample scripts
 #endif
 
 namespace phpq::debugadapter {
 namespace {
+
+using ::phpq::debugadapter::testing::Slurp;
 
 using namespace std::chrono_literals;
 using testing::AdapterHarness;
@@ -205,11 +210,6 @@ TEST(RealPhpTest, WebServerGivesOneSessionPerRequest) {
     if (!free) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(free);
-}
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string Frame(const std::string& body) {

@@ -298,7 +298,9 @@ TEST(SessionTest, CancelledBeforeConfigurationDoneEndsWebModeWithoutAccepting) {
   EXPECT_TRUE(h.Event("terminated").has_value());
   // The listener was never served: a debugger that connects gets no commands.
   FakeXdebug late(dbgp_port);
-  if (late.connected()) EXPECT_TRUE(late.Next(300ms).name.empty());
+  if (late.connected()) {
+    EXPECT_TRUE(late.Next(300ms).name.empty());
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -2,6 +2,7 @@
 
 // Helpers for tests that use real sockets, files and PHP.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -94,6 +95,23 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::group_exec);
   }
+}
+
+// The file's bytes, empty when it cannot be read. Read with plain POSIX
+// calls: a /proc entry of a process that ends while it is read fails with
+// ESRCH, on which a std::ifstream throws.
+inline std::string Slurp(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
 }
 
 }  // namespace phpq::debugadapter::testing
