@@ -20,6 +20,7 @@
 
 #include "ast/nodes.h"
 #include "ast/walk.h"
+#include "expr_corpus.h"
 #include "expr_test_support.h"
 #include "format/php/expr_printer.h"
 #include "format/php/format_state.h"
@@ -32,10 +33,9 @@
 namespace phpq::format::php {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::CollectExpressionStatements;
+using test::CollectOutermost;
+using test::ReadFile;
 
 // Whether the node holds a ternary written on one line.
 bool HasOneLineTernary(std::string_view source, const ast::Node* n) {
@@ -48,26 +48,6 @@ bool HasOneLineTernary(std::string_view source, const ast::Node* n) {
   ast::ForEachChild(const_cast<ast::Node*>(n),
                     [&](ast::Node* c) { found = found || HasOneLineTernary(source, c); });
   return found;
-}
-
-// The expression statements that no other one holds.
-void CollectOutermost(const ast::Node* n, std::vector<const ast::StmtExpression*>& out) {
-  if (n == nullptr) return;
-  if (const auto* s = ast::As<ast::StmtExpression>(n)) {
-    if (s->Expr != nullptr && s->Expr->GetPosition() != nullptr) {
-      out.push_back(s);
-      return;
-    }
-  }
-  ast::ForEachChild(n, [&](ast::Node* c) { CollectOutermost(c, out); });
-}
-
-void CollectExpressionStatements(const ast::Node* n, std::vector<const ast::StmtExpression*>& out) {
-  if (n == nullptr) return;
-  if (const auto* s = ast::As<ast::StmtExpression>(n)) {
-    if (s->Expr != nullptr && s->Expr->GetPosition() != nullptr) out.push_back(s);
-  }
-  ast::ForEachChild(n, [&](ast::Node* c) { CollectExpressionStatements(c, out); });
 }
 
 struct OptionSet {
@@ -176,60 +156,9 @@ TEST_P(ListsCorpusTest, FilesWithPrintedExpressionsParseWithPhp) {
   const std::vector<std::string> paths = phpq::test::SortedPhpFiles(
       {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
   if (paths.empty()) GTEST_SKIP() << "no corpus";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("phpq-lists-" + std::string(GetParam().name) + "-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string list = (dir / "list").string(), script = (dir / "check.php").string();
   size_t written = 0;
-  test::RunOnLargeStack([&] {
-    const FormatOptions options = GetParam().make();
-    std::ofstream l(list);
-    for (const std::string& path : paths) {
-      auto parsed = phpq::test::ParseForTest(ReadFile(path));
-      if (!parsed->errors.empty()) continue;
-      const std::string& source = *parsed->text;
-      std::vector<const ast::StmtExpression*> statements;
-      CollectOutermost(parsed->root, statements);
-      FormatState state(source, "    ", options);
-      std::string out;
-      int64_t cursor = 0;
-      bool changed = false;
-      for (const ast::StmtExpression* s : statements) {
-        const ast::Position* p = s->Expr->GetPosition();
-        if (p->StartPos < cursor) continue;
-        const std::string indent(LineIndentAt(source, p->StartPos));
-        const std::string printed = RenderExpr(state, source, s->Expr, indent);
-        if (printed.empty()) continue;
-        out.append(source, static_cast<size_t>(cursor), static_cast<size_t>(p->StartPos - cursor));
-        out += printed;
-        cursor = p->EndPos;
-        changed = changed || printed != NodeSource(source, s->Expr);
-      }
-      if (!changed) continue;
-      out.append(source, static_cast<size_t>(cursor));
-      const std::string target = (dir / (std::to_string(written++) + ".php")).string();
-      std::ofstream(target, std::ios::binary) << out;
-      l << target << "\t" << path << "\n";
-    }
-  });
-  {
-    std::ofstream php(script);
-    php << "<?php\nforeach (file($argv[1], FILE_IGNORE_NEW_LINES) as $line) {\n"
-           "  [$file, $from] = explode(\"\\t\", $line);\n"
-           "  try { token_get_all(file_get_contents($file), TOKEN_PARSE); }\n"
-           "  catch (\\Throwable $e) { echo $from, ': ', $e->getMessage(), \"\\n\"; }\n"
-           "}\n";
-  }
-  const std::string command = "XDEBUG_MODE=off php -d short_open_tag=0 -d memory_limit=1G '" +
-                              script + "' '" + list + "' 2>&1";
-  std::string report;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
-    EXPECT_EQ(::pclose(pipe), 0);
-  }
-  std::filesystem::remove_all(dir);
+  const std::string report = test::PhpReportOnPrintedFiles(
+      paths, GetParam().make(), "lists-" + std::string(GetParam().name), &written);
   EXPECT_GT(written, 100u);
   EXPECT_EQ(report, "");
 }
