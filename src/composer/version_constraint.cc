@@ -12,8 +12,6 @@ base::Error Invalid(std::string text) {
   return base::Error(std::move(text), base::ErrorKind::kInvalidInput);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // A double-quoted text with quotes, backslashes and control bytes escaped.
 std::string Quote(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
