@@ -4,7 +4,9 @@
 //    round for a completion list, see below);
 //  - on valid UTF-8 the reader accepts exactly what Boost.JSON accepts
 //    (Boost.JSON's depth limit raised; numbers whose exponent overflows a
-//    double left out, as Boost.JSON refuses them).
+//    double left out, as Boost.JSON refuses them; so are lone surrogate
+//    escapes, which the reader decodes as U+FFFD as editors write them and
+//    Boost.JSON refuses).
 
 #include <boost/json.hpp>
 #include <cstdint>
@@ -41,6 +43,46 @@ bool HugeExponent(std::string_view s) {
   return false;
 }
 
+int Hex4(std::string_view s, size_t at) {
+  if (at + 4 > s.size()) return -1;
+  int v = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    const char c = s[i];
+    const int d = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// A \u escape of a surrogate that is not one half of a pair.
+bool LoneSurrogateEscape(std::string_view s) {
+  for (size_t i = 0; i + 1 < s.size();) {
+    if (s[i] != '\\') {
+      ++i;
+      continue;
+    }
+    const int v = s[i + 1] == 'u' ? Hex4(s, i + 2) : -1;
+    if (v < 0) {
+      i += 2;
+      continue;
+    }
+    if (v >= 0xDC00 && v <= 0xDFFF) return true;
+    if (v >= 0xD800 && v <= 0xDBFF) {
+      const bool low = i + 7 < s.size() && s[i + 6] == '\\' && s[i + 7] == 'u' &&
+                       Hex4(s, i + 8) >= 0xDC00 && Hex4(s, i + 8) <= 0xDFFF;
+      if (!low) return true;
+      i += 12;
+      continue;
+    }
+    i += 6;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -50,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const bool ours = !phpq::json::Validate(text).has_value();
-  if (ValidUtf8(text) && !HugeExponent(text)) {
+  if (ValidUtf8(text) && !HugeExponent(text) && !LoneSurrogateEscape(text)) {
     boost::json::parse_options opt;
     opt.max_depth = 1u << 30;
     boost::system::error_code ec;
