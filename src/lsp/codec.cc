@@ -4,17 +4,6 @@
 
 namespace phpq::lsp {
 
-bool EqualsAsciiFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 void ReadCtx::Mismatch(size_t at, std::string reason, bool consumed) {
   if (!general) {
     r.FailAt(at, std::move(reason));

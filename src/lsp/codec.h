@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "json/reader.h"
 #include "json/value.h"
 #include "json/writer.h"
@@ -49,8 +50,6 @@ struct ReadCtx {
   std::optional<json::ReadError> FirstError() const { return soft ? soft : r.error(); }
 };
 
-bool EqualsAsciiFold(std::string_view a, std::string_view b);
-
 // Reads one record's object: null leaves it unchanged; each key goes to
 // `match(key, exact)`, which reads the member and returns true when the key is
 // one of the record's; other members are skipped.
@@ -74,7 +73,7 @@ void ReadObject(ReadCtx& c, bool general, Match&& match) {
 }
 
 inline bool KeyMatches(std::string_view key, std::string_view name, bool exact) {
-  return exact ? key == name : EqualsAsciiFold(key, name);
+  return exact ? key == name : base::EqualsAsciiFold(key, name);
 }
 
 // Scalars: null leaves the value unchanged.

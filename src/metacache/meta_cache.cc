@@ -12,28 +12,13 @@
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "binser/version_stamp.h"
+#include "typecache/cache_json.h"
 #include "typecache/records.h"
 
 namespace phpq::metacache {
 namespace {
 
 namespace json = boost::json;
-
-// An integer field: absent gives 0; false when present but not an integer.
-bool IntField(const json::object& o, std::string_view key, int64_t& out) {
-  out = 0;
-  const json::value* v = o.if_contains(key);
-  if (v == nullptr) return true;
-  if (v->is_int64()) {
-    out = v->get_int64();
-    return true;
-  }
-  if (v->is_uint64() && v->get_uint64() <= INT64_MAX) {
-    out = static_cast<int64_t>(v->get_uint64());
-    return true;
-  }
-  return false;
-}
 
 binser::Status Remove(const std::string& path) {
   std::error_code ec;
@@ -56,9 +41,12 @@ bool MetaCacheValid(std::string_view manifest_path, const MetaCacheInputs& input
   if (o == nullptr) return false;
   int64_t format = 0, lock_mtime = 0, installed = 0, autoload = 0, root_meta = 0;
   const json::value* hash = o->if_contains("lock_hash");
-  if (!IntField(*o, "format", format) || !IntField(*o, "lock_mtime", lock_mtime) ||
-      !IntField(*o, "installed_mtime", installed) || !IntField(*o, "autoload_mtime", autoload) ||
-      !IntField(*o, "root_meta_mtime", root_meta) || hash == nullptr || !hash->is_string()) {
+  if (!typecache::CacheIntField(*o, "format", format) ||
+      !typecache::CacheIntField(*o, "lock_mtime", lock_mtime) ||
+      !typecache::CacheIntField(*o, "installed_mtime", installed) ||
+      !typecache::CacheIntField(*o, "autoload_mtime", autoload) ||
+      !typecache::CacheIntField(*o, "root_meta_mtime", root_meta) || hash == nullptr ||
+      !hash->is_string()) {
     return false;
   }
   return format == kManifestFormat && hash->get_string() == inputs.lock_hash &&

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
+#include <cstdint>
 #include <string_view>
 
 namespace phpq::typecache {
@@ -10,5 +12,9 @@ namespace phpq::typecache {
 // read back as they were written, where a strict reader would refuse the
 // whole file.
 boost::json::value ParseCacheJson(std::string_view text, boost::system::error_code& ec);
+
+// An integer field of a cache record: absent reads as 0; false when present
+// but not an integer that fits.
+bool CacheIntField(const boost::json::object& o, std::string_view key, int64_t& out);
 
 }  // namespace phpq::typecache

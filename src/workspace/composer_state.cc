@@ -16,6 +16,7 @@
 #include "discovery/links.h"
 #include "metacache/meta_cache.h"
 #include "typecache/cache_dir.h"
+#include "typecache/cache_json.h"
 #include "workspace/vendor_index.h"
 
 namespace phpq::workspace {
@@ -25,22 +26,6 @@ namespace json = boost::json;
 
 std::string MetaDir(std::string_view root) {
   return base::JoinPath(base::JoinPath(root, kVendorDirName), kComposerMetaDir);
-}
-
-// A missing key reads as 0; another kind than an integer does not decode.
-bool IntField(const json::object& o, std::string_view key, int64_t& out) {
-  out = 0;
-  const json::value* v = o.if_contains(key);
-  if (v == nullptr) return true;
-  if (v->is_int64()) {
-    out = v->get_int64();
-    return true;
-  }
-  if (v->is_uint64() && v->get_uint64() <= INT64_MAX) {
-    out = static_cast<int64_t>(v->get_uint64());
-    return true;
-  }
-  return false;
 }
 
 bool TextField(const json::object& o, std::string_view key, std::string& out) {
@@ -129,9 +114,11 @@ bool IsStateFileFresh(const std::string& path, const ComposerStateInputs& inputs
   if (o == nullptr) return false;
   int64_t format = 0, lock_mtime = 0, installed = 0, autoload = 0;
   std::string generator, lock_hash;
-  if (!IntField(*o, "format", format) || !TextField(*o, "generator_version", generator) ||
-      !TextField(*o, "lock_hash", lock_hash) || !IntField(*o, "lock_mtime", lock_mtime) ||
-      !IntField(*o, "installed_mtime", installed) || !IntField(*o, "autoload_mtime", autoload)) {
+  if (!typecache::CacheIntField(*o, "format", format) ||
+      !TextField(*o, "generator_version", generator) || !TextField(*o, "lock_hash", lock_hash) ||
+      !typecache::CacheIntField(*o, "lock_mtime", lock_mtime) ||
+      !typecache::CacheIntField(*o, "installed_mtime", installed) ||
+      !typecache::CacheIntField(*o, "autoload_mtime", autoload)) {
     return false;
   }
   // Another build may file declarations another way: its cache is not ours.
