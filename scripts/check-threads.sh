@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Threads come from the scheduler (src/base/sched): lists every use of
-# std::thread or std::jthread elsewhere under src/ and fails when there is
-# one. std::this_thread and std::thread::hardware_concurrency are no thread.
-# src/debugadapter is not checked yet.
-#   scripts/check-threads.sh [SRC_DIR]
+# std::thread or std::jthread elsewhere under src/ and tools/ and fails when
+# there is one. std::this_thread and std::thread::hardware_concurrency are no
+# thread.
+#   scripts/check-threads.sh [DIR...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-src="${1:-$root/src}"
-hits="$(grep -rnE 'std::j?thread\b([^:]|$)' "$src" --include='*.cc' --include='*.h' \
-  | grep -v "^$src/base/sched/" | grep -v "^$src/debugadapter/" || true)"
+dirs=("$@")
+[ ${#dirs[@]} -gt 0 ] || dirs=("$root/src" "$root/tools")
+hits="$(grep -rnE 'std::j?thread\b([^:]|$)' "${dirs[@]}" --include='*.cc' --include='*.h' \
+  | grep -v "/src/base/sched/" || true)"
 if [ -n "$hits" ]; then
   echo "$hits" | sed "s|^$root/||; s|\$|  (start threads through base/sched)|" >&2
   exit 1

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "base/sched/executor.h"
 #include "debugadapter/byte_source.h"
 #include "debugadapter/dap_codec.h"
 #include "debugadapter/dap_handlers.h"
@@ -58,11 +59,12 @@ void DapConnection::Spawn(std::function<void()> work) {
     std::lock_guard lock(handlers_mu_);
     ++running_handlers_;
   }
-  std::thread([this, work = std::move(work)] {
+  // A handler may wait seconds for the debugger engine: a stage thread each.
+  base::Executor::Default().PostLong([this, work = std::move(work)] {
     work();
     std::lock_guard lock(handlers_mu_);
     if (--running_handlers_ == 0) handlers_done_.notify_all();
-  }).detach();
+  });
 }
 
 namespace {

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/sched/executor.h"
+#include "base/sched/task_group.h"
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
@@ -59,9 +61,10 @@ std::shared_ptr<const std::string> ReadFile(const std::string& path) {
 template <typename Work>
 void ForEachBatch(size_t count, int threads, Work&& work) {
   std::atomic<size_t> cursor{0};
-  std::vector<std::jthread> pool;
+  base::Executor pool(threads);
+  base::TaskGroup group(base::Lane::kIndexing, &pool);
   for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
+    group.Run([&] {
       std::vector<size_t> batch;
       while (true) {
         size_t first = cursor.fetch_add(kClaim);
@@ -74,6 +77,7 @@ void ForEachBatch(size_t count, int threads, Work&& work) {
       }
     });
   }
+  group.Wait();
 }
 
 // Adds the wall time of f() to total.

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sched/task_group.h"
 #include "command.h"
 #include "parsecache/parse_text.h"
 #include "workspace/worker_pool.h"
@@ -105,7 +106,8 @@ int RunParseDir(int argc, char** argv) {
         return Parsed{path, parsed->errors.size()};
       });
   long submitted = 0;
-  std::jthread producer([&] {
+  base::TaskGroup producer;
+  producer.RunLong([&] {
     for (const auto& file : files) {
       if (!pool->Submit(file)) break;
       ++submitted;
@@ -119,7 +121,7 @@ int RunParseDir(int argc, char** argv) {
                 boost::json::serialize(boost::json::string(result->path)).c_str(), result->errors);
     if (cancel_after >= 0 && results == cancel_after) cancel.request_stop();
   }
-  producer.join();
+  producer.Wait();
   std::printf("{\"submitted\":%ld,\"results\":%ld,\"workers\":%d,\"cancelled\":%s}\n", submitted,
               results, pool->Workers(), cancel.stop_requested() ? "true" : "false");
   return 0;

@@ -13,7 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/sched/executor.h"
 #include "base/sched/signal.h"
+#include "base/sched/task_group.h"
 #include "command.h"
 #include "typecache/cache_codecs.h"
 #include "workspace/registry.h"
@@ -90,9 +92,10 @@ int RunWorkspaces(int argc, char** argv) {
   std::mutex mu;
   std::vector<std::set<int>> seen(roots.size());
   {
-    std::vector<std::jthread> workers;
+    base::Executor pool(static_cast<int>(threads));
+    base::TaskGroup workers(base::Lane::kIndexing, &pool);
     for (long t = 0; t < threads; ++t) {
-      workers.emplace_back([&, t] {
+      workers.Run([&, t] {
         for (size_t k = 0; k < roots.size(); ++k) {
           size_t r = (static_cast<size_t>(t) + k) % roots.size();
           auto opened = registry.Open({}, roots[r], "");
@@ -102,6 +105,7 @@ int RunWorkspaces(int argc, char** argv) {
         }
       });
     }
+    workers.Wait();
   }
   for (size_t r = 0; r < roots.size(); ++r) {
     auto w = registry.Get(roots[r]);

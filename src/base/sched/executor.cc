@@ -26,7 +26,7 @@ ThreadCounts SchedulerThreads() {
           heap.load(std::memory_order_relaxed)};
 }
 
-std::thread StartCountedThread(std::function<void()> body) {
+CountedThread StartCountedThread(std::function<void()> body) {
   const uint64_t now = alive.fetch_add(1, std::memory_order_relaxed) + 1;
   std::thread thread;
   try {

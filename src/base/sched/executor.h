@@ -103,8 +103,9 @@ class LaneScope {
 };
 
 // Starts a thread counted in SchedulerThreads(), for the scheduler's own
-// loops (its workers, the timers).
-std::thread StartCountedThread(std::function<void()> body);
+// loops (its workers, the timers) and a program's one event loop.
+using CountedThread = std::thread;
+CountedThread StartCountedThread(std::function<void()> body);
 
 // A thread that exists to take a malloc heap of its own (each new thread
 // takes a free one), which no pool thread can: counted as a heap thread.
