@@ -6,41 +6,10 @@
 #include "ast/nodes.h"
 #include "ast/traversal.h"
 #include "ast/walk.h"
+#include "base/utf8.h"
 
 namespace phpq::ast {
 namespace {
-
-void AppendQuoted(std::string& out, std::string_view bytes) {
-  out += '"';
-  for (unsigned char c : bytes) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[5];
-          std::snprintf(buf, sizeof buf, "\\x%02X", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-}
 
 void AppendPosition(std::string& out, const Node* n) {
   const Position* p = n->GetPosition();
@@ -57,7 +26,7 @@ void AppendToken(std::string& out, const Token* t) {
   if (t == nullptr) {
     out += "null";
   } else {
-    AppendQuoted(out, t->Value);
+    base::AppendQuotedText(out, t->Value);
   }
 }
 
@@ -118,7 +87,7 @@ void AppendLine(std::string& out, const PathStep& step, size_t depth) {
         out += ' ';
         out += f.Name;
         out += '=';
-        AppendQuoted(out, BytesAt(n, f.Offset));
+        base::AppendQuotedText(out, BytesAt(n, f.Offset));
         break;
       case FieldKind::kNode:
       case FieldKind::kNodeList:

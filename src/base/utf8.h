@@ -38,6 +38,13 @@ int32_t Utf16Length(std::string_view text);
 // Length of the valid UTF-8 sequence at text[i], 0 when none starts there.
 size_t ValidRuneLength(std::string_view text, size_t i);
 
+// Appends the text in double quotes as the dumps and messages show it:
+// quote, backslash, line feed, carriage return and tab as backslash escapes;
+// other control bytes, DEL and bytes outside valid UTF-8 as \xNN; valid
+// UTF-8 as it is.
+void AppendQuotedText(std::string& out, std::string_view text);
+std::string QuotedText(std::string_view text);
+
 // Whether a and b are equal under Unicode simple case folding.
 bool EqualFold(std::string_view a, std::string_view b);
 

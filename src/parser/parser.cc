@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/text.h"
+#include "base/utf8.h"
 #include "parser/parse_state.h"
 #include "parser/position_builder.h"
 
@@ -30,60 +31,6 @@ constexpr std::string_view kNoToken = "nothing";
 // A word the lexer gives as an identifier where it is often the real cause.
 constexpr std::string_view kErrorKeyword = "enum";
 constexpr std::string_view kKindPrefix = "T_";
-
-// Length of the valid UTF-8 sequence at s[i], 0 when there is none.
-size_t Utf8Length(std::string_view s, size_t i) {
-  const unsigned char c = s[i];
-  size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  return n;
-}
-
-// The text in double quotes, with escapes for quotes, backslashes and
-// characters that do not print.
-std::string Quote(std::string_view s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char c = s[i];
-    if (c >= 0x80) {
-      if (size_t n = Utf8Length(s, i)) {
-        out.append(s.substr(i, n));
-        i += n;
-      } else {
-        out += fmt::format("\\x{:02x}", c);
-        ++i;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7f)
-          out += fmt::format("\\x{:02x}", c);
-        else
-          out += static_cast<char>(c);
-    }
-    ++i;
-  }
-  out += '"';
-  return out;
-}
 
 // The end-of-input token has no range of its own; a report at it points at
 // the end of the last bytes read (its trailing comments, else the token
@@ -395,16 +342,16 @@ std::string DescribeToken(const Token* token) {
   switch (kind) {
     case lexer::T_LNUMBER:
     case lexer::T_DNUMBER:
-      return s.empty() ? "number" : "number " + Quote(s);
+      return s.empty() ? "number" : "number " + base::QuotedText(s);
     case lexer::T_STRING: {
       if (s.empty()) return "identifier";
       const std::string lower = base::AsciiLowerText(s);
       const bool keyword =
           lower == "fn" || lower == "enum" || lower == "match" || lower == "readonly";
-      return (keyword ? "keyword " : "identifier ") + Quote(s);
+      return (keyword ? "keyword " : "identifier ") + base::QuotedText(s);
     }
     case lexer::T_VARIABLE:
-      return s.empty() ? "variable" : "variable " + Quote(s);
+      return s.empty() ? "variable" : "variable " + base::QuotedText(s);
     case lexer::T_FUNCTION:
     case lexer::T_CONST:
     case lexer::T_CLASS:
@@ -418,19 +365,19 @@ std::string DescribeToken(const Token* token) {
     case lexer::T_ENUM:
       if (s.empty()) {
         std::string name = lexer::IdString(kind);
-        return "keyword " +
-               Quote(base::AsciiLowerText(std::string_view(name).substr(kKindPrefix.size())));
+        return "keyword " + base::QuotedText(base::AsciiLowerText(
+                                std::string_view(name).substr(kKindPrefix.size())));
       }
-      return "keyword " + Quote(s);
+      return "keyword " + base::QuotedText(s);
     default:
       break;
   }
   if (kind >= 256) {
     const std::string display = TokenDisplayName(lexer::IdString(kind));
-    return s.empty() ? display : display + " " + Quote(s);
+    return s.empty() ? display : display + " " + base::QuotedText(s);
   }
   if (s.empty()) return TokenDisplayName(lexer::IdString(kind));
-  return "token " + Quote(s);
+  return "token " + base::QuotedText(s);
 }
 
 }  // namespace phpq::parser

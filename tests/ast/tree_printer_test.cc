@@ -66,8 +66,8 @@ TEST(TreePrinterTest, ControlBytesAreEscaped) {
   t.Value = std::string_view("a\"\\\t\r\x01\x7f\xc3\xa9", 9);
   Node* n = a.NewStmtInlineHtml({}, &t, t.Value);
   EXPECT_EQ(DumpTree(n),
-            "StmtInlineHtml - InlineHTMLToken=\"a\\\"\\\\\\t\\r\\x01\\x7F\xc3\xa9\" "
-            "Value=\"a\\\"\\\\\\t\\r\\x01\\x7F\xc3\xa9\"\n");
+            "StmtInlineHtml - InlineHTMLToken=\"a\\\"\\\\\\t\\r\\x01\\x7f\xc3\xa9\" "
+            "Value=\"a\\\"\\\\\\t\\r\\x01\\x7f\xc3\xa9\"\n");
 }
 
 TEST(TreePrinterTest, DeepChainPrints) {

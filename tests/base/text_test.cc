@@ -56,6 +56,20 @@ TEST(TextTest, Utf8FoldAndUtf16Length) {
   EXPECT_EQ(ValidRuneLength("a", 0), 1u);
 }
 
+TEST(TextTest, QuotedTextEscapesWhatDoesNotPrint) {
+  struct Case {
+    std::string_view in, want;
+  } cases[] = {
+      {"", R"("")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\n\r\t", R"("\n\r\t")"},
+      {std::string_view("\x00\x1f\x7f", 3), R"("\x00\x1f\x7f")"},
+      {"\xc3\xa9\xf0\x9f\x98\x80", "\"\xc3\xa9\xf0\x9f\x98\x80\""},  // valid UTF-8 kept
+      {"\xff\xc3", R"("\xff\xc3")"},  // a stray byte and a cut sequence
+  };
+  for (const Case& c : cases) EXPECT_EQ(QuotedText(c.in), c.want) << c.in;
+}
+
 TEST(QuoteTrackerTest, FollowsQuotesAndEscapes) {
   const std::string_view text = R"(a'b\'c'd"e"f)";
   std::string inside;
