@@ -50,8 +50,9 @@ void FlushBlock(std::vector<PendingLine>& pending, int64_t opener_column, std::s
     if (lead == 0 || l.raw[static_cast<size_t>(lead) - 1] != ' ') all_end_in_space = false;
   }
   if (column < 0) column = opener_column;
-  // Stars one column right of the opener's slash keep that layout.
-  if (star_style && column > 0 && all_end_in_space) --column;
+  // Stars right of the opener's slash go one column right of it; stars
+  // under the slash stay there, so that the output reads the same again.
+  if (star_style && column > opener_column && all_end_in_space) --column;
 
   for (const PendingLine& l : pending) {
     if (l.trimmed.empty()) {

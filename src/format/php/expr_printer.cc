@@ -10,14 +10,15 @@
 #include "base/utf8.h"
 #include "format/php/array_literal.h"
 #include "format/php/closures.h"
+#include "format/php/declarations.h"
 #include "format/php/format_state.h"
 #include "format/php/list_layout.h"
-#include "format/php/list_standins.h"
 #include "format/php/match_printer.h"
 #include "format/php/member_access.h"
 #include "format/php/nested_constructs.h"
 #include "format/php/operators.h"
 #include "format/php/paren_list.h"
+#include "format/php/part_gaps.h"
 #include "format/php/php_texts.h"
 #include "format/php/source_text.h"
 #include "format/php/ternary.h"
@@ -43,6 +44,21 @@ thread_local std::vector<Landing> landings;
 const Landing* LandingAt(int64_t start) {
   for (size_t i = landings.size(); i-- > 0;) {
     if (landings[i].start == start) return &landings[i];
+  }
+  return nullptr;
+}
+
+// The innermost landing line whose node starts earlier on the same source
+// line as `offset`: what starts there lands on that output line too.
+const Landing* LandingOnLine(std::string_view source, int64_t offset) {
+  const int64_t at = ClampOffset(offset, source.size());
+  for (size_t i = landings.size(); i-- > 0;) {
+    const int64_t from = landings[i].start;
+    if (from < 0 || from > at) continue;
+    if (source.substr(static_cast<size_t>(from), static_cast<size_t>(at - from))
+            .find_first_of("\r\n") == std::string_view::npos) {
+      return &landings[i];
+    }
   }
   return nullptr;
 }
@@ -160,52 +176,6 @@ bool IsBinary(const ast::Node* n) {
       return false;
   }
 }
-
-// The parts a printer writes itself, added in source order: whether a gap
-// between two neighbours holds anything but white space (between the tokens
-// of an expression that can only be a comment).
-class Parts {
- public:
-  explicit Parts(std::string_view source) : source_(source) {}
-
-  void Add(const ast::Node* n) {
-    if (const ast::Position* p = n != nullptr ? n->GetPosition() : nullptr) {
-      Span(p->StartPos, p->EndPos);
-    }
-  }
-  void Add(const lexer::Token* t) {
-    if (t != nullptr) Span(t->Pos.StartPos, t->Pos.EndPos);
-  }
-  // A list's elements with the separators between them.
-  void AddInterleaved(const ast::NodeList& nodes, const lexer::TokenList& separators) {
-    for (uint32_t i = 0; i < nodes.size(); ++i) {
-      Add(nodes[i]);
-      if (i < separators.size()) Add(separators[i]);
-    }
-  }
-
-  bool GapHoldsNonBlank() const { return found_; }
-
- private:
-  void Span(int64_t start, int64_t end) {
-    if (found_) return;
-    if (last_end_ >= 0 && start >= last_end_) {
-      const int64_t to = ClampOffset(start, source_.size());
-      for (int64_t k = ClampOffset(last_end_, source_.size()); k < to; ++k) {
-        const char c = source_[static_cast<size_t>(k)];
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') {
-          found_ = true;
-          return;
-        }
-      }
-    }
-    if (end > last_end_) last_end_ = end;
-  }
-
-  std::string_view source_;
-  int64_t last_end_ = -1;
-  bool found_ = false;
-};
 
 bool HasLineFeed(std::string_view text) { return text.find('\n') != std::string_view::npos; }
 
@@ -418,7 +388,7 @@ void Dispatch(FormatState& state, std::string_view source, const ast::Node* node
 
 bool RebuildWouldDropComment(std::string_view source, const ast::Node* node) {
   if (node == nullptr) return false;
-  Parts parts(source);
+  PartGaps parts(source);
   switch (node->node_type) {
 #define PHPQ_CASE(kind, text)                            \
   case NodeType::kind: {                                 \
@@ -627,16 +597,22 @@ std::string LineIndentOfNode(std::string_view source, const ast::Node* node) {
 
 std::string LineIndentOfStart(std::string_view source, int64_t offset) {
   if (const Landing* l = LandingAt(offset)) return l->line_indent;
+  if (const Landing* l = LandingOnLine(source, offset)) return l->line_indent;
   return std::string(LineIndentAt(source, offset));
 }
 
 std::string ChainContinuationIndent(const FormatState& state, std::string_view source,
                                     const ast::Node* left, std::string_view indent) {
   const Landing* l = LandingOf(left);
+  bool first_on_line = l != nullptr && l->first_on_line;
+  if (l == nullptr && left != nullptr && left->GetPosition() != nullptr) {
+    // Further along a landing line: after other text on it.
+    l = LandingOnLine(source, left->GetPosition()->StartPos);
+  }
   if (l == nullptr) return ContinuationIndent(state, source, left, indent);
   std::string base(l->line_indent.size() >= indent.size() ? l->line_indent : indent);
   if (base.empty()) return state.IndentUnit;
-  if (!l->first_on_line) base += state.IndentUnit;
+  if (!first_on_line) base += state.IndentUnit;
   return base;
 }
 

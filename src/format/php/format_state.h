@@ -125,4 +125,26 @@ class ScratchCodeBuffer {
   TextBuffer* saved_;
 };
 
+// Sets IndentLevel from the indentation of an output line (its length in
+// indentation units) while it lives, and puts the old level back on every
+// way out; an empty unit leaves the level as it is. Bodies printed inside an
+// expression (closures, anonymous classes) are one level deeper than the
+// line the expression stands on.
+class LevelFromLineIndent {
+ public:
+  LevelFromLineIndent(FormatState& state, std::string_view line_indent)
+      : state_(state), saved_(state.IndentLevel) {
+    if (!state.IndentUnit.empty()) {
+      state.IndentLevel = static_cast<int64_t>(line_indent.size() / state.IndentUnit.size());
+    }
+  }
+  ~LevelFromLineIndent() { state_.IndentLevel = saved_; }
+  LevelFromLineIndent(const LevelFromLineIndent&) = delete;
+  LevelFromLineIndent& operator=(const LevelFromLineIndent&) = delete;
+
+ private:
+  FormatState& state_;
+  int64_t saved_;
+};
+
 }  // namespace phpq::format::php

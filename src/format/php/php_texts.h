@@ -111,4 +111,45 @@ inline constexpr std::string_view kScopeOperator = "::";
 inline constexpr std::string_view kMemberOpenBrace = "{";
 inline constexpr std::string_view kMemberCloseBrace = "}";
 
+// Statements: the keywords (written in the source's letter case when the
+// keyword token is there), the punctuation around their parts, and what
+// stands between a name and its value and between the items of a one-line
+// list.
+inline constexpr std::string_view kReturnKeyword = "return";
+inline constexpr std::string_view kEchoWord = "echo";
+inline constexpr std::string_view kStaticKeyword = "static";
+inline constexpr std::string_view kGlobalKeyword = "global";
+inline constexpr std::string_view kThrowKeyword = "throw";
+inline constexpr std::string_view kGotoKeyword = "goto";
+inline constexpr std::string_view kConstKeyword = "const";
+inline constexpr std::string_view kUnsetKeyword = "unset";
+inline constexpr std::string_view kBreakKeyword = "break";
+inline constexpr std::string_view kContinueKeyword = "continue";
+inline constexpr std::string_view kDoKeyword = "do";
+inline constexpr std::string_view kWhileKeyword = "while";
+inline constexpr std::string_view kKeywordBlank = " ";
+inline constexpr std::string_view kOpenParen = "(";
+inline constexpr std::string_view kCloseParen = ")";
+// Between "while" or "catch" and "(".
+inline constexpr std::string_view kBlankAndOpenParen = " (";
+inline constexpr std::string_view kStatementEnd = ";";
+inline constexpr std::string_view kLabelEnd = ":";
+inline constexpr std::string_view kInlineItemSeparator = ", ";
+// Ends a line of a broken echo; the next expression is one unit deeper.
+inline constexpr std::string_view kEchoLineSeparator = ",\n";
+inline constexpr std::string_view kAssignText = " = ";
+// Declarations: try, catch and finally, the separator of caught types, and
+// the empty bodies.
+inline constexpr std::string_view kTryKeyword = "try";
+inline constexpr std::string_view kCatchKeyword = "catch";
+inline constexpr std::string_view kFinallyKeyword = "finally";
+inline constexpr std::string_view kCaughtTypeSeparator = "|";
+inline constexpr std::string_view kEmptyBraces = "{}";
+inline constexpr std::string_view kBlankAndEmptyBraces = " {}";
+// The values of the brace and empty-body options that are read by name;
+// every other value breaks the line.
+inline constexpr std::string_view kPositionSameLine = "same-line";
+inline constexpr std::string_view kPositionNewLine = "new-line";
+inline constexpr std::string_view kPositionPreserve = "preserve";
+
 }  // namespace phpq::format::php

@@ -11,7 +11,7 @@
 #include "format/php/inline_html.h"
 #include "format/php/php_texts.h"
 #include "format/php/source_text.h"
-#include "format/php/stand_ins.h"
+#include "format/php/statement_printer.h"
 #include "format/textbuf/pools.h"
 
 namespace phpq::format::php {
@@ -139,14 +139,34 @@ void CloseTagStatement(FormatState& state, std::string_view source, const ast::N
   }
 }
 
+// Whether a closing tag stands inside the statement, before the one that
+// may end it: its body holds islands, which a statement printed into one
+// line and cut back cannot carry, so it is kept as written.
+bool HoldsInnerCloseTag(std::string_view source, const ast::Node* s) {
+  std::string_view text = base::TrimRightBytes(NodeSource(source, s), kTrimSet);
+  if (text.size() >= kCloseTag.size() && text.substr(text.size() - kCloseTag.size()) == kCloseTag) {
+    text.remove_suffix(kCloseTag.size());
+  }
+  return FindCloseTag(text) >= 0;
+}
+
 }  // namespace
 
 void WriteStatementEnd(FormatState& state, std::string_view source, const ast::Node* s,
                        const ast::Node* last, std::string_view semicolon) {
+  const ast::Position* lp = last != nullptr ? last->GetPosition() : nullptr;
+  if (lp == nullptr) {
+    state.CodeBuffer->Write(semicolon);
+    return;
+  }
+  WriteStatementEndAfter(state, source, s, lp->EndPos, semicolon);
+}
+
+void WriteStatementEndAfter(FormatState& state, std::string_view source, const ast::Node* s,
+                            int64_t last_end, std::string_view semicolon) {
   TextBuffer& code = *state.CodeBuffer;
   const ast::Position* p = s != nullptr ? s->GetPosition() : nullptr;
-  const ast::Position* lp = last != nullptr ? last->GetPosition() : nullptr;
-  if (p == nullptr || lp == nullptr) {
+  if (p == nullptr) {
     code.Write(semicolon);
     return;
   }
@@ -160,7 +180,7 @@ void WriteStatementEnd(FormatState& state, std::string_view source, const ast::N
   } else if (!text.empty() && text.back() == ';') {
     end -= 1;
   }
-  const int64_t from = ClampOffset(lp->EndPos, source.size());
+  const int64_t from = ClampOffset(last_end, source.size());
   std::string_view between =
       from < end ? base::TrimRightBytes(Span(source, from, end), kTrimSet) : std::string_view();
   if (closes) {
@@ -333,7 +353,11 @@ void PrintInlineIsland(FormatState& state, std::string_view source, const ast::N
   if (echo == nullptr) {
     code.Write(kLongTagAndBlank);
     const int64_t mark = static_cast<int64_t>(code.Len());
-    PrintStatement(state, source, s);
+    if (HoldsInnerCloseTag(source, s)) {
+      PrintStatementAsWritten(state, source, s);
+    } else {
+      PrintStatement(state, source, s);
+    }
     const std::string_view printed = code.Bytes().substr(static_cast<size_t>(mark));
     const bool line_end = EndsWithLineComment(printed);
     const std::string text(base::TrimAsciiSpace(printed));

@@ -49,6 +49,10 @@ void PrintInlineIsland(FormatState& state, std::string_view source, const ast::N
 // closing tag takes along (TrailingCloseTag) is left to it.
 void WriteStatementEnd(FormatState& state, std::string_view source, const ast::Node* statement,
                        const ast::Node* last_part, std::string_view semicolon);
+// The same when the statement's last part is a token that ends at
+// `last_end`.
+void WriteStatementEndAfter(FormatState& state, std::string_view source, const ast::Node* statement,
+                            int64_t last_end, std::string_view semicolon);
 
 bool BodyContainsInlineHtml(const ast::Node* statement);
 // Whether the first opening tag of [from, to) (or `to` without one) begins

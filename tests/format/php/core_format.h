@@ -34,6 +34,27 @@ inline std::string NormalizedLineBreaks(std::string_view text) {
   return out;
 }
 
+// With the given options and indentation unit, HTML formatting off.
+inline CoreFormatted CoreFormatWith(std::string_view input, const FormatOptions& options,
+                                    std::string_view indent_unit = "    ") {
+  static const FormatSettings html_off = [] {
+    FormatSettings s;
+    s.HtmlEnabled = false;
+    return s;
+  }();
+  const std::string text = NormalizedLineBreaks(input);
+  auto parsed = test::ParseForTest(text);
+  CoreFormatted out;
+  if (!parsed->errors.empty()) return out;
+  const std::string& source = *parsed->text;
+  FormatState state = NewFormatState(source, std::string(indent_unit), options);
+  state.Settings = &html_off;
+  FormatRoot(state, source, parsed->root);
+  out.text = FinalPass(state);
+  out.parsed = true;
+  return out;
+}
+
 // HTML formatting off unless `settings` says otherwise.
 inline CoreFormatted CoreFormat(std::string_view input, const FormatSettings* settings = nullptr,
                                 std::string_view max_blank_lines = "1") {

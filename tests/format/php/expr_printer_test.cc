@@ -103,7 +103,8 @@ const Case kCases[] = {
     {"new_bare_upper", "NEW   Foo;", "NEW   Foo"},
     {"new_args_head", "new   Foo( 1 );", "new Foo(1)"},
     {"new_upper_args", "NEW Foo();", "new Foo()"},
-    {"new_anonymous", "new   class { };", "new class { }"},
+    // The class body by the declaration printer: classBracePosition "new-line".
+    {"new_anonymous", "new   class { };", "new class\n{\n}"},
     {"call_rebuilt", "foo( 1,2 );", "foo(1, 2)"},
     {"call_of_call", "foo()( 1 );", "foo()(1)"},
     // Ternaries.

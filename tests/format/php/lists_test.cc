@@ -173,7 +173,7 @@ const Case kCases[] = {
     {"arrow_broken_by_source", "fn($x) =>\n$x;", "fn($x) =>\n    $x"},
     {"arrow_broken_by_width", "fn($x) => $aaaaaaaaaa + $bbbbbbbbbb;",
      "fn($x) =>\n    $aaaaaaaaaa + $bbbbbbbbbb", "maxInlineWidth=20"},
-    {"arrow_new_class_joined", "fn() =>\nnew class {};", "fn() => new class {}"},
+    {"arrow_new_class_joined", "fn() =>\nnew class {};", "fn() => new class\n{\n}"},
     {"arrow_comment_as_written", "fn($x) => /* x */ $x;", "fn($x) => /* x */ $x"},
     {"arrow_indented_broken", "fn($x) =>\n$x;", "fn($x) =>\n        $x", "", "    "},
     // match.
