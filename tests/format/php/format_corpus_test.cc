@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "core_format.h"
+#include "format/formatconfig/format_options.h"
 #include "php_corpus.h"
 
 #ifndef PHPQ_FORMAT_ORACLE
@@ -36,28 +39,31 @@ void WriteFile(const std::string& path, const std::string& text) {
   out << text;
 }
 
-TEST(FormatCorpusTest, OutputParsesKeepsTokensAndFormatsToItself) {
+// Formats every file twice with `format`, has PHP judge the first output
+// against the input, and counts the files the formatting changed.
+void CheckCorpus(std::initializer_list<const char*> roots,
+                 const std::function<CoreFormatted(std::string_view)>& format,
+                 const std::string& label) {
   if (std::system("XDEBUG_MODE=off php -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no php";
-  const std::vector<std::string> paths = test::SortedPhpFiles(
-      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"});
+  const std::vector<std::string> paths = test::SortedPhpFiles(roots);
   if (paths.empty()) GTEST_SKIP() << "no corpus";
 
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("phpq-format-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string list = (dir / "list").string(), out = (dir / "out").string();
-  size_t unparsed = 0, unstable = 0;
+  size_t unparsed = 0, unstable = 0, changed = 0;
   std::vector<size_t> formatted;  // indexes into paths, in list order
   {
     std::ofstream l(list);
     for (size_t i = 0; i < paths.size(); ++i) {
       const std::string text = ReadFile(paths[i]);
-      const CoreFormatted first = CoreFormat(text);
+      const CoreFormatted first = format(text);
       if (!first.parsed) {
         ++unparsed;
         continue;
       }
-      const CoreFormatted second = CoreFormat(first.text);
+      const CoreFormatted second = format(first.text);
       if (!second.parsed || second.text != first.text) {
         if (++unstable <= 5) {
           ADD_FAILURE() << paths[i] << " does not format to itself:\n"
@@ -72,6 +78,7 @@ TEST(FormatCorpusTest, OutputParsesKeepsTokensAndFormatsToItself) {
       WriteFile(out_path, first.text);
       l << in_path << '\n' << out_path << '\n';
       formatted.push_back(i);
+      if (first.text != NormalizedLineBreaks(text)) ++changed;
     }
   }
   const std::string command = std::string("XDEBUG_MODE=off php -d short_open_tag=0 ") +
@@ -106,10 +113,63 @@ TEST(FormatCorpusTest, OutputParsesKeepsTokensAndFormatsToItself) {
   EXPECT_EQ(failed, 0u);
   EXPECT_EQ(unstable, 0u);
   std::printf(
-      "format: %zu files formatted, %zu kept PHP's tokens, %zu not accepted by PHP as input, "
-      "%zu failed, %zu not formatting to themselves, %zu with syntax errors of ours\n",
-      formatted.size(), ok, skipped, failed, unstable, unparsed);
+      "format %s: %zu files formatted, %zu changed, %zu kept PHP's tokens, %zu not accepted by "
+      "PHP as input, %zu failed, %zu not formatting to themselves, %zu with syntax errors of "
+      "ours\n",
+      label.c_str(), formatted.size(), changed, ok, skipped, failed, unstable, unparsed);
 }
+
+TEST(FormatCorpusTest, OutputParsesKeepsTokensAndFormatsToItself) {
+  CheckCorpus(
+      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Composer"},
+      [](std::string_view text) { return CoreFormat(text); }, "core");
+}
+
+// The statement and declaration printers under the brace and empty-body
+// options, over Laravel as well.
+struct OptionSet {
+  const char* name;
+  void (*apply)(FormatOptions&);
+  const char* unit;
+};
+
+class FormatCorpusOptions : public ::testing::TestWithParam<OptionSet> {};
+
+TEST_P(FormatCorpusOptions, OutputParsesKeepsTokensAndFormatsToItself) {
+  FormatOptions options = ServerDefaultFormatOptions();
+  GetParam().apply(options);
+  NormalizeFormatOptions(options);
+  const std::string unit = GetParam().unit;
+  CheckCorpus(
+      {"/usr/share/wordpress", "/usr/share/php/Symfony", "/usr/share/php/Illuminate",
+       "/usr/share/php/Composer"},
+      [&](std::string_view text) { return CoreFormatWith(text, options, unit); }, GetParam().name);
+}
+
+const OptionSet kOptionSets[] = {
+    {"defaults", [](FormatOptions&) {}, "    "},
+    {"same_line",
+     [](FormatOptions& o) {
+       o.classBracePosition = o.functionBracePosition = o.namespaceBracePosition =
+           o.controlFlowBracePosition = o.tryCatchBracePosition = o.emptyBodyPosition = "same-line";
+       o.catchFinallyOnNewLine = true;
+     },
+     "    "},
+    {"preserve_tabs",
+     [](FormatOptions& o) {
+       o.classBracePosition = o.functionBracePosition = o.namespaceBracePosition =
+           o.controlFlowBracePosition = o.tryCatchBracePosition = o.emptyBodyPosition = "preserve";
+     },
+     "\t"},
+    {"crossed",
+     [](FormatOptions& o) {
+       o.classBracePosition = "same-line";
+       o.functionBracePosition = "new-line";
+     },
+     "    "},
+};
+INSTANTIATE_TEST_SUITE_P(Sets, FormatCorpusOptions, ::testing::ValuesIn(kOptionSets),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace phpq::format::php
