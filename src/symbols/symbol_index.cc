@@ -197,6 +197,11 @@ void SymbolIndex::InsertIntoGroupLocked(size_t group, std::span<const IndexedSym
   }
 }
 
+size_t SymbolIndex::MethodCacheEntries() const {
+  ReadLock lock(cache_mu_);
+  return inherited_cache_.size() + overrides_cache_.size();
+}
+
 void SymbolIndex::EmptyMethodCaches() const {
   // The version moved on under the symbols lock already, so no answer
   // computed from the old Symbols is stored after this.
@@ -726,7 +731,10 @@ SymbolPtr SymbolIndex::InheritedMethod(std::string_view method_key) const {
     found = InheritedSearchLocked(parts.owner, parts.member, visited);
   }
   WriteLock lock(cache_mu_);
-  if (version_.load() == version) inherited_cache_[cache_key] = found;
+  if (version_.load() == version) {
+    KeepBounded(inherited_cache_);
+    inherited_cache_[cache_key] = found;
+  }
   return found;
 }
 
@@ -762,7 +770,10 @@ SymbolList SymbolIndex::OverridingMethods(std::string_view method_key) const {
     }
   }
   WriteLock lock(cache_mu_);
-  if (version_.load() == version) overrides_cache_[cache_key] = out;
+  if (version_.load() == version) {
+    KeepBounded(overrides_cache_);
+    overrides_cache_[cache_key] = out;
+  }
   return out;
 }
 

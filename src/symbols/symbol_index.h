@@ -130,6 +130,10 @@ class SymbolIndex {
   SymbolPtr InheritedMethod(std::string_view method_key) const;
   SymbolList OverridingMethods(std::string_view method_key) const;
   static MemberKeyParts SplitMemberKey(std::string_view key);
+  // The answers InheritedMethod and OverridingMethods keep, together; never
+  // more than 2 * kMethodCacheLimit, whatever names they are asked.
+  size_t MethodCacheEntries() const;
+  static constexpr size_t kMethodCacheLimit = 16384;
 
   // Changes.
   // Collects the file's declarations and replaces its Symbols with them.
@@ -269,6 +273,12 @@ class SymbolIndex {
   // a hash.
   uint64_t FiledSymbolsHashLocked(const std::string& file) const;
   void EmptyMethodCaches() const;
+  // Empties a method cache that is full before an answer goes in: a
+  // long-running server is asked ever new names, and each would stay.
+  template <typename Cache>
+  static void KeepBounded(Cache& cache) {
+    if (cache.size() >= kMethodCacheLimit) cache.clear();
+  }
   // Under a held read lock. Class-likes and members: never a constant.
   SymbolPtr LookupLocked(std::string_view name) const;
   SymbolList MembersOfLocked(std::string_view owner) const;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "containers/compact_text.h"
+#include "containers/key_text.h"
 #include "symbols/address_map.h"
 #include "symbols/names.h"
 #include "types/intern.h"
@@ -474,8 +476,8 @@ TEST(SymbolIndexEdgesTest, EveryChangeOfTheEdgesMovesTheGenerationOn) {
     last = now;
   };
   const auto kept = [&](const char* change) { EXPECT_EQ(index.EdgeGeneration(), last) << change; };
-  std::vector<FileEdges> batch = {{"a.php", {Edge("App\f", RefKind::kFunctionCall, 1)}},
-                                  {"b.php", {Edge("App\C", RefKind::kTypeRef, 2)}}};
+  std::vector<FileEdges> batch = {{"a.php", {Edge("App\\f", RefKind::kFunctionCall, 1)}},
+                                  {"b.php", {Edge("App\\C", RefKind::kTypeRef, 2)}}};
   const uint64_t filed = index.SetPreparedEdges(SymbolIndex::PrepareEdges(batch));
   EXPECT_EQ(filed, last + 1);
   moved("a batch filed");
@@ -484,9 +486,9 @@ TEST(SymbolIndexEdgesTest, EveryChangeOfTheEdgesMovesTheGenerationOn) {
   kept("an empty batch");
   index.SetFileEdges("c.php", {});
   moved("a file filed without edges");
-  index.RetargetFileEdges("a.php", {{0, "App\g", "App\h"}});
+  index.RetargetFileEdges("a.php", {{0, "App\\g", "App\\h"}});
   kept("a retarget of no edge");
-  index.RetargetFileEdges("a.php", {{0, "App\f", "App\h"}});
+  index.RetargetFileEdges("a.php", {{0, "App\\f", "App\\h"}});
   moved("an edge retargeted");
   index.RemoveFileEdges("d.php");
   kept("a file never filed removed");
@@ -633,6 +635,48 @@ TEST(SymbolIndexQueryTest, QueriesOfNewNamesLeaveTheInternTableAlone) {
   index.SetFileEdges("y.php", {Edge("Fresh\\Written", RefKind::kTypeRef)});
   EXPECT_GT(types::InternedCount(), before);
   EXPECT_EQ(index.EdgesTo("fresh\\written").size(), 1u);
+}
+
+// A long-running server is asked about ever new names: 100,000 of them,
+// through every query, leave each intern table as it was, and the method
+// answers kept stay within their bound.
+TEST(SymbolIndexQueryTest, HundredThousandNewNamesGrowNoTable) {
+  SymbolIndex index;
+  FillForQueries(index);
+  // Each query once before counting, so that what a first call sets up for
+  // good is not counted as growth.
+  EXPECT_EQ(index.InheritedMethod("C::warm"), nullptr);
+  EXPECT_TRUE(index.OverridingMethods("T::warm").empty());
+  const size_t interned = types::InternedCount();
+  const size_t keys = containers::InternedKeyCount();
+  const size_t texts = containers::InternedTextCount();
+  for (int i = 0; i < 100000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string cls = "Asked\\Only" + n;
+    EXPECT_EQ(index.Lookup(cls), nullptr);
+    EXPECT_EQ(index.Lookup("asked_lower_" + n), nullptr);
+    EXPECT_TRUE(index.LookupAll(cls).empty());
+    EXPECT_EQ(index.LookupByShortName("Only" + n), nullptr);
+    EXPECT_TRUE(index.EdgesTo(cls).empty());
+    EXPECT_TRUE(index.EdgesTo(cls + "::$Prop").empty());
+    EXPECT_TRUE(index.EdgesTo("$AskedGlobal" + n).empty());
+    EXPECT_EQ(index.UsageCountsOf(cls).Total(), 0);
+    EXPECT_EQ(index.UsageCountsOf("App\\Foo::Asked" + n).Total(), 0);
+    EXPECT_TRUE(index.FindEdgesForMember("C::Asked" + n).empty());
+    EXPECT_TRUE(index.MembersOf(cls).empty());
+    EXPECT_TRUE(index.Ancestors(cls).empty());
+    EXPECT_TRUE(index.AllSubtypes(cls).empty());
+    EXPECT_EQ(index.InheritedMethod("C::Asked" + n), nullptr);
+    EXPECT_EQ(index.InheritedMethod(cls + "::run"), nullptr);
+    EXPECT_TRUE(index.OverridingMethods("T::Asked" + n).empty());
+  }
+  EXPECT_EQ(types::InternedCount(), interned);
+  EXPECT_EQ(containers::InternedKeyCount(), keys);
+  EXPECT_EQ(containers::InternedTextCount(), texts);
+  EXPECT_LE(index.MethodCacheEntries(), 2 * SymbolIndex::kMethodCacheLimit);
+  // Known names still answer, from the cache or not.
+  EXPECT_NE(index.InheritedMethod("C::m"), nullptr);
+  EXPECT_NE(index.InheritedMethod("C::m"), nullptr);
 }
 
 // Runs the tasks last first, one at a time: an answer that depends on the

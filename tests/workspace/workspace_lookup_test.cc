@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "containers/compact_text.h"
+#include "containers/key_text.h"
+#include "types/intern.h"
 #include "workspace/workspace.h"
 #include "workspace_fixture.h"
 
@@ -149,6 +152,30 @@ TEST_F(LookupTest, ShortNames) {
   EXPECT_EQ(Fqcns(ws_.LookupSymbolByShortNameCandidates("dup")),
             (V{"Dup@/p/dup.php", "Dup@/v/dup.php"}));
   EXPECT_EQ(Fqcns({ws_.LookupSymbolByShortName("thing")}), V{"Vendor\\Thing@/v/thing.php"});
+}
+
+// The lookups over the four indexes intern no name they are asked: 100,000
+// new ones leave every intern table as it was.
+TEST_F(LookupTest, HundredThousandNewNamesGrowNoTable) {
+  const size_t interned = types::InternedCount();
+  const size_t keys = containers::InternedKeyCount();
+  const size_t texts = containers::InternedTextCount();
+  for (int i = 0; i < 100000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string cls = "Asked\\Only" + n;
+    EXPECT_EQ(ws_.LookupSymbol(cls), nullptr);
+    EXPECT_TRUE(ws_.LookupSymbolCandidates(cls).empty());
+    EXPECT_EQ(ws_.LookupSymbolByShortName("Only" + n), nullptr);
+    EXPECT_TRUE(ws_.LookupGlobalVariable("asked" + n).empty());
+    EXPECT_TRUE(ws_.EdgesTo(cls).empty());
+    EXPECT_TRUE(ws_.FindEdgesForMember("App\\User::Asked" + n).empty());
+    EXPECT_EQ(ws_.UsageCounters(cls).Total(), 0);
+    EXPECT_TRUE(ws_.MembersByOwner(cls).empty());
+    EXPECT_TRUE(ws_.DirectSubtypes(cls).empty());
+  }
+  EXPECT_EQ(types::InternedCount(), interned);
+  EXPECT_EQ(containers::InternedKeyCount(), keys);
+  EXPECT_EQ(containers::InternedTextCount(), texts);
 }
 
 TEST(WorkspaceEdgesTest, MergedByKey) {
