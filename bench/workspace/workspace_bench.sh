@@ -1,51 +1,91 @@
 #!/usr/bin/env bash
 # Indexes the PHP code bases installed on this machine as one workspace with
-# `phpq-dump workspace`: a cold start (empty cache directory) and a warm one,
-# on all cores and on cores 0-7, beside PHP's own parse of the same files in
-# one process (token_get_all with TOKEN_PARSE) as the floor.
+# `phpq-dump workspace`: a cold start (empty cache directory), a warm one, and
+# a warm one after one file changed on disk, which then also re-indexes that
+# file as a save in the editor does; on all cores and on cores 0-7, beside
+# PHP's own parse of the same files in one process (token_get_all with
+# TOKEN_PARSE) as the floor.
 #
-#   bench/workspace/workspace_bench.sh [PHPQ_DUMP] [DIR...]
+#   bench/workspace/workspace_bench.sh [--before=OLD_PHPQ_DUMP] [PHPQ_DUMP] [DIR...]
+#
+# Without DIRs: the four-project corpus (WordPress, Symfony, Laravel,
+# Composer), then WordPress alone. With --before, every run goes twice, the
+# old build first, then the new one, each with a cache directory of its own.
 #
 # Prints one line per run: the workspace's own line plus the source size,
-# MB of source per second of wall time and peak RSS per byte of source.
+# MB of source per second of wall time, peak RSS per byte of source, and for
+# the touched run the re-index of the one file.
 set -euo pipefail
+before=
+if [[ ${1:-} == --before=* ]]; then
+  before=${1#--before=}
+  shift
+fi
 dump=${1:-build/release/bin/phpq-dump}
 shift || true
-dirs=("$@")
-[ ${#dirs[@]} -gt 0 ] || dirs=(/usr/share/wordpress /usr/share/php/Symfony /usr/share/php/Illuminate
-  /usr/share/php/Composer)
+export XDEBUG_MODE=off
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# One project root linking every code base; the marker makes the nested
-# packages part of it.
-mkdir -p "$tmp/root"
-echo '{}' > "$tmp/root/composer.json"
-for d in "${dirs[@]}"; do
-  [ -d "$d" ] && ln -s "$d" "$tmp/root/$(basename "$d")"
-done
-find -L "$tmp/root" -name '*.php' -type f -not -path '*/vendor/*' > "$tmp/files"
-bytes=$(xargs -d '\n' cat < "$tmp/files" | wc -c)
-echo "{\"source_files\":$(wc -l < "$tmp/files"),\"source_mb\":$(echo "scale=1; $bytes/1048576" | bc)}"
+builds=(new)
+[ -z "$before" ] || builds=(old new)
+dump_of() { if [ "$1" = old ]; then echo "$before"; else echo "$dump"; fi; }
 
-run() {  # label, then the command prefix
-  local label=$1 line wall rss
+# One project root linking every code base; the marker makes the nested
+# packages part of it. The touched file is a copy of a large WordPress file,
+# so that changing it changes no installed file.
+make_root() {  # root, then the dirs
+  local root=$1 d
   shift
-  line=$("$@" "$dump" workspace "$tmp/root" 2>/dev/null | head -n 1)
-  wall=$(echo "$line" | sed -E 's/.*"wall_ms":([0-9.]+).*/\1/')
-  rss=$(echo "$line" | sed -E 's/.*"peak_rss_mb":([0-9.]+).*/\1/')
-  echo "{\"run\":\"$label\",\"mb_per_s\":$(echo "scale=1; $bytes*1000/1048576/$wall" | bc),\"rss_per_byte\":$(echo "scale=2; $rss*1048576/$bytes" | bc),\"workspace\":$line}"
+  mkdir -p "$root"
+  echo '{}' > "$root/composer.json"
+  for d in "$@"; do
+    [ -d "$d" ] && ln -s "$d" "$root/$(basename "$d")"
+  done
+  local big=/usr/share/wordpress/wp-includes/class-wp-query.php
+  [ -f "$big" ] || big=$(find -L "$root" -name '*.php' -type f -size +20k | head -n 1)
+  [ -z "$big" ] || cp "$big" "$root/touched.php"
 }
 
-for cores in all 0-7; do
-  prefix=()
-  [ "$cores" = all ] || prefix=(taskset -c "$cores")
-  export PHPQUENRIX_CACHE_DIR=$tmp/cache-$cores
-  run "cold/$cores" "${prefix[@]}"
-  run "warm/$cores" "${prefix[@]}"
-done
+run() {  # label, root, bytes, build, then the command prefix
+  local label=$1 root=$2 bytes=$3 build=$4 line first wall rss extra
+  shift 4
+  extra=()
+  [[ $label != touched/* ]] || extra=(--touch="$root/touched.php")
+  line=$("$@" "$(dump_of "$build")" workspace "${extra[@]}" "$root" 2>/dev/null)
+  first=${line%%$'\n'*}
+  wall=$(echo "$first" | sed -E 's/.*"wall_ms":([0-9.]+).*/\1/')
+  rss=$(echo "$first" | sed -E 's/.*"peak_rss_mb":([0-9.]+).*/\1/')
+  local touched=
+  [[ $label != touched/* ]] || touched=",\"touch\":$(echo "$line" | sed -n 2p)"
+  echo "{\"run\":\"$label\",\"build\":\"$build\",\"mb_per_s\":$(echo "scale=1; $bytes*1000/1048576/$wall" | bc),\"rss_per_byte\":$(echo "scale=2; $rss*1048576/$bytes" | bc),\"workspace\":$first$touched}"
+}
 
-# PHP's parser over the same files, in one process.
+corpus() {  # name, then the dirs
+  local name=$1 root=$tmp/$1/root cores build
+  shift
+  make_root "$root" "$@"
+  find -L "$root" -name '*.php' -type f -not -path '*/vendor/*' > "$tmp/$name/files"
+  local bytes
+  bytes=$(xargs -d '\n' cat < "$tmp/$name/files" | wc -c)
+  echo "{\"corpus\":\"$name\",\"source_files\":$(wc -l < "$tmp/$name/files"),\"source_mb\":$(echo "scale=1; $bytes/1048576" | bc)}"
+  for cores in all 0-7; do
+    prefix=()
+    [ "$cores" = all ] || prefix=(taskset -c "$cores")
+    for build in "${builds[@]}"; do
+      export PHPQUENRIX_CACHE_DIR=$tmp/$name/cache-$cores-$build
+      run "cold/$cores" "$root" "$bytes" "$build" "${prefix[@]}"
+      run "warm/$cores" "$root" "$bytes" "$build" "${prefix[@]}"
+      # One file changed on disk since the cache was saved.
+      echo "// touched $build $cores" >> "$root/touched.php"
+      touch -d '+2 seconds' "$root/touched.php"
+      run "touched/$cores" "$root" "$bytes" "$build" "${prefix[@]}"
+    done
+  done
+  # PHP's parser over the same files, in one process.
+  php -d memory_limit=-1 "$tmp/floor.php" "$tmp/$name/files"
+}
+
 cat > "$tmp/floor.php" <<'PHP'
 <?php
 $start = hrtime(true);
@@ -62,4 +102,11 @@ printf("{\"run\":\"php token_get_all\",\"files\":%d,\"wall_ms\":%.1f,\"cpu_ms\":
     ($ru['ru_utime.tv_sec'] + $ru['ru_stime.tv_sec']) * 1e3 + ($ru['ru_utime.tv_usec'] + $ru['ru_stime.tv_usec']) / 1e3,
     memory_get_peak_usage(true) / 1048576);
 PHP
-XDEBUG_MODE=off php -d memory_limit=-1 "$tmp/floor.php" "$tmp/files"
+
+if [ $# -gt 0 ]; then
+  corpus given "$@"
+else
+  corpus four /usr/share/wordpress /usr/share/php/Symfony /usr/share/php/Illuminate \
+    /usr/share/php/Composer
+  corpus wordpress /usr/share/wordpress
+fi

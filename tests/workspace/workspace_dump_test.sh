@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs phpq-dump workspace on a scratch project: a cold start, a warm start
-# that parses nothing, then one edited file; checks the counts and lookups.
+# that parses nothing, then one edited file, then one re-indexed after the
+# pass; checks the counts and lookups.
 # The pass parses each file it indexes twice: once for its declarations,
 # once more for inference.
 set -euo pipefail
@@ -38,6 +39,17 @@ touch -d '+5 seconds' "$tmp/proj/index.php"
 out=$("$dump" workspace --close "$tmp/proj" 2>/dev/null | counts)
 [ "$out" = "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":3,\"indexed\":1,\"parses\":2,\"from_cache\":2,\"removed\":0,\"up_to_date\":false" ] ||
   fail "edited: $out"
+
+# A file re-indexed after the pass, as a save does: one parse, its
+# declarations, then the lookups.
+out=$("$dump" workspace --touch="$tmp/proj/index.php" --lookup=other "$tmp/proj" 2>/dev/null)
+[ "$(echo "$out" | sed -n 2p | sed -E 's/"reindex_ms":[0-9]+\.[0-9],/T,/')" = \
+  "{\"touched\":\"$tmp/proj/index.php\",T,\"parses\":1,\"symbols\":2}" ] || fail "touched: $out"
+[ "$(echo "$out" | sed -n 3p | sed -E 's/"line":.*//')" = \
+  "{\"lookup\":\"other\",\"found\":true,\"kind\":\"function\",\"file\":\"$tmp/proj/index.php\"," ] ||
+  fail "lookup after touch: $out"
+"$dump" workspace --close --touch="$tmp/proj/index.php" "$tmp/proj" 2>/dev/null &&
+  fail "--touch with --close accepted"
 
 "$dump" workspace 2>/dev/null && fail "no DIR accepted"
 "$dump" workspace --bogus "$tmp/proj" 2>/dev/null && fail "bad flag accepted"

@@ -1,6 +1,7 @@
 // phpq-dump workspace: indexes a project as the server does (a new
 // workspace from its cache, the first pass with its save, then the wait for
 // the reference edges) and prints what the pass did, then one line per
+// file re-indexed after it as a save in the editor does, then one line per
 // looked-up name.
 
 #include <boost/json.hpp>
@@ -30,7 +31,7 @@ void PrintLine(const json::object& o) {
 
 int RunWorkspace(int argc, char** argv) {
   std::string php, root;
-  std::vector<std::string> lookups;
+  std::vector<std::string> lookups, touched;
   bool close = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -38,6 +39,8 @@ int RunWorkspace(int argc, char** argv) {
       php = std::string(arg.substr(6));
     } else if (arg.starts_with("--lookup=")) {
       lookups.emplace_back(arg.substr(9));
+    } else if (arg.starts_with("--touch=")) {
+      touched.emplace_back(arg.substr(8));
     } else if (arg == "--close") {
       close = true;
     } else if (arg.starts_with("--") || !root.empty()) {
@@ -49,6 +52,10 @@ int RunWorkspace(int argc, char** argv) {
   }
   if (root.empty()) {
     std::fprintf(stderr, "workspace: missing DIR\n");
+    return 2;
+  }
+  if (close && !touched.empty()) {
+    std::fprintf(stderr, "workspace: --touch re-indexes in an open workspace, not with --close\n");
     return 2;
   }
   // As the server's start-up does, before any cache file is read.
@@ -92,6 +99,18 @@ int RunWorkspace(int argc, char** argv) {
       counts.removed, ws.IsIndexUpToDate() ? "true" : "false", wall_ms, ProcessCpuMs() - cpu_start,
       save_ms, PeakRssMb(), static_cast<unsigned long long>(threads.created),
       static_cast<unsigned long long>(threads.peak));
+  for (const std::string& path : touched) {
+    const uint64_t parses = ws.ParseCount();
+    const auto touch_start = std::chrono::steady_clock::now();
+    ws.ReindexFromDisk(path);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - touch_start)
+            .count();
+    std::printf("{\"touched\":%s,\"reindex_ms\":%.1f,\"parses\":%llu,\"symbols\":%zu}\n",
+                json::serialize(json::string(path)).c_str(), ms,
+                static_cast<unsigned long long>(ws.ParseCount() - parses),
+                ws.Symbols().SymbolsOfFile(path).size());
+  }
   for (const std::string& name : lookups) {
     symbols::SymbolPtr s = ws.LookupSymbol(name);
     json::object l;
@@ -108,6 +127,7 @@ int RunWorkspace(int argc, char** argv) {
 
 }  // namespace
 
-PHPQ_DUMP_COMMAND(workspace, "[--php=X.Y] [--lookup=NAME]... [--close] DIR", RunWorkspace);
+PHPQ_DUMP_COMMAND(workspace, "[--php=X.Y] [--touch=FILE]... [--lookup=NAME]... [--close] DIR",
+                  RunWorkspace);
 
 }  // namespace phpq::tools
