@@ -96,7 +96,8 @@ std::pair<std::string, bool> FormatJavaScript(std::string_view content, int64_t 
                                               const FormatSettings& settings,
                                               std::span<const php::CodeRegion> regions,
                                               std::span<const int64_t> offsets) {
-  if (content.empty()) return {std::string(), true};
+  // Empty content may still hold islands, which must come back.
+  if (content.empty() && regions.empty()) return {std::string(), true};
   if (FormatterDebug()) Trace(content, level, indent_unit, settings, regions, offsets);
   auto tokens = js::JsTokenListPool().Take();
   // Room for about one token in two bytes up front: growing a big script's

@@ -247,6 +247,12 @@ class Tokenizer {
     if (IsWordStart(static_cast<unsigned char>(c))) {
       size_t end = pos + 1;
       while (end < n && IsWordByte(static_cast<unsigned char>(text_[end]))) ++end;
+      // An island inside a word ends it there: behind the word it would
+      // build another name.
+      if (next_region_ < count_ && offsets_[next_region_] > static_cast<int64_t>(pos) &&
+          offsets_[next_region_] < static_cast<int64_t>(end)) {
+        end = static_cast<size_t>(offsets_[next_region_]);
+      }
       const std::string_view word = text_.substr(pos, end - pos);
       Emit(IsJsKeyword(word) ? KindKeyword : KindIdentifier, word);
       return end;
@@ -311,7 +317,7 @@ class Tokenizer {
           while (end < n && IsRegExpFlag(text_[end])) ++end;
         }
         end = std::min(end, n);
-        Emit(KindRegExp, text_.substr(pos, end - pos));
+        EmitCut(KindRegExp, pos, end);
         return end;
       }
     }

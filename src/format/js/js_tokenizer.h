@@ -16,7 +16,9 @@ namespace phpq::format::js {
 // Appends the tokens of `text` to `tokens`, with a KindRegion marker for
 // regions[k] at offsets[k] (non-decreasing offsets; the two lists pair up
 // as far as the shorter goes). The tokens view `text` and the regions'
-// texts, which must outlive them. A region beyond the end is dropped.
+// texts, which must outlive them. A region beyond the end is dropped. A
+// region inside a string, template, comment, regular expression, blank run
+// or operator cuts it; one inside a word follows the word.
 std::vector<JsToken>& TokenizeJavaScript(std::string_view text,
                                          std::span<const php::CodeRegion> regions,
                                          std::span<const int64_t> offsets,

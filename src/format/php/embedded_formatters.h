@@ -1,8 +1,8 @@
 #pragma once
 
 // The JavaScript and CSS formatters as the PHP formatter core reaches them:
-// one table of entries, set once at start-up by the program that links those
-// formatters. An entry left empty answers "not formatted" and the content
+// one table of entries, holding both formatters from the start; tests put
+// their own in. An entry left empty answers "not formatted" and the content
 // stays as written.
 
 #include <cstdint>
@@ -34,6 +34,8 @@ struct EmbeddedFormatters {
 
 // Replaces the table (before any document is formatted); returns the old one.
 EmbeddedFormatters SetEmbeddedFormatters(EmbeddedFormatters formatters);
+// The table as it starts: the JavaScript formatter and the CSS formatter.
+EmbeddedFormatters DefaultEmbeddedFormatters();
 
 EmbeddedText FormatJavaScript(std::string_view content, int64_t level, std::string_view indent_unit,
                               FormatSettings& settings, std::span<const CodeRegion> islands,

@@ -4,10 +4,14 @@
 #include <cstdio>
 
 #include "base/text.h"
-#include "format/php/stand_ins.h"
+#include "format/html/html_texts.h"
+#include "format/html/segments.h"
+#include "format/html/tokenizer.h"
+#include "format/php/reemit.h"
 #include "format/postpass/lexer_regions.h"
 #include "format/postpass/postpass_texts.h"
 #include "format/textbuf/pools.h"
+#include "format/tplblocks/delimiters.h"
 
 namespace phpq::format::php {
 namespace {
@@ -45,6 +49,45 @@ void Trace(const FormatState& state) {
   }
 }
 
+// The tag caches the tokenizer fills and the indent fix of the re-emit pass
+// go into a copy: the caller's record (shared, or const) stays as it is.
+FormatSettings CopySettings(const FormatSettings& from) {
+  FormatSettings to;
+  static_cast<FormatSettingsValues&>(to) = from;
+  auto copy = [](const std::unique_ptr<NameSet>& set) {
+    return set ? std::make_unique<NameSet>(*set) : nullptr;
+  };
+  to.HtmlExtraLiners = copy(from.HtmlExtraLiners);
+  to.HtmlUnformatted = copy(from.HtmlUnformatted);
+  to.HtmlContentUnformatted = copy(from.HtmlContentUnformatted);
+  to.HtmlNonIndentingTags = copy(from.HtmlNonIndentingTags);
+  to.UnformattedTagCache = copy(from.UnformattedTagCache);
+  to.NonIndentingTagCache = copy(from.NonIndentingTagCache);
+  return to;
+}
+
+// Where each region's code stands in the re-emitted page: its first line,
+// searched from the previous one on (an island moved by the JavaScript
+// formatter is found by its opening tag). Left empty when one is missing, so
+// the spans fall back to one for the whole page.
+void FindCodeStarts(const std::vector<CodeRegion>& regions, std::string_view result,
+                    std::vector<int64_t>* starts) {
+  size_t cursor = 0;
+  for (const CodeRegion& r : regions) {
+    std::string_view first = r.Text;
+    first = first.substr(0, first.find('\n'));
+    first = base::TrimAsciiSpace(first);
+    size_t at = first.empty() ? std::string_view::npos : result.find(first, cursor);
+    if (at == std::string_view::npos) at = result.find(html::kCodeMarker, cursor);
+    if (at == std::string_view::npos) {
+      starts->clear();
+      return;
+    }
+    starts->push_back(static_cast<int64_t>(at));
+    cursor = at + 1;
+  }
+}
+
 }  // namespace
 
 std::string FinalPass(FormatState& state) {
@@ -71,10 +114,18 @@ std::string FinalPass(FormatState& state) {
       }
       host_offsets->push_back(r.HostOffset);
     }
-    // The re-emit pass comes with the HTML tokenizer; until then its
-    // failure leaves the host text as written around the islands.
-    (void)TokenizeHtml(host, *state.Settings, state.Regions, *host_offsets);
-    result = SpliceRegions(state, &code_starts);
+    FormatSettings settings = CopySettings(*state.Settings);
+    const tplblocks::ClassifierSet classifier = tplblocks::SelectBlockClassifier(settings);
+    auto segments = html::HtmlSegmentListPool().Get();
+    if (html::TokenizeHtml(host, settings, classifier, state.Regions, *host_offsets,
+                           segments.get())) {
+      result = Reemit(*segments, state, settings);
+      FindCodeStarts(state.Regions, result, &code_starts);
+      html::HtmlSegmentListPool().Put(std::move(segments));
+    } else {
+      // A tag or comment that never ends: the markup stays as written.
+      result = SpliceRegions(state, &code_starts);
+    }
   }
   RecordDocumentSpans(state, result, host, code_starts);
   return result;

@@ -350,6 +350,9 @@ size_t ReemitState::HandleRawContent(std::span<const HtmlSegment> segments, size
   const bool code = start.Name == html::kScriptName || start.Name == "style";
   const bool lines = code && out.find('\n') != std::string_view::npos;
   if (lines) out = base::TrimRightBytes(out, " \t\r\n");
+  // On the start tag's line the formatter's indentation would only push the
+  // code away from the tag.
+  if (code && !lines) out = base::TrimLeftBytes(out, " \t");
   if (code && base::TrimAsciiSpace(out).empty()) out = {};
   Output->Write(out);
   AtStart = false;

@@ -258,6 +258,16 @@ TEST(JsFormatTest, EmptyContentLeavesThePoolAlone) {
   EXPECT_EQ(pool.IdleCount(), idle - 1);
 }
 
+// Content that is nothing but an island: the island comes back.
+TEST(JsFormatTest, EmptyContentKeepsItsIslands) {
+  std::vector<php::CodeRegion> regions(1);
+  regions[0].Text = "<?php if ($a): f(); ?>";
+  const std::vector<int64_t> offsets = {0};
+  auto [text, ok] = FormatJavaScript("", 1, "  ", FormatSettings{}, regions, offsets);
+  EXPECT_NE(text.find(regions[0].Text), std::string::npos) << text;
+  EXPECT_TRUE(ok);
+}
+
 TEST(JsFormatTest, AHugeScriptsListIsNotKept) {
   TypedPool<JsToken>& pool = JsTokenListPool();
   Format("a();");

@@ -107,8 +107,9 @@ struct RegionCase {
 TEST(JsTokenizerTest, RegionsCutLiteralsAndFollowWords) {
   const RegionCase cases[] = {
       {"s = 'ab^cd';", "Identifier's' Operator'=' String''ab' Region<#0> String'cd'' Semicolon';'"},
-      {"foo^bar x", "Identifier'foobar' Region<#0> Identifier'x'", true},
-      {"a = /x^y/;", "Identifier'a' Operator'=' RegExp'/xy/' Region<#0> Semicolon';'", true},
+      {"foo^bar x", "Identifier'foo' Region<#0> Identifier'bar' Identifier'x'"},
+      // Moved behind the expression, the island would change what it matches.
+      {"a = /x^y/;", "Identifier'a' Operator'=' RegExp'/x' Region<#0> RegExp'y/' Semicolon';'"},
       {"a ^^b", "Identifier'a' Region<#0> Region<#1> Identifier'b'"},
       {"'a^^b'", "String''a' Region<#0> Region<#1> String'b''"},
       {"a =^= b", "Identifier'a' Operator'=' Region<#0> Operator'=' Identifier'b'"},
@@ -179,7 +180,7 @@ TEST(JsTokenizerTest, RegionsAtTheEndAndBeyond) {
   // Fewer offsets than regions: only the pairs count.
   tokens.clear();
   TokenizeJavaScript("ab", regions, std::vector<int64_t>{1}, tokens);
-  EXPECT_EQ(Describe(tokens), "Identifier'ab' Region<#0>");
+  EXPECT_EQ(Describe(tokens), "Identifier'a' Region<#0> Identifier'b'");
 }
 
 TEST(JsTokenizerTest, SlashScansThatFindNoLiteral) {

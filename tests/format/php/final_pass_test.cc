@@ -21,8 +21,8 @@ struct Route {
   const char* whole_kind;  // the kind of a whole-text span; "" when regions
 };
 
-// HTML off/on × host empty/blank/real; with HTML on and real host the
-// tokenizer fails (it is a stand-in), so the islands are spliced.
+// HTML off/on × host empty/blank/real; with HTML on and real host the page
+// is re-emitted, unless the tokenizer fails and the islands are spliced.
 TEST(FinalPassTest, RouteTable) {
   const Route routes[] = {
       {"off, host empty", false, "", "<?php a();\n", true, "<?php a();\n", ""},
@@ -32,8 +32,9 @@ TEST(FinalPassTest, RouteTable) {
       {"on, no regions, host empty", true, "", "code", false, "code", "php"},
       {"on, host empty", true, "", "<?php a();\n", true, "<?php a();\n", ""},
       {"on, host blank", true, " \n", "<?php a();", true, " \n<?php a();", ""},
-      {"on, host real, tokenizer fails", true, "<p></p>", "<?= 1 ?>", true, "<p></p><?= 1 ?>", ""},
-      {"on, no regions, host real", true, "<p></p>", "", false, "<p></p>", "html"},
+      {"on, host real", true, "<p></p>", "<?= 1 ?>", true, "<p>\n</p>\n<?= 1 ?>", ""},
+      {"on, host real, tokenizer fails", true, "<!-- x", "<?= 1 ?>", true, "<!-- x<?= 1 ?>", ""},
+      {"on, no regions, host real", true, "<p></p>", "", false, "<p>\n</p>", "html"},
   };
   FormatOptions options;
   NormalizeFormatOptions(options);

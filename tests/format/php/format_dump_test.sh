@@ -19,9 +19,10 @@ for f in "$fixtures"/*.php; do
     XDEBUG_MODE=off php -l "$tmp/$name" >/dev/null 2>&1 || fail "$name: php -l rejects the output"
   fi
 done
-printf '<p>a</p>\r\n<?php\r\nfoo();\r\n' > "$tmp/crlf.php"
+# Markup that the HTML pass leaves on its lines: only the breaks change.
+printf '<br>\r\n<?php\r\nfoo();\r\n' > "$tmp/crlf.php"
 "$dump" format "$tmp/crlf.php" > "$tmp/out" || fail "crlf exit $?"
-printf '<p>a</p>\n<?php\nfoo();\n' | cmp -s - "$tmp/out" || fail "line breaks not normalised"
+printf '<br>\n<?php\nfoo();\n' | cmp -s - "$tmp/out" || fail "line breaks not normalised"
 printf '<?php\nif (\n' > "$tmp/bad.php"
 "$dump" format "$tmp/bad.php" > "$tmp/out" 2> "$tmp/err"; rc=$?
 [ $rc = 1 ] || fail "syntax error exit $rc"

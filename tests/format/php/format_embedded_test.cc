@@ -105,7 +105,7 @@ TEST_F(FormatEmbeddedTest, FailedFormatterKeepsContentWithIslands) {
   calls.ok = false;
   EXPECT_EQ(Embed("script", "<script>", "a(, );", {Island("<?= $x ?>")}, {2}), "a(<?= $x ?>, );");
   EXPECT_EQ(calls.js, 1);
-  // The default table formats nothing.
+  // An empty table formats nothing.
   SetEmbeddedFormatters({});
   EXPECT_EQ(Embed("style", "<style>", "a{}"), "a{}");
 }

@@ -62,7 +62,7 @@ TEST(Reemit, Documents) {
        "<!DOCTYPE html>\n<html>\n  <body>\n  </body>\n</html>"},
       {"<pre>  x  \n y</pre>\n<p>", "<pre>  x  \n y</pre>\n<p>"},
       {"<div><script>\n  var a;\n\n</script></div>",
-       "<div>\n  <script>\n  var a;\n  </script>\n</div>"},
+       "<div>\n  <script>\n    var a;\n  </script>\n</div>"},
       {"<script>var a;</script>", "<script>var a;</script>"},
       // U+00A0 at a text's edge is content, not white space.
       {"<div> \xC2\xA0x\xC2\xA0\n</div>", "<div>\n  \xC2\xA0x\xC2\xA0\n</div>"},
