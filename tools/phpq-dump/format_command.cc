@@ -7,17 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/paths.h"
 #include "command.h"
-#include "format/formatconfig/format_options.h"
 #include "format/php/final_pass.h"
 #include "format/php/format_state.h"
-#include "format/php/statement_list.h"
-#include "format_settings_args.h"
-#include "input.h"
-#include "large_stack.h"
-#include "lexer/php_version.h"
-#include "parsecache/parse_text.h"
+#include "format_core_run.h"
 
 namespace phpq::tools {
 namespace {
@@ -27,21 +20,6 @@ namespace json = boost::json;
 constexpr const char* kUsage =
     "usage: phpq-dump format [--config=JSON] [--options=JSON] [--root=DIR] [--php=NN] [--core] "
     "[--regions] FILE\n";
-
-// Every line break as "\n": CR LF pairs first, then lone CRs.
-std::string NormalizeLineBreaks(std::string text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 std::string RegionsJson(const format::php::FormatState& state) {
   std::string out;
@@ -79,64 +57,20 @@ std::string RegionsJson(const format::php::FormatState& state) {
 }
 
 int RunFormat(int argc, char** argv) {
-  FormatSettingsArgs settings_args;
   bool regions = false;
-  std::vector<char*> input_args;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (TakeFormatSettingsArg(arg, settings_args)) {
-      continue;
-    } else if (arg == "--core") {
-      // The core alone is the only mode until the whole pipeline lands.
-    } else if (arg == "--regions") {
-      regions = true;
-    } else if (arg.rfind("--", 0) == 0 && arg.rfind("--php=", 0) != 0) {
-      std::fputs(kUsage, stderr);
-      return 2;
-    } else {
-      input_args.push_back(argv[i]);
-    }
-  }
-  if (input_args.empty()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  Input input;
-  if (int code =
-          ReadInput("format", static_cast<int>(input_args.size()), input_args.data(), &input)) {
-    return code;
-  }
-  std::optional<format::DocumentFormatSettings> built =
-      BuildSettingsFromArgs(settings_args, base::AbsoluteCleanPath(input.path));
-  if (!built) return 2;
-  format::FormatOptions options = *built->layout;
-  format::NormalizeFormatOptions(options);
-  const format::FormatSettings& settings = *built->settings;
-  const std::string indent_unit =
-      settings.InsertSpaces ? std::string(static_cast<size_t>(settings.IndentSize), ' ') : "\t";
-
-  auto text = std::make_shared<const std::string>(NormalizeLineBreaks(std::move(input.text)));
-  parsecache::ParseOptions parse_options;
-  parse_options.version = input.version != 0 ? input.version : lexer::kPhpNewest;
-  int rc = 0;
   std::string out;
-  // The printers recurse with the tree: the analysis threads' large stack.
-  RunOnAnalysisStack([&] {
-    parsecache::ParsedFilePtr parsed = parsecache::ParseText(text, parse_options);
-    if (!parsed->errors.empty()) {
-      for (const auto& e : parsed->errors) {
-        std::fprintf(stderr, "%s:%d: %s\n", input.path.c_str(),
-                     e.Position ? e.Position->StartLine : 0, e.Message.c_str());
-      }
-      rc = 1;
-      return;
-    }
-    format::php::FormatState state = format::php::NewFormatState(*text, indent_unit, options);
-    state.Settings = &settings;
-    format::php::FormatRoot(state, *text, parsed->root);
-    std::string result = format::php::FinalPass(state);
-    out = regions ? RegionsJson(state) : std::move(result);
-  });
+  const int rc = RunFormatCore(
+      "format", kUsage, argc, argv,
+      [&](const std::string& flag) {
+        // The core alone is the only mode until the whole pipeline lands.
+        if (flag == "--core") return true;
+        if (flag == "--regions") return regions = true;
+        return false;
+      },
+      [&](format::php::FormatState& state) {
+        std::string result = format::php::FinalPass(state);
+        out = regions ? RegionsJson(state) : std::move(result);
+      });
   if (rc != 0) return rc;
   std::fwrite(out.data(), 1, out.size(), stdout);
   return 0;

@@ -49,23 +49,6 @@ void Trace(const FormatState& state) {
   }
 }
 
-// The tag caches the tokenizer fills and the indent fix of the re-emit pass
-// go into a copy: the caller's record (shared, or const) stays as it is.
-FormatSettings CopySettings(const FormatSettings& from) {
-  FormatSettings to;
-  static_cast<FormatSettingsValues&>(to) = from;
-  auto copy = [](const std::unique_ptr<NameSet>& set) {
-    return set ? std::make_unique<NameSet>(*set) : nullptr;
-  };
-  to.HtmlExtraLiners = copy(from.HtmlExtraLiners);
-  to.HtmlUnformatted = copy(from.HtmlUnformatted);
-  to.HtmlContentUnformatted = copy(from.HtmlContentUnformatted);
-  to.HtmlNonIndentingTags = copy(from.HtmlNonIndentingTags);
-  to.UnformattedTagCache = copy(from.UnformattedTagCache);
-  to.NonIndentingTagCache = copy(from.NonIndentingTagCache);
-  return to;
-}
-
 // Where each region's code stands in the re-emitted page: its first line,
 // searched from the previous one on (an island moved by the JavaScript
 // formatter is found by its opening tag). Left empty when one is missing, so
@@ -105,16 +88,8 @@ std::string FinalPass(FormatState& state) {
     result = SpliceRegions(state, &code_starts);
   } else {
     auto host_offsets = FormatterIntListPool().Take();
-    const int64_t code_len = static_cast<int64_t>(code.size());
-    for (CodeRegion& r : state.Regions) {
-      const int64_t end = r.CodeEnd < 0 ? code_len : r.CodeEnd;
-      if (r.CodeStart >= 0 && r.CodeStart < end && end <= code_len) {
-        r.Text.assign(
-            code.substr(static_cast<size_t>(r.CodeStart), static_cast<size_t>(end - r.CodeStart)));
-      }
-      host_offsets->push_back(r.HostOffset);
-    }
-    FormatSettings settings = CopySettings(*state.Settings);
+    FillRegionTexts(state, host_offsets.get());
+    FormatSettings settings = CopyFormatSettings(*state.Settings);
     const tplblocks::ClassifierSet classifier = tplblocks::SelectBlockClassifier(settings);
     auto segments = html::HtmlSegmentListPool().Get();
     if (html::TokenizeHtml(host, settings, classifier, state.Regions, *host_offsets,
@@ -129,6 +104,34 @@ std::string FinalPass(FormatState& state) {
   }
   RecordDocumentSpans(state, result, host, code_starts);
   return result;
+}
+
+FormatSettings CopyFormatSettings(const FormatSettings& from) {
+  FormatSettings to;
+  static_cast<FormatSettingsValues&>(to) = from;
+  auto copy = [](const std::unique_ptr<NameSet>& set) {
+    return set ? std::make_unique<NameSet>(*set) : nullptr;
+  };
+  to.HtmlExtraLiners = copy(from.HtmlExtraLiners);
+  to.HtmlUnformatted = copy(from.HtmlUnformatted);
+  to.HtmlContentUnformatted = copy(from.HtmlContentUnformatted);
+  to.HtmlNonIndentingTags = copy(from.HtmlNonIndentingTags);
+  to.UnformattedTagCache = copy(from.UnformattedTagCache);
+  to.NonIndentingTagCache = copy(from.NonIndentingTagCache);
+  return to;
+}
+
+void FillRegionTexts(FormatState& state, std::vector<int64_t>* host_offsets) {
+  const std::string_view code = state.CodeBuffer->Bytes();
+  const int64_t code_len = static_cast<int64_t>(code.size());
+  for (CodeRegion& r : state.Regions) {
+    const int64_t end = r.CodeEnd < 0 ? code_len : r.CodeEnd;
+    if (r.CodeStart >= 0 && r.CodeStart < end && end <= code_len) {
+      r.Text.assign(
+          code.substr(static_cast<size_t>(r.CodeStart), static_cast<size_t>(end - r.CodeStart)));
+    }
+    host_offsets->push_back(r.HostOffset);
+  }
 }
 
 void RecordDocumentSpans(FormatState& state, std::string_view result, std::string_view host,

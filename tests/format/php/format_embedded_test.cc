@@ -110,6 +110,23 @@ TEST_F(FormatEmbeddedTest, FailedFormatterKeepsContentWithIslands) {
   EXPECT_EQ(Embed("style", "<style>", "a{}"), "a{}");
 }
 
+// The table as it starts formats script and style content for real; the
+// CSS entry hands the islands over as segments at their offsets.
+TEST(EmbeddedFormattersTest, DefaultTableFormats) {
+  const EmbeddedFormatters saved = SetEmbeddedFormatters(DefaultEmbeddedFormatters());
+  FormatSettings settings;
+  const EmbeddedText js = FormatJavaScript("f( a,b )", 1, "  ", settings, {}, {});
+  EXPECT_TRUE(js.ok);
+  EXPECT_EQ(js.text, "  f(a, b)");
+  const std::vector<CodeRegion> islands = {Island("<?= $x ?>")};
+  const std::vector<int64_t> offsets = {2};
+  const EmbeddedText css = FormatCss("a{b:c}", 0, "  ", settings, islands, offsets);
+  EXPECT_TRUE(css.ok);
+  EXPECT_NE(css.text.find("<?= $x ?>"), std::string::npos) << css.text;
+  EXPECT_EQ(css.text.find("<?= $x ?>"), css.text.find('{') + 1) << css.text;
+  SetEmbeddedFormatters(saved);
+}
+
 TEST(ReindentWithIslands, LeadAndStrip) {
   // After an 8-blank lead, at BaseLevel 1 with a 4-blank unit: the lead, one
   // unit, then the line less up to 4 of its own blanks.
