@@ -1,6 +1,6 @@
 // Parsing alone beside parsing and formatting with the PHP formatter core
-// (statement list, gaps, final pass; HTML formatting off), over the same
-// files: the formatter's own cost is the difference.
+// (statement list, gaps, final pass), HTML formatting off and on, over the
+// same files: the formatter's own cost is the difference.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -66,7 +66,8 @@ void BM_ParsePhp(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePhp)->Unit(benchmark::kMillisecond);
 
-void BM_FormatPhp(benchmark::State& state) {
+// Parses and formats every file with the settings given.
+void FormatAll(benchmark::State& state, const format::FormatSettings& settings) {
   const auto& texts = NormalizedTexts();
   if (texts.empty()) {
     state.SkipWithError("no PHP files (--list=FILE)");
@@ -74,8 +75,6 @@ void BM_FormatPhp(benchmark::State& state) {
   }
   format::FormatOptions options;
   format::NormalizeFormatOptions(options);
-  format::FormatSettings settings;
-  settings.HtmlEnabled = false;
   size_t out_bytes = 0;
   for (auto _ : state) {
     for (const auto& text : texts) {
@@ -94,7 +93,22 @@ void BM_FormatPhp(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(Bytes(texts) * state.iterations()));
   state.counters["files"] = static_cast<double>(texts.size());
 }
+
+void BM_FormatPhp(benchmark::State& state) {
+  format::FormatSettings settings;
+  settings.HtmlEnabled = false;
+  FormatAll(state, settings);
+}
 BENCHMARK(BM_FormatPhp)->Unit(benchmark::kMillisecond);
+
+// The same files with the markup around their islands re-emitted, script
+// and style content through their formatters.
+void BM_FormatPhpHtml(benchmark::State& state) {
+  format::FormatSettings settings;
+  settings.HtmlEnabled = true;
+  FormatAll(state, settings);
+}
+BENCHMARK(BM_FormatPhpHtml)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace phpq::bench
