@@ -23,22 +23,22 @@ struct TemplateDiagnostic {
   int Severity = 1;  // 1 error, 2 warning
   std::string_view Source;
   std::string_view Code;
-  std::string Message;
+  std::string Message = {};
 };
 
 // The names the caller knows for a template.
 struct TemplateNames {
-  std::vector<std::string> variables;  // any case
-  std::vector<std::string> filters;    // registered, compared as written
-  std::vector<std::string> functions;  // registered, compared as written
-  std::vector<std::string> blocks;     // registered directives, any case
+  std::vector<std::string> variables = {};  // any case
+  std::vector<std::string> filters = {};    // registered, compared as written
+  std::vector<std::string> functions = {};  // registered, compared as written
+  std::vector<std::string> blocks = {};     // registered directives, any case
 };
 
 // Which expression checks run; an absent switch counts as on.
 struct TemplateChecks {
-  std::optional<bool> variables;
-  std::optional<bool> filters;
-  std::optional<bool> functions;
+  std::optional<bool> variables = {};
+  std::optional<bool> filters = {};
+  std::optional<bool> functions = {};
 };
 
 // The tag diagnostics then the expression diagnostics of text. Never fails.

@@ -1,0 +1,58 @@
+// Template support speed over a generated set of 10 MB of templates:
+// DiagnoseTemplate over whole templates beside ScanTemplateExpression over
+// their tag bodies alone (MB/s in the bytes_per_second column).
+//
+//   templates_bench [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include "template_set.h"
+#include "templates/diagnostics.h"
+#include "templates/scanner.h"
+
+namespace {
+
+using phpq::bench::TemplateSet;
+
+const TemplateSet& Set() {
+  static const TemplateSet set = phpq::bench::MakeTemplateSet(10 << 20);
+  return set;
+}
+
+void BM_DiagnoseTemplate(benchmark::State& state) {
+  const TemplateSet& set = Set();
+  const phpq::templates::TemplateNames names{.variables = {"user", "items", "price", "quantity"}};
+  size_t found = 0;
+  for (auto _ : state) {
+    for (const std::string& text : set.texts) {
+      found += phpq::templates::DiagnoseTemplate(text, names).size();
+    }
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.bytes));
+}
+BENCHMARK(BM_DiagnoseTemplate)->Unit(benchmark::kMillisecond);
+
+void BM_ScanTagBodies(benchmark::State& state) {
+  const TemplateSet& set = Set();
+  std::vector<std::string_view> bodies;
+  size_t bytes = 0;
+  for (const std::string& text : set.texts) {
+    for (std::string_view b : phpq::bench::TagBodies(text)) {
+      bodies.push_back(b);
+      bytes += b.size();
+    }
+  }
+  std::vector<phpq::templates::TemplateToken> tokens;
+  size_t count = 0;
+  for (auto _ : state) {
+    for (std::string_view b : bodies) {
+      phpq::templates::ScanTemplateExpression(b, &tokens);
+      count += tokens.size();
+    }
+  }
+  benchmark::DoNotOptimize(count);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ScanTagBodies)->Unit(benchmark::kMillisecond);
+
+}  // namespace

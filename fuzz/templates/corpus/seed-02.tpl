@@ -1,0 +1,1 @@
+{% if x %}a{% endfor %}{% endif %}{% IF y %}{% ENDIF %}{% bogus %}

@@ -1,0 +1,1 @@
+{{ items |> map(u => u.name) |> join(", ") }}{{ nosuch(1) }}{{ dump(x) }}{% set total = price * 2 %}{{ total }}

@@ -1,0 +1,1 @@
+😀 {{ y }}{% with a = 1 %}{{ a }}{% endwith %}{# comment {{ x }} #}{% macro @card(title, size = 2) %}{{ title }}{% endmacro %}

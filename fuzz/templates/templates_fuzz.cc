@@ -1,0 +1,66 @@
+// Any bytes as a template: the diagnostics must not crash or read out of
+// bounds and their ranges must be well formed; the tokens of the text tile
+// it and end with End; the spacing of every tag in it is idempotent.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "templates/diagnostics.h"
+#include "templates/scanner.h"
+#include "templates/spacing.h"
+
+namespace {
+
+using phpq::templates::TemplateToken;
+using phpq::templates::TemplateTokenKind;
+
+void CheckTiles(std::string_view text) {
+  const std::vector<TemplateToken> tokens = phpq::templates::ScanTemplateExpression(text);
+  if (tokens.empty() || tokens.back().Kind != TemplateTokenKind::kEnd) __builtin_trap();
+  int64_t at = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const TemplateToken& t = tokens[i];
+    if (t.Start != at || t.End < t.Start) __builtin_trap();
+    if (t.Text.data() != text.data() + t.Start) __builtin_trap();
+    if (static_cast<int64_t>(t.Text.size()) != t.End - t.Start) __builtin_trap();
+    if (i + 1 < tokens.size() && (t.End == t.Start || t.Kind == TemplateTokenKind::kEnd)) {
+      __builtin_trap();
+    }
+    at = t.End;
+  }
+  if (at != static_cast<int64_t>(text.size())) __builtin_trap();
+}
+
+void CheckSpacing(std::string_view tag) {
+  const std::string once = phpq::templates::NormalizeTagSpacing(tag);
+  if (phpq::templates::NormalizeTagSpacing(once) != once) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const phpq::templates::TemplateNames names{.variables = {"user", "items"},
+                                             .filters = {"price"},
+                                             .functions = {"money"},
+                                             .blocks = {"panel"}};
+  for (const auto& d : phpq::templates::DiagnoseTemplate(text, names)) {
+    if (d.StartLine < 0 || d.EndLine < d.StartLine || d.StartCharacter < 0) __builtin_trap();
+    if (d.EndLine == d.StartLine && d.EndCharacter < d.StartCharacter) __builtin_trap();
+    if (d.Message.empty() || d.Code.size() != 4) __builtin_trap();
+  }
+  CheckTiles(text);
+  CheckSpacing(text);
+  // Every tag and print in the text, from its opener to its closer.
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '{' || (text[i + 1] != '{' && text[i + 1] != '%')) continue;
+    const std::string_view closer = text[i + 1] == '{' ? "}}" : "%}";
+    const size_t end = text.find(closer, i + 2);
+    if (end == std::string_view::npos) break;
+    CheckSpacing(text.substr(i, end + 2 - i));
+    CheckTiles(text.substr(i + 2, end - i - 2));
+  }
+  return 0;
+}
