@@ -4,12 +4,15 @@
 
 #include "ast/nodes.h"
 #include "base/text.h"
+#include "format/php/brace_writers.h"
 #include "format/php/expr_printer.h"
 #include "format/php/format_state.h"
 #include "format/php/function_header.h"
 #include "format/php/list_layout.h"
 #include "format/php/paren_list.h"
 #include "format/php/php_texts.h"
+#include "format/php/source_text.h"
+#include "format/php/statement_list.h"
 
 namespace phpq::format::php {
 namespace {
@@ -27,12 +30,26 @@ bool HasPosition(const ast::Node* n) {
   return p != nullptr && (p->StartPos != 0 || p->EndPos != 0);
 }
 
-// Stand-in until the statement printers are connected here: the closure's
-// body from "{" to "}" as written.
-void WriteClosureBodyAsWritten(FormatState& state, std::string_view source,
-                               const ast::ExprClosure* closure) {
-  state.CodeBuffer->Write(
-      Slice(source, closure->OpenBraceToken->Pos.StartPos, closure->CloseBraceToken->Pos.EndPos));
+// The closure's body through the statement list, one level deeper than the
+// line the expression stands on; an empty one by emptyBodyPosition.
+void WriteClosureBody(FormatState& state, std::string_view source, const ast::ExprClosure* closure,
+                      std::string_view indent) {
+  LevelFromLineIndent level(state, indent);
+  // An expression is PHP code: the gaps in its body are too.
+  const bool after_open_tag = state.AfterOpenTag, in_php = state.InPhp;
+  state.AfterOpenTag = false;
+  state.InPhp = true;
+  const int64_t from = closure->OpenBraceToken->Pos.EndPos;
+  const int64_t to = closure->CloseBraceToken->Pos.StartPos;
+  if (closure->Statements.size() == 0 && Blank(Slice(source, from, to))) {
+    WriteEmptyBodyBreak(state, closure->OpenBraceToken->Pos.StartPos);
+    WriteEmptyBody(state, closure->OpenBraceToken->Pos.StartPos);
+  } else {
+    state.CodeBuffer->WriteByte(' ');
+    FormatBlock(state, source, closure->Statements, from, to);
+  }
+  state.AfterOpenTag = after_open_tag;
+  state.InPhp = in_php;
 }
 
 size_t FirstLineWidth(std::string_view text) {
@@ -57,9 +74,10 @@ void PrintClosure(FormatState& state, std::string_view source, const ast::Node* 
     WriteVerbatim(state, source, node);
     return;
   }
-  // An empty body is laid out by the statement printers; until they are
-  // connected such a closure stays as written.
-  if (c->Statements.size() == 0) {
+  // A body holding islands cannot be spliced out of an expression that is
+  // rendered on its own: such a closure stays as written.
+  if (FindCloseTag(
+          Slice(source, c->OpenBraceToken->Pos.EndPos, c->CloseBraceToken->Pos.StartPos)) >= 0) {
     WriteVerbatim(state, source, node);
     return;
   }
@@ -90,8 +108,7 @@ void PrintClosure(FormatState& state, std::string_view source, const ast::Node* 
     text += clause.substr(0, end);
   }
   state.CodeBuffer->Write(text);
-  state.CodeBuffer->WriteByte(' ');
-  WriteClosureBodyAsWritten(state, source, c);
+  WriteClosureBody(state, source, c, indent);
 }
 
 void PrintArrowFunction(FormatState& state, std::string_view source, const ast::Node* node,

@@ -329,12 +329,15 @@ void PrintAnonymousClass(FormatState& state, std::string_view source, const ast:
   }
   state.CodeBuffer->Write(header);
   LevelFromLineIndent level(state, line_indent);
-  const bool after_open_tag = state.AfterOpenTag;
+  // An expression is PHP code: the gaps in its body are too.
+  const bool after_open_tag = state.AfterOpenTag, in_php = state.InPhp;
   state.AfterOpenTag = false;
+  state.InPhp = true;
   WriteBraceBreak(state, Option(state, &FormatOptions::classBracePosition),
                   WhiteSpaceBefore(source, brace), line_indent);
   WriteBody(state, source, c->OpenBraceToken, c->Statements, c->CloseBraceToken);
   state.AfterOpenTag = after_open_tag;
+  state.InPhp = in_php;
 }
 
 void PrintNamespaceDeclaration(FormatState& state, std::string_view source, const ast::Node* node) {

@@ -1,6 +1,8 @@
 #include "format/php/ternary.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ast/nodes.h"
 #include "format/php/clause_comment.h"
@@ -23,6 +25,49 @@ std::string_view Stretch(std::string_view source, int64_t from, int64_t to) {
 int64_t EndOf(const ast::Node* n) { return n->GetPosition()->EndPos; }
 int64_t StartOf(const ast::Node* n) { return n->GetPosition()->StartPos; }
 bool HasPosition(const ast::Node* n) { return n != nullptr && n->GetPosition() != nullptr; }
+
+// The ternary's parts in source order, as offset pairs (absent ones left
+// out).
+std::vector<std::pair<int64_t, int64_t>> PartSpans(const ast::ExprTernary* t) {
+  std::vector<std::pair<int64_t, int64_t>> spans;
+  const auto node = [&](const ast::Node* n) {
+    if (HasPosition(n)) spans.emplace_back(StartOf(n), EndOf(n));
+  };
+  const auto token = [&](const lexer::Token* k) {
+    if (k != nullptr) spans.emplace_back(k->Pos.StartPos, k->Pos.EndPos);
+  };
+  node(t->Cond);
+  token(t->QuestionToken);
+  node(t->TrueExpr);
+  token(t->ColonToken);
+  node(t->FalseExpr);
+  return spans;
+}
+
+// Whether the source breaks a line next to "?" or ":": only there does the
+// ternary take its broken form. A line feed inside a branch (a closure's
+// body, a broken argument list) is the branch's own, so that a branch that
+// expands does not break the ternary the next time.
+bool BrokenAtSeparators(std::string_view source, const ast::ExprTernary* t) {
+  const auto spans = PartSpans(t);
+  for (size_t i = 1; i < spans.size(); ++i) {
+    if (Stretch(source, spans[i - 1].second, spans[i].first).find('\n') != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a gap between the parts holds anything but white space.
+bool GapHoldsText(std::string_view source, const ast::ExprTernary* t) {
+  const auto spans = PartSpans(t);
+  for (size_t i = 1; i < spans.size(); ++i) {
+    for (char c : Stretch(source, spans[i - 1].second, spans[i].first)) {
+      if (kTrimSet.find(c) == std::string_view::npos) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -91,7 +136,12 @@ void PrintTernary(FormatState& state, std::string_view source, const ast::Node* 
     return;
   }
   TextBuffer& out = *state.CodeBuffer;
-  if (whole.find('\n') == std::string_view::npos) {
+  if (!BrokenAtSeparators(source, t)) {
+    // On one line: a comment between the parts would be lost.
+    if (GapHoldsText(source, t)) {
+      out.Write(whole);
+      return;
+    }
     const std::string then = full ? RenderOrCopy(state, source, t->TrueExpr, indent) : "";
     const std::string other = RenderOrCopy(state, source, t->FalseExpr, indent);
     if ((full && then.empty()) || other.empty()) {

@@ -121,7 +121,13 @@ const Case kCases[] = {
     {"ternary_comment_after_colon", "$a\n  ? $b\n  : /* c */ $c;", "$a\n  ? $b\n  : /* c */ $c"},
     {"ternary_hash_comment_in_condition_line", "$a # c\n  ? $b\n  : $c;", "$a # c\n  ? $b\n  : $c"},
     {"ternary_one_line_comment", "$a ? /* c */ $b : $c;", "$a ? /* c */ $b : $c"},
-    {"ternary_multiline_string", "$a ? 'x\ny' : $c;", "$a\n    ? 'x\ny'\n    : $c"},
+    // Only a line feed next to "?" or ":" breaks a ternary, not one inside a
+    // branch.
+    {"ternary_multiline_string", "$a ? 'x\ny' : $c;", "$a ? 'x\ny' : $c"},
+    {"ternary_closure_branch", "$a ? function () {\nreturn 1;\n} : $b;",
+     "$a ? function () {\n    return 1;\n} : $b"},
+    {"ternary_closure_branch_broken", "$a\n? function () { return 1; }\n: $b;",
+     "$a\n    ? function () {\n        return 1;\n    }\n    : $b"},
     // Nested constructs.
     {"isset_tight", "isset( $a,$b );", "isset($a, $b)"},
     {"isset_preserve_inside", "isset( $a,$b );", "isset( $a, $b )",
@@ -162,7 +168,7 @@ const Case kCases[] = {
     {"heredoc", "$x = <<<EOT\n  a\n\tb\n  EOT;", "$x = <<<EOT\n  a\n\tb\n  EOT"},
     {"multiline_string", "$x  =  'a\n   b';", "$x = 'a\n   b'"},
     {"instanceof", "$a   instanceof   B;", "$a   instanceof   B"},
-    {"closure", "$f = function ( $x ) { return $x; };", "$f = function ($x) { return $x; }"},
+    {"closure", "$f = function ( $x ) { return $x; };", "$f = function ($x) {\n    return $x;\n}"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExprPrinterTable, ::testing::ValuesIn(kCases),

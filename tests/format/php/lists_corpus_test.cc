@@ -127,9 +127,9 @@ TEST_P(ListsCorpusTest, ExpressionsKeepTheirTokensAndPrintTheSameAgain) {
         FormatState second(*again->text, "    ", options);
         PrintExprIndented(second, *again->text, expr, indent);
         if (second.CodeBuffer->Bytes() != printed) {
-          // A ternary breaks at "?" and ":" once its source holds a line
-          // feed anywhere, so one whose list this set expands breaks on the
-          // second print; counted apart.
+          // A ternary breaks only at line feeds next to "?" and ":", so one
+          // whose list this set expands stays on its line: counted apart,
+          // and there must be none.
           if (HasOneLineTernary(source, s->Expr) && printed.find('\n') != std::string::npos) {
             ++ternary_rebroken;
             continue;
@@ -142,10 +142,7 @@ TEST_P(ListsCorpusTest, ExpressionsKeepTheirTokensAndPrintTheSameAgain) {
     EXPECT_GT(expressions, 10000u);
     std::printf("%s: %zu expressions, %zu changed, %zu ternaries broken again\n", GetParam().name,
                 expressions, changed, ternary_rebroken);
-    // The defaults expand no list written on one line.
-    if (std::string_view(GetParam().name) == "defaults") {
-      EXPECT_EQ(ternary_rebroken, 0u);
-    }
+    EXPECT_EQ(ternary_rebroken, 0u);
   });
 }
 
