@@ -1,5 +1,6 @@
 #include "format/html/inline.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/text.h"
@@ -233,16 +234,47 @@ bool WrapsAttributes(const FormatSettings& settings, const HtmlSegment& tag) {
   return true;
 }
 
+namespace {
+
+// What a run takes of a segment: all of it when it holds no break; of a text
+// whose one line break follows its content, the content, and the run ends
+// after it (the next piece starts a line either way). False: nothing.
+bool RunPiece(const HtmlSegment& s, std::string_view raw, std::string_view* piece, bool* last) {
+  *piece = raw;
+  *last = false;
+  if (!HasBreak(raw)) return true;
+  if (s.Kind != HtmlTokenKind::kText) return false;
+  const std::string_view body = base::TrimRightBytes(raw, kTrimSet);
+  const std::string_view tail = raw.substr(body.size());
+  if (HasBreak(body) || std::count(tail.begin(), tail.end(), '\n') != 1 ||
+      tail.find('\r') != std::string_view::npos) {
+    return false;
+  }
+  *piece = body;
+  *last = true;
+  return true;
+}
+
+}  // namespace
+
 InlineText JoinInlineRun(std::span<const HtmlSegment> segments, size_t start,
                          FormatSettings& settings) {
   InlineText fail{std::string(), start, false};
   if (start >= segments.size()) return fail;
   const HtmlSegment& first = segments[start];
-  // A first segment with a break would end the run with nothing taken.
-  if (HasBreak(first.Raw)) return fail;
+  // A text may begin on a line of its own: the run starts after its leading
+  // white space, so a run that an earlier pass put on its own line is the
+  // same run again. Any other break would end the run with nothing taken.
+  std::string_view first_text = first.Raw;
+  if (first.Kind == HtmlTokenKind::kText) {
+    first_text = base::TrimLeftBytes(first_text, kTrimSet);
+  }
+  std::string_view piece;
+  bool alone = false;
+  if (!RunPiece(first, first_text, &piece, &alone)) return fail;
   const NameSet& no_format = RawContentTags(settings);
   if (first.Kind == HtmlTokenKind::kText) {
-    if (IsBlankText(first.Raw)) return fail;
+    if (IsBlankText(piece)) return fail;
   } else if (first.Kind == HtmlTokenKind::kStartTag) {
     if (no_format.Contains(first.Name) || !IsInlineElement(first.Name) ||
         WrapsAttributes(settings, first)) {
@@ -260,12 +292,14 @@ InlineText JoinInlineRun(std::span<const HtmlSegment> segments, size_t start,
   bool has_content = false;
   for (size_t k = start; k < segments.size(); ++k) {
     const HtmlSegment& s = segments[k];
-    if (HasBreak(s.Raw)) break;
+    std::string_view raw;
+    bool last = false;
+    if (!RunPiece(s, k == start ? first_text : std::string_view(s.Raw), &raw, &last)) break;
     bool ends = false;
     switch (s.Kind) {
       case HtmlTokenKind::kText: {
-        const std::string_view c = CollapseBlanks(s.Raw, &scratch);
-        if (!IsBlankText(s.Raw)) has_content = true;
+        const std::string_view c = CollapseBlanks(raw, &scratch);
+        if (!IsBlankText(raw)) has_content = true;
         if (!c.empty() || !written) {
           buffer->Write(c);
           if (!c.empty()) written = true;
@@ -308,6 +342,7 @@ InlineText JoinInlineRun(std::span<const HtmlSegment> segments, size_t start,
     }
     if (ends) break;
     ++taken;
+    if (last) break;
   }
   const std::string_view text = base::TrimBytes(buffer->Bytes(), kTrimSet);
   if (taken == 0 || !has_content || !open_names->empty() || text.empty()) return fail;

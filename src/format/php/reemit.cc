@@ -129,7 +129,12 @@ void ReemitState::ReemitLoop(std::span<const HtmlSegment> segments) {
         std::fprintf(stderr, "DEBUG reemitLoop[%zu] inline run %s next=%zu length=%zu\n", i,
                      run.text.c_str(), run.next, run.next - i);
       }
+      // A run whose text begins after a line break starts a line.
+      if (s.Kind == HtmlTokenKind::kText && html::HasBreak(s.Raw)) LastInline = false;
       EmitText(run.text);
+      // So does the piece after a run that took the line break ending it.
+      const HtmlSegment& end = segments[run.next - 1];
+      if (end.Kind == HtmlTokenKind::kText && html::HasBreak(end.Raw)) LastInline = false;
       // The run answers the index after it: no increment, so the segment
       // after the run is handled too.
       i = run.next;

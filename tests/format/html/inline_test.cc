@@ -157,6 +157,13 @@ TEST(JoinInlineRun, Runs) {
       {"x<!-- c -->", 0, true, "x", 1, {}},
       {"   ", 0, false, "", 0, {}},
       {"x", 5, false, "", 5, {}},
+      // A text may open the run on a line of its own; one line break after
+      // a text's content ends the run and is taken with it, so a run a first
+      // pass wrote is the same run again.
+      {"<p>\n  a <b>x</b>\n</p>", 1, true, "a <b>x</b>", 6, {}},
+      {"<p>\n  a\n\n</p>", 1, false, "", 1, {}},
+      {"<i>a</i>&nbsp;\n  x", 0, true, "<i>a</i>", 3, {}},
+      {"<i>a</i>&nbsp;\n^", 0, true, "<i>a</i>&nbsp;", 4, {"<?php\nf(); ?>"}},
   };
   for (const Case& c : cases) {
     FormatSettings settings;

@@ -109,6 +109,34 @@ TEST(Reemit, Islands) {
   EXPECT_EQ(ReemitOf("<div>^</div>", settings, {"<?= $u ?>"}), "<div>\n  <?= $u ?>\n</div>");
 }
 
+// Runs that a first pass put on lines of their own come out the same again.
+TEST(Reemit, RunsAreStable) {
+  struct Case {
+    const char* in;
+    std::vector<std::string> codes;
+    const char* out;
+  } cases[] = {
+      {"<title>^ &rsaquo; ^ x</title>",
+       {"<?php a(); ?>", "<?php b(); ?>"},
+       "<title>\n  <?php a(); ?>\n  &rsaquo; <?php b(); ?> x\n</title>"},
+      {"<label><input>&nbsp;^</label>",
+       {"<?php\nc(); ?>"},
+       "<label>\n  <input>&nbsp;\n  <?php\nc(); ?>\n</label>"},
+  };
+  for (const Case& c : cases) {
+    FormatSettings settings;
+    const std::string once = ReemitOf(c.in, settings, c.codes);
+    EXPECT_EQ(once, c.out) << c.in;
+    // The output again, its islands cut out where they stand.
+    std::string marked = once;
+    for (const std::string& code : c.codes) {
+      marked.replace(marked.find(code), code.size(), "^");
+    }
+    FormatSettings again;
+    EXPECT_EQ(ReemitOf(marked, again, c.codes), once) << c.in;
+  }
+}
+
 TEST(Reemit, NonIndentingElement) {
   FormatSettings settings;
   EXPECT_EQ(ReemitOf("<html><div></div></html>", settings), "<html>\n  <div>\n  </div>\n</html>");

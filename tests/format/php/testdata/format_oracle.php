@@ -13,12 +13,23 @@
 // corpus tests undo them (php_tokens.h): `print` and `new` in lower case,
 // `exit()` without its empty parentheses, `array(...)` read as `[...]`, and
 // a comma right before a closing bracket left out.
+//
+// With "markup" after the list, the page's markup was formatted too: inline
+// HTML is compared without its white space, and a piece of nothing else
+// counts as none.
+$markup = ($argv[2] ?? '') === 'markup';
+
 function tokens_of(string $text): array {
+    global $markup;
     $tokens = token_get_all($text, TOKEN_PARSE);
     $out = [];
     foreach ($tokens as $token) {
         [$id, $bytes] = is_array($token) ? [$token[0], $token[1]] : [null, $token];
         if ($id === T_WHITESPACE) continue;
+        if ($markup && $id === T_INLINE_HTML) {
+            $bytes = preg_replace('/\s+/', '', $bytes);
+            if ($bytes === '') continue;
+        }
         if ($id === T_OPEN_TAG || $id === T_CLOSE_TAG || $id === T_COMMENT || $id === T_DOC_COMMENT) {
             $bytes = preg_replace('/\s+/', '', $bytes);
         }
