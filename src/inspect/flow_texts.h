@@ -39,6 +39,8 @@ inline constexpr std::string_view kStringConcatWithPlus = "StringConcatWithPlus"
 inline constexpr std::string_view kStrictTypesDeclare = "StrictTypesDeclare";
 inline constexpr std::string_view kNamespacePlacement = "NamespacePlacement";
 inline constexpr std::string_view kInstanceofRhs = "InstanceofRHS";
+inline constexpr std::string_view kImplicitConversion = "ImplicitConversion";
+inline constexpr std::string_view kTypeMismatch = "TypeMismatch";
 
 // Returns.
 inline constexpr std::string_view kNeverTypeWord = "never";
@@ -57,6 +59,13 @@ inline constexpr std::string_view kMissingReturnMessage =
     "%s(): Return value must be of type %s, none returned";
 inline constexpr std::string_view kInconsistentExitsMessage =
     "%s() returns a value on some paths and none on others";
+inline constexpr std::string_view kImplicitConversionMessage =
+    "%s(): the returned %s is converted to the declared %s";
+inline constexpr std::string_view kTypeMismatchMessage =
+    "%s(): Return value of type %s does not match the declared type %s";
+// An inferred type this vague ("?unknown" and the like) is not compared.
+inline constexpr std::string_view kVagueTypeMarker = "unknown";
+inline constexpr std::string_view kStringConversionMethod = "__toString";
 
 // Arrays, switches, matches and loops.
 inline constexpr std::string_view kDuplicateArrayKeyMessage =

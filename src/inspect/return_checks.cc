@@ -96,6 +96,9 @@ void InspectionWalker::CheckReturns(const ast::Node* declaration) {
   }
   if (return_type == nullptr && statements->empty()) return;
   if (return_type != nullptr) {
+    if (typeGraph != nullptr && !EqualsFold(rt, texts::kAnyTypeWord) && !is_generator()) {
+      CheckReturnValueTypes(*statements, return_type, function);
+    }
     if (!AnyStatementAlwaysExits(this, *statements)) {
       each_return([&](const ast::Node* r) {
         if (ast::Cast<ast::StmtReturn>(r)->Expr != nullptr || is_generator()) return;

@@ -208,6 +208,8 @@ class InspectionWalker {
   // before its children (flow_dispatch.cc), one file per group.
   void VisitFlowRules(const ast::Node* node);
   void CheckReturns(const ast::Node* declaration);
+  void CheckReturnValueTypes(const ast::NodeList& statements, const ast::Node* return_type,
+                             std::string_view function);
   void CheckDuplicateArrayKeys(const ast::Node* array);
   void CheckIllegalArrayKeyTypes(const ast::Node* array);
   void CheckDuplicateSwitchCases(const ast::Node* switch_statement);

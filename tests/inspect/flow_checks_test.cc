@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "ast/nodes.h"
+#include "inspect/return_value_types.h"
 #include "inspect/run.h"
 #include "inspect/termination_rules.h"
 #include "inspect_fakes.h"
 #include "parse_for_test.h"
+#include "types/type_text.h"
 
 namespace phpq::inspect {
 namespace {
@@ -399,6 +402,116 @@ TEST(DeclarationRulesTest, ForeachByRefUnset) {
        }) {
     EXPECT_EQ(Inspect(c.code, {"ForeachByRefUnset"}), c.expected) << c.code;
   }
+}
+
+// The accept chain of the returned value's type against the declared one,
+// with strict types off and on: a scalar PHP converts is a hint without
+// them and an error with them; what the inference cannot settle is
+// accepted.
+TEST(ReturnValueTypesTest, AcceptChainUnderStrictTypes) {
+  struct Case {
+    const char* code;    // the returned expression marked $v
+    const char* type;    // its inferred type
+    const char* loose;   // the code without strict types ("" none)
+    const char* strict;  // with them
+  };
+  test::FakeWorkspace project;
+  project.AddClass("Base");
+  project.AddClass("Child").Extends("Base");
+  project.AddClass("Other");
+  project.AddClass("Text").Method("__toString");
+  project.AddInterface("I");
+  project.AddInterface("J");
+  project.AddTrait("T");
+  for (const Case& c : {
+           Case{"function f(): int { return $v[['a']]; }", "string", "ImplicitConversion",
+                "TypeMismatch"},
+           Case{"function f(): string { return $v[[true]]; }", "true", "ImplicitConversion",
+                "TypeMismatch"},
+           Case{"function f(): ?int { return $v[[1.5]]; }", "float", "ImplicitConversion",
+                "TypeMismatch"},
+           Case{"function f(): int { return $v[[1]]; }", "int", "", ""},
+           Case{"function f(): float { return $v[[1]]; }", "int", "", ""},
+           Case{"function f(): int { return $v[[[]]]; }", "array", "TypeMismatch", "TypeMismatch"},
+           Case{"function f(): int { return $v[[g()]]; }", "int|string", "", ""},
+           Case{"function f(): int { return $v[[g()]]; }", "mixed", "", ""},
+           Case{"function f(): int { return $v[[g()]]; }", "", "", ""},
+           Case{"function f(): int { return $v[[g()]]; }", "?unknown", "", ""},
+           Case{"function f(): int { return $v[[$x]]; }", "string", "", ""},
+           Case{"function f(): int { return $v[[match (1) { 1 => 'a' }]]; }", "string", "", ""},
+           Case{"function f(): int { return $v[[g()]]; }", "string|null", "ImplicitConversion",
+                "TypeMismatch"},
+           Case{"function f(): Base { return $v[[g()]]; }", "Base|null", "", ""},
+           Case{"function f(): Base { return $v[[new Child()]]; }", "Child", "", ""},
+           Case{"function f(): Child { return $v[[g()]]; }", "Base", "", ""},
+           Case{"function f(): Base { return $v[[new Other()]]; }", "Other", "TypeMismatch",
+                "TypeMismatch"},
+           Case{"function f(): Base|int { return $v[[g()]]; }", "Other", "TypeMismatch",
+                "TypeMismatch"},
+           Case{"function f(): Child|int { return $v[[g()]]; }", "Base", "", ""},
+           Case{"function f(): Base { return $v[[g()]]; }", "Missing", "", ""},
+           Case{"function f(): I&J { return $v[[g()]]; }", "?I", "", ""},
+           Case{"function f(): int { return $v[[$this->p]]; }", "?string", "ImplicitConversion",
+                "TypeMismatch"},
+           Case{"function f(): Base { return $v[[$this->p]]; }", "?\\Base", "", ""},
+           Case{"class Child2 extends Base { function m(): Base { return $v[[self::make()]]; } }",
+                "static", "", ""},
+           Case{"class Other { function m(): Base { return $v[[self::make()]]; } }", "self",
+                "TypeMismatch", "TypeMismatch"},
+           Case{"trait T { function m(): Base { return $v[[self::make()]]; } }", "T", "", ""},
+           Case{"function f(): string { return $v[[new Text()]]; }", "Text", "ImplicitConversion",
+                "TypeMismatch"},
+           Case{"function f(): int { return $v[[new Text()]]; }", "Text", "TypeMismatch",
+                "TypeMismatch"},
+           Case{"function f(): mixed { return $v[['a']]; }", "string", "", ""},
+           Case{"function f(): int { yield 1; return $v[['a']]; }", "string", "", ""},
+       }) {
+    for (const bool strict : {false, true}) {
+      SCOPED_TRACE(std::string(c.code) + (strict ? " (strict)" : ""));
+      const test::Annotations a(std::string("<?php\n") +
+                                (strict ? "declare(strict_types=1);\n" : "") + c.code);
+      auto file = test::ParseForTest(a.text());
+      ASSERT_EQ(test::ErrorText(*file), "");
+      const test::FakeTypes types(a, {{"v", c.type}});
+      InspectionSettings settings;
+      settings.Level = kLevelMax;
+      RunInput in;
+      in.root = file->root;
+      in.workspace = &project;
+      in.settings = &settings;
+      in.text = *file->text;
+      in.types = &types;
+      std::string got;
+      for (const DiagnosticRecord& r : RunInspections(in)) {
+        if (r.Code == "ImplicitConversion" || r.Code == "TypeMismatch") {
+          EXPECT_EQ(r.Severity, r.Code == "TypeMismatch" ? 1 : 4);
+          got += r.Code;
+        }
+      }
+      EXPECT_EQ(got, strict ? c.strict : c.loose);
+    }
+  }
+}
+
+TEST(ReturnValueTypesTest, TypeOperations) {
+  const auto t = [](const char* text) { return types::ParseTypeText(text); };
+  EXPECT_EQ(ScalarNameOf(t("false")), "bool");
+  EXPECT_EQ(ScalarNameOf(t("?int")), "int");
+  EXPECT_EQ(ScalarNameOf(t("int|null")), "int");
+  EXPECT_EQ(ScalarNameOf(t("int|string")), "");
+  EXPECT_TRUE(IsScalarConversion(t("string"), t("int")));
+  EXPECT_FALSE(IsScalarConversion(t("true"), t("bool")));
+  EXPECT_FALSE(IsScalarConversion(t("array"), t("int")));
+  EXPECT_EQ(StripNull(t("A|null|B")).TypeString(), "A|B");
+  EXPECT_EQ(StripNull(t("?A")).TypeString(), "A");
+  EXPECT_EQ(StripLeadingBackslash(t("?\\A\\B")).TypeString(), "?A\\B");
+  EXPECT_TRUE(IsAllClasses(t("A|B")));
+  EXPECT_FALSE(IsAllClasses(t("A|int")));
+  EXPECT_TRUE(IsClassLike(t("?A")));
+  EXPECT_FALSE(IsClassLike(t("A|B")));
+  EXPECT_EQ(ClassNameOfType(t("?A")), "A");
+  EXPECT_TRUE(IsVagueTypeText(t("?unknown")));
+  EXPECT_FALSE(IsVagueTypeText(t("?int")));
 }
 
 }  // namespace
