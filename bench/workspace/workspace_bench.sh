@@ -51,13 +51,18 @@ run() {  # label, root, bytes, build, then the command prefix
   local label=$1 root=$2 bytes=$3 build=$4 line first wall rss extra
   shift 4
   extra=()
-  [[ $label != touched/* ]] || extra=(--touch="$root/touched.php")
+  # A build from before --touch only starts after the change.
+  local usage
+  usage=$("$(dump_of "$build")" 2>&1 || true)
+  if [[ $label == touched/* && $usage == *--touch=* ]]; then
+    extra=(--touch="$root/touched.php")
+  fi
   line=$("$@" "$(dump_of "$build")" workspace "${extra[@]}" "$root" 2>/dev/null)
   first=${line%%$'\n'*}
   wall=$(echo "$first" | sed -E 's/.*"wall_ms":([0-9.]+).*/\1/')
   rss=$(echo "$first" | sed -E 's/.*"peak_rss_mb":([0-9.]+).*/\1/')
   local touched=
-  [[ $label != touched/* ]] || touched=",\"touch\":$(echo "$line" | sed -n 2p)"
+  [ ${#extra[@]} -eq 0 ] || touched=",\"touch\":$(echo "$line" | sed -n 2p)"
   echo "{\"run\":\"$label\",\"build\":\"$build\",\"mb_per_s\":$(echo "scale=1; $bytes*1000/1048576/$wall" | bc),\"rss_per_byte\":$(echo "scale=2; $rss*1048576/$bytes" | bc),\"workspace\":$first$touched}"
 }
 
