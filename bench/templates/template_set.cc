@@ -16,6 +16,7 @@ void AppendBlock(std::string& out, std::mt19937& rng, int depth) {
       "<li class=\"item\">{{ item.title |> truncate(80) }} \xC3\xA9 \xF0\x9F\x98\x80</li>\n",
       "{% include \"partials/header\" %}\n",
       "{{ @card(title, 'x', [1, 2.5]) }} {{ a ?? b }} {{ 'it\\'s' ~ \"q\" }}\n",
+      "{# @var user: {name: string, profile: Profile}\n   @type Profile = {bio: string} #}\n",
   };
   const int lines = 2 + static_cast<int>(rng() % 4);
   for (int i = 0; i < lines; ++i) out += kLines[rng() % (sizeof(kLines) / sizeof(kLines[0]))];

@@ -1,15 +1,19 @@
 // Any bytes as a template: the diagnostics must not crash or read out of
 // bounds and their ranges must be well formed; the tokens of the text tile
 // it and end with End; the spacing of every tag in it is idempotent.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "templates/annotations.h"
 #include "templates/diagnostics.h"
 #include "templates/scanner.h"
+#include "templates/semantic_tokens.h"
 #include "templates/spacing.h"
+#include "templates/type_aliases.h"
 
 namespace {
 
@@ -38,6 +42,36 @@ void CheckSpacing(std::string_view tag) {
   if (phpq::templates::NormalizeTagSpacing(once) != once) __builtin_trap();
 }
 
+// Spans sorted by line and character, inside the text, of positive length.
+void CheckSpans(std::string_view text) {
+  const int64_t lines = static_cast<int64_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto spans = phpq::templates::TemplateSemanticTokens(text);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const auto& s = spans[i];
+    if (s.Line < 0 || s.Line > lines || s.Character < 0 || s.Length <= 0 || s.Kind > 11) {
+      __builtin_trap();
+    }
+    if (s.Character + s.Length > static_cast<int64_t>(text.size()) * 2) __builtin_trap();
+    if (i > 0) {
+      const auto& p = spans[i - 1];
+      if (p.Line > s.Line || (p.Line == s.Line && p.Character > s.Character)) __builtin_trap();
+    }
+  }
+}
+
+// The annotation scans and the keys of every declared type.
+void CheckTypes(std::string_view text) {
+  const auto table = phpq::templates::TypeAliasTableOf(text, "fuzz.tpl");
+  for (const auto& d : phpq::templates::ScanTypeDeclarations(text)) {
+    (void)phpq::templates::KeysOfTypeText(d.Type, &table);
+    (void)phpq::templates::KeysOfTypeWithPrefix(d.Type, nullptr, d.Name);
+  }
+  for (const auto& a : phpq::templates::ScanTypeAliases(text, "fuzz.tpl")) {
+    (void)phpq::templates::KeysOfTypeText(a.Type, &table);
+  }
+  (void)phpq::templates::KeysOfTypeText(text, &table);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckTiles(text);
   CheckSpacing(text);
+  CheckSpans(text);
+  CheckTypes(text);
   // Every tag and print in the text, from its opener to its closer.
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '{' || (text[i + 1] != '{' && text[i + 1] != '%')) continue;

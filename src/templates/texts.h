@@ -96,4 +96,17 @@ inline constexpr std::string_view kBlockSyntaxOpen = "{% ";
 inline constexpr std::string_view kBlockSyntaxClose = " %}";
 inline constexpr std::string_view kCloserPrefix = "end";
 
+// Comment annotations: "@var user: User" declares, "@type Pair<T> = {a: T}"
+// names a type. Matched without regard to case; four and five characters.
+inline constexpr std::string_view kDeclarationKeyword = "@var";
+inline constexpr std::string_view kAliasKeyword = "@type";
+inline constexpr std::string_view kDeclarationLabelPrefix = "var ";
+inline constexpr std::string_view kDeclarationTypeSeparator = ": ";
+inline constexpr std::string_view kAliasLabelPrefix = "type ";
+inline constexpr std::string_view kAliasParamSeparator = ", ";
+inline constexpr std::string_view kAliasTypeSeparator = " = ";
+// The kinds of the keys of a type.
+inline constexpr std::string_view kShapeKeyLabel = "shape key";
+inline constexpr std::string_view kListKeyLabel = "list key";
+
 }  // namespace phpq::templates
