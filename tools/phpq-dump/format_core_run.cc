@@ -15,9 +15,6 @@
 #include "parsecache/parse_text.h"
 
 namespace phpq::tools {
-namespace {
-
-// Every line break as "\n": CR LF pairs first, then lone CRs.
 std::string NormalizeLineBreaks(std::string text) {
   std::string out;
   out.reserve(text.size());
@@ -31,8 +28,6 @@ std::string NormalizeLineBreaks(std::string text) {
   }
   return out;
 }
-
-}  // namespace
 
 int RunFormatCore(const char* command, const char* usage, int argc, char** argv,
                   const std::function<bool(const std::string&)>& take_flag,

@@ -12,6 +12,10 @@
 
 namespace phpq::tools {
 
+// Every line break as "\n": CR LF pairs first, then lone CRs (the text the
+// formatter reads).
+std::string NormalizeLineBreaks(std::string text);
+
 // Reads [--config=JSON] [--options=JSON] [--root=DIR] [--php=NN] FILE; any
 // other "--" argument goes to take_flag, and one it refuses is a usage error.
 // Runs the core over FILE on the analysis stack and calls then with the

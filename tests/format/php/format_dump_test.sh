@@ -34,4 +34,24 @@ printf '<?php\nif (\n' > "$tmp/bad.php"
 "$dump" format --config='{"layout":' "$tmp/crlf.php" 2>/dev/null; [ $? = 2 ] || fail "bad config exit"
 "$dump" format --php=80 --options='{"tabSize":2,"insertSpaces":true}' "$tmp/crlf.php" > /dev/null ||
   fail "--php and --options"
+# Several files in turn: one line each, then the totals; --out=DIR gets the
+# k-th file's text as DIR/k.php, none for a file with syntax errors.
+printf '<?php\nf( 1 );\n' > "$tmp/a.php"
+printf '<?php\nf(1);\n' > "$tmp/b.php"
+"$dump" format --out="$tmp/batch" --repeat=2 "$tmp/a.php" "$tmp/b.php" "$tmp/bad.php" \
+  > "$tmp/lines"; rc=$?
+[ $rc = 1 ] || fail "batch with a syntax error: exit $rc"
+want="{\"file\":\"$tmp/a.php\",\"out\":\"$tmp/batch/1.php\",\"changed\":true,\"errors\":0}
+{\"file\":\"$tmp/b.php\",\"out\":\"$tmp/batch/2.php\",\"changed\":false,\"errors\":0}
+{\"file\":\"$tmp/bad.php\",\"out\":null,\"changed\":false,\"errors\":1}"
+[ "$(head -3 "$tmp/lines")" = "$want" ] || { cat "$tmp/lines" >&2; fail "batch lines"; }
+tail -1 "$tmp/lines" | grep -Eq '^\{"files":3,"bytes":37,"ms":[0-9]+\.[0-9]{3},"mb_per_s":[0-9]+\.[0-9]{2}\}$' ||
+  { tail -1 "$tmp/lines" >&2; fail "batch totals"; }
+printf '<?php\nf(1);\n' | cmp -s - "$tmp/batch/1.php" || fail "batch output 1"
+cmp -s "$tmp/b.php" "$tmp/batch/2.php" || fail "batch output 2"
+[ ! -e "$tmp/batch/3.php" ] || fail "output of a file with syntax errors"
+"$dump" format "$tmp/a.php" "$tmp/b.php" | head -1 | grep -q '"out":null' || fail "batch without --out"
+"$dump" format --repeat=0 "$tmp/a.php" 2>/dev/null; [ $? = 2 ] || fail "--repeat=0 exit"
+"$dump" format --regions "$tmp/a.php" "$tmp/b.php" 2>/dev/null; [ $? = 2 ] || fail "--regions batch exit"
+"$dump" format --bogus "$tmp/a.php" "$tmp/b.php" 2>/dev/null; [ $? = 2 ] || fail "batch unknown flag"
 echo "phpq-dump format: ok"
