@@ -14,8 +14,10 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_format.h"
@@ -140,6 +142,79 @@ TEST(FormatCorpusTest, HtmlOnKeepsTokensAndMarkupAndFormatsToItself) {
   CheckCorpus(
       {"/usr/share/wordpress"}, [&](std::string_view text) { return CoreFormat(text, &settings); },
       "html", /*markup=*/true);
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) {
+      out.push_back(text.substr(at));
+      break;
+    }
+    out.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  return out;
+}
+
+std::string WithoutIndentation(std::string_view text) {
+  std::string out;
+  for (std::string_view line : Lines(text)) {
+    if (!out.empty() || line.data() != text.data()) out += '\n';
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    out += line.substr(i);
+  }
+  return out;
+}
+
+// The indentation of statement lines comes from the tree, not from the
+// source: a copy whose lines lost their indentation formats to the same
+// indentation on every line that begins a declaration or a simple
+// statement. Checked over the files without control flow, whose printers
+// copy a statement's inner lines as written.
+TEST(FormatCorpusTest, IndentationComesFromTheTree) {
+  const std::vector<std::string> paths =
+      test::SortedPhpFiles({"/usr/share/wordpress", "/usr/share/php/Symfony",
+                            "/usr/share/php/Illuminate", "/usr/share/php/Composer"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  const std::regex control(R"(\b(if|elseif|for|foreach|while|switch)\s*\()");
+  const std::regex statement_line(
+      "^(return|echo|class|interface|trait|enum|function|public|protected|private|abstract|"
+      "final|static|const|namespace|use|try|throw|global|unset)\\b|^\\$[A-Za-z_]+ =");
+  FormatOptions options = ServerDefaultFormatOptions();
+  NormalizeFormatOptions(options);
+  size_t files = 0, lines = 0, mismatches = 0;
+  for (const std::string& path : paths) {
+    const std::string text = NormalizedLineBreaks(ReadFile(path));
+    if (std::regex_search(text, control) || text.find("<<<") != std::string::npos) continue;
+    const CoreFormatted formatted = CoreFormatWith(text, options);
+    const CoreFormatted flat = CoreFormatWith(WithoutIndentation(text), options);
+    if (!formatted.parsed || !flat.parsed) continue;
+    ++files;
+    const std::vector<std::string_view> a = Lines(formatted.text), b = Lines(flat.text);
+    if (a.size() != b.size()) {
+      if (++mismatches <= 5) ADD_FAILURE() << path << ": line counts differ";
+      continue;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+      const size_t ia = a[i].find_first_not_of(" \t"), ib = b[i].find_first_not_of(" \t");
+      if (ia == std::string_view::npos || ib == std::string_view::npos) continue;
+      const std::string rest(a[i].substr(ia));
+      if (!std::regex_search(rest, statement_line)) continue;
+      ++lines;
+      if (ia != ib || rest != b[i].substr(ib)) {
+        if (++mismatches <= 5) {
+          ADD_FAILURE() << path << ":" << i + 1 << ": [" << a[i] << "] against [" << b[i] << "]";
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GT(files, 100u);
+  std::printf("indentation: %zu files, %zu statement lines, %zu mismatches\n", files, lines,
+              mismatches);
 }
 
 // The statement and declaration printers under the brace and empty-body
