@@ -193,25 +193,66 @@ bool IsCommentLine(std::string_view line) {
   return t[0] == '*' && (t.size() == 1 || t[1] == ' ' || t[1] == '\t' || t[1] == '/');
 }
 
+// A header that begins with a prefix ends with its condition's ")" (or a
+// brace pulled up before): after anything else ("if (a) return {") the brace
+// is no block's, and a line break before it would change what the script does.
+// The parenthesis opened first must be the one that closes at the end, so
+// that a braceless body ("if (a) f(function () {") is no header either.
+bool EndsHeader(std::string_view h) {
+  if (h.empty()) return false;
+  if (h.back() == '{') return true;
+  if (h.back() != ')') return false;
+  const size_t open = h.find('(');
+  if (open == std::string_view::npos) return false;
+  int64_t depth = 0;
+  char quote = 0;
+  for (size_t i = open; i < h.size(); ++i) {
+    const char b = h[i];
+    if (quote != 0) {
+      if (b == '\\') {
+        ++i;
+      } else if (b == quote) {
+        quote = 0;
+      }
+    } else if (b == '"' || b == '\'' || b == '`') {
+      quote = b;
+    } else if (b == '(') {
+      ++depth;
+    } else if (b == ')' && --depth == 0) {
+      return i + 1 == h.size();
+    }
+  }
+  return false;
+}
+
 bool IsFunctionOrControlHeader(std::string_view line, bool for_functions, bool for_control) {
   const std::string_view t = Trim(line);
   if (t.empty()) return false;
   const Lower h(t);
-  if (!for_functions && h.View().starts_with(kFunctionHeaderPrefix)) return true;
+  if (!for_functions && h.View().starts_with(kFunctionHeaderPrefix)) return EndsHeader(h.View());
   if (for_control) return false;
-  return StartsWithAny(h.View(), kControlHeaderPrefixes) || h.Equals(kControlHeaderWords[0]) ||
-         h.Equals(kControlHeaderWords[1]);
+  return (StartsWithAny(h.View(), kControlHeaderPrefixes) && EndsHeader(h.View())) ||
+         h.Equals(kControlHeaderWords[0]) || h.Equals(kControlHeaderWords[1]);
+}
+
+// Whether the line is a header (without its brace) whose "{" the switches
+// put on a line of its own.
+bool PushesBrace(std::string_view line, bool for_functions, bool for_control) {
+  const std::string_view t = Trim(line);
+  if (t.empty()) return false;
+  const Lower h(t);
+  if (for_functions && h.View().starts_with(kFunctionHeaderPrefix)) return EndsHeader(h.View());
+  if (!for_control) return false;
+  return (StartsWithAny(h.View(), kControlHeaderPrefixes) && EndsHeader(h.View())) ||
+         std::any_of(kControlHeaderWords.begin(), kControlHeaderWords.end(),
+                     [&](std::string_view w) { return h.Equals(w); });
 }
 
 bool EndsWithBlockOpener(std::string_view line, bool for_functions, bool for_control) {
   const std::string_view t = Trim(line);
   if (t.empty() || t == "{" || t.back() != '{' || t.ends_with(kExemptSuffix)) return false;
   const Lower h(Trim(t.substr(0, t.size() - 1)));
-  if (for_functions && h.View().starts_with(kFunctionHeaderPrefix)) return true;
-  if (!for_control) return false;
-  return StartsWithAny(h.View(), kControlHeaderPrefixes) ||
-         std::any_of(kControlHeaderWords.begin(), kControlHeaderWords.end(),
-                     [&](std::string_view w) { return h.Equals(w); });
+  return PushesBrace(h.View(), for_functions, for_control);
 }
 
 bool IsSwitchHeader(std::string_view line) {
@@ -299,6 +340,17 @@ bool PlaceBraces(Lines& in, Lines& lines, std::string_view unit, const FormatSet
         IsFunctionOrControlHeader(pushed[w - 1], f, c)) {
       pushed[w - 1] =
           in.Own(std::string(TrimRightBlanks(pushed[w - 1])) + std::string(kBraceSuffix));
+      changed = true;
+      continue;
+    }
+    // A lone brace under a header whose brace is pushed down stands where a
+    // pushed one would, so that a second run finds what the first made.
+    if (w > 0 && !(pushed_flags[j] & LineFlags::kProtected) &&
+        !(pushed_flags[w - 1] & LineFlags::kProtected) && IsLoneBrace(l) &&
+        PushesBrace(pushed[w - 1], f, c) && LeadingBlanks(l) != LeadingBlanks(pushed[w - 1])) {
+      pushed[w] = in.Own(std::string(LeadingBlanks(pushed[w - 1])) + "{");
+      pushed_flags[w] = pushed_flags[j];
+      ++w;
       changed = true;
       continue;
     }

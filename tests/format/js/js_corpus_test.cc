@@ -231,14 +231,8 @@ TEST(JsCorpusTest, WordPressScriptsThroughTheFormatterWithBothBraceSwitches) {
     EXPECT_GT(with_islands, 0);
     EXPECT_EQ(files.token_faults, 0) << which;
     EXPECT_EQ(inline_scripts.token_faults, 0) << which;
-    // With the braces on their own line the printer lays some bodies out
-    // otherwise than with the braces at the header (braceless bodies and
-    // function expressions inside continuation lines); those are counted
-    // above, not held to.
-    if (s == &off) {
-      EXPECT_EQ(files.unstable, 0) << which;
-      EXPECT_EQ(inline_scripts.unstable, 0) << which;
-    }
+    EXPECT_EQ(files.unstable, 0) << which;
+    EXPECT_EQ(inline_scripts.unstable, 0) << which;
   }
 }
 
