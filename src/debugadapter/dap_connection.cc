@@ -168,8 +168,18 @@ void DapConnection::ForgetProcesses() {
   processes_.clear();
 }
 
+ProcessResult DapConnection::StartNoted(const std::function<ProcessResult()>& start, bool helper) {
+  std::shared_lock hold(starts_mu_);
+  if (ending_) return base::Fail("the debug adapter is ending");
+  auto process = start();
+  if (process) NoteProcess(*process, helper);
+  return process;
+}
+
 void DapConnection::KillProcesses() {
   std::vector<std::shared_ptr<ManagedProcess>> alive;
+  std::unique_lock no_starts(starts_mu_);
+  ending_ = true;
   {
     std::lock_guard lock(mu_);
     for (const auto* list : {&processes_, &helpers_}) {

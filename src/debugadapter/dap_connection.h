@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -82,8 +83,13 @@ class DapConnection {
   // adapter's end kills it even while no session holds it yet. A helper (the
   // interpreter's probe) is no debuggee: a disconnect never leaves it running.
   void NoteProcess(const std::shared_ptr<ManagedProcess>& process, bool helper = false);
+  // Runs `start` and notes the process it started as one step: the adapter's
+  // end waits for a start under way, and once it has begun no process starts
+  // (an error is returned instead), so nothing started is left running.
+  ProcessResult StartNoted(const std::function<ProcessResult()>& start, bool helper = false);
   // Leaves the noted debuggees running (a disconnect that keeps the debuggee).
   void ForgetProcesses();
+  // The adapter's end: kills every noted process and refuses later starts.
   void KillProcesses();
 
   // The session slot.
@@ -106,6 +112,8 @@ class DapConnection {
   boost::asio::io_context* io_ = nullptr;
   std::vector<std::weak_ptr<ManagedProcess>> processes_;  // under mu_
   std::vector<std::weak_ptr<ManagedProcess>> helpers_;    // under mu_
+  std::shared_mutex starts_mu_;  // shared by starts, taken whole by the end
+  bool ending_ = false;          // under starts_mu_
   std::stop_source stop_;
   std::atomic<bool> closed_{false};
 

@@ -32,8 +32,9 @@ int PortOr(int64_t port, int fallback) { return port == 0 ? fallback : static_ca
 base::Result<std::vector<std::string>> ProbeOptions(DapConnection& dap, const LaunchConfig& config,
                                                     int port, std::string_view log_text) {
   if (!config.xdebugIniPath.empty()) return std::vector<std::string>{};
-  auto probe = ProbePhp(*dap.io(), config.phpBin, kProbeWait,
-                        [&dap](const auto& process) { dap.NoteProcess(process, true); });
+  auto probe = ProbePhp(*dap.io(), config.phpBin, kProbeWait, [&dap](const auto& start) {
+    return dap.StartNoted(start, /*helper=*/true);
+  });
   if (!probe) return base::Fail(base::Wrap(probe.error(), "launch"));
   if (!probe->Loaded && probe->ExtensionFile.empty()) {
     return base::Fail(
@@ -119,22 +120,23 @@ void LaunchScript(DapConnection& dap, const DapMessage& request, const LaunchCon
   auto out = std::make_shared<OutputForwarder>("stdout", dap);
   auto err = std::make_shared<OutputForwarder>("stderr", dap);
   auto output_tail = std::make_shared<OutputTail>();
-  auto php = StartPhp(
-      *dap.io(), config.phpBin.empty() ? kDefaultPhp : config.phpBin, config.xdebugIniPath,
-      *options, config.program, config.args, config.cwd, EnvEntries(config.env),
-      [out, output_tail](std::string_view b) {
-        output_tail->Append(b);
-        out->Write(b);
-      },
-      [err, output_tail](std::string_view b) {
-        output_tail->Append(b);
-        err->Write(b);
-      });
+  auto php = dap.StartNoted([&] {
+    return StartPhp(
+        *dap.io(), config.phpBin.empty() ? kDefaultPhp : config.phpBin, config.xdebugIniPath,
+        *options, config.program, config.args, config.cwd, EnvEntries(config.env),
+        [out, output_tail](std::string_view b) {
+          output_tail->Append(b);
+          out->Write(b);
+        },
+        [err, output_tail](std::string_view b) {
+          output_tail->Append(b);
+          err->Write(b);
+        });
+  });
   if (!php) {
     listener->Close();
     return dap.SendErrorResponse(request, "launch: " + php.error().message);
   }
-  dap.NoteProcess(*php);
   // A PHP that ends before it connects never will: its end stops the wait.
   auto accepted = std::make_shared<std::atomic<bool>>(false);
   dap.Spawn([php = *php, listener, accepted] {
@@ -198,11 +200,12 @@ void LaunchWebServer(DapConnection& dap, const DapMessage& request, const Launch
   auto err = std::make_shared<OutputForwarder>("stderr", dap);
   DA_LOG("web server: starting {} in {}", text, config.cwd);
   CloseCurrent(dap);
-  auto server = StartCommand(
-      *dap.io(), text, config.cwd, env, [out](std::string_view b) { out->Write(b); },
-      [err](std::string_view b) { err->Write(b); });
+  auto server = dap.StartNoted([&] {
+    return StartCommand(
+        *dap.io(), text, config.cwd, env, [out](std::string_view b) { out->Write(b); },
+        [err](std::string_view b) { err->Write(b); });
+  });
   if (!server) return dap.SendErrorResponse(request, "launch: " + server.error().message);
-  dap.NoteProcess(*server);
   if (auto error = WaitForPort(*web_port, 10s, server->get())) {
     (*server)->Kill();
     return dap.SendErrorResponse(request, "launch: " + error->message);

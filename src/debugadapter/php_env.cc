@@ -105,9 +105,9 @@ std::pair<std::string, std::string> ServerCommand(const std::string& interpreter
   return {fmt::format("{} -S {}", php, address), "."};
 }
 
-base::Result<PhpProbeResult> ProbePhp(
-    asio::io_context& io, const std::string& interpreter, std::chrono::steady_clock::duration limit,
-    const std::function<void(const std::shared_ptr<ManagedProcess>&)>& started) {
+base::Result<PhpProbeResult> ProbePhp(asio::io_context& io, const std::string& interpreter,
+                                      std::chrono::steady_clock::duration limit,
+                                      const StartThrough& starter) {
   static constexpr char kSnippet[] =
       "echo json_encode(['loaded' => extension_loaded('xdebug'),"
       " 'version' => (string) phpversion('xdebug'),"
@@ -115,15 +115,17 @@ base::Result<PhpProbeResult> ProbePhp(
   std::string php = interpreter.empty() ? kDefaultPhp : interpreter;
   auto output = std::make_shared<std::string>();
   auto output_mu = std::make_shared<std::mutex>();
-  auto process = StartProcess(
-      io, php, {"-r", kSnippet}, "", {"XDEBUG_MODE=off"},
-      [output, output_mu](std::string_view chunk) {
-        std::lock_guard lock(*output_mu);
-        output->append(chunk);
-      },
-      nullptr);
+  auto start = [&] {
+    return StartProcess(
+        io, php, {"-r", kSnippet}, "", {"XDEBUG_MODE=off"},
+        [output, output_mu](std::string_view chunk) {
+          std::lock_guard lock(*output_mu);
+          output->append(chunk);
+        },
+        nullptr);
+  };
+  auto process = starter ? starter(start) : start();
   if (!process) return base::Fail(base::Wrap(process.error(), "probing PHP"));
-  if (started) started(*process);
   std::optional<int> ended = (*process)->WaitFor(limit);
   if (!ended) {
     (*process)->Kill();

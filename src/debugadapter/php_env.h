@@ -42,12 +42,12 @@ inline constexpr auto kProbeWait = std::chrono::seconds(10);
 
 // Runs the interpreter (with Xdebug switched off) to ask whether Xdebug is
 // loaded, and where its extension file is when not. An interpreter that does
-// not answer within `limit` is killed. `started` learns of the process as soon
-// as it runs, so the adapter's end can kill it too.
-base::Result<PhpProbeResult> ProbePhp(
-    boost::asio::io_context& io, const std::string& interpreter,
-    std::chrono::steady_clock::duration limit = kProbeWait,
-    const std::function<void(const std::shared_ptr<ManagedProcess>&)>& started = nullptr);
+// not answer within `limit` is killed. The process is started through
+// `starter` when given, so that the adapter notes it as it starts and its end
+// kills it too.
+base::Result<PhpProbeResult> ProbePhp(boost::asio::io_context& io, const std::string& interpreter,
+                                      std::chrono::steady_clock::duration limit = kProbeWait,
+                                      const StartThrough& starter = nullptr);
 
 // The Xdebug extension file in `ext_dir`, or empty.
 std::string FindExtension(const std::string& ext_dir);

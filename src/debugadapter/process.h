@@ -18,6 +18,12 @@ namespace phpq::debugadapter {
 // Receives a child's output chunk by chunk, on the I/O thread.
 using OutputWriter = std::function<void(std::string_view)>;
 
+class ManagedProcess;
+using ProcessResult = base::Result<std::shared_ptr<ManagedProcess>>;
+// Runs a process start (the function it is given) and returns what it gave:
+// the adapter's starter notes the process in the same step.
+using StartThrough = std::function<ProcessResult(const std::function<ProcessResult()>&)>;
+
 // One started child process. Its end is watched from the start: the wait ends
 // once it exited and both its output pipes reached their end. Destroying it
 // leaves a running child alone.

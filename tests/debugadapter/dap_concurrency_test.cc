@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,10 +13,50 @@
 #include "debugadapter/byte_source.h"
 #include "debugadapter/dap_codec.h"
 #include "debugadapter/dap_connection.h"
+#include "debugadapter/io_loop.h"
+#include "debugadapter/process.h"
 #include "debugadapter/queues.h"
 
 namespace phpq::debugadapter {
 namespace {
+
+// The adapter's end waits for a process start under way and kills what it
+// started; a start after the end runs nothing.
+TEST(DapConnectionConcurrencyTest, EndKillsAProcessStartedMeanwhileAndRefusesLaterStarts) {
+  IoLoop io;
+  DapConnection dap(-1, -1);
+  dap.SetIo(&io.context());
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread starter([&] {
+    auto started = dap.StartNoted([&] {
+      entered.set_value();
+      released.wait();
+      return StartProcess(io.context(), "sleep", {"30"}, "", {}, nullptr, nullptr);
+    });
+    ASSERT_TRUE(started.has_value()) << started.error().message;
+    // Killed by the end, long before the 30 s.
+    EXPECT_TRUE((*started)->WaitFor(std::chrono::seconds(20)).has_value());
+  });
+  entered.get_future().wait();
+  std::atomic<bool> killed = false;
+  std::thread ender([&] {
+    dap.KillProcesses();
+    killed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(killed);  // still waiting for the start
+  release.set_value();
+  ender.join();
+  starter.join();
+  bool ran = false;
+  auto late = dap.StartNoted([&]() -> ProcessResult {
+    ran = true;
+    return base::Fail("not started");
+  });
+  EXPECT_FALSE(late.has_value());
+  EXPECT_FALSE(ran);
+}
 
 TEST(DapConnectionConcurrencyTest, SixteenSendersGiveWholeFramesWithUniqueSeq) {
   int out[2];
