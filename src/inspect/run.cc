@@ -34,6 +34,12 @@ InspectionPasses MakeDefaultPasses() {
   p.psr4_class_name = [](RunContext& c) {
     c.walker->CheckPsr4ClassName(c.root, c.walker->filePath);
   };
+  p.undefined_variables = [](RunContext& c) { c.walker->CheckUndefinedVariables(c.flow); };
+  p.unused_variables = [](RunContext& c) { c.walker->CheckUnusedVariables(c.flow); };
+  p.unused_parameters = [](RunContext& c) { c.walker->CheckUnusedParameters(c.flow); };
+  p.global_statement_variables = [](RunContext& c) {
+    c.walker->CheckGlobalStatementVariables(c.flow);
+  };
   p.next_siblings = [](RunContext& c) {
     // The map serves the by-reference foreach check alone.
     if (MayHoldByRefForeach(c.text)) c.walker->CollectNextSiblings(c.root);

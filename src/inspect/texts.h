@@ -203,4 +203,79 @@ inline constexpr std::array<std::string_view, 17> kDocBuiltinTypeWords = {
 inline constexpr std::array<std::string_view, 2> kOverrideSkippedMethods = {"__construct",
                                                                             "__destruct"};
 
+// Members: methods, properties and class constants.
+inline constexpr std::string_view kUndefinedMethod = "UndefinedMethod";
+inline constexpr std::string_view kUndefinedProperty = "UndefinedProperty";
+inline constexpr std::string_view kStaticMethodViaInstance = "StaticMethodViaInstance";
+// Class or receiver class list, member name.
+inline constexpr std::string_view kUndefinedClassConstantMessage =
+    "Undefined class constant %s::%s";
+inline constexpr std::string_view kUndefinedStaticPropertyMessage =
+    "Undefined static property %s::$%s";
+inline constexpr std::string_view kUndefinedMethodMessage = "Undefined method %s::%s()";
+// Method name, the receiver's type.
+inline constexpr std::string_view kMethodNotFoundMessage = "Method '%s' not found in %s";
+inline constexpr std::string_view kStaticMethodViaInstanceMessage =
+    "Static method %s::%s() called via instance";
+inline constexpr std::string_view kDynamicPropertyMessage = "Dynamic property %s::$%s";
+inline constexpr std::string_view kUndefinedPropertyMessage = "Undefined property %s::$%s";
+inline constexpr std::string_view kCallMagicMethod = "__call";
+inline constexpr std::string_view kCallStaticMagicMethod = "__callStatic";
+inline constexpr std::string_view kGetMagicMethod = "__get";
+// Methods every enum has, lower case.
+inline constexpr std::array<std::string_view, 3> kEnumMethods = {"from", "tryfrom", "cases"};
+// The first version whose undefined property is no longer a dynamic one.
+inline constexpr std::string_view kDynamicPropertyDeprecatedSince = "8.2";
+
+// Call arguments.
+inline constexpr std::string_view kPositionalAfterNamed = "PositionalAfterNamed";
+inline constexpr std::string_view kUnknownNamedParam = "UnknownNamedParam";
+inline constexpr std::string_view kNamedParamOverwrite = "NamedParamOverwrite";
+inline constexpr std::string_view kMissingRequiredParams = "MissingRequiredParams";
+inline constexpr std::string_view kTooManyArgs = "TooManyArgs";
+// Callee.
+inline constexpr std::string_view kPositionalAfterNamedMessage =
+    "Cannot use a positional argument after a named argument in the call to %s()";
+// Argument name, callee.
+inline constexpr std::string_view kUnknownNamedParamMessage =
+    "Unknown named parameter $%s in the call to %s()";
+inline constexpr std::string_view kNamedParamOverwriteMessage =
+    "Named parameter $%s overwrites a previous argument in the call to %s()";
+// Callee, arguments passed, callee kind word, required count.
+inline constexpr std::string_view kTooFewArgumentsMessage =
+    "Too few arguments to %s(): %s passed, and the %s requires at least %s";
+// Callee, the missing parameters.
+inline constexpr std::string_view kMissingParametersMessage =
+    "Too few arguments to %s(): no value for %s";
+// Callee, parameters, arguments passed.
+inline constexpr std::string_view kTooManyArgsMessage =
+    "%s() takes %s arguments, but %s are passed";
+inline constexpr std::string_view kMethodWord = "method";
+inline constexpr std::string_view kFunctionWord = "function";
+inline constexpr std::string_view kMissingParameterSeparator = ", ";
+
+// Variables.
+inline constexpr std::string_view kUndefinedVariable = "UndefinedVariable";
+inline constexpr std::string_view kUndefinedVariableMay = "UndefinedVariableMay";
+inline constexpr std::string_view kBranchUndefined = "BranchUndefined";
+inline constexpr std::string_view kUnusedVariable = "UnusedVariable";
+inline constexpr std::string_view kUnusedParameter = "UnusedParameter";
+// The variable name without "$".
+inline constexpr std::string_view kUndefinedVariableMessage = "Undefined variable $%s";
+inline constexpr std::string_view kUndefinedVariableMayMessage =
+    "Variable $%s might not be defined";
+inline constexpr std::string_view kBranchUndefinedMessage =
+    "Global variable $%s is never defined in the project";
+inline constexpr std::string_view kUnusedVariableMessage =
+    "Variable $%s is assigned but never used";
+inline constexpr std::string_view kUnusedParameterMessage = "Parameter $%s is never used";
+inline constexpr std::string_view kThisVariableName = "this";
+inline constexpr std::string_view kUnusedPlaceholderName = "_";
+inline constexpr std::string_view kGlobalWritesKeyPrefix = "$";
+// Variables PHP defines in every scope.
+inline constexpr std::array<std::string_view, 13> kSuperglobals = {
+    "_GET",        "_POST", "_SERVER", "_SESSION", "_COOKIE", "_REQUEST",
+    "_FILES",      "_ENV",  "GLOBALS", "argv",     "argc",    "http_response_header",
+    "php_errormsg"};
+
 }  // namespace phpq::inspect::texts

@@ -88,6 +88,11 @@ class TypeView {
   virtual types::Type VarTypeAt(std::string_view /*name*/, int32_t /*offset*/) const {
     return types::Type();
   }
+  // A binding of the variable with a known type covers the offset (name
+  // without "$"); false when the view keeps no variables.
+  virtual bool HasTypedVariableAt(std::string_view /*name*/, int32_t /*offset*/) const {
+    return false;
+  }
 };
 
 // The narrowest span enclosing the offset; on equal widths the later one

@@ -100,6 +100,8 @@ Lease<GotoPositionMap> TakeGotoPositionMap() { return MapPool<GotoPositionMap>(8
 Lease<OffsetSet> TakeOffsetSet() { return MapPool<OffsetSet>(32).Take(); }
 Lease<MembersCache> TakeMembersCache() { return MapPool<MembersCache>(8).Take(); }
 Lease<SymbolCache> TakeSymbolCache() { return MapPool<SymbolCache>(8).Take(); }
+Lease<ParamIndex> TakeParamIndex() { return MapPool<ParamIndex>(16).Take(); }
+Lease<KnownHierarchies> TakeKnownHierarchies() { return MapPool<KnownHierarchies>(8).Take(); }
 Lease<TokenSet> TakeTokenSet() { return MapPool<TokenSet>(8).Take(); }
 Lease<ParentMethods> TakeParentMethods() { return MapPool<ParentMethods>(8).Take(); }
 Lease<BreakableStack> TakeBreakableStack() {
@@ -260,10 +262,14 @@ void InspectionWalker::Visit(const ast::Node* node) {
     }
     case ast::NodeType::ExprStaticCall:
       RecordStaticRebinding(node);
-      ResolveClassReference(ast::Cast<ast::ExprStaticCall>(node)->Class);
+      CheckStaticCall(node);
       break;
     case ast::NodeType::ExprMethodCall:
       RecordMethodRebinding(node);
+      CheckMethodCall(node);
+      break;
+    case ast::NodeType::ExprPropertyFetch:
+      CheckPropertyFetch(node);
       break;
     case ast::NodeType::ExprClassConstFetch:
       CheckClassConstFetch(node);
@@ -272,7 +278,7 @@ void InspectionWalker::Visit(const ast::Node* node) {
       CheckNew(node);
       break;
     case ast::NodeType::ExprStaticPropertyFetch:
-      CheckClassReference(ast::Cast<ast::ExprStaticPropertyFetch>(node)->Class, texts::kKindClass);
+      CheckStaticPropertyFetch(node);
       break;
     case ast::NodeType::ExprConstFetch: {
       const ast::Node* name = ast::Cast<ast::ExprConstFetch>(node)->Const;
@@ -284,6 +290,9 @@ void InspectionWalker::Visit(const ast::Node* node) {
       if (!guardedFunctionCalls.Contains(node)) {
         CheckFunctionReference(ast::Cast<ast::ExprFunctionCall>(node)->Function);
       }
+      const symbols::SymbolPtr callee = CalledFunction(node);
+      CheckFunctionCallArguments(node, callee.get());
+      RecordByRefFunctionArguments(node, callee.get());
       RecordClassAliasCall(node);
       break;
     }
@@ -527,7 +536,8 @@ void InspectionWalker::CheckClassConstFetch(const ast::Node* node) {
                          {NameTextView(fetch->Class, names.get())}),
            texts::kSelfStaticOutsideClass, 0);
   }
-  CheckClassReference(fetch->Class, texts::kKindClass);
+  const symbols::SymbolPtr cls = CheckClassReference(fetch->Class, texts::kKindClass);
+  CheckClassConstantMember(node, cls.get());
 }
 
 void InspectionWalker::CheckNew(const ast::Node* node) {
@@ -545,6 +555,12 @@ void InspectionWalker::CheckNew(const ast::Node* node) {
            FormatMessage(texts::kAbstractInstantiationMessage, {cls->fqcn}),
            texts::kAbstractInstantiation, 7);
   }
+  const ast::NodeList& arguments = ast::Cast<ast::ExprNew>(node)->Arguments;
+  if (cls != nullptr) {
+    const symbols::SymbolPtr ctor = FindConstructor(cls.get());
+    CheckCallArguments(PositionOf(node), ctor.get(), arguments);
+  }
+  RecordByRefConstructorArguments(cls.get(), arguments);
 }
 
 symbols::SymbolPtr InspectionWalker::ResolveClassReference(const ast::Node* class_part) {

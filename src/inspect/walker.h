@@ -71,6 +71,8 @@ using SymbolCache = containers::HashMap<std::string_view, symbols::SymbolPtr>;
 using GotoPositionMap = containers::HashMap<std::string_view, std::optional<Position>>;
 using OffsetSet = containers::HashMap<int64_t, containers::Empty>;
 using TokenSet = containers::HashMap<const lexer::Token*, containers::Empty>;
+// A callee's parameters by name, for the argument checks.
+using ParamIndex = containers::HashMap<std::string_view, int32_t>;
 using BreakableStack = std::vector<uint8_t>;
 using GotoList = std::vector<GotoRecord>;
 template <typename M>
@@ -92,6 +94,10 @@ Lease<TokenSet> TakeTokenSet();
 using ParentMethods = containers::FoldMap<symbols::SymbolPtr>;
 Lease<ParentMethods> TakeParentMethods();
 Lease<SymbolCache> TakeSymbolCache();
+Lease<ParamIndex> TakeParamIndex();
+// Whether each asked class's ancestors are all known, by name.
+using KnownHierarchies = containers::HashMap<std::string_view, bool>;
+Lease<KnownHierarchies> TakeKnownHierarchies();
 
 // Ancestor walks (parents, traits, interfaces) go no deeper than this: a
 // generated chain of classes must not end the thread's stack.
@@ -251,6 +257,39 @@ class InspectionWalker {
   int8_t typesHoldNever = -1;
   // The never-returning answers of the run's expressions, taken on first use.
   Lease<containers::HashMap<const ast::Node*, bool>> neverAnswers;
+
+  // Members: undefined methods, properties and class constants, static
+  // methods called through an instance (member_checks.cc).
+  void CheckClassConstantMember(const ast::Node* fetch, const symbols::Symbol* cls);
+  void CheckStaticPropertyFetch(const ast::Node* fetch);
+  void CheckStaticCall(const ast::Node* call);
+  void CheckMethodCall(const ast::Node* call);
+  void CheckPropertyFetch(const ast::Node* fetch);
+  // Every ancestor, trait and interface of the class is in the project:
+  // else a member may come from one it does not hold. Kept for the run.
+  bool MembersFullyKnown(std::string_view class_name);
+  bool HierarchyKnown(std::string_view class_name, NameSet* visited);
+  Lease<KnownHierarchies> hierarchyKnown = TakeKnownHierarchies();
+
+  // Call arguments against the callee's parameters (call_arguments.cc).
+  void CheckCallArguments(const Position* pos, const symbols::Symbol* callee,
+                          const ast::NodeList& arguments);
+  void CheckFunctionCallArguments(const ast::Node* call, const symbols::Symbol* callee);
+  // The function a call of a name reaches, resolved as PHP does; null when
+  // unknown or ambiguous.
+  symbols::SymbolPtr CalledFunction(const ast::Node* call);
+
+  // Variables passed to by-reference parameters, and the constructor `new`
+  // calls (variable_checks.cc).
+  symbols::SymbolPtr FindConstructor(const symbols::Symbol* cls);
+  void RecordByRefFunctionArguments(const ast::Node* call, const symbols::Symbol* callee);
+  void RecordByRefConstructorArguments(const symbols::Symbol* cls, const ast::NodeList& arguments);
+  void RecordByRefArguments(const symbols::Symbol* callee, const ast::NodeList& arguments);
+  // The four variable passes over the file's flow analysis.
+  void CheckUndefinedVariables(FlowAnalysis* flow);
+  void CheckUnusedVariables(FlowAnalysis* flow);
+  void CheckUnusedParameters(FlowAnalysis* flow);
+  void CheckGlobalStatementVariables(FlowAnalysis* flow);
 
   // Every same-named method of the class's ancestors, keyed by its fqcn.
   void CollectParentMethods(const symbols::Symbol* cls, std::string_view method,

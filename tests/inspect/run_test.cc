@@ -54,7 +54,7 @@ TEST(RunTest, NestedDeclarations) {
 
 TEST(RunTest, ClassKeywordsOutsideClasses) {
   test::FakeWorkspace ws;
-  ws.AddClass("A");
+  ws.AddClass("A").Method("g");
   ws.AddClass("B").Extends("A");
   EXPECT_EQ(Inspect("echo self::X;\nparent::f();\nStatic::g();\n", ws),
             (std::vector<std::string>{
@@ -72,7 +72,7 @@ TEST(RunTest, ClassKeywordsOutsideClasses) {
 // one at the bottom of nesting within the limit too.
 TEST(RunTest, DeepNesting) {
   test::FakeWorkspace ws;
-  ws.AddFunction("g");
+  ws.AddFunction("g").Param("args", {.variadic = true});
   const auto nest = [](std::string_view open, std::string_view close, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += open;
@@ -101,8 +101,8 @@ TEST(RunTest, DeepNesting) {
 
 TEST(RunTest, ClosureRebinding) {
   test::FakeWorkspace ws;
-  ws.AddClass("Foo");
-  ws.AddClass("Closure");
+  ws.AddClass("Foo").Method("g");
+  ws.AddClass("Closure").Method("bind", true).Param("closure").Param("newThis").Param("newScope");
   const std::vector<std::string> none;
   // The literal passed to the rebinding call is walked after the call.
   EXPECT_EQ(Inspect("Closure::bind(function () { return self::X; }, null, Foo::class);\n", ws),

@@ -98,6 +98,16 @@ FakeWorkspace::Builder FakeWorkspace::Add(symbols::SymbolKind kind, std::string 
   return Builder(this, symbols_.size() - 1);
 }
 
+FakeWorkspace::Builder& FakeWorkspace::Builder::Param(std::string name, ParamFlags flags) {
+  symbols::ParamInfo p;
+  p.name = std::move(name);
+  p.has_default = flags.optional;
+  p.variadic = flags.variadic;
+  p.by_ref = flags.by_ref;
+  ws_->symbols_.back().params.push_back(std::move(p));
+  return *this;
+}
+
 FakeWorkspace::Builder FakeWorkspace::AddFunction(std::string fqcn) {
   return Add(symbols::SymbolKind::kFunction, std::move(fqcn));
 }

@@ -37,6 +37,15 @@ class FakeWorkspace : public inspect::WorkspaceView {
     Builder& Deprecated(std::string in, std::string detail = "");
     Builder& Removed(std::string version);
     Builder& Template(std::string name);
+    // A parameter (name without "$") of the symbol added last: the
+    // function, or the class's last member.
+    struct ParamFlags {
+      bool optional = false;  // has a default
+      bool variadic = false;
+      bool by_ref = false;
+    };
+    Builder& Param(std::string name, ParamFlags flags);
+    Builder& Param(std::string name) { return Param(std::move(name), ParamFlags{}); }
 
    private:
     friend class FakeWorkspace;

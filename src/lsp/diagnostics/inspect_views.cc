@@ -90,4 +90,8 @@ types::Type TypeGraphView::VarTypeAt(std::string_view name, int32_t offset) cons
   return r.found ? r.type : types::Type();
 }
 
+bool TypeGraphView::HasTypedVariableAt(std::string_view name, int32_t offset) const {
+  return graph_ != nullptr && graph_->HasTypedBindingAt(name, offset);
+}
+
 }  // namespace phpq::lsp::diagnostics

@@ -61,6 +61,7 @@ class TypeGraphView final : public inspect::TypeView {
   types::Type TypeOfNode(const ast::Node* expr) const override;
   std::span<const inspect::TypedSpan> Spans() const override;
   types::Type VarTypeAt(std::string_view name, int32_t offset) const override;
+  bool HasTypedVariableAt(std::string_view name, int32_t offset) const override;
 
  private:
   std::shared_ptr<const infer::TypeGraph> graph_;
