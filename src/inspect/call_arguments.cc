@@ -260,14 +260,24 @@ symbols::SymbolPtr InspectionWalker::CalledFunction(const ast::Node* call) {
   const ast::Node* function = ast::Cast<ast::ExprFunctionCall>(call)->Function;
   const std::string_view written = NameTextView(function, names.get());
   if (written.empty()) return nullptr;
-  // As PHP resolves a call: a function import of an unqualified name, the
-  // namespace, then the global function.
-  std::string_view resolved = ResolveClassNameNode(function);
-  if (resolved.empty()) resolved = written;
-  if (written.find('\\') == std::string_view::npos) {
-    if (const std::string_view* imported = functionImports->Get(written)) resolved = *imported;
+  // As PHP resolves a call: a fully qualified name as written; an
+  // unqualified one through the function imports, else in the namespace
+  // and then in the global one. Class imports name no functions.
+  if (function->node_type == ast::NodeType::NameFullyQualified) {
+    return FindFunction(workspace, filePath, written, written);
   }
-  return FindFunction(workspace, filePath, resolved, written);
+  if (written.find('\\') != std::string_view::npos) {
+    const std::string_view resolved = ResolveClassNameNode(function);
+    return FindFunction(workspace, filePath, resolved, resolved);
+  }
+  if (const std::string_view* imported = functionImports->Get(written)) {
+    return FindFunction(workspace, filePath, *imported, *imported);
+  }
+  if (!currentNamespace.empty()) {
+    const std::string_view local = names->Join({currentNamespace, "\\", written});
+    if (symbols::SymbolPtr s = FindFunction(workspace, filePath, local, local)) return s;
+  }
+  return FindFunction(workspace, filePath, written, written);
 }
 
 void InspectionWalker::CheckFunctionCallArguments(const ast::Node* call,
