@@ -297,23 +297,51 @@ symbols::SymbolPtr InspectionWalker::FindOwnMember(std::string_view owner,
   return workspace->LookupSymbol(key);
 }
 
+namespace {
+
+// text lower-cased onto out: ASCII in place, other text through the
+// Unicode mapping.
+void AppendLower(std::string_view text, std::string* out) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      out->append(types::LowerText(text));
+      return;
+    }
+  }
+  for (char c : text) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+}
+
+}  // namespace
+
 symbols::SymbolPtr InspectionWalker::FindMember(std::string_view class_name,
                                                 std::string_view member, NameSet* visited) {
   class_name = TrimName(class_name);
   if (class_name.empty() || member.empty()) return nullptr;
   const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
   if (guard.TooDeep()) return nullptr;  // not cached: a shallower ask may find it
-  std::string key_buf = types::LowerText(class_name);
-  key_buf.append(symbols::kMemberSeparator).append(types::LowerText(member));
+  // The key is built in the thread's buffer and kept in the arena only on
+  // a miss: a lookup of long names allocates nothing.
+  thread_local std::string key_buf;
+  key_buf.clear();
+  AppendLower(class_name, &key_buf);
+  key_buf.append(symbols::kMemberSeparator);
+  AppendLower(member, &key_buf);
   if (const symbols::SymbolPtr* hit = symbolCache->Get(key_buf)) return *hit;
-  if (!visited->Set(std::string(class_name), {}, false)) return nullptr;
+  if (visited->Contains(class_name)) return nullptr;
+  const std::string_view key = names->Keep(key_buf);
   const auto done = [&](symbols::SymbolPtr s) {
-    symbolCache->Set(names->Keep(key_buf), s, true);
+    symbolCache->Set(key, s, true);
     return s;
   };
   if (symbols::SymbolPtr own = FindOwnMember(class_name, member)) return done(std::move(own));
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
   if (cls == nullptr) return done(nullptr);
+  // Only a class the walk goes on from needs its mark: a class without
+  // ancestors is answered from the cache when met again.
+  if (!cls->extends.empty() || !cls->used_traits.empty() || !cls->implements.empty() ||
+      cls->kind == symbols::SymbolKind::kClassAlias) {
+    visited->Set(std::string(class_name), {}, false);
+  }
   if (cls->kind == symbols::SymbolKind::kClassAlias && !cls->alias_target_fqcn().empty()) {
     return done(FindMember(cls->alias_target_fqcn(), member, visited));
   }

@@ -50,11 +50,12 @@ std::string ReceiverClassList(const std::vector<std::string>& classes) {
 
 }  // namespace
 
-bool InspectionWalker::HierarchyKnown(std::string_view class_name, NameSet* visited) {
+bool InspectionWalker::HierarchyKnown(std::string_view class_name, NameViewSet* visited) {
   const base::DepthGuard guard(hierarchyDepth, kMaxHierarchyDepth);
   if (guard.TooDeep()) return false;
   if (class_name.starts_with('\\')) class_name.remove_prefix(1);
-  if (!visited->Set(std::string(class_name), {}, false)) return true;
+  // Names are views of the symbols' text, alive for the run.
+  if (!visited->Set(class_name, {}, false)) return true;
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
   if (cls == nullptr) return false;
   for (const std::string& parent : cls->extends) {
@@ -71,7 +72,7 @@ bool InspectionWalker::HierarchyKnown(std::string_view class_name, NameSet* visi
 
 bool InspectionWalker::MembersFullyKnown(std::string_view class_name) {
   if (const bool* hit = hierarchyKnown->Get(class_name)) return *hit;
-  Lease<NameSet> visited = TakeNameSet();
+  Lease<NameViewSet> visited = TakeNameViewSet();
   const bool known = HierarchyKnown(class_name, visited.get());
   hierarchyKnown->Set(names->Keep(class_name), known, true);
   return known;
@@ -86,9 +87,8 @@ void InspectionWalker::CheckClassConstantMember(const ast::Node* node, const sym
   if (!MembersFullyKnown(cls->fqcn)) return;
   if (FindMember(cls->fqcn, name, visited.get()) != nullptr) return;
   if (cls->kind == symbols::SymbolKind::kTrait && TraitUserHasMember(cls->fqcn, name)) return;
-  std::string key = cls->fqcn;
-  key.append("::").append(name);
-  if (guardedConstantNames->Contains(key) || guardedConstantNames->Contains("\\" + key)) return;
+  const std::string_view key = names->Join({"\\", cls->fqcn, "::", name});
+  if (guardedConstantNames->Contains(key.substr(1)) || guardedConstantNames->Contains(key)) return;
   Report(PositionOf(fetch->Const), 1,
          FormatMessage(texts::kUndefinedClassConstantMessage, {cls->fqcn, name}),
          texts::kUndefinedConstant, 2);

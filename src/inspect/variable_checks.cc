@@ -109,6 +109,10 @@ void InspectionWalker::CheckUndefinedVariables(FlowAnalysis* flow) {
   };
   auto report = [&](const infer::VarFinding& f, bool maybe) {
     const Position pos = CopyOf(f.Pos);
+    if (!WouldKeep(&pos, maybe ? 3 : 2,
+                   maybe ? texts::kUndefinedVariableMay : texts::kUndefinedVariable, 0)) {
+      return;
+    }
     if (maybe) {
       Report(&pos, 3, FormatMessage(texts::kUndefinedVariableMayMessage, {f.Name}),
              texts::kUndefinedVariableMay, 0);
@@ -148,9 +152,10 @@ void InspectionWalker::CheckGlobalStatementVariables(FlowAnalysis* flow) {
   for (const infer::NamedPosition& v : flow->GlobalStatementVariables()) {
     if (IsSuperglobal(v.Name)) continue;
     if (!workspace->LookupGlobalVariable(v.Name).empty()) continue;
-    const std::string key = std::string(texts::kGlobalWritesKeyPrefix) + std::string(v.Name);
+    const std::string_view key = names->Join({texts::kGlobalWritesKeyPrefix, v.Name});
     if (workspace->UsageCountersOf(key).global_var_writes >= 1) continue;
     const Position pos = CopyOf(v.Pos);
+    if (!WouldKeep(&pos, 3, texts::kBranchUndefined, 0)) continue;
     Report(&pos, 3, FormatMessage(texts::kBranchUndefinedMessage, {v.Name}),
            texts::kBranchUndefined, 0);
   }
@@ -164,6 +169,7 @@ void InspectionWalker::CheckUnusedVariables(FlowAnalysis* flow) {
       continue;
     }
     const Position pos = CopyOf(v.Pos);
+    if (!WouldKeep(&pos, 3, texts::kUnusedVariable, 1)) continue;
     Report(&pos, 3, FormatMessage(texts::kUnusedVariableMessage, {v.Name}), texts::kUnusedVariable,
            1, {1});
   }
@@ -183,6 +189,7 @@ void InspectionWalker::CheckUnusedParameters(FlowAnalysis* flow) {
       continue;
     }
     const Position pos = CopyOf(v.Pos);
+    if (!WouldKeep(&pos, 3, texts::kUnusedParameter, 1)) continue;
     Report(&pos, 3, FormatMessage(texts::kUnusedParameterMessage, {v.Name}),
            texts::kUnusedParameter, 1, {1});
   }

@@ -72,9 +72,15 @@ class InferFlowAnalysis final : public FlowAnalysis {
   }
   std::vector<infer::NamedPosition> UnusedParameters(
       const std::vector<int32_t>& excluded_offsets) const override {
-    containers::HashMap<int32_t, bool> excluded(static_cast<int64_t>(excluded_offsets.size()));
+    // The thread's set, emptied for each run: a warm run allocates none.
+    thread_local containers::HashMap<int32_t, bool> excluded(64);
+    excluded.Reset();
     for (int32_t offset : excluded_offsets) excluded.Set(offset, true, true);
-    return infer::UnusedParameters(scope_.get(), nullptr, {}, &excluded);
+    std::vector<infer::NamedPosition> found =
+        infer::UnusedParameters(scope_.get(), nullptr, {}, &excluded);
+    // A huge file must not pin its table for good.
+    if (excluded.TableLength() > 4096) excluded = containers::HashMap<int32_t, bool>(64);
+    return found;
   }
   std::vector<infer::NamedPosition> GlobalStatementVariables() const override {
     return infer::GlobalDeclarations(scope_.get());

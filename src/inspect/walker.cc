@@ -152,6 +152,18 @@ InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::str
       symbolCache(TakeSymbolCache()),
       seenDocComments(TakeTokenSet()) {}
 
+bool InspectionWalker::WouldKeep(const Position* pos, Severity severity, std::string_view code,
+                                 InspectionLevel level) const {
+  if (settings == nullptr) return severity != kSeverityOff;
+  if (pos != nullptr) {
+    return EffectiveSeverity(settings, severity, code, level, pos->StartLine) != kSeverityOff;
+  }
+  if ((settings->Level != kLevelMax && level > settings->Level) || settings->IsDisabled(code)) {
+    return false;
+  }
+  return true;
+}
+
 void InspectionWalker::Report(const Position* pos, Severity severity, std::string message,
                               std::string_view code, InspectionLevel level,
                               std::vector<DiagTag> tags) {

@@ -142,6 +142,10 @@ class InspectionWalker {
   void Report(const Position* pos, Severity severity, std::string message, std::string_view code,
               InspectionLevel level, std::vector<DiagTag> tags = {});
 
+  // Report would keep the finding: its message need not be made otherwise.
+  bool WouldKeep(const Position* pos, Severity severity, std::string_view code,
+                 InspectionLevel level) const;
+
   // The main walk; recursive, so it runs on an analysis thread's stack.
   void Visit(const ast::Node* node);
 
@@ -268,7 +272,7 @@ class InspectionWalker {
   // Every ancestor, trait and interface of the class is in the project:
   // else a member may come from one it does not hold. Kept for the run.
   bool MembersFullyKnown(std::string_view class_name);
-  bool HierarchyKnown(std::string_view class_name, NameSet* visited);
+  bool HierarchyKnown(std::string_view class_name, NameViewSet* visited);
   Lease<KnownHierarchies> hierarchyKnown = TakeKnownHierarchies();
 
   // Call arguments against the callee's parameters (call_arguments.cc).

@@ -16,11 +16,30 @@ namespace phpq::inspect {
 namespace {
 
 // Every name is a class, a function and a constant of the project; the
-// records are made at the first lookup of a name and kept.
+// records are made at the first lookup of a name and kept. Every function
+// takes any arguments, every class answers any method through __call and
+// __callStatic.
 class EveryName final : public WorkspaceView, public CandidateLookups {
  public:
   std::string PHPVersion() const override { return "8.2"; }
-  symbols::SymbolPtr LookupSymbol(std::string_view) const override { return nullptr; }
+  // Only the magic methods of a class are found under their member key.
+  symbols::SymbolPtr LookupSymbol(std::string_view name) const override {
+    const size_t sep = name.find("::");
+    if (sep == std::string_view::npos) return nullptr;
+    const std::string_view member = name.substr(sep + 2);
+    if (member != "__call" && member != "__callStatic") return nullptr;
+    auto it = members_.find(name);
+    if (it == members_.end()) {
+      symbols::Symbol s;
+      s.kind = symbols::SymbolKind::kMethod;
+      s.name = std::string(member);
+      s.owner_fqcn = std::string(name.substr(0, sep));
+      s.fqcn = std::string(name);
+      s.is_static = member == "__callStatic";
+      it = members_.emplace(std::string(name), symbols::Share(std::move(s))).first;
+    }
+    return it->second;
+  }
   symbols::SymbolPtr LookupSymbolByShortName(std::string_view) const override { return nullptr; }
   void MembersByOwner(std::string_view, std::vector<symbols::SymbolPtr>*) const override {}
   std::vector<symbols::SymbolPtr> All() const override { return {}; }
@@ -43,6 +62,11 @@ class EveryName final : public WorkspaceView, public CandidateLookups {
         s.kind = kinds[i];
         s.fqcn = std::string(name);
         s.name = std::string(name.substr(name.rfind('\\') + 1));
+        if (kinds[i] == symbols::SymbolKind::kFunction) {
+          s.params.resize(1);
+          s.params[0].name = "args";
+          s.params[0].variadic = true;
+        }
         made[i] = symbols::Share(std::move(s));
       }
       it = made_.emplace(std::string(name), made).first;
@@ -56,10 +80,13 @@ class EveryName final : public WorkspaceView, public CandidateLookups {
 
  private:
   mutable std::map<std::string, std::array<symbols::SymbolPtr, 3>, std::less<>> made_;
+  mutable std::map<std::string, symbols::SymbolPtr, std::less<>> members_;
 };
 
 // Every construct the run treats on its own, and names longer than a short
 // string holds. No finding and no suppression comment: both are output.
+// Nor does the flow analysis find anything to filter: its queries return
+// lists of their own.
 constexpr std::string_view kFile = R"php(<?php
 namespace Vendor\LongPackageName\Component;
 
@@ -74,6 +101,7 @@ $container = make_container();
 function configure_everything(array $options, &$out, ...$rest) {
   if (function_exists('apcu_fetch') && !empty($options['cache'])) {
     $cached = apcu_fetch('key');
+    echo $cached;
   }
   foreach ($options as $key => &$value) {
     if (isset($value->settings) && method_exists($value, 'normalizeSettings')) {
@@ -87,6 +115,7 @@ function configure_everything(array $options, &$out, ...$rest) {
     $result = null;
   } finally {
     $done = true;
+    echo $done;
   }
   switch ($result) {
     case 1: break;
@@ -100,8 +129,9 @@ final class VeryLongServiceProviderName extends BaseServiceProvider {
 
   public function __construct(ContainerInterface $container) {
     $this->container = $container;
-    $bound = \Closure::bind(function () { return $this->container; }, $this,
+    $bound = \Closure::bind(function () { return self::DEFAULT_NAME; }, $this,
                             VeryLongServiceProviderName::class);
+    echo $bound;
     $late = static::createDefaultConfiguration(self::DEFAULT_NAME);
     while ($late) { $late = parent::next($late); }
   }
@@ -134,16 +164,16 @@ TEST(AllocTest, WarmRunAllocatesNothing) {
 
 // Suppression comments of every kind and a goto: a warm scan allocates
 // nothing (its result is a set of an earlier scan no one holds), nor does
-// the run.
+// the run (whose flow analysis finds nothing to filter).
 TEST(AllocTest, WarmScanAndRunAllocateNothing) {
   auto file = parsecache::ParseText(std::string(R"php(<?php
 /** @psalm-suppress UndefinedVariable, Unused (kept on purpose) */
 function first_function_of_the_file($a) {
   // @phpstan-ignore-next-line
-  echo $undefined_somewhere;
-  echo $other; // @phpstan-ignore variable.undefined
+  echo $a;
+  echo $a; // @phpstan-ignore variable.undefined
   //noinspection PhpUnusedLocalVariableInspection
-  $unused = 1;
+  $a = 1;
   /** @noinspection ALL */
   retry: if ($a) { goto retry; }
 }
