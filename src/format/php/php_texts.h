@@ -151,5 +151,52 @@ inline constexpr std::string_view kBlankAndEmptyBraces = " {}";
 inline constexpr std::string_view kPositionSameLine = "same-line";
 inline constexpr std::string_view kPositionNewLine = "new-line";
 inline constexpr std::string_view kPositionPreserve = "preserve";
+// Control flow: keywords (written where the source has no token of its
+// own), the alternative syntax's clause and end lines, the openers.
+inline constexpr std::string_view kIfKeyword = "if";
+inline constexpr std::string_view kElseIfKeyword = "elseif";
+inline constexpr std::string_view kElseKeyword = "else";
+inline constexpr std::string_view kBlankBeforeElse = " ";
+inline constexpr std::string_view kAlternativeColon = ":";
+inline constexpr std::string_view kEndIfKeyword = "endif";
+inline constexpr std::string_view kForeachKeyword = "foreach";
+inline constexpr std::string_view kForKeyword = "for";
+inline constexpr std::string_view kSwitchKeyword = "switch";
+inline constexpr std::string_view kAsKeyword = "as";
+inline constexpr std::string_view kEndForeachKeyword = "endforeach";
+inline constexpr std::string_view kEndForKeyword = "endfor";
+inline constexpr std::string_view kEndWhileKeyword = "endwhile";
+inline constexpr std::string_view kEndSwitchKeyword = "endswitch";
+inline constexpr std::string_view kEndLineSemicolon = ";";
+inline constexpr std::string_view kControlEmptyParens = "()";
+// Ends the header line before a condition printed on several lines.
+inline constexpr std::string_view kControlParenLineOpener = "(\n";
+// The brace written in front of a body that gets new braces; it ends the
+// line, for the statement starts with its own indentation.
+inline constexpr std::string_view kNewBodyOpening = "{\n";
+inline constexpr std::string_view kForPartSeparator = ";";
+// Switch openers, each ending the line before the first label.
+inline constexpr std::string_view kSwitchColonOpener = ":\n";
+inline constexpr std::string_view kSwitchHeaderBraceOpener = " {\n";
+inline constexpr std::string_view kSwitchOwnLineBraceOpener = "{\n";
+inline constexpr std::string_view kCaseKeywordAndBlank = "case ";
+inline constexpr std::string_view kDefaultLabel = "default:";
+// A one-line body after its header stays there when a closing tag follows
+// it on its line, in a one-line template island: the characters trimmed
+// before the tag is looked for, the tag, and what the statement's own text
+// may not hold.
+inline constexpr std::string_view kInlineMarkerTrim = " \t;";
+inline constexpr std::string_view kInlineMarker = "?>";
+inline constexpr std::string_view kInlineMarkerBreak = "\n";
+
+// Property declarations.
+inline constexpr std::string_view kPropertySeparator = ", ";
+inline constexpr std::string_view kPropertyAssign = " = ";
+// Written after the other modifiers and the entry's own, before the type.
+inline constexpr std::string_view kMovedModifier = "readonly";
+inline constexpr std::string_view kHookInlineOpener = " { ";
+inline constexpr std::string_view kHookInlineCloser = " }";
+inline constexpr std::string_view kHookBlockOpener = " {\n";
+inline constexpr std::string_view kHookArrow = " => ";
 
 }  // namespace phpq::format::php

@@ -6,11 +6,14 @@
 #include "base/depth_guard.h"
 #include "base/text.h"
 #include "format/php/brace_writers.h"
+#include "format/php/control_flow.h"
 #include "format/php/declarations.h"
 #include "format/php/expr_printer.h"
 #include "format/php/inline_html.h"
+#include "format/php/loops.h"
 #include "format/php/part_gaps.h"
 #include "format/php/php_texts.h"
+#include "format/php/property_declaration.h"
 #include "format/php/source_text.h"
 #include "format/php/statement_list.h"
 
@@ -519,15 +522,24 @@ void Dispatch(FormatState& state, std::string_view source, const ast::Node* s) {
     case T::StmtTry:
       PrintTryStatement(state, source, s);
       return;
-    // Control flow and property declarations: copied as written until
-    // their printers are connected here.
+    // Control flow and property declarations.
     case T::StmtIf:
+      PrintIfStatement(state, source, s);
+      return;
     case T::StmtForeach:
+      PrintForeachStatement(state, source, s);
+      return;
     case T::StmtFor:
+      PrintForStatement(state, source, s);
+      return;
     case T::StmtWhile:
+      PrintWhileStatement(state, source, s);
+      return;
     case T::StmtSwitch:
+      PrintSwitchStatement(state, source, s);
+      return;
     case T::StmtPropertyList:
-      PrintStatementAsWritten(state, source, s);
+      PrintPropertyDeclaration(state, source, s);
       return;
     // The halt-compiler statement, the empty statement and every kind
     // without a printer (use, trait use, enum case, ...).

@@ -16,11 +16,16 @@
 //
 // With "markup" after the list, the page's markup was formatted too: inline
 // HTML is compared without its white space, and a piece of nothing else
-// counts as none.
-$markup = ($argv[2] ?? '') === 'markup';
+// counts as none. With "syntax", the tokens of the statement syntax itself
+// are left out too ("{", "}", ":", ";" and the end keywords), for output
+// whose braces or alternative syntax the printer chose; the caller compares
+// the statements' structure on its own. Both may be given.
+$flags = array_slice($argv, 2);
+$markup = in_array('markup', $flags, true);
+$syntax_tokens = in_array('syntax', $flags, true);
 
 function tokens_of(string $text): array {
-    global $markup;
+    global $markup, $syntax_tokens;
     $tokens = token_get_all($text, TOKEN_PARSE);
     $out = [];
     foreach ($tokens as $token) {
@@ -29,6 +34,10 @@ function tokens_of(string $text): array {
         if ($markup && $id === T_INLINE_HTML) {
             $bytes = preg_replace('/\s+/', '', $bytes);
             if ($bytes === '') continue;
+        }
+        if ($syntax_tokens) {
+            if ($id === null && ($bytes === '{' || $bytes === '}' || $bytes === ':' || $bytes === ';')) continue;
+            if (in_array($id, [T_ENDIF, T_ENDFOREACH, T_ENDFOR, T_ENDWHILE, T_ENDSWITCH], true)) continue;
         }
         if ($id === T_OPEN_TAG || $id === T_CLOSE_TAG || $id === T_COMMENT || $id === T_DOC_COMMENT) {
             $bytes = preg_replace('/\s+/', '', $bytes);
