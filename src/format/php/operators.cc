@@ -101,14 +101,23 @@ void PrintAssignment(FormatState& state, std::string_view source, const ast::Nod
                      std::string_view op_text, const lexer::Token* op, const ast::Node* value,
                      std::string_view indent) {
   PrintOrCopy(state, source, target, indent);
-  const std::string text = RenderOrCopy(state, source, value, indent);
+  const bool broken_source = op != nullptr && NewlineAfterToken(source, op, value);
+  // A value joined to the target's line continues from that output line;
+  // one that keeps its own line, from there.
+  const std::string value_line = broken_source
+                                     ? BrokenValueIndent(state, source, value, indent, true)
+                                     : LineIndentOfNode(source, target);
+  std::string text;
+  {
+    LandingLine land(value, value_line, broken_source);
+    text = RenderOrCopy(state, source, value, indent);
+  }
   TextBuffer& out = *state.CodeBuffer;
   out.WriteByte(' ');
   out.Write(op_text);
-  if (op != nullptr && NewlineAfterToken(source, op, value) &&
-      text.find('\n') != std::string::npos) {
+  if (broken_source && text.find('\n') != std::string::npos) {
     out.WriteByte('\n');
-    out.Write(BrokenValueIndent(state, source, value, indent, true));
+    out.Write(value_line);
   } else {
     out.WriteByte(' ');
   }
