@@ -73,7 +73,10 @@ void PrintStatementOwnLine(FormatState& state, std::string_view source, const as
   ++state.IndentLevel;
   code.WriteByte('\n');
   const int64_t mark = static_cast<int64_t>(code.Len());
-  PrintStatement(state, source, s);
+  {
+    LandingLine landing(s, state.Indentation(), true);
+    PrintStatement(state, source, s);
+  }
   EnsureStatementEnd(code, mark, s);
   --state.IndentLevel;
 }
@@ -552,11 +555,25 @@ bool KeepInlineByMarker(std::string_view source, const ast::Node* statement) {
 
 void WrapInBraces(FormatState& state, std::string_view source, const ast::Node* statement) {
   TextBuffer& code = *state.CodeBuffer;
+  if (statement != nullptr && statement->node_type == ast::NodeType::StmtNop &&
+      base::TrimAsciiSpace(NodeSource(source, statement)) == kStatementEnd) {
+    // An empty body: the braces alone.
+    code.Write(kNewBodyOpening);
+    state.AfterOpenTag = false;
+    state.WriteIndentation();
+    code.WriteByte('}');
+    return;
+  }
   code.Write(kNewBodyOpening);
   state.AfterOpenTag = false;
   ++state.IndentLevel;
   const int64_t mark = static_cast<int64_t>(code.Len());
-  PrintStatement(state, source, statement);
+  {
+    // Moved to a line of its own one level deeper: its continuation lines
+    // follow it there.
+    LandingLine landing(statement, state.Indentation(), true);
+    PrintStatement(state, source, statement);
+  }
   EnsureStatementEnd(code, mark, statement);
   --state.IndentLevel;
   code.WriteByte('\n');

@@ -63,7 +63,7 @@ Printed Format(std::string_view input, const FormatOptions& options) {
   auto parsed = phpq::test::ParseForTest(text);
   Printed out;
   if (!parsed->errors.empty()) return out;
-  out.shape = test::StatementShape(parsed->root);
+  out.shape = phpq::test::StatementShape(parsed->root);
   const std::string& source = *parsed->text;
   FormatState state = NewFormatState(source, "    ", options);
   state.Settings = &html_off;

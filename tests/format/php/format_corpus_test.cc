@@ -23,6 +23,7 @@
 #include "core_format.h"
 #include "format/formatconfig/format_options.h"
 #include "php_corpus.h"
+#include "statement_shape.h"
 
 #ifndef PHPQ_FORMAT_ORACLE
 #error "PHPQ_FORMAT_ORACLE names the PHP script"
@@ -56,7 +57,7 @@ void CheckCorpus(std::initializer_list<const char*> roots,
       std::filesystem::temp_directory_path() / ("phpq-format-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string list = (dir / "list").string(), out = (dir / "out").string();
-  size_t unparsed = 0, unstable = 0, changed = 0;
+  size_t unparsed = 0, unstable = 0, changed = 0, reshaped = 0;
   std::vector<size_t> formatted;  // indexes into paths, in list order
   {
     std::ofstream l(list);
@@ -75,6 +76,15 @@ void CheckCorpus(std::initializer_list<const char*> roots,
                         << second.text.substr(0, 2000);
         }
       }
+      // PHP's tokens are compared without the statement syntax's own (the
+      // printers choose braces and the syntax), so the statements' structure
+      // is compared here.
+      const auto source_tree = test::ParseForTest(NormalizedLineBreaks(text));
+      const auto output_tree = test::ParseForTest(first.text);
+      if (test::StatementShape(source_tree->root) != test::StatementShape(output_tree->root) &&
+          ++reshaped <= 5) {
+        ADD_FAILURE() << paths[i] << " changes its statements:\n" << first.text.substr(0, 2000);
+      }
       // PHP reads the text the formatter read: line breaks normalised.
       const std::string in_path = (dir / (std::to_string(i) + ".in.php")).string();
       const std::string out_path = (dir / (std::to_string(i) + ".out.php")).string();
@@ -86,8 +96,8 @@ void CheckCorpus(std::initializer_list<const char*> roots,
     }
   }
   const std::string command = std::string("XDEBUG_MODE=off php -d short_open_tag=0 ") +
-                              "-d memory_limit=1G '" + PHPQ_FORMAT_ORACLE + "' '" + list + "'" +
-                              (markup ? " markup" : "") + " > '" + out + "'";
+                              "-d memory_limit=1G '" + PHPQ_FORMAT_ORACLE + "' '" + list +
+                              "' syntax" + (markup ? " markup" : "") + " > '" + out + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   std::map<size_t, std::string> verdicts;
@@ -118,6 +128,7 @@ void CheckCorpus(std::initializer_list<const char*> roots,
   if (!markup) {
     EXPECT_EQ(unstable, 0u);
   }
+  EXPECT_EQ(reshaped, 0u);
   std::printf(
       "format %s: %zu files formatted, %zu changed, %zu kept PHP's tokens, %zu not accepted by "
       "PHP as input, %zu failed, %zu not formatting to themselves, %zu with syntax errors of "

@@ -11,7 +11,7 @@
 #include "ast/nodes.h"
 #include "ast/walk.h"
 
-namespace phpq::format::php::test {
+namespace phpq::test {
 
 inline void AppendShape(const ast::Node* n, std::string& out, int depth = 0) {
   if (n == nullptr) {
@@ -48,4 +48,4 @@ inline std::string StatementShape(const ast::Node* root) {
   return out;
 }
 
-}  // namespace phpq::format::php::test
+}  // namespace phpq::test
