@@ -64,9 +64,8 @@ const Case kBodies[] = {
     {"one_line_body_on_header_line_gets_braces", "if ($a) foo();\n", "if ($a) {\n    foo();\n}\n"},
     {"one_line_body_on_next_line_gets_braces", "while ($a)\n    $a--;\n",
      "while ($a) {\n    $a--;\n}\n"},
-    // The closure's body is copied as written.
     {"closure_body_counts_as_braced", "if ($a) f(function () {\n    g();\n});\n",
-     "if ($a) {\n    f(function () {\n    g();\n});\n}\n"},
+     "if ($a) {\n    f(function () {\n        g();\n    });\n}\n"},
     {"else_if_gets_new_braces", "if ($a) {\n    x();\n} else if ($b) {\n    y();\n}\n",
      "if ($a) {\n    x();\n} else {\n    if ($b) {\n        y();\n    }\n}\n"},
     {"else_on_new_line", "if ($a) {\n    x();\n} elseif ($b) {\n    y();\n} else {\n    z();\n}\n",

@@ -81,7 +81,8 @@ void CheckCorpus(std::initializer_list<const char*> roots,
       // is compared here.
       const auto source_tree = test::ParseForTest(NormalizedLineBreaks(text));
       const auto output_tree = test::ParseForTest(first.text);
-      if (test::StatementShape(source_tree->root) != test::StatementShape(output_tree->root) &&
+      if (test::StatementShape(source_tree->root, !markup) !=
+              test::StatementShape(output_tree->root, !markup) &&
           ++reshaped <= 5) {
         ADD_FAILURE() << paths[i] << " changes its statements:\n" << first.text.substr(0, 2000);
       }
