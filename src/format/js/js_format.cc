@@ -100,9 +100,9 @@ std::pair<std::string, bool> FormatJavaScript(std::string_view content, int64_t 
   if (content.empty() && regions.empty()) return {std::string(), true};
   if (FormatterDebug()) Trace(content, level, indent_unit, settings, regions, offsets);
   auto tokens = js::JsTokenListPool().Take();
-  // Room for about one token in two bytes up front: growing a big script's
-  // list step by step copies it several times over.
-  tokens->reserve(content.size() / 2 + regions.size() + 16);
+  // Room for one token in four bytes up front, about what scripts hold:
+  // growing a big script's list step by step copies it several times over.
+  tokens->reserve(content.size() / 4 + regions.size() + 16);
   js::TokenizeJavaScript(content, regions, offsets, *tokens);
   js::JsPrintedScript printed = js::PrintJsTokensMarked(*tokens, level, indent_unit, settings);
   // The brace pass, then the continuation pass, on one copy of the lines.

@@ -99,7 +99,9 @@ struct Lines {
   std::vector<char> first;
 
   void Split(std::string_view text) {
-    at.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    // Printed scripts run to a few dozen bytes a line: room for most of them
+    // without a counting pass over the text first.
+    at.reserve(text.size() / 32 + 16);
     size_t start = 0;
     for (;;) {
       const size_t e = text.find('\n', start);
@@ -146,15 +148,33 @@ struct Lines {
     for (std::string_view l : at) n += l.size();
     std::string out;
     out.reserve(n);
+    // Lines that still stand one after the other in the text they were cut
+    // from go over as one piece.
+    const char* run = nullptr;
+    const char* run_end = nullptr;
+    auto flush = [&] {
+      if (run != nullptr) out.append(run, static_cast<size_t>(run_end - run));
+      run = nullptr;
+    };
     for (size_t i = 0; i < at.size(); ++i) {
-      if (i > 0) out += '\n';
+      const std::string_view l = at[i];
       if (!level.empty() && level[i] >= 0) {
+        flush();
+        if (i > 0) out += '\n';
         for (int32_t k = 0; k < level[i]; ++k) out += unit;
-        out += at[i].substr(LeadingBlanks(at[i]).size());
-      } else {
-        out += at[i];
+        out += l.substr(LeadingBlanks(l).size());
+        continue;
       }
+      if (run != nullptr && i > 0 && l.data() == run_end + 1 && *run_end == '\n') {
+        run_end = l.data() + l.size();
+        continue;
+      }
+      flush();
+      if (i > 0) out += '\n';
+      run = l.data();
+      run_end = l.data() + l.size();
     }
+    flush();
     return out;
   }
 };
@@ -271,7 +291,9 @@ bool IsCaseLabelLine(std::string_view line) {
 
 namespace {
 
-bool IsLoneBrace(std::string_view l) {
+inline bool IsLoneBrace(std::string_view l) {
+  // Most lines end in something else: one look at the last byte.
+  if (l.empty() || (l.back() != '{' && !IsWhite(l.back()))) return false;
   size_t j = 0;
   while (j < l.size() && IsWhite(l[j])) ++j;
   if (j == l.size() || l[j] != '{') return false;

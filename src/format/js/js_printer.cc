@@ -655,24 +655,24 @@ class JsPrinter {
     island_end_ = std::string_view::npos;
     PrintRegionText(i, t);
     MarkIslandLines(island_start_, island_end_ == std::string_view::npos ? Out.Len() : island_end_);
-    RegionIndent = std::max<int64_t>(RegionIndent + t.NetDelta, 0);
+    RegionIndent = std::max<int64_t>(RegionIndent + t.NetDelta(), 0);
   }
 
   void PrintRegionText(int64_t i, const JsToken& t) {
-    const std::string_view r = t.RegionText;
+    const std::string_view r = t.RegionText();
     const bool multi = r.find('\n') != std::string_view::npos;
     const int64_t unit_len = static_cast<int64_t>(IndentUnit.size());
-    const int64_t strip = std::max<int64_t>(t.BaseLevel * unit_len, 0);
+    const int64_t strip = std::max<int64_t>(t.BaseLevel() * unit_len, 0);
     if (CutsLiteral(i)) {
       // Inside a string any layout would change the string's value.
       Out.Write(r);
       ClearFlags();
       return;
     }
-    if (t.NetDelta != 0 || t.PreDelta != 0) {
+    if (t.NetDelta() != 0 || t.PreDelta() != 0) {
       // An island that opens or closes a control structure.
       const int64_t e = IndentLevel();
-      const int64_t n2 = std::max<int64_t>(t.PreDelta + e, 0);
+      const int64_t n2 = std::max<int64_t>(t.PreDelta() + e, 0);
       if (!multi && !AtLineStart) {
         Out.Write(r);
         ClearFlags();
@@ -1310,8 +1310,15 @@ std::string CollapseBlankLines(std::string_view text, int64_t max,
   size_t mark = 0;
   std::string out;
   out.reserve(text.size());
+  // Lines that stay as they are go over in runs: only an emptied or dropped
+  // line ends a run.
+  size_t copied = 0;
+  auto copy_to = [&](size_t p) {
+    out.append(text.substr(copied, p - copied));
+    copied = p;
+  };
   int64_t c = 0, line = 0, out_line = 0;
-  bool first = true;
+  bool dropped_last = false;
   size_t start = 0;
   for (;;) {
     const size_t end = std::min(text.find('\n', start), text.size());
@@ -1325,29 +1332,35 @@ std::string CollapseBlankLines(std::string_view text, int64_t max,
         break;
       }
     }
-    bool keep = true;
-    std::string_view written = l;
+    dropped_last = false;
     if (frozen) {
       kept_marks.push_back(out_line);
       c = 0;
+      ++out_line;
     } else if (!blank) {
       c = 0;
+      ++out_line;
     } else if (c < max) {
       ++c;
-      written = {};
-    } else {
-      keep = false;
-    }
-    if (keep) {
-      if (!first) out += '\n';
-      out += written;
-      first = false;
       ++out_line;
+      // A line of blanks only becomes empty.
+      if (!l.empty()) {
+        copy_to(start);
+        copied = end;
+      }
+    } else {
+      // Dropped with its line feed.
+      copy_to(start);
+      copied = end < text.size() ? end + 1 : end;
+      dropped_last = end >= text.size();
     }
     if (end >= text.size()) break;
     start = end + 1;
     ++line;
   }
+  copy_to(text.size());
+  // A dropped last line leaves the line feed before it.
+  if (dropped_last && !out.empty() && out.back() == '\n') out.pop_back();
   if (verbatim_lines != nullptr) *verbatim_lines = std::move(kept_marks);
   return out;
 }
@@ -1358,7 +1371,7 @@ JsPrintedScript PrintJsTokensMarked(std::span<const JsToken> tokens, int64_t bas
   // Beyond 32-bit indexes (a script of gigabytes) nothing is re-laid out.
   if (tokens.size() >= static_cast<size_t>(INT32_MAX)) {
     std::string text;
-    for (const JsToken& t : tokens) text += t.Kind == KindRegion ? t.RegionText : t.Text;
+    for (const JsToken& t : tokens) text += t.Kind == KindRegion ? t.RegionText() : t.Text;
     return JsPrintedScript{std::move(text), {}};
   }
   thread_local LookTables look;

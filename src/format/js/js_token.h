@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "format/php/code_region.h"
+
 namespace phpq::format::js {
 
 // The values are fixed: callers and tests name kinds by number.
@@ -42,12 +44,15 @@ struct JsToken {
   // A view of the script (valid while the script is) or of the fixed arrow
   // text; empty for a region marker.
   std::string_view Text;
-  // Region markers only: the island's formatted code (a view of its
-  // CodeRegion's Text) and copies of its indentation figures.
-  std::string_view RegionText;
-  int64_t PreDelta = 0;
-  int64_t NetDelta = 0;
-  int64_t BaseLevel = 0;
+  // Region markers only: the island's region, whose code and indentation
+  // figures the accessors read. Kept as one pointer, so that a big script's
+  // list takes half the memory it would with the figures copied in.
+  const php::CodeRegion* Region = nullptr;
+
+  std::string_view RegionText() const { return Region ? std::string_view(Region->Text) : ""; }
+  int64_t PreDelta() const { return Region ? Region->PreDelta : 0; }
+  int64_t NetDelta() const { return Region ? Region->NetDelta : 0; }
+  int64_t BaseLevel() const { return Region ? Region->BaseLevel : 0; }
 };
 
 // The kind's name as the enum spells it ("KindOpenBrace"), or "Kind<N>" for a

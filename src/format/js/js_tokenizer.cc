@@ -102,15 +102,12 @@ class Tokenizer {
   void EmitRegion(size_t k) {
     JsToken t;
     t.Kind = KindRegion;
-    t.RegionText = regions_[k].Text;
-    t.PreDelta = regions_[k].PreDelta;
-    t.NetDelta = regions_[k].NetDelta;
-    t.BaseLevel = regions_[k].BaseLevel;
+    t.Region = &regions_[k];
     out_.push_back(t);
   }
 
   void Emit(JsTokenKind kind, std::string_view text) {
-    out_.push_back(JsToken{kind, text, {}, 0, 0, 0});
+    out_.push_back(JsToken{kind, text, nullptr});
     if (kind != KindWhitespace && kind != KindNewline && kind != KindLineComment &&
         kind != KindBlockComment) {
       last_ = out_.size() - 1;

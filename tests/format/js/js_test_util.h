@@ -21,7 +21,7 @@ inline std::string Describe(const std::vector<JsToken>& tokens, bool blanks = fa
     out += name;
     if (t.Kind == KindRegion) {
       out += '<';
-      out += t.RegionText;
+      out += t.RegionText();
       out += '>';
     } else if (t.Kind != KindNewline) {
       out += '\'';
@@ -35,7 +35,7 @@ inline std::string Describe(const std::vector<JsToken>& tokens, bool blanks = fa
 // The texts in order, each region marker standing for its island.
 inline std::string Reassemble(const std::vector<JsToken>& tokens) {
   std::string out;
-  for (const JsToken& t : tokens) out += t.Kind == KindRegion ? t.RegionText : t.Text;
+  for (const JsToken& t : tokens) out += t.Kind == KindRegion ? t.RegionText() : t.Text;
   return out;
 }
 

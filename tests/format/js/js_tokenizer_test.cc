@@ -161,8 +161,8 @@ TEST(JsTokenizerTest, BlankRunIsCutOnceAndRegionsKeepTheirFigures) {
   EXPECT_EQ(Describe(tokens, true),
             "Identifier'a' Whitespace'  ' Region<<?php if (x): ?>> Whitespace'  ' Region<R> "
             "Whitespace'  ' Identifier'b'");
-  EXPECT_EQ(tokens[2].NetDelta, 1);
-  EXPECT_EQ(tokens[2].BaseLevel, 3);
+  EXPECT_EQ(tokens[2].NetDelta(), 1);
+  EXPECT_EQ(tokens[2].BaseLevel(), 3);
   EXPECT_TRUE(tokens[2].Text.empty());
 }
 
