@@ -23,7 +23,7 @@ const TemplateSet& Set() {
 
 void BM_DiagnoseTemplate(benchmark::State& state) {
   const TemplateSet& set = Set();
-  const phpq::templates::TemplateNames names{.variables = {"user", "items", "price", "quantity"}};
+  const phpq::templates::KnownNames names{.variables = {"user", "items", "price", "quantity"}};
   size_t found = 0;
   for (auto _ : state) {
     for (const std::string& text : set.texts) {

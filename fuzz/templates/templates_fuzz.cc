@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "templates/annotations.h"
+#include "templates/declarations.h"
 #include "templates/diagnostics.h"
+#include "templates/index_building.h"
 #include "templates/scanner.h"
 #include "templates/semantic_tokens.h"
 #include "templates/spacing.h"
 #include "templates/type_aliases.h"
+#include "templates/visible.h"
 
 namespace {
 
@@ -72,14 +75,37 @@ void CheckTypes(std::string_view text) {
   (void)phpq::templates::KeysOfTypeText(text, &table);
 }
 
+// The index scans: entries inside the text, symbol lookups at every offset
+// kind.
+void CheckIndex(std::string_view text) {
+  auto index = phpq::templates::NewTemplateIndex();
+  phpq::templates::IndexTemplate(index.get(), "fuzz", "fuzz.tpl", text);
+  phpq::templates::IndexTemplate(index.get(), "other", "other.tpl", text);
+  const int64_t size = static_cast<int64_t>(text.size());
+  for (const auto& [_, names] : index->Variables.Items()) {
+    for (const auto& [__, entries] : names.Items()) {
+      for (const auto& e : entries) {
+        if (e.End > size || e.Start < -1 || e.Line < 1) __builtin_trap();
+      }
+    }
+  }
+  (void)phpq::templates::TemplateVariables(text);
+  (void)phpq::templates::VisibleVariableNames(index.get(), "fuzz", size / 2);
+  (void)phpq::templates::CollectVisibleBlocks(index.get(), "fuzz");
+  (void)phpq::templates::CollectVisibleMacros(index.get(), "fuzz");
+  for (int64_t at : {int64_t{0}, size / 2, size}) {
+    (void)phpq::templates::SymbolAt(index.get(), "fuzz", at, text);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const phpq::templates::TemplateNames names{.variables = {"user", "items"},
-                                             .filters = {"price"},
-                                             .functions = {"money"},
-                                             .blocks = {"panel"}};
+  const phpq::templates::KnownNames names{.variables = {"user", "items"},
+                                          .filters = {"price"},
+                                          .functions = {"money"},
+                                          .blocks = {"panel"}};
   for (const auto& d : phpq::templates::DiagnoseTemplate(text, names)) {
     if (d.StartLine < 0 || d.EndLine < d.StartLine || d.StartCharacter < 0) __builtin_trap();
     if (d.EndLine == d.StartLine && d.EndCharacter < d.StartCharacter) __builtin_trap();
@@ -89,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSpacing(text);
   CheckSpans(text);
   CheckTypes(text);
+  CheckIndex(text);
   // Every tag and print in the text, from its opener to its closer.
   for (size_t i = 0; i + 1 < text.size(); ++i) {
     if (text[i] != '{' || (text[i + 1] != '{' && text[i + 1] != '%')) continue;

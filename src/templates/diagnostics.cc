@@ -254,7 +254,7 @@ bool IsCheckedDirective(std::string_view word) {
 // The expression pass: a stack of scopes over the tags in order.
 class ExpressionChecker {
  public:
-  ExpressionChecker(std::string_view text, const TemplateNames& names, Switches switches)
+  ExpressionChecker(std::string_view text, const KnownNames& names, Switches switches)
       : text_(text),
         filters_(ExactSet(names.filters)),
         functions_(ExactSet(names.functions)),
@@ -514,12 +514,12 @@ std::vector<TemplateDiagnostic> CheckTemplateTags(std::string_view text,
 }
 
 std::vector<TemplateDiagnostic> CheckTemplateExpressions(std::string_view text,
-                                                         const TemplateNames& names,
+                                                         const KnownNames& names,
                                                          const TemplateChecks& checks) {
   return ExpressionChecker(text, names, SwitchesOf(checks)).Run();
 }
 
-std::vector<TemplateDiagnostic> DiagnoseTemplate(std::string_view text, const TemplateNames& names,
+std::vector<TemplateDiagnostic> DiagnoseTemplate(std::string_view text, const KnownNames& names,
                                                  const TemplateChecks& checks) {
   std::vector<TemplateDiagnostic> out = CheckTemplateTags(text, names.blocks);
   std::vector<TemplateDiagnostic> more = CheckTemplateExpressions(text, names, checks);

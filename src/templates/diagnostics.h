@@ -27,7 +27,7 @@ struct TemplateDiagnostic {
 };
 
 // The names the caller knows for a template.
-struct TemplateNames {
+struct KnownNames {
   std::vector<std::string> variables = {};  // any case
   std::vector<std::string> filters = {};    // registered, compared as written
   std::vector<std::string> functions = {};  // registered, compared as written
@@ -42,7 +42,7 @@ struct TemplateChecks {
 };
 
 // The tag diagnostics then the expression diagnostics of text. Never fails.
-std::vector<TemplateDiagnostic> DiagnoseTemplate(std::string_view text, const TemplateNames& names,
+std::vector<TemplateDiagnostic> DiagnoseTemplate(std::string_view text, const KnownNames& names,
                                                  const TemplateChecks& checks = {});
 
 // The tag-structure pass alone: diagnostics in the order the scan meets
@@ -52,7 +52,7 @@ std::vector<TemplateDiagnostic> CheckTemplateTags(std::string_view text,
 
 // The expression pass alone.
 std::vector<TemplateDiagnostic> CheckTemplateExpressions(std::string_view text,
-                                                         const TemplateNames& names,
+                                                         const KnownNames& names,
                                                          const TemplateChecks& checks = {});
 
 // The offset of the assignment "=" at bracket depth 0 in a "set" or "with"

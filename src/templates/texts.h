@@ -109,4 +109,14 @@ inline constexpr std::string_view kAliasTypeSeparator = " = ";
 inline constexpr std::string_view kShapeKeyLabel = "shape key";
 inline constexpr std::string_view kListKeyLabel = "list key";
 
+// Links between templates: "{% import 'forms' as f %}",
+// "{% from 'cards' import @card %}".
+inline constexpr std::string_view kImportAliasKeyword = "as";
+inline constexpr std::string_view kFromImportKeyword = "import";
+// Template files, by suffix (compared in lower case, in this order).
+inline constexpr std::string_view kTemplateSuffixes[] = {".tessary.html", ".tessary.php",
+                                                         ".tessary", ".tpl"};
+// Directories the template walk never enters (compared in lower case).
+inline constexpr std::string_view kSkippedTemplateDirs[] = {"vendor", "node_modules", ".git"};
+
 }  // namespace phpq::templates

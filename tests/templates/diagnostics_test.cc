@@ -24,7 +24,7 @@ struct Case {
   std::string name;
   std::string marked;
   std::vector<Want> want;
-  TemplateNames names = {};
+  KnownNames names = {};
 };
 
 void Check(const Case& c) {

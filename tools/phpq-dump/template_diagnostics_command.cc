@@ -20,7 +20,7 @@ constexpr const char* kUsage =
     "[--blocks=...] FILE\n";
 
 int RunTemplateDiagnostics(int argc, char** argv) {
-  templates::TemplateNames names;
+  templates::KnownNames names;
   std::string path;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];

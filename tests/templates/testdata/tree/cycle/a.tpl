@@ -1,0 +1,1 @@
+{% extends 'cycle/b' %}{% set fromA = 1 %}

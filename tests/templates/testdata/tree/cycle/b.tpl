@@ -1,0 +1,1 @@
+{% extends 'cycle/a' %}{% set fromB = 1 %}

@@ -1,0 +1,1 @@
+{% extends 'layouts/base' %}{% block content %}Hi {{ name }}{% endblock %}

@@ -1,0 +1,1 @@
+{% macro @input(name, value = '') %}<input name="{{ name }}" value="{{ value }}">{% endmacro %}

@@ -1,0 +1,1 @@
+{% block sidebar %}{% endblock %}{% macro @side() %}{% endmacro %}

@@ -1,0 +1,1 @@
+{% set brand = 'acme' %}<h1>{{ brand }} {{ title }}</h1>

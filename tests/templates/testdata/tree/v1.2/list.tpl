@@ -1,0 +1,1 @@
+{% for row in rows %}{{ row }}{% endfor %}{% set count = rows |> length %}

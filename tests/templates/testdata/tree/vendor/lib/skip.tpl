@@ -1,0 +1,1 @@
+{% set hidden = 1 %}
