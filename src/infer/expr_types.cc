@@ -132,16 +132,6 @@ bool IsSuperglobalName(std::string_view name) {
   return false;
 }
 
-void InferContext::ApplyCondition(const ast::Node* cond, VarScope* scope) {
-  (void)cond;
-  (void)scope;
-}
-
-void InferContext::ApplyNegatedCondition(const ast::Node* cond, VarScope* scope) {
-  (void)cond;
-  (void)scope;
-}
-
 Type InferContext::ClassReceiverType() const {
   if (ClassName.empty()) return Type();
   // Every method and closure of a class asks again.

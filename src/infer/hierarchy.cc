@@ -136,20 +136,24 @@ SymbolPtr FindMember(std::string_view class_name, std::string_view member, Membe
   return found != nullptr ? found : std::move(search.fallback);
 }
 
+// through_uses: used traits and @mixin classes count as ancestors too.
 bool Descends(std::string_view name, std::string_view target, const SymbolSource* source,
-              ClassNameVisit& visited, int depth) {
+              ClassNameVisit& visited, int depth, bool through_uses) {
   name = CleanName(name);
   if (base::EqualsAsciiFold(name, target)) return true;
   if (source == nullptr || name.empty() || depth > kMaxDepth) return false;
   SymbolPtr cls = source->Lookup(name);
   if (cls == nullptr) return false;
   if (!visited.Insert(*cls)) return false;
-  for (const auto* list : {&cls->extends, &cls->implements, &cls->used_traits}) {
+  for (const auto* list : {&cls->extends, &cls->implements}) {
     for (const std::string& parent : *list)
-      if (Descends(parent, target, source, visited, depth + 1)) return true;
+      if (Descends(parent, target, source, visited, depth + 1, through_uses)) return true;
   }
+  if (!through_uses) return false;
+  for (const std::string& trait : cls->used_traits)
+    if (Descends(trait, target, source, visited, depth + 1, through_uses)) return true;
   for (const std::string& mixin : cls->mixins())
-    if (Descends(mixin, target, source, visited, depth + 1)) return true;
+    if (Descends(mixin, target, source, visited, depth + 1, through_uses)) return true;
   return false;
 }
 
@@ -220,7 +224,14 @@ SymbolPtr FindClassConstantInHierarchy(std::string_view class_name, std::string_
 bool IsSameOrDescendant(std::string_view class_name, std::string_view target,
                         const SymbolSource* source) {
   ClassNameVisit visited;
-  return Descends(class_name, CleanName(target), source, visited, 0);
+  return Descends(class_name, CleanName(target), source, visited, 0, true);
+}
+
+bool IsSubclassOf(std::string_view class_name, std::string_view target,
+                  const SymbolSource* source) {
+  if (CleanName(class_name).empty() || CleanName(target).empty()) return false;
+  ClassNameVisit visited;
+  return Descends(class_name, CleanName(target), source, visited, 0, false);
 }
 
 std::string ClassNameOfType(const Type& type) {

@@ -71,6 +71,9 @@ SymbolPtr FindClassConstantInHierarchy(std::string_view class_name, std::string_
 // used traits or @mixin.
 bool IsSameOrDescendant(std::string_view class_name, std::string_view target,
                         const SymbolSource* source);
+// What `instanceof` tests: the class is the target or extends or implements
+// it, directly or further up; traits and @mixin classes do not count.
+bool IsSubclassOf(std::string_view class_name, std::string_view target, const SymbolSource* source);
 
 // The class a type names: a class, a nullable or generic of one, or the one
 // member of a union left beside null, false and unknown; empty otherwise.

@@ -18,6 +18,11 @@
 #include "symbols/decl_scope.h"
 #include "types/type.h"
 
+namespace phpq::ast {
+struct ExprFunctionCall;
+struct ExprInstanceOf;
+}  // namespace phpq::ast
+
 namespace phpq::infer {
 
 // Builds the type graph of one parsed file. Never fails: a root that is no
@@ -143,9 +148,13 @@ class InferContext {
   // Types each argument's expression, recording its vertices.
   std::vector<Type> TypeArgumentsPlain(const ast::NodeList& args, VarScope* scope);
   std::string ClassNameOfExpr(const ast::Node* expr, VarScope* scope);
-  // Narrowing by a condition; the narrowing rules come with their own files.
+  // --- Narrowing by conditions (narrowing.cc) ------------------------------
+  // The scope as it is where the condition holds, or fails.
   void ApplyCondition(const ast::Node* cond, VarScope* scope);
   void ApplyNegatedCondition(const ast::Node* cond, VarScope* scope);
+  // A statement calling a function or static method that asserts its
+  // arguments, or `assert(COND)`, narrows the rest of its statement list.
+  void ApplyStatementAsserts(const ast::Node* expr, VarScope* scope);
 
   void AssignToTarget(const ast::Node* target, VarScope* scope, const Type& type);
   void AssignByReference(const ast::Node* target, const ast::Node* source, VarScope* scope,
@@ -247,6 +256,24 @@ class InferContext {
 
   void VisitFunctionBody(const ast::Node* decl, const ast::Node* name, const ast::NodeList& params,
                          const ast::Node* return_type, VarScope* scope, bool is_method);
+  void Narrow(const ast::Node* cond, VarScope* scope, bool polarity);
+  void RecordNarrowed(const ast::Node* variable, Type type);
+  // Either condition holds: a variable stays narrowed when both narrow it.
+  void NarrowEither(const ast::Node* a, const ast::Node* b, VarScope* scope, bool polarity);
+  void NarrowNullComparison(const ast::Node* left, const ast::Node* right, VarScope* scope,
+                            bool to_null);
+  void NarrowInstanceof(const ast::ExprInstanceOf* node, VarScope* scope, bool polarity);
+  void NarrowByMemberExists(const ast::ExprFunctionCall* call, VarScope* scope);
+  // Which asserts apply: those of a condition that holds, that fails, or of
+  // a plain call (unconditional ones only).
+  enum class AssertMode { kTrue, kFalse, kPlain };
+  void ApplyAsserts(const symbols::Symbol& symbol, const ast::NodeList& args, VarScope* scope,
+                    AssertMode mode);
+  void ApplyConditionalTypes(const symbols::Symbol& symbol, const ast::NodeList& args,
+                             VarScope* scope, bool polarity);
+  void AssertVariable(VarScope* scope, const ast::Node* variable, const Type& type);
+  Type AssertedType(const symbols::Symbol& symbol, const Type& type) const;
+
   void VisitClassLike(const ast::Node* decl, const ast::Node* name, const ast::NodeList& members,
                       VarScope* scope);
   void VisitIf(const ast::Node* stmt, VarScope* scope);
@@ -260,6 +287,9 @@ class InferContext {
   // descending: user files nest without limit.
   static constexpr int kMaxDepth = 500;
   int depth_ = 0;
+  // Narrowing records the narrowed variables as vertices (see
+  // ApplyCondition).
+  bool record_narrowed_ = true;
   // The foreach loops being walked; one inside kMostWidenedNesting of
   // them has no widening walk and no dry run.
   static constexpr int kMostWidenedNesting = 6;

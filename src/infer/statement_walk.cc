@@ -230,6 +230,7 @@ void InferContext::VisitStatement(const ast::Node* stmt, VarScope* scope) {
       const ast::Node* e = ast::Cast<ast::StmtExpression>(stmt)->Expr;
       RegisterClassAliasCall(e);
       TypeOfNode(e, scope);
+      ApplyStatementAsserts(e, scope);
       break;
     }
     case NodeType::StmtClass: {

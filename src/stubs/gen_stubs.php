@@ -124,11 +124,26 @@ function callableAttributes(ReflectionFunctionAbstract $f, string $indent): stri
     return $text;
 }
 
+// The type tests: where one holds, its argument has the type.
+const TYPE_TESTS = [
+    'is_int' => 'int', 'is_integer' => 'int', 'is_long' => 'int',
+    'is_float' => 'float', 'is_double' => 'float',
+    'is_string' => 'string', 'is_bool' => 'bool', 'is_array' => 'array',
+    'is_object' => 'object', 'is_null' => 'null', 'is_callable' => 'callable',
+    'is_iterable' => 'iterable', 'is_numeric' => 'int|float|numeric-string',
+    'is_scalar' => 'int|float|string|bool', 'is_resource' => 'resource',
+];
+
 // The doc comment, parameter list and return type of a function or method.
 function signature(ReflectionFunctionAbstract $f, string $indent): array
 {
     $params = [];
     $docs = [];
+    $tested = $f instanceof ReflectionFunction && !$f->inNamespace()
+        ? (TYPE_TESTS[strtolower($f->getName())] ?? null) : null;
+    if ($tested !== null && $f->getNumberOfParameters() > 0) {
+        $docs[] = $indent . ' * @psalm-assert-if-true ' . $tested . ' $' . $f->getParameters()[0]->getName();
+    }
     foreach ($f->getParameters() as $p) {
         $type = typeText($p->getType());
         $text = ($type === '' ? '' : $type . ' ') . ($p->isPassedByReference() ? '&' : '')
