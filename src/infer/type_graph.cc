@@ -1,7 +1,9 @@
 #include "infer/type_graph.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "ast/nodes.h"
 #include "base/text.h"
@@ -156,6 +158,63 @@ Type TypeGraph::LookupNodeType(const ast::Node* node) const {
     if (r.found && r.type) return r.type;
   }
   if (const TypeVertex* v = InnermostVertexAt(p->StartPos)) return v->type;
+  return types::UnknownValue();
+}
+
+VertexIndex::VertexIndex(const TypeGraph& graph) : graph_(graph) {
+  const std::vector<TypeVertex>& v = graph.Vertices();
+  by_start_.resize(v.size());
+  for (uint32_t i = 0; i < by_start_.size(); ++i) by_start_[i] = i;
+  std::sort(by_start_.begin(), by_start_.end(), [&v](uint32_t a, uint32_t b) {
+    if (v[a].Start != v[b].Start) return v[a].Start < v[b].Start;
+    if (v[a].End != v[b].End) return v[a].End < v[b].End;
+    return a < b;
+  });
+}
+
+const TypeVertex* VertexIndex::Exact(int32_t start, int32_t end) const {
+  const std::vector<TypeVertex>& v = graph_.Vertices();
+  auto it = std::lower_bound(by_start_.begin(), by_start_.end(), std::pair{start, end},
+                             [&v](uint32_t i, std::pair<int32_t, int32_t> key) {
+                               return std::pair{v[i].Start, v[i].End} < key;
+                             });
+  if (it == by_start_.end() || v[*it].Start != start || v[*it].End != end) return nullptr;
+  return &v[*it];
+}
+
+const TypeVertex* VertexIndex::InnermostAt(int32_t offset) const {
+  const std::vector<TypeVertex>& v = graph_.Vertices();
+  // Those starting at or before the offset, nearest first: one starting
+  // further back than the best width is wider than it, as is every one
+  // before it.
+  auto it = std::upper_bound(by_start_.begin(), by_start_.end(), offset,
+                             [&v](int32_t off, uint32_t i) { return off < v[i].Start; });
+  const TypeVertex* best = nullptr;
+  uint32_t best_number = 0;
+  while (it != by_start_.begin()) {
+    const uint32_t i = *--it;
+    const TypeVertex& c = v[i];
+    if (best != nullptr && offset - c.Start > best->End - best->Start) break;
+    if (offset > c.End) continue;
+    const int32_t width = c.End - c.Start;
+    if (best == nullptr || width < best->End - best->Start ||
+        (width == best->End - best->Start && i > best_number)) {
+      best = &c;
+      best_number = i;
+    }
+  }
+  return best;
+}
+
+Type VertexIndex::LookupNodeType(const ast::Node* node) const {
+  const ast::Position* p = node != nullptr ? node->GetPosition() : nullptr;
+  if (p == nullptr) return types::UnknownValue();
+  if (const TypeVertex* v = Exact(p->StartPos, p->EndPos)) return v->type;
+  if (node->node_type == ast::NodeType::ExprVariable) {
+    VarTypeResult r = graph_.VarTypeAtEx(VariableNodeName(node), p->EndPos);
+    if (r.found && r.type) return r.type;
+  }
+  if (const TypeVertex* v = InnermostAt(p->StartPos)) return v->type;
   return types::UnknownValue();
 }
 

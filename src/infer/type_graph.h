@@ -119,6 +119,23 @@ class TypeGraph {
   mutable std::atomic<ReturnCache*> return_cache_{nullptr};
 };
 
+// A finished graph's vertices by range, made once for a caller that asks
+// about many nodes of it: the same answers as the graph's own queries
+// (exact range: the first vertex wins; innermost covering: the later one
+// wins on equal width), without a scan of every vertex for each.
+class VertexIndex {
+ public:
+  explicit VertexIndex(const TypeGraph& graph);
+  const TypeVertex* Exact(int32_t start, int32_t end) const;
+  const TypeVertex* InnermostAt(int32_t offset) const;
+  // TypeGraph::LookupNodeType through the index.
+  Type LookupNodeType(const ast::Node* node) const;
+
+ private:
+  const TypeGraph& graph_;
+  std::vector<uint32_t> by_start_;  // vertex numbers by start, end, number
+};
+
 // Queries that accept an absent graph and answer "nothing".
 VarTypeResult VarTypeAtEx(const TypeGraph* graph, std::string_view name, int32_t offset);
 Type TypeOfVertex(const TypeGraph* graph, const ast::Node* node);

@@ -368,9 +368,9 @@ uint64_t Workspace::Generation() const {
   return generation_;
 }
 
-void Workspace::SetTypedEdges(TypedEdgesFn fn) {
+void Workspace::SetMemberEdges(bool on) {
   std::unique_lock lock(mu_);
-  typed_edges_ = std::move(fn);
+  member_edges_ = on;
 }
 
 std::shared_ptr<const infer::TypeGraph> Workspace::TypeGraphFor(const std::string& path) {

@@ -61,12 +61,6 @@ int LanguageLevel(std::string_view version_text);
 // The version a workspace without a configured one uses.
 inline constexpr std::string_view kDefaultPHPVersion = "8.5";
 
-// The member edges type inference can add once a file's types are known.
-// Without an implementation no typed edge is added.
-using TypedEdgesFn = std::function<void(const ast::Node* root, const infer::TypeGraph& graph,
-                                        const infer::SymbolSource& source, std::string_view path,
-                                        std::vector<RefEdge>& edges)>;
-
 class SharedTypes;
 
 // The SymbolKeys of what one file sees: its own visible project part, and
@@ -270,8 +264,10 @@ class Workspace final : public infer::SymbolSource,
   void SetParserOption(bool flag);
   uint64_t Generation() const;
 
-  // Replaced by the owner of the typed edges.
-  void SetTypedEdges(TypedEdgesFn fn);
+  // Whether the files indexed from now on get the member edges type
+  // inference finds (calls-method, reads-property, writes-property); on
+  // unless switched off.
+  void SetMemberEdges(bool on);
   // The type graph of each analysed file; never replaced.
   typecache::CacheStore& TypeGraphs() { return *type_graphs_; }
   // The project's cache directory; none when no cache directory could be
@@ -479,16 +475,15 @@ class Workspace final : public infer::SymbolSource,
   };
   // The file's edges, type graph and flow scope; its text lets the flow
   // walk look for `@var` comments only around the text's `@var`s. The
-  // graph's types go through `shared` when given, and the typed edges
-  // through `typed` when given (else the workspace's, read under mu_); a
-  // caller giving an empty `typed` files the edges itself, which then carry
-  // no file.
+  // graph's types go through `shared` when given. A caller giving
+  // `member_edges` (whether to add them, else the workspace's setting, read
+  // under mu_) files the edges itself, which then carry no file.
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
                                                      const parsecache::ParsedFile& file,
                                                      std::vector<RefEdge>& edges,
                                                      std::shared_ptr<const infer::FlowScope>& flow,
                                                      SharedTypes* shared = nullptr,
-                                                     const TypedEdgesFn* typed = nullptr);
+                                                     const bool* member_edges = nullptr);
   void SetIndexedTime(const std::string& path);
   // Under the write side of mu_.
   void RaiseGenerationLocked();
@@ -512,7 +507,7 @@ class Workspace final : public infer::SymbolSource,
   std::string vendor_key_;
   const std::shared_ptr<typecache::CacheStore> type_graphs_ = typecache::NewCacheStore();
   std::optional<typecache::CacheFiles> cache_files_;
-  TypedEdgesFn typed_edges_;
+  bool member_edges_ = true;
   std::unordered_map<std::string, std::shared_ptr<const symbols::ScopeTree>> scope_trees_;
   std::unordered_map<std::string, std::shared_ptr<const infer::FlowScope>> flow_scopes_;
   std::set<std::string> open_files_;

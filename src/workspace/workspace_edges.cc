@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "infer/infer_context.h"
+#include "infer/member_refs.h"
 #include "symbols/reference_collector.h"
 #include "workspace/flow_globals.h"
 #include "workspace/workspace.h"
@@ -73,14 +74,14 @@ std::vector<RefEdge> Workspace::MemberEdgesInFile(const std::string& path,
     FlowGlobals globals(scope.get());
     edges = symbols::CollectReferences(path, root, symbols_.get(), {&globals});
   }
-  TypedEdgesFn typed;
+  bool member_edges = false;
   {
     std::shared_lock lock(mu_);
-    typed = typed_edges_;
+    member_edges = member_edges_;
   }
-  if (typed) {
+  if (member_edges) {
     auto graph = infer::BuildTypeGraph(path, root, this, /*lean=*/false);
-    if (graph) typed(root, *graph, *this, path, edges);
+    if (graph) infer::CollectMemberRefs(root, *graph, this, path, edges);
   }
   const std::string lower = base::AsciiLowerText(target);
   std::vector<RefEdge> out;

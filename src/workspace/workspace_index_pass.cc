@@ -16,6 +16,7 @@
 #include "includes/include_resolver.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
+#include "infer/member_refs.h"
 #include "infer/templates.h"
 #include "parsecache/reusable_parser.h"
 #include "symbols/collect_file_symbols.h"
@@ -394,8 +395,7 @@ PassCounts Workspace::LastPassCounts() const {
 
 std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
     const std::string& path, const parsecache::ParsedFile& file, std::vector<RefEdge>& edges,
-    std::shared_ptr<const infer::FlowScope>& flow, SharedTypes* shared,
-    const TypedEdgesFn* typed_fn) {
+    std::shared_ptr<const infer::FlowScope>& flow, SharedTypes* shared, const bool* member_edges) {
   const ast::Node* root = file.root;
   flow = infer::BuildFlowScope(root, nullptr, false,
                                file.text ? std::string_view(*file.text) : std::string_view());
@@ -404,7 +404,7 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
   // edges to make they need not carry a copy of it each. A file without a
   // global statement gives no global read in a function, which the
   // collector then tells without asking the scope at every variable.
-  const bool filed_by_caller = typed_fn != nullptr && !*typed_fn;
+  const bool filed_by_caller = member_edges != nullptr;
   std::vector<const symbols::GlobalStatementChecker*> checkers;
   if (flow->HasGlobals) checkers.push_back(&globals);
   edges = symbols::CollectReferences(filed_by_caller ? std::string_view() : std::string_view(path),
@@ -421,16 +421,17 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
     if (shared != nullptr) shared->Share(own);
   }
   if (graph == nullptr) return graph;
-  if (typed_fn != nullptr) {
-    if (*typed_fn) (*typed_fn)(root, *graph, *this, path, edges);
-    return graph;
-  }
-  TypedEdgesFn typed;
-  {
+  bool with_members = false;
+  if (member_edges != nullptr) {
+    with_members = *member_edges;
+  } else {
     std::shared_lock lock(mu_);
-    typed = typed_edges_;
+    with_members = member_edges_;
   }
-  if (typed) typed(root, *graph, *this, path, edges);
+  if (with_members) {
+    infer::CollectMemberRefs(root, *graph, &source,
+                             filed_by_caller ? std::string_view() : std::string_view(path), edges);
+  }
   return graph;
 }
 
@@ -440,22 +441,23 @@ std::optional<base::Error> Workspace::RunInferenceStage(
   using symbols::PreparedEdges;
   const size_t n = records.size();
   const auto shared = std::make_unique<SharedTypes>();
-  TypedEdgesFn typed;
+  bool member_edges = false;
   {
     std::shared_lock lock(mu_);
-    typed = typed_edges_;
+    member_edges = member_edges_;
   }
   const auto infer_one = [&](parsecache::ReusableParser& parser, ParsedFileRecord& r) {
     InferredFileRecord out;
     out.path = r.path;
     std::vector<symbols::FileEdges> edges(1);
     if (r.held) {
-      out.graph = InferEdges(r.path, *r.held, edges[0].edges, out.flow, shared.get(), &typed);
+      out.graph =
+          InferEdges(r.path, *r.held, edges[0].edges, out.flow, shared.get(), &member_edges);
     } else {
       parse_count_.fetch_add(1, std::memory_order_relaxed);
       const parsecache::ParsedFilePtr file = parsecache::ParseToFile(
           parser, std::move(r.text), parsecache::ParseOptions{level, r.short_open_tag});
-      out.graph = InferEdges(r.path, *file, edges[0].edges, out.flow, shared.get(), &typed);
+      out.graph = InferEdges(r.path, *file, edges[0].edges, out.flow, shared.get(), &member_edges);
       // Only open files keep their scope, and their parses are held: a
       // file opened since must not keep one built over a tree that goes
       // now.

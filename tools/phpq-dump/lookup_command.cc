@@ -16,6 +16,8 @@
 #include "discovery/project_scan.h"
 #include "folder_index.h"
 #include "includes/include_resolver.h"
+#include "infer/infer_context.h"
+#include "infer/member_refs.h"
 #include "parsecache/parse_text.h"
 #include "symbol_json.h"
 #include "workspace/normalize_root.h"
@@ -91,6 +93,19 @@ std::string AbsoluteIn(const Workspace& ws, const std::string& file) {
   return ws.ProjectRoot() + "/" + file;
 }
 
+// The member edges type inference finds in the file as it is on disk.
+std::vector<symbols::RefEdge> MemberRefsOf(Workspace& ws, const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const parsecache::ParsedFilePtr file = parsecache::ParseText(std::move(text));
+  std::vector<symbols::RefEdge> edges;
+  if (file == nullptr || file->root == nullptr) return edges;
+  auto graph = infer::BuildTypeGraph(path, file->root, &ws, /*lean=*/false);
+  if (graph != nullptr) infer::CollectMemberRefs(file->root, *graph, &ws, path, edges);
+  return edges;
+}
+
 json::object Answer(Workspace& ws, const json::object& q) {
   const std::string op = Text(q, "op");
   json::object a;
@@ -111,6 +126,8 @@ json::object Answer(Workspace& ws, const json::object& q) {
     a["edges"] = EdgesJson(ws.EdgesTo(name));
   } else if (op == "member_edges") {
     a["edges"] = EdgesJson(ws.FindEdgesForMember(Text(q, "key")));
+  } else if (op == "member_refs") {
+    a["edges"] = EdgesJson(MemberRefsOf(ws, AbsoluteIn(ws, Text(q, "file"))));
   } else if (op == "counters") {
     a["counters"] = CountersJson(ws.UsageCounters(name));
   } else if (op == "prefix") {
