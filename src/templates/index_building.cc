@@ -61,6 +61,7 @@ std::string TemplateNameForPath(const std::vector<std::string>& roots, std::stri
   if (path.empty()) return {};
   const std::string p = Slashes(path);
   for (const std::string& root : roots) {
+    if (root.empty()) continue;  // holds no file; "/" would take every path
     std::string prefix = Slashes(root);
     if (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
     prefix.push_back('/');

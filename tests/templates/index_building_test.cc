@@ -34,6 +34,7 @@ TEST(TemplateNameForPathTest, Cases) {
   EXPECT_EQ(TemplateNameForPath(roots, "/elsewhere/deep/card.tessary.php"), "card");
   EXPECT_EQ(TemplateNameForPath({}, "plain"), "plain");
   EXPECT_EQ(TemplateNameForPath(roots, ""), "");
+  EXPECT_EQ(TemplateNameForPath({""}, "/a/b.tpl"), "b");
   EXPECT_EQ(TemplateNameForPath({"/p/t"}, "/p/tx/a.tpl"), "a");  // a prefix of a name is no root
 }
 
