@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     texts += t.Text;
     if (t.Kind == KindRegion) {
       CHECK(t.Text.empty());
-      CHECK(markers < regions.size() && t.RegionText == regions[markers].Text);
+      CHECK(markers < regions.size() && t.RegionText() == regions[markers].Text);
       ++markers;
     }
   }
