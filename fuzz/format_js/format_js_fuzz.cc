@@ -94,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto [text, ok] = phpq::format::FormatJavaScript(
       script, base, (switches & 16) ? "\t" : "  ", settings, regions, offsets);
   CHECK(ok);
-  CHECK(!script.empty() || text.empty());
+  CHECK(!script.empty() || markers > 0 || text.empty());  // islands alone are kept
   return 0;
 }
