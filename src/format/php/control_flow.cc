@@ -347,22 +347,34 @@ bool RebuildDropsText(std::string_view source, int64_t from, int64_t to,
   const int64_t a = ClampOffset(from, source.size());
   const int64_t b = ClampOffset(to, source.size());
   if (a >= b) return false;
-  std::vector<bool> keep(static_cast<size_t>(b - a), false);
+  // Only the gaps between the kept spans are read: a body is passed over
+  // whole, so that nested statements do not read their text again.
+  std::vector<KeptSpan> spans;
+  spans.reserve(kept.size());
   for (const KeptSpan& k : kept) {
-    if (k.from < 0 || k.to < 0) continue;
-    const int64_t x = std::max(a, k.from), y = std::min(b, k.to);
-    for (int64_t i = x; i < y; ++i) keep[static_cast<size_t>(i - a)] = true;
+    if (k.from >= 0 && k.to > k.from) spans.push_back(k);
   }
-  for (int64_t i = a; i < b; ++i) {
-    if (keep[static_cast<size_t>(i - a)]) continue;
-    const char c = source[static_cast<size_t>(i)];
-    if (c == '#') return true;
-    if (i + 1 < b && !keep[static_cast<size_t>(i + 1 - a)]) {
-      const char d = source[static_cast<size_t>(i + 1)];
-      if ((c == '/' && (d == '/' || d == '*')) || (c == '?' && d == '>')) return true;
+  std::sort(spans.begin(), spans.end(),
+            [](const KeptSpan& x, const KeptSpan& y) { return x.from < y.from; });
+  // A pair of bytes is looked at only when neither lies in a kept span.
+  auto drops = [&](int64_t gap_from, int64_t gap_to) {
+    for (int64_t i = gap_from; i < gap_to; ++i) {
+      const char c = source[static_cast<size_t>(i)];
+      if (c == '#') return true;
+      if (i + 1 < gap_to) {
+        const char d = source[static_cast<size_t>(i + 1)];
+        if ((c == '/' && (d == '/' || d == '*')) || (c == '?' && d == '>')) return true;
+      }
     }
+    return false;
+  };
+  int64_t at = a;
+  for (const KeptSpan& k : spans) {
+    if (k.from >= b) break;
+    if (k.from > at && drops(at, k.from)) return true;
+    at = std::max(at, std::min(k.to, b));
   }
-  return false;
+  return at < b && drops(at, b);
 }
 
 bool UseAlternativeSyntax(std::string_view option, bool has_colon, bool has_end_keyword) {
