@@ -49,16 +49,6 @@ bool IsTheKind(const symbols::Symbol& s, MemberKind kind) {
   return false;
 }
 
-// Whether an `insteadof` rule of the class excludes `trait` for `method`.
-bool Excluded(const symbols::Symbol& cls, std::string_view trait, std::string_view method) {
-  for (const symbols::TraitPrecedence& p : cls.trait_precedences()) {
-    if (!base::EqualsAsciiFold(p.method_name, method)) continue;
-    for (const std::string& excluded : p.excluded_traits)
-      if (base::EqualsAsciiFold(CleanName(excluded), CleanName(trait))) return true;
-  }
-  return false;
-}
-
 // A search for one member. A declaration that PHP itself does not take
 // while a real one exists further on (a doc-comment @method or @property,
 // an abstract method a trait brings) is kept as the fallback and the search
@@ -111,7 +101,7 @@ struct MemberSearch {
       }
     }
     for (const std::string& trait : cls->used_traits) {
-      if (kind == MemberKind::kMethod && Excluded(*cls, trait, member)) continue;
+      if (kind == MemberKind::kMethod && InsteadofExcludes(*cls, trait, member)) continue;
       if (SymbolPtr found = Find(trait, member, depth + 1)) return found;
     }
     for (const std::string& parent : cls->extends)
@@ -158,6 +148,16 @@ bool Descends(std::string_view name, std::string_view target, const SymbolSource
 }
 
 }  // namespace
+
+bool InsteadofExcludes(const symbols::Symbol& cls, std::string_view trait,
+                       std::string_view method) {
+  for (const symbols::TraitPrecedence& p : cls.trait_precedences()) {
+    if (!base::EqualsAsciiFold(p.method_name, method)) continue;
+    for (const std::string& excluded : p.excluded_traits)
+      if (base::EqualsAsciiFold(CleanName(excluded), CleanName(trait))) return true;
+  }
+  return false;
+}
 
 bool HierarchyVisit::Insert(const SymbolPtr& class_symbol, std::string_view member) {
   auto same = [&](const Entry& e) {

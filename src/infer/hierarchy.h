@@ -50,6 +50,10 @@ class ClassNameVisit {
   std::vector<std::string_view> more_;
 };
 
+// Whether an `insteadof` rule of the class excludes `trait` for `method`
+// (`B::hello insteadof A` excludes A for hello).
+bool InsteadofExcludes(const symbols::Symbol& cls, std::string_view trait, std::string_view method);
+
 // A method of the class or of what it inherits, as PHP takes it: the class's
 // own, then its traits (aliases first, then each used trait unless an
 // `insteadof` rule excludes it for this method), then the parent, the

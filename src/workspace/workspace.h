@@ -305,7 +305,55 @@ class Workspace final : public infer::SymbolSource,
   size_t SymbolCount() const { return Len(); }
   SymbolList AllSymbols() const;
   SymbolList MembersByOwner(std::string_view owner, SymbolList buffer = {}) const;
-  SymbolList MembersWithTraits(std::string_view class_name) const;
+  // The class's members with those of its traits (recursively; the first
+  // of a name wins, `insteadof` rules kept), from the index that has them.
+  SymbolList MembersWithTraits(std::string_view class_name) const { return MembersOf(class_name); }
+  SymbolList MembersOf(std::string_view class_name) const;
+
+  // --- Members at a cursor (workspace_members.cc) ---------------------------
+  // `source` is the document's text (parsed anew when the file cache holds
+  // another), `offset` the byte offset of the member name in it, `name` the
+  // name as written (a leading `$` allowed).
+  SymbolPtr MemberAtInstanceOperator(const std::string& path, std::string_view source,
+                                     int32_t offset, std::string_view name,
+                                     const infer::TypeGraph* graph = nullptr);
+  SymbolList TraitUserMembersAtInstanceOperator(const std::string& path, std::string_view source,
+                                                int32_t offset, std::string_view name,
+                                                SymbolList list = {},
+                                                const infer::TypeGraph* graph = nullptr);
+  std::string ReceiverClassAtInstanceOperator(const std::string& path, std::string_view source,
+                                              int32_t offset,
+                                              const infer::TypeGraph* graph = nullptr);
+  SymbolPtr FindMemberByReceiverClass(std::string_view class_name, std::string_view member,
+                                      std::string_view source, int32_t offset) const;
+  SymbolPtr StaticMemberAt(const std::string& path, std::string_view source, int32_t offset,
+                           std::string_view name);
+  std::string StaticReceiverClassAt(const std::string& path, std::string_view source,
+                                    int32_t offset);
+  SymbolPtr FindStaticMemberByClass(std::string_view class_name, std::string_view member,
+                                    std::string_view source, int32_t offset) const;
+  SymbolList TraitUserMembersAtStaticOperator(const std::string& path, std::string_view source,
+                                              int32_t offset, std::string_view name,
+                                              SymbolList list = {});
+  // The class-like named at `offset` when `::` follows the name.
+  SymbolPtr ClassBeforeStaticOperator(const std::string& path, std::string_view source,
+                                      int32_t offset, std::string_view name);
+  // `Suit::Hearts->name`: the case behind a fetch of a case's own property.
+  struct EnumCaseProperty {
+    SymbolPtr enum_case;
+    std::string property;
+  };
+  std::optional<EnumCaseProperty> EnumCasePropertyAt(const std::string& path,
+                                                     std::string_view source, int32_t offset,
+                                                     std::string_view name);
+  SymbolPtr FindMethod(std::string_view class_name, std::string_view method) const;
+  // The declarations of a member that the owner's traits use without
+  // declaring, by every class sharing the trait; empty unless two or more.
+  SymbolList SiblingTraitImplementations(const SymbolPtr& member, SymbolList list = {}) const;
+  // A class name at `offset` of the document: self, static and parent by
+  // the enclosing class, others by the imports in force there.
+  std::string ResolveClassReference(const std::string& path, std::string_view source,
+                                    int32_t offset, std::string_view name);
 
   // SymbolSource.
   std::vector<SymbolPtr> All() const override;
@@ -495,6 +543,11 @@ class Workspace final : public infer::SymbolSource,
   std::vector<SymbolPtr>& AllToIn(const Outside& o, std::vector<SymbolPtr>& list) const;
   std::shared_ptr<const VisibleKeySet::Keys> OutsideKeys(uint64_t generation, const Outside& o);
   base::Result<parsecache::ParsedFilePtr> ParseFile(const std::string& path);
+  // The file cache's tree when it was parsed from `source`, else `source`
+  // parsed; null when neither parses.
+  parsecache::ParsedFilePtr DocumentParse(const std::string& path, std::string_view source);
+  std::shared_ptr<const infer::TypeGraph> DocumentGraph(const std::string& path,
+                                                        std::string_view source);
 
   const std::string root_;
   mutable std::shared_mutex mu_;

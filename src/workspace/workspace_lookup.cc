@@ -293,23 +293,11 @@ SymbolList Workspace::MembersByOwner(std::string_view owner, SymbolList buffer) 
   for (const symbols::SymbolIndex* index : {o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index == nullptr) continue;
     for (SymbolPtr& s : index->MembersOf(owner)) {
-      if (!s || (!files.empty() && files.contains(s->file))) continue;
+      if (!s || (!s->file.empty() && files.contains(s->file))) continue;
       buffer.push_back(std::move(s));
     }
   }
   return buffer;
-}
-
-SymbolList Workspace::MembersWithTraits(std::string_view class_name) const {
-  // The index that declares the class answers for its traits too.
-  const Outside o = OutsideIndexes();
-  for (const symbols::SymbolIndex* index :
-       {symbols_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
-    if (index == nullptr) continue;
-    SymbolPtr found = index->Lookup(class_name);
-    if (found && found->kind != SymbolKind::kUse) return index->MembersWithTraits(class_name);
-  }
-  return {};
 }
 
 std::vector<SymbolPtr> Workspace::PinnedSource::All() const {
