@@ -98,7 +98,11 @@ struct Lines {
   std::vector<int64_t> width;
   std::vector<char> first;
 
+  // The text Split cut the lines from.
+  std::string_view source;
+
   void Split(std::string_view text) {
+    source = text;
     // Printed scripts run to a few dozen bytes a line: room for most of them
     // without a counting pass over the text first.
     at.reserve(text.size() / 32 + 16);
@@ -311,17 +315,31 @@ bool PlaceBraces(Lines& in, Lines& lines, std::string_view unit, const FormatSet
   const bool s = !settings.JsIndentSwitchCase.has_value() || *settings.JsIndentSwitchCase;
   bool changed = false;
   // Step 1: block comments from their first to their last line.
+  // The lines are views of one text: its openers are found once over the
+  // whole of it, not line by line.
   bool inside = false;
+  const std::string_view src = in.source;
+  size_t next_open = src.find(kBlockCommentOpen);
   for (size_t i = 0; i < in.at.size(); ++i) {
     if (in.flags[i] & LineFlags::kVerbatim) continue;
     const std::string_view l = in.at[i];
     if (inside) {
       in.flags[i] |= LineFlags::kProtected;
       if (l.find(kBlockCommentClose) != std::string_view::npos) inside = false;
-    } else if (const size_t o = l.find(kBlockCommentOpen); o != std::string_view::npos) {
-      in.flags[i] |= LineFlags::kProtected;
-      inside = l.find(kBlockCommentClose, o + kBlockCommentOpen.size()) == std::string_view::npos;
+      continue;
     }
+    if (next_open == std::string_view::npos) continue;
+    const size_t off = static_cast<size_t>(l.data() - src.data());
+    while (next_open != std::string_view::npos && next_open < off) {
+      next_open = src.find(kBlockCommentOpen, next_open + 1);
+    }
+    if (next_open == std::string_view::npos ||
+        next_open + kBlockCommentOpen.size() > off + l.size()) {
+      continue;
+    }
+    const size_t o = next_open - off;
+    in.flags[i] |= LineFlags::kProtected;
+    inside = l.find(kBlockCommentClose, o + kBlockCommentOpen.size()) == std::string_view::npos;
   }
 
   // Step 2: push braces down (nothing to push with both switches off). A
