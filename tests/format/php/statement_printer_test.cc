@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core_format.h"
+#include "expr_test_support.h"
 #include "format/formatconfig/formatting_config.h"
 #include "format/php/brace_writers.h"
 #include "format/php/format_state.h"
@@ -182,6 +183,79 @@ TEST(StatementPrinterTest, AStatementWithoutAPositionWritesNothing) {
 TEST(StatementPrinterTest, TabsIndentBodies) {
   EXPECT_EQ(Format("<?php\nclass A { function f() { g(); } }\n", Layout(nullptr), "\t"),
             "<?php\nclass A\n{\n\tfunction f()\n\t{\n\t\tg();\n\t}\n}\n");
+}
+
+// Each brace option × value × the source's brace on the header line or on
+// its own: the brace starts its own line for "new-line", stays for
+// "same-line", and follows the source for "preserve", each declaration by
+// its own option alone.
+TEST(StatementPrinterTest, BraceMatrix) {
+  const char* values[] = {"same-line", "new-line", "preserve"};
+  const auto source = [](bool own) {
+    const std::string b = own ? "\n{" : " {";
+    return "<?php\nnamespace N" + b + "\nclass A" + b + "\nfunction f()" + b + "\ng();\n}\n}\ntry" +
+           b + "\ng();\n} catch (E $e) {\ng();\n}\n}\n";
+  };
+  // Whether the output puts the brace after `header` on a line of its own.
+  const auto brace_own_line = [](const std::string& out, const std::string& header) {
+    const size_t at = out.find(header);
+    EXPECT_NE(at, std::string::npos) << header;
+    const size_t eol = out.find('\n', at);
+    const std::string line = out.substr(at, eol - at);
+    if (line.size() >= 2 && line.substr(line.size() - 2) == " {") return false;
+    const size_t next = out.find_first_not_of(" \t", eol + 1);
+    EXPECT_EQ(out[next], '{') << header << " in\n" << out;
+    return true;
+  };
+  for (bool own : {false, true}) {
+    for (const char* cls : values) {
+      for (const char* fn : values) {
+        for (const char* ns : values) {
+          for (const char* tr : values) {
+            FormatOptions o = Layout(nullptr);
+            o.classBracePosition = cls;
+            o.functionBracePosition = fn;
+            o.namespaceBracePosition = ns;
+            o.tryCatchBracePosition = tr;
+            const std::string out = Format(source(own), o);
+            const auto want = [&](const char* value) {
+              const std::string v = value;
+              return v == "preserve" ? own : v == "new-line";
+            };
+            const std::string where = std::string(cls) + "/" + fn + "/" + ns + "/" + tr +
+                                      (own ? " own line" : " header line");
+            EXPECT_EQ(brace_own_line(out, "namespace N"), want(ns)) << where;
+            EXPECT_EQ(brace_own_line(out, "class A"), want(cls)) << where;
+            EXPECT_EQ(brace_own_line(out, "function f()"), want(fn)) << where;
+            EXPECT_EQ(brace_own_line(out, "try"), want(tr)) << where;
+            EXPECT_EQ(Format(out, o), out) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Statements nested past the limit are copied as written, not descended
+// into: nothing is lost and nothing overflows.
+TEST(StatementPrinterTest, DeepNestingIsCopied) {
+  test::RunOnLargeStack([] {
+    const int n = 5000;
+    std::string text = "<?php\n";
+    for (int i = 0; i < n; ++i) text += "do ";
+    text += "f();";
+    for (int i = 0; i < n; ++i) text += " while ($a);";
+    text += "\n";
+    const CoreFormatted out = CoreFormatWith(text, Layout(nullptr));
+    ASSERT_TRUE(out.parsed);
+    EXPECT_NE(out.text.find("f();"), std::string::npos);
+    size_t whiles = 0;
+    for (size_t at = out.text.find("while"); at != std::string::npos;
+         at = out.text.find("while", at + 1)) {
+      ++whiles;
+    }
+    EXPECT_EQ(whiles, static_cast<size_t>(n));
+  });
 }
 
 TEST(BraceWritersTest, Table) {
