@@ -22,16 +22,48 @@ bool CloseTagAt(std::string_view text, size_t i) {
   return i + 1 < text.size() && text[i] == '?' && text[i + 1] == '>';
 }
 
+bool IsAsciiLabelByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A byte of a label as PHP's lexer reads one: bytes above 0x7F included.
+bool IsLabelByte(char c) { return IsAsciiLabelByte(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// A heredoc or nowdoc opener "<<<" at i: its label (without quotes), and
+// where the line break that ends the opener is; false for anything else.
+bool HeredocOpenerAt(std::string_view t, size_t i, size_t limit, std::string_view* label,
+                     size_t* line_break) {
+  if (t.substr(i, 3) != "<<<") return false;
+  size_t j = i + 3;
+  while (j < limit && (t[j] == ' ' || t[j] == '\t')) ++j;
+  const char quote = j < limit && (t[j] == '"' || t[j] == '\'') ? t[j] : 0;
+  if (quote != 0) ++j;
+  const size_t start = j;
+  if (j >= limit || (t[j] >= '0' && t[j] <= '9')) return false;
+  while (j < limit && IsLabelByte(t[j])) ++j;
+  if (j == start) return false;
+  *label = t.substr(start, j - start);
+  if (quote != 0) {
+    if (j >= limit || t[j] != quote) return false;
+    ++j;
+  }
+  if (j >= limit || !IsLineBreak(t[j])) return false;
+  *line_break = j;
+  return true;
+}
+
 // The PHP lexical states that the tag and comment queries follow. One
 // scanner serves them all, so that they agree on every byte.
 class LexScanner {
  public:
-  enum State { kCode, kDouble, kSingle, kBlock, kLine };
+  enum State { kCode, kDouble, kSingle, kBlock, kLine, kHeredoc };
 
   LexScanner() = default;
-  explicit LexScanner(State state) : state_(state) {}
+  // `label`: the open heredoc's, a view into the scanned text.
+  explicit LexScanner(State state, std::string_view label = {}) : state_(state), label_(label) {}
 
   State state() const { return state_; }
+  std::string_view label() const { return label_; }
 
   // Takes the byte at i, with the byte after it when the two belong together
   // and both lie before `limit`; returns where the next byte is.
@@ -56,12 +88,36 @@ class LexScanner {
           return i + 2;
         }
         return i + 1;
+      case kHeredoc: {
+        // Its body ends at a line holding the label first (after blanks); a
+        // "?>" inside it is text.
+        if (!IsLineBreak(c)) return i + 1;
+        size_t j = i + 1;
+        if (c == '\r' && j < limit && t[j] == '\n') ++j;
+        size_t k = j;
+        while (k < limit && (t[k] == ' ' || t[k] == '\t')) ++k;
+        const size_t end = k + label_.size();
+        if (end <= limit && t.substr(k, label_.size()) == label_ &&
+            (end >= t.size() || !IsLabelByte(t[end]))) {
+          state_ = kCode;
+          return end;
+        }
+        return j;
+      }
       case kCode:
         if (c == '/' && i + 1 < limit && (t[i + 1] == '*' || t[i + 1] == '/')) {
           state_ = t[i + 1] == '*' ? kBlock : kLine;
           return i + 2;
         }
-        if (c == '#') {
+        if (c == '<') {
+          std::string_view label;
+          size_t line_break = 0;
+          if (HeredocOpenerAt(t, i, limit, &label, &line_break)) {
+            state_ = kHeredoc;
+            label_ = label;
+            return line_break;
+          }
+        } else if (c == '#') {
           if (i + 1 >= t.size() || t[i + 1] != '[') state_ = kLine;  // "#[": an attribute
         } else if (c == '"') {
           state_ = kDouble;
@@ -81,6 +137,7 @@ class LexScanner {
 
  private:
   State state_ = kCode;
+  std::string_view label_;
 };
 
 bool ContainsInlineHtmlAt(const ast::Node* n, int& depth);
@@ -134,10 +191,6 @@ bool EscapedAt(std::string_view t, size_t i) {
   size_t n = 0;
   while (i > n && t[i - n - 1] == '\\') ++n;
   return n % 2 == 1;
-}
-
-bool IsLabelByte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
 }  // namespace
@@ -260,11 +313,12 @@ bool InPhpCommentOrString(std::string_view text, int64_t position, bool in_php) 
 
 bool CommentOrStringWalk::InsideAt(int64_t position) {
   const size_t limit = At(text_, position);
-  LexScanner scan(static_cast<LexScanner::State>(state_));
+  LexScanner scan(static_cast<LexScanner::State>(state_), label_);
   // A pair of bytes may be taken across the limit; neither byte of such a
   // pair can begin a tag, so the answer at a tag is the same.
   while (next_ < limit) next_ = scan.Step(text_, next_, text_.size());
   state_ = scan.state();
+  label_ = scan.label();
   if (scan.state() == LexScanner::kLine && CloseTagAt(text_, limit)) return false;
   return scan.state() != LexScanner::kCode;
 }
@@ -377,7 +431,7 @@ std::string LabelAfterMarker(std::string_view text) {
     return std::string(rest.substr(1, close - 1));
   }
   size_t n = 0;
-  while (n < rest.size() && IsLabelByte(rest[n])) ++n;
+  while (n < rest.size() && IsAsciiLabelByte(rest[n])) ++n;
   return std::string(rest.substr(0, n));
 }
 

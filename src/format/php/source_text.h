@@ -71,6 +71,7 @@ class CommentOrStringWalk {
   std::string_view text_;
   size_t next_ = 0;  // the first byte not yet taken
   int state_ = 0;
+  std::string_view label_;  // of the heredoc the walk is in
 };
 
 // Opening braces minus closing braces outside strings and comments.

@@ -30,6 +30,12 @@ TEST(SourceTextTest, CloseTagScannerTable) {
       "\"no end ?>",
       "/* no end ?>",
       "'a\\\\'; ^?>",
+      // A heredoc's or nowdoc's body is text up to its label's line.
+      "$x = <<<XML\n<?xml version=\"1.0\"?>\nXML;\n^?>",
+      "$x = <<< 'X'\n?>\n  X . 'y';\n^?>",
+      "$x = <<<\"EOT\"\r\n?> EOTX\r\nEOT;\r\n^?>",
+      "$x = <<<EOT\n?>",
+      "$a <<<; ^?>",
   };
   for (const char* marked : cases) {
     Annotations a(marked);
