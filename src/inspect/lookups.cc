@@ -260,6 +260,37 @@ bool ClassUsesTrait(const WorkspaceView* workspace, std::string_view class_name,
   return false;
 }
 
+namespace {
+
+// The class-like uses the trait directly, through another trait or through
+// a parent; answers by name are kept in reach (in progress counts as no,
+// so a cycle ends).
+bool ReachesTrait(const WorkspaceView* workspace, const symbols::Symbol& cls,
+                  std::string_view trait, ReachMap* reach, int depth) {
+  if (depth > kMaxHierarchyDepth) return false;
+  const auto via = [&](std::string_view name) {
+    name = TrimName(name);
+    if (const bool* known = reach->Get(name)) return *known;
+    reach->Set(name, false, true);
+    const symbols::SymbolPtr next = inspect::LookupClassLike(workspace, name);
+    const bool yes = next != nullptr && ReachesTrait(workspace, *next, trait, reach, depth + 1);
+    if (yes) reach->Set(name, true, true);
+    return yes;
+  };
+  for (const std::string& used : cls.used_traits) {
+    if (EqualsFold(TrimName(used), TrimName(trait))) return true;
+  }
+  for (const std::string& used : cls.used_traits) {
+    if (via(used)) return true;
+  }
+  for (const std::string& parent : cls.extends) {
+    if (via(parent)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void InspectionWalker::MembersOf(std::string_view owner, SymbolList* out) {
   if (const SymbolList* cached = membersCache->Get(owner)) {
     out->insert(out->end(), cached->begin(), cached->end());
@@ -281,7 +312,9 @@ symbols::SymbolPtr InspectionWalker::FindOwnMember(std::string_view owner,
   int64_t best_score = -1;
   for (size_t i = base; i < scratch.size(); ++i) {
     const symbols::SymbolPtr& m = scratch[i];
-    if (m == nullptr || !EqualsFold(m->owner_fqcn, owner) || !EqualsFold(m->name, member)) {
+    // The name first, by its length first: most members differ there.
+    if (m == nullptr || m->name.size() != member.size() || !EqualsFold(m->name, member) ||
+        !EqualsFold(m->owner_fqcn, owner)) {
       continue;
     }
     const int64_t score = MemberScore(m.get(), filePath);
@@ -435,11 +468,35 @@ bool InspectionWalker::TraitUserHasMember(std::string_view trait, std::string_vi
     }
   }
   Lease<NameSet> visited = TakeNameSet();
+  // The classes naming the trait themselves come first: they need no
+  // ancestor walk, and mostly hold the member.
   for (const symbols::SymbolPtr& cls : projectClasses) {
-    // Each class's trait test starts afresh: a set filled by an earlier
-    // class (an abstract base using the trait) would hide its subclasses.
-    visited->Reset();
-    if (!ClassUsesTrait(workspace, cls->fqcn, trait, visited.get())) continue;
+    for (const std::string& used : cls->used_traits) {
+      if (!EqualsFold(TrimName(used), TrimName(trait))) continue;
+      visited->Reset();
+      if (FindMember(cls->fqcn, member, visited.get()) != nullptr) return true;
+      break;
+    }
+  }
+  // The users of a trait are found once per run: every member asked of
+  // it is then looked up in those classes alone.
+  if (traitUsers.IsAbsent()) traitUsers = decltype(traitUsers)(8);
+  const std::vector<symbols::SymbolPtr>* users = traitUsers.Get(trait);
+  if (users == nullptr) {
+    std::vector<symbols::SymbolPtr> found;
+    // Whether each class-like reaches the trait, kept while the users are
+    // gathered: a parent shared by many classes is looked up once.
+    Lease<ReachMap> reach = TakeReachMap();
+    for (const symbols::SymbolPtr& cls : projectClasses) {
+      // Read from the symbol at hand: a class without traits and parents
+      // is passed over without a lookup.
+      if (cls->used_traits.empty() && cls->extends.empty()) continue;
+      if (ReachesTrait(workspace, *cls, trait, reach.get(), 0)) found.push_back(cls);
+    }
+    traitUsers.Set(names->Keep(trait), std::move(found), true);
+    users = traitUsers.Get(trait);
+  }
+  for (const symbols::SymbolPtr& cls : *users) {
     visited->Reset();
     if (FindMember(cls->fqcn, member, visited.get()) != nullptr) return true;
   }

@@ -165,9 +165,6 @@ void InspectionWalker::CheckMethodCall(const ast::Node* node) {
   std::vector<symbols::SymbolPtr> methods;
   symbols::SymbolPtr first;
   bool known = false;
-  bool found_any = false;
-  bool has_call = false;
-  bool trait_user = false;
   bool partly_known = false;
   Lease<NameSet> visited = TakeNameSet();
   for (const std::string& name : classes) {
@@ -176,10 +173,7 @@ void InspectionWalker::CheckMethodCall(const ast::Node* node) {
     known = true;
     if (!MembersFullyKnown(name)) partly_known = true;
     visited->Reset();
-    if (FindMember(name, texts::kCallMagicMethod, visited.get()) != nullptr) has_call = true;
-    visited->Reset();
     if (symbols::SymbolPtr m = FindMember(name, method, visited.get())) {
-      found_any = true;
       RecordByRefArguments(m.get(), call->Arguments);
       CheckVersionRules(PositionOf(call->Method), m.get());
       if (m->is_static && !m->is_docblock) {
@@ -190,24 +184,33 @@ void InspectionWalker::CheckMethodCall(const ast::Node* node) {
       if (first == nullptr) first = m;
       methods.push_back(std::move(m));
     }
-    visited->Reset();
-    CollectNamedMembers(name, method, visited.get(), &methods);
-    if (!found_any && cls->kind == symbols::SymbolKind::kTrait &&
-        TraitUserHasMember(cls->fqcn, method)) {
-      trait_user = true;
-    }
   }
-  if (!methods.empty()) {
-    bool fits = false;
-    for (const symbols::SymbolPtr& m : methods) {
-      if (ArgumentsFit(m.get(), call->Arguments)) {
-        fits = true;
-        break;
+  if (first != nullptr) {
+    // The further declarations of the method in the receivers' ancestors
+    // are gathered only when none found so far takes the arguments.
+    auto any_fits = [&](size_t from) {
+      for (size_t i = from; i < methods.size(); ++i) {
+        if (ArgumentsFit(methods[i].get(), call->Arguments)) return true;
       }
+      return false;
+    };
+    if (any_fits(0)) return;
+    const size_t found = methods.size();
+    for (const std::string& name : classes) {
+      visited->Reset();
+      CollectNamedMembers(name, method, visited.get(), &methods);
     }
-    if (!fits) CheckCallArguments(PositionOf(node), first.get(), call->Arguments);
+    if (!any_fits(found)) CheckCallArguments(PositionOf(node), first.get(), call->Arguments);
+    return;
   }
-  if (!known || found_any || has_call || guarded || trait_user || partly_known) return;
+  if (!known || guarded || partly_known) return;
+  for (const std::string& name : classes) {
+    const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, name);
+    if (cls == nullptr) continue;
+    visited->Reset();
+    if (FindMember(name, texts::kCallMagicMethod, visited.get()) != nullptr) return;
+    if (cls->kind == symbols::SymbolKind::kTrait && TraitUserHasMember(cls->fqcn, method)) return;
+  }
   Report(PositionOf(call->Method), loose ? 3 : 2,
          FormatMessage(texts::kUndefinedMethodMessage, {ReceiverClassList(classes), method}),
          texts::kUndefinedMethod, 2);

@@ -101,6 +101,7 @@ Lease<OffsetSet> TakeOffsetSet() { return MapPool<OffsetSet>(32).Take(); }
 Lease<MembersCache> TakeMembersCache() { return MapPool<MembersCache>(8).Take(); }
 Lease<SymbolCache> TakeSymbolCache() { return MapPool<SymbolCache>(8).Take(); }
 Lease<ParamIndex> TakeParamIndex() { return MapPool<ParamIndex>(16).Take(); }
+Lease<ReachMap> TakeReachMap() { return MapPool<ReachMap>(256).Take(); }
 Lease<KnownHierarchies> TakeKnownHierarchies() { return MapPool<KnownHierarchies>(8).Take(); }
 Lease<TokenSet> TakeTokenSet() { return MapPool<TokenSet>(8).Take(); }
 Lease<ParentMethods> TakeParentMethods() { return MapPool<ParentMethods>(8).Take(); }

@@ -95,6 +95,9 @@ using ParentMethods = containers::FoldMap<symbols::SymbolPtr>;
 Lease<ParentMethods> TakeParentMethods();
 Lease<SymbolCache> TakeSymbolCache();
 Lease<ParamIndex> TakeParamIndex();
+// Whether each class-like reaches a trait, by name (views of symbol text).
+using ReachMap = containers::FoldMap<bool, std::string_view>;
+Lease<ReachMap> TakeReachMap();
 // Whether each asked class's ancestors are all known, by name.
 using KnownHierarchies = containers::HashMap<std::string_view, bool>;
 Lease<KnownHierarchies> TakeKnownHierarchies();
@@ -380,6 +383,9 @@ class InspectionWalker {
   // users' test; and that test's answers.
   bool classesRead = false;
   std::vector<symbols::SymbolPtr> projectClasses;
+  // The classes using each trait asked about, by the trait's name.
+  // Made on first use: most runs ask of no trait.
+  containers::HashMap<std::string_view, std::vector<symbols::SymbolPtr>> traitUsers;
 
   int visitDepth = 0;      // nodes Visit is inside
   int hierarchyDepth = 0;  // levels of the ancestor walk in progress
