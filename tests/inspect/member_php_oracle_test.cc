@@ -54,6 +54,12 @@ TEST_F(MemberPhpOracle, OneFaultEach) {
                 "<?php\nclass A { function f() {\n  $this->zz();\n} }\n(new A())->f();\n",
                 "<?php\nclass A { function f() {\n  $this->g();\n} function g() {} }\n"
                 "(new A())->f();\n"},
+           // A parameter's type, narrowed by instanceof where it holds.
+           Case{"UndefinedMethod", false, "Call to undefined method A::onlyB()",
+                "<?php\nclass A {}\nclass B extends A { function onlyB() {} }\nfunction f(A $a) {\n"
+                "  $a->onlyB();\n}\nf(new A());\n",
+                "<?php\nclass A {}\nclass B extends A { function onlyB() {} }\nfunction f(A $a) {\n"
+                "  if ($a instanceof B) { $a->onlyB(); }\n}\nf(new A());\n"},
            Case{"UndefinedMethod", false, "Call to undefined method A::zz()",
                 "<?php\nclass A {}\n\nA::zz();\n",
                 "<?php\nclass A { static function zz() {} }\nA::zz();\n"},
