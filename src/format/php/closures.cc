@@ -87,8 +87,12 @@ void PrintClosure(FormatState& state, std::string_view source, const ast::Node* 
   const std::string_view between =
       base::TrimAsciiSpace(Slice(source, c->CloseParenToken->Pos.EndPos, brace));
   // What stands between ")" and "{" is written only as a use clause or a
-  // return type: anything else (a comment) keeps the closure as written.
-  if (!has_use && !between.empty() && between.front() != ':') {
+  // return type: anything else (a comment) keeps the closure as written, as
+  // does a comment among them, after which "{" could end up commented out.
+  if ((!has_use && !between.empty() && between.front() != ':') ||
+      between.find(kLineCommentOpener) != std::string_view::npos ||
+      between.find(kHashCommentOpener) != std::string_view::npos ||
+      between.find(kBlockCommentOpener) != std::string_view::npos) {
     WriteVerbatim(state, source, node);
     return;
   }

@@ -160,6 +160,12 @@ const Case kCases[] = {
      "emptyBodyPosition=preserve"},
     {"closure_empty_body_preserve_own_line", "function ( $a )\n{};", "function ($a)\n{\n}",
      "emptyBodyPosition=preserve"},
+    // A comment after the return type or the use clause keeps the closure
+    // as written: "{" cannot follow a line comment.
+    {"closure_comment_before_brace", "function (): int // c\n{ return 1; };",
+     "function (): int // c\n{ return 1; }"},
+    {"closure_comment_in_use_clause", "function () use ($a) /* u */ { return 1; };",
+     "function () use ($a) /* u */ { return 1; }"},
     {"closure_body_indented", "foo(function () { return 1; });",
      "foo(function () {\n        return 1;\n    })", "", "    "},
     {"closure_parameters_preserved_expanded", "function (\n$a,\n$b,\n) { return 1; };",
