@@ -133,11 +133,10 @@ void RegisterLinkedPackages(const std::string& root) {
   });
 }
 
-std::optional<base::Error> WalkLinkedPackages(const std::string& package_dir, VisitedSet* visited,
-                                              ScanResult* result, const std::string& root) {
+std::optional<base::Error> ForEachLinkedPackage(const std::string& package_dir,
+                                                const LinkedPackageFn& fn) {
   const std::string canonical_packages = base::CanonicalPath(package_dir);
   const std::string real_packages = base::ResolvedCanonicalPath(package_dir);
-  const std::string canonical_root = base::CanonicalPath(root);
   std::optional<base::Error> error;
   ForEachPackage(package_dir, [&](const std::string& package) {
     const std::string resolved = Resolve(package);
@@ -146,12 +145,22 @@ std::optional<base::Error> WalkLinkedPackages(const std::string& package_dir, Vi
     if (real.empty() || IsInside(real, canonical_packages) || IsInside(real, real_packages)) {
       return false;
     }
-    visited->Add(real);
-    if (!canonical_root.empty()) RegisterLink(real, canonical_root, base::CleanPath(package));
-    error = WalkPHPFiles(package, visited, &result->files, true);
+    error = fn(package, real);
     return error.has_value();
   });
   return error;
+}
+
+std::optional<base::Error> WalkLinkedPackages(const std::string& package_dir, VisitedSet* visited,
+                                              ScanResult* result, const std::string& root) {
+  const std::string canonical_root = base::CanonicalPath(root);
+  return ForEachLinkedPackage(
+      package_dir,
+      [&](const std::string& package, const std::string& real) -> std::optional<base::Error> {
+        visited->Add(real);
+        if (!canonical_root.empty()) RegisterLink(real, canonical_root, base::CleanPath(package));
+        return WalkPHPFiles(package, visited, &result->files, true);
+      });
 }
 
 std::vector<LinkedPath> LinkedPathsFor(const std::string& file) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,15 @@ std::vector<std::pair<std::string, LinkEntry>> LinkEntries();
 
 // The canonical real path of a link; "" when the path is no link.
 std::string LinkTarget(const std::string& path);
+
+// Calls `fn` with each vendor/NAME/PACKAGE directory of the package
+// directory that leads outside it (a package linked in from elsewhere), and
+// the package's real path; an error of `fn` ends the walk and is returned.
+// Packages that lie inside the package directory are skipped.
+using LinkedPackageFn =
+    std::function<std::optional<base::Error>(const std::string& package, const std::string& real)>;
+std::optional<base::Error> ForEachLinkedPackage(const std::string& package_dir,
+                                                const LinkedPackageFn& fn);
 
 // The package directory's part of a project scan: the files of linked
 // packages, listed under their paths through the link.

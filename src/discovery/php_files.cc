@@ -280,12 +280,22 @@ bool VisitedSet::Contains(std::string_view path) const { return set_->Contains(p
 
 std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visited,
                                         std::vector<std::string>* out, bool skip_package_dir) {
+  WalkRules rules;
+  rules.skip_package_dir = skip_package_dir;
+  return WalkPHPFiles(dir, visited, out, rules);
+}
+
+std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visited,
+                                        std::vector<std::string>* out, const WalkRules& rules) {
   // The start directory must list; one below it that does not (say it is
   // not readable) is skipped, so one such directory never loses the rest.
   struct Walker {
     VisitedSet* visited;
     std::vector<std::string>* out;
-    bool skip_package_dir;
+    const WalkRules& rules;
+    // Nested projects stay out unless the start is a Composer project with
+    // PHP files of its own.
+    bool skip_nested = false;
     std::optional<base::Error> Walk(const std::string& d, bool is_start) {
       if (!visited->Add(base::CleanPath(d))) return std::nullopt;
       base::Result<std::vector<DirEntry>> entries = ListDir(d);
@@ -300,7 +310,14 @@ std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visi
         if (!is_dir) continue;
         if (*is_dir) {
           if (IsExcludedDirName(e.name)) continue;
-          if (skip_package_dir && IsPackageDirName(e.name)) continue;
+          if (IsPackageDirName(e.name)) {
+            if (rules.package_dir) {
+              if (auto err = rules.package_dir(child)) return err;
+              continue;
+            }
+            if (rules.skip_package_dir) continue;
+          }
+          if (skip_nested && HasProjectMarker(child)) continue;
           if (e.kind != DirEntry::Kind::kDir) {
             const std::string real = base::ResolvedCanonicalPath(child);
             if (!real.empty() && !visited->Add(real)) continue;
@@ -313,7 +330,10 @@ std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visi
       return std::nullopt;
     }
   };
-  return Walker{visited, out, skip_package_dir}.Walk(dir, true);
+  Walker walker{visited, out, rules};
+  walker.skip_nested =
+      rules.skip_nested_projects && !(HasProjectMarker(dir) && ContainsPHPFiles(dir));
+  return walker.Walk(dir, true);
 }
 
 base::Result<std::vector<std::string>> ListPHPFiles(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,11 +75,25 @@ class VisitedSet {
   std::vector<std::unique_ptr<std::string>> keys_;
 };
 
+// How a walk treats package directories and nested projects.
+struct WalkRules {
+  // Package directories are not entered.
+  bool skip_package_dir = false;
+  // When set, called for each package directory instead of entering it; its
+  // error ends the walk.
+  std::function<std::optional<base::Error>(const std::string& package_dir)> package_dir;
+  // Sub-directories with a project marker are left to their own project,
+  // unless the start directory is a project with PHP files itself.
+  bool skip_nested_projects = false;
+};
+
 // The PHP files of the tree under dir, appended in walk order; directory
 // links are followed once. An unlistable start fails; an unlistable
 // directory below it is skipped with a log line.
 std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visited,
                                         std::vector<std::string>* out, bool skip_package_dir);
+std::optional<base::Error> WalkPHPFiles(const std::string& dir, VisitedSet* visited,
+                                        std::vector<std::string>* out, const WalkRules& rules);
 
 // The PHP files of a file or a directory tree (package directories
 // included).

@@ -90,6 +90,12 @@ Text DocumentStore::OpenText(std::string_view path) const {
   return open_texts_.Get(key).value_or(nullptr);
 }
 
+std::vector<std::string> DocumentStore::OpenKeys() const {
+  std::vector<std::string> keys = open_texts_.Keys();
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 std::optional<std::string> DocumentStore::OpenTextCopy(std::string_view path) const {
   Text text = OpenText(path);
   if (!text) return std::nullopt;

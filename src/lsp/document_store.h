@@ -67,6 +67,8 @@ class DocumentStore {
   // empty text, never null.
   Text OpenText(std::string_view path) const;
   std::optional<std::string> OpenTextCopy(std::string_view path) const;
+  // The keys of the open documents, in byte order.
+  std::vector<std::string> OpenKeys() const;
   // The open text, else the file's bytes (with the read error).
   base::Result<Text> ReadDocumentText(std::string_view path) const;
 

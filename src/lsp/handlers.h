@@ -3,6 +3,9 @@
 // The handlers the server has today; a method without one takes the
 // unknown-method road (-32601 for a request, nothing for a notification).
 
+#include <optional>
+
+#include "lsp/params.h"
 #include "lsp/server.h"
 
 namespace phpq::lsp {
@@ -18,6 +21,11 @@ inline constexpr std::string_view kRestartSessionProfileCommand =
 void RegisterCoreHandlers(Server& server);
 
 void Initialize(Server& server, const RequestContext& ctx, const Message& message);
+// Initialize in two halves, for a handler that opens projects between
+// them: the settings stored and the version checked (an error answered and
+// none returned on failure), then the result sent.
+std::optional<InitializeParams> AcceptInitialize(Server& server, const Message& message);
+void SendInitializeResult(Server& server, const Message& message);
 
 // The roots named by rootUri, rootPath and the folders: trimmed, absolute,
 // cleaned, each once, in that order.

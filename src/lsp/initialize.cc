@@ -90,11 +90,11 @@ std::vector<std::string> CollectWorkspaceRoots(std::string_view root_uri,
   return roots;
 }
 
-void Initialize(Server& server, const RequestContext&, const Message& message) {
+std::optional<InitializeParams> AcceptInitialize(Server& server, const Message& message) {
   InitializeParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);
-    return;
+    return std::nullopt;
   }
   // Options that do not read stay at their defaults; their errors are not
   // the editor's to hear about.
@@ -121,11 +121,14 @@ void Initialize(Server& server, const RequestContext&, const Message& message) {
                                   "the editor extension's version " + client.extension_version +
                                       " does not match the language server's version " +
                                       server.version());
-    return;
+    return std::nullopt;
   }
   server.SetWorkspaceFolders(
       CollectWorkspaceRoots(params.root_uri, params.root_path, params.workspace_folders));
+  return params;
+}
 
+void SendInitializeResult(Server& server, const Message& message) {
   json::Writer w;
   w.BeginObject();
   w.Key("capabilities");
@@ -135,10 +138,14 @@ void Initialize(Server& server, const RequestContext&, const Message& message) {
   w.Key("name");
   w.String(kServerName);
   w.Key("version");
-  w.String(client.extension_version);
+  w.String(server.client().extension_version);
   w.EndObject();
   w.EndObject();
   (void)server.conn().SendResultJson(message.id, w.Take());
+}
+
+void Initialize(Server& server, const RequestContext&, const Message& message) {
+  if (AcceptInitialize(server, message)) SendInitializeResult(server, message);
 }
 
 }  // namespace phpq::lsp

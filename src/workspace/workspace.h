@@ -240,6 +240,11 @@ class Workspace final : public infer::SymbolSource,
   std::shared_ptr<base::Signal> ReferencesDone() const;
   std::shared_ptr<base::Signal> VendorReady() const;
   bool IsReady() const;
+  // When set, an index pass's inference stage waits for VendorReady (the
+  // installed packages load beside the parse stage), so that no type graph
+  // or edge is built without them; whoever sets it marks VendorReady, after
+  // every reset too.
+  void SetInferenceAwaitsVendor(bool awaits) { inference_awaits_vendor_.store(awaits); }
 
   // Shares ownership of the file's tree, so a replaced tree outlives its
   // last reader.
@@ -587,6 +592,7 @@ class Workspace final : public infer::SymbolSource,
   // The manifest LoadFromCache read, for the first pass to take.
   std::optional<KeptManifest> loaded_manifest_;
   std::atomic<uint64_t> parse_count_{0};
+  std::atomic<bool> inference_awaits_vendor_{false};
   std::optional<base::Error> initial_index_error_;
 
   // Held from copying the maps to the last file written.

@@ -829,6 +829,15 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
   // beside the include stage, which keeps one core busy. It files its
   // graphs after the include stage, which drops the graphs of the files
   // whose include records change.
+  if (inference_awaits_vendor_.load()) {
+    for (;;) {
+      const base::Signal::WaitResult ready = VendorReady()->Wait(stop);
+      if (ready == base::Signal::WaitResult::kFired) break;
+      if (ready == base::Signal::WaitResult::kCancelled) {
+        return IndexOutcome{file_set, false, Cancelled()};
+      }
+    }
+  }
   const auto infer_start = std::chrono::steady_clock::now();
   const size_t inferred = records.size();
   std::optional<base::Error> failed =

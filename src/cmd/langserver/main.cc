@@ -11,8 +11,10 @@
 #include "base/allocator_tuning.h"
 #include "lsp/env_settings.h"
 #include "lsp/log.h"
+#include "lsp/projects/projects.h"
 #include "lsp/rpc_conn.h"
 #include "lsp/server.h"
+#include "lsp/session/session.h"
 #include "lsp/startup.h"
 
 int main() {
@@ -43,12 +45,23 @@ int main() {
   {
     lsp::RpcConn conn(STDIN_FILENO, STDOUT_FILENO, signal_fd);
     lsp::Server server(conn, PHPQ_LANGSERVER_VERSION);
+    lsp::session::ServerEvents events(server);
+    // The projects outlive every request and end after serving: stopped,
+    // their tasks joined, then each closed (its cache written).
+    lsp::projects::Projects projects(server.documents(), &events);
+    projects.registry().SetOnReady([](const lsp::projects::ProjectPtr& project) {
+      lsp::LogMemoryReport("project " + project->ProjectRoot());
+    });
+    lsp::session::RegisterSessionHandlers(server, projects);
     lsp::LogRuntimeInfo();
     const auto [periodic, once] = lsp::StartMemoryReports(server.timers(), 300s, 60s);
     lsp::Log().info("serving on standard input and output");
     server.Serve();
     server.timers().Cancel(periodic);
     server.timers().Cancel(once);
+    projects.Stop();
+    projects.Join();
+    projects.CloseAll();
   }
   lsp::LogMemoryReport("final");
   lsp::Log().info("language server stopped");
