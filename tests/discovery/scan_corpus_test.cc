@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "discovery/collect_php_files.h"
 #include "discovery/php_files.h"
 #include "discovery/project_scan.h"
 
@@ -53,6 +54,23 @@ TEST(ScanCorpusTest, RealCodeBases) {
                 scan->files.size(), seen, scan->dirMTimes.size());
   }
   if (scanned == 0) GTEST_SKIP() << "no code base installed";
+}
+
+// The language server's file list of a project is the index pass's.
+TEST(ScanCorpusTest, CollectPhpFilesAgreesWithTheScan) {
+  const char* roots[] = {"/usr/share/wordpress", "/usr/share/php/Illuminate"};
+  int compared = 0;
+  for (const char* root : roots) {
+    if (!fs::is_directory(root)) continue;
+    ++compared;
+    base::Result<ScanResult> scan = ScanProject(root);
+    ASSERT_TRUE(scan.has_value()) << scan.error().message;
+    base::Result<std::vector<std::string>> collected = CollectPhpFiles(root);
+    ASSERT_TRUE(collected.has_value()) << collected.error().message;
+    EXPECT_EQ(*collected, scan->files) << root;
+    std::printf("%s: %zu files collected\n", root, collected->size());
+  }
+  if (compared == 0) GTEST_SKIP() << "no code base installed";
 }
 
 }  // namespace

@@ -54,6 +54,9 @@ void IndexingProgress::Step(std::string_view item) {
   std::string name(base::TrimSpace(item));
   if (!name.empty()) name = base::CleanPath(name);
   const std::string shown = name;
+  // Steps of one session go out in the order they count: progress 1 before
+  // 2, and the finish last.
+  std::lock_guard order(order_mu_);
   int64_t completed = 0;
   bool finish = false;
   {

@@ -75,6 +75,7 @@ class IndexingProgress {
   const SendFn send_;
   const RunFn run_;
   const std::function<void()> on_finish_;
+  std::mutex order_mu_;
   mutable std::mutex mu_;
   int64_t completed_ = 0;
   bool finished_ = false;

@@ -511,7 +511,9 @@ void Projects::SendIndexingState(std::string_view session_id, std::string_view m
 }
 
 void Projects::Send(const IndexingState& state) {
-  if (events_ == nullptr || stop_.stop_requested()) return;
+  if (events_ == nullptr) return;
+  std::shared_lock lock(send_mu_);
+  if (stop_.stop_requested()) return;
   events_->SendIndexingState(state);
 }
 
@@ -520,7 +522,11 @@ void Projects::RunBackground(std::function<void()> fn) {
   tasks_.Run([fn = std::move(fn)] { fn(); });
 }
 
-void Projects::Stop() { stop_.request_stop(); }
+void Projects::Stop() {
+  stop_.request_stop();
+  // Waits for a notification on its way: none leaves after Stop.
+  std::unique_lock lock(send_mu_);
+}
 
 void Projects::Join() { tasks_.Wait(); }
 

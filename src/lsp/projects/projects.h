@@ -155,6 +155,8 @@ class Projects {
   DefaultProjectSettings* defaults_ = nullptr;  // settings_ when it is the default
   Registry registry_;
   std::stop_source stop_;
+  // Shared while a notification is sent; Stop takes it alone.
+  std::shared_mutex send_mu_;
 
   mutable std::shared_mutex mu_;
   std::vector<std::string> folders_;
