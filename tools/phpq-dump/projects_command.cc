@@ -1,8 +1,9 @@
 // phpq-dump projects: the language server's projects as it opens, starts and
 // indexes them for the editor's folders, then what each PATH's project is.
-//   phpq-dump projects [--folder=DIR]... [--open=FILE]... PATH...
-// Each indexing-state notification as {"indexingState":{...}}, then one
-// line per PATH, then {"indexed_ms":X,"peak_rss_mb":X}.
+//   phpq-dump projects [--folder=DIR]... [--open=FILE]... [--extension-path=DIR] PATH...
+// --extension-path is the editor extension's directory, as initialize
+// gives it (its stub directory counts). Each indexing-state notification as
+// {"indexingState":{...}}, then one line per PATH, then {"indexed_ms":X,"peak_rss_mb":X}.
 //   phpq-dump php-files PATH
 // The PHP files that belong to the project at PATH: {"file":P} each, then
 // {"files":N}; {"error":T} and exit 1 when PATH cannot be walked.
@@ -60,10 +61,13 @@ void Roots(json::Writer& w, const std::vector<lsp::projects::ProjectPtr>& list) 
 
 int RunProjects(int argc, char** argv) {
   std::vector<std::string> folders, open, paths;
+  std::string extension_path;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.starts_with("--folder=")) {
       folders.push_back(base::AbsoluteCleanPath(arg.substr(9)));
+    } else if (arg.starts_with("--extension-path=")) {
+      extension_path = base::AbsoluteCleanPath(arg.substr(17));
     } else if (arg.starts_with("--open=")) {
       open.push_back(base::AbsoluteCleanPath(arg.substr(7)));
     } else if (arg.starts_with("--")) {
@@ -74,7 +78,9 @@ int RunProjects(int argc, char** argv) {
     }
   }
   if (paths.empty() && folders.empty()) {
-    std::fprintf(stderr, "usage: phpq-dump projects [--folder=DIR]... [--open=FILE]... PATH...\n");
+    std::fprintf(stderr,
+                 "usage: phpq-dump projects [--folder=DIR]... [--open=FILE]... "
+                 "[--extension-path=DIR] PATH...\n");
     return 2;
   }
   binser::RegisterTypeNames();
@@ -89,6 +95,7 @@ int RunProjects(int argc, char** argv) {
   PrintedEvents events;
   lsp::projects::Projects projects(documents, &events);
   projects.SetWorkspaceFolders(folders);
+  if (!extension_path.empty()) projects.SetExtensionPath(extension_path);
   // As the server's initialize: the folders' projects opened, then started
   // under one session.
   std::vector<lsp::projects::ProjectPtr> kept;
@@ -175,7 +182,8 @@ int RunPhpFiles(int argc, char** argv) {
 
 }  // namespace
 
-PHPQ_DUMP_COMMAND(projects, "[--folder=DIR]... [--open=FILE]... PATH...", RunProjects);
+PHPQ_DUMP_COMMAND(projects, "[--folder=DIR]... [--open=FILE]... [--extension-path=DIR] PATH...",
+                  RunProjects);
 PHPQ_DUMP_COMMAND(php - files, "PATH", RunPhpFiles);
 
 }  // namespace phpq::tools
