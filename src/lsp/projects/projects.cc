@@ -111,6 +111,9 @@ void DefaultProjectSettings::SetStubDirectory(std::string dir) {
 Projects::Projects(DocumentStore& documents, ProjectEvents* events,
                    std::unique_ptr<settings::ProjectSettings> settings)
     : documents_(documents), events_(events), settings_(std::move(settings)) {
+  // The server's logger replaces spdlog's default one, which the modules
+  // below log through: installed before any project task logs.
+  (void)Log();
   if (!settings_) {
     auto defaults = std::make_unique<DefaultProjectSettings>();
     defaults_ = defaults.get();

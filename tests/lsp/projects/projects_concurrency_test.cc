@@ -119,11 +119,12 @@ TEST(ProjectsConcurrencyTest, DocumentEditedDuringRefreshIsNotPublished) {
   documents.StoreOpenText(other, "<?php\nclass A {}\n");
   Projects projects(documents, nullptr);
   projects.SetWorkspaceFolders({tree.Path("mono"), tree.Path("loose")});
+  // The projects' own refreshes after indexing publish too: only this
+  // thread's refresh counts here.
+  const std::thread::id self = std::this_thread::get_id();
   std::set<std::string> published;
-  std::mutex published_mu;
   projects.SetPublisher([&](const ProjectPtr&, const DocumentToPublish& doc) {
-    std::lock_guard lock(published_mu);
-    published.insert(doc.key);
+    if (std::this_thread::get_id() == self) published.insert(doc.key);
   });
   // The edit comes from another thread while the refresh holds the parse.
   projects.SetAfterRefreshParse([&](const std::string& key) {
