@@ -1,8 +1,10 @@
 #include "templates/template_index.h"
 
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <shared_mutex>
+#include <sstream>
 
 #include "types/intern.h"
 
@@ -118,6 +120,17 @@ void DropTemplateIndex(std::string_view root) {
   CacheSlot& slot = cache.slots[std::string(root)];
   ++slot.generation;
   slot.index = nullptr;
+}
+
+bool TemplateWorkspace::ReadProjectFile(std::string_view path, std::string* out) const {
+  if (path.empty() || out == nullptr) return false;
+  std::ifstream in{std::string(path), std::ios::binary};
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return false;
+  *out = std::move(bytes).str();
+  return true;
 }
 
 TemplateIndexPtr TemplateIndexFor(const TemplateWorkspace* workspace) {

@@ -14,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "metafiles/meta_rules.h"
+#include "symbols/pools.h"
+#include "symbols/ref_edge.h"
 #include "templates/name_set.h"
 
 namespace phpq::templates {
@@ -117,6 +120,19 @@ class TemplateWorkspace {
   virtual std::string ProjectRoot() const = 0;
   // The workspace's own index, when it keeps one.
   virtual TemplateIndexPtr TessaryIndex() const { return nullptr; }
+  // The project's template rules from meta files and doc tags, in order.
+  virtual std::vector<metafiles::TessaryFilter> TessaryFilterRules() const { return {}; }
+  virtual std::vector<metafiles::TessaryFunction> TessaryFunctionRules() const { return {}; }
+  virtual std::vector<metafiles::TessaryDirective> TessaryBlockRules() const { return {}; }
+  // Every declaration of the project.
+  virtual symbols::SymbolList AllSymbols() const { return {}; }
+  // The reference edges to a member key (owner, "::", lower-case member).
+  virtual std::vector<symbols::RefEdge> FindEdgesForMember(std::string_view /*key*/) const {
+    return {};
+  }
+  // The bytes of a project file; false when it cannot be read. Reads the
+  // disk unless a workspace knows better (open documents).
+  virtual bool ReadProjectFile(std::string_view path, std::string* out) const;
 };
 
 // The workspace's own index, else the cached one of its root, else an empty

@@ -95,6 +95,11 @@ inline constexpr std::string_view kRegisteredBlockDescription =
 inline constexpr std::string_view kBlockSyntaxOpen = "{% ";
 inline constexpr std::string_view kBlockSyntaxClose = " %}";
 inline constexpr std::string_view kCloserPrefix = "end";
+// A class that uses this trait is an engine on which registrations are looked for.
+inline constexpr std::string_view kRegistrationTrait = "Tessary\\TessaryEngineTrait";
+// The default text of a parameter default that is a non-empty array.
+inline constexpr std::string_view kFilledArrayDefault = "[...]";
+inline constexpr std::string_view kEmptyArrayDefault = "[]";
 
 // Comment annotations: "@var user: User" declares, "@type Pair<T> = {a: T}"
 // names a type. Matched without regard to case; four and five characters.
