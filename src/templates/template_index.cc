@@ -6,6 +6,7 @@
 #include <shared_mutex>
 #include <sstream>
 
+#include "templates/php_variables.h"
 #include "types/intern.h"
 
 namespace phpq::templates {
@@ -136,8 +137,13 @@ bool TemplateWorkspace::ReadProjectFile(std::string_view path, std::string* out)
 TemplateIndexPtr TemplateIndexFor(const TemplateWorkspace* workspace) {
   if (workspace == nullptr) return NewTemplateIndex();
   if (TemplateIndexPtr own = workspace->TessaryIndex()) return own;
-  if (TemplateIndexPtr cached = CachedTemplateIndex(workspace->ProjectRoot())) return cached;
-  return NewTemplateIndex();
+  const std::string root = workspace->ProjectRoot();
+  if (TemplateIndexPtr cached = CachedTemplateIndex(root)) return cached;
+  // Built outside any lock; a drop while building keeps the result out of the cache.
+  const uint64_t generation = TemplateIndexGeneration(root);
+  TemplateIndexPtr built = BuildTemplateIndex(workspace);
+  CacheTemplateIndex(root, built, generation);
+  return built;
 }
 
 }  // namespace phpq::templates

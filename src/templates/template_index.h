@@ -130,13 +130,17 @@ class TemplateWorkspace {
   virtual std::vector<symbols::RefEdge> FindEdgesForMember(std::string_view /*key*/) const {
     return {};
   }
+  // The template roots the workspace names (relative ones below the project
+  // root); empty leaves the project root alone.
+  virtual std::vector<std::string> TessaryTemplateRoots() const { return {}; }
   // The bytes of a project file; false when it cannot be read. Reads the
   // disk unless a workspace knows better (open documents).
   virtual bool ReadProjectFile(std::string_view path, std::string* out) const;
 };
 
-// The workspace's own index, else the cached one of its root, else an empty
-// index (building one is the PHP side's part). No workspace: an empty index.
+// The workspace's own index, else the cached one of its root, else one built
+// with BuildTemplateIndex and cached unless its root was dropped meanwhile.
+// No workspace: an empty index.
 TemplateIndexPtr TemplateIndexFor(const TemplateWorkspace* workspace);
 
 }  // namespace phpq::templates

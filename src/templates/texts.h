@@ -97,6 +97,20 @@ inline constexpr std::string_view kBlockSyntaxClose = " %}";
 inline constexpr std::string_view kCloserPrefix = "end";
 // A class that uses this trait is an engine on which registrations are looked for.
 inline constexpr std::string_view kRegistrationTrait = "Tessary\\TessaryEngineTrait";
+// The engine's render methods in the order they are looked for; the last
+// renders a child into a layout, which then sees the content variable.
+inline constexpr std::string_view kRenderMethods[] = {"render", "display", "renderWithLayout"};
+inline constexpr std::string_view kLayoutRenderMethod = "renderWithLayout";
+// The method that sets an engine-wide variable.
+inline constexpr std::string_view kSetVarMethod = "setVar";
+// "Passed to render() in HomeController.php".
+inline constexpr std::string_view kPassedToPrefix = "Passed to ";
+inline constexpr std::string_view kOriginJoiner = "() in ";
+inline constexpr std::string_view kLayoutContentOrigin =
+    "Layout content variable (rendered child template)";
+inline constexpr std::string_view kEngineWideOrigin = "Engine-wide variable (setVar)";
+// The sub-directory of a project that holds its templates, when it exists.
+inline constexpr std::string_view kTemplateSubdirectory = "templates";
 // The default text of a parameter default that is a non-empty array.
 inline constexpr std::string_view kFilledArrayDefault = "[...]";
 inline constexpr std::string_view kEmptyArrayDefault = "[]";

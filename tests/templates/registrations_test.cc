@@ -9,6 +9,8 @@
 #include "annotations.h"
 #include "symbols/symbol.h"
 #include "templates/catalogue.h"
+#include "templates/php_variables.h"
+#include "templates/text_utils.h"
 #include "templates/texts.h"
 
 namespace phpq::templates {
@@ -266,6 +268,103 @@ TEST(RegistrationsTest, CollectionRacingAForgetStoresNothing) {
   const ProjectRulesPtr first = ProjectRulesOf(&ws);
   EXPECT_EQ(first->Filters.size(), 1u);
   EXPECT_NE(ProjectRulesOf(&ws), first);  // not kept: collected again
+}
+
+std::string Infos(const std::vector<VariableInfo>& infos) {
+  std::string out;
+  for (const VariableInfo& v : infos) out += v.Name + " <" + v.Origin + ">\n";
+  return out;
+}
+
+FakeWorkspace PhpSide() {
+  FakeWorkspace ws;
+  ws.AddCalls("/p/src/HomeController.php", R"php(<?php
+^$e->render('App::/pages/Home', ['user' => $u, "items" => [], 3 => 'x', $k => 1]);
+^$e->render('other', ['secret' => 1]);
+^$e->render('pages/home', $vars);
+)php",
+              "render");
+  ws.AddCalls("/p/src/Layouts.php", R"php(<?php
+^$e->renderWithLayout('pages/home', ['USER' => 1, 'title' => 't']);
+^$e->renderWithLayout('/pages/home');
+)php",
+              "renderwithlayout");
+  ws.AddCalls("/p/src/Boot.php", R"php(<?php
+^$e->setVar('site', 1)->setVar('Title', 2);
+^$e->setVar($name, 3);
+^$e->setVar('SITE', 4);
+)php",
+              "setvar");
+  return ws;
+}
+
+TEST(PhpVariablesTest, PassedTemplateVariables) {
+  const FakeWorkspace ws = PhpSide();
+  EXPECT_EQ(Infos(PassedTemplateVariables(&ws, "Pages/Home")),
+            "user <Passed to render() in HomeController.php>\n"
+            "items <Passed to render() in HomeController.php>\n"
+            "title <Passed to renderWithLayout() in Layouts.php>\n"
+            "content <Layout content variable (rendered child template)>\n"
+            "site <Engine-wide variable (setVar)>\n");
+  EXPECT_TRUE(PassedTemplateVariables(&ws, "").empty());
+  EXPECT_TRUE(PassedTemplateVariables(nullptr, "pages/home").empty());
+  ParsedFileCache cache;
+  EXPECT_EQ(EngineWideVariables(&ws, &cache), (std::vector<std::string>{"site", "Title"}));
+}
+
+TEST(PhpVariablesTest, ArrayLiteralKeys) {
+  const test::Annotations a("<?php\n$e->render('x', [ [['a']] => 1, 'b', \"\" => 2, 'c' => 3]);\n");
+  parsecache::ParsedFilePtr parsed = parsecache::ParseText(a.text());
+  std::vector<const ast::Node*> calls = FindCallsAt(parsed->root, base::Position{2, 2, 6, 7}, "");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(ArrayLiteralKeys(calls[0], 1), (std::vector<std::string>{"a", "c"}));
+  const std::vector<ArrayKeyEntry> entries = ArrayLiteralKeyEntries(calls[0], 1);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].Start, a.range().start.offset);
+  EXPECT_EQ(entries[0].End, a.range().end.offset);
+  EXPECT_EQ(entries[0].Line, 2);
+  EXPECT_TRUE(ArrayLiteralKeys(calls[0], 0).empty());
+  EXPECT_TRUE(ArrayLiteralKeys(calls[0], 2).empty());
+  EXPECT_TRUE(ArrayLiteralKeys(calls[0], -1).empty());
+  EXPECT_TRUE(ArrayLiteralKeys(nullptr, 1).empty());
+}
+
+TEST(PhpVariablesTest, IndexPassedVariables) {
+  const FakeWorkspace ws = PhpSide();
+  TemplateIndex index;
+  IndexPassedVariables(&index, &ws);
+  std::string dump;
+  for (const auto& [tpl, table] : index.Variables.Items()) {
+    for (const auto& [key, entries] : table.Items()) {
+      for (const TemplateIndexEntry& e : entries) {
+        dump += tpl + ":" + e.Name + "@" + std::string(BaseName(e.File)) + ":" +
+                std::to_string(e.Line) + ":" + std::to_string(static_cast<int>(e.Origin)) + "\n";
+      }
+    }
+  }
+  EXPECT_EQ(dump,
+            "pages/home:user@HomeController.php:2:1\n"
+            "pages/home:USER@Layouts.php:2:1\n"
+            "pages/home:items@HomeController.php:2:1\n"
+            "pages/home:title@Layouts.php:2:1\n"
+            "pages/home:content@Layouts.php:0:1\n"
+            "pages/home:content@Layouts.php:0:1\n"
+            "other:secret@HomeController.php:3:1\n"
+            ":site@Boot.php:2:2\n"
+            ":SITE@Boot.php:4:2\n"
+            ":Title@Boot.php:2:2\n");
+}
+
+TEST(PhpVariablesTest, TemplateRoots) {
+  EXPECT_EQ(ResolveTemplateRoots("/p", {"", "templates", "/abs", "x/y"}),
+            (std::vector<std::string>{"/p/templates", "/abs", "/p/x/y"}));
+  EXPECT_EQ(ResolveTemplateRoots("", {"rel"}), (std::vector<std::string>{"rel"}));
+  EXPECT_TRUE(TemplateRootsOf(nullptr).empty());
+  FakeWorkspace ws;
+  EXPECT_TRUE(TemplateRootsOf(&ws).empty());
+  ws.root = "/p";
+  EXPECT_EQ(TemplateRootsOf(&ws), (std::vector<std::string>{"/p"}));
+  EXPECT_TRUE(TemplateNames(BuildTemplateIndex(nullptr).get()).empty());
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(TemplateIndexForTest, Sources) {
   const TemplateIndexPtr fresh = TemplateIndexFor(&ws);
   ASSERT_NE(fresh, nullptr);
   EXPECT_TRUE(TemplateNames(fresh.get()).empty());
-  EXPECT_EQ(CachedTemplateIndex(ws.root), nullptr);  // nothing built, nothing stored
+  EXPECT_EQ(CachedTemplateIndex(ws.root), fresh);  // built once, then kept
 }
 
 }  // namespace
