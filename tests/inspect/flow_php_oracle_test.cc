@@ -17,39 +17,9 @@ namespace {
 
 using namespace phpq::inspect::test;
 
-class FlowPhpOracle : public OracleFolder {
- protected:
-  std::string Write(const std::string& code) { return OracleFolder::Write("a.php", code); }
+class FlowPhpOracle : public PhpFaultOracle {};
 
-  CommandRun Php(const std::string& path, bool compile_only) {
-    return RunCommand("XDEBUG_MODE=off php -n -d error_reporting=-1 " +
-                      std::string(compile_only ? "-l " : "") + Quote(path));
-  }
-
-  // The line PHP names in its error or warning, 0 when it ran cleanly.
-  int PhpErrorLine(const std::string& path, bool compile_only, std::string* text) {
-    const CommandRun r = Php(path, compile_only);
-    *text = r.out;
-    const int line = ReportedLine(r.out);
-    if (line == 0) {
-      EXPECT_EQ(r.status, 0) << r.out;
-    }
-    return line;
-  }
-
-  // The lines at which the inspection files `code`.
-  std::vector<int> FindingLines(const std::string& path, const std::string& code) {
-    return InspectionLines(PHPQ_DUMP, "--level=max --php=8.2", path, code);
-  }
-};
-
-struct Case {
-  const char* code;     // the finding
-  bool compile_only;    // php -l reports it
-  const char* message;  // a piece of PHP's report
-  const char* faulty;
-  const char* fixed;  // PHP runs cleanly
-};
+using Case = FaultCase;
 
 TEST_F(FlowPhpOracle, OneFaultEach) {
   for (const Case& c : {
@@ -132,17 +102,7 @@ TEST_F(FlowPhpOracle, OneFaultEach) {
            Case{"StringConcatWithPlus", false, "Unsupported operand types: string + int",
                 "<?php\n\n$x = 'abc' + 1;\n", "<?php\n$x = 'abc' . 1;\n"},
        }) {
-    SCOPED_TRACE(std::string(c.code) + ":\n" + c.faulty);
-    std::string text;
-    const std::string faulty = Write(c.faulty);
-    const int line = PhpErrorLine(faulty, c.compile_only, &text);
-    ASSERT_GT(line, 0) << "PHP reports no fault";
-    EXPECT_NE(text.find(c.message), std::string::npos) << text;
-    EXPECT_EQ(FindingLines(faulty, c.code), std::vector<int>{line});
-    SCOPED_TRACE(std::string("fixed:\n") + c.fixed);
-    const std::string fixed = Write(c.fixed);
-    EXPECT_EQ(PhpErrorLine(fixed, c.compile_only, &text), 0) << text;
-    EXPECT_EQ(FindingLines(fixed, c.code), std::vector<int>{});
+    ExpectPhpAgrees(c);
   }
 }
 

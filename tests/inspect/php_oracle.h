@@ -107,4 +107,59 @@ class OracleFolder : public ::testing::Test {
   std::string dir_;
 };
 
+// One PHP fault per case: PHP reports `message` at a line of `faulty` (when
+// compiling alone if `compile_only`), the inspection files `code` at that
+// line, and neither reports anything in `fixed`.
+struct FaultCase {
+  const char* code;
+  bool compile_only;
+  const char* message;
+  const char* faulty;
+  const char* fixed;
+};
+
+// Runs PHP 8.2 (without Xdebug) and `phpq-dump inspect` (PHPQ_DUMP) on the
+// files of a case.
+class PhpFaultOracle : public OracleFolder {
+ protected:
+  std::string Write(const std::string& code) { return OracleFolder::Write("a.php", code); }
+
+  CommandRun Php(const std::string& path, bool compile_only) {
+    return RunCommand("XDEBUG_MODE=off php -n -d error_reporting=-1 " +
+                      std::string(compile_only ? "-l " : "") + Quote(path));
+  }
+
+  // The line PHP names in its error or warning, 0 when it ran cleanly.
+  int PhpErrorLine(const std::string& path, bool compile_only, std::string* text) {
+    const CommandRun r = Php(path, compile_only);
+    *text = r.out;
+    const int line = ReportedLine(r.out);
+    if (line == 0) {
+      EXPECT_EQ(r.status, 0) << r.out;
+    }
+    return line;
+  }
+
+#ifdef PHPQ_DUMP
+  // The lines at which the inspection files `code`.
+  std::vector<int> FindingLines(const std::string& path, const std::string& code) {
+    return InspectionLines(PHPQ_DUMP, "--level=max --php=8.2", path, code);
+  }
+
+  void ExpectPhpAgrees(const FaultCase& c) {
+    SCOPED_TRACE(std::string(c.code) + ":\n" + c.faulty);
+    std::string text;
+    const std::string faulty = Write(c.faulty);
+    const int line = PhpErrorLine(faulty, c.compile_only, &text);
+    ASSERT_GT(line, 0) << "PHP reports no fault";
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    EXPECT_EQ(FindingLines(faulty, c.code), std::vector<int>{line});
+    SCOPED_TRACE(std::string("fixed:\n") + c.fixed);
+    const std::string fixed = Write(c.fixed);
+    EXPECT_EQ(PhpErrorLine(fixed, c.compile_only, &text), 0) << text;
+    EXPECT_EQ(FindingLines(fixed, c.code), std::vector<int>{});
+  }
+#endif
+};
+
 }  // namespace phpq::inspect::test
