@@ -3,44 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/utf8.h"
 #include "format/js/js_lines.h"
 #include "format/js/js_printer.h"
 #include "format/js/js_tokenizer.h"
 
 namespace phpq::format {
 namespace {
-
-void AppendQuoted(std::string& out, std::string_view s) {
-  out += '"';
-  for (char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-          out += hex;
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
 
 void AppendFlag(std::string& out, const std::optional<bool>& v) {
   out += !v.has_value() ? "unset" : *v ? "true" : "false";
@@ -52,9 +21,9 @@ void Trace(std::string_view content, int64_t level, std::string_view unit,
            const FormatSettings& settings, std::span<const php::CodeRegion> regions,
            std::span<const int64_t> offsets) {
   std::string line = "FormatJavaScript: content=";
-  AppendQuoted(line, content);
+  base::AppendQuotedText(line, content);
   line += " level=" + std::to_string(level) + " unit=";
-  AppendQuoted(line, unit);
+  base::AppendQuotedText(line, unit);
   line += " settings={enable=";
   line += settings.JsEnabled ? "true" : "false";
 #define PHPQ_X(key, field) \
@@ -67,7 +36,7 @@ void Trace(std::string_view content, int64_t level, std::string_view unit,
     const php::CodeRegion& r = regions[i];
     if (i > 0) line += ',';
     line += "{text=";
-    AppendQuoted(line, r.Text);
+    base::AppendQuotedText(line, r.Text);
     line += " pre=" + std::to_string(r.PreDelta) + " net=" + std::to_string(r.NetDelta) +
             " base=" + std::to_string(r.BaseLevel) + "}";
   }
