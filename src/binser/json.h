@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "binser/record.h"
+#include "binser/shared_texts.h"
 #include "binser/value_kind.h"
 #include "types/type.h"
 
@@ -40,6 +41,8 @@ boost::json::value ToJson(const T& v) {
     return boost::json::value(boost::json::string_view(v.data(), v.size()));
   } else if constexpr (std::is_same_v<T, types::Type>) {
     return TypeToJson(v);
+  } else if constexpr (std::is_same_v<T, SharedTextTable>) {
+    return ToJson(v.texts);
   } else if constexpr (OptionalTraits<T>::value || SharedPtrTraits<T>::value) {
     return v ? ToJson(*v) : boost::json::value(nullptr);
   } else if constexpr (VectorTraits<T>::value) {

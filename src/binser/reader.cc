@@ -103,6 +103,7 @@ Reader Reader::Fork(size_t begin, size_t end, int depth) const {
     fork.schema_at_[id] = &fork.fork_schemas_[id];
   }
   fork.field_counts_ = field_counts_;
+  fork.shared_texts_ = shared_texts_;
   fork.depth_ = depth;
   return fork;
 }
@@ -447,6 +448,28 @@ Status Reader::ReadSchemaTable() {
     schema_at_[id] = &slot;
   }
   pos_ += size;
+  return std::nullopt;
+}
+
+Status Reader::DecodeSharedTextIndex(SharedString& target) {
+  auto index = ReadU32();
+  if (!index) return std::move(index.error());
+  if (shared_texts_ == nullptr || *index >= shared_texts_->size()) {
+    return Invalid(fmt::format("binser: shared text {} of a table of {}", *index,
+                               shared_texts_ == nullptr ? 0 : shared_texts_->size()));
+  }
+  target = (*shared_texts_)[*index];
+  return std::nullopt;
+}
+
+Status Reader::DecodeSharedTextTable(uint8_t tag, SharedTextTable& table) {
+  if (Status failed = DecodeAt(tag, table.texts)) return failed;
+  for (SharedString& text : table.texts) {
+    // A text the table holds is never null.
+    if (text == nullptr) text = std::make_shared<const std::string>();
+  }
+  shared_texts_ = std::make_shared<const std::vector<SharedString>>(std::move(table.texts));
+  table.texts.clear();
   return std::nullopt;
 }
 

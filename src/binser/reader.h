@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "binser/codecs.h"
 #include "binser/record.h"
+#include "binser/shared_texts.h"
 #include "binser/sink.h"
 #include "binser/value_kind.h"
 #include "binser/wire.h"
@@ -353,9 +354,12 @@ class Reader final : public PrimitiveReader {
       }
       target.emplace();
       return DecodeAt(tag, *target);
+    } else if constexpr (std::is_same_v<T, SharedTextTable>) {
+      return DecodeSharedTextTable(tag, target);
     } else if constexpr (SharedPtrTraits<T>::value) {
-      if constexpr (std::is_same_v<T, std::shared_ptr<const std::string>>) {
+      if constexpr (std::is_same_v<T, SharedString>) {
         if (tag == kTagString) return DecodeSharedText(target);
+        if (tag == kTagInt32) return DecodeSharedTextIndex(target);
       }
       auto fresh = std::make_shared<typename SharedPtrTraits<T>::Element>();
       Status failed = DecodeAt(tag, *fresh);
@@ -454,6 +458,11 @@ class Reader final : public PrimitiveReader {
     pos_ += *n;
     return std::nullopt;
   }
+
+  // A text of the table read last, by its index.
+  Status DecodeSharedTextIndex(SharedString& target);
+  // The table's texts, which the shared texts after it may refer to.
+  Status DecodeSharedTextTable(uint8_t tag, SharedTextTable& table);
 
   template <class U, class T>
   Status DecodeInteger(T& target) {
@@ -996,6 +1005,8 @@ class Reader final : public PrimitiveReader {
   Status broken_;
   std::function<void(size_t, size_t)> passing_;
   std::shared_ptr<const std::string> last_shared_text_;  // see DecodeSharedText
+  // The texts of the table read last, shared with forks; null before one.
+  std::shared_ptr<const std::vector<SharedString>> shared_texts_;
 };
 
 }  // namespace phpq::binser

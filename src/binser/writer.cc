@@ -41,6 +41,24 @@ Status Writer::Flush() {
   return error_;
 }
 
+void Writer::PutSharedTexts(const SharedTextTable& table) {
+  if (table.texts.size() > UINT32_MAX) {
+    return LatchTooLong("text table", table.texts.size(), UINT32_MAX);
+  }
+  if (!Room(6)) return;
+  uint8_t* p = At();
+  p[0] = kTagTypedArray;
+  p[1] = kTagString;
+  const uint32_t count = static_cast<uint32_t>(table.texts.size());
+  std::memcpy(p + 2, &count, 4);
+  used_ += 6;
+  for (const SharedString& text : table.texts) {
+    if (error_) return;
+    WriteStringBytes(text != nullptr ? std::string_view(*text) : std::string_view());
+  }
+  shared_texts_ = &table.index;
+}
+
 void Writer::WriteStringBytes(std::string_view text) {
   if (text.size() > UINT32_MAX) return LatchTooLong("text", text.size(), UINT32_MAX);
   const uint32_t size = static_cast<uint32_t>(text.size());
@@ -139,6 +157,7 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
     lock.unlock();
     Writer w(&run.sink, strict_);
     w.InstallSchemas(base);
+    w.shared_texts_ = shared_texts_;
     for (size_t i = run.first; i < run.last && !w.error_; ++i) encode(w, i);
     run.error = w.Flush();
     if (!run.error) {

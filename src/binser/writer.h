@@ -12,6 +12,7 @@
 
 #include "binser/codecs.h"
 #include "binser/record.h"
+#include "binser/shared_texts.h"
 #include "binser/sink.h"
 #include "binser/value_kind.h"
 #include "binser/wire.h"
@@ -208,6 +209,19 @@ class Writer final : public PrimitiveWriter {
       WriteStringBytes(v);
     } else if constexpr (std::is_same_v<T, types::Type>) {
       PutType(v);
+    } else if constexpr (std::is_same_v<T, SharedTextTable>) {
+      PutSharedTexts(v);
+    } else if constexpr (std::is_same_v<T, SharedString>) {
+      if (v != nullptr && shared_texts_ != nullptr && !v->empty()) {
+        if (auto it = shared_texts_->find(v.get()); it != shared_texts_->end()) {
+          return PutFixed(kTagInt32, it->second);
+        }
+      }
+      if (v) {
+        Put(*v);
+      } else {
+        WriteByte(kTagNil);
+      }
     } else if constexpr (OptionalTraits<T>::value || SharedPtrTraits<T>::value) {
       if (v) {
         Put(*v);
@@ -278,6 +292,9 @@ class Writer final : public PrimitiveWriter {
       PutFields(e);
     }
   }
+
+  // A typed array of the texts; the shared texts after it refer to them.
+  void PutSharedTexts(const SharedTextTable& table);
 
   template <class V>
   void PutList(const V& list) {
@@ -351,6 +368,9 @@ class Writer final : public PrimitiveWriter {
   uint16_t next_id_ = 1;
   bool strict_;
   bool parallel_ = false;
+  // The table last written, which outlives the writing of the value
+  // holding it; null before one.
+  const std::unordered_map<const std::string*, uint32_t>* shared_texts_ = nullptr;
   size_t run_entries_ = 0;  // 0: runs sized by the count and the processors
   // Registered names of the type kinds, looked up once per writer.
   std::string kind_names_[types::kTypeKindCount];

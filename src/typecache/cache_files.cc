@@ -176,6 +176,7 @@ Status CacheFiles::SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheSt
                                   std::optional<ScopeTreeMap> scopes,
                                   const includes::IncludeGraph& deps, TodoMap todos,
                                   DiagnosticMap diagnostics) const {
+  binser::SharedTextTable shared_texts = SharedTextsOf(symbols);
   Stored snapshot{NewSnapshotGeneration(),
                   std::move(symbols),
                   std::move(edges),
@@ -183,7 +184,8 @@ Status CacheFiles::SaveSnapshotAs(SymbolList symbols, Edges edges, const CacheSt
                   ScopeTreeSet{std::move(scopes)},
                   IncludeRecordSet::Of(deps),
                   std::move(todos),
-                  std::move(diagnostics)};
+                  std::move(diagnostics),
+                  std::move(shared_texts)};
   if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, kSnapshotLevel)) return failed;
   SnapshotWritten(snapshot.generation);
   return std::nullopt;
@@ -272,6 +274,7 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
       // Copied as the index holds them: the same edges.
       edges = copy_edges();
     }
+    binser::SharedTextTable shared_texts = SharedTextsOf(symbols);
     const StoredSnapshotOfIndex snapshot{NewSnapshotGeneration(),
                                          std::move(symbols),
                                          std::move(edges),
@@ -279,14 +282,15 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
                                          ScopeTreeSet{std::move(gathered.scopes)},
                                          std::move(gathered.deps),
                                          std::move(gathered.todos),
-                                         std::move(gathered.diagnostics)};
+                                         std::move(gathered.diagnostics),
+                                         std::move(shared_texts)};
     if (Status failed = WriteStoredFile(SnapshotPath(), snapshot, kSnapshotLevel)) return failed;
     SnapshotWritten(snapshot.generation);
     return std::nullopt;
   }
   const uint64_t generation = early->record_.generation;
   edge_copy.Wait();
-  StoredSnapshotOfIndex rest{generation, {}, std::move(edges), {}, {}, {}, {}, {}};
+  StoredSnapshotOfIndex rest{generation, {}, std::move(edges), {}, {}, {}, {}, {}, {}};
   const binser::SchemaState after_edges =
       edges_ahead ? edges_ahead->part.to
                   : SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false);

@@ -25,8 +25,10 @@ constexpr size_t kGraphThreads = 2;
 // stage's peak memory.
 constexpr size_t kEdgeThreads = 1;
 using Fields = binser::BindingOf<StoredSnapshotOfIndex>;
-static_assert(Fields::kFields[1].member == "symbols" && Fields::kFields[3].member == "types" &&
-              Fields::kFields[4].member == "scopes");
+static_assert(Fields::kFields[1].member == "shared_texts" &&
+              Fields::kFields[kHeadEnd - 1].member == "symbols" &&
+              Fields::kFields[kHeadEnd + 1].member == "types" &&
+              Fields::kFields[kTailBegin].member == "scopes");
 
 class DiscardingSink final : public binser::ByteSink {
  public:
@@ -143,10 +145,13 @@ void EarlySnapshot::InPathOrder<T>::GiveUp() {
 }
 
 void EarlySnapshot::Encode() {
+  record_.shared_texts = SharedTextsOf(record_.symbols);
   Parts parts{binser::EncodeStreamPart(
                   kSnapshotLevel, /*strict=*/true, {},
                   [this](binser::Writer& w) { return w.EncodeRecordHead<kHeadEnd>(record_); }),
               std::nullopt};
+  // Only the symbols refer to the table.
+  record_.shared_texts = {};
   std::function<Tail()> gather;
   {
     std::unique_lock lock(mu_);

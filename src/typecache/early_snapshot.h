@@ -23,11 +23,11 @@ namespace phpq::typecache {
 
 // The snapshot's compression level.
 inline constexpr unsigned kSnapshotLevel = 2;
-// The stored fields of the snapshot's parts: the generation and symbols
-// below kSnapshotHeadEnd, the edges and the type graphs (each a part of its
-// own), the rest from kSnapshotTailBegin.
-inline constexpr size_t kSnapshotHeadEnd = 2;
-inline constexpr size_t kSnapshotTailBegin = 4;
+// The stored fields of the snapshot's parts: the generation, the symbols'
+// shared texts and the symbols below kSnapshotHeadEnd, the edges and the
+// type graphs (each a part of its own), the rest from kSnapshotTailBegin.
+inline constexpr size_t kSnapshotHeadEnd = 3;
+inline constexpr size_t kSnapshotTailBegin = 5;
 
 // The schemas a writer holds after the edges, and with `and_types` the
 // type graphs, from those it held after the symbols: each kind brings its

@@ -24,6 +24,14 @@ void CacheSnapshot::CopyTypeGraphsTo(CacheStore& store) const {
   for (auto& [path, graph] : types->Snapshot()) store.Put(path, std::move(graph));
 }
 
+binser::SharedTextTable SharedTextsOf(const SymbolList& symbols) {
+  return binser::SharedTextTable::Of([&symbols](const auto& visit) {
+    for (const auto& s : symbols) {
+      if (s != nullptr) visit(s->doc);
+    }
+  });
+}
+
 StoredSnapshot StoredFormOf(const CacheSnapshot& snapshot) {
   return StoredSnapshot{snapshot.generation,
                         snapshot.symbols,
@@ -32,7 +40,8 @@ StoredSnapshot StoredFormOf(const CacheSnapshot& snapshot) {
                         ScopeTreeSet{snapshot.scopes},
                         RecordSetOf(snapshot.deps),
                         snapshot.todos,
-                        snapshot.diagnostics};
+                        snapshot.diagnostics,
+                        SharedTextsOf(snapshot.symbols)};
 }
 
 StoredAuxiliary StoredFormOf(const CacheAuxiliary& aux) {

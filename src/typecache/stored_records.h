@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "binser/shared_texts.h"
 #include "typecache/cache_records.h"
 #include "typecache/cache_sets.h"
 #include "typecache/loaded_edges.h"
@@ -21,9 +22,12 @@ struct StoredSnapshot {
   IncludeRecordSet deps;
   TodoMap todos;
   DiagnosticMap diagnostics;
+  // The doc texts the symbols share, stored before them (SharedTextsOf).
+  binser::SharedTextTable shared_texts;
 };
 #define PHPQ_STORED_SNAPSHOT_FIELDS(X) \
   X(generation, "generation")          \
+  X(shared_texts, "shared_texts")      \
   X(symbols, "symbols")                \
   X(edges, "edges")                    \
   X(types, "types")                    \
@@ -43,6 +47,7 @@ struct StoredSnapshotOfIndex {
   IncludeRecordSet deps;
   TodoMap todos;
   DiagnosticMap diagnostics;
+  binser::SharedTextTable shared_texts;
 };
 
 struct SnapshotLoadHooks;
@@ -60,13 +65,14 @@ struct StoredSnapshotForIndex {
   IncludeRecordSet deps;
   TodoMap todos;
   DiagnosticMap diagnostics;
+  binser::SharedTextTable shared_texts;
   const SnapshotLoadHooks* hooks = nullptr;  // not stored
 };
 // The binding's indexes of the fields handed to the hooks.
-inline constexpr size_t kSnapshotSymbolsField = 1;
-inline constexpr size_t kSnapshotEdgesField = 2;
-inline constexpr size_t kSnapshotScopesField = 4;
-inline constexpr size_t kSnapshotDepsField = 5;
+inline constexpr size_t kSnapshotSymbolsField = 2;
+inline constexpr size_t kSnapshotEdgesField = 3;
+inline constexpr size_t kSnapshotScopesField = 5;
+inline constexpr size_t kSnapshotDepsField = 6;
 
 struct StoredAuxiliary {
   uint64_t generation = 0;
@@ -81,6 +87,9 @@ struct StoredAuxiliary {
   X(deps, "deps")                       \
   X(todos, "todos")                     \
   X(diagnostics, "diagnostics")
+
+// The table of the doc texts two Symbols or more of `symbols` share.
+binser::SharedTextTable SharedTextsOf(const SymbolList& symbols);
 
 // The stored forms of loaded records, for writing them again.
 StoredSnapshot StoredFormOf(const CacheSnapshot& snapshot);

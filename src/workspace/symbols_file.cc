@@ -61,6 +61,9 @@ FileSummary SummaryOf(const symbols::SymbolIndex& index, std::vector<std::string
   index.AllTo(*list);
   summary.symbols.assign(list->begin(), list->end());
   symbols::LargeSymbolLists().Put(std::move(list));
+  summary.shared_texts = binser::SharedTextTable::Of([&summary](const auto& visit) {
+    for (const auto& s : summary.symbols) visit(s->doc);
+  });
   summary.counters = index.SnapshotUsageCounts();
   summary.edges = index.SnapshotEdgesByFile();
   for (auto& [file, edges] : summary.edges) {

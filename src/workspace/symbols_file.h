@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "binser/shared_texts.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
 #include "symbols/symbol_index.h"
@@ -27,8 +28,12 @@ struct FileSummary {
   // which the index fills in again.
   std::map<std::string, std::vector<symbols::RefEdge>> edges;
   std::vector<std::string> files;
+  // The doc texts two Symbols or more share, stored before them; files
+  // written without it read as before.
+  binser::SharedTextTable shared_texts;
 };
 #define PHPQ_FILE_SUMMARY_FIELDS(X) \
+  X(shared_texts, "shared_texts")   \
   X(symbols, "symbols")             \
   X(counters, "counters")           \
   X(edges, "edges")                 \

@@ -108,6 +108,43 @@ TEST_F(CacheFilesTest, SnapshotRoundTripAndAuxiliary) {
   EXPECT_TRUE(fs::exists(files.AuxiliaryPath()));
 }
 
+TEST_F(CacheFilesTest, DocCommentsSharedBySymbolsReadBackSharedFromEitherSave) {
+  // A class's comment is that of each member its tags declare.
+  SymbolList symbols;
+  for (int c = 0; c < 30; ++c) {
+    const symbols::SharedText doc =
+        symbols::ShareText("/** class " + std::to_string(c) + std::string(3000, '*') + " */");
+    for (int m = 0; m < (c % 3 == 0 ? 1 : 20); ++m) {
+      auto sym = std::make_shared<symbols::Symbol>();
+      sym->name = "m" + std::to_string(m);
+      sym->fqcn = "C" + std::to_string(c) + "::" + sym->name;
+      sym->doc = doc;
+      symbols.push_back(sym);
+    }
+    symbols.push_back(std::make_shared<symbols::Symbol>());  // no comment
+  }
+  CacheFiles files(dir_.string());
+  for (bool from_index : {false, true}) {
+    if (from_index) {
+      ASSERT_FALSE(files.SaveIndexSnapshot(symbols, {}, nullptr, std::nullopt, graph_, {}, {}));
+    } else {
+      ASSERT_FALSE(files.SaveSnapshot(symbols, edges_, graph_, todos_, {}));
+    }
+    auto loaded = CacheFiles(dir_.string()).LoadSnapshot();
+    ASSERT_TRUE(loaded && *loaded) << from_index;
+    const SymbolList& back = (*loaded)->symbols;
+    ASSERT_EQ(back.size(), symbols.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+      ASSERT_NE(back[i]->doc, nullptr);
+      EXPECT_EQ(*back[i]->doc, *symbols[i]->doc) << i;
+      EXPECT_EQ(back[i]->fqcn, symbols[i]->fqcn);
+      if (i > 0 && symbols[i]->doc == symbols[i - 1]->doc) {
+        EXPECT_EQ(back[i]->doc, back[i - 1]->doc) << i;
+      }
+    }
+  }
+}
+
 TEST_F(CacheFilesTest, SnapshotCarriesTypeGraphsAndScopeTrees) {
   CacheFiles files(dir_.string());
   auto graph = std::make_shared<infer::TypeGraph>(1, 0);

@@ -47,8 +47,12 @@ StoredSnapshot MakeSnapshot() {
   IncludeRecordList deps;
   for (size_t f = 0; f < kFiles; ++f) {
     const std::string path = PathOf(f);
+    // A class's comment is its members' too; some files have none.
+    const symbols::SharedText doc =
+        symbols::ShareText(f % 4 == 3 ? "" : "/** @method m" + std::to_string(f) + " */");
     for (size_t i = 0; i < 3 + f % 7; ++i) {
       auto sym = std::make_shared<symbols::Symbol>();
+      sym->doc = doc;
       sym->kind = i == 0 ? symbols::SymbolKind::kClass : symbols::SymbolKind::kMethod;
       sym->name = "m" + std::to_string(i);
       sym->fqcn = "App\\Module" + std::to_string(f) + (i == 0 ? "" : "::m" + std::to_string(i));
@@ -96,6 +100,7 @@ StoredSnapshot MakeSnapshot() {
   std::sort(deps.begin(), deps.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   s.deps.graph = std::move(deps);
+  s.shared_texts = SharedTextsOf(s.symbols);
   return s;
 }
 
@@ -235,9 +240,9 @@ TEST(CacheSplitTest, EdgesWrittenFromTheIndexGiveTheBytesOfCopiedEdges) {
   for (auto& [file, list] : index.SnapshotEdgesByFile()) {
     for (auto& e : list) copied.edges[file].push_back(std::make_shared<symbols::RefEdge>(e));
   }
-  StoredSnapshotOfIndex viewed{saved.generation, saved.symbols,    index.InternedEdgesByFile(),
-                               saved.types,      saved.scopes,     saved.deps,
-                               saved.todos,      saved.diagnostics};
+  StoredSnapshotOfIndex viewed{saved.generation, saved.symbols,     index.InternedEdgesByFile(),
+                               saved.types,      saved.scopes,      saved.deps,
+                               saved.todos,      saved.diagnostics, saved.shared_texts};
   MemorySink a, b;
   ASSERT_FALSE(binser::WriteStream(a, copied, 0, true));
   ASSERT_FALSE(binser::WriteStream(b, viewed, 0, true));
@@ -321,7 +326,8 @@ void ExpectWrittenInOrder(const CacheFiles& files, const StoredSnapshot& saved,
                                        ScopeTreeSet{tail.scopes},
                                        tail.deps,
                                        tail.todos,
-                                       tail.diagnostics};
+                                       tail.diagnostics,
+                                       SharedTextsOf(saved.symbols)};
   EXPECT_TRUE(Decompressed(Bytes(files.SnapshotPath())) == EncodedInOrder(in_order));
 }
 
