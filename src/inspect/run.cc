@@ -31,6 +31,7 @@ InspectionPasses MakeDefaultPasses() {
   };
   p.unused_imports = [](RunContext& c) { c.walker->ReportUnusedImports(); };
   p.goto_labels = [](RunContext& c) { c.walker->CheckGotoLabels(); };
+  p.duplicate_definitions = [](RunContext& c) { c.walker->CheckDuplicateDefinitions(c.root); };
   p.psr4_class_name = [](RunContext& c) {
     c.walker->CheckPsr4ClassName(c.root, c.walker->filePath);
   };

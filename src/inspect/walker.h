@@ -209,6 +209,7 @@ class InspectionWalker {
 
   // Goto labels of each function-like body; after the walk.
   void CheckGotoLabels();
+  void CheckDuplicateDefinitions(const ast::Node* root);
   // The file's one class-like is named as the file; after the goto check.
   void CheckPsr4ClassName(const ast::Node* root, std::string_view path);
   // Removed, deprecated or not yet available declarations.
