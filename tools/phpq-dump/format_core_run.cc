@@ -16,16 +16,20 @@
 
 namespace phpq::tools {
 std::string NormalizeLineBreaks(std::string text) {
+  // Most files have no carriage return: hand the text back uncopied.
+  size_t cr = text.find('\r');
+  if (cr == std::string::npos) return text;
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      out += text[i];
-    }
+  size_t from = 0;
+  while (cr != std::string::npos) {
+    out.append(text, from, cr - from);
+    out += '\n';
+    from = cr + 1;
+    if (from < text.size() && text[from] == '\n') ++from;
+    cr = text.find('\r', from);
   }
+  out.append(text, from, std::string::npos);
   return out;
 }
 
