@@ -45,9 +45,9 @@ constexpr std::string_view kDefineFunction = "define";
 constexpr std::string_view kDefinedFunction = "defined";
 constexpr int kErrorSeverity = 1;
 constexpr int kLevel = 10;
-// Trees from the parser are depth-capped already; this keeps the walk
-// bounded for any tree.
-constexpr int kMaxDepth = 4096;
+// Keeps the walk within the stack of any thread (a sanitizer's frames are
+// several times larger); no definition stands deeper in real code.
+constexpr int kMaxDepth = 1024;
 constexpr size_t kMaxKeptRoom = 65536;
 
 struct BranchStep {
