@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/utf8.h"
+#include "templates/tag_walk.h"
 #include "templates/text_utils.h"
 #include "templates/texts.h"
 #include "types/intern.h"
@@ -48,37 +49,9 @@ void ReadBody(std::string_view body, int64_t line, std::string_view keyword,
 // The comment scan: every comment body with the line of its first byte;
 // tags and prints are skipped whole, an unclosed construct ends the scan.
 void ScanComments(std::string_view text, std::string_view keyword, const AnnotationFn& fn) {
-  int64_t line = 1;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++line;
-      ++i;
-      continue;
-    }
-    if (c == '{' && i + 1 < text.size()) {
-      const char next = text[i + 1];
-      std::string_view closer;
-      if (next == '#') {
-        closer = kCommentCloser;
-      } else if (next == '%') {
-        closer = kTagCloser;
-      } else if (next == '{') {
-        closer = kPrintCloser;
-      }
-      if (!closer.empty()) {
-        const int64_t close = IndexFrom(text, static_cast<int64_t>(i + 2), closer);
-        if (close < 0) return;
-        const std::string_view inside = text.substr(i + 2, static_cast<size_t>(close) - i - 2);
-        if (next == '#') ReadBody(inside, line, keyword, fn);
-        line += CountLineFeeds(inside);
-        i = static_cast<size_t>(close) + 2;
-        continue;
-      }
-    }
-    ++i;
-  }
+  WalkTags(text, [&](const TagVisit& v) {
+    if (v.kind == '#') ReadBody(v.body, v.line, keyword, fn);
+  });
 }
 
 std::vector<std::string_view> SplitComma(std::string_view text) {
