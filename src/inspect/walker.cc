@@ -131,7 +131,8 @@ const Position* PositionOf(const ast::Node* node) {
 
 InspectionWalker::InspectionWalker(const WorkspaceView* workspace_view, std::string_view file_path,
                                    const TypeView* types, const InspectionSettings* run_settings)
-    : workspace(workspace_view),
+    : DefaultVisitor(kMaxVisitDepth),
+      workspace(workspace_view),
       filePath(file_path),
       names(TakeTextArena()),
       classImports(TakeImportMap()),
@@ -199,173 +200,195 @@ symbols::SymbolPtr InspectionWalker::LookupClassLike(std::string_view name) cons
   return inspect::LookupClassLike(workspace, DropLeadingBackslash(name));
 }
 
-void InspectionWalker::Visit(const ast::Node* node) {
-  if (node == nullptr) return;
-  const base::DepthGuard guard(visitDepth, kMaxVisitDepth);
-  if (guard.TooDeep()) return;
+bool InspectionWalker::Enter(const ast::Node* node) {
   ScanNodeDocComments(node);
   VisitFlowRules(node);
-  switch (node->node_type) {
-    case ast::NodeType::Root:
-      for (const ast::Node* s : ast::Cast<ast::Root>(node)->Statements) Visit(s);
-      return;
-    case ast::NodeType::StmtNamespace:
-      VisitNamespace(node);
-      return;
-    case ast::NodeType::StmtUse:
-      RecordUseStatement(node);
-      return;
-    case ast::NodeType::StmtGroupUse:
-      RecordGroupUse(node);
-      return;
-    case ast::NodeType::StmtClass:
-      VisitClassLike(node, symbols::SymbolKind::kClass);
-      return;
-    case ast::NodeType::StmtInterface:
-      VisitClassLike(node, symbols::SymbolKind::kInterface);
-      return;
-    case ast::NodeType::StmtTrait:
-      VisitClassLike(node, symbols::SymbolKind::kTrait);
-      return;
-    case ast::NodeType::StmtEnum:
-      VisitClassLike(node, symbols::SymbolKind::kEnum);
-      return;
-    case ast::NodeType::StmtFunction:
-    case ast::NodeType::StmtClassMethod:
-    case ast::NodeType::ExprClosure:
-    case ast::NodeType::ExprArrowFunction:
-      VisitFunctionLike(node);
-      return;
-    case ast::NodeType::StmtFor:
-    case ast::NodeType::StmtForeach:
-    case ast::NodeType::StmtWhile:
-    case ast::NodeType::StmtDo:
-      breakableStack->push_back(1);
-      ++loopDepth;
-      VisitChildren(node);
-      --loopDepth;
-      breakableStack->pop_back();
-      return;
-    case ast::NodeType::StmtSwitch:
-      breakableStack->push_back(2);
-      ++switchDepth;
-      VisitChildren(node);
-      --switchDepth;
-      breakableStack->pop_back();
-      return;
-    case ast::NodeType::ExprBinaryPipe:
-      ++pipeDepth;
-      VisitChildren(node);
-      --pipeDepth;
-      return;
-    case ast::NodeType::StmtLabel: {
-      if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtLabel>(node)->Name)) {
-        labels->Set(LabelKey(id->Value),
-                    LabelInfo{CopyPosition(node), currentBody, loopDepth, switchDepth}, true);
-      }
-      break;
-    }
-    case ast::NodeType::StmtGoto: {
-      if (const auto* id = ast::As<ast::Identifier>(ast::Cast<ast::StmtGoto>(node)->Label)) {
-        const std::string_view key = LabelKey(id->Value);
-        gotoPositions->Set(key, CopyPosition(node), true);
-        gotos->push_back({key, id->Value, CopyPosition(node), loopDepth, switchDepth});
-      }
-      break;
-    }
-    case ast::NodeType::ExprStaticCall:
-      RecordStaticRebinding(node);
-      CheckStaticCall(node);
-      break;
-    case ast::NodeType::ExprMethodCall:
-      RecordMethodRebinding(node);
-      CheckMethodCall(node);
-      break;
-    case ast::NodeType::ExprPropertyFetch:
-      CheckPropertyFetch(node);
-      break;
-    case ast::NodeType::ExprClassConstFetch:
-      CheckClassConstFetch(node);
-      break;
-    case ast::NodeType::ExprNew:
-      CheckNew(node);
-      break;
-    case ast::NodeType::ExprStaticPropertyFetch:
-      CheckStaticPropertyFetch(node);
-      break;
-    case ast::NodeType::ExprConstFetch: {
-      const ast::Node* name = ast::Cast<ast::ExprConstFetch>(node)->Const;
-      MarkImportUsed(NameTextView(name, names.get()));
-      CheckConstantReference(name);
-      break;
-    }
-    case ast::NodeType::ExprFunctionCall: {
-      if (!guardedFunctionCalls.Contains(node)) {
-        CheckFunctionReference(ast::Cast<ast::ExprFunctionCall>(node)->Function);
-      }
-      const symbols::SymbolPtr callee = CalledFunction(node);
-      CheckFunctionCallArguments(node, callee.get());
-      RecordByRefFunctionArguments(node, callee.get());
-      RecordClassAliasCall(node);
-      break;
-    }
-    case ast::NodeType::Attribute: {
-      const ast::Node* name = ast::Cast<ast::Attribute>(node)->Name;
-      MarkImportUsed(NameTextView(name, names.get()));
-      CheckClassReference(name, texts::kKindClass);
-      break;
-    }
-    case ast::NodeType::StmtTraitUse:
-      for (const ast::Node* t : ast::Cast<ast::StmtTraitUse>(node)->Traits) {
-        MarkImportUsed(NameTextView(t, names.get()));
-        CheckClassReference(t, texts::kKindTrait);
-      }
-      break;
-    case ast::NodeType::StmtCatch:
-      for (const ast::Node* t : ast::Cast<ast::StmtCatch>(node)->Types) {
-        CheckClassReference(t, texts::kKindClass);
-      }
-      break;
-    case ast::NodeType::ExprInstanceOf:
-      CheckClassReference(ast::Cast<ast::ExprInstanceOf>(node)->Class, texts::kKindClass);
-      break;
-    case ast::NodeType::Parameter:
-      CheckTypeClassNames(ast::Cast<ast::Parameter>(node)->Type);
-      CheckReadonlyPromotedType(*this, node);
-      break;
-    case ast::NodeType::StmtConstList:
-      CheckConstAliasConflict(node);
-      break;
-    case ast::NodeType::StmtPropertyList:
-      MarkTypeImportsUsed(ast::Cast<ast::StmtPropertyList>(node)->Type);
-      CheckPropertyDeclaration(*this, node);
-      break;
-    case ast::NodeType::ExprArrayDimFetch:
-      CheckArrayShapeKey(*this, node);
-      break;
-    case ast::NodeType::ExprAssign:
-      NoteShapeKeyExemptions(*this, node);
-      CheckReadonlyWrite(*this, node);
-      break;
-    case ast::NodeType::ExprAssignCoalesce:
-    case ast::NodeType::ExprAssignReference:
-    case ast::NodeType::ExprIsset:
-    case ast::NodeType::ExprEmpty:
-    case ast::NodeType::StmtUnset:
-    case ast::NodeType::ExprBinaryCoalesce:
-      NoteShapeKeyExemptions(*this, node);
-      break;
-    case ast::NodeType::StmtConstant:
-      MarkTypeImportsUsed(ast::Cast<ast::StmtConstant>(node)->Type);
-      break;
-    default:
-      break;
+  return true;
+}
+
+void InspectionWalker::VisitRoot(const ast::Root* node) {
+  for (const ast::Node* s : node->Statements) Visit(s);
+}
+void InspectionWalker::VisitStmtNamespace(const ast::StmtNamespace* node) { VisitNamespace(node); }
+void InspectionWalker::VisitStmtUse(const ast::StmtUse* node) { RecordUseStatement(node); }
+void InspectionWalker::VisitStmtGroupUse(const ast::StmtGroupUse* node) { RecordGroupUse(node); }
+void InspectionWalker::VisitStmtClass(const ast::StmtClass* node) {
+  VisitClassLike(node, symbols::SymbolKind::kClass);
+}
+void InspectionWalker::VisitStmtInterface(const ast::StmtInterface* node) {
+  VisitClassLike(node, symbols::SymbolKind::kInterface);
+}
+void InspectionWalker::VisitStmtTrait(const ast::StmtTrait* node) {
+  VisitClassLike(node, symbols::SymbolKind::kTrait);
+}
+void InspectionWalker::VisitStmtEnum(const ast::StmtEnum* node) {
+  VisitClassLike(node, symbols::SymbolKind::kEnum);
+}
+void InspectionWalker::VisitStmtFunction(const ast::StmtFunction* node) { VisitFunctionLike(node); }
+void InspectionWalker::VisitStmtClassMethod(const ast::StmtClassMethod* node) {
+  VisitFunctionLike(node);
+}
+void InspectionWalker::VisitExprClosure(const ast::ExprClosure* node) { VisitFunctionLike(node); }
+void InspectionWalker::VisitExprArrowFunction(const ast::ExprArrowFunction* node) {
+  VisitFunctionLike(node);
+}
+
+void InspectionWalker::VisitBreakable(const ast::Node* node, int kind) {
+  breakableStack->push_back(kind);
+  int64_t& depth = kind == 1 ? loopDepth : switchDepth;
+  ++depth;
+  VisitChildren(node);
+  --depth;
+  breakableStack->pop_back();
+}
+void InspectionWalker::VisitStmtFor(const ast::StmtFor* node) { VisitBreakable(node, 1); }
+void InspectionWalker::VisitStmtForeach(const ast::StmtForeach* node) { VisitBreakable(node, 1); }
+void InspectionWalker::VisitStmtWhile(const ast::StmtWhile* node) { VisitBreakable(node, 1); }
+void InspectionWalker::VisitStmtDo(const ast::StmtDo* node) { VisitBreakable(node, 1); }
+void InspectionWalker::VisitStmtSwitch(const ast::StmtSwitch* node) { VisitBreakable(node, 2); }
+
+void InspectionWalker::VisitExprBinaryPipe(const ast::ExprBinaryPipe* node) {
+  ++pipeDepth;
+  VisitChildren(node);
+  --pipeDepth;
+}
+
+void InspectionWalker::VisitStmtLabel(const ast::StmtLabel* node) {
+  if (const auto* id = ast::As<ast::Identifier>(node->Name)) {
+    labels->Set(LabelKey(id->Value),
+                LabelInfo{CopyPosition(node), currentBody, loopDepth, switchDepth}, true);
   }
   VisitChildren(node);
 }
 
-void InspectionWalker::VisitChildren(const ast::Node* node) {
-  ast::ForEachChildInline(node, [this](ast::Node* child) { Visit(child); });
+void InspectionWalker::VisitStmtGoto(const ast::StmtGoto* node) {
+  if (const auto* id = ast::As<ast::Identifier>(node->Label)) {
+    const std::string_view key = LabelKey(id->Value);
+    gotoPositions->Set(key, CopyPosition(node), true);
+    gotos->push_back({key, id->Value, CopyPosition(node), loopDepth, switchDepth});
+  }
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprStaticCall(const ast::ExprStaticCall* node) {
+  RecordStaticRebinding(node);
+  CheckStaticCall(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprMethodCall(const ast::ExprMethodCall* node) {
+  RecordMethodRebinding(node);
+  CheckMethodCall(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprPropertyFetch(const ast::ExprPropertyFetch* node) {
+  CheckPropertyFetch(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprClassConstFetch(const ast::ExprClassConstFetch* node) {
+  CheckClassConstFetch(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprNew(const ast::ExprNew* node) {
+  CheckNew(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprStaticPropertyFetch(const ast::ExprStaticPropertyFetch* node) {
+  CheckStaticPropertyFetch(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprConstFetch(const ast::ExprConstFetch* node) {
+  MarkImportUsed(NameTextView(node->Const, names.get()));
+  CheckConstantReference(node->Const);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprFunctionCall(const ast::ExprFunctionCall* node) {
+  if (!guardedFunctionCalls.Contains(node)) CheckFunctionReference(node->Function);
+  const symbols::SymbolPtr callee = CalledFunction(node);
+  CheckFunctionCallArguments(node, callee.get());
+  RecordByRefFunctionArguments(node, callee.get());
+  RecordClassAliasCall(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitAttribute(const ast::Attribute* node) {
+  MarkImportUsed(NameTextView(node->Name, names.get()));
+  CheckClassReference(node->Name, texts::kKindClass);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitStmtTraitUse(const ast::StmtTraitUse* node) {
+  for (const ast::Node* t : node->Traits) {
+    MarkImportUsed(NameTextView(t, names.get()));
+    CheckClassReference(t, texts::kKindTrait);
+  }
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitStmtCatch(const ast::StmtCatch* node) {
+  for (const ast::Node* t : node->Types) CheckClassReference(t, texts::kKindClass);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprInstanceOf(const ast::ExprInstanceOf* node) {
+  CheckClassReference(node->Class, texts::kKindClass);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitParameter(const ast::Parameter* node) {
+  CheckTypeClassNames(node->Type);
+  CheckReadonlyPromotedType(*this, node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitStmtConstList(const ast::StmtConstList* node) {
+  CheckConstAliasConflict(node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitStmtPropertyList(const ast::StmtPropertyList* node) {
+  MarkTypeImportsUsed(node->Type);
+  CheckPropertyDeclaration(*this, node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprArrayDimFetch(const ast::ExprArrayDimFetch* node) {
+  CheckArrayShapeKey(*this, node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExprAssign(const ast::ExprAssign* node) {
+  NoteShapeKeyExemptions(*this, node);
+  CheckReadonlyWrite(*this, node);
+  VisitChildren(node);
+}
+
+void InspectionWalker::VisitExemptingShapeKeys(const ast::Node* node) {
+  NoteShapeKeyExemptions(*this, node);
+  VisitChildren(node);
+}
+void InspectionWalker::VisitExprAssignCoalesce(const ast::ExprAssignCoalesce* node) {
+  VisitExemptingShapeKeys(node);
+}
+void InspectionWalker::VisitExprAssignReference(const ast::ExprAssignReference* node) {
+  VisitExemptingShapeKeys(node);
+}
+void InspectionWalker::VisitExprIsset(const ast::ExprIsset* node) { VisitExemptingShapeKeys(node); }
+void InspectionWalker::VisitExprEmpty(const ast::ExprEmpty* node) { VisitExemptingShapeKeys(node); }
+void InspectionWalker::VisitStmtUnset(const ast::StmtUnset* node) { VisitExemptingShapeKeys(node); }
+void InspectionWalker::VisitExprBinaryCoalesce(const ast::ExprBinaryCoalesce* node) {
+  VisitExemptingShapeKeys(node);
+}
+
+void InspectionWalker::VisitStmtConstant(const ast::StmtConstant* node) {
+  MarkTypeImportsUsed(node->Type);
+  VisitChildren(node);
 }
 
 void InspectionWalker::VisitNamespace(const ast::Node* node) {

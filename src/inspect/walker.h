@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ast/default_visitor.h"
 #include "ast/node.h"
 #include "base/pool.h"
 #include "containers/fold_map.h"
@@ -135,7 +136,7 @@ bool IsBuiltinTypeWord(std::string_view name);
 
 // The state of one inspection run: the context of the walk and the
 // findings. Used by one task; every check of the main walk is a method.
-class InspectionWalker {
+class InspectionWalker : public ast::DefaultVisitor<InspectionWalker> {
  public:
   InspectionWalker(const WorkspaceView* workspace, std::string_view file_path,
                    const TypeView* types, const InspectionSettings* settings);
@@ -149,8 +150,7 @@ class InspectionWalker {
   bool WouldKeep(const Position* pos, Severity severity, std::string_view code,
                  InspectionLevel level) const;
 
-  // The main walk; recursive, so it runs on an analysis thread's stack.
-  void Visit(const ast::Node* node);
+  // The main walk is Visit; recursive, so it runs on an analysis thread's stack.
 
   // NameText of the name, under the current namespace; "" for none. Kept
   // for the run.
@@ -368,7 +368,58 @@ class InspectionWalker {
   int64_t lastBody = 0;
 
  private:
-  void VisitChildren(const ast::Node* node);
+  // The walk: every node's doc comments and flow rules on entry, then the
+  // types named here; the others walk their children.
+  friend class ast::DefaultVisitor<InspectionWalker>;
+  bool Enter(const ast::Node* node);
+  void VisitRoot(const ast::Root* node);
+  void VisitStmtNamespace(const ast::StmtNamespace* node);
+  void VisitStmtUse(const ast::StmtUse* node);
+  void VisitStmtGroupUse(const ast::StmtGroupUse* node);
+  void VisitStmtClass(const ast::StmtClass* node);
+  void VisitStmtInterface(const ast::StmtInterface* node);
+  void VisitStmtTrait(const ast::StmtTrait* node);
+  void VisitStmtEnum(const ast::StmtEnum* node);
+  void VisitStmtFunction(const ast::StmtFunction* node);
+  void VisitStmtClassMethod(const ast::StmtClassMethod* node);
+  void VisitExprClosure(const ast::ExprClosure* node);
+  void VisitExprArrowFunction(const ast::ExprArrowFunction* node);
+  void VisitStmtFor(const ast::StmtFor* node);
+  void VisitStmtForeach(const ast::StmtForeach* node);
+  void VisitStmtWhile(const ast::StmtWhile* node);
+  void VisitStmtDo(const ast::StmtDo* node);
+  void VisitStmtSwitch(const ast::StmtSwitch* node);
+  void VisitExprBinaryPipe(const ast::ExprBinaryPipe* node);
+  void VisitStmtLabel(const ast::StmtLabel* node);
+  void VisitStmtGoto(const ast::StmtGoto* node);
+  void VisitExprStaticCall(const ast::ExprStaticCall* node);
+  void VisitExprMethodCall(const ast::ExprMethodCall* node);
+  void VisitExprPropertyFetch(const ast::ExprPropertyFetch* node);
+  void VisitExprClassConstFetch(const ast::ExprClassConstFetch* node);
+  void VisitExprNew(const ast::ExprNew* node);
+  void VisitExprStaticPropertyFetch(const ast::ExprStaticPropertyFetch* node);
+  void VisitExprConstFetch(const ast::ExprConstFetch* node);
+  void VisitExprFunctionCall(const ast::ExprFunctionCall* node);
+  void VisitAttribute(const ast::Attribute* node);
+  void VisitStmtTraitUse(const ast::StmtTraitUse* node);
+  void VisitStmtCatch(const ast::StmtCatch* node);
+  void VisitExprInstanceOf(const ast::ExprInstanceOf* node);
+  void VisitParameter(const ast::Parameter* node);
+  void VisitStmtConstList(const ast::StmtConstList* node);
+  void VisitStmtPropertyList(const ast::StmtPropertyList* node);
+  void VisitExprArrayDimFetch(const ast::ExprArrayDimFetch* node);
+  void VisitExprAssign(const ast::ExprAssign* node);
+  void VisitExprAssignCoalesce(const ast::ExprAssignCoalesce* node);
+  void VisitExprAssignReference(const ast::ExprAssignReference* node);
+  void VisitExprIsset(const ast::ExprIsset* node);
+  void VisitExprEmpty(const ast::ExprEmpty* node);
+  void VisitStmtUnset(const ast::StmtUnset* node);
+  void VisitExprBinaryCoalesce(const ast::ExprBinaryCoalesce* node);
+  void VisitStmtConstant(const ast::StmtConstant* node);
+  // A loop (1) or switch (2) body: what break and continue may leave.
+  void VisitBreakable(const ast::Node* node, int kind);
+  // Shape-key exemptions noted, then the children.
+  void VisitExemptingShapeKeys(const ast::Node* node);
   void VisitClassLike(const ast::Node* node, symbols::SymbolKind kind);
   void VisitNamespace(const ast::Node* node);
   void VisitFunctionLike(const ast::Node* node);
@@ -388,7 +439,6 @@ class InspectionWalker {
   // Made on first use: most runs ask of no trait.
   containers::HashMap<std::string_view, std::vector<symbols::SymbolPtr>> traitUsers;
 
-  int visitDepth = 0;      // nodes Visit is inside
   int hierarchyDepth = 0;  // levels of the ancestor walk in progress
 };
 
