@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
+#include "ast/default_visitor.h"
 #include "ast/nodes.h"
 #include "ast/traversal.h"
 #include "ast/walk.h"
@@ -281,265 +283,222 @@ void ShortNameFinder::RecordOccurrence(const ast::Node* n, ImportKind kind) {
   occurrences_.push_back(std::move(occurrence));
 }
 
-void ShortNameFinder::VisitNameRef(const ast::Node* n, ImportKind kind) {
-  if (n == nullptr) return;
-  if (const auto* u = ast::As<ast::UnionType>(n)) {
-    for (const ast::Node* t : u->Types) VisitNameRef(t, kind);
-  } else if (const auto* i = ast::As<ast::IntersectionType>(n)) {
-    for (const ast::Node* t : i->Types) VisitNameRef(t, kind);
-  } else if (const auto* q = ast::As<ast::Nullable>(n)) {
-    VisitNameRef(q->Expr, kind);
-  } else if (ast::As<ast::Identifier>(n) != nullptr) {
-    if (kind != ImportKind::kClass) RecordOccurrence(n, kind);
-  } else if (NameParts(n) != nullptr) {
-    RecordOccurrence(n, kind);
-  }
-}
+// The names a fix may shorten: those of declarations (extends, implements,
+// parameter and return types, attributes, caught and used types) and of code
+// (new, static access, calls, constants, instanceof). A statement-mode visit
+// reaches only the statement and declaration kinds that hold such names; an
+// expression-mode visit walks everything below it.
+class ShortNameFinder::Walk : public ast::DefaultVisitor<ShortNameFinder::Walk> {
+ public:
+  explicit Walk(ShortNameFinder& finder) : DefaultVisitor(kMaxVisitDepth), finder_(finder) {}
 
-void ShortNameFinder::VisitParameters(const ast::NodeList& params) {
-  for (const ast::Node* p : params) {
-    const auto* param = ast::As<ast::Parameter>(p);
-    if (param == nullptr) continue;
-    for (const ast::Node* g : param->AttributeGroups) VisitStatement(g);
-    VisitNameRef(param->Type, ImportKind::kClass);
-  }
-}
+  void Statement(const ast::Node* n) { VisitAs(n, false); }
+  void Expression(const ast::Node* n) { VisitAs(n, true); }
 
-void ShortNameFinder::VisitStatement(const ast::Node* n) {
-  if (n == nullptr || depth_ >= kMaxVisitDepth) return;
-  ++depth_;
-  using namespace ast;
-  auto all = [this](const NodeList& list) {
-    for (const Node* s : list) VisitStatement(s);
-  };
-  auto exprs = [this](const NodeList& list) {
-    for (const Node* s : list) VisitExpression(s);
-  };
-  auto cls = [this](const Node* name) { VisitNameRef(name, ImportKind::kClass); };
-  switch (n->node_type) {
-    case NodeType::Root:
-      all(Cast<Root>(n)->Statements);
-      break;
-    case NodeType::StmtNamespace:
-      all(Cast<StmtNamespace>(n)->Statements);
-      break;
-    case NodeType::StmtStmtList:
-      all(Cast<StmtStmtList>(n)->Statements);
-      break;
-    case NodeType::StmtExpression:
-      VisitExpression(Cast<StmtExpression>(n)->Expr);
-      break;
-    case NodeType::StmtReturn:
-      VisitExpression(Cast<StmtReturn>(n)->Expr);
-      break;
-    case NodeType::StmtThrow:
-      VisitExpression(Cast<StmtThrow>(n)->Expr);
-      break;
-    case NodeType::StmtEcho:
-      exprs(Cast<StmtEcho>(n)->Exprs);
-      break;
-    case NodeType::StmtIf: {
-      const auto* s = Cast<StmtIf>(n);
-      VisitExpression(s->Cond);
-      VisitStatement(s->Stmt);
-      all(s->ElseIfs);
-      VisitStatement(s->Else);
-      break;
+  // In statement mode a kind walks its children as statements, or as
+  // expressions, or holds nothing to visit.
+  void VisitChildren(const ast::Node* n) {
+    if (expression_) return DefaultVisitor::VisitChildren(n);
+    switch (n->node_type) {
+      case ast::NodeType::Root:
+      case ast::NodeType::StmtNamespace:
+      case ast::NodeType::StmtStmtList:
+      case ast::NodeType::StmtElse:
+      case ast::NodeType::StmtFinally:
+      case ast::NodeType::StmtDefault:
+      case ast::NodeType::StmtTry:
+      case ast::NodeType::StmtTrait:
+      case ast::NodeType::AttributeGroup:
+      case ast::NodeType::Argument:
+      case ast::NodeType::ExprArray:
+        DefaultVisitor::VisitChildren(n);
+        return;
+      case ast::NodeType::StmtExpression:
+      case ast::NodeType::StmtReturn:
+      case ast::NodeType::StmtThrow:
+      case ast::NodeType::StmtEcho:
+      case ast::NodeType::ExprArrayItem:
+      case ast::NodeType::ExprAssign:
+      case ast::NodeType::ExprTernary:
+        expression_ = true;
+        DefaultVisitor::VisitChildren(n);
+        expression_ = false;
+        return;
+      default:
+        return;
     }
-    case NodeType::StmtElseIf:
-      VisitExpression(Cast<StmtElseIf>(n)->Cond);
-      VisitStatement(Cast<StmtElseIf>(n)->Stmt);
-      break;
-    case NodeType::StmtElse:
-      VisitStatement(Cast<StmtElse>(n)->Stmt);
-      break;
-    case NodeType::StmtWhile:
-      VisitExpression(Cast<StmtWhile>(n)->Cond);
-      VisitStatement(Cast<StmtWhile>(n)->Stmt);
-      break;
-    case NodeType::StmtFor: {
-      const auto* s = Cast<StmtFor>(n);
-      exprs(s->Init);
-      exprs(s->Cond);
-      exprs(s->Loop);
-      VisitStatement(s->Stmt);
-      break;
-    }
-    case NodeType::StmtForeach:
-      VisitExpression(Cast<StmtForeach>(n)->Expr);
-      VisitStatement(Cast<StmtForeach>(n)->Stmt);
-      break;
-    case NodeType::StmtSwitch:
-      VisitExpression(Cast<StmtSwitch>(n)->Cond);
-      all(Cast<StmtSwitch>(n)->Cases);
-      break;
-    case NodeType::StmtCase:
-      VisitExpression(Cast<StmtCase>(n)->Cond);
-      all(Cast<StmtCase>(n)->Statements);
-      break;
-    case NodeType::StmtDefault:
-      all(Cast<StmtDefault>(n)->Statements);
-      break;
-    case NodeType::StmtTry: {
-      const auto* s = Cast<StmtTry>(n);
-      all(s->Statements);
-      all(s->Catches);
-      VisitStatement(s->Finally);
-      break;
-    }
-    case NodeType::StmtCatch:
-      for (const Node* t : Cast<StmtCatch>(n)->Types) cls(t);
-      all(Cast<StmtCatch>(n)->Statements);
-      break;
-    case NodeType::StmtFinally:
-      all(Cast<StmtFinally>(n)->Statements);
-      break;
-    case NodeType::StmtFunction: {
-      const auto* s = Cast<StmtFunction>(n);
-      all(s->AttributeGroups);
-      VisitParameters(s->Parameters);
-      cls(s->ReturnType);
-      all(s->Statements);
-      break;
-    }
-    case NodeType::StmtClassMethod: {
-      const auto* s = Cast<StmtClassMethod>(n);
-      all(s->AttributeGroups);
-      VisitParameters(s->Parameters);
-      cls(s->ReturnType);
-      VisitStatement(s->Stmt);
-      break;
-    }
-    case NodeType::ExprClosure: {
-      const auto* s = Cast<ExprClosure>(n);
-      all(s->AttributeGroups);
-      VisitParameters(s->Parameters);
-      cls(s->ReturnType);
-      all(s->Statements);
-      break;
-    }
-    case NodeType::ExprArrowFunction: {
-      const auto* s = Cast<ExprArrowFunction>(n);
-      all(s->AttributeGroups);
-      VisitParameters(s->Parameters);
-      cls(s->ReturnType);
-      VisitExpression(s->Expr);
-      break;
-    }
-    case NodeType::StmtClass: {
-      const auto* s = Cast<StmtClass>(n);
-      cls(s->Extends);
-      for (const Node* i : s->Implements) cls(i);
-      all(s->AttributeGroups);
-      all(s->Statements);
-      break;
-    }
-    case NodeType::StmtInterface: {
-      const auto* s = Cast<StmtInterface>(n);
-      for (const Node* i : s->Extends) cls(i);
-      all(s->AttributeGroups);
-      all(s->Statements);
-      break;
-    }
-    case NodeType::StmtTrait:
-      all(Cast<StmtTrait>(n)->AttributeGroups);
-      all(Cast<StmtTrait>(n)->Statements);
-      break;
-    case NodeType::StmtEnum: {
-      const auto* s = Cast<StmtEnum>(n);
-      for (const Node* i : s->Implements) cls(i);
-      all(s->AttributeGroups);
-      all(s->Statements);
-      break;
-    }
-    case NodeType::StmtPropertyList:
-      all(Cast<StmtPropertyList>(n)->AttributeGroups);
-      cls(Cast<StmtPropertyList>(n)->Type);
-      break;
-    case NodeType::StmtTraitUse:
-      for (const Node* t : Cast<StmtTraitUse>(n)->Traits) cls(t);
-      break;
-    case NodeType::AttributeGroup:
-      all(Cast<AttributeGroup>(n)->Attributes);
-      break;
-    case NodeType::Attribute:
-      cls(Cast<Attribute>(n)->Name);
-      all(Cast<Attribute>(n)->Arguments);
-      break;
-    case NodeType::Argument:
-      VisitStatement(Cast<Argument>(n)->Expr);
-      break;
-    case NodeType::ExprArray:
-      all(Cast<ExprArray>(n)->Items);
-      break;
-    case NodeType::ExprArrayItem:
-      VisitExpression(Cast<ExprArrayItem>(n)->Key);
-      VisitExpression(Cast<ExprArrayItem>(n)->Val);
-      break;
-    case NodeType::ExprAssign:
-      VisitExpression(Cast<ExprAssign>(n)->Var);
-      VisitExpression(Cast<ExprAssign>(n)->Expr);
-      break;
-    case NodeType::ExprTernary: {
-      const auto* s = Cast<ExprTernary>(n);
-      VisitExpression(s->Cond);
-      VisitExpression(s->TrueExpr);
-      VisitExpression(s->FalseExpr);
-      break;
-    }
-    default:
-      break;
   }
-  --depth_;
-}
 
-void ShortNameFinder::VisitExpression(const ast::Node* n) {
-  if (n == nullptr || depth_ >= kMaxVisitDepth) return;
-  ++depth_;
-  using namespace ast;
-  auto args = [this](const NodeList& list) {
-    for (const Node* a : list) VisitStatement(a);
-  };
-  auto cls = [this](const Node* name) { VisitNameRef(name, ImportKind::kClass); };
-  switch (n->node_type) {
-    case NodeType::ExprStaticPropertyFetch:
-      cls(Cast<ExprStaticPropertyFetch>(n)->Class);
-      break;
-    case NodeType::ExprClassConstFetch:
-      cls(Cast<ExprClassConstFetch>(n)->Class);
-      break;
-    case NodeType::ExprNew:
-      cls(Cast<ExprNew>(n)->Class);
-      args(Cast<ExprNew>(n)->Arguments);
-      break;
-    case NodeType::ExprConstFetch:
-      VisitNameRef(Cast<ExprConstFetch>(n)->Const, ImportKind::kConst);
-      break;
-    case NodeType::ExprFunctionCall:
-      VisitNameRef(Cast<ExprFunctionCall>(n)->Function, ImportKind::kFunction);
-      args(Cast<ExprFunctionCall>(n)->Arguments);
-      break;
-    case NodeType::ExprInstanceOf:
-      VisitExpression(Cast<ExprInstanceOf>(n)->Expr);
-      cls(Cast<ExprInstanceOf>(n)->Class);
-      break;
-    case NodeType::ExprStaticCall:
-      cls(Cast<ExprStaticCall>(n)->Class);
-      args(Cast<ExprStaticCall>(n)->Arguments);
-      break;
-    case NodeType::ExprMethodCall:
-      VisitExpression(Cast<ExprMethodCall>(n)->Var);
-      args(Cast<ExprMethodCall>(n)->Arguments);
-      break;
-    case NodeType::Argument:
-      VisitExpression(Cast<Argument>(n)->Expr);
-      break;
-    default:
-      ForEachChild(n, [this](Node* child) { VisitExpression(child); });
-      break;
+  // Statement mode: conditions are expressions, bodies statements.
+  void VisitStmtIf(const ast::StmtIf* n) {
+    if (expression_) return VisitChildren(n);
+    Expression(n->Cond);
+    Statement(n->Stmt);
+    Statements(n->ElseIfs);
+    Statement(n->Else);
   }
-  --depth_;
-}
+  void VisitStmtElseIf(const ast::StmtElseIf* n) { CondAndBody(n, n->Cond, n->Stmt); }
+  void VisitStmtWhile(const ast::StmtWhile* n) { CondAndBody(n, n->Cond, n->Stmt); }
+  void VisitStmtForeach(const ast::StmtForeach* n) { CondAndBody(n, n->Expr, n->Stmt); }
+  void VisitStmtFor(const ast::StmtFor* n) {
+    if (expression_) return VisitChildren(n);
+    Expressions(n->Init);
+    Expressions(n->Cond);
+    Expressions(n->Loop);
+    Statement(n->Stmt);
+  }
+  void VisitStmtSwitch(const ast::StmtSwitch* n) {
+    if (expression_) return VisitChildren(n);
+    Expression(n->Cond);
+    Statements(n->Cases);
+  }
+  void VisitStmtCase(const ast::StmtCase* n) {
+    if (expression_) return VisitChildren(n);
+    Expression(n->Cond);
+    Statements(n->Statements);
+  }
+  void VisitStmtCatch(const ast::StmtCatch* n) {
+    if (expression_) return VisitChildren(n);
+    for (const ast::Node* t : n->Types) Class(t);
+    Statements(n->Statements);
+  }
+  void VisitStmtFunction(const ast::StmtFunction* n) {
+    if (expression_) return VisitChildren(n);
+    Signature(n->AttributeGroups, n->Parameters, n->ReturnType);
+    Statements(n->Statements);
+  }
+  void VisitStmtClassMethod(const ast::StmtClassMethod* n) {
+    if (expression_) return VisitChildren(n);
+    Signature(n->AttributeGroups, n->Parameters, n->ReturnType);
+    Statement(n->Stmt);
+  }
+  void VisitExprClosure(const ast::ExprClosure* n) {
+    if (expression_) return VisitChildren(n);
+    Signature(n->AttributeGroups, n->Parameters, n->ReturnType);
+    Statements(n->Statements);
+  }
+  void VisitExprArrowFunction(const ast::ExprArrowFunction* n) {
+    if (expression_) return VisitChildren(n);
+    Signature(n->AttributeGroups, n->Parameters, n->ReturnType);
+    Expression(n->Expr);
+  }
+  void VisitStmtClass(const ast::StmtClass* n) {
+    if (expression_) return VisitChildren(n);
+    Class(n->Extends);
+    for (const ast::Node* i : n->Implements) Class(i);
+    Statements(n->AttributeGroups);
+    Statements(n->Statements);
+  }
+  void VisitStmtInterface(const ast::StmtInterface* n) {
+    if (expression_) return VisitChildren(n);
+    for (const ast::Node* i : n->Extends) Class(i);
+    Statements(n->AttributeGroups);
+    Statements(n->Statements);
+  }
+  void VisitStmtEnum(const ast::StmtEnum* n) {
+    if (expression_) return VisitChildren(n);
+    for (const ast::Node* i : n->Implements) Class(i);
+    Statements(n->AttributeGroups);
+    Statements(n->Statements);
+  }
+  void VisitStmtPropertyList(const ast::StmtPropertyList* n) {
+    if (expression_) return VisitChildren(n);
+    Statements(n->AttributeGroups);
+    Class(n->Type);
+  }
+  void VisitStmtTraitUse(const ast::StmtTraitUse* n) {
+    if (expression_) return VisitChildren(n);
+    for (const ast::Node* t : n->Traits) Class(t);
+  }
+  void VisitAttribute(const ast::Attribute* n) {
+    if (expression_) return VisitChildren(n);
+    Class(n->Name);
+    Statements(n->Arguments);
+  }
+
+  // Expression mode: the names of code. Arguments are visited as statements.
+  void VisitExprStaticPropertyFetch(const ast::ExprStaticPropertyFetch* n) {
+    if (expression_) Class(n->Class);
+  }
+  void VisitExprClassConstFetch(const ast::ExprClassConstFetch* n) {
+    if (expression_) Class(n->Class);
+  }
+  void VisitExprNew(const ast::ExprNew* n) {
+    if (!expression_) return;
+    Class(n->Class);
+    Statements(n->Arguments);
+  }
+  void VisitExprConstFetch(const ast::ExprConstFetch* n) {
+    if (expression_) NameRef(n->Const, ImportKind::kConst);
+  }
+  void VisitExprFunctionCall(const ast::ExprFunctionCall* n) {
+    if (!expression_) return;
+    NameRef(n->Function, ImportKind::kFunction);
+    Statements(n->Arguments);
+  }
+  void VisitExprInstanceOf(const ast::ExprInstanceOf* n) {
+    if (!expression_) return;
+    Expression(n->Expr);
+    Class(n->Class);
+  }
+  void VisitExprStaticCall(const ast::ExprStaticCall* n) {
+    if (!expression_) return;
+    Class(n->Class);
+    Statements(n->Arguments);
+  }
+  void VisitExprMethodCall(const ast::ExprMethodCall* n) {
+    if (!expression_) return;
+    Expression(n->Var);
+    Statements(n->Arguments);
+  }
+
+ private:
+  void VisitAs(const ast::Node* n, bool expression) {
+    const bool saved = std::exchange(expression_, expression);
+    Visit(n);
+    expression_ = saved;
+  }
+  void Statements(const ast::NodeList& list) {
+    for (const ast::Node* n : list) Statement(n);
+  }
+  void Expressions(const ast::NodeList& list) {
+    for (const ast::Node* n : list) Expression(n);
+  }
+  void CondAndBody(const ast::Node* n, const ast::Node* cond, const ast::Node* body) {
+    if (expression_) return VisitChildren(n);
+    Expression(cond);
+    Statement(body);
+  }
+  void Signature(const ast::NodeList& attributes, const ast::NodeList& params,
+                 const ast::Node* return_type) {
+    Statements(attributes);
+    for (const ast::Node* p : params) {
+      const auto* param = ast::As<ast::Parameter>(p);
+      if (param == nullptr) continue;
+      Statements(param->AttributeGroups);
+      Class(param->Type);
+    }
+    Class(return_type);
+  }
+  void Class(const ast::Node* name) { NameRef(name, ImportKind::kClass); }
+  void NameRef(const ast::Node* n, ImportKind kind) {
+    if (n == nullptr) return;
+    if (const auto* u = ast::As<ast::UnionType>(n)) {
+      for (const ast::Node* t : u->Types) NameRef(t, kind);
+    } else if (const auto* i = ast::As<ast::IntersectionType>(n)) {
+      for (const ast::Node* t : i->Types) NameRef(t, kind);
+    } else if (const auto* q = ast::As<ast::Nullable>(n)) {
+      NameRef(q->Expr, kind);
+    } else if (ast::As<ast::Identifier>(n) != nullptr) {
+      if (kind != ImportKind::kClass) finder_.RecordOccurrence(n, kind);
+    } else if (NameParts(n) != nullptr) {
+      finder_.RecordOccurrence(n, kind);
+    }
+  }
+
+  ShortNameFinder& finder_;
+  bool expression_ = false;
+};
 
 std::string OccurrenceKey(const NameOccurrence& o) {
   std::string key =
@@ -641,7 +600,7 @@ std::vector<LineEdit> ShortNameFinder::BuildFixAllEdits() const {
 NameFixResult ShortNameFinder::Run() {
   NameFixResult result;
   if (!single_section_) return result;
-  VisitStatement(root_);
+  Walk(*this).Statement(root_);
   for (const NameOccurrence& o : occurrences_) {
     NameFix fix;
     fix.kind_word = std::string(String(o.kind));

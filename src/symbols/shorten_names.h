@@ -88,10 +88,8 @@ class ShortNameFinder {
   std::string Qualify(std::string_view text) const;
   const UseImport* ClassImportOfFirstSegment(std::string_view text) const;
   void CollectWrittenNames();
-  void VisitStatement(const ast::Node* n);
-  void VisitExpression(const ast::Node* n);
-  void VisitParameters(const ast::NodeList& params);
-  void VisitNameRef(const ast::Node* n, ImportKind kind);
+  // The walk that finds the written names (shorten_names.cc).
+  class Walk;
   void RecordOccurrence(const ast::Node* n, ImportKind kind);
   std::vector<LineEdit> BuildFixAllEdits() const;
 
@@ -107,7 +105,6 @@ class ShortNameFinder {
   // would change what they mean.
   std::array<std::set<std::string>, 3> written_unqualified_;
   std::vector<NameOccurrence> occurrences_;
-  int depth_ = 0;
 };
 
 NameFixResult FindShortenableNames(std::string_view source, const ast::Node* root,
