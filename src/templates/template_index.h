@@ -117,7 +117,8 @@ void DropTemplateIndex(std::string_view root);
 class TemplateWorkspace {
  public:
   virtual ~TemplateWorkspace() = default;
-  virtual std::string ProjectRoot() const = 0;
+  // May be empty.
+  virtual const std::string& ProjectRoot() const = 0;
   // The workspace's own index, when it keeps one.
   virtual TemplateIndexPtr TessaryIndex() const { return nullptr; }
   // The project's template rules from meta files and doc tags, in order.

@@ -42,6 +42,7 @@
 #include "symbols/ref_edge.h"
 #include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
+#include "templates/template_index.h"
 #include "typecache/cache_files.h"
 #include "typecache/cache_records.h"
 #include "typecache/cache_store.h"
@@ -108,6 +109,7 @@ inline constexpr int kIncludeRequeueLimit = 10;
 
 class Workspace final : public infer::SymbolSource,
                         public infer::MetaOverrideProvider,
+                        public templates::TemplateWorkspace,
                         public std::enable_shared_from_this<Workspace> {
  public:
   // The root made absolute and clean, with the project's cache directory
@@ -226,7 +228,7 @@ class Workspace final : public infer::SymbolSource,
                                                 const IncludeSkeletons& skeletons);
 
   // Construction, readiness and settings.
-  const std::string& ProjectRoot() const { return root_; }
+  const std::string& ProjectRoot() const override { return root_; }
   parsecache::ParseCache& FileCache() { return file_cache_; }
   symbols::SymbolIndex& Symbols() { return *symbols_; }
   bool IsIndexUpToDate() const;
@@ -308,7 +310,7 @@ class Workspace final : public infer::SymbolSource,
   SymbolList DirectSubtypes(std::string_view name) const override;
   size_t Len() const;
   size_t SymbolCount() const { return Len(); }
-  SymbolList AllSymbols() const;
+  SymbolList AllSymbols() const override;
   SymbolList MembersByOwner(std::string_view owner, SymbolList buffer = {}) const;
   // The class's members with those of its traits (recursively; the first
   // of a name wins, `insteadof` rules kept), from the index that has them.
@@ -373,7 +375,7 @@ class Workspace final : public infer::SymbolSource,
 
   // Reference edges and usage counts.
   std::vector<RefEdge> EdgesTo(std::string_view target) const;
-  std::vector<RefEdge> FindEdgesForMember(std::string_view key) const;
+  std::vector<RefEdge> FindEdgesForMember(std::string_view key) const override;
   std::vector<RefEdge> MemberEdgesInFile(const std::string& path, std::string_view target);
   symbols::UsageCounts UsageCounters(std::string_view name) const;
   SymbolList SymbolsForFile(std::string_view path) const;
@@ -433,10 +435,19 @@ class Workspace final : public infer::SymbolSource,
                                           std::string_view value) const override;
   // Type inference reads the meta overrides through this.
   const infer::MetaOverrideProvider* AsMeta() const override { return this; }
-  std::vector<metafiles::TessaryFilter> TessaryFilterRules() const;
-  std::vector<metafiles::TessaryFunction> TessaryFunctionRules() const;
-  std::vector<metafiles::TessaryDirective> TessaryBlockRules() const;
+  std::vector<metafiles::TessaryFilter> TessaryFilterRules() const override;
+  std::vector<metafiles::TessaryFunction> TessaryFunctionRules() const override;
+  std::vector<metafiles::TessaryDirective> TessaryBlockRules() const override;
   void DocTagRules(std::string_view kind, const DocTagFn& fn) const;
+  // The project's templates: the template sub-directory when it exists, then
+  // the root; none without a root.
+  std::vector<std::string> TessaryTemplateRoots() const override;
+  // Built on first use outside the lock; a build that an invalidation
+  // overtook is answered but not kept.
+  templates::TemplateIndexPtr TessaryIndex() const override;
+  // When a template opens or changes: drops this index and the template
+  // support's caches of the root.
+  void InvalidateTemplateIndex();
 
  private:
   // The three outside indexes as one lookup saw them.
@@ -585,6 +596,10 @@ class Workspace final : public infer::SymbolSource,
   mutable std::shared_mutex meta_mu_;
   metafiles::MetaRulesPtr meta_rules_;
   std::vector<std::string> meta_files_;
+  // The template index and the count of invalidations, under template_mu_.
+  mutable std::shared_mutex template_mu_;
+  mutable templates::TemplateIndexPtr template_index_;
+  uint64_t template_generation_ = 0;
   // Per file, the modification time of the text the index holds (ns), for
   // the manifest of a save without a scan result.
   std::map<std::string, int64_t> indexed_times_;

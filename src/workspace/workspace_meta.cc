@@ -12,6 +12,9 @@
 #include "metafiles/meta_sources.h"
 #include "metafiles/meta_texts.h"
 #include "phpdoc/parse_doc_comment.h"
+#include "templates/php_variables.h"
+#include "templates/registrations.h"
+#include "templates/texts.h"
 #include "typecache/cache_dir.h"
 #include "workspace/composer_state.h"
 #include "workspace/vendor_index.h"
@@ -197,6 +200,40 @@ std::vector<metafiles::TessaryFunction> Workspace::TessaryFunctionRules() const 
 std::vector<metafiles::TessaryDirective> Workspace::TessaryBlockRules() const {
   const metafiles::MetaRulesPtr rules = CurrentMetaRules();
   return MergeRules(rules ? &rules->tessary_directives : nullptr, kBlockTag, *this);
+}
+
+std::vector<std::string> Workspace::TessaryTemplateRoots() const {
+  if (root_.empty()) return {};
+  const std::string sub = root_ + "/" + std::string(templates::kTemplateSubdirectory);
+  struct stat st;
+  if (::stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return {sub, root_};
+  return {root_};
+}
+
+templates::TemplateIndexPtr Workspace::TessaryIndex() const {
+  uint64_t generation = 0;
+  {
+    std::shared_lock lock(template_mu_);
+    if (template_index_ != nullptr) return template_index_;
+    generation = template_generation_;
+  }
+  templates::TemplateIndexPtr built = templates::BuildTemplateIndex(this);
+  std::unique_lock lock(template_mu_);
+  // An invalidation since the build began: its index may miss the change.
+  if (template_generation_ == generation) template_index_ = built;
+  return built;
+}
+
+void Workspace::InvalidateTemplateIndex() {
+  templates::TemplateIndexPtr dropped;
+  {
+    std::unique_lock lock(template_mu_);
+    ++template_generation_;
+    // Freed after the lock, the index may be large.
+    dropped.swap(template_index_);
+  }
+  templates::DropTemplateIndex(root_);
+  templates::ForgetProjectRules(root_);
 }
 
 }  // namespace phpq::workspace

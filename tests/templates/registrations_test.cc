@@ -28,7 +28,7 @@ class FakeWorkspace : public TemplateWorkspace {
   std::map<std::string, std::vector<symbols::RefEdge>> edges;
   mutable int reads = 0;
 
-  std::string ProjectRoot() const override { return root; }
+  const std::string& ProjectRoot() const override { return root; }
   std::vector<metafiles::TessaryFilter> TessaryFilterRules() const override { return filters; }
   std::vector<metafiles::TessaryFunction> TessaryFunctionRules() const override {
     return functions;

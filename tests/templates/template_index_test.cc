@@ -79,7 +79,7 @@ class FakeWorkspace : public TemplateWorkspace {
  public:
   std::string root;
   TemplateIndexPtr own;
-  std::string ProjectRoot() const override { return root; }
+  const std::string& ProjectRoot() const override { return root; }
   TemplateIndexPtr TessaryIndex() const override { return own; }
 };
 

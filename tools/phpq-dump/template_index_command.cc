@@ -23,30 +23,14 @@ namespace phpq::tools {
 namespace {
 
 namespace json = boost::json;
+using template_dump::EntryJson;
+using template_dump::Texts;
 using template_dump::Utf8;
 using templates::TemplateIndexEntry;
 
 constexpr const char* kUsage =
     "usage: phpq-dump template-index [--root=DIR]... [--name-of=PATH]... "
     "[--visible=NAME[@OFFSET]]... [--symbol-at=NAME@OFFSET]... [--variables-of=FILE]...\n";
-
-json::object EntryJson(const TemplateIndexEntry& e) {
-  return {{"template", Utf8(e.Template)},
-          {"name", Utf8(e.Name)},
-          {"kind", static_cast<int>(e.Kind)},
-          {"origin", static_cast<int>(e.Origin)},
-          {"file", Utf8(e.File)},
-          {"start", e.Start},
-          {"end", e.End},
-          {"line", e.Line},
-          {"column", e.Column}};
-}
-
-json::array Texts(const std::vector<std::string>& texts) {
-  json::array out;
-  for (const std::string& t : texts) out.push_back(Utf8(t));
-  return out;
-}
 
 // "NAME@OFFSET": false when the offset is missing or no number.
 bool SplitAt(const std::string& arg, std::string* name, int64_t* offset) {
@@ -63,50 +47,6 @@ bool SplitAt(const std::string& arg, std::string* name, int64_t* offset) {
   } catch (...) {
     return false;
   }
-}
-
-struct Line {
-  std::string template_name;
-  std::string table;
-  int64_t start;
-  json::object o;
-};
-
-void PrintTables(const templates::TemplateIndex& index) {
-  std::vector<Line> lines;
-  auto tables = [&](const templates::OrderedMap<templates::EntryTable>& map, const char* table) {
-    for (const auto& [tpl, names] : map.Items()) {
-      for (const auto& [_, entries] : names.Items()) {
-        for (const TemplateIndexEntry& e : entries) {
-          json::object o{{"table", table}};
-          for (auto& kv : EntryJson(e)) o.insert(kv);
-          lines.push_back({tpl, table, e.Start, std::move(o)});
-        }
-      }
-    }
-  };
-  tables(index.Variables, "variables");
-  tables(index.Blocks, "blocks");
-  tables(index.Macros, "macros");
-  for (const auto& [tpl, refs] : index.References.Items()) {
-    for (const templates::TemplateReference& r : refs) {
-      lines.push_back({tpl, "references", r.Start,
-                       json::object{{"table", "references"},
-                                    {"template", Utf8(tpl)},
-                                    {"kind", Utf8(r.Kind)},
-                                    {"name", Utf8(r.Name)},
-                                    {"start", r.Start},
-                                    {"line", r.Line},
-                                    {"alias", Utf8(r.Alias)},
-                                    {"names", Texts(r.Names)}}});
-    }
-  }
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-    if (a.template_name != b.template_name) return a.template_name < b.template_name;
-    if (a.table != b.table) return a.table < b.table;
-    return a.start < b.start;
-  });
-  for (const Line& l : lines) template_dump::Print(l.o);
 }
 
 int RunTemplateIndex(int argc, char** argv) {
@@ -143,7 +83,7 @@ int RunTemplateIndex(int argc, char** argv) {
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
-  PrintTables(*index);
+  template_dump::PrintIndexTables(*index);
 
   for (const std::string& p : name_of) {
     template_dump::Print(
