@@ -133,6 +133,9 @@ class Workspace final : public infer::SymbolSource,
   // First index pass, cache save and closing. EnsureIndexed runs the first
   // pass once and saves after it; every caller gets that pass's error.
   std::optional<base::Error> EnsureIndexed(std::stop_token stop);
+  // One index pass and the save after it, as the first one; a refresh runs
+  // it again after Reset.
+  std::optional<base::Error> IndexAndSave(std::stop_token stop);
   // EnsureIndexed on a stage thread of the scheduler; the workspace must be
   // shared.
   void StartIndexing(std::stop_token stop);

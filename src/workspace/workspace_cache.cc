@@ -610,34 +610,36 @@ void Workspace::ScheduleAuxiliarySave() {
 
 std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
   std::call_once(initial_index_once_, [this, &stop] {
-    const PassMemoryRelease release{this};
-    IndexOutcome outcome = IndexProject(stop);
-    if (outcome.error) {
-      // Kept for every caller, not only the one that ran the pass.
-      initial_index_error_ = std::move(outcome.error);
-      return;
-    }
-    if (!cache_files_ || outcome.up_to_date) {
-      // The file list is done with: it goes with the pass's leftovers.
-      if (outcome.scan) {
-        LeaveForPassTrim(std::make_shared<const discovery::ScanResult>(std::move(*outcome.scan)));
-      }
-      return;
-    }
-    // The pass leaves its edge writer running; a save before its last batch
-    // would store a snapshot without those edges, and a warm start from it
-    // is up to date, so they would never come back.
-    edge_writer_.Wait();
-    const bool full = !AffectedFiles().empty();
-    const auto start = std::chrono::steady_clock::now();
-    if (auto failed = Save(full, outcome.scan ? &*outcome.scan : nullptr)) {
-      Log().warn("{}: saving the project cache after the first pass: {}", root_, failed->message);
-    }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    std::unique_lock lock(mu_);
-    counts_.save_ms = took.count();
+    // Kept for every caller, not only the one that ran the pass.
+    initial_index_error_ = IndexAndSave(stop);
   });
   return initial_index_error_;
+}
+
+std::optional<base::Error> Workspace::IndexAndSave(std::stop_token stop) {
+  const PassMemoryRelease release{this};
+  IndexOutcome outcome = IndexProject(stop);
+  if (outcome.error) return std::move(outcome.error);
+  if (!cache_files_ || outcome.up_to_date) {
+    // The file list is done with: it goes with the pass's leftovers.
+    if (outcome.scan) {
+      LeaveForPassTrim(std::make_shared<const discovery::ScanResult>(std::move(*outcome.scan)));
+    }
+    return std::nullopt;
+  }
+  // The pass leaves its edge writer running; a save before its last batch
+  // would store a snapshot without those edges, and a warm start from it
+  // is up to date, so they would never come back.
+  edge_writer_.Wait();
+  const bool full = !AffectedFiles().empty();
+  const auto start = std::chrono::steady_clock::now();
+  if (auto failed = Save(full, outcome.scan ? &*outcome.scan : nullptr)) {
+    Log().warn("{}: saving the project cache after an index pass: {}", root_, failed->message);
+  }
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  std::unique_lock lock(mu_);
+  counts_.save_ms = took.count();
+  return std::nullopt;
 }
 
 void Workspace::StartIndexing(std::stop_token stop) {

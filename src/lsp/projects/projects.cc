@@ -120,6 +120,7 @@ Projects::Projects(DocumentStore& documents, ProjectEvents* events,
     settings_ = std::move(defaults);
     defaults_->SetStubDirectory(StubDirectory());
   }
+  refresher_ = std::make_unique<ProjectRefresher>(*this, base::ProcessTimers());
 }
 
 Projects::~Projects() {
@@ -495,6 +496,36 @@ void Projects::RefreshOpenDocuments(const ProjectPtr& project, const std::set<st
   }
 }
 
+void Projects::ReapplyVendorSettings() {
+  PublishFn publish;
+  bool enable_vendor, for_open;
+  {
+    std::shared_lock lock(mu_);
+    publish = publish_;
+    enable_vendor = enable_vendor_;
+    for_open = enable_vendor_for_open_files_;
+  }
+  for (const std::string& key : documents_.OpenKeys()) {
+    if (!IsVendorPath(key)) continue;
+    const uint64_t version = documents_.VersionOf(key);
+    const std::string uri = PathToUri(key);
+    ProjectPtr owner = ProjectFor(key);
+    if (!owner || (!enable_vendor && !for_open)) {
+      if (owner) owner->ForgetFile(base::AbsoluteCleanPath(key));
+      if (publish) publish(owner, {key, uri, nullptr, nullptr, version});
+      continue;
+    }
+    std::optional<std::string> text = documents_.OpenTextCopy(key);
+    if (!text) continue;
+    const std::string path = base::AbsoluteCleanPath(key);
+    parsecache::ParsedFilePtr parsed =
+        owner->FileCache().SetTextAndParse(path, static_cast<int>(version), *text);
+    owner->ReindexFile(path, parsed);
+    if (documents_.VersionOf(key) != version || documents_.DocumentKey(key).empty()) continue;
+    if (publish) publish(owner, {key, uri, parsed ? parsed->text : nullptr, parsed, version});
+  }
+}
+
 std::shared_ptr<IndexingProgress> Projects::NewIndexingProgress(std::string_view mode,
                                                                 int64_t total,
                                                                 std::function<void()> on_finish) {
@@ -527,11 +558,15 @@ void Projects::RunBackground(std::function<void()> fn) {
 
 void Projects::Stop() {
   stop_.request_stop();
+  refresher_->Stop();
   // Waits for a notification on its way: none leaves after Stop.
   std::unique_lock lock(send_mu_);
 }
 
-void Projects::Join() { tasks_.Wait(); }
+void Projects::Join() {
+  refresher_->Join();
+  tasks_.Wait();
+}
 
 void Projects::CloseAll() { registry_.CloseAll(); }
 

@@ -22,6 +22,7 @@
 #include "base/sched/task_group.h"
 #include "lsp/document_store.h"
 #include "lsp/projects/indexing_progress.h"
+#include "lsp/projects/project_refresh.h"
 #include "lsp/settings/project_settings.h"
 #include "parsecache/parse_text.h"
 #include "workspace/registry.h"
@@ -54,7 +55,8 @@ class DefaultProjectSettings final : public settings::ProjectSettings {
   std::string stub_dir_;
 };
 
-// An open document to publish after a refresh parsed it.
+// An open document to publish after a refresh parsed it; without `parsed`,
+// its diagnostics are emptied.
 struct DocumentToPublish {
   std::string key;
   std::string uri;
@@ -117,6 +119,11 @@ class Projects {
   // given), leaving out the keys of `skip`.
   void RefreshOpenDocuments(const ProjectPtr& project, const std::set<std::string>* skip);
 
+  // After the vendor settings changed: each open document under a
+  // dependency directory is indexed and published again, or, with both
+  // settings off, forgotten by its project and its diagnostics emptied.
+  void ReapplyVendorSettings();
+
   // Indexing sessions: none without events or with a total below 1.
   std::shared_ptr<IndexingProgress> NewIndexingProgress(std::string_view mode, int64_t total,
                                                         std::function<void()> on_finish);
@@ -133,6 +140,9 @@ class Projects {
   // Called between the parse of a refreshed document and its version check
   // (tests edit the document there).
   void SetAfterRefreshParse(std::function<void(const std::string& key)> fn);
+
+  // Project refreshes, on the process's timers.
+  ProjectRefresher& refresher() { return *refresher_; }
 
   // How many projects started their background work.
   uint64_t StartedCount() const { return started_.load(); }
@@ -169,6 +179,8 @@ class Projects {
   std::atomic<uint64_t> session_counter_{0};
   std::atomic<uint64_t> refresh_counter_{0};
   std::atomic<uint64_t> started_{0};
+
+  std::unique_ptr<ProjectRefresher> refresher_;
 
   // Declared last: joined first, before anything the tasks use goes.
   base::TaskGroup tasks_{base::Lane::kIndexing};

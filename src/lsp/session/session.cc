@@ -4,6 +4,7 @@
 #include "lsp/log.h"
 #include "lsp/marshal.h"
 #include "lsp/projects/project_rules.h"
+#include "lsp/session/document_handlers.h"
 #include "lsp/startup.h"
 #include "typecache/stale_caches.h"
 
@@ -85,6 +86,7 @@ void Initialize(Server& server, projects::Projects& projects, const RequestConte
 }
 
 void RegisterSessionHandlers(Server& server, projects::Projects& projects) {
+  InstallDocumentPublisher(server, projects);
   server.SetHandler("initialize",
                     [&projects](Server& s, const RequestContext& ctx, const Message& message) {
                       Initialize(s, projects, ctx, message);

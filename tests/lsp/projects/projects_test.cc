@@ -192,5 +192,36 @@ TEST(ProjectRulesTest, ProjectConfigFileNames) {
   EXPECT_FALSE(IsProjectConfigFileName("composer.json"));
 }
 
+TEST_F(ProjectsTest, ReapplyVendorSettingsTouchesOnlyDocumentsUnderADependencyDirectory) {
+  const std::string vendored = tree_.Path("mono/vendor/acme/inplace/src/InPlace.php");
+  const std::string own = tree_.Path("mono/src/App.php");
+  documents_.StoreOpenText(vendored, "<?php\nclass InPlace {}\n$a = ;\n");
+  documents_.StoreOpenText(own, "<?php\nclass App {}\n");
+  const ProjectPtr project = projects_.ProjectFor(vendored);
+  ASSERT_TRUE(project);
+  ASSERT_TRUE(projects_.WaitProjectReady(
+      project, std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+  // The starts' own re-publications are over.
+  projects_.Join();
+  std::vector<DocumentToPublish> published;
+  projects_.SetPublisher(
+      [&](const ProjectPtr&, const DocumentToPublish& doc) { published.push_back(doc); });
+  // Both off: forgotten, diagnostics emptied.
+  projects_.SetVendorDiagnostics(false, false);
+  projects_.ReapplyVendorSettings();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0].key, vendored);
+  EXPECT_EQ(published[0].parsed, nullptr);
+  EXPECT_TRUE(project->SymbolsForFile(vendored).empty());
+  // On for open files: indexed from the stored text and published with it.
+  published.clear();
+  projects_.SetVendorDiagnostics(false, true);
+  projects_.ReapplyVendorSettings();
+  ASSERT_EQ(published.size(), 1u);
+  ASSERT_TRUE(published[0].parsed);
+  EXPECT_FALSE(published[0].parsed->errors.empty());
+  EXPECT_FALSE(project->SymbolsForFile(vendored).empty());
+}
+
 }  // namespace
 }  // namespace phpq::lsp::projects
