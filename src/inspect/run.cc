@@ -7,8 +7,11 @@
 #include "infer/guards_function.h"
 #include "infer/guards_member.h"
 #include "inspect/lookup_cache.h"
+#include "inspect/purity.h"
+#include "inspect/taint.h"
 #include "inspect/termination_rules.h"
 #include "inspect/texts.h"
+#include "inspect/unused_symbols.h"
 
 namespace phpq::inspect {
 namespace {
@@ -40,6 +43,24 @@ InspectionPasses MakeDefaultPasses() {
   p.unused_parameters = [](RunContext& c) { c.walker->CheckUnusedParameters(c.flow); };
   p.global_statement_variables = [](RunContext& c) {
     c.walker->CheckGlobalStatementVariables(c.flow);
+  };
+  p.unused_private_members = [](RunContext& c) {
+    InspectionWalker& w = *c.walker;
+    w.diagnostics = CheckUnusedPrivateMembers(c.root, w.filePath, w.settings, w.workspace,
+                                              std::move(w.diagnostics));
+  };
+  p.unused_top_level_symbols = [](RunContext& c) {
+    InspectionWalker& w = *c.walker;
+    w.diagnostics = CheckUnusedTopLevelSymbols(c.root, w.filePath, w.settings, w.workspace,
+                                               std::move(w.diagnostics));
+  };
+  p.purity = [](RunContext& c) {
+    InspectionWalker& w = *c.walker;
+    w.diagnostics = RunPurityCheck(c.root, w.workspace, std::move(w.diagnostics), w.settings);
+  };
+  p.taint = [](RunContext& c) {
+    InspectionWalker& w = *c.walker;
+    w.diagnostics = RunTaintCheck(c.root, w.workspace, std::move(w.diagnostics), w.settings);
   };
   p.next_siblings = [](RunContext& c) {
     // The map serves the by-reference foreach check alone.

@@ -108,6 +108,26 @@ FakeWorkspace::Builder& FakeWorkspace::Builder::Param(std::string name, ParamFla
   return *this;
 }
 
+FakeWorkspace::Builder& FakeWorkspace::Builder::Private() {
+  ws_->symbols_.back().visibility = symbols::Visibility::kPrivate;
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::Purity(phpdoc::Purity purity) {
+  ws_->symbols_.back().pure = purity;
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::Taint(phpdoc::TaintKind kind, std::string type) {
+  phpdoc::TaintTag t;
+  t.kind = kind;
+  t.type = std::move(type);
+  ws_->symbols_.back().mutable_taints().push_back(std::move(t));
+  return *this;
+}
+FakeWorkspace::Builder& FakeWorkspace::Builder::At(base::Position pos) {
+  ws_->symbols_.back().pos = pos;
+  return *this;
+}
+
 FakeWorkspace::Builder FakeWorkspace::AddFunction(std::string fqcn) {
   return Add(symbols::SymbolKind::kFunction, std::move(fqcn));
 }

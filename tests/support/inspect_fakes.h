@@ -46,6 +46,12 @@ class FakeWorkspace : public inspect::WorkspaceView {
     };
     Builder& Param(std::string name, ParamFlags flags);
     Builder& Param(std::string name) { return Param(std::move(name), ParamFlags{}); }
+    // The symbol added last: private, its purity, a taint annotation, its
+    // declaration's position.
+    Builder& Private();
+    Builder& Purity(phpdoc::Purity purity);
+    Builder& Taint(phpdoc::TaintKind kind, std::string type);
+    Builder& At(base::Position pos);
 
    private:
     friend class FakeWorkspace;

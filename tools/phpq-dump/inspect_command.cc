@@ -40,7 +40,7 @@ int Usage(const char* why) {
                "usage: phpq-dump inspect [--level=N] [--settings=JSON] [--php=X.Y] [--ranges] "
                "FILE\n"
                "       phpq-dump inspect --project=DIR [--vendor=DIR] [--stubs=DIR] [--as=PATH] "
-               "[--level=N] [--settings=JSON] [--php=X.Y] FILE...\n");
+               "[--level=N] [--settings=JSON] [--php=X.Y] [--unused-symbols] FILE...\n");
   return 2;
 }
 
@@ -126,6 +126,7 @@ boost::json::object FindingJson(const inspect::DiagnosticRecord& d) {
 
 struct ProjectOptions {
   std::string root, vendor, stubs, as_path, version;
+  bool unused_symbols = false;  // the run's unused-symbol passes too
 };
 
 // The project as the server indexes it: the built-ins first, then the
@@ -223,6 +224,7 @@ int RunProject(const ProjectOptions& o, const std::vector<std::string>& files,
       input.settings = &run;
       input.text = *file->text;
       input.flow = flow.get();
+      input.unused_symbol_passes = o.unused_symbols;
       for (const inspect::DiagnosticRecord& d : inspect::RunInspections(input)) {
         boost::json::object o;
         o["file"] = path;
@@ -254,6 +256,8 @@ int RunInspect(int argc, char** argv) {
     } else if (arg.starts_with("--php=")) {
       version = std::string(arg.substr(6));
       if (!ParseVersion(version, &lexer_level)) return Usage("--php: not a version X.Y");
+    } else if (arg == "--unused-symbols") {
+      project.unused_symbols = true;
     } else if (arg == "--ranges") {
       ranges = true;
     } else if (arg.starts_with("--project=")) {
@@ -280,8 +284,9 @@ int RunInspect(int argc, char** argv) {
     project.version = version;
     return RunProject(project, files, settings_input);
   }
-  if (!project.vendor.empty() || !project.stubs.empty() || !project.as_path.empty()) {
-    return Usage("--vendor, --stubs and --as need --project");
+  if (!project.vendor.empty() || !project.stubs.empty() || !project.as_path.empty() ||
+      project.unused_symbols) {
+    return Usage("--vendor, --stubs, --as and --unused-symbols need --project");
   }
   if (files.size() != 1) return Usage("one FILE without --project");
   const std::string& path = files.front();
@@ -368,7 +373,7 @@ int RunInspect(int argc, char** argv) {
 
 PHPQ_DUMP_COMMAND(inspect,
                   "[--level=N] [--settings=JSON] [--php=X.Y] [--ranges] FILE | --project=DIR "
-                  "[--vendor=DIR] [--stubs=DIR] [--as=PATH] [...] FILE...",
+                  "[--vendor=DIR] [--stubs=DIR] [--as=PATH] [--unused-symbols] [...] FILE...",
                   RunInspect);
 
 }  // namespace phpq::tools
