@@ -2,7 +2,7 @@
 // beside the parse of the same files in the same run. Both sides: CPU time,
 // best of kPasses warm passes.
 //
-//   inspect_bench [--corpus=DIR,DIR...] [--project=DIR] [benchmark flags]
+//   inspect_bench [--corpus=DIR,DIR...] [--project=DIR [--unused-symbols]] [benchmark flags]
 //
 // Counters: MB/s (bytes_per_second), allocs_per_file (heap allocations per
 // file once the pools are warm), findings, ranges.
@@ -11,6 +11,7 @@
 // files, the program's built-ins) and every file of it is inspected with
 // the real views: the workspace and the file's type graph, built before
 // the timing; BM_ProjectParse parses the same files in the same run.
+// --unused-symbols adds the run's unused-symbol passes, as the tool's flag.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -129,6 +130,7 @@ void BM_SuppressionsAndRun(benchmark::State& state) {
 BENCHMARK(BM_SuppressionsAndRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 std::string g_project;
+bool g_unused_symbols = false;
 
 // The project's files with their parses and type graphs.
 struct Project {
@@ -225,6 +227,7 @@ void BM_ProjectRun(benchmark::State& state) {
       in.settings = &run;
       in.text = *file->text;
       in.flow = flow.get();
+      in.unused_symbol_passes = g_unused_symbols;
       findings += phpq::inspect::RunInspections(in).size();
     }
   };
@@ -253,13 +256,18 @@ void BM_ProjectRun(benchmark::State& state) {
 int main(int argc, char** argv) {
   g_corpus_dirs = phpq::bench::TakeCorpusArgument(&argc, argv, g_corpus_dirs);
   // --project=DIR: the project benchmarks run instead of the corpus ones.
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 1; i < argc;) {
     const std::string_view arg = argv[i];
-    if (!arg.starts_with("--project=")) continue;
-    g_project = std::string(arg.substr(10));
+    if (arg.starts_with("--project=")) {
+      g_project = std::string(arg.substr(10));
+    } else if (arg == "--unused-symbols") {
+      g_unused_symbols = true;
+    } else {
+      ++i;
+      continue;
+    }
     for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
     --argc;
-    break;
   }
   if (!g_project.empty()) {
     benchmark::RegisterBenchmark("BM_ProjectParse", BM_ProjectParse)
