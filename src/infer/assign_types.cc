@@ -28,7 +28,7 @@ std::string_view PropertyFactKey(const ast::Node* property_fetch, std::string& r
   const auto* p = ast::As<ast::ExprPropertyFetch>(property_fetch);
   if (p == nullptr || p->Var == nullptr || p->Var->node_type != NodeType::ExprVariable) return {};
   const std::string_view var = VarNameText(p->Var);
-  const std::string_view prop = VarNameText(p->Property);
+  const std::string_view prop = MemberNameText(p->Property);
   if (var.empty() || prop.empty()) return {};
   room.assign(var);
   room += kPropertySeparator;

@@ -62,6 +62,11 @@ class ListTypes {
 // Left and Right of the binary operator and compound-assignment kinds.
 // clang-format off
 #define PHPQ_BINARY_KINDS(X)  \
+  X(ExprBinaryBitwiseAnd)     \
+  X(ExprBinaryBitwiseOr)      \
+  X(ExprBinaryBitwiseXor)     \
+  X(ExprBinaryShiftLeft)      \
+  X(ExprBinaryShiftRight)     \
   X(ExprBinaryEqual)          \
   X(ExprBinaryNotEqual)       \
   X(ExprBinaryIdentical)      \
@@ -336,7 +341,14 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
     case NodeType::ExprInstanceOf: {
       const auto* i = ast::Cast<ast::ExprInstanceOf>(node);
       type(i->Expr);
-      RecordTypeHint(i->Class);
+      // `$x instanceof $this->class`: the right side is an expression too.
+      if (i->Class != nullptr && i->Class->node_type != NodeType::NameName &&
+          i->Class->node_type != NodeType::NameFullyQualified &&
+          i->Class->node_type != NodeType::NameRelative) {
+        type(i->Class);
+      } else {
+        RecordTypeHint(i->Class);
+      }
       return types::BoolType();
     }
     case NodeType::ExprBinarySpaceship: {
@@ -371,6 +383,48 @@ Type InferContext::ComputeNodeType(const ast::Node* node, VarScope* scope) {
       const Type l = type(b.left);
       return ArithmeticResultType(node->node_type, l, type(b.right));
     }
+    // These kinds give no type of their own, but the expressions inside them
+    // are typed, so that a lookup at a name inside finds its receiver.
+    case NodeType::ExprBinaryBitwiseAnd:
+    case NodeType::ExprBinaryBitwiseOr:
+    case NodeType::ExprBinaryBitwiseXor:
+    case NodeType::ExprBinaryShiftLeft:
+    case NodeType::ExprBinaryShiftRight: {
+      const Operands b = OperandsOf(node);
+      both(b.left, b.right);
+      return types::UnknownValue();
+    }
+    case NodeType::ExprBitwiseNot:
+      type(ast::Cast<ast::ExprBitwiseNot>(node)->Expr);
+      return types::UnknownValue();
+    case NodeType::ExprClone:
+      type(ast::Cast<ast::ExprClone>(node)->Expr);
+      return types::UnknownValue();
+    case NodeType::ExprCastUnset:
+      type(ast::Cast<ast::ExprCastUnset>(node)->Expr);
+      return types::UnknownValue();
+    case NodeType::ExprShellExec:
+      for (const ast::Node* part : ast::Cast<ast::ExprShellExec>(node)->Parts) type(part);
+      return types::UnknownValue();
+    case NodeType::ExprYield: {
+      const auto* y = ast::Cast<ast::ExprYield>(node);
+      if (y->Key != nullptr) type(y->Key);
+      if (y->Val != nullptr) type(y->Val);
+      return types::UnknownValue();
+    }
+    case NodeType::ExprYieldFrom:
+      type(ast::Cast<ast::ExprYieldFrom>(node)->Expr);
+      return types::UnknownValue();
+    // A destructuring target: its keys and the fetches it writes through
+    // are typed; the assignment binds the variables.
+    case NodeType::ExprList:
+      for (const ast::Node* item : ast::Cast<ast::ExprList>(node)->Items) {
+        const auto* ai = ast::As<ast::ExprArrayItem>(item);
+        if (ai == nullptr) continue;
+        if (ai->Key != nullptr) type(ai->Key);
+        if (ai->Val != nullptr) type(ai->Val);
+      }
+      return types::UnknownValue();
     case NodeType::ExprUnaryMinus:
       return UnaryNumericType(type(ast::Cast<ast::ExprUnaryMinus>(node)->Expr));
     case NodeType::ExprUnaryPlus:

@@ -105,6 +105,11 @@ std::string_view VarNameText(const ast::Node* node) {
   return {};
 }
 
+std::string_view MemberNameText(const ast::Node* node) {
+  const auto* id = ast::As<ast::Identifier>(node);
+  return id != nullptr ? id->Value : std::string_view();
+}
+
 bool IsNullConstFetch(const ast::Node* node) {
   const auto* c = ast::As<ast::ExprConstFetch>(node);
   if (c == nullptr) return false;

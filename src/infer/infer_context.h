@@ -47,6 +47,9 @@ NodeRangeResult NodeRange(const ast::Node* node);
 // A plain variable's name without `$` (a view of the tree's text); empty for
 // `$$x` and any other node.
 std::string_view VarNameText(const ast::Node* node);
+// The member name written after `->` (a view of the tree's text); empty for
+// a name computed at run time, as in `$o->$name` and `$o->{$expr}`.
+std::string_view MemberNameText(const ast::Node* node);
 // A `null` constant fetch, in any case, with or without a leading `\`.
 bool IsNullConstFetch(const ast::Node* node);
 

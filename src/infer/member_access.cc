@@ -109,8 +109,14 @@ Type InferContext::TypePropertyFetch(const ast::Node* node, VarScope* scope) {
       if (VarScope::Found f = scope->GetAssignedProp(key); f.found) return f.type;
     }
   }
-  const std::string_view name = VarNameText(p->Property);
-  if (name.empty() || Source == nullptr) return types::UnknownValue();
+  const std::string_view name = MemberNameText(p->Property);
+  if (name.empty()) {
+    // `$o->$name` and `$o->{...}`: the name's own expression is typed.
+    if (p->Property != nullptr && p->Property->node_type != NodeType::Identifier)
+      TypeOfNode(p->Property, scope);
+    return types::UnknownValue();
+  }
+  if (Source == nullptr) return types::UnknownValue();
   Type t = PropertyTypeOf(receiver, name, Source->Source());
   return t ? t : types::UnknownValue();
 }
@@ -132,7 +138,9 @@ Type InferContext::TypeStaticPropertyFetch(const ast::Node* node, VarScope* scop
 
 Type InferContext::TypeMethodCall(const ast::Node* node, VarScope* scope) {
   const auto* m = ast::Cast<ast::ExprMethodCall>(node);
-  const std::string_view method = VarNameText(m->Method);
+  const std::string_view method = MemberNameText(m->Method);
+  if (m->Method != nullptr && m->Method->node_type != NodeType::Identifier)
+    TypeOfNode(m->Method, scope);
   Type receiver;
   std::vector<Type> arg_types;
   bool args_typed = false;

@@ -142,14 +142,14 @@ class Collector {
         return true;
       case NodeType::ExprMethodCall: {
         const auto* m = ast::Cast<ast::ExprMethodCall>(n);
-        const std::string_view name = VarNameText(m->Method);
+        const std::string_view name = MemberNameText(m->Method);
         if (!name.empty())
           Add(Owner(index_.LookupNodeType(m->Var), name, true), RefKind::kCallsMethod, n);
         return true;
       }
       case NodeType::ExprPropertyFetch: {
         const auto* f = ast::Cast<ast::ExprPropertyFetch>(n);
-        const std::string_view name = VarNameText(f->Property);
+        const std::string_view name = MemberNameText(f->Property);
         if (!name.empty())
           Add(Owner(index_.LookupNodeType(f->Var), name, false), RefKind::kReadsProperty, n);
         return true;
@@ -192,7 +192,7 @@ class Collector {
   void PropertyWriteRef(const ast::Node* target) {
     const auto* fetch = ast::As<ast::ExprPropertyFetch>(InnermostFetch(target));
     if (fetch == nullptr) return;
-    const std::string_view name = VarNameText(fetch->Property);
+    const std::string_view name = MemberNameText(fetch->Property);
     if (name.empty()) return;
     Add(Owner(index_.LookupNodeType(fetch->Var), name, false), RefKind::kWritesProperty, fetch);
   }

@@ -361,7 +361,8 @@ class Workspace final : public infer::SymbolSource,
   // declaring, by every class sharing the trait; empty unless two or more.
   SymbolList SiblingTraitImplementations(const SymbolPtr& member, SymbolList list = {}) const;
   // A class name at `offset` of the document: self, static and parent by
-  // the enclosing class, others by the imports in force there.
+  // the enclosing class, a fully qualified name as written, others by the
+  // imports in force there.
   std::string ResolveClassReference(const std::string& path, std::string_view source,
                                     int32_t offset, std::string_view name);
 

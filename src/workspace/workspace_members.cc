@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -118,11 +119,24 @@ class MemberFinder {
     if (class_name.starts_with('\\')) class_name.remove_prefix(1);
     if (class_name.empty() || depth_ > kMaxDepth) return nullptr;
     if (!visited_.insert(base::AsciiLowerText(class_name)).second) return nullptr;
+    // A trait's abstract method gives way to a concrete one the class
+    // inherits, as PHP lets the inherited method fulfil it.
+    SymbolPtr abstract_from_trait;
     for (const SymbolPtr& s : ws_.MembersOf(class_name)) {
-      if (s != nullptr && SameMemberName(*s, member) && kinds.Holds(s->kind)) return s;
+      if (s == nullptr || !SameMemberName(*s, member) || !kinds.Holds(s->kind)) continue;
+      if (!IsAbstractTraitMethod(*s, class_name)) return s;
+      abstract_from_trait = s;
+      break;
     }
     const SymbolPtr cls = LookupClassLike(ws_, class_name);
-    if (cls == nullptr) return nullptr;
+    if (cls == nullptr) return abstract_from_trait;
+    if (abstract_from_trait != nullptr) {
+      for (const std::string& parent : cls->extends) {
+        SymbolPtr hit = Find(parent, member, kinds);
+        if (hit != nullptr && !hit->is_abstract) return hit;
+      }
+      return abstract_from_trait;
+    }
     for (const symbols::TraitAlias& a : cls->trait_aliases()) {
       if (a.alias_name.empty() || !base::EqualsAsciiFold(a.alias_name, NoDollar(member))) continue;
       if (!a.trait_fqcn.empty()) {
@@ -144,6 +158,13 @@ class MemberFinder {
       if (users.size() == 1) return users.front();
     }
     return nullptr;
+  }
+
+  static bool IsAbstractTraitMethod(const symbols::Symbol& s, std::string_view class_name) {
+    std::string_view owner = s.owner_fqcn;
+    if (owner.starts_with('\\')) owner.remove_prefix(1);
+    return s.kind == SymbolKind::kMethod && s.is_abstract && !owner.empty() &&
+           !base::EqualsAsciiFold(owner, class_name);
   }
 
   static SymbolPtr LookupClassLike(const Workspace& ws, std::string_view name) {
@@ -323,6 +344,26 @@ std::string ScopeClassName(const symbols::Scope& s) {
 
 }  // namespace
 
+namespace {
+
+// Members hide one another only within their kind: a method and a property
+// of one name are both kept, as PHP keeps them.
+std::string_view NoLeadingBackslash(std::string_view name) {
+  if (name.starts_with('\\')) name.remove_prefix(1);
+  return name;
+}
+
+std::string MemberKey(const symbols::Symbol& s) {
+  const char group = s.kind == SymbolKind::kMethod     ? 'm'
+                     : s.kind == SymbolKind::kProperty ? 'p'
+                                                       : 'c';
+  std::string key(1, group);
+  key += base::AsciiLowerText(NoDollar(s.name));
+  return key;
+}
+
+}  // namespace
+
 SymbolList Workspace::MembersOf(std::string_view class_name) const {
   // Traits may use themselves, directly or through others.
   std::unordered_set<std::string> expanding;
@@ -343,7 +384,21 @@ SymbolList Workspace::MembersOf(std::string_view class_name) const {
     if (owner != nullptr && !owner->used_traits.empty()) {
       SymbolList out;
       out.reserve(list.size() + 8 * owner->used_traits.size());
-      std::unordered_set<std::string> seen;
+      // Key to position in `out`.
+      std::unordered_map<std::string, size_t> seen;
+      const auto add = [&](SymbolPtr s) {
+        auto [at, fresh] = seen.try_emplace(MemberKey(*s), out.size());
+        if (fresh) {
+          out.push_back(std::move(s));
+          return;
+        }
+        // A trait's abstract method is fulfilled by a concrete one of a
+        // later trait.
+        SymbolPtr& held = out[at->second];
+        if (held->kind == SymbolKind::kMethod && held->is_abstract && !s->is_abstract &&
+            !base::EqualsAsciiFold(NoLeadingBackslash(held->owner_fqcn), name))
+          held = std::move(s);
+      };
       for (SymbolPtr& s : list) {
         // The index brings its traits' members without their `insteadof`
         // rules.
@@ -351,16 +406,14 @@ SymbolList Workspace::MembersOf(std::string_view class_name) const {
             (s->kind == SymbolKind::kMethod &&
              infer::InsteadofExcludes(*owner, s->owner_fqcn, s->name)))
           continue;
-        if (seen.insert(base::AsciiLowerText(NoDollar(s->name))).second)
-          out.push_back(std::move(s));
+        add(std::move(s));
       }
       for (const std::string& trait : owner->used_traits) {
         for (SymbolPtr& s : self(self, trait, depth + 1)) {
           if (s == nullptr || s->kind == SymbolKind::kUsedTrait) continue;
           if (s->kind == SymbolKind::kMethod && infer::InsteadofExcludes(*owner, trait, s->name))
             continue;
-          if (seen.insert(base::AsciiLowerText(NoDollar(s->name))).second)
-            out.push_back(std::move(s));
+          add(std::move(s));
         }
       }
       return out;
@@ -506,8 +559,8 @@ SymbolPtr Workspace::FindMemberByReceiverClass(std::string_view class_name, std:
 
 namespace {
 
-// The class name written before `::` at `offset`, without one leading
-// backslash; empty when there is none.
+// The class name written before `::` at `offset`, a leading backslash
+// included; empty when there is none.
 std::string_view NameBeforeStaticOperator(std::string_view source, int32_t offset) {
   if (!OperatorBefore(source, offset, kStaticOperator)) return {};
   const size_t end = static_cast<size_t>(offset) - 2;
@@ -517,9 +570,7 @@ std::string_view NameBeforeStaticOperator(std::string_view source, int32_t offse
            c == '\\';
   };
   while (start > 0 && part(source[start - 1])) --start;
-  std::string_view name = source.substr(start, end - start);
-  if (name.starts_with('\\')) name.remove_prefix(1);
-  return name;
+  return source.substr(start, end - start);
 }
 
 bool IsStaticResult(SymbolKind k) {
@@ -532,6 +583,12 @@ bool IsStaticResult(SymbolKind k) {
 std::string Workspace::ResolveClassReference(const std::string& path, std::string_view source,
                                              int32_t offset, std::string_view name) {
   if (name.empty()) return {};
+  // A fully qualified name means itself, whatever the file's namespace.
+  if (name.starts_with('\\')) {
+    name.remove_prefix(1);
+    const SymbolPtr s = LookupSymbol(name);
+    return s != nullptr && IsClassLikeOrAlias(s->kind) ? std::string(s->fqcn) : std::string(name);
+  }
   const std::shared_ptr<const symbols::Scope> scope = ScopeAt(path, offset);
   if (base::EqualsAsciiFold(name, "self") || base::EqualsAsciiFold(name, "static")) {
     for (const symbols::Scope* s = scope.get(); s != nullptr; s = s->parent)
@@ -613,7 +670,6 @@ SymbolPtr Workspace::ClassBeforeStaticOperator(const std::string& path, std::str
   if (name.empty() || after + 2 > static_cast<int64_t>(source.size()) ||
       source.substr(static_cast<size_t>(after), 2) != kStaticOperator)
     return nullptr;
-  if (name.starts_with('\\')) name.remove_prefix(1);
   const std::string resolved = ResolveClassReference(path, source, offset, name);
   return resolved.empty() ? nullptr : MemberFinder::LookupClassLike(*this, resolved);
 }

@@ -42,6 +42,14 @@ class SoloUser { use Solo; public function job() {} }
 trait SelfUse { use SelfUse; public function s() {} }
 class UsesSelfUse { use SelfUse; }
 enum Suit: string { case Hearts = 'h'; }
+class Route { protected $parameters; public function parameters() {} }
+trait Helpers { protected $user; abstract public function key(); }
+class KeyBase { public function key() {} }
+class Guard extends KeyBase { use Helpers; public function user() {} }
+trait AbstractTalk { abstract public function talk(); }
+trait RealTalk { public function talk() {} }
+class Talker { use AbstractTalk, RealTalk; }
+class Gaps { public $t; public $d; /** @var Route */ public $name; }
 )php";
 
 // The cursor cases: each named point sits on a member name.
@@ -72,6 +80,24 @@ function t(Leaf $leaf, A|B $ab, Greeter $g, Loop $loop, UsesSelfUse $u) {
   Suit::Hearts->$case_name^name;
   Suit::Hearts->$case_other^other;
   $leaf->$offset_one^run();
+}
+class Probe extends Gaps {
+  function m($x, $name, Route $r, Guard $g, Talker $tk) {
+    $r->$same_name_method^parameters();
+    $r->$same_name_property^parameters;
+    $g->$trait_property^user;
+    $g->$inherited_fulfils^key();
+    $tk->$concrete_trait_fulfils^talk();
+    g($x | $this->$bitwise^t);
+    [$this->$list_target^t] = $x;
+    $y = clone $this->$clone^t;
+    $z = $x instanceof $this->$instanceof_right^d;
+    $this->{$this->$dynamic_name^t} = 1;
+    yield $this->$yield^t;
+    \App\Base::$fully_qualified^LIMIT;
+    $w = $this->$name;
+    $w->$dynamic_fetch^parameters();
+  }
 }
 )php";
 
@@ -156,6 +182,24 @@ TEST_F(MemberLookupTest, MembersAtTheCursor) {
       {"orphan", "none"},
       {"one_user", "App\\SoloUser::job"},
       {"two_users", "none"},
+      // A method and a property of one name are both members.
+      {"same_name_method", "App\\Route::parameters"},
+      {"same_name_property", "App\\Route::$parameters"},
+      {"trait_property", "App\\Helpers::$user"},
+      // An abstract trait method is fulfilled by an inherited or another
+      // trait's concrete method.
+      {"inherited_fulfils", "App\\KeyBase::key"},
+      {"concrete_trait_fulfils", "App\\RealTalk::talk"},
+      // `$this` is typed wherever an expression holds it.
+      {"bitwise", "App\\Gaps::$t"},
+      {"list_target", "App\\Gaps::$t"},
+      {"clone", "App\\Gaps::$t"},
+      {"instanceof_right", "App\\Gaps::$d"},
+      {"dynamic_name", "App\\Gaps::$t"},
+      {"yield", "App\\Gaps::$t"},
+      {"fully_qualified", "App\\Base::LIMIT"},
+      // `$this->$name` is no fetch of the property `name`.
+      {"dynamic_fetch", "none"},
   };
   for (const auto& c : cases) EXPECT_EQ(MemberAt(c.point), c.want) << c.point;
 }
