@@ -5,6 +5,7 @@
 #include "lsp/marshal.h"
 #include "lsp/projects/project_rules.h"
 #include "lsp/session/document_handlers.h"
+#include "lsp/session/navigation_handlers.h"
 #include "lsp/startup.h"
 #include "typecache/stale_caches.h"
 
@@ -91,6 +92,7 @@ void RegisterSessionHandlers(Server& server, projects::Projects& projects) {
                     [&projects](Server& s, const RequestContext& ctx, const Message& message) {
                       Initialize(s, projects, ctx, message);
                     });
+  RegisterNavigationHandlers(server, projects);
 }
 
 }  // namespace session

@@ -1,0 +1,37 @@
+#include "lsp/session/navigation_handlers.h"
+
+#include "lsp/document_paths.h"
+#include "lsp/marshal.h"
+#include "lsp/navigation/definition.h"
+#include "lsp/rpc_conn.h"
+
+namespace phpq::lsp::session {
+namespace {
+
+void HandleDefinition(Server& server, projects::Projects& projects, const RequestContext& ctx,
+                      const Message& message) {
+  TextDocumentPositionParams params;
+  if (auto err = DecodeParams(&message, &params)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  const lookups::LookupEnv env{&projects, &server.documents(), ctx.stop};
+  const navigation::DefinitionAnswer answer = navigation::FindDefinition(
+      env, UriToPath(params.text_document.uri), params.position.line, params.position.character);
+  if (answer.cancelled || ctx.stop.stop_requested()) {
+    server.SendRequestCancelled(message.id);
+    return;
+  }
+  (void)server.conn().SendResultJson(message.id, answer.json);
+}
+
+}  // namespace
+
+void RegisterNavigationHandlers(Server& server, projects::Projects& projects) {
+  server.SetHandler("textDocument/definition",
+                    [&projects](Server& s, const RequestContext& ctx, const Message& message) {
+                      HandleDefinition(s, projects, ctx, message);
+                    });
+}
+
+}  // namespace phpq::lsp::session
