@@ -13,6 +13,12 @@ namespace {
 
 constexpr bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+size_t NonBlankBytes(std::string_view text) {
+  size_t n = 0;
+  for (char c : text) n += base::IsAsciiSpace(c) ? 0 : 1;
+  return n;
+}
+
 bool WrapsByTable(std::string_view mode, const FormatSettingsValues& settings, int64_t level,
                   std::string_view unit, const HtmlToken& tag, size_t attr_count) {
   if (mode.empty()) return tag.Raw.find_first_of("\n\r") != std::string_view::npos;
@@ -96,6 +102,11 @@ std::vector<std::string> LayoutTagAttributes(int64_t level, std::string_view ind
   } else {
     lines.back().append(closing);
   }
+  // Only white space may move: a tag whose attributes do not cover its text
+  // (no name, a stray "<" inside) stays as written.
+  size_t laid_out = 0;
+  for (const std::string& line : lines) laid_out += NonBlankBytes(line);
+  if (laid_out != NonBlankBytes(raw)) return {std::string(raw)};
   return lines;
 }
 

@@ -199,4 +199,13 @@ inline constexpr std::string_view kHookInlineCloser = " }";
 inline constexpr std::string_view kHookBlockOpener = " {\n";
 inline constexpr std::string_view kHookArrow = " => ";
 
+// PHP pieces between markup. The open-tag forms taken off the start of a
+// piece before its first word is read, longest first; words that begin a
+// piece closing an alternative-syntax block (its depth change applies to
+// its own line) and words that continue one (written one level out).
+inline constexpr std::string_view kPieceOpenTags[] = {"<?php ", "<?php", "<?= ", "<?="};
+inline constexpr std::string_view kBlockEndWords[] = {"endif", "endforeach", "endfor", "endwhile",
+                                                      "endswitch"};
+inline constexpr std::string_view kBlockContinueWords[] = {"else", "elseif"};
+
 }  // namespace phpq::format::php

@@ -103,6 +103,21 @@ void ReemitState::EmitText(std::string_view text) {
   LastInline = inline_piece;
 }
 
+void ReemitState::StartLine() {
+  if (AtStart) return;
+  Output->WriteByte('\n');
+  for (int64_t k = 0; k < PendingBlankLines; ++k) Output->WriteByte('\n');
+  PendingBlankLines = 0;
+}
+
+void ReemitState::WriteUnits(int64_t units) {
+  for (int64_t k = 0; k < units; ++k) Output->Write(IndentUnit);
+}
+
+int64_t ReemitState::TagUnits() const {
+  return std::max<int64_t>(0, ExtraIndent + BaseIndent + Depth);
+}
+
 void ReemitState::Push(std::string_view name) {
   OpenElements->emplace_back(name);
   OpenIndents->push_back(ExtraIndent);
@@ -169,7 +184,7 @@ void ReemitState::ReemitLoop(std::span<const HtmlSegment> segments) {
         break;
       case HtmlTokenKind::kPhpIsland:
         if (debug) std::fprintf(stderr, "DEBUG reemitLoop[%d] -> handleEmbedded\n", int(i));
-        last = HandleIsland(segments, i);
+        last = HandleEmbedded(segments, i);
         break;
       default:
         break;
@@ -298,88 +313,10 @@ void ReemitState::ReindentBlock(std::string_view text) {
   LastInline = false;
 }
 
-// Until the start-tag handling of the re-emission lands: the tag as one text
-// with its islands, the element opened one level deeper unless it closes
-// itself, raw content through FormatEmbedded.
-size_t ReemitState::HandleStart(std::span<const HtmlSegment> segments, size_t i) {
-  const HtmlSegment& s = segments[i];
-  std::string buf;
-  EmitText(html::SegmentTextWithIslands(s, &buf));
-  if (s.SelfClosing) return i;
-  Push(s.Name);
-  ++Depth;
-  if (html::RawContentTags(Settings).Contains(s.Name)) {
-    return HandleRawContent(segments, i);
-  }
-  return i;
-}
-
-// Until the island handling of the re-emission lands: the island's code as a
-// line of its own.
-size_t ReemitState::HandleIsland(std::span<const HtmlSegment> segments, size_t i) {
-  EmitLine(segments[i].Raw, Depth);
-  LastInline = false;
-  return i;
-}
-
-size_t ReemitState::HandleRawContent(std::span<const HtmlSegment> segments, size_t i) {
-  const HtmlSegment& start = segments[i];
-  std::string content;
-  std::vector<CodeRegion> islands;
-  std::vector<int64_t> offsets;
-  size_t j = i + 1;
-  for (; j < segments.size(); ++j) {
-    const HtmlSegment& s = segments[j];
-    if (s.Kind == HtmlTokenKind::kText) {
-      content.append(s.Raw);
-    } else if (s.Kind == HtmlTokenKind::kPhpIsland) {
-      CodeRegion& r = islands.emplace_back();
-      r.Language = std::string(s.Language);
-      r.HostOffset = s.HostOffset;
-      r.PreDelta = s.PreDelta;
-      r.NetDelta = s.NetDelta;
-      r.Text = std::string(s.Raw);
-      r.BaseLevel = s.BaseLevel;
-      offsets.push_back(static_cast<int64_t>(content.size()));
-    } else {
-      break;
-    }
-  }
-  std::string buf;
-  const int64_t level = std::max<int64_t>(0, BaseIndent + ExtraIndent + Depth - 1);
-  std::string text = FormatEmbedded(State, start.Name, html::SegmentTextWithIslands(start, &buf),
-                                    content, level, Settings, islands, offsets);
-  std::string_view out = text;
-  // Script and style content ends where its end tag's line begins; other
-  // raw content (pre, textarea) keeps every byte, its end tag included.
-  const bool code = start.Name == html::kScriptName || start.Name == "style";
-  const bool lines = code && out.find('\n') != std::string_view::npos;
-  if (lines) out = base::TrimRightBytes(out, " \t\r\n");
-  // On the start tag's line the formatter's indentation would only push the
-  // code away from the tag.
-  if (code && !lines) out = base::TrimLeftBytes(out, " \t");
-  if (code && base::TrimAsciiSpace(out).empty()) out = {};
-  Output->Write(out);
-  AtStart = false;
-  LastInline = false;
-  if (j >= segments.size() || segments[j].Kind != HtmlTokenKind::kEndTag ||
-      segments[j].Name != start.Name) {
-    return j - 1;
-  }
-  const std::string_view end = html::SegmentTextWithIslands(segments[j], &buf);
-  Pop();
-  --Depth;
-  if (lines) {
-    EmitLine(end, Depth);
-  } else {
-    Output->Write(end);
-  }
-  return j;
-}
-
 std::string Reemit(std::span<const HtmlSegment> segments, FormatState& state,
                    FormatSettings& settings) {
   if (settings.IndentSize <= 0) settings.IndentSize = 4;
+  if (settings.TabWidth <= 0) settings.TabWidth = settings.IndentSize;
   std::string result;
   {
     ReemitState r(state, settings);

@@ -43,9 +43,29 @@ class ReemitState {
   void HandleComment(const html::HtmlSegment& segment);
   void HandleTemplateComment(const html::HtmlSegment& segment);
   // Each answers the index of the last segment it consumed.
+  //
+  // A start tag: closes an open element its name implies the end of, writes
+  // short elements on one line, hands raw-content elements on, and opens the
+  // element one level deeper.
   size_t HandleStart(std::span<const html::HtmlSegment> segments, size_t i);
-  size_t HandleIsland(std::span<const html::HtmlSegment> segments, size_t i);
-  size_t HandleRawContent(std::span<const html::HtmlSegment> segments, size_t i);
+  // A PHP island or template tag: written at the element depth plus the
+  // block depth earlier islands opened; the depths updated for what follows.
+  size_t HandleEmbedded(std::span<const html::HtmlSegment> segments, size_t i);
+  // A raw-content element whose start tag is at i, laid out as tag_lines
+  // (tag_text joined): its content formatted or kept, its end tag after it.
+  // Answers the end tag's index, or i when it has none.
+  size_t HandleContentElement(std::span<const html::HtmlSegment> segments, size_t i,
+                              std::string_view tag_text, bool multi_line,
+                              std::span<const std::string> tag_lines);
+  // Content of a script that is no JavaScript, between segments start and
+  // end: copied byte for byte, block islands on lines of their own.
+  size_t ReemitRawContent(std::span<const html::HtmlSegment> segments, size_t start, size_t end,
+                          std::string_view tag_text, int64_t depth, bool multi_line,
+                          std::span<const std::string> tag_lines);
+  // A start tag over several lines at `depth` units; islands inside it that
+  // open or close blocks shift the attribute lines after them.
+  void ReemitLines(std::span<const std::string> lines, int64_t depth,
+                   const html::HtmlSegment& item);
 
   FormatState& State;
   FormatSettings& Settings;
@@ -68,6 +88,13 @@ class ReemitState {
   void ReindentBlock(std::string_view text);
   void Push(std::string_view name);
   void Pop();
+  // Ends the current line, with the blank lines still owed, unless nothing
+  // has been written yet.
+  void StartLine();
+  // The indentation unit `units` times (none for 0 or less).
+  void WriteUnits(int64_t units);
+  // Depth of a start tag's line in units: element, base and block depth.
+  int64_t TagUnits() const;
 };
 
 // Whether the text may continue the line of an inline piece before it: no

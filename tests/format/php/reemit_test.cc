@@ -1,5 +1,4 @@
-// The re-emit pass over a page's segments, with the stand-in start-tag and
-// island handlers.
+// The re-emit pass over a page's segments.
 #include "format/php/reemit.h"
 
 #include <gtest/gtest.h>
@@ -50,22 +49,27 @@ TEST(Reemit, Documents) {
       // No line break before the first text.
       {"hello\n<div>\n</div>", "hello\n<div>\n</div>"},
       // The end tag after a run is handled too.
-      {"<p>Hello   <b>x</b></p>", "<p>\n  Hello <b>x</b>\n</p>"},
-      {"<div></div>\n\n\n<p></p>", "<div>\n</div>\n\n\n<p>\n</p>"},
+      {"<p>Hello   <b>x</b></p>", "<p>Hello <b>x</b></p>"},
+      {"<div></div>\n\n\n<p></p>", "<div></div>\n\n\n<p></p>"},
       // </ul> pops both li and then ul, one level each.
-      {"<ul>\n<li>a\n<li>b\n</ul>\n<p>", "<ul>\n  <li>\n    a\n    <li>\n      b\n</ul>\n<p>"},
+      // A li closes the li still open: both stand at one depth.
+      {"<ul>\n<li>a\n<li>b\n</ul>\n<p>", "<ul>\n  <li>\n    a\n  <li>\n    b\n</ul>\n<p>"},
       // The comment's own layout is kept: its common indent of 6 goes.
       {"<div>\n<!-- a\n        b\n\n      c -->\n</div>",
        "<div>\n  <!-- a\n    b\n\n  c -->\n</div>"},
       {"<div></br></div>", "<div>\n  </br>\n</div>"},
       {"<!DOCTYPE html>\n<html>\n<body>\n</body>\n</html>",
-       "<!DOCTYPE html>\n<html>\n  <body>\n  </body>\n</html>"},
+       "<!DOCTYPE html>\n<html>\n<body>\n</body>\n</html>"},
       {"<pre>  x  \n y</pre>\n<p>", "<pre>  x  \n y</pre>\n<p>"},
+      // Blank lines at the content's end stay; the end tag's own
+      // indentation is written anew.
       {"<div><script>\n  var a;\n\n</script></div>",
+       "<div>\n  <script>\n    var a;\n\n  </script>\n</div>"},
+      {"<div><script>\n  var a;\n      </script></div>",
        "<div>\n  <script>\n    var a;\n  </script>\n</div>"},
       {"<script>var a;</script>", "<script>var a;</script>"},
       // U+00A0 at a text's edge is content, not white space.
-      {"<div> \xC2\xA0x\xC2\xA0\n</div>", "<div>\n  \xC2\xA0x\xC2\xA0\n</div>"},
+      {"<div> \xC2\xA0x\xC2\xA0\n</div>", "<div> \xC2\xA0x\xC2\xA0\n</div>"},
       // A text that follows a line break starts a line of its own: joined to
       // the run before it, "b" and "c" would become one word.
       {"a <i>b</i>\nc", "a <i>b</i>\nc"},
@@ -81,20 +85,21 @@ TEST(Reemit, BlankLineSettings) {
   const char* in = "<div></div>\n\n\n<p></p>";
   FormatSettings max_one;
   max_one.HtmlMaxPreserveNewLines = 1;
-  EXPECT_EQ(ReemitOf(in, max_one), "<div>\n</div>\n<p>\n</p>");
+  EXPECT_EQ(ReemitOf(in, max_one), "<div></div>\n<p></p>");
   FormatSettings max_two;
   max_two.HtmlMaxPreserveNewLines = 2;
-  EXPECT_EQ(ReemitOf(in, max_two), "<div>\n</div>\n\n<p>\n</p>");
+  EXPECT_EQ(ReemitOf(in, max_two), "<div></div>\n\n<p></p>");
   FormatSettings negative;
   negative.HtmlMaxPreserveNewLines = -3;
-  EXPECT_EQ(ReemitOf(in, negative), "<div>\n</div>\n<p>\n</p>");
+  EXPECT_EQ(ReemitOf(in, negative), "<div></div>\n<p></p>");
   FormatSettings off;
   off.HtmlPreserveNewLines = false;
-  EXPECT_EQ(ReemitOf(in, off), "<div>\n</div>\n<p>\n</p>");
+  EXPECT_EQ(ReemitOf(in, off), "<div></div>\n<p></p>");
   FormatSettings extra;
   extra.HtmlExtraLiners = std::make_unique<NameSet>(4);
   extra.HtmlExtraLiners->Set("/div", {}, false);
-  EXPECT_EQ(ReemitOf("<div></div><p></p>", extra), "<div>\n\n</div>\n<p>\n</p>");
+  extra.HtmlExtraLiners->Set("p", {}, false);
+  EXPECT_EQ(ReemitOf("<div>\n</div><p></p>", extra), "<div>\n\n</div>\n\n<p></p>");
 }
 
 TEST(Reemit, Islands) {
@@ -106,7 +111,7 @@ TEST(Reemit, Islands) {
   EXPECT_EQ(ReemitOf("^\n^", settings, {"<?php a(); ?>", "<?php b(); ?>"}),
             "<?php a(); ?>\n<?php b(); ?>");
   EXPECT_EQ(ReemitOf("<a href='^'>x</a>", settings, {"<?= $u ?>"}), "<a href='<?= $u ?>'>x</a>");
-  EXPECT_EQ(ReemitOf("<div>^</div>", settings, {"<?= $u ?>"}), "<div>\n  <?= $u ?>\n</div>");
+  EXPECT_EQ(ReemitOf("<div>^</div>", settings, {"<?= $u ?>"}), "<div><?= $u ?></div>");
 }
 
 // Runs that a first pass put on lines of their own come out the same again.
@@ -115,13 +120,16 @@ TEST(Reemit, RunsAreStable) {
     const char* in;
     std::vector<std::string> codes;
     const char* out;
+    // The islands as the output holds them, where they differ.
+    std::vector<std::string> shown = {};
   } cases[] = {
       {"<title>^ &rsaquo; ^ x</title>",
        {"<?php a(); ?>", "<?php b(); ?>"},
-       "<title>\n  <?php a(); ?>\n  &rsaquo; <?php b(); ?> x\n</title>"},
+       "<title><?php a(); ?> &rsaquo; <?php b(); ?> x</title>"},
       {"<label><input>&nbsp;^</label>",
        {"<?php\nc(); ?>"},
-       "<label>\n  <input>&nbsp;\n  <?php\nc(); ?>\n</label>"},
+       "<label>\n  <input>&nbsp;\n  <?php\n  c(); ?>\n</label>",
+       {"<?php\n  c(); ?>"}},
   };
   for (const Case& c : cases) {
     FormatSettings settings;
@@ -129,8 +137,10 @@ TEST(Reemit, RunsAreStable) {
     EXPECT_EQ(once, c.out) << c.in;
     // The output again, its islands cut out where they stand.
     std::string marked = once;
-    for (const std::string& code : c.codes) {
-      marked.replace(marked.find(code), code.size(), "^");
+    for (const std::string& code : c.shown.empty() ? c.codes : c.shown) {
+      const size_t at = marked.find(code);
+      ASSERT_NE(at, std::string::npos) << code;
+      marked.replace(at, code.size(), "^");
     }
     FormatSettings again;
     EXPECT_EQ(ReemitOf(marked, again, c.codes), once) << c.in;
@@ -139,7 +149,9 @@ TEST(Reemit, RunsAreStable) {
 
 TEST(Reemit, NonIndentingElement) {
   FormatSettings settings;
-  EXPECT_EQ(ReemitOf("<html><div></div></html>", settings), "<html>\n  <div>\n  </div>\n</html>");
+  // Neither html's start nor its end tag indents what it holds.
+  EXPECT_EQ(ReemitOf("<html><div><p>\n</p></div></html>", settings),
+            "<html>\n<div>\n  <p>\n  </p>\n</div>\n</html>");
 }
 
 class ReemitStateTest : public ::testing::Test {
