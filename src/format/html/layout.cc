@@ -106,7 +106,11 @@ std::vector<std::string> LayoutTagAttributes(int64_t level, std::string_view ind
   // (no name, a stray "<" inside) stays as written.
   size_t laid_out = 0;
   for (const std::string& line : lines) laid_out += NonBlankBytes(line);
-  if (laid_out != NonBlankBytes(raw)) return {std::string(raw)};
+  size_t written = NonBlankBytes(raw);
+  // A void tag's closer gains the "/" it was written without.
+  const std::string_view body = raw.ends_with('>') ? raw.substr(0, raw.size() - 1) : raw;
+  if (self_closing && !base::TrimRightBytes(body, kTrimSet).ends_with('/')) ++written;
+  if (laid_out != written) return {std::string(raw)};
   return lines;
 }
 

@@ -32,9 +32,9 @@ TEST(FinalPassTest, RouteTable) {
       {"on, no regions, host empty", true, "", "code", false, "code", "php"},
       {"on, host empty", true, "", "<?php a();\n", true, "<?php a();\n", ""},
       {"on, host blank", true, " \n", "<?php a();", true, " \n<?php a();", ""},
-      {"on, host real", true, "<p></p>", "<?= 1 ?>", true, "<p>\n</p>\n<?= 1 ?>", ""},
+      {"on, host real", true, "<p></p>", "<?= 1 ?>", true, "<p></p>\n<?= 1 ?>", ""},
       {"on, host real, tokenizer fails", true, "<!-- x", "<?= 1 ?>", true, "<!-- x<?= 1 ?>", ""},
-      {"on, no regions, host real", true, "<p></p>", "", false, "<p>\n</p>", "html"},
+      {"on, no regions, host real", true, "<p></p>", "", false, "<p></p>", "html"},
   };
   FormatOptions options;
   NormalizeFormatOptions(options);

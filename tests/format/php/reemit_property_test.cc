@@ -79,10 +79,13 @@ constexpr const char* kPieces[] = {
     "@@",
 };
 
-std::string WithoutWhiteSpace(std::string_view text) {
+// With closers, "/>" counts as ">".
+std::string WithoutWhiteSpace(std::string_view text, bool closers = false) {
   std::string out;
   for (char c : text) {
-    if (!base::IsAsciiSpace(c)) out.push_back(c);
+    if (base::IsAsciiSpace(c)) continue;
+    if (closers && c == '>' && !out.empty() && out.back() == '/') out.pop_back();
+    out.push_back(c);
   }
   return out;
 }
@@ -133,7 +136,9 @@ TEST(ReemitPropertyTest, StitchedPagesKeepEveryByte) {
     ASSERT_EQ(joined, text);
     FormatState state = NewFormatState(text, "  ", options);
     const std::string out = Reemit(segments, state, settings);
-    ASSERT_EQ(WithoutWhiteSpace(out), WithoutWhiteSpace(text)) << text;
+    // A wrapped void tag's closer is written "/>" whether it had the "/".
+    const bool wrapped_void = round % 7 == 0;
+    ASSERT_EQ(WithoutWhiteSpace(out, wrapped_void), WithoutWhiteSpace(text, wrapped_void)) << text;
   }
   EXPECT_GT(accepted, 300u);
 }

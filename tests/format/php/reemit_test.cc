@@ -154,6 +154,172 @@ TEST(Reemit, NonIndentingElement) {
             "<html>\n<div>\n  <p>\n  </p>\n</div>\n</html>");
 }
 
+// One island of a crafted page: its code and the fields the printer sets.
+struct Piece {
+  std::string code;
+  int64_t pre = 0;
+  int64_t net = 0;
+  int64_t level = 0;
+  std::string language = "php";
+};
+
+struct Reemitted {
+  std::string text;
+  std::vector<FormatRegion> spans;
+};
+
+Reemitted ReemitPieces(std::string_view marked, const std::vector<Piece>& pieces,
+                       FormatSettings& settings) {
+  std::vector<std::string> codes;
+  for (const Piece& p : pieces) codes.push_back(p.code);
+  IslandDoc doc(marked, codes);
+  for (size_t k = 0; k < pieces.size() && k < doc.regions.size(); ++k) {
+    doc.regions[k].PreDelta = pieces[k].pre;
+    doc.regions[k].NetDelta = pieces[k].net;
+    doc.regions[k].BaseLevel = pieces[k].level;
+    doc.regions[k].Language = pieces[k].language;
+  }
+  EXPECT_TRUE(doc.Tokenize(settings)) << marked;
+  const FormatOptions options = Options();
+  FormatState state = NewFormatState("", "  ", options);
+  Reemitted out;
+  out.text = Reemit(doc.segments, state, settings);
+  out.spans = state.LanguageSpans->regions;
+  return out;
+}
+
+std::string SpanText(const Reemitted& r, std::string_view kind) {
+  for (const FormatRegion& span : r.spans) {
+    if (span.Kind == kind) return r.text.substr(span.Start, span.End - span.Start);
+  }
+  return "<none>";
+}
+
+TEST(ReemitHandlers, Islands) {
+  struct Case {
+    const char* name;
+    const char* in;
+    std::vector<Piece> pieces;
+    const char* out;
+  } cases[] = {
+      {"an alternative-syntax end one level out of the content it closed",
+       "<div>\n^\n<p>\nx\n</p>\n^\n</div>",
+       {{"<?php if ($a): ?>", 0, 1}, {"<?php endif; ?>", -1, -1, 1}},
+       "<div>\n  <?php if ($a): ?>\n    <p>\n      x\n    </p>\n  <?php endif; ?>\n</div>"},
+      {"a brace left open and closed stand at one level",
+       "<ul>\n^\n<li>\n^\n</li>\n^\n</ul>",
+       {{"<?php foreach ($xs as $x) { ?>", 0, 1}, {"<?= $x ?>"}, {"<?php } ?>", -1, -1, 1}},
+       "<ul>\n  <?php foreach ($xs as $x) { ?>\n    <li>\n      <?= $x ?>\n    </li>\n"
+       "  <?php } ?>\n</ul>"},
+      {"a brace opened by a multi-line piece",
+       "<div>\n^\n<p>\n^\n</div>",
+       {{"<?php\nif ($a) {\n    ?>", 0, 1}, {"<?php } ?>", -1, -1, 1}},
+       "<div>\n  <?php\n  if ($a) {\n      ?>\n    <p>\n  <?php } ?>\n</div>"},
+      {"an element opened inside a block closes with it",
+       "<div>\n^\n<section>\n^\n<p>",
+       {{"<?php if ($a): ?>", 0, 1}, {"<?php endif; ?>", -1, -1, 1}},
+       "<div>\n  <?php if ($a): ?>\n    <section>\n    <?php endif; ?>\n  <p>"},
+      {"heredoc lines and their terminator keep their bytes",
+       "<div>\n^\n</div>",
+       {{"<?php\n  $s = <<<EOT\n raw\n   text\n EOT;\n  echo $s;\n?>", 0, 0, 1}},
+       "<div>\n  <?php\n  $s = <<<EOT\n raw\n   text\n EOT;\n  echo $s;\n?>\n</div>"},
+      {"lines inside a string keep their bytes",
+       "<div>\n^\n</div>",
+       {{"<?php\n$s = 'a\n  b';\n?>"}},
+       "<div>\n  <?php\n  $s = 'a\n  b';\n  ?>\n</div>"},
+      // Own level 2 of "  " is 4 bytes: 3 blanks lose all 3 and a unit (the
+      // partial one), none lose two units.
+      {"continuation lines short of the piece's level lose whole units",
+       "<div><section><article>\n^\n</article></section></div>",
+       {{"<?php\n    x(\n   y,\nz);\n?>", 0, 0, 2}},
+       "<div>\n  <section>\n    <article>\n      <?php\n      x(\n    y,\n  z);\n  ?>\n"
+       "    </article>\n  </section>\n</div>"},
+      {"a template tag after inline text stays on its line",
+       "<div>\n^a ^\n</div>",
+       {{"{% if a %}", 0, 1, 0, "tessary"}, {"{% endif %}", -1, -1, 0, "tessary"}},
+       "<div>\n  {% if a %}a{% endif %}\n</div>"},
+  };
+  for (const Case& c : cases) {
+    FormatSettings settings;
+    EXPECT_EQ(ReemitPieces(c.in, c.pieces, settings).text, c.out) << c.name;
+  }
+}
+
+TEST(ReemitHandlers, StartTags) {
+  struct Case {
+    const char* name;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a short element on one line", "<div>\n<p>\n  Some text  \n</p>\n</div>",
+       "<div>\n  <p>\n    Some text\n  </p>\n</div>"},
+      {"an empty element on one line", "<section>\n</section><div></div>",
+       "<section>\n</section>\n<div></div>"},
+      {"a li closes the li still open", "<ol>\n<li><div>a</div>\n<li><div>b</div>\n</ol>",
+       "<ol>\n  <li>\n    <div>a</div>\n  <li>\n    <div>b</div>\n</ol>"},
+      {"a void tag opens nothing", "<div>\n<img src=\"a\">\n<hr/>\n<p>x</p>\n</div>",
+       "<div>\n  <img src=\"a\">\n  <hr/>\n  <p>x</p>\n</div>"},
+      {"a non-indenting tag indents nothing", "<html>\n<head>\n<title>x</title>\n</head>\n</html>",
+       "<html>\n<head>\n  <title>x</title>\n</head>\n</html>"},
+      {"a tag over lines: attributes one level in",
+       "<div>\n<section\n class=\"a\"\n   id=\"b\">\n"
+       "<hr>\n</section>\n</div>",
+       "<div>\n  <section\n    class=\"a\"\n    id=\"b\">\n    <hr>\n  </section>\n</div>"},
+  };
+  for (const Case& c : cases) {
+    FormatSettings settings;
+    EXPECT_EQ(ReemitPieces(c.in, {}, settings).text, c.out) << c.name;
+  }
+  FormatSettings expand;
+  expand.HtmlWrapAttributes = "force-expand-multiline";
+  EXPECT_EQ(ReemitPieces("<section class=\"a\" id=\"b\">\n<!-- c -->\n</section>", {}, expand).text,
+            "<section\n  class=\"a\"\n  id=\"b\"\n>\n  <!-- c -->\n</section>");
+}
+
+// A template tag opening a block inside a start tag indents the attribute
+// lines after it until the tag that closes it.
+TEST(ReemitHandlers, BlockInsideWrappedAttributes) {
+  FormatSettings settings;
+  const Reemitted r = ReemitPieces(
+      "<div\n  class=\"a\"\n  ^\n  id=\"b\"\n  ^\n  title=\"c\">\n</div>",
+      {{"{% if x %}", 0, 1, 0, "tessary"}, {"{% endif %}", -1, -1, 0, "tessary"}}, settings);
+  EXPECT_EQ(r.text,
+            "<div\n  class=\"a\"\n  {% if x %}\n    id=\"b\"\n  {% endif %}\n  title=\"c\">\n"
+            "</div>");
+}
+
+TEST(ReemitHandlers, RawContent) {
+  FormatSettings settings;
+  // A script that is no JavaScript keeps its bytes; block islands start
+  // lines of their own, indented as the line they interrupt.
+  const Reemitted t = ReemitPieces(
+      "<div>\n<script type=\"text/template\">\n  <b>a  => b</b>^\n    <i>x</i>\n^\n  </script>\n"
+      "</div>",
+      {{"<?php if ($a): ?>", 0, 1}, {"<?php endif; ?>", -1, -1, 1}}, settings);
+  EXPECT_EQ(t.text,
+            "<div>\n  <script type=\"text/template\">\n  <b>a  => b</b>\n  <?php if ($a): ?>\n"
+            "    <i>x</i>\n<?php endif; ?>\n  </script>\n</div>");
+  // Recorded as literal, so that no post-pass step re-spaces its "=>".
+  EXPECT_EQ(SpanText(t, "literal"),
+            "\n  <b>a  => b</b>\n  <?php if ($a): ?>\n    <i>x</i>\n<?php endif; ?>\n");
+  EXPECT_EQ(SpanText(t, "raw"), "<none>");
+
+  // pre and textarea: the content as it stood, the end tag right after it.
+  const Reemitted pre =
+      ReemitPieces("<div><pre>\n  x  \n   </pre><textarea> y\n</textarea></div>", {}, settings);
+  EXPECT_EQ(pre.text, "<div>\n  <pre>\n  x  \n   </pre>\n  <textarea> y\n</textarea>\n</div>");
+  EXPECT_EQ(SpanText(pre, "literal"), "\n  x  \n   ");
+
+  // Style content formatted, its span where the output holds it.
+  const Reemitted style =
+      ReemitPieces("<div>\n<style>\na{color:red}\n</style>\n</div>", {}, settings);
+  EXPECT_EQ(style.text, "<div>\n  <style>\n    a { color: red }\n  </style>\n</div>");
+  EXPECT_EQ(SpanText(style, "style"), "\n    a { color: red }");
+  const Reemitted script =
+      ReemitPieces("<div>\n<script>\nvar a=1;\n</script>\n</div>", {}, settings);
+  EXPECT_EQ(SpanText(script, "script"), "\n    var a = 1;");
+}
+
 class ReemitStateTest : public ::testing::Test {
  protected:
   FormatOptions options = Options();

@@ -1,0 +1,5 @@
+<ul>
+<?php foreach ($xs as $x) { ?>
+<li><?= $x ?></li>
+<?php } ?>
+</ul>

@@ -1,0 +1,11 @@
+<div>
+<section>
+<?php
+$s = <<<EOT
+  raw
+    text
+  EOT;
+echo $s;
+?>
+</section>
+</div>
