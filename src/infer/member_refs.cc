@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "ast/default_visitor.h"
 #include "ast/nodes.h"
 #include "base/text.h"
 #include "infer/hierarchy.h"
 #include "infer/infer_context.h"
-#include "infer/subtree_walk.h"
 #include "symbols/names.h"
 
 namespace phpq::infer {
@@ -20,8 +20,10 @@ using ast::NodeType;
 using symbols::RefEdge;
 using symbols::RefKind;
 
-// Assignments nest in their values; past this the rest is not walked.
+// Type nesting past this is not followed.
 constexpr int kMaxDepth = 256;
+// Deeper trees are walked this far, within a sanitizer thread's stack.
+constexpr int kMaxVisitDepth = 1024;
 
 // Class names that stand for another class, dropped from receivers.
 constexpr std::string_view kReservedNames[] = {"self", "static", "parent", "$this"};
@@ -87,78 +89,65 @@ std::optional<base::Position> EdgePosition(const ast::Node* node) {
   return *p;
 }
 
-class Collector {
+// Pre-order over the tree: an edge is added on reaching its node, before the
+// node's children are walked.
+class Collector : public ast::DefaultVisitor<Collector> {
  public:
   Collector(const TypeGraph& graph, const SymbolSource* source, std::string_view path,
             std::vector<RefEdge>& out)
-      : index_(graph), source_(source), path_(path), out_(out) {}
+      : DefaultVisitor(kMaxVisitDepth), index_(graph), source_(source), path_(path), out_(out) {}
 
-  void Collect(const ast::Node* node) {
-    if (node == nullptr || depth_ >= kMaxDepth) return;
-    ++depth_;
-    internal::WalkPreOrder(node, [this](const ast::Node* n) { return Visit(n); });
-    --depth_;
+  void Collect(const ast::Node* node) { Visit(node); }
+
+  // An assignment's target is walked apart from its value: a written
+  // property is no read.
+#define PHPQ_ASSIGN_VISIT(kind) \
+  void Visit##kind(const ast::kind* n) { AssignmentRefs(n->Var, n->Expr); }
+  PHPQ_ASSIGN_VISIT(ExprAssign)
+  PHPQ_ASSIGN_VISIT(ExprAssignBitwiseAnd)
+  PHPQ_ASSIGN_VISIT(ExprAssignBitwiseOr)
+  PHPQ_ASSIGN_VISIT(ExprAssignBitwiseXor)
+  PHPQ_ASSIGN_VISIT(ExprAssignCoalesce)
+  PHPQ_ASSIGN_VISIT(ExprAssignConcat)
+  PHPQ_ASSIGN_VISIT(ExprAssignDiv)
+  PHPQ_ASSIGN_VISIT(ExprAssignMinus)
+  PHPQ_ASSIGN_VISIT(ExprAssignMod)
+  PHPQ_ASSIGN_VISIT(ExprAssignMul)
+  PHPQ_ASSIGN_VISIT(ExprAssignPlus)
+  PHPQ_ASSIGN_VISIT(ExprAssignPow)
+  PHPQ_ASSIGN_VISIT(ExprAssignShiftLeft)
+  PHPQ_ASSIGN_VISIT(ExprAssignShiftRight)
+  // A property bound by reference is written as by `=`.
+  PHPQ_ASSIGN_VISIT(ExprAssignReference)
+#undef PHPQ_ASSIGN_VISIT
+
+#define PHPQ_STEP_VISIT(kind)            \
+  void Visit##kind(const ast::kind* n) { \
+    PropertyWriteRef(n->Var);            \
+    VisitChildren(n);                    \
+  }
+  PHPQ_STEP_VISIT(ExprPreInc)
+  PHPQ_STEP_VISIT(ExprPreDec)
+  PHPQ_STEP_VISIT(ExprPostInc)
+  PHPQ_STEP_VISIT(ExprPostDec)
+#undef PHPQ_STEP_VISIT
+
+  void VisitExprArray(const ast::ExprArray* n) {
+    CallableArrayRef(n);
+    VisitChildren(n);
+  }
+  void VisitExprMethodCall(const ast::ExprMethodCall* n) {
+    if (const std::string_view name = MemberNameText(n->Method); !name.empty())
+      Add(Owner(index_.LookupNodeType(n->Var), name, true), RefKind::kCallsMethod, n);
+    VisitChildren(n);
+  }
+  void VisitExprPropertyFetch(const ast::ExprPropertyFetch* n) {
+    if (const std::string_view name = MemberNameText(n->Property); !name.empty())
+      Add(Owner(index_.LookupNodeType(n->Var), name, false), RefKind::kReadsProperty, n);
+    VisitChildren(n);
   }
 
  private:
-  // Whether the walk goes on into the node's children.
-  bool Visit(const ast::Node* n) {
-    switch (n->node_type) {
-#define PHPQ_ASSIGN_CASE(kind)                                                   \
-  case NodeType::kind:                                                           \
-    AssignmentRefs(ast::Cast<ast::kind>(n)->Var, ast::Cast<ast::kind>(n)->Expr); \
-    return false;
-      PHPQ_ASSIGN_CASE(ExprAssign)
-      PHPQ_ASSIGN_CASE(ExprAssignBitwiseAnd)
-      PHPQ_ASSIGN_CASE(ExprAssignBitwiseOr)
-      PHPQ_ASSIGN_CASE(ExprAssignBitwiseXor)
-      PHPQ_ASSIGN_CASE(ExprAssignCoalesce)
-      PHPQ_ASSIGN_CASE(ExprAssignConcat)
-      PHPQ_ASSIGN_CASE(ExprAssignDiv)
-      PHPQ_ASSIGN_CASE(ExprAssignMinus)
-      PHPQ_ASSIGN_CASE(ExprAssignMod)
-      PHPQ_ASSIGN_CASE(ExprAssignMul)
-      PHPQ_ASSIGN_CASE(ExprAssignPlus)
-      PHPQ_ASSIGN_CASE(ExprAssignPow)
-      PHPQ_ASSIGN_CASE(ExprAssignShiftLeft)
-      PHPQ_ASSIGN_CASE(ExprAssignShiftRight)
-      // A property bound by reference is written as by `=`.
-      PHPQ_ASSIGN_CASE(ExprAssignReference)
-#undef PHPQ_ASSIGN_CASE
-      case NodeType::ExprPreInc:
-        PropertyWriteRef(ast::Cast<ast::ExprPreInc>(n)->Var);
-        return true;
-      case NodeType::ExprPreDec:
-        PropertyWriteRef(ast::Cast<ast::ExprPreDec>(n)->Var);
-        return true;
-      case NodeType::ExprPostInc:
-        PropertyWriteRef(ast::Cast<ast::ExprPostInc>(n)->Var);
-        return true;
-      case NodeType::ExprPostDec:
-        PropertyWriteRef(ast::Cast<ast::ExprPostDec>(n)->Var);
-        return true;
-      case NodeType::ExprArray:
-        CallableArrayRef(ast::Cast<ast::ExprArray>(n));
-        return true;
-      case NodeType::ExprMethodCall: {
-        const auto* m = ast::Cast<ast::ExprMethodCall>(n);
-        const std::string_view name = MemberNameText(m->Method);
-        if (!name.empty())
-          Add(Owner(index_.LookupNodeType(m->Var), name, true), RefKind::kCallsMethod, n);
-        return true;
-      }
-      case NodeType::ExprPropertyFetch: {
-        const auto* f = ast::Cast<ast::ExprPropertyFetch>(n);
-        const std::string_view name = MemberNameText(f->Property);
-        if (!name.empty())
-          Add(Owner(index_.LookupNodeType(f->Var), name, false), RefKind::kReadsProperty, n);
-        return true;
-      }
-      default:
-        return true;
-    }
-  }
-
   static const ast::Node* InnermostFetch(const ast::Node* target) {
     for (int i = 0; target != nullptr && i < kMaxDepth; ++i) {
       const auto* dim = ast::As<ast::ExprArrayDimFetch>(target);
@@ -279,7 +268,6 @@ class Collector {
   const SymbolSource* source_;
   std::string_view path_;
   std::vector<RefEdge>& out_;
-  int depth_ = 0;
   std::vector<std::string> names_;
   std::unordered_map<std::string, std::string> memo_;
 };

@@ -46,7 +46,20 @@ TypeGraph::TypeGraph(size_t vertex_capacity, size_t binding_capacity) {
   bindings_.reserve(binding_capacity);
 }
 
-TypeGraph::~TypeGraph() { delete return_cache_.load(std::memory_order_acquire); }
+TypeGraph::~TypeGraph() {
+  delete return_cache_.load(std::memory_order_acquire);
+  delete vertex_index_.load(std::memory_order_acquire);
+}
+
+const VertexIndex& TypeGraph::Index() const {
+  const VertexIndex* index = vertex_index_.load(std::memory_order_acquire);
+  if (index != nullptr) return *index;
+  auto fresh = std::make_unique<const VertexIndex>(*this);
+  if (vertex_index_.compare_exchange_strong(index, fresh.get(), std::memory_order_acq_rel)) {
+    return *fresh.release();
+  }
+  return *index;  // another thread made it first
+}
 
 TypeGraph::ReturnCache& TypeGraph::Cache() const {
   ReturnCache* cache = return_cache_.load(std::memory_order_acquire);

@@ -59,6 +59,8 @@ bool IsUnknownLike(const Type& type);
 // The receiver variable's name.
 inline constexpr std::string_view kThisName = "this";
 
+class VertexIndex;
+
 // The types of one file, built once by BuildTypeGraph and read only from then
 // on, apart from the return-type cache; every query is const and may run on
 // several threads at once.
@@ -88,6 +90,9 @@ class TypeGraph {
   ReturnTypeSet CollectReturnTypes(const ast::NodeList& stmts) const;
   // The innermost vertex holding offset; null when none does.
   const TypeVertex* InnermostVertexAt(int32_t offset) const;
+  // The vertices by range, made on the first call, for the callers that ask
+  // a finished graph one question per request; never during a build.
+  const VertexIndex& Index() const;
 
   // Building, by the build's context only.
   std::vector<TypeVertex>& MutableVertices() { return vertices_; }
@@ -117,6 +122,7 @@ class TypeGraph {
   // Made on the first ReturnTypesOf: most graphs are never asked, and the
   // shards weigh far more than a small file's lists.
   mutable std::atomic<ReturnCache*> return_cache_{nullptr};
+  mutable std::atomic<const VertexIndex*> vertex_index_{nullptr};
 };
 
 // A finished graph's vertices by range, made once for a caller that asks

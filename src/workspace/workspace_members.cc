@@ -304,7 +304,7 @@ const ast::Node* InnermostFetchReceiver(const ast::Node* root, int32_t offset) {
 
 // The innermost vertex at the offset; none when it has no type.
 types::Type TypeAtOffset(const infer::TypeGraph& graph, int32_t offset) {
-  const infer::TypeVertex* v = graph.InnermostVertexAt(offset);
+  const infer::TypeVertex* v = graph.Index().InnermostAt(offset);
   return v != nullptr ? v->type : types::Type();
 }
 
