@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "base/paths.h"
 #include "base/utf8.h"
@@ -43,29 +44,80 @@ PHPQ_LSP_DECLARE_CODEC(InitializationOptions)
 PHPQ_LSP_DEFINE_CODEC(ClientEnvironment, PHPQ_LSP_CLIENT_ENVIRONMENT_FIELDS, true)
 PHPQ_LSP_DEFINE_CODEC(InitializationOptions, PHPQ_LSP_INITIALIZATION_OPTIONS_FIELDS, true)
 
-// Every key in the order editors list them; one fixed value.
-constexpr std::string_view kCapabilities =
-    R"({"textDocumentSync":2,"hoverProvider":true,)"
-    R"("completionProvider":{"triggerCharacters":[">",":","*","$","'","\"","@","|","?","."],)"
-    R"("resolveProvider":true},"definitionProvider":true,"referencesProvider":true,)"
-    R"("codeLensProvider":{"resolveProvider":false},"documentFormattingProvider":true,)"
-    R"("documentRangeFormattingProvider":true,)"
-    R"("documentOnTypeFormattingProvider":{"firstTriggerCharacter":"}",)"
-    R"("moreTriggerCharacter":[";"]},"renameProvider":{"prepareProvider":true},)"
-    R"("codeActionProvider":true,"documentSymbolProvider":true,)"
-    R"("semanticTokensProvider":{"legend":{"tokenTypes":["keyword","type","variable",)"
-    R"("method","parameter","operator","modifier","typeParameter","string","property",)"
-    R"("macro","number"],"tokenModifiers":[]},"full":true},)"
-    R"("executeCommandProvider":{"commands":["phpQuenrix.reindexWorkspace",)"
-    R"("phpQuenrix.restartSessionProfile"]},"inlayHintProvider":{"resolveProvider":true},)"
-    R"("signatureHelpProvider":{"triggerCharacters":["(",","],"retriggerCharacters":[" "]},)"
-    R"("workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}})";
+constexpr std::string_view kCompletionTriggers =
+    R"({"triggerCharacters":[">",":","*","$","'","\"","@","|","?","."]})";
+constexpr std::string_view kSemanticTokens =
+    R"({"legend":{"tokenTypes":["keyword","type","variable","method","parameter","operator",)"
+    R"("modifier","typeParameter","string","property","macro","number"],"tokenModifiers":[]},)"
+    R"("full":true})";
+
+// Every key in the order editors list them, each with the method that
+// serves it; a part of a value that needs a second method is written only
+// with that method's handler.
+const std::vector<CapabilityEntry>& BuildCapabilityTable() {
+  static const std::vector<CapabilityEntry> table = {
+      {"textDocumentSync", "textDocument/didChange", "", "2", ""},
+      {"hoverProvider", "textDocument/hover", "", "true", ""},
+      {"completionProvider", "textDocument/completion", "completionItem/resolve",
+       std::string(kCompletionTriggers.substr(0, kCompletionTriggers.size() - 1)) +
+           R"(,"resolveProvider":true})",
+       std::string(kCompletionTriggers)},
+      {"definitionProvider", "textDocument/definition", "", "true", ""},
+      {"referencesProvider", "textDocument/references", "", "true", ""},
+      {"codeLensProvider", "textDocument/codeLens", "", R"({"resolveProvider":false})", ""},
+      {"documentFormattingProvider", "textDocument/formatting", "", "true", ""},
+      {"documentRangeFormattingProvider", "textDocument/rangeFormatting", "", "true", ""},
+      {"documentOnTypeFormattingProvider", "textDocument/onTypeFormatting", "",
+       R"({"firstTriggerCharacter":"}","moreTriggerCharacter":[";"]})", ""},
+      {"renameProvider", "textDocument/rename", "textDocument/prepareRename",
+       R"({"prepareProvider":true})", "true"},
+      {"codeActionProvider", "textDocument/codeAction", "", "true", ""},
+      {"documentSymbolProvider", "textDocument/documentSymbol", "", "true", ""},
+      {"semanticTokensProvider", "textDocument/semanticTokens/full", "",
+       std::string(kSemanticTokens), ""},
+      {"executeCommandProvider", "workspace/executeCommand", "",
+       R"({"commands":[")" + std::string(kReindexWorkspaceCommand) + R"(",")" +
+           std::string(kRestartSessionProfileCommand) + R"("]})",
+       ""},
+      {"inlayHintProvider", std::string(kInlayHintMethod), "inlayHint/resolve",
+       R"({"resolveProvider":true})", "true"},
+      {"signatureHelpProvider", "textDocument/signatureHelp", "",
+       R"({"triggerCharacters":["(",","],"retriggerCharacters":[" "]})", ""},
+      {"workspace", "initialize", "workspace/didChangeWorkspaceFolders",
+       R"({"workspaceFolders":{"supported":true,"changeNotifications":true}})",
+       R"({"workspaceFolders":{"supported":true}})"},
+  };
+  return table;
+}
+
+std::string CapabilitiesWhere(const std::function<bool(std::string_view)>& has) {
+  std::string out = "{";
+  for (const CapabilityEntry& entry : BuildCapabilityTable()) {
+    if (!has(entry.method)) continue;
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += entry.key;
+    out += "\":";
+    const bool full = entry.extra_method.empty() || has(entry.extra_method);
+    out += full ? entry.value : entry.value_without_extra;
+  }
+  out += '}';
+  return out;
+}
 
 std::string Trimmed(std::string_view text) { return std::string(base::TrimSpace(text)); }
 
 }  // namespace
 
-std::string_view ServerCapabilitiesJson() { return kCapabilities; }
+const std::vector<CapabilityEntry>& CapabilityTable() { return BuildCapabilityTable(); }
+
+std::string ServerCapabilitiesJson() {
+  return CapabilitiesWhere([](std::string_view) { return true; });
+}
+
+std::string ServerCapabilitiesJson(const Server& server) {
+  return CapabilitiesWhere([&](std::string_view method) { return server.HasHandler(method); });
+}
 
 int ParseTraceLevel(std::string_view text) {
   std::string level = Trimmed(text);
@@ -90,7 +142,8 @@ std::vector<std::string> CollectWorkspaceRoots(std::string_view root_uri,
   return roots;
 }
 
-std::optional<InitializeParams> AcceptInitialize(Server& server, const Message& message) {
+std::optional<InitializeParams> AcceptInitialize(Server& server, const Message& message,
+                                                 const InitializeSettingsFn& store_settings) {
   InitializeParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);
@@ -115,6 +168,7 @@ std::optional<InitializeParams> AcceptInitialize(Server& server, const Message& 
   server.conn().trace_level.exchange(ParseTraceLevel(options.trace));
   Log().info("client: app={} version={} ui={} remote={}", client.app_name, client.app_version,
              client.ui_kind, client.remote_name);
+  if (store_settings) store_settings(params);
 
   if (!server.version().empty() && client.extension_version != server.version()) {
     (void)server.conn().SendError(message.id, kInvalidRequest,
@@ -132,7 +186,7 @@ void SendInitializeResult(Server& server, const Message& message) {
   json::Writer w;
   w.BeginObject();
   w.Key("capabilities");
-  w.Raw(kCapabilities);
+  w.Raw(ServerCapabilitiesJson(server));
   w.Key("serverInfo");
   w.BeginObject();
   w.Key("name");

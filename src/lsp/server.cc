@@ -108,6 +108,10 @@ void Server::SetHandler(std::string method, HandlerFn handler) {
   handlers_[std::move(method)] = std::move(handler);
 }
 
+bool Server::HasHandler(std::string_view method) const {
+  return handlers_.contains(std::string(method));
+}
+
 bool Server::RunsOnReader(std::string_view method) {
   // Document sync runs here too, so a change never lands before its open.
   return method == "$/cancelRequest" || method == "workspace/didChangeConfiguration" ||

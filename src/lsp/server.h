@@ -108,6 +108,7 @@ class Server {
   // Replaces the handler of a method (the handlers of later features, and
   // tests). Only before Serve: Dispatch reads the table without a lock.
   void SetHandler(std::string method, HandlerFn handler);
+  bool HasHandler(std::string_view method) const;
   // Sets the supersession of a method (inlay hints have one from the start);
   // only before Serve, as SetHandler.
   void SetSupersession(std::string method, SupersessionPolicy policy);

@@ -315,7 +315,7 @@ TEST(ServerTest, InitializeChecksTheVersionAndAnswersCapabilities) {
   h.Send(
       R"({"jsonrpc":"2.0","id":3,"method":"initialize","params":{"rootUri":"file:///phpq-none/p","rootPath":"/phpq-none/p/.","workspaceFolders":[{"uri":"file:///phpq-none/q","name":"q"}],"capabilities":{"textDocument":{"completion":{"completionItem":{"labelDetailsSupport":true}}}},"initializationOptions":{"extensionVersion":"9.9","trace":" Verbose ","clientEnvironment":{"appName":"ed"}}}})");
   m = h.Next();
-  EXPECT_EQ(m.result.bytes, "{\"capabilities\":" + std::string(ServerCapabilitiesJson()) +
+  EXPECT_EQ(m.result.bytes, "{\"capabilities\":" + ServerCapabilitiesJson(h.server()) +
                                 ",\"serverInfo\":{\"name\":\"PHQ+\",\"version\":\"9.9\"}}");
   EXPECT_EQ(h.server().WorkspaceFolders(),
             (std::vector<std::string>{"/phpq-none/p", "/phpq-none/q"}));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "base/allocator_tuning.h"
 #include "lsp/env_settings.h"
@@ -46,13 +47,18 @@ int main() {
     lsp::RpcConn conn(STDIN_FILENO, STDOUT_FILENO, signal_fd);
     lsp::Server server(conn, PHPQ_LANGSERVER_VERSION);
     lsp::session::ServerEvents events(server);
+    lsp::session::SessionState state;
+    auto project_settings = std::make_unique<lsp::session::StoredProjectSettings>(state.settings());
+    lsp::session::StoredProjectSettings& stored_settings = *project_settings;
     // The projects outlive every request and end after serving: stopped,
     // their tasks joined, then each closed (its cache written).
-    lsp::projects::Projects projects(server.documents(), &events);
+    lsp::projects::Projects projects(server.documents(), &events, std::move(project_settings));
+    stored_settings.SetStubDirectory(projects.StubDirectory());
     projects.registry().SetOnReady([](const lsp::projects::ProjectPtr& project) {
       lsp::LogMemoryReport("project " + project->ProjectRoot());
     });
-    lsp::session::RegisterSessionHandlers(server, projects);
+    lsp::session::Session session{server, projects, state, nullptr, nullptr};
+    lsp::session::RegisterSessionHandlers(session);
     lsp::LogRuntimeInfo();
     const auto [periodic, once] = lsp::StartMemoryReports(server.timers(), 300s, 60s);
     lsp::Log().info("serving on standard input and output");

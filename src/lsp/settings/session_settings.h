@@ -1,0 +1,108 @@
+#pragma once
+
+// The editor's settings of one session, as initialize and the configuration
+// changes left them: one immutable record, replaced whole by every change,
+// so a request reads all of it from one moment and no list changes under
+// it. The store also answers the projects' questions (which PHP version,
+// which include paths) from the current record.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace phpq::lsp::settings {
+
+inline constexpr std::string_view kFallbackPhpVersion = "8.5";
+inline constexpr int64_t kDefaultCacheMaxAgeDays = 30;
+
+struct CodeFixSettings {
+  std::optional<bool> enabled;
+  std::vector<std::string> disabled_fixes;
+  bool operator==(const CodeFixSettings&) const = default;
+};
+
+struct FolderDiagnostics {
+  std::optional<std::string> level;
+  std::vector<std::string> disabled_rules;
+  std::map<std::string, std::string> rule_severities;
+  bool operator==(const FolderDiagnostics&) const = default;
+};
+
+struct SessionSettings {
+  std::string php_version;
+  // By canonical folder path; blank versions are not kept.
+  std::map<std::string, std::string> php_version_overrides;
+  bool short_open_tag = false;
+  std::string extension_path;
+  std::string extension_version;
+  int64_t cache_max_age_days = kDefaultCacheMaxAgeDays;
+  std::string app_name;
+  std::string app_version;
+  std::string ui_kind;
+  std::string remote_name;
+  bool label_details_support = false;
+  // Normalised lists; the folder map by canonical folder path.
+  std::vector<std::string> include_paths;
+  std::vector<std::string> workspace_include_paths;
+  std::map<std::string, std::vector<std::string>> include_paths_by_folder;
+  std::vector<std::string> extra_php_extensions;
+  bool code_fixes_enabled = true;
+  std::vector<std::string> disabled_fixes;  // sorted, each once
+  std::map<std::string, CodeFixSettings> code_fixes_by_folder;
+  bool diagnostics_enable_vendor = false;
+  bool diagnostics_enable_vendor_for_open_files = false;
+  std::string diagnostics_level;
+  std::vector<std::string> diagnostics_disabled_rules;
+  std::map<std::string, std::string> diagnostics_rule_severities;
+  std::map<std::string, FolderDiagnostics> diagnostics_by_folder;
+  bool hover_diagnostic_fallback = true;
+  int trace_level = 0;
+  bool operator==(const SessionSettings&) const = default;
+};
+
+using SettingsPtr = std::shared_ptr<const SessionSettings>;
+
+class SettingsStore {
+ public:
+  SettingsStore();
+
+  // The current record; stays valid and unchanged however long it is held.
+  SettingsPtr Current() const { return current_.load(std::memory_order_acquire); }
+  // Applies `edit` to a copy of the current record and publishes the copy.
+  // Writers take turns; readers never wait.
+  void Update(const std::function<void(SessionSettings&)>& edit);
+
+  // The setters that tell whether they changed anything.
+  // Lists normalised (trimmed, blanks dropped, canonical, each once), folder
+  // keys canonical, empty folder lists dropped.
+  bool SetIncludePaths(const std::vector<std::string>& global,
+                       const std::vector<std::string>& workspace,
+                       const std::map<std::string, std::vector<std::string>>& by_folder);
+  bool SetExtraPhpExtensions(const std::vector<std::string>& extensions);
+  void SetPhpVersion(std::string_view version);
+  void SetPhpVersionOverrides(const std::map<std::string, std::string>& overrides);
+
+  // The override of the root, else the configured version (maybe empty).
+  std::string ConfiguredPhpVersion(std::string_view root) const;
+  // The configured version, else what the root's composer.json requires,
+  // else kFallbackPhpVersion; never empty.
+  std::string PhpVersionFor(std::string_view root) const;
+  // The global, workspace and nearest folder lists that apply to a root.
+  std::vector<std::string> IncludePathsFor(std::string_view root) const;
+
+ private:
+  std::mutex write_mu_;
+  std::atomic<SettingsPtr> current_;
+};
+
+// The key of the per-folder maps: the canonical path, else the cleaned one.
+std::string FolderKey(std::string_view folder);
+
+}  // namespace phpq::lsp::settings

@@ -1,0 +1,481 @@
+// The session handlers over a server on pipes: the capabilities built from
+// the handler table, the settings of initialize and configuration changes,
+// folder changes and the workspace commands, over a small tree of projects.
+
+#include "lsp/session/session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <boost/json.hpp>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "lsp/document_paths.h"
+#include "lsp/handlers.h"
+#include "lsp/marshal.h"
+
+namespace phpq::lsp::session {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The capabilities as they were written by hand before the table.
+constexpr std::string_view kEveryCapability =
+    R"({"textDocumentSync":2,"hoverProvider":true,)"
+    R"("completionProvider":{"triggerCharacters":[">",":","*","$","'","\"","@","|","?","."],)"
+    R"("resolveProvider":true},"definitionProvider":true,"referencesProvider":true,)"
+    R"("codeLensProvider":{"resolveProvider":false},"documentFormattingProvider":true,)"
+    R"("documentRangeFormattingProvider":true,)"
+    R"("documentOnTypeFormattingProvider":{"firstTriggerCharacter":"}",)"
+    R"("moreTriggerCharacter":[";"]},"renameProvider":{"prepareProvider":true},)"
+    R"("codeActionProvider":true,"documentSymbolProvider":true,)"
+    R"("semanticTokensProvider":{"legend":{"tokenTypes":["keyword","type","variable",)"
+    R"("method","parameter","operator","modifier","typeParameter","string","property",)"
+    R"("macro","number"],"tokenModifiers":[]},"full":true},)"
+    R"("executeCommandProvider":{"commands":["phpQuenrix.reindexWorkspace",)"
+    R"("phpQuenrix.restartSessionProfile"]},"inlayHintProvider":{"resolveProvider":true},)"
+    R"("signatureHelpProvider":{"triggerCharacters":["(",","],"retriggerCharacters":[" "]},)"
+    R"("workspace":{"workspaceFolders":{"supported":true,"changeNotifications":true}}})";
+
+// A tree of projects in a temporary folder: `multi` without a manifest
+// holding the projects a and b (three projects), `app` with a manifest and
+// PHP files and a package below it.
+class Tree {
+ public:
+  explicit Tree(const std::string& name) {
+    root_ = (fs::temp_directory_path() / ("session-" + std::to_string(::getpid()) + "-" + name))
+                .string();
+    fs::remove_all(root_);
+    Write("multi/a/composer.json", R"({"require":{"php":"^8.2"}})");
+    Write("multi/a/A.php", "<?php\nclass A {}\n");
+    Write("multi/b/composer.json", "{}");
+    Write("multi/b/B.php", "<?php\nclass B {}\n");
+    Write("multi/notes.txt", "no PHP");
+    Write("app/composer.json", "{}");
+    Write("app/App.php", "<?php\nclass App {}\n");
+    Write("app/pkg/composer.json", "{}");
+    Write("app/pkg/Pkg.php", "<?php\nclass Pkg {}\n");
+    ::setenv("PHPQUENRIX_CACHE_DIR", Path("cache").c_str(), 1);
+  }
+  ~Tree() { fs::remove_all(root_); }
+  std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
+  std::string Uri(const std::string& rel) const { return PathToUri(Path(rel)); }
+
+ private:
+  void Write(const std::string& rel, const std::string& text) {
+    fs::create_directories(fs::path(Path(rel)).parent_path());
+    std::ofstream(Path(rel)) << text;
+  }
+  std::string root_;
+};
+
+// A server whose handlers the test calls directly; its output is read back
+// with a connection of the test's own.
+class Harness {
+ public:
+  Harness() {
+    EXPECT_EQ(::pipe(in_), 0);
+    EXPECT_EQ(::pipe(out_), 0);
+    conn_ = std::make_unique<RpcConn>(in_[0], out_[1]);
+    server_ = std::make_unique<Server>(*conn_, "");
+    events_ = std::make_unique<ServerEvents>(*server_);
+    auto stored = std::make_unique<StoredProjectSettings>(state_.settings());
+    projects_ = std::make_unique<projects::Projects>(server_->documents(), events_.get(),
+                                                     std::move(stored));
+    session_ = std::make_unique<Session>(Session{*server_, *projects_, state_, nullptr, nullptr});
+    RegisterSessionHandlers(*session_);
+    reader_ = std::make_unique<RpcConn>(out_[0], -1);
+    reading_ = std::thread([this] {
+      for (;;) {
+        ReadOutcome r = reader_->ReadMessage();
+        if (r.status != ReadOutcome::kMessage) break;
+        std::lock_guard lock(mu_);
+        frames_.push_back(std::move(r.message));
+        cv_.notify_all();
+      }
+    });
+  }
+  ~Harness() {
+    projects_->Stop();
+    projects_->Join();
+    projects_->CloseAll();
+    ::close(out_[1]);
+    reading_.join();
+    for (int fd : {in_[0], in_[1], out_[0]}) ::close(fd);
+  }
+
+  void Call(const std::string& body, const RequestContext& ctx = {}) {
+    Message m;
+    ASSERT_FALSE(UnmarshalJSON(body, &m)) << body;
+    server_->Dispatch(ctx, m);
+  }
+  // The next frame written, waiting at most 30 s; none when nothing comes.
+  std::optional<Message> Next(int timeout_ms = 30000) {
+    std::unique_lock lock(mu_);
+    if (!cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                      [&] { return !frames_.empty(); })) {
+      return std::nullopt;
+    }
+    Message m = std::move(frames_.front());
+    frames_.pop_front();
+    return m;
+  }
+  // Frames until the answer to `id`, the notifications before it kept.
+  Message AnswerTo(std::string_view id, std::vector<Message>* before = nullptr) {
+    for (;;) {
+      std::optional<Message> m = Next();
+      if (!m) {
+        ADD_FAILURE() << "no answer to " << id;
+        return {};
+      }
+      if (m->id && m->id->bytes == id && m->method.empty()) return *m;
+      if (before) before->push_back(*m);
+    }
+  }
+  void Initialize(const std::vector<std::string>& folder_uris) {
+    std::string folders;
+    for (const std::string& uri : folder_uris) {
+      folders += std::string(folders.empty() ? "" : ",") + R"({"uri":")" + uri + R"(","name":"f"})";
+    }
+    Call(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"workspaceFolders":[)" +
+         folders + "]}}");
+    (void)AnswerTo("1");
+  }
+  std::set<std::string> OpenRoots() {
+    std::set<std::string> roots;
+    projects_->registry().ForEach(
+        [&](const projects::ProjectPtr& p) { roots.insert(p->ProjectRoot()); });
+    return roots;
+  }
+
+  Server& server() { return *server_; }
+  projects::Projects& projects() { return *projects_; }
+  SessionState& state() { return state_; }
+  Session& session() { return *session_; }
+
+ private:
+  int in_[2] = {-1, -1};
+  int out_[2] = {-1, -1};
+  std::unique_ptr<RpcConn> conn_;
+  std::unique_ptr<Server> server_;
+  std::unique_ptr<ServerEvents> events_;
+  SessionState state_;
+  std::unique_ptr<projects::Projects> projects_;
+  std::unique_ptr<Session> session_;
+  std::unique_ptr<RpcConn> reader_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Message> frames_;
+  std::thread reading_;
+};
+
+TEST(CapabilitiesTest, EveryHandlerInPlaceGivesTheFullValue) {
+  EXPECT_EQ(ServerCapabilitiesJson(), kEveryCapability);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  {
+    RpcConn conn(in[0], out[1]);
+    Server server(conn, "");
+    for (const CapabilityEntry& entry : CapabilityTable()) {
+      for (const std::string& method : {entry.method, entry.extra_method}) {
+        if (!method.empty() && !server.HasHandler(method)) {
+          server.SetHandler(method, [](Server&, const RequestContext&, const Message&) {});
+        }
+      }
+    }
+    EXPECT_EQ(ServerCapabilitiesJson(server), kEveryCapability);
+  }
+  for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+}
+
+// Both directions: an announced key's method has a handler, and a table
+// method with a handler has its key announced (with its extra part only
+// when that method has one too).
+void ExpectTableAgrees(const Server& server) {
+  const boost::json::object caps = boost::json::parse(ServerCapabilitiesJson(server)).as_object();
+  std::set<std::string> table_keys;
+  for (const CapabilityEntry& entry : CapabilityTable()) {
+    table_keys.insert(entry.key);
+    const boost::json::value* value = caps.if_contains(entry.key);
+    EXPECT_EQ(value != nullptr, server.HasHandler(entry.method)) << entry.key;
+    if (!value) continue;
+    const bool extra = entry.extra_method.empty() || server.HasHandler(entry.extra_method);
+    EXPECT_EQ(*value, boost::json::parse(extra ? entry.value : entry.value_without_extra))
+        << entry.key;
+  }
+  for (const auto& [key, value] : caps) EXPECT_TRUE(table_keys.contains(key)) << key;
+}
+
+TEST(CapabilitiesTest, TodaysHandlersGiveExactlyTheirKeys) {
+  Harness h;
+  ExpectTableAgrees(h.server());
+  const boost::json::object caps =
+      boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : caps) keys.emplace_back(key);
+  // Handlers of later features add their keys as they register.
+  for (const char* key : {"textDocumentSync", "executeCommandProvider", "workspace"}) {
+    EXPECT_NE(std::ranges::find(keys, key), keys.end()) << key;
+  }
+  EXPECT_EQ(
+      caps.at("workspace"),
+      boost::json::parse(R"({"workspaceFolders":{"supported":true,"changeNotifications":true}})"));
+}
+
+TEST(CapabilitiesTest, ResolveAndPrepareOnlyWithTheirMethods) {
+  Harness h;
+  const HandlerFn none = [](Server&, const RequestContext&, const Message&) {};
+  h.server().SetHandler("textDocument/completion", none);
+  h.server().SetHandler("textDocument/rename", none);
+  h.server().SetHandler(std::string(kInlayHintMethod), none);
+  ExpectTableAgrees(h.server());
+  boost::json::object caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
+  EXPECT_FALSE(caps.at("completionProvider").as_object().contains("resolveProvider"));
+  EXPECT_EQ(caps.at("renameProvider"), true);
+  EXPECT_EQ(caps.at("inlayHintProvider"), true);
+  h.server().SetHandler("completionItem/resolve", none);
+  h.server().SetHandler("textDocument/prepareRename", none);
+  h.server().SetHandler("inlayHint/resolve", none);
+  ExpectTableAgrees(h.server());
+  caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
+  EXPECT_EQ(caps.at("completionProvider").at("resolveProvider"), true);
+  EXPECT_EQ(caps.at("renameProvider").at("prepareProvider"), true);
+}
+
+TEST(SessionSettingsTest, OptionsOfTheWrongTypeKeepTheirDefaults) {
+  SessionState state;
+  ApplyInitializationOptions(
+      state,
+      R"({"phpVersion":" 8.1 ","cacheMaxAgeDays":"ten","shortOpenTag":true,)"
+      R"("includePaths":"not a list","extraPhpExtensions":["inc"],"trace":"messages",)"
+      R"("codeFixes":{"enabled":false,"disabledFixes":["b","a","b"]},)"
+      R"("diagnostics":{"level":7,"enableVendor":true},"hover":{"diagnosticFallback":false}})",
+      true);
+  const settings::SettingsPtr s = state.settings().Current();
+  EXPECT_EQ(s->php_version, "8.1");
+  EXPECT_EQ(s->cache_max_age_days, 30);
+  EXPECT_TRUE(s->short_open_tag);
+  EXPECT_TRUE(s->include_paths.empty());
+  EXPECT_EQ(s->extra_php_extensions, std::vector<std::string>{"inc"});
+  EXPECT_EQ(s->trace_level, 1);
+  EXPECT_FALSE(s->code_fixes_enabled);
+  EXPECT_EQ(s->disabled_fixes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(s->diagnostics_level, "");
+  EXPECT_TRUE(s->diagnostics_enable_vendor);
+  EXPECT_FALSE(s->hover_diagnostic_fallback);
+  EXPECT_TRUE(s->label_details_support);
+}
+
+TEST(SessionSettingsTest, BraceWithClosingParenCannotBeSwitchedOff) {
+  SessionState state;
+  ApplyInitializationOptions(
+      state,
+      R"({"formatting":{"layout":{"maxInlineWidth":100,"functionKeepBraceWithClosingParen":false}}})",
+      false);
+  const auto resolved = state.formatting().ResolveFormattingSettings("");
+  ASSERT_TRUE(resolved->layout);
+  EXPECT_EQ(resolved->layout->maxInlineWidth, 100);
+  EXPECT_TRUE(resolved->layout->functionKeepBraceWithClosingParen);
+}
+
+TEST(SessionSettingsTest, VersionsAndIncludePathsOfAConfiguration) {
+  Tree tree("config");
+  SessionState state;
+  settings::SettingsStore& store = state.settings();
+  EXPECT_EQ(store.PhpVersionFor(tree.Path("multi/a")), "8.2");
+  EXPECT_EQ(store.PhpVersionFor(tree.Path("multi/b")), "8.5");
+  struct Case {
+    const char* settings;
+    const char* version;
+  } cases[] = {
+      {R"({"php":{"version":" 8.0 "}})", "8.0"},
+      {R"({"phpQuenrix":{"phpVersion":"8.3"},"php":{"version":"8.0"},"phpVersion":"7.4"})", "8.3"},
+      {R"({"phpVersion":"7.4"})", "7.4"},
+  };
+  for (const Case& c : cases) {
+    auto changes = ApplyConfiguration(state, c.settings);
+    ASSERT_TRUE(changes) << c.settings;
+    EXPECT_TRUE(changes->version_given);
+    EXPECT_EQ(store.Current()->php_version, c.version) << c.settings;
+    EXPECT_EQ(store.PhpVersionFor(tree.Path("multi/a")), c.version);
+  }
+  const std::string include = R"({"phpQuenrix":{"includePaths":[")" + tree.Path("app") + R"("]}})";
+  auto first = ApplyConfiguration(state, include);
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->include_paths_changed);
+  EXPECT_FALSE(first->version_given);
+  auto again = ApplyConfiguration(state, include);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->include_paths_changed);
+  EXPECT_EQ(store.IncludePathsFor(tree.Path("multi")),
+            std::vector<std::string>{CanonicalPath(tree.Path("app"))});
+  EXPECT_FALSE(ApplyConfiguration(state, "{not json"));
+}
+
+TEST(FoldersTest, RemovingAFolderClosesItsProjectsAndClearsItsDocuments) {
+  Tree tree("folders");
+  Harness h;
+  h.Initialize({tree.Uri("multi"), tree.Uri("multi/b")});
+  EXPECT_EQ(h.OpenRoots(), (std::set<std::string>{tree.Path("multi"), tree.Path("multi/a"),
+                                                  tree.Path("multi/b")}));
+  // A document of no project, below the folder that goes.
+  h.server().documents().StoreOpenText(tree.Path("multi/notes.txt"), "no PHP");
+  while (h.Next(200)) {
+  }
+  h.Call(R"({"jsonrpc":"2.0","method":"workspace/didChangeWorkspaceFolders","params":{"event":)"
+         R"({"added":[{"uri":")" +
+         tree.Uri("multi/b") + R"(","name":"b"}],"removed":[{"uri":")" + tree.Uri("multi") +
+         R"(","name":"m"}]}}})");
+  EXPECT_EQ(h.OpenRoots(), std::set<std::string>{tree.Path("multi/b")});
+  EXPECT_EQ(h.server().WorkspaceFolders(), std::vector<std::string>{tree.Path("multi/b")});
+  std::vector<std::string> sent;
+  while (auto m = h.Next(500)) {
+    if (m->method != std::string(projects::kIndexingStateMethod)) {
+      sent.push_back(m->method + " " + m->params.bytes);
+    }
+  }
+  EXPECT_NE(std::ranges::find(sent, "textDocument/publishDiagnostics {\"uri\":\"" +
+                                        tree.Uri("multi/notes.txt") + "\",\"diagnostics\":[]}"),
+            sent.end());
+  // The TODO lists of the closed projects' files and of the document, at once.
+  const auto todos = std::ranges::find_if(
+      sent, [](const std::string& s) { return s.starts_with(std::string(kTodosMethod) + " ["); });
+  ASSERT_NE(todos, sent.end());
+  EXPECT_NE(todos->find("{\"uri\":\"" + tree.Uri("multi/notes.txt") + "\",\"todos\":[]}"),
+            std::string::npos);
+  // The folder added again while it is one: nothing else is sent.
+  EXPECT_EQ(sent.size(), 2u) << testing::PrintToString(sent);
+}
+
+TEST(CommandsTest, ReindexAnswersOnceEveryRefreshHasFinished) {
+  Tree tree("reindex");
+  Harness h;
+  h.Initialize({tree.Uri("multi"), tree.Uri("app")});
+  // A project below a root that is itself a project root: closed, not reopened.
+  ASSERT_TRUE(h.projects().registry().GetOrCreate(tree.Path("app/pkg"), "8.5").workspace);
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::shared_ptr<base::Signal>>> refreshes;
+  h.session().full_refresh = [&](const std::string& root) {
+    auto signal = std::make_shared<base::Signal>();
+    std::lock_guard lock(mu);
+    refreshes.emplace_back(root, signal);
+    return signal;
+  };
+  while (h.Next(200)) {
+  }
+  auto answered = std::async(std::launch::async, [&] {
+    h.Call(R"({"jsonrpc":"2.0","id":7,"method":"workspace/executeCommand",)"
+           R"("params":{"command":"phpQuenrix.reindexWorkspace"}})");
+  });
+  for (int i = 0; i < 3000; ++i) {
+    std::lock_guard lock(mu);
+    if (refreshes.size() == 4) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  std::vector<std::string> roots;
+  {
+    std::lock_guard lock(mu);
+    for (auto& [root, signal] : refreshes) roots.push_back(root);
+  }
+  EXPECT_EQ(roots, (std::vector<std::string>{tree.Path("app"), tree.Path("multi"),
+                                             tree.Path("multi/a"), tree.Path("multi/b")}));
+  EXPECT_FALSE(h.OpenRoots().contains(tree.Path("app/pkg")));
+  for (size_t i = 0; i + 1 < refreshes.size(); ++i) refreshes[i].second->Fire();
+  EXPECT_EQ(answered.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  refreshes.back().second->Fire();
+  answered.get();
+  std::vector<Message> before;
+  const Message answer = h.AnswerTo("7", &before);
+  EXPECT_TRUE(answer.result.empty());  // null
+  EXPECT_FALSE(answer.error);
+  const bool finished = std::ranges::any_of(before, [](const Message& m) {
+    return m.params.bytes.find(R"("mode":"reindex","phase":"finish")") != std::string::npos;
+  });
+  EXPECT_TRUE(finished);
+}
+
+TEST(CommandsTest, ReindexCancelledAnswersAndTheRefreshesGoOn) {
+  Tree tree("cancel");
+  Harness h;
+  h.Initialize({tree.Uri("app")});
+  auto signal = std::make_shared<base::Signal>();
+  h.session().full_refresh = [&](const std::string&) { return signal; };
+  std::stop_source stop;
+  auto info = std::make_shared<RequestInfo>();
+  auto answered = std::async(std::launch::async, [&] {
+    h.Call(R"({"jsonrpc":"2.0","id":8,"method":"workspace/executeCommand",)"
+           R"("params":{"command":"phpQuenrix.reindexWorkspace"}})",
+           RequestContext{stop.get_token(), info});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  stop.request_stop();
+  answered.get();
+  const Message answer = h.AnswerTo("8");
+  ASSERT_TRUE(answer.error);
+  EXPECT_EQ(answer.error->code, kRequestCancelled);
+  EXPECT_EQ(answer.error->message, "request cancelled");
+  signal->Fire();  // the forwarding continuation finds the request gone
+}
+
+TEST(CommandsTest, NoFoldersUnknownCommandsAndTheProfile) {
+  Harness h;
+  h.session().full_refresh = [](const std::string&) { return nullptr; };
+  h.Initialize({});
+  h.Call(R"({"jsonrpc":"2.0","id":4,"method":"workspace/executeCommand",)"
+         R"("params":{"command":"phpQuenrix.reindexWorkspace"}})");
+  std::optional<Message> m = h.Next();
+  ASSERT_TRUE(m);  // no indexing session before it
+  EXPECT_EQ(m->id->bytes, "4");
+  EXPECT_TRUE(m->result.empty());  // null
+  EXPECT_FALSE(m->error);
+  h.Call(R"({"jsonrpc":"2.0","id":5,"method":"workspace/executeCommand",)"
+         R"("params":{"command":"phpquenrix.reindexWorkspace"}})");
+  m = h.Next();
+  ASSERT_TRUE(m && m->error);
+  EXPECT_EQ(m->error->code, kMethodNotFound);
+  EXPECT_EQ(m->error->message, "unknown command: phpquenrix.reindexWorkspace");
+  h.Call(R"({"jsonrpc":"2.0","id":6,"method":"workspace/executeCommand",)"
+         R"("params":{"command":"phpQuenrix.restartSessionProfile"}})");
+  m = h.Next();
+  ASSERT_TRUE(m);
+  const boost::json::object result = boost::json::parse(m->result.bytes).as_object();
+  EXPECT_EQ(result.at("supported"), false);
+  EXPECT_EQ(result.at("rawStarted"), false);
+  EXPECT_EQ(result.at("durationMs"), 120000);
+  EXPECT_TRUE(result.contains("prefix"));
+  h.Call(R"({"jsonrpc":"2.0","id":9,"method":"workspace/executeCommand","params":{"command":3}})");
+  m = h.Next();
+  ASSERT_TRUE(m && m->error);
+  EXPECT_EQ(m->error->code, kInvalidParams);
+}
+
+TEST(ConfigurationTest, OnlyProjectsWhoseVersionChangedRefresh) {
+  Tree tree("versions");
+  Harness h;
+  std::vector<std::string> refreshed;
+  h.session().schedule_refresh = [&](const std::string& root) { refreshed.push_back(root); };
+  h.Initialize({tree.Uri("multi")});
+  const auto configure = [&](const std::string& settings) {
+    h.Call(R"({"jsonrpc":"2.0","method":"workspace/didChangeConfiguration","params":{"settings":)" +
+           settings + "}}");
+  };
+  configure(R"({"phpQuenrix":{"phpVersionOverrides":{")" + tree.Path("multi/a") + R"(":"8.1"}}})");
+  EXPECT_EQ(refreshed, std::vector<std::string>{tree.Path("multi/a")});
+  refreshed.clear();
+  configure(R"({"diagnostics":{"level":"warning"}})");
+  EXPECT_TRUE(refreshed.empty());
+  configure("5");
+  configure(R"({"phpQuenrix":{"phpVersion":"8.5"}})");
+  // b and multi were on 8.5 already (no manifest version); a leaves its override.
+  EXPECT_EQ(refreshed, std::vector<std::string>{tree.Path("multi/a")});
+}
+
+}  // namespace
+}  // namespace phpq::lsp::session
