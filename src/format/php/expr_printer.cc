@@ -20,6 +20,7 @@
 #include "format/php/paren_list.h"
 #include "format/php/part_gaps.h"
 #include "format/php/php_texts.h"
+#include "format/php/source_copy.h"
 #include "format/php/source_text.h"
 #include "format/php/ternary.h"
 
@@ -621,7 +622,7 @@ std::string_view VerbatimText(std::string_view source, const ast::Node* node) {
 }
 
 void WriteVerbatim(FormatState& state, std::string_view source, const ast::Node* node) {
-  state.CodeBuffer->Write(VerbatimText(source, node));
+  WriteSourceCopy(state, source, VerbatimText(source, node));
 }
 
 void PrintOrCopy(FormatState& state, std::string_view source, const ast::Node* node,

@@ -69,6 +69,8 @@ class FormatState {
 
   // IndentUnit repeated IndentLevel times (none at 0 or below).
   std::string Indentation() const;
+  // Whether CodeBuffer is the code stream itself, no scratch buffer.
+  bool WritesCodeStream() const { return CodeBuffer == code_.get(); }
   void WriteIndentation();
 
   // Ends a still-open last island at the current length of the code stream,

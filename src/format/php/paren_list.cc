@@ -10,6 +10,7 @@
 #include "format/php/format_state.h"
 #include "format/php/nested_constructs.h"
 #include "format/php/php_texts.h"
+#include "format/php/source_copy.h"
 
 namespace phpq::format::php {
 namespace {
@@ -288,8 +289,10 @@ void PrintArgumentList(FormatState& state, std::string_view source, std::string_
     const int64_t from =
         open_paren != nullptr ? ClampOffset(open_paren->Pos.StartPos, source.size()) : a;
     if (open_paren == nullptr) out.WriteByte('(');
-    if (from < b)
-      out.Write(source.substr(static_cast<size_t>(from), static_cast<size_t>(b - from)));
+    if (from < b) {
+      WriteSourceCopy(state, source,
+                      source.substr(static_cast<size_t>(from), static_cast<size_t>(b - from)));
+    }
     out.WriteByte(')');
     return;
   }

@@ -14,6 +14,7 @@
 #include "format/php/part_gaps.h"
 #include "format/php/php_texts.h"
 #include "format/php/property_declaration.h"
+#include "format/php/source_copy.h"
 #include "format/php/source_text.h"
 #include "format/php/statement_list.h"
 
@@ -564,7 +565,7 @@ void PrintStatementAsWritten(FormatState& state, std::string_view source, const 
   const std::string_view text = WithoutClosingTag(source, s);
   if (text.empty()) return;
   StartStatement(state);
-  state.CodeBuffer->Write(text);
+  WriteSourceCopy(state, source, text);
 }
 
 void PrintStatement(FormatState& state, std::string_view source, const ast::Node* s) {

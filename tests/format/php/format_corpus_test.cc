@@ -22,6 +22,9 @@
 
 #include "core_format.h"
 #include "format/formatconfig/format_options.h"
+#include "format/html/attributes.h"
+#include "format/php/php_texts.h"
+#include "format/php/source_text.h"
 #include "php_corpus.h"
 #include "statement_shape.h"
 
@@ -154,6 +157,74 @@ TEST(FormatCorpusTest, HtmlOnKeepsTokensAndMarkupAndFormatsToItself) {
   CheckCorpus(
       {"/usr/share/wordpress"}, [&](std::string_view text) { return CoreFormat(text, &settings); },
       "html", /*markup=*/true);
+}
+
+// The contents of the pre and textarea elements and of scripts that hold no
+// JavaScript in the markup, in order; elements with PHP in their tag or
+// content are left out (the code in them is formatted).
+std::vector<std::string> RawContents(std::string_view text) {
+  static const std::regex start(R"(<(pre|textarea|script)(\s[^<>]*)?>)", std::regex::icase);
+  std::vector<std::string> out;
+  // The markup alone, each PHP island a mark.
+  std::string s;
+  size_t cursor = 0;
+  for (const PhpIsland& island : WalkPhpIslands(text)) {
+    s.append(text.substr(cursor, static_cast<size_t>(island.open) - cursor));
+    s.append("<?");
+    if (island.close < 0) {
+      cursor = text.size();
+      break;
+    }
+    cursor = static_cast<size_t>(island.close) + kCloseTag.size();
+  }
+  if (cursor < text.size()) s.append(text.substr(cursor));
+  for (auto it = std::sregex_iterator(s.begin(), s.end(), start); it != std::sregex_iterator();
+       ++it) {
+    std::string name = (*it)[1].str();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "script" && html::IsJavaScriptScriptTag((*it)[0].str())) continue;
+    const size_t from = static_cast<size_t>(it->position() + it->length());
+    const size_t end = s.find("</" + name, from);
+    if (end == std::string::npos) break;
+    std::string content = s.substr(from, end - from);
+    if (content.find("<?") != std::string::npos) continue;
+    if (name == "script") {
+      // The end tag's line is written anew: its indentation, and a line
+      // break before it, are no content.
+      while (!content.empty() && (content.back() == ' ' || content.back() == '\t')) {
+        content.pop_back();
+      }
+      if (!content.empty() && content.back() == '\n') content.pop_back();
+    }
+    out.push_back(name + ":" + content);
+  }
+  return out;
+}
+
+// HTML formatting on: pre, textarea and script content that is no
+// JavaScript comes out byte for byte.
+TEST(FormatCorpusTest, HtmlOnKeepsRawContent) {
+  const std::vector<std::string> paths = test::SortedPhpFiles({"/usr/share/wordpress"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  FormatSettings settings;
+  settings.HtmlEnabled = true;
+  size_t elements = 0, mismatches = 0;
+  for (const std::string& path : paths) {
+    const std::string text = NormalizedLineBreaks(ReadFile(path));
+    const std::vector<std::string> before = RawContents(text);
+    if (before.empty()) continue;
+    const CoreFormatted formatted = CoreFormat(text, &settings);
+    if (!formatted.parsed) continue;
+    const std::vector<std::string> after = RawContents(formatted.text);
+    elements += before.size();
+    if (before != after && ++mismatches <= 5) {
+      ADD_FAILURE() << path << ": " << before.size() << " elements, " << after.size()
+                    << " after formatting";
+    }
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GT(elements, 10u);
+  std::printf("raw content: %zu elements, %zu files differ\n", elements, mismatches);
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
