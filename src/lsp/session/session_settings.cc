@@ -212,11 +212,9 @@ std::map<std::string, settings::CodeFixSettings> FolderCodeFixes(
 }
 
 // The code-fix steps, shared by both handlers.
-void ApplyCodeFixes(settings::SessionSettings& s, const WireCodeFixes& fixes,
-                    const std::map<std::string, WireCodeFixes>& by_folder) {
+void ApplyCodeFixes(settings::SessionSettings& s, const WireCodeFixes& fixes) {
   if (fixes.enabled) s.code_fixes_enabled = *fixes.enabled;
   if (!fixes.disabled_fixes.empty()) s.disabled_fixes = SortedSet(fixes.disabled_fixes);
-  if (!by_folder.empty()) s.code_fixes_by_folder = FolderCodeFixes(by_folder);
 }
 
 // Stores the given diagnostics settings; true when the next run must
@@ -356,10 +354,20 @@ void ApplyInitializationOptions(SessionState& state, std::string_view options_js
     // Malformed options: every option keeps its default.
     o = WireInitializationOptions{};
   }
-  settings::SettingsStore& store = state.settings();
-  store.SetPhpVersion(o.php_version);
-  store.SetPhpVersionOverrides(o.php_version_overrides);
-  store.Update([&](settings::SessionSettings& s) {
+  // What asks the file system is made before the record is edited.
+  settings::IncludeSettings include = settings::NormalizeIncludeSettings(
+      o.include_paths, o.workspace_include_paths, o.include_paths_by_workspace_folder);
+  std::map<std::string, std::string> overrides =
+      settings::NormalizeVersionOverrides(o.php_version_overrides);
+  std::map<std::string, settings::CodeFixSettings> folder_fixes =
+      FolderCodeFixes(o.code_fixes_by_workspace_folder);
+  std::map<std::string, settings::FolderDiagnostics> folder_diagnostics =
+      FolderDiagnosticsOf(o.diagnostics.by_workspace_folder);
+  bool extensions_changed = false;
+  // One record for all of it: a request sees the options before or after.
+  state.settings().Update([&](settings::SessionSettings& s) {
+    s.php_version = std::string(base::TrimSpace(o.php_version));
+    s.php_version_overrides = std::move(overrides);
     if (o.short_open_tag) s.short_open_tag = *o.short_open_tag;
     s.extension_path = o.extension_path;
     s.extension_version = o.extension_version;
@@ -370,11 +378,19 @@ void ApplyInitializationOptions(SessionState& state, std::string_view options_js
     s.ui_kind = o.client_environment.ui_kind;
     s.remote_name = o.client_environment.remote_name;
     s.label_details_support = label_details_support;
+    (void)settings::SetIncludePathsIn(s, std::move(include));
+    extensions_changed = settings::SetExtraPhpExtensionsIn(s, o.extra_php_extensions);
     s.trace_level = ParseTraceLevel(o.trace);
+    ApplyCodeFixes(s, o.code_fixes);
+    if (!folder_fixes.empty()) s.code_fixes_by_folder = std::move(folder_fixes);
+    (void)ApplyDiagnostics(s, o.diagnostics);
+    if (o.diagnostics.enable_vendor_for_open_files) {
+      s.diagnostics_enable_vendor_for_open_files = *o.diagnostics.enable_vendor_for_open_files;
+    }
+    if (!folder_diagnostics.empty()) s.diagnostics_by_folder = std::move(folder_diagnostics);
+    if (o.hover.diagnostic_fallback) s.hover_diagnostic_fallback = *o.hover.diagnostic_fallback;
   });
-  (void)store.SetIncludePaths(o.include_paths, o.workspace_include_paths,
-                              o.include_paths_by_workspace_folder);
-  (void)store.SetExtraPhpExtensions(o.extra_php_extensions);
+  if (extensions_changed) settings::PublishExtraPhpExtensions(o.extra_php_extensions);
   if (o.short_open_tag) state.formatting().SetShortOpenTag(*o.short_open_tag);
 
   // The formatting record's blocks are always given here: absent ones
@@ -384,18 +400,6 @@ void ApplyInitializationOptions(SessionState& state, std::string_view options_js
   if (!formatting.js) formatting.js.emplace();
   if (!formatting.css) formatting.css.emplace();
   state.StoreFormatting(formatting);
-
-  store.Update([&](settings::SessionSettings& s) {
-    ApplyCodeFixes(s, o.code_fixes, o.code_fixes_by_workspace_folder);
-    (void)ApplyDiagnostics(s, o.diagnostics);
-    if (o.diagnostics.enable_vendor_for_open_files) {
-      s.diagnostics_enable_vendor_for_open_files = *o.diagnostics.enable_vendor_for_open_files;
-    }
-    if (!o.diagnostics.by_workspace_folder.empty()) {
-      s.diagnostics_by_folder = FolderDiagnosticsOf(o.diagnostics.by_workspace_folder);
-    }
-    if (o.hover.diagnostic_fallback) s.hover_diagnostic_fallback = *o.hover.diagnostic_fallback;
-  });
 }
 
 base::Result<ConfigurationChanges> ApplyConfiguration(SessionState& state,
@@ -406,53 +410,64 @@ base::Result<ConfigurationChanges> ApplyConfiguration(SessionState& state,
   }
   boost::system::error_code ec;
   const boost::json::value whole = boost::json::parse(settings_json, ec);
-  ConfigurationChanges changes;
   state.StoreFormatting(ec ? format::FormattingConfig{}
                            : FormattingOf(whole, "formatting settings"));
 
-  settings::SettingsStore& store = state.settings();
   const WirePhpQuenrixSettings& q = c.php_quenrix;
-  store.Update([&](settings::SessionSettings& s) {
-    ApplyCodeFixes(s, c.code_fixes, c.code_fixes_by_workspace_folder);
+  std::map<std::string, settings::CodeFixSettings> folder_fixes =
+      FolderCodeFixes(c.code_fixes_by_workspace_folder);
+  std::map<std::string, settings::FolderDiagnostics> folder_diagnostics =
+      FolderDiagnosticsOf(c.diagnostics.by_workspace_folder);
+  // Include paths: a list not given keeps its current value.
+  const bool include_given = q.include_paths || c.include_paths || q.workspace_include_paths ||
+                             q.include_paths_by_workspace_folder;
+  std::optional<settings::IncludeSettings> include;
+  if (include_given) {
+    const settings::SettingsPtr current = state.settings().Current();
+    include = settings::NormalizeIncludeSettings(
+        q.include_paths ? *q.include_paths : c.include_paths.value_or(current->include_paths),
+        q.workspace_include_paths.value_or(current->workspace_include_paths),
+        q.include_paths_by_workspace_folder.value_or(current->include_paths_by_folder));
+  }
+  const bool version_given =
+      q.php_version || q.php_version_overrides || c.php.version || c.php_version;
+  std::map<std::string, std::string> overrides;
+  if (version_given && q.php_version_overrides) {
+    overrides = settings::NormalizeVersionOverrides(*q.php_version_overrides);
+  }
+
+  ConfigurationChanges changes;
+  changes.version_given = version_given;
+  // One record for the whole change: a request sees it all or none of it.
+  state.settings().Update([&](settings::SessionSettings& s) {
+    ApplyCodeFixes(s, c.code_fixes);
+    if (!folder_fixes.empty()) s.code_fixes_by_folder = std::move(folder_fixes);
     changes.diagnostics_changed = ApplyDiagnostics(s, c.diagnostics);
-    if (!c.diagnostics.by_workspace_folder.empty()) {
-      auto folders = FolderDiagnosticsOf(c.diagnostics.by_workspace_folder);
-      changes.diagnostics_changed |= folders != s.diagnostics_by_folder;
-      s.diagnostics_by_folder = std::move(folders);
+    if (!folder_diagnostics.empty()) {
+      changes.diagnostics_changed |= folder_diagnostics != s.diagnostics_by_folder;
+      s.diagnostics_by_folder = std::move(folder_diagnostics);
     }
     if (c.diagnostics.enable_vendor_for_open_files) {
       changes.open_files_changed =
           *c.diagnostics.enable_vendor_for_open_files != s.diagnostics_enable_vendor_for_open_files;
       s.diagnostics_enable_vendor_for_open_files = *c.diagnostics.enable_vendor_for_open_files;
     }
+    if (include)
+      changes.include_paths_changed = settings::SetIncludePathsIn(s, std::move(*include));
+    if (q.short_open_tag) s.short_open_tag = *q.short_open_tag;
+    if (q.extra_php_extensions) {
+      changes.extensions_changed = settings::SetExtraPhpExtensionsIn(s, *q.extra_php_extensions);
+    }
+    if (version_given) {
+      const std::optional<std::string>& version = q.php_version   ? q.php_version
+                                                  : c.php.version ? c.php.version
+                                                                  : c.php_version;
+      s.php_version = std::string(base::TrimSpace(version.value_or("")));
+      s.php_version_overrides = std::move(overrides);
+    }
   });
-
-  // Include paths: a list not given keeps its current value.
-  if (q.include_paths || c.include_paths || q.workspace_include_paths ||
-      q.include_paths_by_workspace_folder) {
-    const settings::SettingsPtr current = store.Current();
-    std::map<std::string, std::vector<std::string>> by_folder =
-        q.include_paths_by_workspace_folder.value_or(current->include_paths_by_folder);
-    changes.include_paths_changed = store.SetIncludePaths(
-        q.include_paths ? *q.include_paths : c.include_paths.value_or(current->include_paths),
-        q.workspace_include_paths.value_or(current->workspace_include_paths), by_folder);
-  }
-  if (q.short_open_tag) {
-    store.Update([&](settings::SessionSettings& s) { s.short_open_tag = *q.short_open_tag; });
-    state.formatting().SetShortOpenTag(*q.short_open_tag);
-  }
-  if (q.extra_php_extensions) {
-    changes.extensions_changed = store.SetExtraPhpExtensions(*q.extra_php_extensions);
-  }
-  if (q.php_version || q.php_version_overrides || c.php.version || c.php_version) {
-    changes.version_given = true;
-    const std::optional<std::string>& version = q.php_version   ? q.php_version
-                                                : c.php.version ? c.php.version
-                                                                : c.php_version;
-    store.SetPhpVersion(version.value_or(""));
-    store.SetPhpVersionOverrides(
-        q.php_version_overrides.value_or(std::map<std::string, std::string>{}));
-  }
+  if (changes.extensions_changed) settings::PublishExtraPhpExtensions(*q.extra_php_extensions);
+  if (q.short_open_tag) state.formatting().SetShortOpenTag(*q.short_open_tag);
   return changes;
 }
 

@@ -33,40 +33,78 @@ void SettingsStore::Update(const std::function<void(SessionSettings&)>& edit) {
   std::lock_guard lock(write_mu_);
   auto next = std::make_shared<SessionSettings>(*Current());
   edit(*next);
-  current_.store(std::move(next), std::memory_order_release);
+  SettingsPtr published = std::move(next);
+  // Taken inside the writers' lock, always in this order; only readers wait.
+  std::lock_guard swap(current_mu_);
+  current_.swap(published);
+}
+
+SettingsPtr SettingsStore::Current() const {
+  std::lock_guard lock(current_mu_);
+  return current_;
+}
+
+IncludeSettings NormalizeIncludeSettings(
+    const std::vector<std::string>& global, const std::vector<std::string>& workspace,
+    const std::map<std::string, std::vector<std::string>>& by_folder) {
+  IncludeSettings out;
+  for (const auto& [folder, list] : by_folder) {
+    const std::string key = FolderKey(base::TrimSpace(folder));
+    if (key.empty()) continue;
+    std::vector<std::string> normalized = workspace::NormalizeIncludePaths(list);
+    if (!normalized.empty()) out.by_folder[key] = std::move(normalized);
+  }
+  out.global = workspace::NormalizeIncludePaths(global);
+  out.workspace = workspace::NormalizeIncludePaths(workspace);
+  return out;
+}
+
+std::map<std::string, std::string> NormalizeVersionOverrides(
+    const std::map<std::string, std::string>& overrides) {
+  std::map<std::string, std::string> kept;
+  for (const auto& [folder, version] : overrides) {
+    const std::string_view trimmed = base::TrimSpace(version);
+    const std::string key = FolderKey(base::TrimSpace(folder));
+    if (trimmed.empty() || key.empty()) continue;
+    kept[key] = std::string(trimmed);
+  }
+  return kept;
+}
+
+bool SetIncludePathsIn(SessionSettings& s, IncludeSettings include) {
+  const bool changed = s.include_paths != include.global ||
+                       s.workspace_include_paths != include.workspace ||
+                       s.include_paths_by_folder != include.by_folder;
+  if (!changed) return false;
+  s.include_paths = std::move(include.global);
+  s.workspace_include_paths = std::move(include.workspace);
+  s.include_paths_by_folder = std::move(include.by_folder);
+  return true;
+}
+
+bool SetExtraPhpExtensionsIn(SessionSettings& s, const std::vector<std::string>& extensions) {
+  if (s.extra_php_extensions == extensions) return false;
+  s.extra_php_extensions = extensions;
+  return true;
+}
+
+void PublishExtraPhpExtensions(const std::vector<std::string>& extensions) {
+  discovery::SetExtraPHPExtensions(extensions);
 }
 
 bool SettingsStore::SetIncludePaths(
     const std::vector<std::string>& global, const std::vector<std::string>& workspace,
     const std::map<std::string, std::vector<std::string>>& by_folder) {
-  std::map<std::string, std::vector<std::string>> folders;
-  for (const auto& [folder, list] : by_folder) {
-    const std::string key = FolderKey(base::TrimSpace(folder));
-    if (key.empty()) continue;
-    std::vector<std::string> normalized = workspace::NormalizeIncludePaths(list);
-    if (!normalized.empty()) folders[key] = std::move(normalized);
-  }
-  std::vector<std::string> global_list = workspace::NormalizeIncludePaths(global);
-  std::vector<std::string> workspace_list = workspace::NormalizeIncludePaths(workspace);
+  IncludeSettings include = NormalizeIncludeSettings(global, workspace, by_folder);
   bool changed = false;
-  Update([&](SessionSettings& s) {
-    changed = s.include_paths != global_list || s.workspace_include_paths != workspace_list ||
-              s.include_paths_by_folder != folders;
-    if (!changed) return;
-    s.include_paths = std::move(global_list);
-    s.workspace_include_paths = std::move(workspace_list);
-    s.include_paths_by_folder = std::move(folders);
-  });
+  Update([&](SessionSettings& s) { changed = SetIncludePathsIn(s, std::move(include)); });
   return changed;
 }
 
 bool SettingsStore::SetExtraPhpExtensions(const std::vector<std::string>& extensions) {
   bool changed = false;
-  Update([&](SessionSettings& s) {
-    changed = s.extra_php_extensions != extensions;
-    if (changed) s.extra_php_extensions = extensions;
-  });
-  if (changed) discovery::SetExtraPHPExtensions(extensions);
+  Update([&](SessionSettings& s) { changed = SetExtraPhpExtensionsIn(s, extensions); });
+  if (changed) PublishExtraPhpExtensions(extensions);
   return changed;
 }
 
@@ -76,13 +114,7 @@ void SettingsStore::SetPhpVersion(std::string_view version) {
 }
 
 void SettingsStore::SetPhpVersionOverrides(const std::map<std::string, std::string>& overrides) {
-  std::map<std::string, std::string> kept;
-  for (const auto& [folder, version] : overrides) {
-    const std::string_view trimmed = base::TrimSpace(version);
-    const std::string key = FolderKey(base::TrimSpace(folder));
-    if (trimmed.empty() || key.empty()) continue;
-    kept[key] = std::string(trimmed);
-  }
+  std::map<std::string, std::string> kept = NormalizeVersionOverrides(overrides);
   Update([&](SessionSettings& s) { s.php_version_overrides = std::move(kept); });
 }
 

@@ -6,7 +6,6 @@
 // it. The store also answers the projects' questions (which PHP version,
 // which include paths) from the current record.
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,14 +68,35 @@ struct SessionSettings {
 
 using SettingsPtr = std::shared_ptr<const SessionSettings>;
 
+// The three include-path settings, normalised: lists trimmed, blanks
+// dropped, canonical, each once; folder keys canonical, empty folder lists
+// dropped. Made before a record is edited (it asks the file system).
+struct IncludeSettings {
+  std::vector<std::string> global;
+  std::vector<std::string> workspace;
+  std::map<std::string, std::vector<std::string>> by_folder;
+};
+IncludeSettings NormalizeIncludeSettings(
+    const std::vector<std::string>& global, const std::vector<std::string>& workspace,
+    const std::map<std::string, std::vector<std::string>>& by_folder);
+// Overrides by canonical folder, versions trimmed, blank ones dropped.
+std::map<std::string, std::string> NormalizeVersionOverrides(
+    const std::map<std::string, std::string>& overrides);
+
+// Edits of a record being updated; each tells whether it changed it.
+bool SetIncludePathsIn(SessionSettings& s, IncludeSettings include);
+bool SetExtraPhpExtensionsIn(SessionSettings& s, const std::vector<std::string>& extensions);
+// Hands a changed extension list to the file discovery; after the update.
+void PublishExtraPhpExtensions(const std::vector<std::string>& extensions);
+
 class SettingsStore {
  public:
   SettingsStore();
 
   // The current record; stays valid and unchanged however long it is held.
-  SettingsPtr Current() const { return current_.load(std::memory_order_acquire); }
+  SettingsPtr Current() const;
   // Applies `edit` to a copy of the current record and publishes the copy.
-  // Writers take turns; readers never wait.
+  // Writers take turns; readers wait at most for a pointer's copy.
   void Update(const std::function<void(SessionSettings&)>& edit);
 
   // The setters that tell whether they changed anything.
@@ -99,7 +119,10 @@ class SettingsStore {
 
  private:
   std::mutex write_mu_;
-  std::atomic<SettingsPtr> current_;
+  // Guards only the pointer: readers copy it out and read the record
+  // without any lock.
+  mutable std::mutex current_mu_;
+  SettingsPtr current_;
 };
 
 // The key of the per-folder maps: the canonical path, else the cleaned one.
