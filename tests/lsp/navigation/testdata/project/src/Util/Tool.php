@@ -1,0 +1,10 @@
+<?php
+namespace App\Util;
+
+class Tool
+{
+    public function run(): string
+    {
+        return '!';
+    }
+}
