@@ -8,7 +8,8 @@ set -eu
 server=$1 project=$2
 command -v nvim >/dev/null || { echo "neovim_definition_check: nvim is not installed" >&2; exit 1; }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The server may still be writing its cache while the folder goes.
+trap 'rm -rf "$work" 2>/dev/null || true' EXIT
 version=$(cat "$server.version")
 cat > "$work/driver.lua" <<LUA
 local out = io.open('$work/result.txt', 'w')
@@ -17,7 +18,7 @@ local function finish(text)
   out:close()
   vim.cmd('qa!')
 end
-local finished = false
+local finished, exit_code = false, nil
 local id = vim.lsp.start_client({
   name = 'phpquenrix',
   cmd = { '$server' },
@@ -28,6 +29,7 @@ local id = vim.lsp.start_client({
       if params.mode == 'workspace' and params.phase == 'finish' then finished = true end
     end,
   },
+  on_exit = function(code) exit_code = code end,
 })
 if not id then return finish('no client') end
 local client = vim.lsp.get_client_by_id(id)
@@ -48,6 +50,8 @@ local loc = answer.result
 if loc and loc[1] then loc = loc[1] end
 if not loc or not loc.uri then return finish('no location: ' .. vim.inspect(answer.result)) end
 local file = vim.uri_to_fname(loc.uri):gsub('^.*/', '')
+client.stop()
+vim.wait(30000, function() return exit_code ~= nil end, 20)
 finish(file .. ':' .. loc.range.start.line .. ':' .. loc.range.start.character)
 LUA
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
