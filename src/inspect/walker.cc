@@ -19,7 +19,7 @@ namespace {
 
 // Nodes nested deeper than this are not inspected: the walk recurses once
 // per level, on the stack of a worker thread.
-constexpr int kMaxVisitDepth = 2048;
+constexpr int kMaxVisitDepth = 1024;
 
 bool EqualsFold(std::string_view a, std::string_view b) {
   return types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
