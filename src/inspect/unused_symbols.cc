@@ -16,6 +16,7 @@
 #include "containers/fold_map.h"
 #include "inspect/names.h"
 #include "inspect/text_arena.h"
+#include "symbols/const_expr.h"
 #include "symbols/names.h"
 #include "symbols/symbol.h"
 
@@ -241,14 +242,41 @@ std::string_view ClassLikeWord(symbols::SymbolKind kind) {
   }
 }
 
+// The member's name as a whole string, or after "::" ('self::m'): a
+// callable or a name list the counters cannot follow.
+bool NamesMember(const ast::ScalarString* literal, std::string_view name, bool fold) {
+  std::string_view text = literal->Value;
+  if (text.size() < 2 || (text.front() != '\'' && text.front() != '"') ||
+      text.back() != text.front() || text.size() < name.size() + 2) {
+    return false;
+  }
+  std::string decoded;
+  if (text.find('\\') != std::string_view::npos) {
+    decoded = symbols::StringLiteralValue(text);
+    text = decoded;
+  } else {
+    text = text.substr(1, text.size() - 2);
+  }
+  if (const size_t colons = text.rfind("::"); colons != std::string_view::npos) {
+    text.remove_prefix(colons + 2);
+  }
+  return fold ? EqualsAsciiFolded(text, name) : text == name;
+}
+
+// Finds an instance call of the method name or, when asked, a string
+// literal naming the member.
 class MethodCallFinder {
  public:
-  explicit MethodCallFinder(std::string_view name) : name_(name) {}
+  MethodCallFinder(std::string_view name, bool calls, bool strings, bool fold)
+      : name_(name), calls_(calls), strings_(strings), fold_(fold) {}
 
   bool Visit(const ast::Node* node) {
     if (node == nullptr || depth_ >= kMaxDepth) return false;
-    if (const auto* call = ast::As<ast::ExprMethodCall>(node)) {
+    if (const auto* call = ast::As<ast::ExprMethodCall>(node); call != nullptr && calls_) {
       if (EqualsAsciiFolded(VariableNameView(call->Method), name_)) return true;
+    }
+    if (const auto* literal = ast::As<ast::ScalarString>(node); literal != nullptr && strings_) {
+      if (NamesMember(literal, name_, fold_)) return true;
     }
     ++depth_;
     bool found = false;
@@ -261,6 +289,9 @@ class MethodCallFinder {
 
  private:
   std::string_view name_;
+  bool calls_;
+  bool strings_;
+  bool fold_;
   int depth_ = 0;
 };
 
@@ -275,7 +306,12 @@ bool IsMagicMethodName(std::string_view name) {
 
 bool MethodNameCalledInFile(const ast::Node* root, std::string_view name) {
   if (name.empty()) return false;
-  return MethodCallFinder(name).Visit(root);
+  return MethodCallFinder(name, true, false, true).Visit(root);
+}
+
+bool MemberNamedInString(const ast::Node* root, std::string_view name, bool method) {
+  if (name.empty()) return false;
+  return MethodCallFinder(name, false, true, method).Visit(root);
 }
 
 std::vector<DiagnosticRecord> CheckUnusedPrivateMembers(const ast::Node* root,
@@ -300,6 +336,10 @@ std::vector<DiagnosticRecord> CheckUnusedPrivateMembers(const ast::Node* root,
     const int64_t writes = counts.property_writes + counts.static_property_writes;
     const int64_t uses = method ? counts.static_calls + counts.instance_calls : reads + writes;
     if (method && uses == 0 && MethodNameCalledInFile(root, name)) continue;
+    const std::string_view bare = !method && name.starts_with('$') ? name.substr(1) : name;
+    // Callables and name lists ([__CLASS__, 'm'], 'self::m') reach members
+    // the counters cannot see.
+    if (uses == 0 && MemberNamedInString(root, bare, method)) continue;
     std::string_view qualifier;
     if (uses == 0) {
       qualifier = kNeverUsed;
@@ -310,7 +350,6 @@ std::vector<DiagnosticRecord> CheckUnusedPrivateMembers(const ast::Node* root,
     } else {
       continue;
     }
-    const std::string_view bare = !method && name.starts_with('$') ? name.substr(1) : name;
     const std::string_view key = scratch.arena.Join(
         {ShortName(s->owner_fqcn), method ? symbols::kMemberSeparator : symbols::kPropertySeparator,
          bare});

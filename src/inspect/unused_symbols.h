@@ -39,4 +39,9 @@ bool IsMagicMethodName(std::string_view name);
 // to ASCII case).
 bool MethodNameCalledInFile(const ast::Node* root, std::string_view name);
 
+// Some plain string literal of the tree is the member's name (property
+// name without "$"), alone or after "::": a callable or a list of names.
+// Method names compare without regard to ASCII case.
+bool MemberNamedInString(const ast::Node* root, std::string_view name, bool method);
+
 }  // namespace phpq::inspect

@@ -96,6 +96,10 @@ TEST(UnusedPrivateMembersTest, MethodUsesAndTheFileEscape) {
       {"nullsafe call", 0, 0, "$o?->run();", false},
       {"other method", 0, 0, "$o->runs();", true},
       {"static call is not the escape", 0, 0, "A::run();", true},
+      {"callable array", 0, 0, "usort($a, [__CLASS__, 'run']);", false},
+      {"static callable string", 0, 0, "usort($a, 'A::run');", false},
+      {"escaped class in the string", 0, 0, "usort($a, \"N\\\\A::run\");", false},
+      {"a longer string", 0, 0, "echo 'running';", true},
   };
   for (const Case& c : cases) {
     const Parsed p(std::string("<?php class A { private function [[run]]() {} }\n") + c.call);
@@ -112,6 +116,20 @@ TEST(UnusedPrivateMembersTest, MethodUsesAndTheFileEscape) {
       EXPECT_EQ(RangeOf(found[0]), p.marked.range().bytes()) << c.name;
     }
   }
+}
+
+TEST(UnusedPrivateMembersTest, PropertyNamedInAString) {
+  const Parsed p("<?php class A { private $x; private $y; }\n$names = ['x', 'Y'];");
+  test::FakeWorkspace ws;
+  ws.AddClass("A").File(kPath).Property("x").Private().Property("y").Private();
+  UsageCounts written;
+  written.property_writes = 1;
+  ws.SetUsage("A::$x", written);
+  // Only a property nothing uses escapes by its name; names keep their case.
+  std::vector<std::string> messages;
+  for (const DiagnosticRecord& r : Members(p, ws)) messages.push_back(r.Message);
+  EXPECT_EQ(messages, (std::vector<std::string>{"Private property '$x' is never read",
+                                                "Private property '$y' is never used"}));
 }
 
 TEST(UnusedPrivateMembersTest, WhatIsNeverChecked) {
