@@ -55,6 +55,7 @@ InspectionPasses MakeDefaultPasses() {
                                                std::move(w.diagnostics));
   };
   p.purity = [](RunContext& c) {
+    if (!c.text.empty() && !ContainsWordFolded(c.text, texts::kPureProbe)) return;
     InspectionWalker& w = *c.walker;
     w.diagnostics = RunPurityCheck(c.root, w.workspace, std::move(w.diagnostics), w.settings);
   };

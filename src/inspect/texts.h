@@ -53,6 +53,8 @@ inline constexpr std::string_view kConstantGuardProbe = "defined";
 // a missing property.
 inline constexpr std::array<std::string_view, 5> kMemberGuardProbes = {"_exists", "isset", "empty",
                                                                        "unset", "??"};
+// A pure body is declared by a doc comment of the file itself.
+inline constexpr std::string_view kPureProbe = "pure";
 // The next-sibling map serves the by-reference foreach check.
 inline constexpr std::string_view kNextSiblingProbe = "&";
 

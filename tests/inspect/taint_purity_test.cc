@@ -216,6 +216,27 @@ TEST(TaintPurityRunTest, RunOrder) {
   EXPECT_EQ(codes, (std::vector<std::string>{"ImpureCallInPureContext", "TaintedDataInSink"}));
 }
 
+// A pure body is declared in the file's own doc comments: the run skips
+// the purity walk of a text that never says so.
+TEST(TaintPurityRunTest, PurityProbe) {
+  test::FakeWorkspace ws;
+  ws.AddFunction("f").Purity(Purity::kPure);
+  ws.AddFunction("g").Purity(Purity::kImpure);
+  for (const char* code : {"function f() { g(); }", "/** @PURE */ function f() { g(); }"}) {
+    auto file = test::ParseForTest(std::string("<?php\n") + code);
+    EXPECT_EQ(RunPurityCheck(file->root, &ws, {}, nullptr).size(), 1u) << code;
+    RunInput in;
+    in.root = file->root;
+    in.workspace = &ws;
+    in.text = *file->text;
+    size_t found = 0;
+    for (const DiagnosticRecord& r : RunInspections(in))
+      found += r.Code == "ImpureCallInPureContext";
+    EXPECT_EQ(found, std::string_view(code).find("PURE") != std::string_view::npos ? 1u : 0u)
+        << code;
+  }
+}
+
 TEST(TaintPurityTest, DeepTreeAndMissingInputs) {
   test::FakeWorkspace ws;
   TaintProject(ws);
