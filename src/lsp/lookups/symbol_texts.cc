@@ -184,10 +184,15 @@ SymbolPtr DeclarationAtCursor(const Project* project, const std::string& path,
                               std::string_view text, int64_t offset) {
   std::string_view word = NoDollar(NoBackslash(WordAt(text, offset)));
   if (word.empty()) return nullptr;
+  // A declaration's name stands on its first line: only those of the
+  // cursor's line are read.
+  const int64_t clamped = std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size()));
+  const int64_t line = 1 + std::count(text.begin(), text.begin() + clamped, '\n');
   SymbolPtr best;
   int64_t best_span = 0;
   for (const SymbolPtr& s : SymbolsOfFile(project, path)) {
-    if (s == nullptr || !s->pos || s->kind == SymbolKind::kVar) continue;
+    if (s == nullptr || !s->pos || s->kind == SymbolKind::kVar || s->pos->StartLine != line)
+      continue;
     auto range = DeclarationNameRange(text, *s);
     if (!range || range->start > offset || offset >= range->end || !SymbolNameMatches(*s, word))
       continue;

@@ -121,6 +121,15 @@ class Chain {
 std::optional<Location> Chain::IncludeTarget() {
   const ast::Node* root = doc_.root();
   if (root == nullptr) return std::nullopt;
+  // The include's constants are gathered only under an include.
+  bool under_include = false;
+  lookups::WalkNodesAround(root, offset_, offset_, [&](const ast::Node* n) {
+    under_include =
+        ast::As<ast::ExprInclude>(n) != nullptr || ast::As<ast::ExprIncludeOnce>(n) != nullptr ||
+        ast::As<ast::ExprRequire>(n) != nullptr || ast::As<ast::ExprRequireOnce>(n) != nullptr;
+    return !under_include;
+  });
+  if (!under_include) return std::nullopt;
   const includes::ConstantMap constants =
       project_->PathConstantsFor(path_).value_or(includes::ConstantMap{});
   lookups::Project* project = project_.get();
