@@ -54,6 +54,8 @@ class DocumentStore {
   explicit DocumentStore(base::Timers* timers = nullptr) : timers_(timers) {}
   // Cancels the debounce timers still set: the timers may outlive the store.
   ~DocumentStore();
+  // Where the debounce timers of the store's documents run; may be null.
+  base::Timers* timers() const { return timers_; }
   DocumentStore(const DocumentStore&) = delete;
   DocumentStore& operator=(const DocumentStore&) = delete;
 

@@ -1,11 +1,11 @@
 #include "lsp/projects/project_refresh.h"
 
-#include <charconv>
 #include <cstdlib>
 
 #include "base/paths.h"
 #include "base/utf8.h"
 #include "lsp/document_paths.h"
+#include "lsp/env_settings.h"
 #include "lsp/log.h"
 #include "lsp/projects/projects.h"
 #include "lsp/startup.h"
@@ -39,14 +39,7 @@ void FireAll(const std::vector<std::shared_ptr<base::Signal>>& signals) {
 
 std::chrono::milliseconds RefreshDelayFrom(std::optional<std::string_view> text) {
   if (!text) return kDefaultProjectRefreshDelay;
-  const std::string_view trimmed = base::TrimSpace(*text);
-  int64_t ms = -1;
-  const char* end = trimmed.data() + trimmed.size();
-  const auto [ptr, ec] = std::from_chars(trimmed.data(), end, ms);
-  if (trimmed.empty() || ec != std::errc() || ptr != end || ms < 0) {
-    return kDefaultProjectRefreshDelay;
-  }
-  return std::chrono::milliseconds(ms);
+  return ParseDelaySetting(*text, kDefaultProjectRefreshDelay);
 }
 
 std::chrono::milliseconds ProjectRefreshDelay() {

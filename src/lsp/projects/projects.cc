@@ -121,6 +121,7 @@ Projects::Projects(DocumentStore& documents, ProjectEvents* events,
     defaults_->SetStubDirectory(StubDirectory());
   }
   refresher_ = std::make_unique<ProjectRefresher>(*this, base::ProcessTimers());
+  lifecycle_ = std::make_unique<DocumentLifecycle>(*this, documents_);
 }
 
 Projects::~Projects() {
@@ -164,6 +165,11 @@ void Projects::SetVendorDiagnostics(bool enable_vendor, bool enable_vendor_for_o
   std::unique_lock lock(mu_);
   enable_vendor_ = enable_vendor;
   enable_vendor_for_open_files_ = enable_vendor_for_open_files;
+}
+
+std::pair<bool, bool> Projects::VendorDiagnostics() const {
+  std::shared_lock lock(mu_);
+  return {enable_vendor_, enable_vendor_for_open_files_};
 }
 
 void Projects::SetPublisher(PublishFn fn) {
@@ -559,12 +565,14 @@ void Projects::RunBackground(std::function<void()> fn) {
 void Projects::Stop() {
   stop_.request_stop();
   refresher_->Stop();
+  lifecycle_->Stop();
   // Waits for a notification on its way: none leaves after Stop.
   std::unique_lock lock(send_mu_);
 }
 
 void Projects::Join() {
   refresher_->Join();
+  lifecycle_->Join();
   tasks_.Wait();
 }
 

@@ -21,6 +21,7 @@
 
 #include "base/sched/task_group.h"
 #include "lsp/document_store.h"
+#include "lsp/projects/document_lifecycle.h"
 #include "lsp/projects/indexing_progress.h"
 #include "lsp/projects/project_refresh.h"
 #include "lsp/settings/project_settings.h"
@@ -88,6 +89,8 @@ class Projects {
   // there, else beside the program.
   std::string StubDirectory() const;
   void SetVendorDiagnostics(bool enable_vendor, bool enable_vendor_for_open_files);
+  // enableVendor, enableVendorForOpenFiles.
+  std::pair<bool, bool> VendorDiagnostics() const;
 
   // Which project owns a file.
   ProjectPtr ProjectFor(std::string_view path);
@@ -143,6 +146,8 @@ class Projects {
 
   // Project refreshes, on the process's timers.
   ProjectRefresher& refresher() { return *refresher_; }
+  // What the document notifications do to the projects.
+  DocumentLifecycle& lifecycle() { return *lifecycle_; }
 
   // How many projects started their background work.
   uint64_t StartedCount() const { return started_.load(); }
@@ -181,6 +186,7 @@ class Projects {
   std::atomic<uint64_t> started_{0};
 
   std::unique_ptr<ProjectRefresher> refresher_;
+  std::unique_ptr<DocumentLifecycle> lifecycle_;
 
   // Declared last: joined first, before anything the tasks use goes.
   base::TaskGroup tasks_{base::Lane::kIndexing};

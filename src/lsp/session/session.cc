@@ -401,7 +401,7 @@ void RegisterSessionHandlers(Session& session) {
       projects.refresher().ScheduleProjectRefresh(root);
     };
   }
-  InstallDocumentPublisher(server, projects);
+  RegisterDocumentHandlers(server, projects);
   server.SetHandler("initialize", bind(Initialize));
   server.SetHandler("workspace/didChangeWorkspaceFolders", bind(DidChangeWorkspaceFolders));
   server.SetHandler("workspace/didChangeConfiguration", bind(DidChangeConfiguration));

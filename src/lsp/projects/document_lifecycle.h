@@ -1,0 +1,154 @@
+#pragma once
+
+// What opening, editing, saving, closing and changing a document on disk
+// does to its project and to what the editor is shown. The store already
+// holds the notification's text (the session applies it first); this keeps
+// the project's index in step at once and publishes once per burst of
+// edits, after the change (save) debounce. Everything sent goes through
+// DocumentSteps, which the session implements.
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/sched/serial_queue.h"
+#include "base/sched/task_group.h"
+#include "base/sched/timers.h"
+#include "lsp/document_store.h"
+#include "lsp/projects/indexing_progress.h"
+#include "parsecache/parse_text.h"
+#include "symbols/ref_edge.h"
+#include "workspace/workspace.h"
+
+namespace phpq::lsp::projects {
+
+class Projects;
+struct DocumentToPublish;
+using ProjectPtr = std::shared_ptr<workspace::Workspace>;
+
+// The waits of a change or an open while the project still indexes.
+inline constexpr std::chrono::seconds kIndexingWait{5};
+
+// The outgoing side of the lifecycle. Every step may be called from any
+// task.
+class DocumentSteps {
+ public:
+  virtual ~DocumentSteps() = default;
+  // A document's diagnostics from its parse; `syntax_only` while its
+  // project still indexes.
+  virtual void DiagnoseAndPublish(const ProjectPtr& project, const DocumentToPublish& doc,
+                                  bool syntax_only) = 0;
+  virtual void PublishEmptyDiagnostics(std::string_view uri) = 0;
+  // The diagnostics of a closed file changed on disk.
+  virtual void RediagnoseFromDisk(const ProjectPtr& project, std::string_view uri,
+                                  std::string_view path) = 0;
+  virtual void PublishComposerDiagnostics(std::string_view uri, std::string_view path,
+                                          std::string_view text, bool saved) = 0;
+  virtual void SendEmptyTodos(std::string_view uri) = 0;
+  // The editor is asked to fetch code lenses (A) and semantic tokens (B)
+  // again.
+  virtual void RefreshCodeLenses() = 0;
+  virtual void RefreshSemanticTokens() = 0;
+};
+
+// A document's state before an edit, for the comparisons after it.
+struct DeclarationSnapshot {
+  std::string digest;
+  std::vector<symbols::RefEdge> references;
+};
+
+struct WatchedFileChange {
+  std::string uri;
+  int64_t type = 0;  // 1 created, 2 changed, 3 deleted
+};
+inline constexpr int64_t kFileCreated = 1;
+inline constexpr int64_t kFileChanged = 2;
+inline constexpr int64_t kFileDeleted = 3;
+
+class DocumentLifecycle {
+ public:
+  // The debounce timers run on the store's timers (run at once without).
+  DocumentLifecycle(Projects& projects, DocumentStore& documents);
+  ~DocumentLifecycle();
+  DocumentLifecycle(const DocumentLifecycle&) = delete;
+  DocumentLifecycle& operator=(const DocumentLifecycle&) = delete;
+
+  // Set before the first notification; null sends nothing.
+  void SetSteps(DocumentSteps* steps);
+  // The debounces; by default PHPQ_DIDCHANGE_DEBOUNCE_MS and
+  // PHPQ_DIDSAVE_DEBOUNCE_MS.
+  void SetDelays(std::chrono::milliseconds change, std::chrono::milliseconds save);
+
+  // `path` is the store's path of the document, `uri` as the editor sent it.
+  void Opened(const std::string& path, const std::string& uri);
+  void Changed(const std::string& path, const std::string& uri);
+  // `had_pending`: a change pass was pending before the save; `text`: the
+  // save's text when it carried one.
+  void Saved(const std::string& path, const std::string& uri, bool had_pending,
+             std::optional<std::string> text);
+  // After the store closed the document.
+  void Closed(const std::string& path, const std::string& uri);
+  void WatchedFilesChanged(const std::vector<WatchedFileChange>& changes);
+
+  // Tests: waits for the background analyses posted so far.
+  void Flush();
+  // Timers cancelled, no new work; Join waits for the running tasks.
+  void Stop();
+  void Join();
+
+ private:
+  enum class Kind { kComposerManifest, kSkippedVendor, kDependency, kPhp };
+
+  DocumentSteps* Steps() const;
+  bool EnableVendor() const;
+  bool EnableVendorForOpenFiles() const;
+  bool IsDependencyFile(const std::string& path) const;
+  bool IsSkippedVendor(const std::string& path) const;
+  // Version and open state still those of `version`.
+  bool IsCurrent(const std::string& path, uint64_t version) const;
+  parsecache::ParsedFilePtr ParseAndCache(const ProjectPtr& project, const std::string& path,
+                                          uint64_t version, const std::string& text);
+  DocumentToPublish ToPublish(const std::string& path, const std::string& uri,
+                              const parsecache::ParsedFilePtr& parsed, uint64_t version) const;
+  // Declarations, references and types of the file, then its diagnostics.
+  void IndexAndDiagnose(const ProjectPtr& project, const std::string& path, const std::string& uri,
+                        const parsecache::ParsedFilePtr& parsed, uint64_t version);
+  void StartDeferredAnalysis(const ProjectPtr& project, const std::string& path,
+                             const std::string& uri, uint64_t version);
+  void AnalyseWhileIndexing(const ProjectPtr& project, const std::string& path,
+                            const std::string& uri, uint64_t version);
+  void RunChangePass(const std::string& path, const std::string& uri, uint64_t pending,
+                     base::Timers::Id timer, std::string text, DeclarationSnapshot snapshot);
+  void AnalyseSavedDocument(const std::string& path, const std::string& uri, bool force,
+                            std::optional<DeclarationSnapshot> before);
+  // Re-analyses the open documents of the project; `skip_path` leaves that
+  // one out.
+  void ReanalyseOthers(const ProjectPtr& project, const std::string* skip_path);
+  DeclarationSnapshot Snapshot(const ProjectPtr& project, const std::string& path) const;
+  base::Timers::Id After(std::chrono::milliseconds delay, std::function<void()> fn);
+
+  Projects& projects_;
+  DocumentStore& documents_;
+  base::Timers* const timers_;
+
+  mutable std::mutex mu_;
+  DocumentSteps* steps_ = nullptr;
+  std::chrono::milliseconds change_delay_;
+  std::chrono::milliseconds save_delay_;
+  std::map<std::string, DeclarationSnapshot> snapshots_;
+  std::set<base::Timers::Id> timers_set_;  // pending entries, cancelled on Stop
+  bool stopped_ = false;
+
+  // Declared last: drained and joined first.
+  base::TaskGroup tasks_{base::Lane::kIndexing};
+  base::SerialQueue indexing_changes_{base::Lane::kBackground};
+};
+
+}  // namespace phpq::lsp::projects
