@@ -1,0 +1,4 @@
+<?php
+namespace Foo\Bar;
+
+class Größe extends \Foo\Ba

@@ -1,0 +1,3 @@
+<?php
+namespace Foo\Baz;
+class B {}
