@@ -23,6 +23,8 @@
 #include "core_format.h"
 #include "format/formatconfig/format_options.h"
 #include "format/html/attributes.h"
+#include "format/html/segments.h"
+#include "format/html/tokenizer.h"
 #include "format/php/php_texts.h"
 #include "format/php/source_text.h"
 #include "php_corpus.h"
@@ -131,6 +133,10 @@ void CheckCorpus(std::initializer_list<const char*> roots,
   EXPECT_EQ(failed, 0u);
   if (!markup) {
     EXPECT_EQ(unstable, 0u);
+  } else {
+    // Statements copied whole with markup inside, and some copies made
+    // through a scratch buffer, still carry their source indentation.
+    EXPECT_LE(unstable, 26u);
   }
   EXPECT_EQ(reshaped, 0u);
   std::printf(
@@ -225,6 +231,114 @@ TEST(FormatCorpusTest, HtmlOnKeepsRawContent) {
   EXPECT_EQ(mismatches, 0u);
   EXPECT_GT(elements, 10u);
   std::printf("raw content: %zu elements, %zu files differ\n", elements, mismatches);
+}
+
+// The text with the leading blanks of every line that begins in markup
+// removed.
+std::string WithoutMarkupIndentation(std::string_view text) {
+  const std::vector<PhpIsland> islands = WalkPhpIslands(text);
+  std::string out;
+  size_t k = 0;
+  for (size_t at = 0; at < text.size();) {
+    while (k < islands.size() && islands[k].close >= 0 &&
+           static_cast<size_t>(islands[k].close) + kCloseTag.size() <= at) {
+      ++k;
+    }
+    const bool in_php =
+        k < islands.size() && static_cast<size_t>(islands[k].open) < at &&
+        (islands[k].close < 0 || at < static_cast<size_t>(islands[k].close) + kCloseTag.size());
+    size_t start = at;
+    if (!in_php) {
+      while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+      // Blanks before an island that opens on this line stay: they are its.
+      if (k < islands.size() && static_cast<size_t>(islands[k].open) < start) start = at;
+    }
+    const size_t nl = text.find('\n', at);
+    const size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+    out.append(text.substr(start, end - start));
+    at = end;
+  }
+  return out;
+}
+
+// Whether the HTML tokenizer takes the page's markup (its islands cut out
+// as the formatter cuts them): a page it refuses keeps its markup as written.
+bool TokenizerTakes(std::string_view text, FormatSettings& settings) {
+  std::string host;
+  std::vector<CodeRegion> regions;
+  std::vector<int64_t> offsets;
+  size_t cursor = 0;
+  for (const PhpIsland& island : WalkPhpIslands(text)) {
+    host.append(text.substr(cursor, static_cast<size_t>(island.open) - cursor));
+    CodeRegion& r = regions.emplace_back();
+    r.HostOffset = static_cast<int64_t>(host.size());
+    offsets.push_back(r.HostOffset);
+    cursor = island.close < 0 ? text.size() : static_cast<size_t>(island.close) + kCloseTag.size();
+  }
+  if (cursor < text.size()) host.append(text.substr(cursor));
+  std::vector<html::HtmlSegment> segments;
+  return html::TokenizeHtml(host, settings, tplblocks::SelectBlockClassifier(settings), regions,
+                            offsets, &segments);
+}
+
+// The indentation of each line that begins with a tag, in order.
+std::vector<std::string> TagLineIndents(std::string_view text) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at <= text.size();) {
+    const size_t nl = text.find('\n', at);
+    const std::string_view line =
+        text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    const size_t i = line.find_first_not_of(" \t");
+    if (i != std::string_view::npos && line[i] == '<' &&
+        (i + 1 >= line.size() || line[i + 1] != '?')) {
+      out.emplace_back(line.substr(0, i));
+    }
+    if (nl == std::string_view::npos) break;
+    at = nl + 1;
+  }
+  return out;
+}
+
+// HTML formatting on: the indentation of tag lines comes from the element
+// depth, not from the source; a copy whose markup lines lost their leading
+// blanks comes out with the same indentation on every tag line. Pages with
+// raw content (kept as written) are left out.
+TEST(FormatCorpusTest, HtmlOnIndentationComesFromTheMarkup) {
+  const std::vector<std::string> paths = test::SortedPhpFiles({"/usr/share/wordpress"});
+  if (paths.empty()) GTEST_SKIP() << "no corpus";
+  static const std::regex raw(R"(<(pre|textarea|script)[\s>])", std::regex::icase);
+  FormatSettings settings;
+  settings.HtmlEnabled = true;
+  size_t files = 0, lines = 0, mismatches = 0, refused = 0;
+  for (const std::string& path : paths) {
+    const std::string text = NormalizedLineBreaks(ReadFile(path));
+    if (text.find("?>") == std::string::npos || std::regex_search(text, raw)) continue;
+    if (!TokenizerTakes(text, settings)) {
+      ++refused;
+      continue;
+    }
+    const CoreFormatted formatted = CoreFormat(text, &settings);
+    const CoreFormatted flat = CoreFormat(WithoutMarkupIndentation(text), &settings);
+    if (!formatted.parsed || !flat.parsed) continue;
+    ++files;
+    const std::vector<std::string> a = TagLineIndents(formatted.text);
+    const std::vector<std::string> b = TagLineIndents(flat.text);
+    lines += a.size();
+    if (a != b) {
+      ++mismatches;
+      size_t i = 0;
+      while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+      std::printf("%s: tag line %zu of %zu indented otherwise\n", path.c_str(), i, a.size());
+    }
+  }
+  // Two pages (users.php, the tag-cloud widget) hold a switch or if whose
+  // markup the statement printers copy whole with their code, as written.
+  EXPECT_LE(mismatches, 2u);
+  EXPECT_GT(files, 50u);
+  std::printf(
+      "markup indentation: %zu files, %zu tag lines, %zu files differ, %zu refused by the "
+      "tokenizer\n",
+      files, lines, mismatches, refused);
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
