@@ -63,6 +63,8 @@ class $greeter[[Greeter]] extends Base implements Speaks
     {
         $greetdef[[$greeting]] = format_$fncall^name($this->getN$getcall^ame());
         $copy = $gree$greetuse^ting;
+        $udef[[$grüße]] = 1;
+        $copy2 = $grü$uuse^ße;
         goto do$gotouse^ne;
         $label[[done:]]
         goto Do$gotocase^ne;
@@ -161,6 +163,8 @@ TEST_F(DefinitionTest, ChainAnswersTheDeclarationOfEachName) {
       {"src/main.php", "newname", "src/Shapes.php", "ctor", 16},
       {"src/main.php", "newtool", "src/Util/Tool.php", "toolclass", 21},
       {"src/Shapes.php", "greetuse", "src/Shapes.php", "greetdef", 18},
+      // The variable's range ends after its name in UTF-16 units, not bytes.
+      {"src/Shapes.php", "uuse", "src/Shapes.php", "udef", 18},
       {"src/main.php", "sharedvar", "lib/globals.php", "sharedglobal", 18},
       {"src/main.php", "fqfn", "src/Util/Tool.php", "formatname", 23},
       {"src/Shapes.php", "fncall", "src/Util/Tool.php", "formatname", 23},
