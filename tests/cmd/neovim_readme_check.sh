@@ -8,7 +8,9 @@ set -eu
 readme=$1 server=$2 project=$3
 command -v nvim >/dev/null || { echo "neovim_readme_check: nvim is not installed" >&2; exit 1; }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The server may still be writing its cache into the folder as Neovim ends:
+# the removal is tried again, and its failure never decides the result.
+trap 'rc=$?; for i in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && break; sleep 1; done; exit $rc' EXIT
 # The lua block of the Editors section, with this build's program and version.
 awk '/^## Editors/ { editors = 1 } editors && /^```lua$/ { take = 1; next }
      take && /^```$/ { exit } take { print }' "$readme" > "$work/readme.lua"
