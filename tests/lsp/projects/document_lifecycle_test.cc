@@ -335,6 +335,50 @@ TEST_F(DocumentLifecycleTest, EachComparisonReanalysesTheOthersExactlyWhenItChan
   }
 }
 
+// A project whose index pass waits for its packages until Release.
+class IndexingProject {
+ public:
+  IndexingProject(Projects& projects, const std::string& root) {
+    auto opened = projects.registry().GetOrCreate(root, "8.2");
+    project = opened.workspace;
+    // Its start is spent here, so that only this pass indexes it.
+    project->RunStartupOnce([] {});
+    project->SetInferenceAwaitsVendor(true);
+    pass.RunLong([p = project] { (void)p->EnsureIndexed({}); });
+  }
+  void Release() {
+    project->MarkVendorReady();
+    pass.Wait();
+  }
+  ProjectPtr project;
+  base::TaskGroup pass{base::Lane::kIndexing};
+};
+
+TEST_F(DocumentLifecycleTest, OpenedWhileIndexingSyntaxFirstThenFull) {
+  IndexingProject indexing(projects_, tree_.Path("loose/a"));
+  const std::string a = tree_.Path("loose/a/A.php");
+  Open(a, "<?php\nclass A {}\n");
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"syntax loose/a/A.php v1"});
+  EXPECT_FALSE(indexing.project->IndexDone()->Fired());
+  indexing.Release();
+  lifecycle().Flush();
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"publish loose/a/A.php v1"});
+}
+
+TEST_F(DocumentLifecycleTest, EditedWhileIndexingTheChangePublishesInstead) {
+  IndexingProject indexing(projects_, tree_.Path("loose/a"));
+  const std::string a = tree_.Path("loose/a/A.php");
+  Open(a, "<?php\nclass A {}\n");
+  Change(a, "<?php\nclass A {}\nclass A2 {}\n");
+  indexing.Release();
+  lifecycle().Flush();
+  EXPECT_EQ(steps_.TakePublished(),
+            (std::vector<std::string>{"syntax loose/a/A.php v1", "publish loose/a/A.php v2"}));
+  bool declared = false;
+  for (const auto& symbol : indexing.project->SymbolsForFile(a)) declared |= symbol->name == "A2";
+  EXPECT_TRUE(declared);
+}
+
 TEST_F(DocumentLifecycleTest, ComposerManifestIsCheckedOnOpenChangeAndSave) {
   const std::string manifest = tree_.Path("mono/composer.json");
   Open(manifest, "{}");
