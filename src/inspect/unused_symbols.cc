@@ -324,7 +324,13 @@ std::vector<DiagnosticRecord> CheckUnusedPrivateMembers(const ast::Node* root,
   if (declared.empty()) return findings;
   ScratchLease lease;
   PositionScratch& scratch = *lease;
-  PositionWalker(&scratch, true, false).Visit(root);
+  // The tree is walked for the first finding only: most files have none.
+  bool walked = false;
+  auto maps = [&]() -> const PositionScratch& {
+    if (!walked) PositionWalker(&scratch, true, false).Visit(root);
+    walked = true;
+    return scratch;
+  };
   for (const symbols::SymbolPtr& s : declared) {
     if (s == nullptr || s->visibility != symbols::Visibility::kPrivate) continue;
     const bool method = s->kind == symbols::SymbolKind::kMethod;
@@ -353,7 +359,7 @@ std::vector<DiagnosticRecord> CheckUnusedPrivateMembers(const ast::Node* root,
     const std::string_view key = scratch.arena.Join(
         {ShortName(s->owner_fqcn), method ? symbols::kMemberSeparator : symbols::kPropertySeparator,
          bare});
-    File(findings, settings, kPrivateSeverity, kPrivateCode, FoundOr(scratch.members, key, *s),
+    File(findings, settings, kPrivateSeverity, kPrivateCode, FoundOr(maps().members, key, *s),
          FormatMessage(kPrivateMessage, {method ? kMethodWord : kPropertyWord, name, qualifier}));
   }
   return findings;
@@ -374,14 +380,20 @@ std::vector<DiagnosticRecord> CheckUnusedTopLevelSymbols(const ast::Node* root,
   if (total <= static_cast<int64_t>(declared.size())) return findings;
   ScratchLease lease;
   PositionScratch& scratch = *lease;
-  PositionWalker(&scratch, false, true).Visit(root);
+  // The tree is walked for the first finding only: most files have none.
+  bool walked = false;
+  auto maps = [&]() -> const PositionScratch& {
+    if (!walked) PositionWalker(&scratch, false, true).Visit(root);
+    walked = true;
+    return scratch;
+  };
   for (const symbols::SymbolPtr& s : declared) {
     if (s == nullptr) continue;
     switch (s->kind) {
       case symbols::SymbolKind::kFunction:
         if (workspace->UsageCountersOf(s->fqcn).function_calls != 0) break;
         File(findings, settings, kTopLevelSeverity, kTopLevelCode,
-             FoundOr(scratch.functions, s->name, *s), FormatMessage(kFunctionMessage, {s->name}));
+             FoundOr(maps().functions, s->name, *s), FormatMessage(kFunctionMessage, {s->name}));
         break;
       case symbols::SymbolKind::kConst:
         if (workspace->UsageCountersOf(s->fqcn).const_reads != 0) break;
@@ -395,7 +407,7 @@ std::vector<DiagnosticRecord> CheckUnusedTopLevelSymbols(const ast::Node* root,
         if (s->name.empty()) break;
         if (workspace->UsageCountersOf(s->fqcn).CountForKind(s->kind) != 0) break;
         File(findings, settings, kTopLevelSeverity, kTopLevelCode,
-             FoundOr(scratch.classLikes, s->name, *s),
+             FoundOr(maps().classLikes, s->name, *s),
              FormatMessage(kClassLikeMessage, {ClassLikeWord(s->kind), s->name}));
         break;
       default:
