@@ -188,13 +188,9 @@ void ReindexWorkspace(Session& session, const RequestContext& ctx, const Message
   const std::vector<std::string> roots = ReindexRoots(session);
   Log().info("reindex: dropping the caches of {} projects", roots.size());
   stubs::ResetStubMemo();
-  for (const std::string& root : roots) {
-    const std::string version = projects.project_settings().PhpVersionForRoot(root);
-    auto opened = projects.registry().GetOrCreate(root, version);
-    if (!opened.workspace) continue;
-    opened.workspace->SetPHPVersion(version);
-    opened.workspace->Reset();
-  }
+  // Each root is opened, given its version and reset by its forced
+  // refresh, once a first pass still running has ended: two passes of a
+  // project never overlap.
   auto reporter = projects.NewIndexingProgress(projects::kModeReindex,
                                                static_cast<int64_t>(roots.size()), ReleaseMemory);
   auto finished = std::make_shared<FinishedRoots>();
