@@ -3,6 +3,7 @@
 #include "lsp/document_paths.h"
 #include "lsp/marshal.h"
 #include "lsp/navigation/definition.h"
+#include "lsp/navigation/references.h"
 #include "lsp/rpc_conn.h"
 
 namespace phpq::lsp::session {
@@ -25,12 +26,34 @@ void HandleDefinition(Server& server, projects::Projects& projects, const Reques
   (void)server.conn().SendResultJson(message.id, answer.json);
 }
 
+void HandleReferences(Server& server, projects::Projects& projects, const RequestContext& ctx,
+                      const Message& message) {
+  ReferenceParams params;
+  if (auto err = DecodeParams(&message, &params)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  const lookups::LookupEnv env{&projects, &server.documents(), ctx.stop};
+  const navigation::ReferencesAnswer answer =
+      navigation::FindReferences(env, UriToPath(params.text_document.uri), params.position.line,
+                                 params.position.character, params.context.include_declaration);
+  if (answer.cancelled || ctx.stop.stop_requested()) {
+    server.SendRequestCancelled(message.id);
+    return;
+  }
+  (void)server.conn().SendResultJson(message.id, answer.json);
+}
+
 }  // namespace
 
 void RegisterNavigationHandlers(Server& server, projects::Projects& projects) {
   server.SetHandler("textDocument/definition",
                     [&projects](Server& s, const RequestContext& ctx, const Message& message) {
                       HandleDefinition(s, projects, ctx, message);
+                    });
+  server.SetHandler("textDocument/references",
+                    [&projects](Server& s, const RequestContext& ctx, const Message& message) {
+                      HandleReferences(s, projects, ctx, message);
                     });
 }
 
