@@ -2,6 +2,7 @@
 // array elements, match arms and property hooks.
 #include <cctype>
 
+#include "base/bracket_depth.h"
 #include "format/postpass/line_frame.h"
 #include "format/postpass/postpass_steps.h"
 #include "format/postpass/postpass_texts.h"
@@ -13,10 +14,6 @@ namespace {
 bool InTypeRun(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) ||
          std::string_view("_ \t&,<>?[\\]{|}").find(c) != std::string_view::npos;
-}
-
-void Lower(int& depth) {
-  if (depth > 0) --depth;
 }
 
 }  // namespace
@@ -34,7 +31,7 @@ bool IsArrowFunctionArrow(std::string_view line, int64_t pos) {
 LineArrows ScanLineArrows(std::string_view line) {
   LineArrows out;
   char quote = 0;
-  int paren = 0, bracket = 0, brace = 0;
+  base::BracketDepth brackets;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (StepInQuote(c, &quote, &i)) continue;
@@ -45,36 +42,19 @@ LineArrows ScanLineArrows(std::string_view line) {
       continue;
     }
     if (c == '#' || line.substr(i, 2) == "//") break;
+    if (brackets.Step(c)) continue;
     switch (c) {
       case '\'':
       case '"':
         quote = c;
         break;
-      case '(':
-        ++paren;
-        break;
-      case ')':
-        Lower(paren);
-        break;
-      case '[':
-        ++bracket;
-        break;
-      case ']':
-        Lower(bracket);
-        break;
-      case '{':
-        ++brace;
-        break;
-      case '}':
-        Lower(brace);
-        break;
       case ',':
-        if (paren == 0 && bracket == 0 && brace == 0) out.commas.push_back(static_cast<int64_t>(i));
+        if (brackets.AtTop()) out.commas.push_back(static_cast<int64_t>(i));
         break;
       case '=':
         if (i + 1 < line.size() && line[i + 1] == '>') {
           const bool spaceship = i > 0 && line[i - 1] == '<';
-          if (!spaceship && paren == 0 && bracket == 0 && brace == 0 &&
+          if (!spaceship && brackets.AtTop() &&
               !IsArrowFunctionArrow(line, static_cast<int64_t>(i))) {
             out.arrows.push_back(static_cast<int64_t>(i));
           }

@@ -1,4 +1,5 @@
 // Alignment of trailing comments and of CSS declaration values.
+#include "base/bracket_depth.h"
 #include "format/postpass/line_frame.h"
 #include "format/postpass/postpass_steps.h"
 #include "format/postpass/postpass_texts.h"
@@ -56,7 +57,7 @@ std::string AlignInlineComments(std::string_view text, const FormatRegionList& l
 
 int64_t FindCssColon(std::string_view line) {
   char quote = 0;
-  int paren = 0, bracket = 0;
+  base::BracketDepth brackets;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (StepInQuote(c, &quote, &i)) continue;
@@ -66,25 +67,15 @@ int64_t FindCssColon(std::string_view line) {
       i = close + 1;
       continue;
     }
+    // Braces are counted but do not hide a colon.
+    if (brackets.Step(c)) continue;
     switch (c) {
       case '\'':
       case '"':
         quote = c;
         break;
-      case '(':
-        ++paren;
-        break;
-      case ')':
-        if (paren > 0) --paren;
-        break;
-      case '[':
-        ++bracket;
-        break;
-      case ']':
-        if (bracket > 0) --bracket;
-        break;
       case ':':
-        if (paren == 0 && bracket == 0) return static_cast<int64_t>(i);
+        if (brackets.paren == 0 && brackets.bracket == 0) return static_cast<int64_t>(i);
         break;
     }
   }

@@ -2,6 +2,7 @@
 // one line or one per line, and the "=" of consecutive assignments.
 #include <array>
 
+#include "base/bracket_depth.h"
 #include "format/postpass/line_frame.h"
 #include "format/postpass/postpass_steps.h"
 #include "format/postpass/postpass_texts.h"
@@ -19,17 +20,13 @@ constexpr std::array<std::string_view, 38> kJsKeywords = {
     "void",   "in",       "of",       "instanceof", "import",  "export",  "from",   "as",
     "yield",  "await",    "async",    "static",     "get",     "set"};
 
-void Lower(int& depth) {
-  if (depth > 0) --depth;
-}
-
 // The walk of the JavaScript colon scanners: quotes, template literals with
 // their embedded expressions skipped, block comments, "//" ending the walk;
 // `at(i, top)` sees every other byte with whether all depths are 0. It
 // returns false to stop.
 template <class At>
 void WalkJsLine(std::string_view line, At at) {
-  int paren = 0, bracket = 0, brace = 0;
+  base::BracketDepth brackets;
   const size_t n = line.size();
   for (size_t i = 0; i < n; ++i) {
     const char c = line[i];
@@ -69,27 +66,8 @@ void WalkJsLine(std::string_view line, At at) {
       continue;
     }
     if (c == '/' && i + 1 < n && line[i + 1] == '/') return;
-    switch (c) {
-      case '(':
-        ++paren;
-        continue;
-      case ')':
-        Lower(paren);
-        continue;
-      case '[':
-        ++bracket;
-        continue;
-      case ']':
-        Lower(bracket);
-        continue;
-      case '{':
-        ++brace;
-        continue;
-      case '}':
-        Lower(brace);
-        continue;
-    }
-    if (!at(i, paren == 0 && bracket == 0 && brace == 0)) return;
+    if (brackets.Step(c)) continue;
+    if (!at(i, brackets.AtTop())) return;
   }
 }
 
