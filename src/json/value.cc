@@ -93,4 +93,8 @@ boost::json::value ReadValue(Reader& r) {
   }
 }
 
+void ReadField(ReadCtx& c, boost::json::value& v) { v = ReadValue(c.r); }
+
+void WriteField(Writer& w, const boost::json::value& v) { WriteValue(w, v); }
+
 }  // namespace phpq::json

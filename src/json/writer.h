@@ -9,12 +9,23 @@
 
 namespace phpq::json {
 
+// The conventions of the protocol a record belongs to. The editor's (LSP)
+// records are the default; the debug adapter's (DAP) records write strings
+// with their own escapes (AppendDapQuoted) and differ in how they read
+// (fields.h).
+enum class Dialect { kLsp, kDap };
+
 // Appends one JSON text to a growing buffer, with no white space. Strings are
 // escaped the way editors expect from the protocol: \n \r \t short, other
 // control characters and < > & as \u00xx, U+2028 and U+2029 escaped, and each
 // byte that is not valid UTF-8 as \ufffd. Commas are placed by the writer.
 class Writer {
  public:
+  explicit Writer(Dialect dialect = Dialect::kLsp) : dialect_(dialect) {}
+
+  // Whose records are written: the string escapes of their fields.
+  Dialect dialect() const { return dialect_; }
+
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -47,11 +58,18 @@ class Writer {
   }
 
   std::string out_;
+  Dialect dialect_;
   bool need_comma_ = false;
   std::optional<base::Error> error_;
 };
 
 // Appends `text` as a quoted JSON string with the escapes above.
 void AppendQuoted(std::string_view text, std::string* out);
+
+// Appends `text` quoted as the debug adapter always wrote its strings: each
+// byte that is not valid UTF-8 as U+FFFD (the character itself), quote,
+// backslash, \b \f \n \r \t short, other control characters as \u00xx, and
+// everything else (< > &, U+2028, U+2029) as it is.
+void AppendDapQuoted(std::string_view text, std::string* out);
 
 }  // namespace phpq::json
