@@ -53,6 +53,10 @@ class WorkspaceRegistry {
   // IndexDone and VendorReady signals have both fired. Set before use.
   void SetOnReady(ReadyFn fn) { on_ready_ = std::move(fn); }
 
+  // Waits until what the signals fired so far set going has run, ready
+  // callbacks included: a caller then sees every call they made.
+  void Settle() { group_.Wait(); }
+
   Ptr Get(std::string_view root) const {
     const std::string key = NormalizeRoot(root);
     std::shared_lock lock(mu_);

@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "annotations.h"
 #include "ast/nodes.h"
 #include "infer/infer_context.h"
 #include "infer/subtree_walk.h"
 #include "parse_helpers.h"
+#include "parsecache/parse_text.h"
 #include "symbols/decl_parts.h"
 #include "types/type_text.h"
 
@@ -312,8 +314,10 @@ TEST(TypeGraphTest, LeanModeSkipsNamesAndLiterals) {
 // The pass keeps its graphs without the room the build reserved; the
 // answers stay the same.
 TEST(TypeGraphTest, ShrinkToFitKeepsTheAnswers) {
-  auto p = testing::Parse("$a = 1;\n$b = 'x';\nreturn $a;\n");
-  auto root = const_cast<ast::Node*>(p.root());
+  const test::Annotations code("<?php $a = 1;\n$b = 'x';\nreturn $a;\n$end^");
+  const int32_t end = code.point("end").offset;
+  auto parsed = parsecache::ParseText(code.text());
+  auto root = const_cast<ast::Node*>(parsed->root);
   auto built = BuildTypeGraph("x.php", root, nullptr, false);
   auto g = std::const_pointer_cast<TypeGraph>(built);
   const size_t vertices = g->Vertices().size();
@@ -321,14 +325,14 @@ TEST(TypeGraphTest, ShrinkToFitKeepsTheAnswers) {
   ASSERT_GT(vertices, 0u);
   g->MutableVertices().reserve(vertices + 16);
   g->MutableBindings().reserve(bindings + 16);
-  const VarTypeResult before = g->VarTypeAtEx("a", 60);
+  const VarTypeResult before = g->VarTypeAtEx("a", end);
   g->ShrinkToFit();
   EXPECT_EQ(g->Vertices().capacity(), vertices);
   EXPECT_EQ(g->VarBindings().capacity(), bindings);
-  const VarTypeResult after = g->VarTypeAtEx("a", 60);
+  const VarTypeResult after = g->VarTypeAtEx("a", end);
   EXPECT_EQ(after.found, before.found);
   EXPECT_EQ(S(after.type), S(before.type));
-  EXPECT_EQ(S(g->VarTypeAtEx("b", 60).type), "string");
+  EXPECT_EQ(S(g->VarTypeAtEx("b", end).type), "string");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "annotations.h"
 #include "parsecache/parse_text.h"
 #include "symbols/symbol_index.h"
 
@@ -196,12 +197,14 @@ TEST(ReferenceCollectorTest, DeferredNamesSettleAsTheIndexWould) {
 }
 
 TEST(ReferenceCollectorTest, ClassNamesResolvedInAFile) {
-  auto parsed = parsecache::ParseText(
-      "<?php\nnamespace A { use Lib\\Foo; }\nnamespace B { use Other\\Foo; }\n");
+  const test::Annotations code(
+      "<?php\nnamespace A { $in_a^use Lib\\Foo; }\nnamespace B { use $in_b^Other\\Foo; }\n");
+  auto parsed = parsecache::ParseText(code.text());
   EXPECT_EQ(ResolveClassNameInFile(parsed->root, nullptr, "Foo"), "Foo");
-  int64_t in_b = static_cast<int64_t>(parsed->text->find("Other"));
-  EXPECT_EQ(ResolveClassNameAtOffset(parsed->root, nullptr, "Foo", in_b), "Other\\Foo");
-  EXPECT_EQ(ResolveClassNameAtOffset(parsed->root, nullptr, "Foo\\Bar", 12), "Lib\\Foo\\Bar");
+  EXPECT_EQ(ResolveClassNameAtOffset(parsed->root, nullptr, "Foo", code.point("in_b").offset),
+            "Other\\Foo");
+  EXPECT_EQ(ResolveClassNameAtOffset(parsed->root, nullptr, "Foo\\Bar", code.point("in_a").offset),
+            "Lib\\Foo\\Bar");
   auto flat = parsecache::ParseText("<?php\nnamespace App;\nuse Lib\\Foo as Bar;\n");
   EXPECT_EQ(ResolveClassNameInFile(flat->root, nullptr, "BAR"), "Lib\\Foo");
   EXPECT_EQ(ResolveClassNameInFile(flat->root, nullptr, "Foo"), "App\\Foo");

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -42,16 +41,6 @@ class RegistryTest : public ::testing::Test {
   fs::path dir_;
   fs::path old_cwd_;
 };
-
-// Waits a bounded while for a condition another thread makes true.
-template <class F>
-bool Eventually(F f) {
-  for (int i = 0; i < 2000; ++i) {
-    if (f()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return f();
-}
 
 TEST_F(RegistryTest, NormalizeRootGivesOneKeyForEverySpelling) {
   const std::string key = NormalizeRoot((dir_ / "proj").string());
@@ -125,11 +114,15 @@ TEST_F(RegistryTest, OnReadyRunsOnceAfterBothSignalsAndNeverForOpen) {
 
   auto created = registry.GetOrCreate("proj", "").workspace;
   created->VendorReady()->Fire();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  registry.Settle();
   EXPECT_EQ(ready_calls, 0);  // IndexDone has not fired yet
   created->IndexDone()->Fire();
-  EXPECT_TRUE(Eventually([&] { return ready_calls == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  registry.Settle();
+  EXPECT_EQ(ready_calls, 1);
+  // Firing again sets nothing going.
+  created->IndexDone()->Fire();
+  created->VendorReady()->Fire();
+  registry.Settle();
   EXPECT_EQ(ready_calls, 1);
 }
 
@@ -143,10 +136,11 @@ TEST_F(RegistryTest, OnReadyWaitsForTheSignalsThatReplaceResetOnes) {
   // replaces: it must not wait for the old one for ever.
   w->Reset();
   w->VendorReady()->Fire();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  registry.Settle();
   EXPECT_EQ(ready_calls, 0);  // the new IndexDone has not fired
   w->IndexDone()->Fire();
-  EXPECT_TRUE(Eventually([&] { return ready_calls == 1; }));
+  registry.Settle();
+  EXPECT_EQ(ready_calls, 1);
 }
 
 TEST_F(RegistryTest, CloseThenOpenGivesANewWorkspace) {

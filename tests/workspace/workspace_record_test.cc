@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "annotations.h"
 #include "workspace/workspace.h"
 #include "workspace_fixture.h"
 
@@ -144,13 +145,15 @@ TEST_F(FileCachesTest, FlowScopesAndOpenFiles) {
   EXPECT_EQ(ws->FlowScopeFor(""), nullptr);
   EXPECT_EQ(ws->FlowScopeFor((dir_ / "missing.php").string()), nullptr);
   EXPECT_EQ(ws->TypeGraphFor((dir_ / "missing.php").string()), nullptr);
-  const std::string path = Write("f.php", "<?php\n$a = 1;\necho $a;\n");
+  const test::Annotations code("<?php\n$def^$a = 1;\necho $^a;\n");
+  const int32_t use = code.point().offset;
+  const std::string path = Write("f.php", code.text());
   auto scope = ws->FlowScopeFor(path);
   ASSERT_NE(scope, nullptr);
   EXPECT_EQ(scope, ws->FlowScopeFor(path));
-  EXPECT_EQ(ws->VariableDefinitions(path, "$a", 20).size(), 1u);
-  EXPECT_EQ(ws->ReachingDefinitionStart(path, "a", 20), 6);
-  EXPECT_FALSE(ws->DefinitionIsGlobalStatement(path, "a", 20));
+  EXPECT_EQ(ws->VariableDefinitions(path, "$a", use).size(), 1u);
+  EXPECT_EQ(ws->ReachingDefinitionStart(path, "a", use), code.point("def").offset);
+  EXPECT_FALSE(ws->DefinitionIsGlobalStatement(path, "a", use));
   ws->DropFlowScope(path);
   // The dropped scope stays whole for its holder.
   EXPECT_EQ(scope->RootFrame() != nullptr, true);
@@ -198,15 +201,15 @@ TEST_F(FileCachesTest, ReindexVendorFileReplacesDeclarationsAndEdges) {
 
 TEST(WorkspaceScopeTest, ScopeOutlivesAReplacedTree) {
   Workspace ws("/p", "");
-  auto parsed = parsecache::ParseText(std::make_shared<const std::string>(
-      "<?php\nnamespace App;\nclass A { function f() { return 1; } }\n"));
+  const test::Annotations code("<?php\nnamespace App;\nclass A { function ^f() { return 1; } }\n");
+  auto parsed = parsecache::ParseText(std::make_shared<const std::string>(code.text()));
   const std::string path = "/p/a.php";
   ws.SetScopeTree(path, symbols::BuildScopeTree(path, parsed->root, {}));
-  auto scope = ws.ScopeAt(path, 40);
+  auto scope = ws.ScopeAt(path, code.point().offset);
   ASSERT_NE(scope, nullptr);
   const symbols::ScopeKind kind = scope->kind;
   ws.SetScopeTree(path, nullptr);
-  EXPECT_EQ(ws.ScopeAt(path, 40), nullptr);
+  EXPECT_EQ(ws.ScopeAt(path, code.point().offset), nullptr);
   EXPECT_EQ(scope->kind, kind);
   EXPECT_NE(scope->kind, symbols::ScopeKind::kFile);
 }
