@@ -64,4 +64,8 @@ while IFS= read -r hit; do
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z0-9_]+/' "$src" || true)
 
+# Helpers of base stay in base: a definition elsewhere that takes one's name
+# is a layering fault too.
+bash "$root/scripts/check-base-helpers.sh" || failed=1
+
 exit $failed

@@ -29,6 +29,13 @@ bool StartsWithAsciiFold(std::string_view text, std::string_view prefix);
 bool EndsWithAsciiFold(std::string_view text, std::string_view suffix);
 // Whether text begins with any of the prefixes (exact bytes).
 bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view> prefixes);
+// The same over any array of prefixes.
+template <class Prefixes>
+bool StartsWithAny(std::string_view text, const Prefixes& prefixes) {
+  for (std::string_view p : prefixes)
+    if (text.starts_with(p)) return true;
+  return false;
+}
 // Removes `prefix` from the front of *text when it is there.
 bool ConsumePrefix(std::string_view* text, std::string_view prefix);
 
@@ -38,6 +45,10 @@ inline constexpr bool IsAsciiSpace(char c) {
 }
 // Space or tab.
 inline constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// JSON's white space: space, tab, line feed, carriage return.
+inline constexpr bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 // The text without leading and trailing ASCII white space.
 std::string_view TrimAsciiSpace(std::string_view text);

@@ -5,11 +5,7 @@
 #include "base/text.h"
 
 namespace phpq::composer {
-namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-}  // namespace
+namespace {}  // namespace
 
 std::string DecodeStringBody(std::string_view body) {
   std::string out;
@@ -43,7 +39,7 @@ std::string DecodeStringBody(std::string_view body) {
 }
 
 void ComposerJsonScanner::SkipBlanks() {
-  while (!AtEnd() && IsBlank(Peek())) ++pos_;
+  while (!AtEnd() && base::IsJsonSpace(Peek())) ++pos_;
 }
 
 void ComposerJsonScanner::SkipMemberSeparator() {
@@ -98,7 +94,7 @@ void ComposerJsonScanner::SkipValue() {
   }
   while (!AtEnd()) {
     char b = Peek();
-    if (b == ',' || b == ']' || b == '}' || IsBlank(b)) break;
+    if (b == ',' || b == ']' || b == '}' || base::IsJsonSpace(b)) break;
     ++pos_;
   }
 }

@@ -15,8 +15,6 @@ constexpr std::array<std::string_view, 9> kOperators = {">=", "<=", "!=", "<>", 
 constexpr std::string_view kNonNumericPrefix = "dev-";
 constexpr std::array<std::string_view, 5> kStabilities = {"stable", "rc", "beta", "alpha", "dev"};
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -68,7 +66,7 @@ bool SplitTerms(std::string_view alternative, std::vector<std::string_view>* ter
   size_t i = 0;
   bool comma_pending = true;  // nothing may precede the first comma
   while (i < alternative.size()) {
-    if (IsBlank(alternative[i])) {
+    if (base::IsJsonSpace(alternative[i])) {
       ++i;
       continue;
     }
@@ -79,7 +77,8 @@ bool SplitTerms(std::string_view alternative, std::vector<std::string_view>* ter
       continue;
     }
     size_t start = i;
-    while (i < alternative.size() && !IsBlank(alternative[i]) && alternative[i] != ',') ++i;
+    while (i < alternative.size() && !base::IsJsonSpace(alternative[i]) && alternative[i] != ',')
+      ++i;
     terms->push_back(alternative.substr(start, i - start));
     comma_pending = false;
   }

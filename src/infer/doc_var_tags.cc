@@ -4,6 +4,7 @@
 
 #include "ast/child_slots.h"
 #include "ast/walk.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "infer/subtree_walk.h"
 #include "lexer/token.h"
@@ -109,10 +110,6 @@ VarTag ParseVarTag(std::string_view text) {
 namespace internal {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 size_t AfterFind(std::string_view text, std::string_view what, size_t from) {
   const size_t at = text.find(what, from);
   return at == std::string_view::npos ? text.size() : at + what.size();
@@ -124,7 +121,7 @@ size_t AfterFind(std::string_view text, std::string_view what, size_t from) {
 size_t LatestOwnerStart(std::string_view text, size_t at) {
   size_t q = std::max(AfterFind(text, "*/", at), AfterFind(text, "\n", at));
   while (q < text.size()) {
-    if (IsBlank(text[q])) {
+    if (base::IsAsciiSpace(text[q])) {
       ++q;
     } else if (text[q] == '#' || text.substr(q, 2) == "//") {
       q = AfterFind(text, "\n", q);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/text.h"
 #include "infer/doc_var_tags.h"
 #include "infer/guards_common.h"
 #include "infer/guards_function.h"
@@ -84,15 +85,11 @@ bool ContainsAnyFolded(std::string_view text, const std::array<std::string_view,
   return false;
 }
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
 // From i on, past blanks and comments; the end when a comment is open.
 size_t SkipBlanksAndComments(std::string_view text, size_t i) {
   while (i < text.size()) {
     const std::string_view rest = text.substr(i);
-    if (IsBlank(text[i])) {
+    if (base::IsAsciiSpace(text[i])) {
       ++i;
     } else if (rest.starts_with("/*")) {
       const size_t close = text.find("*/", i + 2);

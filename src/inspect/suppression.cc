@@ -10,6 +10,7 @@
 #include "ast/child_slots.h"
 #include "ast/nodes.h"
 #include "ast/walk.h"
+#include "base/text.h"
 #include "containers/hash_map.h"
 #include "inspect/code_aliases.h"
 #include "inspect/texts.h"
@@ -144,7 +145,7 @@ size_t AnchorOf(std::string_view probe) {
   return best;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using base::AsciiLower;
 
 // `text` at `start` holds the lower-case `probe` in any case.
 bool FoldedAt(std::string_view text, size_t start, std::string_view probe) {

@@ -29,12 +29,7 @@ const Type& UntypedParameter() { return types::UnknownValue(); }
 const Type& UntypedGlobal() { return types::UnknownValue(); }
 const Type& NoReturn() { return types::NeverType(); }
 
-bool StartsWithAny(std::string_view text, std::initializer_list<std::string_view> prefixes) {
-  for (auto p : prefixes) {
-    if (text.starts_with(p)) return true;
-  }
-  return false;
-}
+using base::StartsWithAny;
 
 // The tag text after its tag word (the run up to the first white space).
 std::string_view AfterTagWord(std::string_view tag) {

@@ -19,13 +19,9 @@ namespace dt = decl_texts;
 // the stack; deeper expressions get no value.
 constexpr int kMaxDepth = 400;
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
-}
-
 std::string_view KeywordConstant(std::string_view name) {
   for (std::string_view word : {"true", "false", "null"}) {
-    if (EqualFold(name, word)) return word;
+    if (types::EqualsNameFold(name, word)) return word;
   }
   return {};
 }
@@ -156,7 +152,7 @@ class Evaluator {
   }
 
   std::string Dirname(const ast::ExprFunctionCall* call, int depth) {
-    if (!EqualFold(NameText(call->Function), dt::kDirnameFunction)) return {};
+    if (!types::EqualsNameFold(NameText(call->Function), dt::kDirnameFunction)) return {};
     if (call->Arguments.size() < 1 || call->Arguments.size() > 2) return {};
     std::array<const ast::Argument*, 2> args{};
     for (uint32_t i = 0; i < call->Arguments.size(); ++i) {
@@ -318,9 +314,9 @@ const Symbol* FindEnumCase(const FileSymbols* symbols, std::string_view class_na
   if (symbols == nullptr || class_name.empty() || case_name.empty()) return nullptr;
   for (const Symbol& s : *symbols) {
     if (s.kind != SymbolKind::kEnumCase) continue;
-    bool owner = s.owner_fqcn_lower.empty() ? EqualFold(s.owner_fqcn, class_name)
+    bool owner = s.owner_fqcn_lower.empty() ? types::EqualsNameFold(s.owner_fqcn, class_name)
                                             : s.owner_fqcn_lower == types::LowerText(class_name);
-    bool name = s.name_lower.empty() ? EqualFold(s.name, case_name)
+    bool name = s.name_lower.empty() ? types::EqualsNameFold(s.name, case_name)
                                      : s.name_lower == types::LowerText(case_name);
     if (owner && name) return &s;
   }

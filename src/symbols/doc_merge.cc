@@ -14,10 +14,6 @@ constexpr int kMaxDepth = 256;
 
 std::string_view Trim(std::string_view s) { return base::TrimAsciiSpace(s); }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
-}
-
 std::string_view NoLeadingBackslash(std::string_view s) {
   if (s.starts_with('\\')) s.remove_prefix(1);
   return s;
@@ -84,7 +80,7 @@ bool ArrayLike(const types::Type& t, bool allow_nullable, int depth) {
     case types::TypeKind::kUnion: {
       bool array_member = false, null_member = false;
       for (const auto& m : t.As<types::UnionType>()->types) {
-        if (EqualFold(Trim(m.TypeString()), "null")) {
+        if (types::EqualsNameFold(Trim(m.TypeString()), "null")) {
           null_member = true;
         } else if (ArrayLike(m, false, depth + 1)) {
           array_member = true;
@@ -107,8 +103,8 @@ bool NamesClass(const types::Type& doc, std::string_view name, int depth) {
   if (!doc || depth > kMaxDepth) return false;
   switch (doc.Kind()) {
     case types::TypeKind::kGeneric:
-      return EqualFold(NoLeadingBackslash(Trim(doc.As<types::GenericType>()->base.TypeString())),
-                       name);
+      return types::EqualsNameFold(
+          NoLeadingBackslash(Trim(doc.As<types::GenericType>()->base.TypeString())), name);
     case types::TypeKind::kUnion:
       for (const auto& m : doc.As<types::UnionType>()->types)
         if (NamesClass(m, name, depth + 1)) return true;
@@ -172,7 +168,7 @@ std::string MergeDocType(std::string_view native, const types::Type& doc, const 
   std::string rendering = ResolvedTypeString(doc, &scope, locals);
   if (rendering.empty()) return std::string(native);
   if (native.empty()) return rendering;
-  const bool broad = EqualFold(Trim(native), decl_texts::kBroadNativeKeyword);
+  const bool broad = types::EqualsNameFold(Trim(native), decl_texts::kBroadNativeKeyword);
   if (broad && locals != nullptr && locals->Contains(Trim(rendering))) return rendering;
   if (locals != nullptr && MentionsLocalTypeText(rendering, locals)) return rendering;
   if (broad) {
@@ -189,7 +185,7 @@ std::string MergeDocType(std::string_view native, const types::Type& doc, const 
     std::string_view head = rendering;
     size_t cut = head.find_first_of("&<[|");
     if (cut != std::string_view::npos) head = head.substr(0, cut);
-    if (EqualFold(native.substr(1), head)) return "\\" + rendering;
+    if (types::EqualsNameFold(native.substr(1), head)) return "\\" + rendering;
   }
   return rendering;
 }

@@ -13,10 +13,6 @@ std::string_view Trim(std::string_view s) { return base::TrimAsciiSpace(s); }
 
 std::string_view FirstSegment(std::string_view s) { return s.substr(0, s.find('\\')); }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && types::CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
-}
-
 const std::string* ImportOf(const DeclScope* scope, std::string_view alias) {
   if (scope == nullptr || scope->class_imports == nullptr) return nullptr;
   return scope->class_imports->Get(alias);
@@ -147,7 +143,8 @@ std::string ResolveDocTypeName(std::string_view name, const DeclScope* scope) {
   std::string out;
   if (ImportOfFirstSegment(scope, name, &out)) return out;
   std::string_view ns_first = FirstSegment(scope->namespace_name);
-  if (!ns_first.empty() && EqualFold(ns_first, FirstSegment(name))) return std::string(name);
+  if (!ns_first.empty() && types::EqualsNameFold(ns_first, FirstSegment(name)))
+    return std::string(name);
   return scope->namespace_name.empty() ? std::string(name) : Join(scope->namespace_name, name);
 }
 

@@ -30,7 +30,8 @@ std::string_view StripLeadingBackslash(std::string_view name) {
   return name;
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
+// Equal once lowered as PHP lowers names.
+bool SameLowered(std::string_view a, std::string_view b) {
   return types::LowerText(a) == types::LowerText(b);
 }
 
@@ -202,7 +203,7 @@ bool ShortNameFinder::RelativeFormIsSafe(ImportKind kind, std::string_view fqcn,
   if (text.empty()) return false;
   if (kind == ImportKind::kClass || text.find('\\') != std::string_view::npos) {
     const UseImport* imp = ClassImportOfFirstSegment(text);
-    if (imp != nullptr && !EqualFold(imp->fqcn, fqcn) &&
+    if (imp != nullptr && !SameLowered(imp->fqcn, fqcn) &&
         !types::LowerText(fqcn).starts_with(types::LowerText(imp->fqcn) + "\\")) {
       return false;
     }
@@ -231,7 +232,7 @@ bool ShortNameFinder::CanAddImport(ImportKind kind, std::string_view fqcn) const
     return false;
   }
   const SymbolPtr s = FindSymbolInNamespace(index_, namespace_, last, kind);
-  return s == nullptr || EqualFold(StripLeadingBackslash(s->fqcn), fqcn);
+  return s == nullptr || SameLowered(StripLeadingBackslash(s->fqcn), fqcn);
 }
 
 std::optional<std::pair<std::string, std::optional<UseImport>>> ShortNameFinder::ShortForm(

@@ -43,4 +43,10 @@ int CompareFold(std::string_view a, std::string_view b, size_t a_start, size_t b
 int CompareFoldBytes(std::span<const uint8_t> a, std::string_view b, size_t a_start, size_t b_start,
                      size_t a_count, size_t b_count);
 
+// Texts of one size that CompareFold finds equal: how names that PHP matches
+// without regard to case compare. (base::EqualFold is Unicode's folding.)
+inline bool EqualsNameFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CompareFold(a, b, 0, 0, a.size(), b.size()) == 0;
+}
+
 }  // namespace phpq::types

@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 
+#include "base/text.h"
 #include "format/js/js_texts.h"
 
 namespace phpq::format::js {
@@ -59,10 +60,7 @@ struct Lower {
   bool whole = true;
 };
 
-template <size_t N>
-bool StartsWithAny(std::string_view s, const std::array<std::string_view, N>& set) {
-  return std::any_of(set.begin(), set.end(), [&](std::string_view p) { return s.starts_with(p); });
-}
+using base::StartsWithAny;
 
 // One flag byte per line: up to 32 lines in place, then on the heap.
 class LineFlags {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "format/js/js_lines.h"
 #include "format/js/js_texts.h"
 #include "format/textbuf/pools.h"
@@ -9,7 +10,7 @@
 namespace phpq::format::js {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using base::IsBlank;
 
 bool RegExpMayFollow(char p) {
   return p == '\0' || std::string_view("!%&(*+,-:;<=>?[{|").find(p) != std::string_view::npos;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "base/text.h"
 #include "format/js/js_lines.h"
 #include "format/js/js_literals.h"
 #include "format/js/js_texts.h"
@@ -18,7 +19,7 @@ namespace {
 bool On(const std::optional<bool>& v) { return v.has_value() && *v; }
 bool NotOff(const std::optional<bool>& v) { return !v.has_value() || *v; }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using base::IsBlank;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

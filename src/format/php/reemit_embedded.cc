@@ -20,13 +20,7 @@ using html::HtmlSegment;
 
 constexpr bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 
-template <size_t N>
-bool StartsWithAny(std::string_view text, const std::string_view (&words)[N]) {
-  for (std::string_view w : words) {
-    if (text.starts_with(w)) return true;
-  }
-  return false;
-}
+using base::StartsWithAny;
 
 // The piece after its lead blanks, one open tag of `forms` and the blanks
 // after that.

@@ -34,10 +34,6 @@ std::string_view FirstSegment(std::string_view name) {
   return name.substr(0, std::min(name.find('\\'), name.size()));
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return base::AsciiLowerText(a) == base::AsciiLowerText(b);
-}
-
 CompletionPosition PositionAt(std::string_view text, int64_t offset) {
   offset = std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size()));
   return {base::LineIndexAt(text, offset), base::Utf16ColumnAt(text, offset)};
@@ -171,7 +167,8 @@ std::string ResolveNamespacePrefix(const workspace::Workspace* project, std::str
   const auto scope = project->ScopeAt(base::AbsoluteCleanPath(path), offset);
   const std::string current = CurrentNamespaceName(scope.get());
   const std::string_view first = FirstSegment(typed);
-  if (!current.empty() && !first.empty() && EqualFold(first, FirstSegment(current))) return typed;
+  if (!current.empty() && !first.empty() && base::EqualsAsciiFold(first, FirstSegment(current)))
+    return typed;
   parsecache::ParseOptions options;
   options.version = project->LexerPHPVersion();
   const auto parsed = parsecache::ParseText(std::string(text), options);
@@ -197,7 +194,8 @@ std::vector<NamespaceItem> CompleteNamespaceNames(const workspace::Workspace* pr
   const auto add = [&](Candidate c) {
     if (c.parent.empty() && c.segment.empty() && c.insert_prefix.empty()) return;
     for (const Candidate& earlier : candidates) {
-      if (EqualFold(earlier.parent, c.parent) && EqualFold(earlier.segment, c.segment) &&
+      if (base::EqualsAsciiFold(earlier.parent, c.parent) &&
+          base::EqualsAsciiFold(earlier.segment, c.segment) &&
           earlier.insert_prefix == c.insert_prefix) {
         return;
       }
