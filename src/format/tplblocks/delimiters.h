@@ -1,14 +1,15 @@
 #pragma once
 
 // The template tag delimiters of a document's template flavour: which
-// openers and closers the HTML passes keep whole. The block classifiers that
-// go with each entry are added beside these fields where tags are cut.
+// openers and closers the HTML passes keep whole, and the block classifier
+// of each pair's tags.
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "format/formatconfig/format_settings.h"
+#include "format/tplblocks/classifiers.h"
 
 namespace phpq::format::tplblocks {
 
@@ -28,6 +29,8 @@ struct DelimiterEntry {
   bool AllowTriple = false;
   // A byte that may directly follow the opener and belongs to it (0: none).
   uint8_t Marker = 0;
+  // Classifies the pair's tags; never null in the sets made here.
+  const BlockClassifier* Classifier = &GenericTagClassifier();
 };
 
 // Ordered: at one position the first entry whose opener matches wins. Empty:
