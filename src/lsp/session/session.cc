@@ -15,6 +15,7 @@
 #include "lsp/projects/project_rules.h"
 #include "lsp/session/document_handlers.h"
 #include "lsp/session/navigation_handlers.h"
+#include "lsp/session/formatting_handlers.h"
 #include "lsp/startup.h"
 #include "stubs/stub_store.h"
 #include "typecache/stale_caches.h"
@@ -403,6 +404,7 @@ void RegisterSessionHandlers(Session& session) {
   server.SetHandler("workspace/didChangeConfiguration", bind(DidChangeConfiguration));
   server.SetHandler("workspace/executeCommand", bind(ExecuteCommand));
   RegisterNavigationHandlers(server, projects);
+  RegisterFormattingHandlers(server, projects);
 }
 
 }  // namespace phpq::lsp::session
