@@ -1,7 +1,15 @@
 // `phpq-dump format [--config=JSON] [--options=JSON] [--root=DIR] [--php=NN]
-// [--core] [--regions] FILE`: the file formatted by the PHP formatter core
-// (statements, gaps, final pass), byte for byte; --regions prints the
+// [--core] [--regions] FILE`: the file formatted as a formatting request
+// formats it (FormatText: pre-passes, core, template blocks, final pass,
+// post-pass, line endings), byte for byte; --core runs the PHP formatter
+// core alone (statements, gaps, final pass); --regions prints the core's
 // islands' regions, the language spans and both streams as JSON lines.
+//
+// `--edits`, `--range=L1:L2` (lines from 0, both included), `--on-type` and
+// `--html=JSON` (the HTML request's "html", "js", "css" and "languageId";
+// with --range its range request): the request's answer, one line per edit
+// {"range":{"start":{"line":L,"character":C},"end":{...}},"newText":T}, a
+// warning as {"warning":T}, then {"edits":N}.
 //
 // With several FILEs, --out=DIR or --repeat=N: each FILE is formatted in
 // turn on one thread, the k-th one's result (counting from 1) written to
@@ -25,13 +33,17 @@
 #include "base/paths.h"
 #include "command.h"
 #include "format/formatconfig/format_options.h"
+#include "format/formatconfig/formatting_config.h"
 #include "format/php/final_pass.h"
 #include "format/php/format_state.h"
+#include "format/php/format_text.h"
 #include "format/php/statement_list.h"
 #include "format_core_run.h"
 #include "format_settings_args.h"
+#include "input.h"
 #include "large_stack.h"
 #include "lexer/php_version.h"
+#include "lsp/formatting/formatting.h"
 #include "parsecache/parse_text.h"
 
 namespace phpq::tools {
@@ -43,6 +55,8 @@ constexpr const char* kUsage =
     "usage: phpq-dump format [--config=JSON] [--options=JSON] [--root=DIR] [--php=NN] [--core] "
     "[--regions] FILE\n"
     "       phpq-dump format [--config=JSON] [--options=JSON] [--root=DIR] [--php=NN] "
+    "--edits|--range=L1:L2|--on-type|--html=JSON FILE\n"
+    "       phpq-dump format [--config=JSON] [--options=JSON] [--root=DIR] [--php=NN] "
     "[--out=DIR] [--repeat=N] FILE...\n";
 
 struct BatchFile {
@@ -51,11 +65,20 @@ struct BatchFile {
   format::FormatOptions options;
   std::optional<format::DocumentFormatSettings> settings;
   std::string indent_unit;
+  std::shared_ptr<const format::FormatOptions> layout;
   std::string result;
   size_t errors = 0;
 };
 
-// Parses and formats the file; the result stays in it.
+// The whole pipeline, as a formatting request runs it.
+void FormatWhole(BatchFile& f, int version) {
+  format::php::FormatTextResult r = format::php::FormatText(
+      *f.text, version != 0 ? version : lexer::kPhpNewest, *f.settings->settings, *f.layout);
+  f.errors = r.errors.size();
+  f.result = f.errors != 0 ? std::string() : std::move(r.text);
+}
+
+// Parses and formats the file with the core alone; the result stays in it.
 void FormatOne(BatchFile& f, int version) {
   parsecache::ParseOptions parse_options;
   parse_options.version = version != 0 ? version : lexer::kPhpNewest;
@@ -79,7 +102,8 @@ bool ReadWhole(const std::string& path, std::string* text) {
 }
 
 int RunBatch(const FormatSettingsArgs& settings_args, int version,
-             const std::vector<std::string>& paths, const std::string& out_dir, int repeat) {
+             const std::vector<std::string>& paths, const std::string& out_dir, int repeat,
+             bool core) {
   std::vector<BatchFile> files(paths.size());
   size_t bytes = 0;
   for (size_t k = 0; k < paths.size(); ++k) {
@@ -94,6 +118,7 @@ int RunBatch(const FormatSettingsArgs& settings_args, int version,
     f.text = std::make_shared<const std::string>(NormalizeLineBreaks(std::move(text)));
     f.settings = BuildSettingsFromArgs(settings_args, base::AbsoluteCleanPath(f.path));
     if (!f.settings) return 2;
+    f.layout = f.settings->layout;
     f.options = *f.settings->layout;
     format::NormalizeFormatOptions(f.options);
     const format::FormatSettings& s = *f.settings->settings;
@@ -113,7 +138,7 @@ int RunBatch(const FormatSettingsArgs& settings_args, int version,
   RunOnAnalysisStack([&] {
     for (int pass = 0; pass < repeat; ++pass) {
       const auto start = std::chrono::steady_clock::now();
-      for (BatchFile& f : files) FormatOne(f, version);
+      for (BatchFile& f : files) core ? FormatOne(f, version) : FormatWhole(f, version);
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count();
@@ -157,7 +182,8 @@ struct BatchArgs {
   std::string out_dir;
   int repeat = 1;
   bool usage_error = false;
-  bool regions = false;       // the one-file form's alone
+  bool regions = false;  // the one-file form's alone
+  bool core = false;
   bool unknown_flag = false;  // left to the one-file form to refuse
 };
 
@@ -165,7 +191,11 @@ BatchArgs ReadBatchArgs(int argc, char** argv) {
   BatchArgs a;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (TakeFormatSettingsArg(arg, a.settings) || arg == "--core") continue;
+    if (TakeFormatSettingsArg(arg, a.settings)) continue;
+    if (arg == "--core") {
+      a.core = true;
+      continue;
+    }
     if (arg.rfind("--out=", 0) == 0) {
       a.out_dir = arg.substr(6);
       a.batch = true;
@@ -228,6 +258,143 @@ std::string RegionsJson(const format::php::FormatState& state) {
   return out;
 }
 
+// The answer of a formatting request, as lines.
+void PrintAnswer(const lsp::formatting::Answer& answer) {
+  for (const lsp::formatting::Edit& e : answer.edits) {
+    json::object o;
+    o["range"] = json::object{
+        {"start", json::object{{"line", e.start.line}, {"character", e.start.character}}},
+        {"end", json::object{{"line", e.end.line}, {"character", e.end.character}}}};
+    o["newText"] = e.new_text;
+    std::printf("%s\n", json::serialize(o).c_str());
+  }
+  if (!answer.warning.empty()) {
+    std::printf("%s\n", json::serialize(json::object{{"warning", answer.warning}}).c_str());
+  }
+  std::printf("{\"edits\":%zu}\n", answer.edits.size());
+}
+
+bool ReadLineRange(std::string_view value, int64_t* first, int64_t* last) {
+  const size_t colon = value.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string a(value.substr(0, colon)), b(value.substr(colon + 1));
+  char* end = nullptr;
+  *first = std::strtoll(a.c_str(), &end, 10);
+  if (a.empty() || *end != '\0') return false;
+  *last = std::strtoll(b.c_str(), &end, 10);
+  if (b.empty() || *end != '\0') return false;
+  return *first >= 0 && *last >= *first;
+}
+
+// The HTML request's blocks from --html=JSON.
+bool ReadHtmlBlocks(std::string_view text, lsp::formatting::HtmlRequestBlocks* blocks) {
+  boost::system::error_code ec;
+  json::value v = json::parse(text, ec);
+  const json::object* o = ec ? nullptr : v.if_object();
+  if (o == nullptr) {
+    std::fputs("phpq-dump: format: --html: expected a JSON object\n", stderr);
+    return false;
+  }
+  json::object config;
+  for (const char* key : {"html", "js", "css"}) {
+    if (const json::value* b = o->if_contains(key)) config[key] = *b;
+  }
+  auto decoded = format::DecodeFormattingConfig(config);
+  if (!decoded) {
+    std::fprintf(stderr, "phpq-dump: format: --html: %s\n", decoded.error().message.c_str());
+    return false;
+  }
+  blocks->html = decoded->html;
+  blocks->js = decoded->js;
+  blocks->css = decoded->css;
+  if (const json::value* lang = o->if_contains("languageId"); lang && lang->is_string()) {
+    blocks->language_id = std::string(lang->as_string());
+  }
+  return true;
+}
+
+// FormatText over FILE, or with a request flag the request's answer.
+int RunRequest(int argc, char** argv) {
+  FormatSettingsArgs settings_args;
+  std::vector<char*> input_args;
+  enum class Mode { kText, kEdits, kRange, kOnType } mode = Mode::kText;
+  std::optional<std::string> html;
+  int64_t first = 0, last = 0;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (TakeFormatSettingsArg(arg, settings_args)) continue;
+    if (arg == "--edits") {
+      if (mode == Mode::kText) mode = Mode::kEdits;
+    } else if (arg == "--on-type") {
+      mode = Mode::kOnType;
+    } else if (arg.rfind("--range=", 0) == 0) {
+      if (!ReadLineRange(std::string_view(arg).substr(8), &first, &last)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+      }
+      mode = Mode::kRange;
+    } else if (arg.rfind("--html=", 0) == 0) {
+      html = arg.substr(7);
+    } else if (arg.rfind("--", 0) == 0 && arg.rfind("--php=", 0) != 0) {
+      std::fputs(kUsage, stderr);
+      return 2;
+    } else {
+      input_args.push_back(argv[i]);
+    }
+  }
+  if (input_args.empty() || (html && mode == Mode::kOnType)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  Input input;
+  if (int code =
+          ReadInput("format", static_cast<int>(input_args.size()), input_args.data(), &input)) {
+    return code;
+  }
+  const std::string path = base::AbsoluteCleanPath(input.path);
+  std::optional<format::DocumentFormatSettings> built = BuildSettingsFromArgs(settings_args, path);
+  if (!built) return 2;
+  lsp::formatting::HtmlRequestBlocks blocks;
+  if (html && !ReadHtmlBlocks(*html, &blocks)) return 2;
+  const int version = input.version != 0 ? input.version : lexer::kPhpNewest;
+  int rc = 0;
+  // The printers recurse with the tree: the analysis threads' large stack.
+  RunOnAnalysisStack([&] {
+    if (mode == Mode::kText && !html) {
+      format::php::FormatTextResult r =
+          format::php::FormatText(input.text, version, *built->settings, *built->layout);
+      if (r.has_errors) {
+        for (const auto& e : r.errors) {
+          std::fprintf(stderr, "%s:%d: %s\n", input.path.c_str(),
+                       e.Position ? e.Position->StartLine : 0, e.Message.c_str());
+        }
+        rc = 1;
+        return;
+      }
+      std::fwrite(r.text.data(), 1, r.text.size(), stdout);
+      return;
+    }
+    const lsp::formatting::Document doc{input.text,          path,   version, built->settings.get(),
+                                        built->layout.get(), nullptr};
+    const lsp::formatting::Place start{first, 0}, end{last + 1, 0};
+    lsp::formatting::Answer answer;
+    if (html) {
+      if (lsp::formatting::ApplyHtmlRequest(*built->settings, blocks)) {
+        answer = mode == Mode::kRange ? lsp::formatting::FormatHtmlRange(doc, start, end)
+                                      : lsp::formatting::FormatHtml(doc);
+      }
+    } else if (mode == Mode::kRange) {
+      answer = lsp::formatting::FormatRange(doc, start, end);
+    } else if (mode == Mode::kOnType) {
+      answer = lsp::formatting::FormatOnType(doc);
+    } else {
+      answer = lsp::formatting::FormatDocument(doc);
+    }
+    PrintAnswer(answer);
+  });
+  return rc;
+}
+
 int RunFormat(int argc, char** argv) {
   const BatchArgs batch = ReadBatchArgs(argc, argv);
   if (batch.batch) {
@@ -235,14 +402,15 @@ int RunFormat(int argc, char** argv) {
       std::fputs(kUsage, stderr);
       return 2;
     }
-    return RunBatch(batch.settings, batch.version, batch.paths, batch.out_dir, batch.repeat);
+    return RunBatch(batch.settings, batch.version, batch.paths, batch.out_dir, batch.repeat,
+                    batch.core);
   }
+  if (!batch.core && !batch.regions) return RunRequest(argc, argv);
   bool regions = false;
   std::string out;
   const int rc = RunFormatCore(
       "format", kUsage, argc, argv,
       [&](const std::string& flag) {
-        // The core alone is the only mode until the whole pipeline lands.
         if (flag == "--core") return true;
         if (flag == "--regions") return regions = true;
         return false;
@@ -260,7 +428,8 @@ int RunFormat(int argc, char** argv) {
 
 PHPQ_DUMP_COMMAND(format,
                   "[--config=JSON] [--options=JSON] [--root=DIR] [--php=NN] [--core] "
-                  "[--regions] FILE | [--out=DIR] [--repeat=N] FILE...",
+                  "[--regions] [--edits|--range=L1:L2|--on-type] [--html=JSON] FILE | "
+                  "[--core] [--out=DIR] [--repeat=N] FILE...",
                   RunFormat);
 
 }  // namespace phpq::tools

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# phpq-dump format: the formatted text byte for byte, which PHP accepts and
-# which formats to itself; exit 1 with the errors on stderr for a file with
+# phpq-dump format: the formatted text byte for byte (the core's with
+# --core, the whole pipeline's without), which PHP accepts and which formats
+# to itself; exit 1 with the errors on stderr for a file with
 # syntax errors, 2 for a usage error.
 set -uo pipefail
 dump=$1
@@ -13,8 +14,12 @@ XDEBUG_MODE=off php -v >/dev/null 2>&1 && have_php=1
 for f in "$fixtures"/*.php; do
   name=$(basename "$f")
   "$dump" format --core "$f" > "$tmp/$name" || fail "$name: exit $?"
-  "$dump" format "$tmp/$name" > "$tmp/again" || fail "$name again: exit $?"
+  "$dump" format --core "$tmp/$name" > "$tmp/again" || fail "$name again: exit $?"
   cmp -s "$tmp/$name" "$tmp/again" || { diff "$tmp/$name" "$tmp/again" >&2; fail "$name changes again"; }
+  # The whole pipeline formats its own output to itself too.
+  "$dump" format "$f" > "$tmp/whole" || fail "$name whole: exit $?"
+  "$dump" format "$tmp/whole" > "$tmp/again" || fail "$name whole again: exit $?"
+  cmp -s "$tmp/whole" "$tmp/again" || { diff "$tmp/whole" "$tmp/again" >&2; fail "$name whole changes again"; }
   if [ $have_php = 1 ]; then
     XDEBUG_MODE=off php -l "$tmp/$name" >/dev/null 2>&1 || fail "$name: php -l rejects the output"
   fi

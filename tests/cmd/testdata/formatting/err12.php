@@ -1,0 +1,12 @@
+<?php
+// one
+// two
+// three
+// four
+// five
+// six
+// seven
+// eight
+// nine
+// ten
+$a = ;

@@ -1,0 +1,6 @@
+<?php
+
+function f($a)
+{
+    return $a + 1;
+}
