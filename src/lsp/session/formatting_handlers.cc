@@ -42,12 +42,12 @@ class ProjectsForFormatting final : public format::FormatProjects {
   projects::Projects& projects_;
 };
 
-// The stored formatting configuration and the settings sources of every
-// request; lives as long as the handlers.
+// The settings sources of every request; lives as long as the handlers.
 struct Formatting {
-  explicit Formatting(projects::Projects& p) : projects(p), sources(p) {}
+  Formatting(projects::Projects& p, format::FormattingStore& s)
+      : projects(p), store(s), sources(p) {}
   projects::Projects& projects;
-  format::FormattingStore store;
+  format::FormattingStore& store;
   ProjectsForFormatting sources;
 
   format::DocumentFormatSettings Settings(std::string_view path, const FormattingOptions& o) {
@@ -254,8 +254,9 @@ void HandleHtml(Formatting& f, Server& server, const RequestContext& ctx, const 
 
 }  // namespace
 
-void RegisterFormattingHandlers(Server& server, projects::Projects& projects) {
-  auto f = std::make_shared<Formatting>(projects);
+void RegisterFormattingHandlers(Server& server, projects::Projects& projects,
+                                format::FormattingStore& store) {
+  auto f = std::make_shared<Formatting>(projects, store);
   server.SetHandler("textDocument/formatting",
                     [f](Server& s, const RequestContext& ctx, const Message& m) {
                       HandleFormatting(*f, s, ctx, m);

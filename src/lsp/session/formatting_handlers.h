@@ -4,6 +4,7 @@
 // document's settings, runs the formatting library and answers with text
 // edits (a warning goes to the editor as a message).
 
+#include "format/formatconfig/formatting_store.h"
 #include "lsp/projects/projects.h"
 #include "lsp/server.h"
 
@@ -14,7 +15,9 @@ inline constexpr int kWarningMessageType = 2;
 
 // "textDocument/formatting", "textDocument/rangeFormatting",
 // "textDocument/onTypeFormatting", "phpQuenrix/htmlFormatting" and
-// "phpQuenrix/htmlRangeFormatting". Before Serve.
-void RegisterFormattingHandlers(Server& server, projects::Projects& projects);
+// "phpQuenrix/htmlRangeFormatting", reading the stored formatting
+// configuration from `store`. Before Serve; both outlive serving.
+void RegisterFormattingHandlers(Server& server, projects::Projects& projects,
+                                format::FormattingStore& store);
 
 }  // namespace phpq::lsp::session

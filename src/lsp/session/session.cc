@@ -404,7 +404,7 @@ void RegisterSessionHandlers(Session& session) {
   server.SetHandler("workspace/didChangeConfiguration", bind(DidChangeConfiguration));
   server.SetHandler("workspace/executeCommand", bind(ExecuteCommand));
   RegisterNavigationHandlers(server, projects);
-  RegisterFormattingHandlers(server, projects);
+  RegisterFormattingHandlers(server, projects, session.state.formatting());
 }
 
 }  // namespace phpq::lsp::session
