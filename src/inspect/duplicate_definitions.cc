@@ -13,6 +13,7 @@
 
 #include "ast/nodes.h"
 #include "ast/walk.h"
+#include "base/text.h"
 #include "base/utf8.h"
 #include "inspect/names.h"
 #include "inspect/termination_rules.h"
@@ -91,18 +92,6 @@ void AppendLower(std::string& out, std::string_view text) {
   }
 }
 
-bool EqualsFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 const ast::Node* Unparenthesize(const ast::Node* node) {
   for (int i = 0; i < kMaxDepth && node != nullptr; ++i) {
     const auto* b = ast::As<ast::ExprBrackets>(node);
@@ -124,7 +113,7 @@ const ast::ExprFunctionCall* CallNamed(const ast::Node* expr, std::string_view f
   if (call == nullptr) return nullptr;
   std::string_view n = NameTextView(call->Function, arena);
   if (!n.empty() && n.front() == '\\') n.remove_prefix(1);
-  if (!EqualsFolded(n, function) || call->Arguments.empty()) return nullptr;
+  if (!base::EqualsAsciiFold(n, function) || call->Arguments.empty()) return nullptr;
   return call;
 }
 
@@ -265,7 +254,8 @@ class DefinitionWalker {
           key.push_back(':');
           AppendLower(key, name);
           Record(PositionValue(method->Name), kMethodMessage, {});
-          if (EqualsFolded(name, "__construct")) RecordPromotedProperties(cls, method->Parameters);
+          if (base::EqualsAsciiFold(name, "__construct"))
+            RecordPromotedProperties(cls, method->Parameters);
         }
         WithFunction(node);
         return;

@@ -13,6 +13,7 @@
 
 #include "ast/nodes.h"
 #include "ast/walk.h"
+#include "base/text.h"
 #include "containers/fold_map.h"
 #include "inspect/names.h"
 #include "inspect/text_arena.h"
@@ -54,18 +55,6 @@ using Positions = containers::FoldMap<Position, std::string_view>;
 std::string_view ShortName(std::string_view fqcn) {
   const size_t slash = fqcn.rfind('\\');
   return slash == std::string_view::npos ? fqcn : fqcn.substr(slash + 1);
-}
-
-bool EqualsAsciiFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // The position maps of one call, kept by the thread between calls.
@@ -260,7 +249,7 @@ bool NamesMember(const ast::ScalarString* literal, std::string_view name, bool f
   if (const size_t colons = text.rfind("::"); colons != std::string_view::npos) {
     text.remove_prefix(colons + 2);
   }
-  return fold ? EqualsAsciiFolded(text, name) : text == name;
+  return fold ? base::EqualsAsciiFold(text, name) : text == name;
 }
 
 // Finds an instance call of the method name or, when asked, a string
@@ -273,7 +262,7 @@ class MethodCallFinder {
   bool Visit(const ast::Node* node) {
     if (node == nullptr || depth_ >= kMaxDepth) return false;
     if (const auto* call = ast::As<ast::ExprMethodCall>(node); call != nullptr && calls_) {
-      if (EqualsAsciiFolded(VariableNameView(call->Method), name_)) return true;
+      if (base::EqualsAsciiFold(VariableNameView(call->Method), name_)) return true;
     }
     if (const auto* literal = ast::As<ast::ScalarString>(node); literal != nullptr && strings_) {
       if (NamesMember(literal, name_, fold_)) return true;
@@ -299,7 +288,7 @@ class MethodCallFinder {
 
 bool IsMagicMethodName(std::string_view name) {
   for (std::string_view m : kMagicMethods) {
-    if (EqualsAsciiFolded(name, m)) return true;
+    if (base::EqualsAsciiFold(name, m)) return true;
   }
   return false;
 }

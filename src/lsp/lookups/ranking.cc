@@ -16,15 +16,7 @@ namespace {
 
 using symbols::SymbolKind;
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() &&
-         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-    s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return base::TrimBytes(s, " \t\r\n"); }
 
 std::string_view NoBackslash(std::string_view s) {
   if (s.starts_with('\\')) s.remove_prefix(1);
