@@ -6,13 +6,11 @@
 
 namespace phpq::lsp::diagnostics {
 
-DocumentDiagnostic SyntaxErrorDiagnostic(const lexer::ParseError& error, std::string_view text) {
+DocumentDiagnostic PositionedDiagnostic(const std::optional<base::Position>& position,
+                                        std::string_view text) {
   DocumentDiagnostic d;
-  d.severity = 1;
-  d.source = std::string(kDiagnosticSource);
-  d.message = error.Message;
-  if (error.Position) {
-    const base::Position& p = *error.Position;
+  if (position) {
+    const base::Position& p = *position;
     const auto clamp = [&](int32_t offset) {
       return std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size()));
     };
@@ -22,6 +20,14 @@ DocumentDiagnostic SyntaxErrorDiagnostic(const lexer::ParseError& error, std::st
   const bool after = d.end.line > d.start.line ||
                      (d.end.line == d.start.line && d.end.character > d.start.character);
   if (!after) d.end = {d.start.line, d.start.character + 1};
+  return d;
+}
+
+DocumentDiagnostic SyntaxErrorDiagnostic(const lexer::ParseError& error, std::string_view text) {
+  DocumentDiagnostic d = PositionedDiagnostic(error.Position, text);
+  d.severity = 1;
+  d.source = std::string(kDiagnosticSource);
+  d.message = error.Message;
   return d;
 }
 

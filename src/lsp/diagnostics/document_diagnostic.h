@@ -5,10 +5,12 @@
 // protocol's record.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/position.h"
 #include "lexer/parse_error.h"
 
 namespace phpq::lsp::diagnostics {
@@ -32,6 +34,12 @@ struct DocumentDiagnostic {
   std::vector<int64_t> tags;
   bool operator==(const DocumentDiagnostic&) const = default;
 };
+
+// A diagnostic with only the range of a position: lines from 0 (never
+// below), characters in UTF-16 units of `text`; a range that does not end
+// after its start, or no position, is widened to one character.
+DocumentDiagnostic PositionedDiagnostic(const std::optional<base::Position>& position,
+                                        std::string_view text);
 
 // One parser error as an error diagnostic without a code: lines from 0
 // (never below), characters in UTF-16 units of `text`; a range that does

@@ -1,10 +1,13 @@
 #include "lsp/session/document_handlers.h"
 
+#include "base/paths.h"
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/composer_diagnostics.h"
 #include "lsp/document_paths.h"
 #include "lsp/log.h"
 #include "lsp/marshal.h"
+#include "lsp/projects/document_fingerprints.h"
+#include "lsp/projects/project_rules.h"
 #include "lsp/text_sync.h"
 #include "parsecache/parse_text.h"
 
@@ -36,26 +39,25 @@ void PublishDiagnostics(Server& server, std::string_view uri,
   }
 }
 
-void PublishDocument(Server& server, const projects::DocumentToPublish& doc) {
+void SessionDocumentSteps::DiagnoseAndPublish(const projects::ProjectPtr& project,
+                                              const projects::DocumentToPublish& doc,
+                                              bool syntax_only) {
   if (!doc.parsed) {
-    PublishDiagnostics(server, doc.uri, {});
+    PublishDiagnostics(server_, doc.uri, {});
     return;
   }
-  const std::string_view text = doc.parsed->text ? std::string_view(*doc.parsed->text) : "";
-  PublishDiagnostics(server, doc.uri,
-                     diagnostics::SyntaxErrorDiagnostics(doc.parsed->errors, text));
-}
-
-void InstallDocumentPublisher(Server& server, projects::Projects& projects) {
-  projects.SetPublisher(
-      [&server](const projects::ProjectPtr&, const projects::DocumentToPublish& doc) {
-        PublishDocument(server, doc);
-      });
-}
-
-void SessionDocumentSteps::DiagnoseAndPublish(const projects::ProjectPtr&,
-                                              const projects::DocumentToPublish& doc, bool) {
-  PublishDocument(server_, doc);
+  diagnostics::DocumentToDiagnose d;
+  d.uri = doc.uri;
+  d.path = base::AbsoluteCleanPath(doc.key);
+  d.text = doc.parsed->text ? std::string_view(*doc.parsed->text) : std::string_view{};
+  d.tree = doc.parsed->root;
+  d.syntax_errors = &doc.parsed->errors;
+  d.syntax_only = syntax_only;
+  if (project && !doc.parsed->errors.empty()) {
+    d.skip_deep =
+        projects::WouldDropDeclarations(d.path, *doc.parsed, project->SymbolsForFile(d.path));
+  }
+  diagnostics::PublishDocumentDiagnostics(*this, project, d);
 }
 
 void SessionDocumentSteps::PublishEmptyDiagnostics(std::string_view uri) {
@@ -64,12 +66,59 @@ void SessionDocumentSteps::PublishEmptyDiagnostics(std::string_view uri) {
 
 void SessionDocumentSteps::RediagnoseFromDisk(const projects::ProjectPtr& project,
                                               std::string_view uri, std::string_view path) {
+  const std::string file = base::AbsoluteCleanPath(path);
+  if (!diagnostics::OwnsFileDiagnostics(*this, project.get(), file)) return;
+  if (IsDiagnosticsExcluded(file)) {
+    if (project && !diagnostics::IndexPendingWithDependencies(project.get())) {
+      project->SetDiagnostics(file, {});
+    }
+    PublishDiagnostics(server_, uri, {});
+    return;
+  }
   auto text = server_.documents().ReadDocumentText(path);
   if (!text || !*text) return;
   parsecache::ParseOptions options;
   if (project) options.version = project->LexerPHPVersion();
-  const parsecache::ParsedFilePtr parsed = parsecache::ParseText(*text, options);
-  PublishDiagnostics(server_, uri, diagnostics::SyntaxErrorDiagnostics(parsed->errors, **text));
+  const parsecache::ParsedFilePtr parsed = parsecache::ParseText(**text, options);
+  if (!parsed) return;
+  DiagnoseAndPublish(project, {file, std::string(uri), parsed->text, parsed, 0}, false);
+}
+
+bool SessionDocumentSteps::InWorkspaceFolders(std::string_view path) {
+  const std::vector<std::string> folders = projects_.WorkspaceFolders();
+  if (folders.empty()) return true;
+  const std::string cleaned = settings::FolderKey(path);
+  for (const std::string& folder : folders) {
+    const std::string key = settings::FolderKey(folder);
+    if (projects::SameOrUnder(cleaned, key)) return true;
+  }
+  const std::string stubs = projects_.StubDirectory();
+  return !stubs.empty() && projects::SameOrUnder(cleaned, settings::FolderKey(stubs));
+}
+
+std::string SessionDocumentSteps::OpenDocumentRoot(std::string_view path) {
+  if (server_.documents().DocumentKey(path).empty()) return {};
+  return server_.documents().ProjectRootOf(path);
+}
+
+bool SessionDocumentSteps::IsDiagnosticsExcluded(std::string_view path) {
+  return projects_.IsExcludedLibraryFile(path);
+}
+
+std::shared_ptr<const inspect::InspectionSettings> SessionDocumentSteps::InspectionConfigFor(
+    std::string_view root) {
+  return store_ ? store_->InspectionConfigFor(root) : nullptr;
+}
+
+diagnostics::CodeFixSwitch SessionDocumentSteps::CodeFixSettingsFor(std::string_view root) {
+  if (!store_) return {};
+  settings::CodeFixSettings fixes = store_->CodeFixSettingsFor(root);
+  return {fixes.enabled.value_or(false), std::move(fixes.disabled_fixes)};
+}
+
+void SessionDocumentSteps::Send(std::string_view uri,
+                                const std::vector<diagnostics::DocumentDiagnostic>& list) {
+  PublishDiagnostics(server_, uri, list);
 }
 
 void SessionDocumentSteps::PublishComposerDiagnostics(std::string_view uri, std::string_view path,
@@ -161,10 +210,15 @@ void DidChangeWatchedFiles(projects::Projects& projects, const Message& message)
 
 }  // namespace
 
-void RegisterDocumentHandlers(Server& server, projects::Projects& projects) {
-  auto steps = std::make_shared<SessionDocumentSteps>(server);
+void RegisterDocumentHandlers(Server& server, projects::Projects& projects,
+                              settings::SettingsStore* store) {
+  auto steps = std::make_shared<SessionDocumentSteps>(server, projects, store);
   projects.lifecycle().SetSteps(steps.get());
-  InstallDocumentPublisher(server, projects);
+  // A refreshed document is published as a changed one.
+  projects.SetPublisher(
+      [steps](const projects::ProjectPtr& project, const projects::DocumentToPublish& doc) {
+        steps->DiagnoseAndPublish(project, doc, false);
+      });
   // Each handler holds the steps, so they live as long as the table.
   server.SetHandler("textDocument/didOpen",
                     [&projects, steps](Server& s, const RequestContext&, const Message& m) {

@@ -12,8 +12,10 @@
 #include "base/sched/task_group.h"
 #include "composer/registry_client.h"
 #include "lsp/diagnostics/document_diagnostic.h"
+#include "lsp/diagnostics/pipeline.h"
 #include "lsp/projects/projects.h"
 #include "lsp/server.h"
+#include "lsp/settings/session_settings.h"
 
 namespace phpq::lsp::session {
 
@@ -24,19 +26,14 @@ Diagnostic ToProtocol(const diagnostics::DocumentDiagnostic& d);
 void PublishDiagnostics(Server& server, std::string_view uri,
                         const std::vector<diagnostics::DocumentDiagnostic>& list);
 
-// The diagnostics a re-analysed document gets until the inspections are
-// published: its syntax errors (none without a parse).
-void PublishDocument(Server& server, const projects::DocumentToPublish& doc);
-
-// Sets the projects' publisher to PublishDocument. Before serving.
-void InstallDocumentPublisher(Server& server, projects::Projects& projects);
-
-// The lifecycle's outgoing steps over the server's connection. Until their
-// features exist, diagnostics are the syntax errors alone, and TODO lists,
-// code-lens and semantic-token refreshes are not sent.
-class SessionDocumentSteps final : public projects::DocumentSteps {
+// The lifecycle's outgoing steps over the server's connection: each
+// document's diagnostics computed and published under the stored settings
+// (defaults without a store). TODO lists, code-lens and semantic-token
+// refreshes are not sent yet.
+class SessionDocumentSteps final : public projects::DocumentSteps, public diagnostics::PublishEnv {
  public:
-  explicit SessionDocumentSteps(Server& server) : server_(server) {}
+  SessionDocumentSteps(Server& server, projects::Projects& projects, settings::SettingsStore* store)
+      : server_(server), projects_(projects), store_(store) {}
   ~SessionDocumentSteps() override { checks_.Wait(); }
   void DiagnoseAndPublish(const projects::ProjectPtr& project,
                           const projects::DocumentToPublish& doc, bool syntax_only) override;
@@ -49,8 +46,19 @@ class SessionDocumentSteps final : public projects::DocumentSteps {
   void RefreshCodeLenses() override {}
   void RefreshSemanticTokens() override {}
 
+  bool InWorkspaceFolders(std::string_view path) override;
+  std::string OpenDocumentRoot(std::string_view path) override;
+  bool IsDiagnosticsExcluded(std::string_view path) override;
+  std::shared_ptr<const inspect::InspectionSettings> InspectionConfigFor(
+      std::string_view root) override;
+  diagnostics::CodeFixSwitch CodeFixSettingsFor(std::string_view root) override;
+  void Send(std::string_view uri,
+            const std::vector<diagnostics::DocumentDiagnostic>& list) override;
+
  private:
   Server& server_;
+  projects::Projects& projects_;
+  settings::SettingsStore* const store_;
   composer::RegistryClient registry_;
   // The registry checks of saved manifests: off the reading task.
   base::TaskGroup checks_{base::Lane::kBackground};
@@ -58,7 +66,8 @@ class SessionDocumentSteps final : public projects::DocumentSteps {
 
 // The handlers of didOpen, didChange, didSave, didClose (the store's half,
 // then the lifecycle) and didChangeWatchedFiles, and the lifecycle's
-// steps. Before serving.
-void RegisterDocumentHandlers(Server& server, projects::Projects& projects);
+// steps, which read the settings of `store` (may be null). Before serving.
+void RegisterDocumentHandlers(Server& server, projects::Projects& projects,
+                              settings::SettingsStore* store = nullptr);
 
 }  // namespace phpq::lsp::session

@@ -398,7 +398,7 @@ void RegisterSessionHandlers(Session& session) {
       projects.refresher().ScheduleProjectRefresh(root);
     };
   }
-  RegisterDocumentHandlers(server, projects);
+  RegisterDocumentHandlers(server, projects, &session.state.settings());
   server.SetHandler("initialize", bind(Initialize));
   server.SetHandler("workspace/didChangeWorkspaceFolders", bind(DidChangeWorkspaceFolders));
   server.SetHandler("workspace/didChangeConfiguration", bind(DidChangeConfiguration));

@@ -32,7 +32,7 @@ struct WireClientEnvironment {
 
 struct WireCodeFixes {
   std::optional<bool> enabled;
-  std::vector<std::string> disabled_fixes;
+  std::optional<std::vector<std::string>> disabled_fixes;
 };
 #define PHPQ_SESSION_CODE_FIXES_FIELDS(X) \
   X(enabled, "enabled", kWhenSet)         \
@@ -206,7 +206,8 @@ std::map<std::string, settings::CodeFixSettings> FolderCodeFixes(
   for (const auto& [folder, fixes] : given) {
     const std::string key = settings::FolderKey(base::TrimSpace(folder));
     if (key.empty()) continue;
-    out[key] = {fixes.enabled, fixes.disabled_fixes};
+    out[key] = {fixes.enabled, fixes.disabled_fixes.value_or(std::vector<std::string>{}),
+                fixes.disabled_fixes.has_value()};
   }
   return out;
 }
@@ -214,7 +215,9 @@ std::map<std::string, settings::CodeFixSettings> FolderCodeFixes(
 // The code-fix steps, shared by both handlers.
 void ApplyCodeFixes(settings::SessionSettings& s, const WireCodeFixes& fixes) {
   if (fixes.enabled) s.code_fixes_enabled = *fixes.enabled;
-  if (!fixes.disabled_fixes.empty()) s.disabled_fixes = SortedSet(fixes.disabled_fixes);
+  if (fixes.disabled_fixes && !fixes.disabled_fixes->empty()) {
+    s.disabled_fixes = SortedSet(*fixes.disabled_fixes);
+  }
 }
 
 // Stores the given diagnostics settings; true when the next run must

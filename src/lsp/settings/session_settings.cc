@@ -37,6 +37,12 @@ void SettingsStore::Update(const std::function<void(SessionSettings&)>& edit) {
   // Taken inside the writers' lock, always in this order; only readers wait.
   std::lock_guard swap(current_mu_);
   current_.swap(published);
+  ++generation_;
+}
+
+std::pair<SettingsPtr, uint64_t> SettingsStore::CurrentWithGeneration() const {
+  std::lock_guard lock(current_mu_);
+  return {current_, generation_};
 }
 
 SettingsPtr SettingsStore::Current() const {
@@ -154,6 +160,85 @@ std::vector<std::string> SettingsStore::IncludePathsFor(std::string_view root) c
   }
   if (nearest) joined.insert(joined.end(), nearest->begin(), nearest->end());
   return workspace::NormalizeIncludePaths(joined);
+}
+
+namespace {
+
+// The entry of `key` made from record `s` (of `generation`), taken from or
+// stored in `cache`; one lock at a time, none while building.
+template <class T, class Build>
+T Derived(std::shared_mutex& mu, uint64_t& cached_generation,
+          std::map<std::string, T, std::less<>>& entries, uint64_t generation,
+          const std::string& key, Build build) {
+  {
+    std::shared_lock lock(mu);
+    if (cached_generation == generation) {
+      if (auto it = entries.find(key); it != entries.end()) return it->second;
+    }
+  }
+  T built = build();
+  std::unique_lock lock(mu);
+  if (cached_generation < generation) {
+    entries.clear();
+    cached_generation = generation;
+  }
+  if (cached_generation == generation) entries.emplace(key, built);
+  return built;
+}
+
+void AddSeverities(const std::map<std::string, std::string>& given,
+                   std::vector<std::pair<std::string, std::string>>* out) {
+  for (const auto& [rule, word] : given) out->emplace_back(rule, word);
+}
+
+}  // namespace
+
+std::shared_ptr<const inspect::InspectionSettings> BuildInspectionConfig(
+    const SessionSettings& s, std::string_view root_key) {
+  inspect::SettingsInput input;
+  input.level = s.diagnostics_level;
+  input.disabled = s.diagnostics_disabled_rules;
+  AddSeverities(s.diagnostics_rule_severities, &input.severity);
+  if (!root_key.empty()) {
+    if (auto it = s.diagnostics_by_folder.find(std::string(root_key));
+        it != s.diagnostics_by_folder.end()) {
+      const FolderDiagnostics& folder = it->second;
+      if (folder.level) input.level = *folder.level;
+      input.disabled.insert(input.disabled.end(), folder.disabled_rules.begin(),
+                            folder.disabled_rules.end());
+      // After the global ones: a folder's severity wins for the same code.
+      AddSeverities(folder.rule_severities, &input.severity);
+    }
+  }
+  return inspect::BuildProjectSettings(input);
+}
+
+CodeFixSettings BuildCodeFixSettings(const SessionSettings& s, std::string_view root_key) {
+  CodeFixSettings out{s.code_fixes_enabled, s.disabled_fixes};
+  if (!root_key.empty()) {
+    if (auto it = s.code_fixes_by_folder.find(std::string(root_key));
+        it != s.code_fixes_by_folder.end()) {
+      if (it->second.enabled) out.enabled = it->second.enabled;
+      if (it->second.disabled_given) out.disabled_fixes = it->second.disabled_fixes;
+    }
+  }
+  return out;
+}
+
+std::shared_ptr<const inspect::InspectionSettings> SettingsStore::InspectionConfigFor(
+    std::string_view root) {
+  const auto [s, generation] = CurrentWithGeneration();
+  const std::string key = FolderKey(root);
+  return Derived(inspection_configs_.mu, inspection_configs_.generation,
+                 inspection_configs_.entries, generation, key,
+                 [&] { return BuildInspectionConfig(*s, key); });
+}
+
+CodeFixSettings SettingsStore::CodeFixSettingsFor(std::string_view root) {
+  const auto [s, generation] = CurrentWithGeneration();
+  const std::string key = FolderKey(root);
+  return Derived(code_fixes_.mu, code_fixes_.generation, code_fixes_.entries, generation, key,
+                 [&] { return BuildCodeFixSettings(*s, key); });
 }
 
 }  // namespace phpq::lsp::settings

@@ -12,9 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "inspect/settings.h"
 
 namespace phpq::lsp::settings {
 
@@ -24,6 +27,8 @@ inline constexpr int64_t kDefaultCacheMaxAgeDays = 30;
 struct CodeFixSettings {
   std::optional<bool> enabled;
   std::vector<std::string> disabled_fixes;
+  // A folder's list was given (an empty one re-enables every fix there).
+  bool disabled_given = false;
   bool operator==(const CodeFixSettings&) const = default;
 };
 
@@ -117,13 +122,40 @@ class SettingsStore {
   // The global, workspace and nearest folder lists that apply to a root.
   std::vector<std::string> IncludePathsFor(std::string_view root) const;
 
+  // The inspection configuration of a project root: the global level,
+  // disabled rules and severities, then the entry of exactly that folder
+  // (its level replaces, its rules add, its severities win). Built once per
+  // root and settings record, then shared.
+  std::shared_ptr<const inspect::InspectionSettings> InspectionConfigFor(std::string_view root);
+  // The code-fix switch and disabled fixes of a root: the folder's switch
+  // and list where it gives them (an empty list too), else the global ones.
+  CodeFixSettings CodeFixSettingsFor(std::string_view root);
+
  private:
+  // Values derived from one settings record, by canonical root; emptied
+  // when a newer record is published.
+  template <class T>
+  struct DerivedCache {
+    mutable std::shared_mutex mu;
+    uint64_t generation = 0;
+    std::map<std::string, T, std::less<>> entries;
+  };
+  std::pair<SettingsPtr, uint64_t> CurrentWithGeneration() const;
+
   std::mutex write_mu_;
   // Guards only the pointer: readers copy it out and read the record
   // without any lock.
   mutable std::mutex current_mu_;
   SettingsPtr current_;
+  uint64_t generation_ = 0;
+  DerivedCache<std::shared_ptr<const inspect::InspectionSettings>> inspection_configs_;
+  DerivedCache<CodeFixSettings> code_fixes_;
 };
+
+// The configuration of a root from a settings record alone.
+std::shared_ptr<const inspect::InspectionSettings> BuildInspectionConfig(const SessionSettings& s,
+                                                                         std::string_view root_key);
+CodeFixSettings BuildCodeFixSettings(const SessionSettings& s, std::string_view root_key);
 
 // The key of the per-folder maps: the canonical path, else the cleaned one.
 std::string FolderKey(std::string_view folder);
