@@ -1,21 +1,21 @@
 #include "lsp/lookups/symbol_texts.h"
 
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 #include "base/text.h"
 #include "lexer/lexer.h"
 #include "lexer/token.h"
+#include "lsp/identifiers.h"
+#include "lsp/lookups/declaration_text.h"
+#include "lsp/lookups/doc_comments.h"
 #include "lsp/lookups/ranking.h"
 
 namespace phpq::lsp::lookups {
 namespace {
 
 using symbols::SymbolKind;
-
-bool IsWordByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '\\' || c >= 0x80;
-}
 
 bool IsNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
@@ -46,17 +46,9 @@ SymbolPtr FirstNonImport(const SymbolList& list) {
 }  // namespace
 
 std::optional<ByteSpan> WordSpanAt(std::string_view text, int64_t offset) {
-  const int64_t n = static_cast<int64_t>(text.size());
-  if (offset < 0 || offset > n) return std::nullopt;
-  auto at = [&](int64_t i) { return static_cast<unsigned char>(text[static_cast<size_t>(i)]); };
-  if (offset < n && at(offset) == '$' && offset + 1 < n && IsWordByte(at(offset + 1))) ++offset;
-  if ((offset >= n || !IsWordByte(at(offset))) && offset > 0 && IsWordByte(at(offset - 1)))
-    --offset;
-  if (offset >= n || !IsWordByte(at(offset))) return std::nullopt;
-  int64_t start = offset, end = offset;
-  while (start > 0 && IsWordByte(at(start - 1))) --start;
-  while (end < n && IsWordByte(at(end))) ++end;
-  return ByteSpan{start, end};
+  const IdentifierSpan span = IdentifierSpanAt(text, offset);
+  if (!span.found) return std::nullopt;
+  return ByteSpan{span.start, span.end};
 }
 
 std::string_view WordAt(std::string_view text, int64_t offset) {
@@ -252,6 +244,24 @@ SymbolPtr LookupBuiltinByShortName(const LookupEnv& env, const Project* project,
 
 namespace {
 
+// Whether a built-in has a doc comment, stored or in its stub file;
+// memoised per declaration, as the stub files are large and read-only.
+bool IsDocumented(const symbols::Symbol& symbol) {
+  if (!Trim(*symbol.doc).empty()) return true;
+  static std::mutex mu;
+  static auto* memo = new std::unordered_map<std::string, bool>();
+  const std::string key = symbol.IdentityKey();
+  {
+    std::lock_guard lock(mu);
+    if (auto it = memo->find(key); it != memo->end()) return it->second;
+  }
+  const bool documented = !Trim(SymbolDocComment(nullptr, symbol, nullptr)).empty();
+  std::lock_guard lock(mu);
+  if (memo->size() >= (size_t{1} << 16)) memo->clear();
+  memo->emplace(key, documented);
+  return documented;
+}
+
 // The best-scored built-in of one kind filed under the name; equal scores
 // go to the first full name in byte order.
 SymbolPtr BestBuiltin(const LookupEnv& env, const Project* project, std::string_view name,
@@ -268,10 +278,11 @@ SymbolPtr BestBuiltin(const LookupEnv& env, const Project* project, std::string_
   for (const SymbolPtr& s : *lease) {
     if (s == nullptr || s->kind != kind || !base::EqualsAsciiFold(s->name, name)) continue;
     const bool exact = base::EqualsAsciiFold(NoBackslash(s->fqcn), name);
-    const bool documented = !Trim(*s->doc).empty();
+    const bool documented = IsDocumented(*s);
     int score;
     if (kind == SymbolKind::kFunction) {
-      score = (exact ? 150 : 50) + (documented ? 10 : 0) + static_cast<int>(s->params.size());
+      score = (DeclarationLineHasPrefix(*s) ? (exact ? 150 : 50) : (exact ? 100 : 0)) +
+              (documented ? 10 : 0) + static_cast<int>(s->params.size());
     } else {
       score = documented ? (exact ? 110 : 10) : (exact ? 100 : 0);
     }
