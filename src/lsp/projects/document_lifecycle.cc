@@ -156,6 +156,27 @@ void DocumentLifecycle::ReanalyseOthers(const ProjectPtr& project, const std::st
   projects_.RefreshOpenDocuments(project, &skip);
 }
 
+void DocumentLifecycle::ReanalyseMirrors(const std::string& file, bool deleted) {
+  for (const workspace::MirroredFile& mirror : projects_.mirrors().MirrorsOf(file)) {
+    const ProjectPtr project = projects_.registry().Get(mirror.root);
+    if (!project) continue;
+    // The project's own index holds a package file only when it indexes
+    // its packages as its own files.
+    const bool own = project->Symbols().HasFile(mirror.path);
+    if (deleted) {
+      if (own) project->ForgetFile(mirror.path);
+      project->RemoveVendorFile(mirror.path);
+    } else {
+      if (own) project->ReindexFromDisk(mirror.path);
+      if (auto failed = project->ReindexVendorFile(mirror.path)) {
+        Log().warn("{}: re-indexing the package file {}: {}", mirror.root, mirror.path,
+                   failed->message);
+      }
+    }
+    projects_.RefreshOpenDocuments(project, nullptr);
+  }
+}
+
 void DocumentLifecycle::IndexAndDiagnose(const ProjectPtr& project, const std::string& path,
                                          const std::string& uri,
                                          const parsecache::ParsedFilePtr& parsed,
@@ -224,7 +245,15 @@ void DocumentLifecycle::StartDeferredAnalysis(const ProjectPtr& project, const s
   const std::string root = project->ProjectRoot();
   tasks_.RunLong([this, project, path, uri, version, root] {
     const std::stop_token stop = projects_.stop_token();
+    // The lookups of the full analysis reach the related projects, nested
+    // ones included: their declarations must be there first. A project still
+    // indexing after its wait is skipped, not waited for again.
+    (void)projects_.AwaitRelatedIndexing(path, project, kIndexingWait);
     if (!WaitFired(project->IndexDone(), Clock::now() + kIndexingWait, stop)) return;
+    for (const ProjectPtr& nested : projects_.NestedProjects(project)) {
+      if (stop.stop_requested()) return;
+      (void)projects_.WaitProjectReady(nested, Clock::now() + kIndexingWait);
+    }
     // Edited, closed or moved to another project meanwhile: the change
     // (or the refresh) publishes instead.
     if (!IsCurrent(path, version) || documents_.ProjectRootOf(path) != root) return;
@@ -536,6 +565,7 @@ void DocumentLifecycle::AnalyseSavedDocument(const std::string& path, const std:
     ReanalyseOthers(project, &path);
   }
   project->ScheduleAuxiliarySave();
+  ReanalyseMirrors(file, false);
 }
 
 // Close.
@@ -636,6 +666,7 @@ void DocumentLifecycle::WatchedFilesChanged(const std::vector<WatchedFileChange>
         project->ForgetFile(file);
         if (steps) steps->SendEmptyTodos(change.uri);
         if (!before.empty()) ReanalyseOthers(project, &path);
+        ReanalyseMirrors(file, true);
         continue;
       }
       project->ReindexFromDisk(file);
@@ -643,6 +674,7 @@ void DocumentLifecycle::WatchedFilesChanged(const std::vector<WatchedFileChange>
       if (DeclarationsDigest(project->SymbolsForFile(file)) != before) {
         ReanalyseOthers(project, &path);
       }
+      ReanalyseMirrors(file, false);
       continue;
     }
     if (discovery::IsPHPFile(path) && !projects_.ProjectRootFor(path).empty()) {

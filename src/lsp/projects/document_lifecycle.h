@@ -131,6 +131,10 @@ class DocumentLifecycle {
   // Re-analyses the open documents of the project; `skip_path` leaves that
   // one out.
   void ReanalyseOthers(const ProjectPtr& project, const std::string* skip_path);
+  // The copies of a changed (or deleted) file in the projects that install
+  // its package from this directory: re-indexed (or forgotten), then their
+  // open documents analysed again.
+  void ReanalyseMirrors(const std::string& file, bool deleted);
   DeclarationSnapshot Snapshot(const ProjectPtr& project, const std::string& path) const;
   base::Timers::Id After(std::chrono::milliseconds delay, std::function<void()> fn);
 

@@ -250,6 +250,7 @@ void ProjectRefresher::RefreshProject(const RefreshPass& pass) {
       project->SetVendorKey(digest);
     }
   }
+  projects_.RecordPackageMirrors(project);
   project->RefreshMetaRules();
   project->MarkVendorReady();
   if (!IsRefreshCurrent(pass.root_key, pass.generation) || stop.stop_requested()) return;

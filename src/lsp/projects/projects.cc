@@ -16,6 +16,7 @@
 #include "stubs/stub_store.h"
 #include "workspace/composer_state.h"
 #include "workspace/include_path_index.h"
+#include "workspace/vendor_index.h"
 
 namespace phpq::lsp::projects {
 namespace {
@@ -437,6 +438,7 @@ void Projects::IndexingTask(std::stop_token stop, const ProjectPtr& project) {
   } else if (vendor->index) {
     project->SetVendorSymbols(vendor->index);
   }
+  RecordPackageMirrors(project);
   project->MarkVendorReady();
   project->RefreshMetaRules();
 
@@ -466,6 +468,29 @@ bool Projects::WaitProjectReady(const ProjectPtr& project, Clock::time_point dea
   return WaitCurrent([&] { return project->IndexDone(); }, deadline, stop) &&
          WaitCurrent([&] { return project->ReferencesDone(); }, deadline, stop) &&
          WaitCurrent([&] { return project->VendorReady(); }, deadline, stop);
+}
+
+void Projects::RecordPackageMirrors(const ProjectPtr& project) {
+  if (!project) return;
+  auto packages = workspace::ReadInstalledPackages(project->ProjectRoot());
+  if (!packages) {
+    Log().warn("{}: reading the installed packages: {}", project->ProjectRoot(),
+               packages.error().message);
+    mirrors_.Forget(project->ProjectRoot());
+    return;
+  }
+  mirrors_.Record(project->ProjectRoot(), *packages);
+}
+
+bool Projects::AwaitRelatedIndexing(std::string_view path, const ProjectPtr& project,
+                                    std::chrono::milliseconds wait) {
+  const auto deadline = Clock::now() + wait;
+  for (const ProjectPtr& related : SearchScope(path, project)) {
+    if (related == project) continue;
+    EnsureProjectStarted(related);
+    if (!WaitProjectReady(related, deadline)) return false;
+  }
+  return true;
 }
 
 void Projects::RefreshOpenDocuments(const ProjectPtr& project, const std::set<std::string>* skip) {

@@ -26,6 +26,7 @@
 #include "lsp/projects/project_refresh.h"
 #include "lsp/settings/project_settings.h"
 #include "parsecache/parse_text.h"
+#include "workspace/package_mirrors.h"
 #include "workspace/registry.h"
 #include "workspace/workspace.h"
 
@@ -77,6 +78,10 @@ class Projects {
   Projects& operator=(const Projects&) = delete;
 
   Registry& registry() { return registry_; }
+  // The packages each project installs from a directory elsewhere.
+  workspace::PackageMirrors& mirrors() { return mirrors_; }
+  // Records them after the project's packages were (re)loaded.
+  void RecordPackageMirrors(const ProjectPtr& project);
   settings::ProjectSettings& project_settings() { return *settings_; }
   std::stop_token stop_token() const { return stop_.get_token(); }
 
@@ -118,6 +123,10 @@ class Projects {
   // Loaded, indexed and its packages installed before the deadline (and
   // before the stop).
   bool WaitProjectReady(const ProjectPtr& project, std::chrono::steady_clock::time_point deadline);
+  // Starts the other projects a lookup in `path` reaches and waits for each
+  // in turn, one deadline for all; false at the first not ready by then.
+  bool AwaitRelatedIndexing(std::string_view path, const ProjectPtr& project,
+                            std::chrono::milliseconds wait);
   // Re-analyses and re-publishes the open documents (of `project` when
   // given), leaving out the keys of `skip`.
   void RefreshOpenDocuments(const ProjectPtr& project, const std::set<std::string>* skip);
@@ -169,6 +178,7 @@ class Projects {
   std::unique_ptr<settings::ProjectSettings> settings_;
   DefaultProjectSettings* defaults_ = nullptr;  // settings_ when it is the default
   Registry registry_;
+  workspace::PackageMirrors mirrors_;
   std::stop_source stop_;
   // Shared while a notification is sent; Stop takes it alone.
   std::shared_mutex send_mu_;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lsp/document_paths.h"
@@ -300,6 +301,39 @@ TEST_F(DocumentLifecycleTest, WatchedFilesByTypeOpenStateAndComposerPlace) {
   EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"refresh mono"});
 }
 
+TEST_F(DocumentLifecycleTest, APackageInstalledFromALocalDirectoryFollowsItsSource) {
+  // mono/packages/foo is installed into mono/app through a link below its
+  // vendor directory, as a Composer path repository does.
+  std::filesystem::create_directories(tree_.Path("mono/packages/foo/src"));
+  std::filesystem::create_directories(tree_.Path("mono/app/vendor/composer"));
+  std::filesystem::create_directories(tree_.Path("mono/app/vendor/acme"));
+  std::filesystem::create_directory_symlink("../../../packages/foo",
+                                            tree_.Path("mono/app/vendor/acme/foo"));
+  WriteFile(tree_.Path("mono/app/composer.json"), "{}");
+  WriteFile(tree_.Path("mono/app/vendor/composer/installed.json"),
+            R"({"packages":[{"name":"acme/foo","version":"dev-main","install-path":"../acme/foo",)"
+            R"("autoload":{"psr-4":{"Acme\\":"src/"}}}]})");
+  const std::string source = tree_.Path("mono/packages/foo/src/Foo.php");
+  WriteFile(source, "<?php\nnamespace Acme;\nclass Foo {}\n");
+  auto opened = projects_.registry().GetOrCreate(tree_.Path("mono/app"), "8.2");
+  ASSERT_TRUE(opened.workspace);
+  const ProjectPtr app = opened.workspace;
+  projects_.EnsureProjectStarted(app);
+  ASSERT_TRUE(
+      projects_.WaitProjectReady(app, std::chrono::steady_clock::now() + std::chrono::minutes(1)));
+  ASSERT_TRUE(app->LookupSymbol("Acme\\Foo"));
+  ASSERT_EQ(projects_.mirrors().MirrorsOf(source).size(), 1u);
+
+  WriteFile(source, "<?php\nnamespace Acme;\nclass Bar {}\n");
+  lifecycle().WatchedFilesChanged({{Uri(source), kFileChanged}});
+  EXPECT_TRUE(app->LookupSymbol("Acme\\Bar"));
+  EXPECT_FALSE(app->LookupSymbol("Acme\\Foo"));
+
+  std::filesystem::remove(source);
+  lifecycle().WatchedFilesChanged({{Uri(source), kFileDeleted}});
+  EXPECT_FALSE(app->LookupSymbol("Acme\\Bar"));
+}
+
 TEST_F(DocumentLifecycleTest, EachComparisonReanalysesTheOthersExactlyWhenItChanges) {
   const std::string app = tree_.Path("mono/src/App.php");
   const std::string other = tree_.Path("mono/src/Other.php");
@@ -361,6 +395,23 @@ TEST_F(DocumentLifecycleTest, OpenedWhileIndexingSyntaxFirstThenFull) {
   EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"syntax loose/a/A.php v1"});
   EXPECT_FALSE(indexing.project->IndexDone()->Fired());
   indexing.Release();
+  lifecycle().Flush();
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"publish loose/a/A.php v1"});
+}
+
+TEST_F(DocumentLifecycleTest, OpenedWhileIndexingWaitsForNestedProjectsBeforeTheFullAnalysis) {
+  std::filesystem::create_directories(tree_.Path("loose/a/pkg"));
+  WriteFile(tree_.Path("loose/a/pkg/P.php"), "<?php\nclass P {}\n");
+  IndexingProject nested(projects_, tree_.Path("loose/a/pkg"));
+  IndexingProject indexing(projects_, tree_.Path("loose/a"));
+  const std::string a = tree_.Path("loose/a/A.php");
+  Open(a, "<?php\nclass A extends P {}\n");
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"syntax loose/a/A.php v1"});
+  indexing.Release();
+  // Its own project is ready, the nested one is not: no full analysis yet.
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{});
+  nested.Release();
   lifecycle().Flush();
   EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"publish loose/a/A.php v1"});
 }
