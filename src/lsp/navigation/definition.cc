@@ -243,8 +243,17 @@ SymbolPtr Chain::NamedDeclaration(const ProjectPtr& project, int64_t start, std:
   std::string resolved =
       symbols::ResolveClassNameAtOffset(doc_.root(), &project->Symbols(), word, start);
   if (resolved.empty()) return nullptr;
-  SymbolPtr s = project->LookupSymbol(resolved);
-  return s != nullptr && !lookups::IsImportKind(s->kind) ? s : nullptr;
+  // A call names a function, any other bare name a class-like or a constant:
+  // PHP keeps a class and a function of one name apart (`wp()` is not `WP`).
+  const bool call = IsCallAt(text_, start);
+  const auto fits = [call](const SymbolPtr& s) {
+    return s != nullptr && !lookups::IsImportKind(s->kind) &&
+           (s->kind == symbols::SymbolKind::kFunction) == call;
+  };
+  if (SymbolPtr s = project->LookupSymbol(resolved); fits(s)) return s;
+  for (const SymbolPtr& s : project->LookupSymbolCandidates(resolved))
+    if (fits(s)) return s;
+  return nullptr;
 }
 
 // Whether the line is a doc-comment tag line (`* @param T $name …`) naming

@@ -119,6 +119,17 @@ echo str$builtin^len('x');
       {"lib/globals.php", R"php(<?php
 $$sharedglobal[[shared]] = 1;
 )php"},
+      // PHP keeps a class and a function of one name apart.
+      {"lib/same_names.php", R"php(<?php
+class $wpclass[[WP]] {}
+function $wpfn[[wp]]() {}
+function $editorfn[[wp_editor]]() {}
+class $editorclass[[WP_Editor]] {}
+w$wpcall^p();
+$x instanceof W$wpinstanceof^P;
+$y instanceof WP_Ed$editorinstanceof^itor;
+wp_ed$editorcall^itor();
+)php"},
   };
   return files;
 }
@@ -169,6 +180,10 @@ TEST_F(DefinitionTest, ChainAnswersTheDeclarationOfEachName) {
       {"src/main.php", "fqfn", "src/Util/Tool.php", "formatname", 23},
       {"src/Shapes.php", "fncall", "src/Util/Tool.php", "formatname", 23},
       {"src/main.php", "html", nullptr, nullptr, 0},
+      {"lib/same_names.php", "wpcall", "lib/same_names.php", "wpfn", 21},
+      {"lib/same_names.php", "wpinstanceof", "lib/same_names.php", "wpclass", 21},
+      {"lib/same_names.php", "editorinstanceof", "lib/same_names.php", "editorclass", 21},
+      {"lib/same_names.php", "editorcall", "lib/same_names.php", "editorfn", 21},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " at " + c.point);
