@@ -19,6 +19,8 @@ void AppendRune(std::string& out, char32_t cp);
 
 // Unicode simple lower-case mapping.
 char32_t LowerRune(char32_t cp);
+// Unicode simple upper-case mapping.
+char32_t UpperRune(char32_t cp);
 
 // Unicode simple case folding: two code points fold equal exactly when they
 // match without regard to case.
