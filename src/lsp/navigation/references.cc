@@ -97,6 +97,7 @@ class Search {
 
   // Null only when stopped.
   std::optional<std::vector<Location>> Run();
+  void DeclarationsOfWord(SymbolList& out);
 
  private:
   bool Stopped() const { return env_.stop.stop_requested(); }
@@ -314,7 +315,20 @@ bool IsMemberKind(SymbolKind kind) {
          kind == SymbolKind::kClassConst;
 }
 
+void Search::DeclarationsOfWord(SymbolList& out) {
+  if (lookups::IsInlineHTMLAt(text_, offset_)) return;
+  const IdentifierSpan span = IdentifierSpanAt(text_, offset_);
+  const std::string word = IdentifierAt(text_, offset_);
+  if (!span.found || word.empty()) return;
+  Declarations(span.start, word, out);
+}
+
 }  // namespace
+
+void DeclarationsAtCursor(const Document& doc, int64_t offset, SymbolList& out) {
+  if (doc.project() == nullptr) return;
+  Search(doc, offset, LineOf(doc.text(), offset), false).DeclarationsOfWord(out);
+}
 
 std::vector<RefEdge> ReferencesOfSymbol(const lookups::Project* project, const SymbolPtr& symbol) {
   if (project == nullptr || symbol == nullptr) return {};

@@ -28,6 +28,10 @@ struct ReferencesAnswer {
 ReferencesAnswer FindReferences(const lookups::LookupEnv& env, const std::string& path,
                                 int64_t line, int64_t character, bool include_declaration);
 
+// The declarations the name at `offset` of the document stands for, as
+// find references reads them (goto labels and variables have none).
+void DeclarationsAtCursor(const lookups::Document& doc, int64_t offset, lookups::SymbolList& out);
+
 // The recorded edges of one declaration: the member key's edges for a
 // method, property or class constant, the target's edges otherwise.
 std::vector<symbols::RefEdge> ReferencesOfSymbol(const lookups::Project* project,

@@ -1,0 +1,5 @@
+<?php
+namespace App\Shapes;
+
+$u = new Unit();
+echo $u->label, $u->label();
