@@ -2,7 +2,9 @@
 
 #include "lsp/document_paths.h"
 #include "lsp/marshal.h"
+#include "lsp/navigation/code_lenses.h"
 #include "lsp/navigation/definition.h"
+#include "lsp/navigation/lens_references.h"
 #include "lsp/navigation/references.h"
 #include "lsp/rpc_conn.h"
 
@@ -44,6 +46,49 @@ void HandleReferences(Server& server, projects::Projects& projects, const Reques
   (void)server.conn().SendResultJson(message.id, answer.json);
 }
 
+// Code lenses.
+
+void HandleCodeLens(Server& server, projects::Projects& projects, const RequestContext& ctx,
+                    const Message& message) {
+  DocumentParams params;
+  if (auto err = DecodeParams(&message, &params)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  const lookups::LookupEnv env{&projects, &server.documents(), ctx.stop};
+  navigation::CodeLensAnswer answer =
+      navigation::DocumentCodeLenses(env, server.documents(), params.text_document.uri);
+  if (answer.cancelled || ctx.stop.stop_requested()) {
+    server.SendRequestCancelled(message.id);
+    return;
+  }
+  (void)server.conn().SendResult(message.id, answer.lenses);
+}
+
+// Lenses are sent complete: the lens comes back as it was sent.
+void HandleResolveCodeLens(Server& server, const Message& message) {
+  CodeLens lens;
+  if (auto err = DecodeParams(&message, &lens)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  (void)server.conn().SendResult(message.id, lens);
+}
+
+// A lens click: the declaration's place and what the lens counted.
+void HandleCodeLensReferences(Server& server, projects::Projects& projects,
+                              const RequestContext& ctx, const Message& message) {
+  CodeLensReferencesParams params;
+  if (auto err = DecodeParams(&message, &params)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  const lookups::LookupEnv env{&projects, &server.documents(), ctx.stop};
+  const navigation::LensReferences answer =
+      navigation::LensReferencesFor(env, params.uri, params.fqcn, params.badge);
+  (void)server.conn().SendResultJson(message.id, navigation::LensReferencesJson(answer));
+}
+
 }  // namespace
 
 void RegisterNavigationHandlers(Server& server, projects::Projects& projects) {
@@ -54,6 +99,19 @@ void RegisterNavigationHandlers(Server& server, projects::Projects& projects) {
   server.SetHandler("textDocument/references",
                     [&projects](Server& s, const RequestContext& ctx, const Message& message) {
                       HandleReferences(s, projects, ctx, message);
+                    });
+  // Code lenses and their clicks.
+  server.SetHandler("textDocument/codeLens",
+                    [&projects](Server& s, const RequestContext& ctx, const Message& message) {
+                      HandleCodeLens(s, projects, ctx, message);
+                    });
+  server.SetHandler("codeLens/resolve",
+                    [](Server& s, const RequestContext&, const Message& message) {
+                      HandleResolveCodeLens(s, message);
+                    });
+  server.SetHandler("phpQuenrix/codeLensReferences",
+                    [&projects](Server& s, const RequestContext& ctx, const Message& message) {
+                      HandleCodeLensReferences(s, projects, ctx, message);
                     });
 }
 

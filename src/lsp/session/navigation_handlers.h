@@ -8,7 +8,8 @@
 
 namespace phpq::lsp::session {
 
-// "textDocument/definition". Before Serve.
+// "textDocument/definition", "textDocument/references", "textDocument/codeLens",
+// "codeLens/resolve" and "phpQuenrix/codeLensReferences". Before Serve.
 void RegisterNavigationHandlers(Server& server, projects::Projects& projects);
 
 }  // namespace phpq::lsp::session
