@@ -15,7 +15,6 @@
 #include "stubs/stub_dir.h"
 #include "stubs/stub_store.h"
 #include "workspace/composer_state.h"
-#include "workspace/include_path_index.h"
 #include "workspace/vendor_index.h"
 
 namespace phpq::lsp::projects {
@@ -405,13 +404,7 @@ void Projects::StartProject(const ProjectPtr& project, std::shared_ptr<IndexingP
 void Projects::ApplyProjectSymbols(const ProjectPtr& project, std::string_view version) {
   if (!project) return;
   project->SetStubSymbols(settings_->BuiltinsFor(version));
-  const std::vector<std::string> paths = settings_->IncludePathsFor(project->ProjectRoot());
-  if (paths.empty()) {
-    project->SetIncludePathSymbols(nullptr);
-    return;
-  }
-  workspace::IncludePathIndex index = workspace::LoadIncludePathIndex(paths);
-  project->SetIncludePathSymbols(index.outside.index);
+  project->SetIncludePathSymbols(settings_->IncludePathIndexFor(project->ProjectRoot()));
 }
 
 void Projects::StartIndexing(const ProjectPtr& project,

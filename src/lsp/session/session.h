@@ -37,6 +37,9 @@ class StoredProjectSettings final : public settings::ProjectSettings {
   std::string PhpVersionForRoot(std::string_view root) override;
   std::shared_ptr<symbols::SymbolIndex> BuiltinsFor(std::string_view version) override;
   std::vector<std::string> IncludePathsFor(std::string_view root) override;
+  std::shared_ptr<symbols::SymbolIndex> IncludePathIndexFor(std::string_view root) override {
+    return store_.IncludePathIndexFor(root);
+  }
   void SetStubDirectory(std::string dir) { builtins_.SetStubDirectory(std::move(dir)); }
 
  private:

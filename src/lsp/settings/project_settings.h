@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "symbols/symbol_index.h"
+#include "workspace/include_path_index.h"
 
 namespace phpq::lsp::settings {
 
@@ -23,6 +24,11 @@ class ProjectSettings {
   virtual std::shared_ptr<symbols::SymbolIndex> BuiltinsFor(std::string_view version) = 0;
   // The include paths configured for a project root.
   virtual std::vector<std::string> IncludePathsFor(std::string_view root) = 0;
+  // The index of the files under those paths; null when there are none.
+  virtual std::shared_ptr<symbols::SymbolIndex> IncludePathIndexFor(std::string_view root) {
+    const std::vector<std::string> paths = IncludePathsFor(root);
+    return paths.empty() ? nullptr : workspace::LoadIncludePathIndex(paths).outside.index;
+  }
 };
 
 }  // namespace phpq::lsp::settings

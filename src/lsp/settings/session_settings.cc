@@ -30,14 +30,25 @@ std::string FolderKey(std::string_view folder) {
 SettingsStore::SettingsStore() : current_(std::make_shared<const SessionSettings>()) {}
 
 void SettingsStore::Update(const std::function<void(SessionSettings&)>& edit) {
-  std::lock_guard lock(write_mu_);
-  auto next = std::make_shared<SessionSettings>(*Current());
-  edit(*next);
-  SettingsPtr published = std::move(next);
-  // Taken inside the writers' lock, always in this order; only readers wait.
-  std::lock_guard swap(current_mu_);
-  current_.swap(published);
-  ++generation_;
+  bool include_changed = false;
+  {
+    std::lock_guard lock(write_mu_);
+    auto next = std::make_shared<SessionSettings>(*Current());
+    edit(*next);
+    const SessionSettings& before = *Current();
+    include_changed = before.include_paths != next->include_paths ||
+                      before.workspace_include_paths != next->workspace_include_paths ||
+                      before.include_paths_by_folder != next->include_paths_by_folder;
+    SettingsPtr published = std::move(next);
+    // Taken inside the writers' lock, always in this order; only readers wait.
+    std::lock_guard swap(current_mu_);
+    current_.swap(published);
+    ++generation_;
+  }
+  if (include_changed) {
+    std::unique_lock lock(include_indexes_mu_);
+    include_indexes_.clear();
+  }
 }
 
 std::pair<SettingsPtr, uint64_t> SettingsStore::CurrentWithGeneration() const {
@@ -239,6 +250,26 @@ CodeFixSettings SettingsStore::CodeFixSettingsFor(std::string_view root) {
   const std::string key = FolderKey(root);
   return Derived(code_fixes_.mu, code_fixes_.generation, code_fixes_.entries, generation, key,
                  [&] { return BuildCodeFixSettings(*s, key); });
+}
+
+std::shared_ptr<symbols::SymbolIndex> SettingsStore::IncludePathIndexFor(std::string_view root) {
+  const std::vector<std::string> paths = IncludePathsFor(root);
+  if (paths.empty()) return nullptr;
+  std::string key;
+  for (const std::string& p : paths) {
+    if (!key.empty()) key += '\0';
+    key += p;
+  }
+  {
+    std::shared_lock lock(include_indexes_mu_);
+    if (auto it = include_indexes_.find(key); it != include_indexes_.end()) return it->second;
+  }
+  // Built outside the lock; of two tasks that built at once, the first
+  // stored wins.
+  std::shared_ptr<symbols::SymbolIndex> built =
+      workspace::LoadIncludePathIndex(paths).outside.index;
+  std::unique_lock lock(include_indexes_mu_);
+  return include_indexes_.try_emplace(key, std::move(built)).first->second;
 }
 
 }  // namespace phpq::lsp::settings

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "inspect/settings.h"
+#include "symbols/symbol_index.h"
 
 namespace phpq::lsp::settings {
 
@@ -130,6 +131,10 @@ class SettingsStore {
   // The code-fix switch and disabled fixes of a root: the folder's switch
   // and list where it gives them (an empty list too), else the global ones.
   CodeFixSettings CodeFixSettingsFor(std::string_view root);
+  // The index of the files under the include paths of a root; null when
+  // none apply. Roots with equal lists share one index, built once, until
+  // the include paths change.
+  std::shared_ptr<symbols::SymbolIndex> IncludePathIndexFor(std::string_view root);
 
  private:
   // Values derived from one settings record, by canonical root; emptied
@@ -150,6 +155,9 @@ class SettingsStore {
   uint64_t generation_ = 0;
   DerivedCache<std::shared_ptr<const inspect::InspectionSettings>> inspection_configs_;
   DerivedCache<CodeFixSettings> code_fixes_;
+  // By the normalised list joined with NUL bytes.
+  std::shared_mutex include_indexes_mu_;
+  std::map<std::string, std::shared_ptr<symbols::SymbolIndex>, std::less<>> include_indexes_;
 };
 
 // The configuration of a root from a settings record alone.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -22,6 +23,8 @@ class SettingsStoreTest : public ::testing::Test {
     for (const char* dir : {"a", "a/sub", "a/sub/deep", "ab", "lib1", "lib2", "lib3"}) {
       fs::create_directories(base_ + "/" + dir);
     }
+    // Include-path indexes are cached there, not in the user's folder.
+    ::setenv("PHPQUENRIX_CACHE_DIR", P("cache").c_str(), 1);
   }
   void TearDown() override { fs::remove_all(base_); }
   std::string P(const std::string& rel) { return base_ + "/" + rel; }
@@ -57,6 +60,21 @@ TEST_F(SettingsStoreTest, IncludePathsOfTheLongestFolder) {
   EXPECT_EQ(store_.IncludePathsFor(P("ab")), (std::vector<std::string>{P("lib1")}));
   EXPECT_FALSE(
       store_.SetIncludePaths({P("lib1")}, {}, {{P("a"), {P("lib2")}}, {P("a/sub"), {P("lib3")}}}));
+}
+
+TEST_F(SettingsStoreTest, EqualListsShareOneIncludePathIndex) {
+  std::ofstream(P("lib1/f.php")) << "<?php\nfunction shared_helper() {}\n";
+  EXPECT_EQ(store_.IncludePathIndexFor(P("a")), nullptr);
+  ASSERT_TRUE(store_.SetIncludePaths({}, {}, {{P("a"), {P("lib1")}}, {P("ab"), {P("lib1")}}}));
+  const auto index = store_.IncludePathIndexFor(P("a"));
+  ASSERT_NE(index, nullptr);
+  EXPECT_EQ(store_.IncludePathIndexFor(P("ab")), index);
+  EXPECT_EQ(store_.IncludePathIndexFor(P("lib2")), nullptr);
+  // The same settings again keep it; other settings build anew.
+  EXPECT_FALSE(store_.SetIncludePaths({}, {}, {{P("a"), {P("lib1")}}, {P("ab"), {P("lib1")}}}));
+  EXPECT_EQ(store_.IncludePathIndexFor(P("a")), index);
+  ASSERT_TRUE(store_.SetIncludePaths({}, {}, {{P("a"), {P("lib1")}}}));
+  EXPECT_NE(store_.IncludePathIndexFor(P("a")), index);
 }
 
 TEST(InspectionConfigTest, LevelTexts) {
