@@ -241,10 +241,18 @@ function declKey(string $kind, string $fq): string {
 function nameTokens(string $code): array {
     $byLine = [];
     $offset = 0;
+    $afterMember = false;
     foreach (token_get_all($code) as $t) {
         $text = is_array($t) ? $t[1] : $t;
-        if (is_array($t) && in_array($t[0], [T_STRING, T_NAME_QUALIFIED, T_NAME_FULLY_QUALIFIED, T_NAME_RELATIVE], true)) {
+        $id = is_array($t) ? $t[0] : null;
+        // A name after ->, ?-> or :: is a member's, never a class, function
+        // or constant of its own.
+        if (in_array($id, [T_STRING, T_NAME_QUALIFIED, T_NAME_FULLY_QUALIFIED, T_NAME_RELATIVE], true)
+            && !$afterMember) {
             $byLine[$t[2]][] = [$offset, $text];
+        }
+        if (!in_array($id, [T_WHITESPACE, T_COMMENT, T_DOC_COMMENT], true)) {
+            $afterMember = in_array($id, [T_OBJECT_OPERATOR, T_NULLSAFE_OBJECT_OPERATOR, T_DOUBLE_COLON], true);
         }
         $offset += strlen($text);
     }
