@@ -119,6 +119,17 @@ std::optional<NameAtCall> CallableNameAt(const Document& doc, int64_t offset, bo
     at.resolved = std::move(imported);
     return at;
   }
+  if (at.written.find('\\') == std::string::npos) {
+    // PHP resolves an unqualified function or constant name in the current
+    // namespace, then globally: the class imports do not apply to it
+    // (`response()` beside `use ...\Response;` is the function).
+    const symbols::Scope* s = at.scope.get();
+    while (s != nullptr && s->kind != symbols::ScopeKind::kNamespace) s = s->parent;
+    const std::string_view ns = s != nullptr ? NoBackslash(s->name) : std::string_view();
+    at.applied = !ns.empty();
+    at.resolved = at.applied ? std::string(ns) + "\\" + at.written : at.written;
+    return at;
+  }
   auto [resolved, applied] =
       ResolveClassNameMarked(doc.project().get(), doc.root(), at.scope.get(), at.written);
   at.resolved = std::move(resolved);

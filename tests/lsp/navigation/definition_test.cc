@@ -119,11 +119,23 @@ echo str$builtin^len('x');
       {"lib/globals.php", R"php(<?php
 $$sharedglobal[[shared]] = 1;
 )php"},
+      // Class imports do not apply to function names.
+      {"src/Other/calls.php", R"php(<?php
+namespace App\Other;
+
+use App\Util\Tool;
+use App\Util\Helper_Fn;
+
+function $toolfn[[tool]]() {}
+to$toolcall^ol();
+helper$helpercall^_fn();
+)php"},
       // PHP keeps a class and a function of one name apart.
       {"lib/same_names.php", R"php(<?php
 class $wpclass[[WP]] {}
 function $wpfn[[wp]]() {}
 function $editorfn[[wp_editor]]() {}
+function $helperfn[[helper_fn]]() {}
 class $editorclass[[WP_Editor]] {}
 w$wpcall^p();
 $x instanceof W$wpinstanceof^P;
@@ -181,6 +193,8 @@ TEST_F(DefinitionTest, ChainAnswersTheDeclarationOfEachName) {
       {"src/Shapes.php", "fncall", "src/Util/Tool.php", "formatname", 23},
       {"src/main.php", "html", nullptr, nullptr, 0},
       {"lib/same_names.php", "wpcall", "lib/same_names.php", "wpfn", 21},
+      {"src/Other/calls.php", "toolcall", "src/Other/calls.php", "toolfn", 23},
+      {"src/Other/calls.php", "helpercall", "lib/same_names.php", "helperfn", 23},
       {"lib/same_names.php", "wpinstanceof", "lib/same_names.php", "wpclass", 21},
       {"lib/same_names.php", "editorinstanceof", "lib/same_names.php", "editorclass", 21},
       {"lib/same_names.php", "editorcall", "lib/same_names.php", "editorfn", 21},
