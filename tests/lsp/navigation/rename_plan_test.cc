@@ -104,6 +104,16 @@ function helper(): int
     return 2;
 }
 )php"},
+      {"src/Gizmo.php", R"php(<?php
+namespace App;
+
+class Gizmo
+{
+}
+)php"},
+      {"src/Spare.php", R"php(<?php
+echo 'spare';
+)php"},
       {"src/calls.php", R"php(<?php
 namespace App;
 
@@ -199,6 +209,14 @@ TEST_F(RenamePlanTest, AnExistingNameIsRefused) {
   const auto lower = Plan("App\\Foo", "FOO");
   ASSERT_TRUE(lower.has_value()) << lower.error().message;
   EXPECT_EQ(lower->renames.size(), 1u);
+}
+
+// The file rename would overwrite another file: refused, nothing is lost.
+TEST_F(RenamePlanTest, AFileRenameNeverReplacesAnotherFile) {
+  const auto plan = Plan("App\\Gizmo", "Spare");
+  ASSERT_FALSE(plan.has_value());
+  EXPECT_EQ(plan.error().message, "cannot rename " + project_->Path("src/Gizmo.php") + ": " +
+                                      project_->Path("src/Spare.php") + " already exists");
 }
 
 TEST_F(RenamePlanTest, PropertyForms) {
