@@ -151,7 +151,13 @@ class Session {
     if (!text || *text == nullptr) throw QueryError{"cannot read " + file};
     return *text;
   }
+  // Keys ignore case, so a method and a constant may share one: the
+  // declaration spelled as asked wins.
   symbols::SymbolPtr ByKey(const std::string& key) {
+    std::string_view bare = key;
+    if (bare.starts_with('\\')) bare.remove_prefix(1);
+    for (const symbols::SymbolPtr& s : project_->LookupSymbolCandidates(bare))
+      if (s != nullptr && s->fqcn == bare) return s;
     lsp::lookups::SymbolListLease scratch;
     return lsp::lookups::LookupSymbolEverywhere(env_, project_, "", key, *scratch);
   }
