@@ -189,6 +189,23 @@ SymbolPtr DeclarationAtCursor(const Project* project, const std::string& path,
   return best;
 }
 
+SymbolPtr EnclosingFunctionAt(const Project* project, const std::string& path, int64_t offset) {
+  SymbolPtr best;
+  int64_t best_span = 0;
+  for (const SymbolPtr& s : SymbolsOfFile(project, path)) {
+    if (s == nullptr || !s->pos ||
+        (s->kind != SymbolKind::kFunction && s->kind != SymbolKind::kMethod))
+      continue;
+    if (offset < s->pos->StartPos || offset > s->pos->EndPos) continue;
+    const int64_t span = int64_t{s->pos->EndPos} - s->pos->StartPos;
+    if (best == nullptr || span < best_span) {
+      best = s;
+      best_span = span;
+    }
+  }
+  return best;
+}
+
 SymbolPtr FindByFullName(const SymbolList& list, std::string_view name) {
   name = NoBackslash(Trim(name));
   if (name.empty()) return nullptr;

@@ -53,6 +53,10 @@ SymbolList SymbolsOfFile(const Project* project, const std::string& path);
 SymbolPtr DeclarationAtCursor(const Project* project, const std::string& path,
                               std::string_view text, int64_t offset);
 
+// The function or method of the file whose declaration holds the offset
+// (both ends inclusive); the smallest wins, the first of equal ones.
+SymbolPtr EnclosingFunctionAt(const Project* project, const std::string& path, int64_t offset);
+
 bool IsImportKind(symbols::SymbolKind kind);
 // The first class-like of the full name, else the first non-import, else
 // the first import.

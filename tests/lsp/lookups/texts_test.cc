@@ -402,6 +402,14 @@ $onkw^class Lox {}
 class Mo$onname2^x {}
 class Nox$after^ {}
 class Ki$smallest^nd { const Kind = 1; }
+)php"},
+                                                    {"src/Enclosing.php", R"php(<?php
+class Walker
+{
+    public $inclass^$depth = 0;
+    public function walk() { return $inmethod^1; }
+}
+function step() { return $infunction^2; }
 )php"}});
   }
   static void TearDownTestSuite() {
@@ -470,6 +478,19 @@ TEST_F(ProjectTexts, DeclarationAtCursor) {
   prop.name = "$per";
   EXPECT_FALSE(SymbolNameMatches(prop, "Per"));
   EXPECT_TRUE(SymbolNameMatches(Method("Box", "make"), "MAKE"));
+}
+
+TEST_F(ProjectTexts, EnclosingFunctionAt) {
+  const test::Annotations& a = project_->Marks("src/Enclosing.php");
+  const std::string path = project_->Path("src/Enclosing.php");
+  const auto at = [&](std::string_view point) {
+    SymbolPtr s = EnclosingFunctionAt(Project().get(), path, a.point(point).offset);
+    return s == nullptr ? std::string() : s->fqcn;
+  };
+  EXPECT_EQ(at("inmethod"), "Walker::walk");
+  EXPECT_EQ(at("infunction"), "step");
+  EXPECT_EQ(at("inclass"), "");
+  EXPECT_EQ(EnclosingFunctionAt(nullptr, path, 0), nullptr);
 }
 
 // The built-ins of one version, made by the test.
