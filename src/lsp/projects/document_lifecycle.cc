@@ -421,7 +421,9 @@ void DocumentLifecycle::RunChangePass(const std::string& path, const std::string
     documents_.PruneCodeLensCache({path});
     if (steps) steps->RefreshCodeLenses();
   }
-  if (steps) steps->RefreshSemanticTokens();
+  if (steps && parsed->text) {
+    steps->RefreshSemanticTokens(uri, pending, *parsed->text, project->LexerPHPVersion());
+  }
 }
 
 // Save.

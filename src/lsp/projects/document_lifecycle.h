@@ -53,9 +53,11 @@ class DocumentSteps {
                                           std::string_view text, bool saved) = 0;
   virtual void SendEmptyTodos(std::string_view uri) = 0;
   // The editor is asked to fetch code lenses (A) and semantic tokens (B)
-  // again.
+  // again; (B) first computes the tokens of `text`, the document's text at
+  // `version`, for the cache.
   virtual void RefreshCodeLenses() = 0;
-  virtual void RefreshSemanticTokens() = 0;
+  virtual void RefreshSemanticTokens(std::string_view uri, uint64_t version, std::string_view text,
+                                     int php_version) = 0;
 };
 
 // A document's state before an edit, for the comparisons after it.

@@ -8,6 +8,7 @@
 #include "lsp/marshal.h"
 #include "lsp/projects/document_fingerprints.h"
 #include "lsp/projects/project_rules.h"
+#include "lsp/session/semantic_tokens_handlers.h"
 #include "lsp/text_sync.h"
 #include "parsecache/parse_text.h"
 
@@ -137,6 +138,11 @@ void SessionDocumentSteps::PublishComposerDiagnostics(std::string_view uri, std:
         if (server_.documents().VersionOf(path) != version) return;
         PublishDiagnostics(server_, uri, list);
       });
+}
+
+void SessionDocumentSteps::RefreshSemanticTokens(std::string_view uri, uint64_t version,
+                                                 std::string_view text, int php_version) {
+  session::RefreshSemanticTokens(server_.documents(), uri, version, text, php_version);
 }
 
 namespace {

@@ -29,7 +29,7 @@ void PublishDiagnostics(Server& server, std::string_view uri,
 // The lifecycle's outgoing steps over the server's connection: each
 // document's diagnostics computed and published under the stored settings
 // (defaults without a store). TODO lists, code-lens and semantic-token
-// refreshes are not sent yet.
+// refreshes are not sent yet (the semantic-token cache is filled).
 class SessionDocumentSteps final : public projects::DocumentSteps, public diagnostics::PublishEnv {
  public:
   SessionDocumentSteps(Server& server, projects::Projects& projects, settings::SettingsStore* store)
@@ -44,7 +44,8 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
                                   std::string_view text, bool saved) override;
   void SendEmptyTodos(std::string_view) override {}
   void RefreshCodeLenses() override {}
-  void RefreshSemanticTokens() override {}
+  void RefreshSemanticTokens(std::string_view uri, uint64_t version, std::string_view text,
+                             int php_version) override;
 
   bool InWorkspaceFolders(std::string_view path) override;
   std::string OpenDocumentRoot(std::string_view path) override;

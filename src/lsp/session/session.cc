@@ -16,6 +16,7 @@
 #include "lsp/session/document_handlers.h"
 #include "lsp/session/formatting_handlers.h"
 #include "lsp/session/navigation_handlers.h"
+#include "lsp/session/semantic_tokens_handlers.h"
 #include "lsp/startup.h"
 #include "stubs/stub_store.h"
 #include "typecache/stale_caches.h"
@@ -404,6 +405,7 @@ void RegisterSessionHandlers(Session& session) {
   server.SetHandler("workspace/didChangeConfiguration", bind(DidChangeConfiguration));
   server.SetHandler("workspace/executeCommand", bind(ExecuteCommand));
   RegisterNavigationHandlers(server, projects);
+  RegisterSemanticTokensHandlers(server, projects);
   RegisterFormattingHandlers(server, projects, session.state.formatting());
 }
 

@@ -42,7 +42,9 @@ class RecordingSteps final : public DocumentSteps {
   }
   void SendEmptyTodos(std::string_view uri) override { Add("todos " + Name(UriToPath(uri))); }
   void RefreshCodeLenses() override {}
-  void RefreshSemanticTokens() override { Add("tokens"); }
+  void RefreshSemanticTokens(std::string_view, uint64_t, std::string_view, int) override {
+    Add("tokens");
+  }
 
   void Add(std::string line) {
     std::lock_guard lock(mu_);

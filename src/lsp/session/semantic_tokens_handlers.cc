@@ -1,0 +1,60 @@
+#include "lsp/session/semantic_tokens_handlers.h"
+
+#include "lsp/assist/semantic_tokens.h"
+#include "lsp/document_paths.h"
+#include "lsp/marshal.h"
+#include "lsp/params.h"
+#include "lsp/rpc_conn.h"
+#include "workspace/workspace.h"
+
+namespace phpq::lsp::session {
+
+std::vector<uint32_t> SemanticTokensOf(DocumentStore& documents, std::string_view uri,
+                                       const PHPVersionOf& php_version_of) {
+  const auto cached = documents.GetSemanticTokens(uri);
+  if (cached.hit && cached.value) return *cached.value;
+  const std::string path = UriToPath(uri);
+  if (path.empty()) return {};
+  auto text = documents.ReadDocumentText(path);
+  if (!text || !*text) return {};
+  const int php_version = php_version_of ? php_version_of(path) : 0;
+  std::vector<uint32_t> data = assist::ComputePHPSemanticTokens(**text, php_version);
+  documents.PutSemanticTokens(uri, cached.version, data);
+  return data;
+}
+
+void RefreshSemanticTokens(DocumentStore& documents, std::string_view uri, uint64_t version,
+                           std::string_view text, int php_version) {
+  documents.PutSemanticTokens(uri, version, assist::ComputePHPSemanticTokens(text, php_version));
+}
+
+std::string SemanticTokensJson(const std::vector<uint32_t>& data) {
+  std::string out = R"({"data":[)";
+  out.reserve(out.size() + data.size() * 3 + 2);
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(data[i]);
+  }
+  out += "]}";
+  return out;
+}
+
+void RegisterSemanticTokensHandlers(Server& server, projects::Projects& projects) {
+  server.SetHandler(std::string(kSemanticTokensFullMethod),
+                    [&projects](Server& s, const RequestContext&, const Message& message) {
+                      DocumentParams params;
+                      if (auto err = DecodeParams(&message, &params)) {
+                        (void)s.conn().SendError(message.id, kInvalidParams, err->message);
+                        return;
+                      }
+                      const PHPVersionOf version_of = [&projects](const std::string& path) {
+                        const projects::ProjectPtr project = projects.ProjectFor(path);
+                        return project ? project->LexerPHPVersion() : 0;
+                      };
+                      const std::vector<uint32_t> data =
+                          SemanticTokensOf(s.documents(), params.text_document.uri, version_of);
+                      (void)s.conn().SendResultJson(message.id, SemanticTokensJson(data));
+                    });
+}
+
+}  // namespace phpq::lsp::session
