@@ -1,0 +1,5 @@
+<?php
+/**
+ * @param int $x
+ */
+function f(int $x) {} // TODO: rename
