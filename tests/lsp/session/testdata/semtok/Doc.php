@@ -2,4 +2,4 @@
 /**
  * @param int $x
  */
-function f(int $x) {} // TODO: rename
+function f(int $x) { return $x; } // TODO: rename
