@@ -14,6 +14,7 @@
 #include "base/sched/timers.h"
 #include "bench/support/bench_corpus.h"
 #include "lexer/lexer.h"
+#include "lsp/assist/semantic_tokens.h"
 #include "lsp/document_paths.h"
 #include "lsp/projects/projects.h"
 #include "lsp/session/semantic_tokens_handlers.h"
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
     return p ? p->LexerPHPVersion() : 0;
   };
 
-  std::vector<double> computed, cached, lexed;
+  std::vector<double> computed, cached, lexed, markers, bare;
   size_t integers = 0;
   for (size_t i : order) {
     const std::string& path = corpus.paths[i];
@@ -86,6 +87,14 @@ int main(int argc, char** argv) {
     size_t count = 0;
     for (const lexer::Token* t = lex.Lex(); t->ID != 0; t = lex.Lex()) ++count;
     auto t3 = Clock::now();
+    std::vector<lsp::assist::SemanticToken> marker_tokens;
+    std::vector<int64_t> line_starts = {0};
+    lsp::assist::CollectCommentMarkerTokens(&marker_tokens, text, line_starts,
+                                            project->LexerPHPVersion());
+    auto t4 = Clock::now();
+    markers.push_back(Ms(t4 - t3));
+    (void)lsp::assist::ComputePHPSemanticTokens(text, project->LexerPHPVersion());
+    bare.push_back(Ms(Clock::now() - t4));
     if (count == 0) std::fprintf(stderr, "no tokens in %s\n", path.c_str());
     computed.push_back(Ms(t1 - t0));
     cached.push_back(Ms(t2 - t1));
@@ -98,6 +107,8 @@ int main(int argc, char** argv) {
               Percentile(cached, 0.99), Sum(cached));
   std::printf("lexer:    p50 %.3f ms, p99 %.3f ms, total %.1f ms\n", Percentile(lexed, 0.5),
               Percentile(lexed, 0.99), Sum(lexed));
+  std::printf("of which the tokens alone: total %.1f ms, the marker pass: total %.1f ms\n",
+              Sum(bare), Sum(markers));
   std::printf("computed / lexer: %.2f\n", Sum(computed) / std::max(Sum(lexed), 1e-9));
   projects.Join();
   return 0;

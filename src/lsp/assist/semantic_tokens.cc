@@ -98,7 +98,10 @@ void ConvertToUtf16(std::string_view text, const std::vector<int64_t>& line_star
 }
 
 void EncodeSemanticTokens(std::vector<SemanticToken>* tokens, std::vector<uint32_t>* out) {
-  std::sort(tokens->begin(), tokens->end(), LessSemanticToken);
+  // The collection pass hands them over sorted already.
+  if (!std::is_sorted(tokens->begin(), tokens->end(), LessSemanticToken)) {
+    std::sort(tokens->begin(), tokens->end(), LessSemanticToken);
+  }
   int64_t prev_line = 0;
   int64_t prev_start = 0;
   bool first = true;
