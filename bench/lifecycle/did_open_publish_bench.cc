@@ -61,7 +61,7 @@ class BenchSteps final : public lsp::projects::DocumentSteps, public lsp::diagno
                                   bool) override {}
   void SendEmptyTodos(std::string_view) override {}
   void RefreshCodeLenses() override {}
-  void RefreshSemanticTokens() override {}
+  void RefreshSemanticTokens(std::string_view, uint64_t, std::string_view, int) override {}
 
   bool InWorkspaceFolders(std::string_view) override { return true; }
   std::string OpenDocumentRoot(std::string_view path) override {
