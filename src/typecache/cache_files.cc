@@ -123,6 +123,7 @@ std::string CacheFiles::ManifestText(const CacheManifest& manifest) const {
   CacheManifest out;
   out.schema_version = kSchemaVersion;
   out.generator_version = binser::VersionStamp();
+  out.php_level = manifest.php_level;
   out.updated_at = manifest.updated_at;
   out.files = manifest.files;
   out.dirs = manifest.dirs;

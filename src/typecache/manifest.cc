@@ -105,6 +105,10 @@ std::string ManifestJson(const CacheManifest& m) {
     key("generator_version");
     Quoted(out, m.generator_version);
   }
+  if (m.php_level != 0) {
+    key("php_level");
+    out += std::to_string(m.php_level);
+  }
   key("updated_at");
   Quoted(out, FormatFileTime(m.updated_at));
   key("files");
@@ -134,6 +138,10 @@ std::optional<CacheManifest> ParseManifestJson(std::string_view text) {
   if (const json::value* v = o->if_contains("generator_version"); v != nullptr && !v->is_null()) {
     if (!v->is_string()) return std::nullopt;
     m.generator_version = std::string(v->get_string());
+  }
+  if (const json::value* v = o->if_contains("php_level"); v != nullptr && !v->is_null()) {
+    if (!v->is_int64()) return std::nullopt;
+    m.php_level = v->get_int64();
   }
   if (const json::value* v = o->if_contains("updated_at"); v != nullptr && !v->is_null()) {
     auto time = v->is_string() ? ParseFileTime(v->get_string()) : std::nullopt;

@@ -19,6 +19,8 @@ using FileTimes = std::map<std::string, FileTime>;
 struct CacheManifest {
   int64_t schema_version = 0;     // not written when 0
   std::string generator_version;  // not written when empty
+  // The PHP language level the files were parsed at; not written when 0.
+  int64_t php_level = 0;
   FileTime updated_at{};
   std::optional<FileTimes> files;  // written as null when absent
   FileTimes dirs;                  // not written when empty

@@ -83,7 +83,9 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   const auto manifest_usable = [&] {
     if (usable) return *usable;
     manifest_reader.Wait();
-    usable = read->has_value() && (*read)->manifest.schema_version == typecache::kSchemaVersion;
+    // Files parsed at another language level may declare other things.
+    usable = read->has_value() && (*read)->manifest.schema_version == typecache::kSchemaVersion &&
+             (*read)->manifest.php_level == LexerPHPVersion();
     if (*usable) {
       const typecache::CacheManifest& m = (*read)->manifest;
       Log().info("{}: project cache manifest: {} files, {} directories", root_,
@@ -101,9 +103,12 @@ std::optional<base::Error> Workspace::LoadFromCache() {
       // Text that is not a manifest reads as one without a schema.
       Log().info("{}: project cache manifest is damaged or of an unknown format: not loaded",
                  root_);
-    } else {
+    } else if (kept.manifest.schema_version != typecache::kSchemaVersion) {
       Log().info("{}: project cache has schema version {}, want {}: not loaded", root_,
                  kept.manifest.schema_version, typecache::kSchemaVersion);
+    } else {
+      Log().info("{}: project cache was parsed at PHP level {}, want {}: not loaded", root_,
+                 kept.manifest.php_level, LexerPHPVersion());
     }
     return std::nullopt;
   };
@@ -517,6 +522,7 @@ std::optional<base::Error> Workspace::SaveLocked(bool full, const discovery::Sca
   // manifest still describes the snapshot.
   if (!full && scan == nullptr) return WriteAuxiliaryLocked();
   typecache::CacheManifest manifest;
+  manifest.php_level = LexerPHPVersion();
   manifest.updated_at =
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
   // Before the maps: a file re-indexed meanwhile keeps its older time, and

@@ -694,6 +694,13 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
       manifest = std::move(*read);
     }
   }
+  if (manifest.files && manifest.php_level != level) {
+    // Parsed at another language level (the project's PHP version changed):
+    // every file is indexed again.
+    Log().info("{}: index pass: the cache was parsed at PHP level {}, now {}", root_,
+               manifest.php_level, level);
+    manifest = typecache::CacheManifest{};
+  }
   const typecache::FileTimes no_files;
   const typecache::FileTimes& cached_files = manifest.files ? *manifest.files : no_files;
   std::optional<discovery::ScanResult> checked = CheckCachedTree(cached_files, manifest.dirs);

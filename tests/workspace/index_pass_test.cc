@@ -83,6 +83,36 @@ class IndexPassTest : public ::testing::Test {
   fs::path root_;
 };
 
+// Files parsed at another language level may declare other things: a cache
+// of another level is not loaded, and a pass after the project's PHP version
+// changed indexes every file again.
+TEST_F(IndexPassTest, CacheOfAnotherLanguageLevelIsNotTaken) {
+  { auto first = Indexed(); }
+  {
+    ::testing::internal::CaptureStderr();
+    auto older = Workspace::Create(root_.string(), "7.4").value();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("project cache was parsed at PHP level 85, want 74: not loaded"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(older->LastPassCounts().from_cache, 0u);
+    EXPECT_FALSE(older->EnsureIndexed({}));
+    older->ReferencesDone()->Wait();
+    EXPECT_EQ(older->LastPassCounts().parsed, 4u);
+  }
+  auto warm = Workspace::Create(root_.string(), "7.4").value();
+  EXPECT_EQ(warm->LastPassCounts().from_cache, 4u);
+  EXPECT_FALSE(warm->EnsureIndexed({}));
+  warm->ReferencesDone()->Wait();
+  EXPECT_EQ(warm->LastPassCounts().parsed, 0u);
+  warm->SetPHPVersion("8.2");
+  warm->Reset();
+  EXPECT_FALSE(warm->IndexAndSave({}));
+  warm->ReferencesDone()->Wait();
+  EXPECT_EQ(warm->LastPassCounts().parsed, 4u);
+  EXPECT_NE(warm->LookupSymbol("N\\C"), nullptr);
+}
+
 TEST_F(IndexPassTest, FirstPassThenWarmStartParsesNothing) {
   auto first = Indexed();
   EXPECT_EQ(first->LastPassCounts().files, 4u);
