@@ -190,6 +190,7 @@ void ReindexWorkspace(Session& session, const RequestContext& ctx, const Message
   const std::vector<std::string> roots = ReindexRoots(session);
   Log().info("reindex: dropping the caches of {} projects", roots.size());
   stubs::ResetStubMemo();
+  session.state.settings().ForgetIncludePathIndexes();
   // Each root is opened, given its version and reset by its forced
   // refresh, once a first pass still running has ended: two passes of a
   // project never overlap.

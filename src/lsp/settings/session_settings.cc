@@ -45,10 +45,12 @@ void SettingsStore::Update(const std::function<void(SessionSettings&)>& edit) {
     current_.swap(published);
     ++generation_;
   }
-  if (include_changed) {
-    std::unique_lock lock(include_indexes_mu_);
-    include_indexes_.clear();
-  }
+  if (include_changed) ForgetIncludePathIndexes();
+}
+
+void SettingsStore::ForgetIncludePathIndexes() {
+  std::unique_lock lock(include_indexes_mu_);
+  include_indexes_.clear();
 }
 
 std::pair<SettingsPtr, uint64_t> SettingsStore::CurrentWithGeneration() const {

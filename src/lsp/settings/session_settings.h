@@ -135,6 +135,9 @@ class SettingsStore {
   // none apply. Roots with equal lists share one index, built once, until
   // the include paths change.
   std::shared_ptr<symbols::SymbolIndex> IncludePathIndexFor(std::string_view root);
+  // The next IncludePathIndexFor of each list reads or builds it again (a
+  // re-index).
+  void ForgetIncludePathIndexes();
 
  private:
   // Values derived from one settings record, by canonical root; emptied

@@ -74,7 +74,11 @@ TEST_F(SettingsStoreTest, EqualListsShareOneIncludePathIndex) {
   EXPECT_FALSE(store_.SetIncludePaths({}, {}, {{P("a"), {P("lib1")}}, {P("ab"), {P("lib1")}}}));
   EXPECT_EQ(store_.IncludePathIndexFor(P("a")), index);
   ASSERT_TRUE(store_.SetIncludePaths({}, {}, {{P("a"), {P("lib1")}}}));
-  EXPECT_NE(store_.IncludePathIndexFor(P("a")), index);
+  const auto rebuilt = store_.IncludePathIndexFor(P("a"));
+  EXPECT_NE(rebuilt, index);
+  // A re-index forgets them too.
+  store_.ForgetIncludePathIndexes();
+  EXPECT_NE(store_.IncludePathIndexFor(P("a")), rebuilt);
 }
 
 TEST(InspectionConfigTest, LevelTexts) {
