@@ -4,6 +4,7 @@
 #include "lsp/marshal.h"
 #include "lsp/navigation/code_lenses.h"
 #include "lsp/navigation/definition.h"
+#include "lsp/navigation/inlay_hints.h"
 #include "lsp/navigation/lens_references.h"
 #include "lsp/navigation/references.h"
 #include "lsp/rpc_conn.h"
@@ -89,6 +90,37 @@ void HandleCodeLensReferences(Server& server, projects::Projects& projects,
   (void)server.conn().SendResultJson(message.id, navigation::LensReferencesJson(answer));
 }
 
+// Inlay hints.
+
+void HandleInlayHint(Server& server, projects::Projects& projects,
+                     navigation::DocumentStates& states, const RequestContext& ctx,
+                     const Message& message) {
+  InlayHintParams params;
+  if (auto err = DecodeParams(&message, &params)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  if (server.ReplyIfCancelled(ctx, message.id)) return;
+  const lookups::LookupEnv env{&projects, &server.documents(), ctx.stop};
+  const navigation::InlayHintAnswer answer = navigation::InlayHintsFor(
+      env, server.documents(), &states, params.text_document.uri, params.range);
+  if (answer.cancelled || server.ReplyIfCancelled(ctx, message.id)) {
+    if (answer.cancelled) server.SendRequestCancelled(message.id);
+    return;
+  }
+  (void)server.conn().SendResult(message.id, answer.hints);
+}
+
+void ResolveInlayHint(Server& server, const RequestContext& ctx, const Message& message) {
+  InlayHint hint;
+  if (auto err = DecodeParams(&message, &hint)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  if (server.ReplyIfCancelled(ctx, message.id)) return;
+  (void)server.conn().SendResult(message.id, navigation::BuildResolvedInlayHint(std::move(hint)));
+}
+
 }  // namespace
 
 void RegisterNavigationHandlers(Server& server, projects::Projects& projects) {
@@ -112,6 +144,17 @@ void RegisterNavigationHandlers(Server& server, projects::Projects& projects) {
   server.SetHandler("phpQuenrix/codeLensReferences",
                     [&projects](Server& s, const RequestContext& ctx, const Message& message) {
                       HandleCodeLensReferences(s, projects, ctx, message);
+                    });
+  // The graphs of edited documents, shared by the requests of the session.
+  auto states = std::make_shared<navigation::DocumentStates>();
+  server.SetHandler(
+      std::string(kInlayHintMethod),
+      [&projects, states](Server& s, const RequestContext& ctx, const Message& message) {
+        HandleInlayHint(s, projects, *states, ctx, message);
+      });
+  server.SetHandler("inlayHint/resolve",
+                    [](Server& s, const RequestContext& ctx, const Message& message) {
+                      ResolveInlayHint(s, ctx, message);
                     });
 }
 

@@ -9,7 +9,8 @@
 namespace phpq::lsp::session {
 
 // "textDocument/definition", "textDocument/references", "textDocument/codeLens",
-// "codeLens/resolve" and "phpQuenrix/codeLensReferences". Before Serve.
+// "codeLens/resolve", "phpQuenrix/codeLensReferences", "textDocument/inlayHint"
+// and "inlayHint/resolve". Before Serve.
 void RegisterNavigationHandlers(Server& server, projects::Projects& projects);
 
 }  // namespace phpq::lsp::session

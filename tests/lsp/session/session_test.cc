@@ -104,19 +104,29 @@ TEST(CapabilitiesTest, ResolveAndPrepareOnlyWithTheirMethods) {
   const HandlerFn none = [](Server&, const RequestContext&, const Message&) {};
   h.server().SetHandler("textDocument/completion", none);
   h.server().SetHandler("textDocument/rename", none);
-  h.server().SetHandler(std::string(kInlayHintMethod), none);
   ExpectTableAgrees(h.server());
   boost::json::object caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
   EXPECT_FALSE(caps.at("completionProvider").as_object().contains("resolveProvider"));
   EXPECT_EQ(caps.at("renameProvider"), true);
-  EXPECT_EQ(caps.at("inlayHintProvider"), true);
+  // The session serves both inlay-hint methods.
+  EXPECT_EQ(caps.at("inlayHintProvider").at("resolveProvider"), true);
   h.server().SetHandler("completionItem/resolve", none);
   h.server().SetHandler("textDocument/prepareRename", none);
-  h.server().SetHandler("inlayHint/resolve", none);
   ExpectTableAgrees(h.server());
   caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
   EXPECT_EQ(caps.at("completionProvider").at("resolveProvider"), true);
   EXPECT_EQ(caps.at("renameProvider").at("prepareProvider"), true);
+
+  // A server with the inlay-hint request alone announces no resolution.
+  RpcConn conn(-1, -1);
+  Server bare(conn, "");
+  bare.SetHandler(std::string(kInlayHintMethod), none);
+  ExpectTableAgrees(bare);
+  caps = boost::json::parse(ServerCapabilitiesJson(bare)).as_object();
+  EXPECT_EQ(caps.at("inlayHintProvider"), true);
+  bare.SetHandler("inlayHint/resolve", none);
+  caps = boost::json::parse(ServerCapabilitiesJson(bare)).as_object();
+  EXPECT_EQ(caps.at("inlayHintProvider").at("resolveProvider"), true);
 }
 
 TEST(SessionSettingsTest, OptionsOfTheWrongTypeKeepTheirDefaults) {
