@@ -417,7 +417,8 @@ class HintWalk {
     std::string class_name;
     if (method != nullptr && node->GetPosition() != nullptr) {
       class_name = EnclosingClassName(project_.get(), doc_.path(), node->GetPosition()->StartPos);
-      types::Type doc = DocReturnType(env_, project_, doc_.path()).Of(method, class_name);
+      if (!doc_types_) doc_types_.emplace(env_, project_, doc_.path());
+      types::Type doc = doc_types_->Of(method, class_name);
       if (doc && (!type || !infer::IsAssignable(type, doc, project_.get()))) type = doc;
     }
     if (!type || type.Is(types::TypeKind::kUnknown)) return true;
@@ -471,6 +472,8 @@ class HintWalk {
   const int64_t block_end_;
   bool graph_tried_ = false;
   std::shared_ptr<const infer::TypeGraph> graph_;
+  // Made on the first method without a declared return type.
+  std::optional<DocReturnType> doc_types_;
   std::vector<InlayHint> hints_;
 };
 
