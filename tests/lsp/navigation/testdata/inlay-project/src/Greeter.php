@@ -1,0 +1,11 @@
+<?php
+namespace App;
+
+trait Greets
+{
+}
+
+class Greeter
+{
+    use Greets;
+}
