@@ -357,5 +357,32 @@ TEST(ConfigurationTest, OnlyProjectsWhoseVersionChangedRefresh) {
   EXPECT_EQ(refreshed, std::vector<std::string>{tree.Path("multi/a")});
 }
 
+TEST(InlayHintRequestTest, ASupersededRequestAnswersCancelled) {
+  Harness h;
+  auto request = [](int id) {
+    Message m;
+    EXPECT_FALSE(
+        UnmarshalJSON(R"({"jsonrpc":"2.0","id":)" + std::to_string(id) +
+                          R"(,"method":"textDocument/inlayHint","params":{"textDocument":{"uri":)"
+                          R"("file:///nowhere/a.php"},"range":{"start":{"line":0,"character":0},)"
+                          R"("end":{"line":9,"character":0}}}})",
+                      &m));
+    return m;
+  };
+  const Message first = request(40);
+  const Message second = request(41);
+  const Server::Registered older = h.server().RegisterRequest(first);
+  const Server::Registered newer = h.server().RegisterRequest(second);
+  EXPECT_TRUE(h.server().IsRequestSuperseded(older.ctx));
+  EXPECT_FALSE(h.server().IsRequestSuperseded(newer.ctx));
+  // Answered before any work (the document's project is never looked for).
+  h.server().Dispatch(older.ctx, first);
+  const Message cancelled = h.AnswerTo("40");
+  ASSERT_TRUE(cancelled.error.has_value());
+  EXPECT_EQ(cancelled.error->code, -32800);
+  h.server().ReleaseRequest(older);
+  h.server().ReleaseRequest(newer);
+}
+
 }  // namespace
 }  // namespace phpq::lsp::session
