@@ -153,11 +153,27 @@ struct TextDocumentClientCapabilities {
 };
 #define PHPQ_LSP_TEXT_DOCUMENT_CLIENT_CAPABILITIES_FIELDS(X) X(completion, "completion", kAlways)
 
+// workspace.codeLens: whether the editor takes "workspace/codeLens/refresh".
+struct CodeLensWorkspaceClientCapabilities {
+  bool refresh_support = false;
+  bool operator==(const CodeLensWorkspaceClientCapabilities&) const = default;
+};
+#define PHPQ_LSP_CODE_LENS_WORKSPACE_CLIENT_CAPABILITIES_FIELDS(X) \
+  X(refresh_support, "refreshSupport", kAlways)
+
+struct WorkspaceClientCapabilities {
+  CodeLensWorkspaceClientCapabilities code_lens;
+  bool operator==(const WorkspaceClientCapabilities&) const = default;
+};
+#define PHPQ_LSP_WORKSPACE_CLIENT_CAPABILITIES_FIELDS(X) X(code_lens, "codeLens", kAlways)
+
 struct ClientCapabilities {
   TextDocumentClientCapabilities text_document;
+  WorkspaceClientCapabilities workspace;
   bool operator==(const ClientCapabilities&) const = default;
 };
-#define PHPQ_LSP_CLIENT_CAPABILITIES_FIELDS(X) X(text_document, "textDocument", kAlways)
+#define PHPQ_LSP_CLIENT_CAPABILITIES_FIELDS(X) \
+  X(text_document, "textDocument", kAlways) X(workspace, "workspace", kAlways)
 
 struct InitializeParams {
   std::optional<int64_t> process_id;
@@ -232,6 +248,7 @@ struct CancelParams {
               X(ExecuteCommandParams) X(WorkspaceFolder) X(WorkspaceFoldersChangeEvent)          \
                   X(DidChangeWorkspaceFoldersParams) X(CompletionItemClientCapabilities)         \
                       X(CompletionClientCapabilities) X(TextDocumentClientCapabilities)          \
+                          X(CodeLensWorkspaceClientCapabilities) X(WorkspaceClientCapabilities)  \
                           X(ClientCapabilities) X(InitializeParams) X(RenameParams) X(FileEvent) \
                               X(DidChangeWatchedFilesParams) X(DidSaveTextDocumentParams)        \
                                   X(CodeLensReferencesParams) X(CancelParams)

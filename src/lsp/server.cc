@@ -135,6 +135,14 @@ void Server::Serve(std::stop_token stop) {
       continue;
     }
     Message& message = in.message;
+    // The editor's answer to a request of the server: nothing waits for it.
+    if (message.id && message.method.empty()) {
+      if (message.error) {
+        Log().warn("the editor answered request {} with an error: {}", RequestKey(*message.id),
+                   message.error->message);
+      }
+      continue;
+    }
     if (message.id) {
       Registered request = RegisterRequest(message);
       tasks_.Post([this, request, m = std::move(message)] {
@@ -348,6 +356,14 @@ bool Server::ReplyIfCancelled(const RequestContext& ctx, const std::optional<Raw
   if (!IsRequestSuperseded(ctx)) return false;
   SendRequestCancelled(id);
   return true;
+}
+
+std::optional<base::Error> Server::SendRequestToClient(std::string method) {
+  Message request;
+  request.jsonrpc = "2.0";
+  request.id = RawJson{"\"phpq-" + std::to_string(++client_request_counter_) + "\""};
+  request.method = std::move(method);
+  return conn_.SendMessage(request);
 }
 
 ClientSettings Server::client() const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <shared_mutex>
 #include <stop_token>
@@ -72,6 +73,8 @@ struct ClientSettings {
   std::string ui_kind;
   std::string remote_name;
   bool label_details_support = false;
+  // The editor takes "workspace/codeLens/refresh".
+  bool code_lens_refresh_support = false;
 };
 
 class Server {
@@ -125,6 +128,10 @@ class Server {
   void SendRequestCancelled(const std::optional<RawJson>& id);
   bool ReplyIfCancelled(const RequestContext& ctx, const std::optional<RawJson>& id);
 
+  // A request to the editor, without params, under an id of the server's
+  // own; its answer is read and dropped.
+  std::optional<base::Error> SendRequestToClient(std::string method);
+
   RpcConn& conn() { return conn_; }
   DocumentStore& documents() { return documents_; }
   base::Timers& timers() { return *timers_; }
@@ -164,6 +171,8 @@ class Server {
   std::unordered_map<std::string, ActiveSuperseding> active_superseding_;
   std::unordered_map<std::string, uint64_t> latest_superseding_;
   uint64_t superseding_counter_ = 0;
+
+  std::atomic<uint64_t> client_request_counter_{0};
 
   std::unique_ptr<ActivityProfiler> profiler_;
   std::mutex session_mu_;

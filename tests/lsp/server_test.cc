@@ -125,6 +125,28 @@ TEST(ServerTest, MessagesWithoutAnIdGetNoResponse) {
   EXPECT_FALSE(h.OutputPending());
 }
 
+// The server's own requests go out under ids of its own; the editor's
+// answers to them, results and errors alike, are read and never answered.
+TEST(ServerTest, TheEditorsAnswersToServerRequestsGetNoResponse) {
+  ServerHarness h;
+  h.Start();
+  ASSERT_FALSE(h.server().SendRequestToClient("workspace/codeLens/refresh"));
+  const Message request = h.Next();
+  ASSERT_TRUE(request.id.has_value());
+  EXPECT_EQ(request.id->bytes, "\"phpq-1\"");
+  EXPECT_EQ(request.method, "workspace/codeLens/refresh");
+  EXPECT_TRUE(request.params.empty());
+  h.Send(R"({"jsonrpc":"2.0","id":"phpq-1","result":null})");
+  h.Send(R"({"jsonrpc":"2.0","id":"phpq-2","error":{"code":-32601,"message":"no"}})");
+  h.Send(R"({"jsonrpc":"2.0","id":3,"method":"shutdown"})");
+  const Message m = h.Next();
+  ASSERT_TRUE(m.id.has_value());
+  EXPECT_EQ(m.id->bytes, "3");
+  h.CloseInput();
+  h.Join();
+  EXPECT_FALSE(h.OutputPending());
+}
+
 // An editor's text holding half a surrogate pair arrives as a lone "\ud83d":
 // the document is stored with U+FFFD in its place (one UTF-16 unit, as in
 // the editor), so later incremental changes land where the editor made them.

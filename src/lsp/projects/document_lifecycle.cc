@@ -188,6 +188,18 @@ void DocumentLifecycle::IndexAndDiagnose(const ProjectPtr& project, const std::s
   if (DocumentSteps* steps = Steps()) {
     steps->DiagnoseAndPublish(project, ToPublish(path, uri, parsed, version), false);
   }
+  UpdateLensesOnNewDeclarations(project, path, uri);
+}
+
+void DocumentLifecycle::UpdateLensesOnNewDeclarations(const ProjectPtr& project,
+                                                      const std::string& path,
+                                                      const std::string& uri) {
+  DocumentSteps* steps = Steps();
+  const std::string key = documents_.DocumentKey(path);
+  if (steps == nullptr || key.empty()) return;
+  if (!documents_.UpdateFingerprint(key, DeclarationsDigest(project->SymbolsForFile(path)))) return;
+  steps->PrecomputeCodeLenses(project, path, uri);
+  steps->RefreshCodeLenses();
 }
 
 // Open.
@@ -421,6 +433,7 @@ void DocumentLifecycle::RunChangePass(const std::string& path, const std::string
     documents_.PruneCodeLensCache({path});
     if (steps) steps->RefreshCodeLenses();
   }
+  if (steps) steps->PrecomputeCodeLenses(project, path, uri);
   if (steps && parsed->text) {
     steps->RefreshSemanticTokens(uri, pending, *parsed->text, project->LexerPHPVersion());
   }
@@ -565,6 +578,9 @@ void DocumentLifecycle::AnalyseSavedDocument(const std::string& path, const std:
   if (references_changed || GlobalWriteNames(references) != writes_before ||
       DeclarationsDigest(project->SymbolsForFile(file)) != before->digest) {
     ReanalyseOthers(project, &path);
+  }
+  if (steps && !documents_.DocumentKey(path).empty()) {
+    steps->PrecomputeCodeLenses(project, path, uri);
   }
   project->ScheduleAuxiliarySave();
   ReanalyseMirrors(file, false);

@@ -58,6 +58,9 @@ class DocumentSteps {
   virtual void RefreshCodeLenses() = 0;
   virtual void RefreshSemanticTokens(std::string_view uri, uint64_t version, std::string_view text,
                                      int php_version) = 0;
+  // The document's code lenses built ahead of the editor's request.
+  virtual void PrecomputeCodeLenses(const ProjectPtr&, const std::string& /*path*/,
+                                    const std::string& /*uri*/) {}
 };
 
 // A document's state before an edit, for the comparisons after it.
@@ -119,6 +122,11 @@ class DocumentLifecycle {
                                           uint64_t version, const std::string& text);
   DocumentToPublish ToPublish(const std::string& path, const std::string& uri,
                               const parsecache::ParsedFilePtr& parsed, uint64_t version) const;
+  // When the open document's declarations differ from those its lenses
+  // were last built for: its lenses built anew, and the editor asked for
+  // them.
+  void UpdateLensesOnNewDeclarations(const ProjectPtr& project, const std::string& path,
+                                     const std::string& uri);
   // Declarations, references and types of the file, then its diagnostics.
   void IndexAndDiagnose(const ProjectPtr& project, const std::string& path, const std::string& uri,
                         const parsecache::ParsedFilePtr& parsed, uint64_t version);

@@ -6,6 +6,7 @@
 #include "lsp/document_paths.h"
 #include "lsp/log.h"
 #include "lsp/marshal.h"
+#include "lsp/navigation/code_lenses.h"
 #include "lsp/projects/document_fingerprints.h"
 #include "lsp/projects/project_rules.h"
 #include "lsp/session/semantic_tokens_handlers.h"
@@ -120,6 +121,21 @@ diagnostics::CodeFixSwitch SessionDocumentSteps::CodeFixSettingsFor(std::string_
 void SessionDocumentSteps::Send(std::string_view uri,
                                 const std::vector<diagnostics::DocumentDiagnostic>& list) {
   PublishDiagnostics(server_, uri, list);
+}
+
+inline constexpr std::string_view kCodeLensRefreshMethod = "workspace/codeLens/refresh";
+
+void SessionDocumentSteps::RefreshCodeLenses() {
+  if (!server_.client().code_lens_refresh_support) return;
+  if (auto failed = server_.SendRequestToClient(std::string(kCodeLensRefreshMethod))) {
+    Log().warn("asking the editor to refresh its code lenses: {}", failed->message);
+  }
+}
+
+void SessionDocumentSteps::PrecomputeCodeLenses(const projects::ProjectPtr& project,
+                                                const std::string& path, const std::string& uri) {
+  const lookups::LookupEnv env{&projects_, &server_.documents(), {}};
+  navigation::PrecomputeCodeLenses(env, server_.documents(), project, path, uri);
 }
 
 void SessionDocumentSteps::PublishComposerDiagnostics(std::string_view uri, std::string_view path,

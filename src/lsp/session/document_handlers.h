@@ -6,6 +6,7 @@
 // notifications, which keep the store in step and hand on to the
 // projects' document lifecycle.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,8 +29,9 @@ void PublishDiagnostics(Server& server, std::string_view uri,
 
 // The lifecycle's outgoing steps over the server's connection: each
 // document's diagnostics computed and published under the stored settings
-// (defaults without a store). TODO lists, code-lens and semantic-token
-// refreshes are not sent yet (the semantic-token cache is filled).
+// (defaults without a store); code lenses built ahead and their refresh
+// asked for. TODO lists and semantic-token refreshes are not sent yet (the
+// semantic-token cache is filled).
 class SessionDocumentSteps final : public projects::DocumentSteps, public diagnostics::PublishEnv {
  public:
   SessionDocumentSteps(Server& server, projects::Projects& projects, settings::SettingsStore* store)
@@ -43,7 +45,10 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   void PublishComposerDiagnostics(std::string_view uri, std::string_view path,
                                   std::string_view text, bool saved) override;
   void SendEmptyTodos(std::string_view) override {}
-  void RefreshCodeLenses() override {}
+  // "workspace/codeLens/refresh", when the editor takes it.
+  void RefreshCodeLenses() override;
+  void PrecomputeCodeLenses(const projects::ProjectPtr& project, const std::string& path,
+                            const std::string& uri) override;
   void RefreshSemanticTokens(std::string_view uri, uint64_t version, std::string_view text,
                              int php_version) override;
 
