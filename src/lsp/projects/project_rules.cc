@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "base/paths.h"
 #include "base/utf8.h"
@@ -33,6 +34,13 @@ bool SameDir(const std::string& a, const std::string& b) {
   if (a == b) return true;
   const std::string ca = CanonicalPath(a);
   return !ca.empty() && ca == CanonicalPath(b);
+}
+
+// The filesystem root and the home directory.
+bool IsTooWideForAGuess(const std::string& dir) {
+  if (dir == "/") return true;
+  const char* home = std::getenv("HOME");
+  return home != nullptr && *home != '\0' && SameDir(dir, base::AbsoluteCleanPath(home));
 }
 
 }  // namespace
@@ -99,7 +107,9 @@ std::string GuessProjectRoot(std::string_view path, std::string_view folder_hint
   }
   if (!manifest.empty() && discovery::ContainsPHPFiles(manifest)) return manifest;
   if (at_hint) return std::string(folder_hint);
-  if (!content.empty()) return content;
+  // A file opened without a folder must not make a project of the whole
+  // disk or the home directory: indexing them would never end.
+  if (!content.empty() && !IsTooWideForAGuess(content)) return content;
   if (!vendor.empty()) return vendor;
   return file_dir;
 }

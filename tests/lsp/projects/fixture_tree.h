@@ -52,12 +52,13 @@ class FixtureTree {
   std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
   const std::string& root() const { return root_; }
 
- private:
   void Write(const std::string& rel, const std::string& text) {
     const std::filesystem::path path = Path(rel);
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << text;
   }
+
+ private:
   std::string root_;
 };
 

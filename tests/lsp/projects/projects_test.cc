@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,28 @@ TEST_F(ProjectsTest, EachFileOfTheTree) {
     EXPECT_EQ(Rel(projects_.WorkspaceFolderOf(path)), c.folder);
     EXPECT_EQ(projects_.IsExcludedVendorFile(path), c.vendor_excluded);
     EXPECT_EQ(projects_.IsExcludedLibraryFile(path), c.library_excluded);
+  }
+}
+
+// Without a manifest or a folder, the guess takes the first directory up
+// that holds other files, but never the home directory or the filesystem
+// root: a file opened on its own would make a project of all of it.
+TEST_F(ProjectsTest, AGuessedRootIsNeverTheHomeDirectory) {
+  const char* saved = std::getenv("HOME");
+  const std::string old_home = saved != nullptr ? saved : "";
+  tree_.Write("home/notes.txt", "not PHP");
+  tree_.Write("home/scratch/x.php", "<?php\n");
+  tree_.Write("home/work/y.php", "<?php\n");
+  tree_.Write("home/work/README", "not PHP");
+  ::setenv("HOME", tree_.Path("home").c_str(), 1);
+  EXPECT_EQ(Rel(GuessProjectRoot(tree_.Path("home/scratch/x.php"), "")), "home/scratch");
+  EXPECT_EQ(Rel(GuessProjectRoot(tree_.Path("home/work/y.php"), "")), "home/work");
+  ::setenv("HOME", tree_.Path("elsewhere").c_str(), 1);
+  EXPECT_EQ(Rel(GuessProjectRoot(tree_.Path("home/scratch/x.php"), "")), "home");
+  if (saved != nullptr) {
+    ::setenv("HOME", old_home.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
   }
 }
 
