@@ -694,7 +694,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
       manifest = std::move(*read);
     }
   }
-  if (manifest.files && manifest.php_level != level) {
+  if (manifest.files && !manifest.files->empty() && manifest.php_level != level) {
     // Parsed at another language level (the project's PHP version changed):
     // every file is indexed again.
     Log().info("{}: index pass: the cache was parsed at PHP level {}, now {}", root_,

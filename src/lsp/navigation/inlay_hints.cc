@@ -17,6 +17,7 @@
 #include "lsp/lookups/symbol_views.h"
 #include "lsp/lookups/tree_walks.h"
 #include "lsp/marshal.h"
+#include "lsp/navigation/code_generation.h"
 #include "lsp/text_positions.h"
 #include "symbols/names.h"
 #include "symbols/reference_collector.h"
@@ -444,8 +445,14 @@ class HintWalk {
     hint.position = {close->Pos.StartLine - 1, Utf16Column(doc_.text(), close_start + 1)};
     hint.label = ": " + RewriteClassNames(text, false);
     hint.kind = 1;
-    hint.data.bytes = EncodeInlayHintData(
-        {std::string(kReturnTypeInsertKind), ": " + RewriteClassNames(text, true)});
+    // Only a declaration PHP accepts at the project's level is inserted: a
+    // documented `string[]` becomes `array`, and a type no declaration can
+    // name (`resource`) inserts nothing.
+    const std::string native = NativeTypeHintOf(text, project_->LexerPHPVersion(), true);
+    if (!native.empty()) {
+      hint.data.bytes = EncodeInlayHintData(
+          {std::string(kReturnTypeInsertKind), ": " + RewriteClassNames(native, true)});
+    }
     hints_.push_back(std::move(hint));
     return true;
   }

@@ -69,6 +69,18 @@ class Shop extends Base
     {
     }
 
+    /** @return string[] */
+    public function names()$list^
+    {
+        return ['a'];
+    }
+
+    /** @return resource */
+    public function handle()$resource^
+    {
+        return $this->handle();
+    }
+
     public function user()$user^
     {
         return new User($ctorarg^'a', $agearg^3);
@@ -213,6 +225,19 @@ TEST_F(InlayHintsTest, ResolvedReturnHintInsertsTheQualifiedType) {
   EXPECT_EQ(resolved.text_edits[0].range.start, hint->position);
   EXPECT_EQ(resolved.text_edits[0].range.end, hint->position);
   EXPECT_EQ(resolved.label, hint->label);
+
+  // What is inserted is a declaration PHP accepts: a documented list
+  // becomes `array`, a type no declaration can name inserts nothing.
+  const auto list = HintAt(answer, "list");
+  ASSERT_TRUE(list.has_value());
+  EXPECT_EQ(list->label, ": string[]");
+  const InlayHint list_resolved = BuildResolvedInlayHint(*list);
+  ASSERT_EQ(list_resolved.text_edits.size(), 1u);
+  EXPECT_EQ(list_resolved.text_edits[0].new_text, ": array");
+  const auto resource = HintAt(answer, "resource");
+  ASSERT_TRUE(resource.has_value());
+  EXPECT_EQ(resource->label, ": resource");
+  EXPECT_TRUE(BuildResolvedInlayHint(*resource).text_edits.empty());
 
   // Other data, or a hint that has its edits, is returned as it came.
   InlayHint other = *hint;
