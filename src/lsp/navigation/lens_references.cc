@@ -15,6 +15,7 @@
 #include "lsp/marshal.h"
 #include "lsp/navigation/code_lenses.h"
 #include "lsp/navigation/references.h"
+#include "lsp/navigation/rename_plan.h"
 #include "symbols/names.h"
 
 namespace phpq::lsp::navigation {
@@ -28,9 +29,6 @@ using lookups::SymbolPtr;
 using symbols::RefEdge;
 using symbols::RefKind;
 using symbols::SymbolKind;
-
-// Trait chains deeper than this are cut short rather than walked.
-constexpr int kMaxTraitDepth = 1024;
 
 std::string PlaceKey(std::string_view file, const base::Position& pos) {
   return std::string(file) + ":" + std::to_string(pos.StartLine) + ":" +
@@ -75,36 +73,6 @@ SymbolPtr PickByFile(const SymbolList& candidates, const std::string& path) {
     if (fallback == nullptr && (!c->is_docblock || in_file)) fallback = c;
   }
   return fallback != nullptr ? fallback : first;
-}
-
-// The member with the same-named members the owner's traits declare
-// (recursively, each trait once); the member alone otherwise.
-void AddTraitMembers(const Project* project, const SymbolPtr& owner, std::string_view member,
-                     std::unordered_set<std::string>& seen, int depth, SymbolList& out) {
-  if (owner == nullptr || depth > kMaxTraitDepth) return;
-  for (const std::string& trait : owner->used_traits) {
-    if (!seen.insert(base::AsciiLowerText(trait)).second) continue;
-    std::string key = trait;
-    key.append(symbols::kMemberSeparator);
-    key.append(member);
-    if (SymbolPtr m = project->LookupSymbol(key)) out.push_back(std::move(m));
-    AddTraitMembers(project, project->LookupSymbol(trait), member, seen, depth + 1, out);
-  }
-}
-
-SymbolList RelatedDeclarations(const Project* project, const SymbolPtr& symbol) {
-  SymbolList out;
-  if (symbol == nullptr) return out;
-  out.push_back(symbol);
-  const bool member = symbol->kind == SymbolKind::kMethod ||
-                      symbol->kind == SymbolKind::kProperty ||
-                      symbol->kind == SymbolKind::kClassConst;
-  if (!member || project == nullptr || std::string_view(symbol->owner_fqcn).empty()) return out;
-  const SymbolPtr owner = project->LookupSymbol(symbol->owner_fqcn);
-  if (owner == nullptr || owner->kind != SymbolKind::kClass) return out;
-  std::unordered_set<std::string> seen;
-  AddTraitMembers(project, owner, symbol->name, seen, 0, out);
-  return out;
 }
 
 // Relation targets of a class or interface: its parents or interfaces, by

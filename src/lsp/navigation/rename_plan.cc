@@ -256,7 +256,7 @@ std::optional<std::string> CheckNewName(std::string_view name) {
   return std::nullopt;
 }
 
-SymbolList RelatedDeclarations(Project* project, const SymbolPtr& symbol) {
+SymbolList RelatedDeclarations(const Project* project, const SymbolPtr& symbol) {
   SymbolList out;
   if (symbol == nullptr) return out;
   out.push_back(symbol);

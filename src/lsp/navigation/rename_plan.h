@@ -78,7 +78,7 @@ lookups::SymbolPtr FindOverriddenMethod(lookups::Project* project,
 
 // The member with the same-named members its class's traits declare
 // (recursively, each trait once); the member alone otherwise.
-lookups::SymbolList RelatedDeclarations(lookups::Project* project,
+lookups::SymbolList RelatedDeclarations(const lookups::Project* project,
                                         const lookups::SymbolPtr& symbol);
 
 }  // namespace phpq::lsp::navigation
