@@ -15,6 +15,7 @@
 #include "lsp/projects/project_rules.h"
 #include "lsp/session/document_handlers.h"
 #include "lsp/session/formatting_handlers.h"
+#include "lsp/session/hover_handlers.h"
 #include "lsp/session/navigation_handlers.h"
 #include "lsp/session/semantic_tokens_handlers.h"
 #include "lsp/startup.h"
@@ -407,6 +408,7 @@ void RegisterSessionHandlers(Session& session) {
   server.SetHandler("workspace/executeCommand", bind(ExecuteCommand));
   RegisterNavigationHandlers(server, projects);
   RegisterSemanticTokensHandlers(server, projects);
+  RegisterHoverHandlers(server, projects, &session.state.settings());
   RegisterFormattingHandlers(server, projects, session.state.formatting());
 }
 
