@@ -165,6 +165,8 @@ std::optional<InitializeParams> AcceptInitialize(Server& server, const Message& 
   client.label_details_support =
       params.capabilities.text_document.completion.completion_item.label_details_support;
   client.code_lens_refresh_support = params.capabilities.workspace.code_lens.refresh_support;
+  client.semantic_tokens_refresh_support =
+      params.capabilities.workspace.semantic_tokens.refresh_support;
   server.SetClient(client);
   server.conn().trace_level.exchange(ParseTraceLevel(options.trace));
   Log().info("client: app={} version={} ui={} remote={}", client.app_name, client.app_version,

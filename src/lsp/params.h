@@ -161,11 +161,22 @@ struct CodeLensWorkspaceClientCapabilities {
 #define PHPQ_LSP_CODE_LENS_WORKSPACE_CLIENT_CAPABILITIES_FIELDS(X) \
   X(refresh_support, "refreshSupport", kAlways)
 
+// workspace.semanticTokens: whether the editor takes
+// "workspace/semanticTokens/refresh".
+struct SemanticTokensWorkspaceClientCapabilities {
+  bool refresh_support = false;
+  bool operator==(const SemanticTokensWorkspaceClientCapabilities&) const = default;
+};
+#define PHPQ_LSP_SEMANTIC_TOKENS_WORKSPACE_CLIENT_CAPABILITIES_FIELDS(X) \
+  X(refresh_support, "refreshSupport", kAlways)
+
 struct WorkspaceClientCapabilities {
   CodeLensWorkspaceClientCapabilities code_lens;
+  SemanticTokensWorkspaceClientCapabilities semantic_tokens;
   bool operator==(const WorkspaceClientCapabilities&) const = default;
 };
-#define PHPQ_LSP_WORKSPACE_CLIENT_CAPABILITIES_FIELDS(X) X(code_lens, "codeLens", kAlways)
+#define PHPQ_LSP_WORKSPACE_CLIENT_CAPABILITIES_FIELDS(X) \
+  X(code_lens, "codeLens", kAlways) X(semantic_tokens, "semanticTokens", kAlways)
 
 struct ClientCapabilities {
   TextDocumentClientCapabilities text_document;
@@ -248,7 +259,9 @@ struct CancelParams {
               X(ExecuteCommandParams) X(WorkspaceFolder) X(WorkspaceFoldersChangeEvent)          \
                   X(DidChangeWorkspaceFoldersParams) X(CompletionItemClientCapabilities)         \
                       X(CompletionClientCapabilities) X(TextDocumentClientCapabilities)          \
-                          X(CodeLensWorkspaceClientCapabilities) X(WorkspaceClientCapabilities)  \
+                          X(CodeLensWorkspaceClientCapabilities)                                 \
+                              X(SemanticTokensWorkspaceClientCapabilities)                       \
+                                  X(WorkspaceClientCapabilities)                                 \
                           X(ClientCapabilities) X(InitializeParams) X(RenameParams) X(FileEvent) \
                               X(DidChangeWatchedFilesParams) X(DidSaveTextDocumentParams)        \
                                   X(CodeLensReferencesParams) X(CancelParams)

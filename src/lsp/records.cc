@@ -75,6 +75,8 @@ PHPQ_LSP_DEFINE_CODEC(TextDocumentClientCapabilities,
                       PHPQ_LSP_TEXT_DOCUMENT_CLIENT_CAPABILITIES_FIELDS, true)
 PHPQ_LSP_DEFINE_CODEC(CodeLensWorkspaceClientCapabilities,
                       PHPQ_LSP_CODE_LENS_WORKSPACE_CLIENT_CAPABILITIES_FIELDS, true)
+PHPQ_LSP_DEFINE_CODEC(SemanticTokensWorkspaceClientCapabilities,
+                      PHPQ_LSP_SEMANTIC_TOKENS_WORKSPACE_CLIENT_CAPABILITIES_FIELDS, true)
 PHPQ_LSP_DEFINE_CODEC(WorkspaceClientCapabilities, PHPQ_LSP_WORKSPACE_CLIENT_CAPABILITIES_FIELDS,
                       true)
 PHPQ_LSP_DEFINE_CODEC(ClientCapabilities, PHPQ_LSP_CLIENT_CAPABILITIES_FIELDS, true)

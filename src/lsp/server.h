@@ -75,6 +75,8 @@ struct ClientSettings {
   bool label_details_support = false;
   // The editor takes "workspace/codeLens/refresh".
   bool code_lens_refresh_support = false;
+  // The editor takes "workspace/semanticTokens/refresh".
+  bool semantic_tokens_refresh_support = false;
 };
 
 class Server {

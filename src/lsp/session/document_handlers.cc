@@ -159,6 +159,10 @@ void SessionDocumentSteps::PublishComposerDiagnostics(std::string_view uri, std:
 void SessionDocumentSteps::RefreshSemanticTokens(std::string_view uri, uint64_t version,
                                                  std::string_view text, int php_version) {
   session::RefreshSemanticTokens(server_.documents(), uri, version, text, php_version);
+  if (!server_.client().semantic_tokens_refresh_support) return;
+  if (auto failed = server_.SendRequestToClient(std::string(kSemanticTokensRefreshMethod))) {
+    Log().warn("asking the editor to refresh its semantic tokens: {}", failed->message);
+  }
 }
 
 namespace {

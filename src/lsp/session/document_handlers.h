@@ -29,9 +29,8 @@ void PublishDiagnostics(Server& server, std::string_view uri,
 
 // The lifecycle's outgoing steps over the server's connection: each
 // document's diagnostics computed and published under the stored settings
-// (defaults without a store); code lenses built ahead and their refresh
-// asked for. TODO lists and semantic-token refreshes are not sent yet (the
-// semantic-token cache is filled).
+// (defaults without a store); code lenses and semantic tokens built ahead
+// and their refresh asked for. TODO lists are not sent yet.
 class SessionDocumentSteps final : public projects::DocumentSteps, public diagnostics::PublishEnv {
  public:
   SessionDocumentSteps(Server& server, projects::Projects& projects, settings::SettingsStore* store)

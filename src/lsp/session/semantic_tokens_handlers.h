@@ -18,6 +18,7 @@
 namespace phpq::lsp::session {
 
 inline constexpr std::string_view kSemanticTokensFullMethod = "textDocument/semanticTokens/full";
+inline constexpr std::string_view kSemanticTokensRefreshMethod = "workspace/semanticTokens/refresh";
 
 // The lexer level of a document's project (0 without one).
 using PHPVersionOf = std::function<int(const std::string& path)>;
