@@ -19,6 +19,7 @@
 #include "lsp/records.h"
 #include "lsp/text_positions.h"
 #include "symbols/reference_collector.h"
+#include "typecache/cache_records.h"
 
 namespace phpq::lsp::hover {
 namespace {
@@ -245,8 +246,9 @@ SymbolPtr SymbolAtCursor(const Document& doc, int64_t line, int64_t offset) {
 
 class Sequence {
  public:
-  Sequence(const Document& doc, int64_t line, int64_t offset, const HoverOptions& options)
-      : doc_(doc), line_(line), offset_(offset), options_(options) {}
+  Sequence(const Document& doc, int64_t line, int64_t character, int64_t offset,
+           const HoverOptions& options)
+      : doc_(doc), line_(line), character_(character), offset_(offset), options_(options) {}
 
   HoverAnswer Run();
 
@@ -256,16 +258,70 @@ class Sequence {
     return {SymbolMarkdown(doc_.env(), doc_.project().get(), s)};
   }
   HoverAnswer General(const lookups::HoverContext& hc);
-  HoverAnswer DiagnosticFallback() const {
-    (void)options_;
-    return {};
-  }
+  HoverAnswer DiagnosticFallback() const;
 
   const Document& doc_;
   int64_t line_;
+  int64_t character_;  // as the request gave it
   int64_t offset_;
   const HoverOptions& options_;
 };
+
+std::string_view SeverityWord(int64_t severity) {
+  switch (severity) {
+    case 1:
+      return "Error";
+    case 2:
+      return "Warning";
+    case 3:
+      return "Info";
+    case 4:
+      return "Hint";
+    default:
+      return {};
+  }
+}
+
+std::string DiagnosticHoverLine(const typecache::CachedDiagnostic& d) {
+  std::string out;
+  if (const std::string_view word = SeverityWord(d.severity); !word.empty()) {
+    out += kSeverityEmphasis;
+    out += word;
+    out += kSeverityEmphasis;
+  }
+  if (!d.code.empty()) {
+    if (!out.empty()) out.push_back(' ');
+    out += "`" + d.code + "`";
+  }
+  if (!d.source.empty()) {
+    if (!out.empty()) out.push_back(' ');
+    out += "_" + d.source + "_";
+  }
+  if (!d.message.empty()) {
+    if (!out.empty()) out += kParagraphBreak;
+    out += d.message;
+  }
+  return out;
+}
+
+// The diagnostics last published for the file that cover the position,
+// both ends inclusive, in their stored order.
+HoverAnswer Sequence::DiagnosticFallback() const {
+  if (!options_.diagnostic_fallback) return {};
+  const auto [list, known] = doc_.project()->DiagnosticsOf(doc_.path());
+  if (!known) return {};
+  const int64_t character = character_;
+  std::string out;
+  for (const typecache::CachedDiagnostic& d : list) {
+    if (line_ < d.start_line || line_ > d.end_line) continue;
+    if (line_ == d.start_line && character < d.start_character) continue;
+    if (line_ == d.end_line && character > d.end_character) continue;
+    out += DiagnosticHoverLine(d);
+    out += kDiagnosticEntrySeparator;
+  }
+  if (out.empty()) return {};
+  return {std::move(out)};
+}
 
 HoverAnswer Sequence::Run() {
   const LookupEnv& env = doc_.env();
@@ -366,7 +422,7 @@ HoverAnswer FindHover(const LookupEnv& env, const std::string& path, int64_t lin
   if (env.stop.stop_requested()) return {std::nullopt, true};
   Log().debug("hover {} at {}", path, offset);
   Document doc(env, project, path, *text);
-  return Sequence(doc, line, offset, options).Run();
+  return Sequence(doc, line, character, offset, options).Run();
 }
 
 std::string HoverAnswerJson(const HoverAnswer& answer) {

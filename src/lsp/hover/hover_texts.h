@@ -22,4 +22,9 @@ inline constexpr std::string_view kListTrailer = "";
 // Between a class and its constructor after `new`.
 inline constexpr std::string_view kConstructorSeparator = "\n\n---\n\n";
 
+// The diagnostics at the cursor: "**Error** `code` _source_", the message,
+// and a rule after every entry.
+inline constexpr std::string_view kSeverityEmphasis = "**";
+inline constexpr std::string_view kDiagnosticEntrySeparator = "\n\n---\n\n";
+
 }  // namespace phpq::lsp::hover

@@ -163,5 +163,27 @@ TEST_F(HoverTest, PositionPastAStaleBufferIsAnsweredFromDisk) {
   EXPECT_EQ(first, "null");
 }
 
+TEST_F(HoverTest, DiagnosticsAtTheCursorAreTheLastResort) {
+  const std::string rel = "src/main.php";
+  const test::Point call = project_->Marks(rel).point("nocall");
+  const test::Point var = project_->Marks(rel).point("variable");
+  const int64_t line = call.line - 1;
+  typecache::CachedDiagnostic unknown{
+      line, 0, line, call.utf16_column, 1, "undefined-function", "phpq", "Call to unknown function",
+      {}};
+  typecache::CachedDiagnostic plain{line, call.utf16_column, line + 5, 0, 0, "", "", "Plain", {}};
+  typecache::CachedDiagnostic on_var{var.line - 1, 0, var.line - 1, 80, 2, "", "", "Var", {}};
+  project_->Project(rel)->SetDiagnostics(project_->Path(rel), {unknown, plain, on_var});
+  // Both cover the call (the first ends exactly at the cursor), in stored
+  // order; severity 0 without code or source is the message alone.
+  EXPECT_EQ(HoverAt(rel, "nocall"),
+            Markdown("**Error** `undefined-function` _phpq_\n\nCall to unknown function"
+                     "\n\n---\n\nPlain\n\n---\n\n"));
+  EXPECT_EQ(HoverAt(rel, "nocall", HoverOptions{.diagnostic_fallback = false}), "null");
+  // A variable never falls back to diagnostics.
+  EXPECT_EQ(HoverAt(rel, "variable"), "null");
+  project_->Project(rel)->DropDiagnostics(project_->Path(rel));
+}
+
 }  // namespace
 }  // namespace phpq::lsp::hover
