@@ -4,6 +4,7 @@
 
 #include "format/html/element_sets.h"
 #include "format/html/tags.h"
+#include "format/tplblocks/template_blocks.h"
 
 namespace phpq::format::html {
 
@@ -45,8 +46,11 @@ class Tokenizer {
   bool Scan() {
     while (m_ < n_) {
       while (island_ < count_ && offsets_[island_] <= m_) AppendIsland();
-      if (const TemplateTagMatch t = TemplateTagEnd(host_, m_, classifier_); t.ok && t.end > m_) {
-        AppendText(m_, t.end);
+      if (const tplblocks::TemplateTagSpan t = tplblocks::TemplateTagAt(host_, m_, classifier_);
+          t.found && t.end > m_) {
+        // Islands inside the tag (a PHP echo in a template expression) stay
+        // where they stand: moved behind it, their output would change.
+        AppendTextAroundIslands(m_, t.end);
         m_ = t.end;
         continue;
       }
@@ -87,7 +91,7 @@ class Tokenizer {
     };
     const size_t lt = host_.find('<', m_);
     if (lt != std::string_view::npos) offer(static_cast<int64_t>(lt) - m_);
-    const int64_t tpl = FirstTemplateConstruct(host_.substr(m_), classifier_);
+    const int64_t tpl = tplblocks::NextTemplateTagStart(host_.substr(m_), classifier_);
     if (tpl > 0) offer(tpl);
     if (!delimiter_.empty()) {
       const size_t d = host_.find(delimiter_, m_ + 1);
@@ -250,11 +254,5 @@ void AppendTextSegments(std::vector<HtmlSegment>* segments, std::string_view byt
   if (!parts.blanks.empty()) AppendPlainText(segments, parts.blanks);
   AppendPlainText(segments, parts.rest);
 }
-
-TemplateTagMatch TemplateTagEnd(std::string_view, int64_t, const tplblocks::ClassifierSet&) {
-  return {};
-}
-
-int64_t FirstTemplateConstruct(std::string_view, const tplblocks::ClassifierSet&) { return -1; }
 
 }  // namespace phpq::format::html

@@ -42,15 +42,4 @@ struct LeadingBlanks {
 };
 LeadingBlanks SplitLeadingBlanks(std::string_view text);
 
-// The end of the template tag at `at` (ok false when none starts there), and
-// the offset of the first template construct in text (-1: none). Stand-ins
-// that know no template syntax, until the formatting front provides them.
-struct TemplateTagMatch {
-  int64_t end = -1;
-  bool ok = false;
-};
-TemplateTagMatch TemplateTagEnd(std::string_view text, int64_t at,
-                                const tplblocks::ClassifierSet& classifier);
-int64_t FirstTemplateConstruct(std::string_view text, const tplblocks::ClassifierSet& classifier);
-
 }  // namespace phpq::format::html

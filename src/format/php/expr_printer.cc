@@ -597,9 +597,17 @@ std::string LineIndentOfNode(std::string_view source, const ast::Node* node) {
 }
 
 std::string LineIndentOfStart(std::string_view source, int64_t offset) {
-  if (const Landing* l = LandingAt(offset)) return l->line_indent;
-  if (const Landing* l = LandingOnLine(source, offset)) return l->line_indent;
+  std::string indent;
+  if (LandingIndentAt(source, offset, &indent)) return indent;
   return std::string(LineIndentAt(source, offset));
+}
+
+bool LandingIndentAt(std::string_view source, int64_t offset, std::string* indent) {
+  const Landing* l = LandingAt(offset);
+  if (l == nullptr) l = LandingOnLine(source, offset);
+  if (l == nullptr) return false;
+  *indent = l->line_indent;
+  return true;
 }
 
 std::string ChainContinuationIndent(const FormatState& state, std::string_view source,

@@ -84,6 +84,10 @@ class LandingLine {
 std::string LineIndentOfNode(std::string_view source, const ast::Node* node);
 // The same for whatever starts at `offset`.
 std::string LineIndentOfStart(std::string_view source, int64_t offset);
+// The registered landing line's indentation for what starts at `offset`
+// (its own, or that of a node starting earlier on its source line); false
+// when none is registered.
+bool LandingIndentAt(std::string_view source, int64_t offset, std::string* indent);
 
 // ContinuationIndent for an operator chain whose left operand is `left`,
 // from its landing line when it has one.

@@ -8,6 +8,7 @@
 #include "format/php/control_flow.h"
 #include "format/php/expr_printer.h"
 #include "format/php/php_texts.h"
+#include "format/php/source_copy.h"
 #include "format/php/source_text.h"
 #include "format/php/statement_list.h"
 #include "format/php/statement_printer.h"
@@ -99,8 +100,35 @@ void PrintEmptyClause(FormatState& state, std::string_view source, int64_t from,
   EmptyClauseBlankLines(state, source, from, to);
 }
 
+// Where the stretch before the first clause begins when it holds a comment
+// (and no closing tag) to be printed before that clause; -1 otherwise.
+int64_t SwitchLeadCommentFrom(std::string_view source, const ast::StmtSwitch* s) {
+  const lexer::Token* opener = s->OpenBraceToken != nullptr ? s->OpenBraceToken : s->ColonToken;
+  if (opener == nullptr || s->Cases.empty()) return -1;
+  const KeptSpan first = SpanOf(s->Cases[0]);
+  const int64_t from = opener->Pos.EndPos;
+  if (from < 0 || first.from <= from || first.from > static_cast<int64_t>(source.size())) {
+    return -1;
+  }
+  const std::string_view lead =
+      source.substr(static_cast<size_t>(from), static_cast<size_t>(first.from - from));
+  // A comment on the opener's line stays with the statement written as is.
+  const size_t lf = lead.find('\n');
+  if (lf == std::string_view::npos ||
+      lead.substr(0, lf).find_first_not_of(" \t\r") != std::string_view::npos ||
+      lead.find(kCloseTag) != std::string_view::npos ||
+      (!ContainsCommentStart(source, from, first.from) &&
+       lead.find('#') == std::string_view::npos)) {
+    return -1;
+  }
+  return from;
+}
+
 bool SwitchDropsText(std::string_view source, const ast::StmtSwitch* s, int64_t list_end) {
   std::vector<KeptSpan> kept{SpanOf(s->Cond), SpanOf(s->SemicolonToken)};
+  if (const int64_t lead = SwitchLeadCommentFrom(source, s); lead >= 0) {
+    kept.push_back({lead, SpanOf(s->Cases[0]).from});
+  }
   const size_t n = s->Cases.size();
   for (size_t i = 0; i < n; ++i) {
     const ast::Node* c = s->Cases[i];
@@ -159,12 +187,12 @@ void PrintForeachStatement(FormatState& state, std::string_view source, const as
   code.WriteByte('(');
   const ParenPadding pad = ControlParenPadding(state, s->OpenParenToken, s->CloseParenToken, true);
   code.Write(pad.left);
-  code.Write(base::TrimAsciiSpace(NodeSource(source, s->Expr)));
+  WriteSourceCopy(state, source, base::TrimAsciiSpace(NodeSource(source, s->Expr)));
   code.WriteByte(' ');
   code.Write(TokenTextOr(s->AsToken, kAsKeyword));
   code.WriteByte(' ');
   if (s->Key != nullptr) {
-    code.Write(base::TrimAsciiSpace(NodeSource(source, s->Key)));
+    WriteSourceCopy(state, source, base::TrimAsciiSpace(NodeSource(source, s->Key)));
     code.Write(kArrayKeySeparator);
   }
   if (s->AmpersandToken != nullptr) code.WriteByte('&');
@@ -291,7 +319,8 @@ void PrintSwitchStatement(FormatState& state, std::string_view source, const ast
   if (alternative) {
     code.Write(kSwitchColonOpener);
     const int64_t level = state.IndentLevel;
-    PrintSwitchClauses(state, source, s->Cases, indentation, list_end);
+    PrintSwitchClauses(state, source, s->Cases, indentation, list_end,
+                       SwitchLeadCommentFrom(source, s));
     state.IndentLevel = level;
     const std::string end = std::string(TokenTextOr(s->EndSwitchToken, kEndSwitchKeyword)) +
                             std::string(kEndLineSemicolon);
@@ -305,14 +334,15 @@ void PrintSwitchStatement(FormatState& state, std::string_view source, const ast
   } else {
     code.Write(kSwitchHeaderBraceOpener);
   }
-  PrintSwitchClauses(state, source, s->Cases, indentation, list_end);
+  PrintSwitchClauses(state, source, s->Cases, indentation, list_end,
+                     SwitchLeadCommentFrom(source, s));
   if (code.Len() > 0 && code.Bytes().back() != '\n') code.WriteByte('\n');
   code.Write(indentation);
   code.WriteByte('}');
 }
 
 void PrintSwitchClauses(FormatState& state, std::string_view source, const ast::NodeList& clauses,
-                        std::string_view indentation, int64_t list_end) {
+                        std::string_view indentation, int64_t list_end, int64_t lead_from) {
   TextBuffer& code = *state.CodeBuffer;
   const bool indent_case =
       state.Options == nullptr || state.Options->indentSwitchCase.value_or(true);
@@ -322,6 +352,13 @@ void PrintSwitchClauses(FormatState& state, std::string_view source, const ast::
   const bool in_php = state.InPhp;
   const int64_t statement_level = level + (indent_case ? 2 : 1);
   const size_t n = clauses.size();
+  if (lead_from >= 0 && n > 0) {
+    if (const int64_t first = SpanOf(clauses[0]).from; first > lead_from) {
+      state.IndentLevel = level + (indent_case ? 1 : 0);
+      state.InPhp = true;
+      FormatStatements(state, source, ast::NodeList(), lead_from, first);
+    }
+  }
   for (size_t i = 0; i < n; ++i) {
     const ast::Node* c = clauses[i];
     const lexer::Token* sep = nullptr;
@@ -339,7 +376,7 @@ void PrintSwitchClauses(FormatState& state, std::string_view source, const ast::
       code.Write(label_indent);
       code.Write(TokenTextOr(cc->CaseToken, "case"));
       code.WriteByte(' ');
-      code.Write(base::TrimAsciiSpace(NodeSource(source, cc->Cond)));
+      WriteSourceCopy(state, source, base::TrimAsciiSpace(NodeSource(source, cc->Cond)));
       code.WriteByte(':');
       sep = cc->CaseSeparatorToken;
       EndLabelLine(code, source, sep);

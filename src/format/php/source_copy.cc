@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "format/php/expr_printer.h"
 #include "format/php/literal_lines.h"
 #include "format/php/php_texts.h"
 #include "format/php/source_text.h"
@@ -15,18 +16,24 @@ namespace {
 
 constexpr bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 
-// The indentation of the code stream's current line, when that line holds
-// only this island's code; else the state's own.
-std::string OutputLineIndent(const FormatState& state) {
+// The indentation of the current line of the buffer written to, when that
+// line holds only this island's code; else the state's own. A scratch
+// buffer knows its line only once it holds a line break: false before.
+bool OutputLineIndent(const FormatState& state, std::string* indent) {
   const std::string_view out = state.CodeBuffer->Bytes();
   const size_t lf = out.rfind('\n');
   if (lf != std::string_view::npos) {
     const std::string_view line = out.substr(lf + 1);
     size_t n = 0;
     while (n < line.size() && IsBlankByte(line[n])) ++n;
-    if (n == line.size() || line[n] != '<') return std::string(line.substr(0, n));
+    if (n == line.size() || line[n] != '<') {
+      indent->assign(line.substr(0, n));
+      return true;
+    }
   }
-  return state.Indentation();
+  if (!state.WritesCodeStream()) return false;
+  *indent = state.Indentation();
+  return true;
 }
 
 }  // namespace
@@ -41,13 +48,20 @@ void WriteSourceCopy(FormatState& state, std::string_view source, std::string_vi
   const bool between_markup = state.Settings != nullptr && state.Settings->HtmlEnabled &&
                               !base::TrimAsciiSpace(state.HostBuffer->Bytes()).empty();
   if (lf == std::string_view::npos || !inside_source || !between_markup ||
-      !state.WritesCodeStream() || text.find(kCloseTag) != std::string_view::npos) {
+      text.find(kCloseTag) != std::string_view::npos) {
     out.Write(text);
     return;
   }
-  const std::string_view from =
-      LineIndentAt(source, static_cast<int64_t>(text.data() - source.data()));
-  const std::string to = OutputLineIndent(state);
+  const int64_t at = static_cast<int64_t>(text.data() - source.data());
+  const std::string_view from = LineIndentAt(source, at);
+  // A copy rendered apart (a list item, a scratch buffer) lands on the line
+  // its landing names, not on the buffer's last line; without a landing the
+  // buffer's line is the one.
+  std::string to;
+  if (!LandingIndentAt(source, at, &to) && !OutputLineIndent(state, &to)) {
+    out.Write(text);
+    return;
+  }
   if (from == to) {
     out.Write(text);
     return;

@@ -208,6 +208,25 @@ TEST(TokenizeHtml, DelimiterBlockIsOneText) {
   EXPECT_EQ(Describe(open.segments), (Lines{"T(x)", "T(@@<b)"}));
 }
 
+// Template tags (here with templating on) are text, never markup; an
+// island inside one stays where it stood.
+TEST(TokenizeHtml, TemplateTagsAreText) {
+  FormatSettings settings;
+  settings.HtmlTemplating = true;
+  IslandDoc doc("<p>{{ a<b }}</p><% if x %><i>", {});
+  ASSERT_TRUE(doc.Tokenize(settings));
+  EXPECT_EQ(Describe(doc.segments),
+            (Lines{"S:p(<p>)", "T({{ a<b }})", "E:p(</p>)", "T(<% if x %>)", "S:i(<i>)"}));
+  IslandDoc island("<i>{{ data.^ }}x", {"<?= $k ?>"});
+  ASSERT_TRUE(island.Tokenize(settings));
+  EXPECT_EQ(Describe(island.segments),
+            (Lines{"S:i(<i>)", "T({{ data.)", "I(<?= $k ?>)", "T( )", "T(}})", "T(x)"}));
+  // An unclosed tag runs to the end of the host.
+  IslandDoc open("a {{ <b>", {});
+  ASSERT_TRUE(open.Tokenize(settings));
+  EXPECT_EQ(Describe(open.segments), (Lines{"T(a )", "T({{ <b>)"}));
+}
+
 TEST(TokenizeHtml, SettingsNameRawContent) {
   FormatSettings settings;
   settings.HtmlUnformatted = std::make_unique<NameSet>(4);

@@ -160,6 +160,15 @@ const Case kSwitches[] = {
     {"switch_to_alternative", "switch ($a) {\n    case 1:\n        x();\n}\n",
      "switch ($a):\n    case 1:\n        x();\nendswitch;\n",
      Set(&FormatOptions::switchSyntax, "force-alternative")},
+    // Comments before the first label stand at the labels' indentation; one
+    // on the brace's line keeps the statement as written.
+    {"comment_before_first_label", "switch ( $a ) {\n\n\t/* lead */\n\tcase 1:\n\t\tx();\n}\n",
+     "switch ($a) {\n\n    /* lead */\n    case 1:\n        x();\n}\n"},
+    {"hash_comment_before_first_label_alternative",
+     "switch ( $a ):\n# h\n// two\ncase 1:\nx();\nendswitch;\n",
+     "switch ($a):\n    # h\n    // two\n    case 1:\n        x();\nendswitch;\n"},
+    {"comment_on_the_brace_line_kept_as_written", "switch ( $a ) { // c\n\tcase 1:\n\t\tx();\n}\n",
+     "switch ( $a ) { // c\n\tcase 1:\n\t\tx();\n}\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Switches, ControlFlowTable, ::testing::ValuesIn(kSwitches),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -49,8 +49,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 // Formats every file twice with `format`, has PHP judge the first output
 // against the input, and counts the files the formatting changed.
-// With markup set, inline HTML is compared apart from white space, and the
-// files that do not format to themselves are only counted.
+// With markup set, inline HTML is compared apart from white space.
 void CheckCorpus(std::initializer_list<const char*> roots,
                  const std::function<CoreFormatted(std::string_view)>& format,
                  const std::string& label, bool markup = false) {
@@ -75,7 +74,7 @@ void CheckCorpus(std::initializer_list<const char*> roots,
       }
       const CoreFormatted second = format(first.text);
       if (!second.parsed || second.text != first.text) {
-        if (++unstable <= 5 && !markup) {
+        if (++unstable <= 5) {
           ADD_FAILURE() << paths[i] << " does not format to itself:\n"
                         << first.text.substr(0, 2000) << "\n-- again:\n"
                         << second.text.substr(0, 2000);
@@ -131,13 +130,7 @@ void CheckCorpus(std::initializer_list<const char*> roots,
     }
   }
   EXPECT_EQ(failed, 0u);
-  if (!markup) {
-    EXPECT_EQ(unstable, 0u);
-  } else {
-    // Statements copied whole with markup inside, and some copies made
-    // through a scratch buffer, still carry their source indentation.
-    EXPECT_LE(unstable, 26u);
-  }
+  EXPECT_EQ(unstable, 0u);
   EXPECT_EQ(reshaped, 0u);
   std::printf(
       "format %s: %zu files formatted, %zu changed, %zu kept PHP's tokens, %zu not accepted by "
@@ -154,9 +147,7 @@ TEST(FormatCorpusTest, OutputParsesKeepsTokensAndFormatsToItself) {
 
 // HTML formatting on: the markup around the islands is re-emitted, script
 // and style content formatted; PHP's tokens stay, the markup apart from
-// white space. Statements that the core still copies as written carry their
-// source indentation, which the re-emit pass adds to on every run, so the
-// files holding them inside markup are counted, not required to be stable.
+// white space, and every page formats to itself.
 TEST(FormatCorpusTest, HtmlOnKeepsTokensAndMarkupAndFormatsToItself) {
   FormatSettings settings;
   settings.HtmlEnabled = true;
@@ -331,9 +322,7 @@ TEST(FormatCorpusTest, HtmlOnIndentationComesFromTheMarkup) {
       std::printf("%s: tag line %zu of %zu indented otherwise\n", path.c_str(), i, a.size());
     }
   }
-  // Two pages (users.php, the tag-cloud widget) hold a switch or if whose
-  // markup the statement printers copy whole with their code, as written.
-  EXPECT_LE(mismatches, 2u);
+  EXPECT_EQ(mismatches, 0u);
   EXPECT_GT(files, 50u);
   std::printf(
       "markup indentation: %zu files, %zu tag lines, %zu files differ, %zu refused by the "
