@@ -99,6 +99,13 @@ class FormattingSessionTest(unittest.TestCase):
         self.assertEqual(self.result(25), [])  # syntax error: nothing, no warning
         self.assertEqual([w for w in self.warnings if "page.html" in w["message"]], [])
 
+    def test_request_unformatted_adds_to_the_configured_names(self):
+        # "section" configured, "div" named by the request: both stay.
+        self.assertEqual(self.result(29), [])
+        # The configured name alone: only the div's content is indented.
+        self.assertEqual(self.result(30), [edit(0, 0, 6, 0, "<div>\n    <p>x</p>\n</div>\n"
+                                                "<section>\n<p>y</p>\n</section>\n")])
+
     def test_tessary_tags_are_normalised(self):
         answer = self.result(28)
         self.assertEqual(len(answer), 1)

@@ -262,6 +262,9 @@ std::vector<FormatEdit> DiffToEdits(std::string_view old_text, std::string_view 
                                     int64_t t) {
   Side A(old_text), B(new_text);
   const int64_t n = A.size(), m = B.size();
+  // A range end past the old lines (a client's huge line number) ends at
+  // them: the line after the range must be computable.
+  t = std::min(t, n);
   std::vector<FormatEdit> edits;
   int64_t a = 0, b = 0;
   while (a < n || b < m) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,11 @@ TEST(Edits, EdgeList) {
             (std::vector<FormatEdit>{{1, 2, "if (x) {\n"}}));
   // A range start past the old lines finds no line to read.
   EXPECT_EQ(Apply("a\n", DiffToEdits("a\n", "a\nb\nc\n", 5, 6)), "a\n");
+  // A range end past the old lines, however far, ends at them.
+  EXPECT_EQ(DiffToEdits("a\nif(x){\nc\n", "a\nif (x) {\nc\n", 0, INT64_MAX),
+            DiffToEdits("a\nif(x){\nc\n", "a\nif (x) {\nc\n", 0, 2));
+  EXPECT_EQ(ComputeEdits("a\nif(x){\nc\n", "a\nif (x) {\nc\n", 0, INT64_MAX),
+            ComputeEdits("a\nif(x){\nc\n", "a\nif (x) {\nc\n", 0, 2));
 }
 
 TEST(FindNearestMatch, WindowOf128) {
