@@ -43,8 +43,7 @@ void WriteSourceCopy(FormatState& state, std::string_view source, std::string_vi
   size_t lf = text.find('\n');
   const bool inside_source =
       text.data() >= source.data() && text.data() + text.size() <= source.data() + source.size();
-  // Only islands between markup are re-indented by the page around them;
-  // in a scratch buffer the line's place in the stream is not known yet.
+  // Only islands between markup are re-indented by the page around them.
   const bool between_markup = state.Settings != nullptr && state.Settings->HtmlEnabled &&
                               !base::TrimAsciiSpace(state.HostBuffer->Bytes()).empty();
   if (lf == std::string_view::npos || !inside_source || !between_markup ||
