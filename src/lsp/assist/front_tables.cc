@@ -183,8 +183,16 @@ std::string CountLabel(std::string_view kind, int64_t count) {
   return std::to_string(count) + " " + std::string(label.plural);
 }
 
+std::span<const std::string_view> TestFunctionNames() {
+  static constexpr std::string_view kNames[] = {"test", "it", "describe"};
+  return kNames;
+}
+
 bool IsTestFunctionName(std::string_view name) {
-  return name == "test" || name == "it" || name == "describe";
+  for (std::string_view known : TestFunctionNames()) {
+    if (name == known) return true;
+  }
+  return false;
 }
 
 const LanguageConstructDoc* FindLanguageConstructDoc(std::string_view name) {

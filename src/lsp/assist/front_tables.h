@@ -6,6 +6,7 @@
 
 #include <re2/re2.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,8 @@ struct RelationCountLabel {
 RelationCountLabel RelationCountLabelOf(std::string_view kind);
 std::string CountLabel(std::string_view kind, int64_t count);
 
-// "test", "it", "describe".
+// The functions that define function-style tests: "test", "it", "describe".
+std::span<const std::string_view> TestFunctionNames();
 bool IsTestFunctionName(std::string_view name);
 
 struct LanguageConstructDoc {

@@ -62,6 +62,13 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return out;
 }
 
+// A re-analysed document's diagnostics, then its tests.
+void PublishAnalysis(DocumentSteps& steps, const ProjectPtr& project, const DocumentToPublish& doc,
+                     bool syntax_only) {
+  steps.DiagnoseAndPublish(project, doc, syntax_only);
+  steps.PublishFileTests(project, doc);
+}
+
 }  // namespace
 
 DocumentLifecycle::DocumentLifecycle(Projects& projects, DocumentStore& documents)
@@ -186,7 +193,7 @@ void DocumentLifecycle::IndexAndDiagnose(const ProjectPtr& project, const std::s
   documents_.ClearWaiting(path, 0);
   if (!IsCurrent(path, version)) return;
   if (DocumentSteps* steps = Steps()) {
-    steps->DiagnoseAndPublish(project, ToPublish(path, uri, parsed, version), false);
+    PublishAnalysis(*steps, project, ToPublish(path, uri, parsed, version), false);
   }
   UpdateLensesOnNewDeclarations(project, path, uri);
 }
@@ -242,7 +249,7 @@ void DocumentLifecycle::Opened(const std::string& path, const std::string& uri) 
     documents_.MarkWaiting(path, version);
     project->UpdateEditedFile(file, parsed);
     if (steps && IsCurrent(path, version)) {
-      steps->DiagnoseAndPublish(project, ToPublish(path, uri, parsed, version), true);
+      PublishAnalysis(*steps, project, ToPublish(path, uri, parsed, version), true);
     }
     StartDeferredAnalysis(project, path, uri, version);
     return;
@@ -367,7 +374,7 @@ void DocumentLifecycle::AnalyseWhileIndexing(const ProjectPtr& project, const st
   }
   if (!IsCurrent(path, version)) return;
   if (DocumentSteps* steps = Steps()) {
-    steps->DiagnoseAndPublish(project, ToPublish(path, uri, parsed, version), false);
+    PublishAnalysis(*steps, project, ToPublish(path, uri, parsed, version), false);
   }
 }
 
@@ -420,7 +427,7 @@ void DocumentLifecycle::RunChangePass(const std::string& path, const std::string
   }
   if (!IsCurrent(path, pending)) return;
   DocumentSteps* steps = Steps();
-  if (steps) steps->DiagnoseAndPublish(project, ToPublish(path, uri, parsed, pending), false);
+  if (steps) PublishAnalysis(*steps, project, ToPublish(path, uri, parsed, pending), false);
 
   const std::vector<symbols::RefEdge> references = project->Symbols().EdgesOfFile(file);
   const bool writes_changed = GlobalWriteNames(references) != writes_before;
@@ -565,7 +572,7 @@ void DocumentLifecycle::AnalyseSavedDocument(const std::string& path, const std:
   documents_.ClearWaiting(path, 0);
   DocumentSteps* steps = Steps();
   if (steps && (documents_.DocumentKey(path).empty() || IsCurrent(path, version))) {
-    steps->DiagnoseAndPublish(project, ToPublish(path, uri, parsed, version), false);
+    PublishAnalysis(*steps, project, ToPublish(path, uri, parsed, version), false);
   }
   documents_.DropResultCaches(path);
   const std::vector<symbols::RefEdge> references = project->Symbols().EdgesOfFile(file);
@@ -682,13 +689,19 @@ void DocumentLifecycle::WatchedFilesChanged(const std::vector<WatchedFileChange>
       const std::string before = DeclarationsDigest(project->SymbolsForFile(file));
       if (change.type == kFileDeleted) {
         project->ForgetFile(file);
-        if (steps) steps->SendEmptyTodos(change.uri);
+        if (steps) {
+          steps->SendEmptyTodos(change.uri);
+          steps->RefreshFileTests(project, change.uri, file);
+        }
         if (!before.empty()) ReanalyseOthers(project, &path);
         ReanalyseMirrors(file, true);
         continue;
       }
       project->ReindexFromDisk(file);
-      if (steps) steps->RediagnoseFromDisk(project, change.uri, file);
+      if (steps) {
+        steps->RediagnoseFromDisk(project, change.uri, file);
+        steps->RefreshFileTests(project, change.uri, file);
+      }
       if (DeclarationsDigest(project->SymbolsForFile(file)) != before) {
         ReanalyseOthers(project, &path);
       }

@@ -52,6 +52,11 @@ class DocumentSteps {
   virtual void PublishComposerDiagnostics(std::string_view uri, std::string_view path,
                                           std::string_view text, bool saved) = 0;
   virtual void SendEmptyTodos(std::string_view uri) = 0;
+  // The tests of a re-analysed document, from its fresh parse.
+  virtual void PublishFileTests(const ProjectPtr&, const DocumentToPublish&) {}
+  // The tests of a PHP file created, changed or deleted on disk.
+  virtual void RefreshFileTests(const ProjectPtr&, std::string_view /*uri*/,
+                                std::string_view /*path*/) {}
   // The editor is asked to fetch code lenses (A) and semantic tokens (B)
   // again; (B) first computes the tokens of `text`, the document's text at
   // `version`, for the cache.

@@ -10,6 +10,7 @@
 #include "lsp/projects/document_fingerprints.h"
 #include "lsp/projects/project_rules.h"
 #include "lsp/session/semantic_tokens_handlers.h"
+#include "lsp/session/workspace_tool_handlers.h"
 #include "lsp/text_sync.h"
 #include "parsecache/parse_text.h"
 
@@ -163,6 +164,17 @@ void SessionDocumentSteps::RefreshSemanticTokens(std::string_view uri, uint64_t 
   if (auto failed = server_.SendRequestToClient(std::string(kSemanticTokensRefreshMethod))) {
     Log().warn("asking the editor to refresh its semantic tokens: {}", failed->message);
   }
+}
+
+void SessionDocumentSteps::PublishFileTests(const projects::ProjectPtr& project,
+                                            const projects::DocumentToPublish& doc) {
+  if (!doc.parsed) return;
+  session::PublishFileTests(server_, tests_, project.get(), doc.key, doc.uri, *doc.parsed);
+}
+
+void SessionDocumentSteps::RefreshFileTests(const projects::ProjectPtr& project,
+                                            std::string_view uri, std::string_view path) {
+  session::RefreshFileTests(server_, tests_, project.get(), std::string(path), std::string(uri));
 }
 
 namespace {

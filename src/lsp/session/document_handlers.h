@@ -14,6 +14,7 @@
 #include "composer/registry_client.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/pipeline.h"
+#include "lsp/navigation/test_discovery.h"
 #include "lsp/projects/projects.h"
 #include "lsp/server.h"
 #include "lsp/settings/session_settings.h"
@@ -44,6 +45,10 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   void PublishComposerDiagnostics(std::string_view uri, std::string_view path,
                                   std::string_view text, bool saved) override;
   void SendEmptyTodos(std::string_view) override {}
+  void PublishFileTests(const projects::ProjectPtr& project,
+                        const projects::DocumentToPublish& doc) override;
+  void RefreshFileTests(const projects::ProjectPtr& project, std::string_view uri,
+                        std::string_view path) override;
   // "workspace/codeLens/refresh", when the editor takes it.
   void RefreshCodeLenses() override;
   void PrecomputeCodeLenses(const projects::ProjectPtr& project, const std::string& path,
@@ -65,6 +70,7 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   projects::Projects& projects_;
   settings::SettingsStore* const store_;
   composer::RegistryClient registry_;
+  navigation::TestUpdates tests_;
   // The registry checks of saved manifests: off the reading task.
   base::TaskGroup checks_{base::Lane::kBackground};
 };

@@ -18,6 +18,7 @@
 #include "lsp/session/hover_handlers.h"
 #include "lsp/session/navigation_handlers.h"
 #include "lsp/session/semantic_tokens_handlers.h"
+#include "lsp/session/workspace_tool_handlers.h"
 #include "lsp/startup.h"
 #include "stubs/stub_store.h"
 #include "typecache/stale_caches.h"
@@ -409,6 +410,7 @@ void RegisterSessionHandlers(Session& session) {
   RegisterNavigationHandlers(server, projects);
   RegisterSemanticTokensHandlers(server, projects);
   RegisterHoverHandlers(server, projects, &session.state.settings());
+  RegisterWorkspaceToolHandlers(server, projects);
   RegisterFormattingHandlers(server, projects, session.state.formatting());
 }
 

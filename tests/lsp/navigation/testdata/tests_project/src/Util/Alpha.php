@@ -1,0 +1,10 @@
+<?php
+namespace App\Util;
+
+class Alpha
+{
+    public function name(): string
+    {
+        return 'a';
+    }
+}

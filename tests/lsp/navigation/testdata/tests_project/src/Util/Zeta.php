@@ -1,0 +1,10 @@
+<?php
+namespace App\Util;
+
+class Zeta
+{
+    public function name(): string
+    {
+        return 'z';
+    }
+}

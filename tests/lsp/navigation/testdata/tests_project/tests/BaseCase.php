@@ -1,0 +1,6 @@
+<?php
+namespace Tests;
+
+abstract class BaseCase extends \PHPUnit\Framework\TestCase
+{
+}

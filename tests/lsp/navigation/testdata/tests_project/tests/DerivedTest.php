@@ -1,0 +1,9 @@
+<?php
+namespace Tests;
+
+class DerivedTest extends BaseCase
+{
+    public function testDerived(): void
+    {
+    }
+}

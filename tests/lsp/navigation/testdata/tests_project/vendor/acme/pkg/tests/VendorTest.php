@@ -1,0 +1,12 @@
+<?php
+namespace Acme\Tests;
+
+class VendorTest extends \PHPUnit\Framework\TestCase
+{
+    public function testVendor(): void
+    {
+    }
+}
+
+test('vendor pest', function () {
+});
