@@ -418,6 +418,13 @@ std::vector<base::Position> Workspace::VariableDefinitions(const std::string& pa
   return buffer;
 }
 
+std::vector<base::Position> Workspace::VariableOccurrences(const std::string& path,
+                                                           std::string_view name, int32_t offset) {
+  auto scope = FlowScopeFor(path);
+  if (!scope) return {};
+  return infer::OccurrencesAt(scope.get(), name, offset);
+}
+
 std::optional<int32_t> Workspace::ReachingDefinitionStart(const std::string& path,
                                                           std::string_view name, int32_t offset) {
   auto scope = FlowScopeFor(path);

@@ -290,6 +290,10 @@ class Workspace final : public infer::SymbolSource,
   std::vector<base::Position> VariableDefinitions(const std::string& path, std::string_view name,
                                                   int32_t offset,
                                                   std::vector<base::Position> buffer = {});
+  // Every occurrence of the variable in the flow scope frame at the offset,
+  // each once; empty when the frame has none.
+  std::vector<base::Position> VariableOccurrences(const std::string& path, std::string_view name,
+                                                  int32_t offset);
   std::optional<int32_t> ReachingDefinitionStart(const std::string& path, std::string_view name,
                                                  int32_t offset);
   bool DefinitionIsGlobalStatement(const std::string& path, std::string_view name, int32_t offset);

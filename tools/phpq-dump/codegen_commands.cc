@@ -7,10 +7,14 @@
 //   phpq-dump rename-plan ROOT FILE OFFSET NAME
 //     {"kind":K,"edits":{PATH:[{"line":L,"start":S,"end":E,"text":T}...]},
 //      "renames":[{"old":P,"new":P}...]} or {"error":T}
+//   phpq-dump rename ROOT FILE --new-name=NAME --at=OFFSET...
+//     one {"offset":N,"prepare":P,"rename":R} per offset, P and R the results
+//     the server sends (null included) or {"error":{"code":C,"message":M}}
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "binser/type_names.h"
 #include "command.h"
 #include "json/writer.h"
+#include "lsp/diagnostics/rename_request.h"
 #include "lsp/document_store.h"
 #include "lsp/lookups/lookup_env.h"
 #include "lsp/lookups/tree_walks.h"
@@ -28,6 +33,8 @@
 #include "lsp/navigation/rename_plan.h"
 #include "lsp/projects/project_rules.h"
 #include "lsp/projects/projects.h"
+#include "lsp/session/rename_handlers.h"
+#include "lsp/text_positions.h"
 #include "phpdoc/parse_doc_comment.h"
 #include "symbols/type_hint_text.h"
 
@@ -41,6 +48,8 @@ using symbols::SymbolPtr;
 constexpr char kGenerateUsage[] =
     "usage: phpq-dump generate accessors|stubs [--which=1|2|3] [--level=NN] ROOT FILE CLASS\n";
 constexpr char kRenameUsage[] = "usage: phpq-dump rename-plan ROOT FILE OFFSET NAME\n";
+constexpr char kRenameRequestUsage[] =
+    "usage: phpq-dump rename ROOT FILE --new-name=NAME --at=OFFSET...\n";
 constexpr std::string_view kIndent = "    ";
 
 bool ParseNumber(std::string_view s, int64_t* out) {
@@ -292,10 +301,68 @@ int RunRenamePlan(int argc, char** argv) {
   return 0;
 }
 
+std::string AnswerJson(const lsp::diagnostics::RenameAnswer& answer) {
+  if (answer.kind != lsp::diagnostics::RenameAnswer::Kind::kError)
+    return lsp::session::RenameResultJson(answer);
+  return "{\"error\":{\"code\":" + std::to_string(answer.code) +
+         ",\"message\":" + Quoted(answer.message) + "}}";
+}
+
+int RunRename(int argc, char** argv) {
+  std::vector<std::string> plain;
+  std::vector<int64_t> offsets;
+  std::optional<std::string> new_name;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    int64_t offset = 0;
+    if (arg.starts_with("--new-name=")) {
+      new_name = arg.substr(11);
+    } else if (arg.starts_with("--at=")) {
+      if (!ParseNumber(std::string_view(arg).substr(5), &offset)) {
+        std::fprintf(stderr, "phpq-dump rename: bad offset %s\n%s", arg.c_str(),
+                     kRenameRequestUsage);
+        return 2;
+      }
+      offsets.push_back(offset);
+    } else if (arg.starts_with("--")) {
+      std::fprintf(stderr, "phpq-dump rename: unknown option %s\n%s", arg.c_str(),
+                   kRenameRequestUsage);
+      return 2;
+    } else {
+      plain.push_back(arg);
+    }
+  }
+  if (plain.size() != 2 || !new_name || offsets.empty()) {
+    std::fputs(kRenameRequestUsage, stderr);
+    return 2;
+  }
+  const std::string root = base::AbsoluteCleanPath(plain[0]);
+  const std::string file = base::AbsoluteCleanPath(plain[1]);
+  IndexedRoot indexed(root);
+  (void)indexed.ProjectFor(file);
+  const auto text = indexed.documents().ReadDocumentText(file);
+  if (!text) {
+    std::fprintf(stderr, "phpq-dump rename: cannot read %s\n", file.c_str());
+    return 2;
+  }
+  const lsp::lookups::LookupEnv env{&indexed.projects(), &indexed.documents(), {}};
+  for (int64_t offset : offsets) {
+    const int64_t at = std::min<int64_t>(offset, static_cast<int64_t>((*text)->size()));
+    const int64_t line = lsp::LineOf(**text, at);
+    const int64_t character = lsp::Utf16Column(**text, at);
+    const auto prepare = lsp::diagnostics::PrepareRenameAt(env, file, line, character);
+    const auto rename = lsp::diagnostics::RenameAt(env, file, line, character, *new_name);
+    std::printf("{\"offset\":%lld,\"prepare\":%s,\"rename\":%s}\n", static_cast<long long>(offset),
+                AnswerJson(prepare).c_str(), AnswerJson(rename).c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 PHPQ_DUMP_COMMAND(generate, "accessors|stubs [--which=1|2|3] [--level=NN] ROOT FILE CLASS",
                   RunGenerate);
 PHPQ_DUMP_COMMAND(rename - plan, "ROOT FILE OFFSET NAME", RunRenamePlan);
+PHPQ_DUMP_COMMAND(rename, "ROOT FILE --new-name=NAME --at=OFFSET...", RunRename);
 
 }  // namespace phpq::tools

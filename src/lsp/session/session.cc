@@ -17,6 +17,7 @@
 #include "lsp/session/formatting_handlers.h"
 #include "lsp/session/hover_handlers.h"
 #include "lsp/session/navigation_handlers.h"
+#include "lsp/session/rename_handlers.h"
 #include "lsp/session/semantic_tokens_handlers.h"
 #include "lsp/session/workspace_tool_handlers.h"
 #include "lsp/startup.h"
@@ -408,6 +409,7 @@ void RegisterSessionHandlers(Session& session) {
   server.SetHandler("workspace/didChangeConfiguration", bind(DidChangeConfiguration));
   server.SetHandler("workspace/executeCommand", bind(ExecuteCommand));
   RegisterNavigationHandlers(server, projects);
+  RegisterRenameHandlers(server, projects);
   RegisterSemanticTokensHandlers(server, projects);
   RegisterHoverHandlers(server, projects, &session.state.settings());
   RegisterWorkspaceToolHandlers(server, projects);
