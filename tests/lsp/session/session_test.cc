@@ -103,30 +103,33 @@ TEST(CapabilitiesTest, ResolveAndPrepareOnlyWithTheirMethods) {
   Harness h;
   const HandlerFn none = [](Server&, const RequestContext&, const Message&) {};
   h.server().SetHandler("textDocument/completion", none);
-  h.server().SetHandler("textDocument/rename", none);
   ExpectTableAgrees(h.server());
   boost::json::object caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
   EXPECT_FALSE(caps.at("completionProvider").as_object().contains("resolveProvider"));
-  EXPECT_EQ(caps.at("renameProvider"), true);
-  // The session serves both inlay-hint methods.
+  // The session serves both inlay-hint methods and both rename methods.
   EXPECT_EQ(caps.at("inlayHintProvider").at("resolveProvider"), true);
+  EXPECT_EQ(caps.at("renameProvider").at("prepareProvider"), true);
   h.server().SetHandler("completionItem/resolve", none);
-  h.server().SetHandler("textDocument/prepareRename", none);
   ExpectTableAgrees(h.server());
   caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
   EXPECT_EQ(caps.at("completionProvider").at("resolveProvider"), true);
-  EXPECT_EQ(caps.at("renameProvider").at("prepareProvider"), true);
 
-  // A server with the inlay-hint request alone announces no resolution.
+  // A server with the inlay-hint and rename requests alone announces no
+  // resolution and no prepare.
   RpcConn conn(-1, -1);
   Server bare(conn, "");
   bare.SetHandler(std::string(kInlayHintMethod), none);
+  bare.SetHandler("textDocument/rename", none);
   ExpectTableAgrees(bare);
   caps = boost::json::parse(ServerCapabilitiesJson(bare)).as_object();
   EXPECT_EQ(caps.at("inlayHintProvider"), true);
+  EXPECT_EQ(caps.at("renameProvider"), true);
   bare.SetHandler("inlayHint/resolve", none);
+  bare.SetHandler("textDocument/prepareRename", none);
+  ExpectTableAgrees(bare);
   caps = boost::json::parse(ServerCapabilitiesJson(bare)).as_object();
   EXPECT_EQ(caps.at("inlayHintProvider").at("resolveProvider"), true);
+  EXPECT_EQ(caps.at("renameProvider").at("prepareProvider"), true);
 }
 
 TEST(SessionSettingsTest, OptionsOfTheWrongTypeKeepTheirDefaults) {
