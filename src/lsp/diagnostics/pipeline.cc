@@ -13,14 +13,13 @@
 #include "inspect/views.h"
 #include "lsp/diagnostics/file_checks.h"
 #include "lsp/diagnostics/inspect_views.h"
+#include "lsp/diagnostics/language_level_diagnostics.h"
 
 namespace phpq::lsp::diagnostics {
 namespace {
 
-// The producers of the feature-version, PHPDoc and hint checks; they
-// report nothing until those checks exist.
-void CheckLanguageLevel(const DiagnosticsInput&, const inspect::InspectionSettings*,
-                        std::vector<DocumentDiagnostic>*) {}
+// The producers of the PHPDoc and hint checks; they report nothing until
+// those checks exist.
 void CheckPhpDoc(const DiagnosticsInput&, const inspect::InspectionSettings*,
                  std::vector<DocumentDiagnostic>*) {}
 void CheckCodeFixHints(const DiagnosticsInput&, bool, const std::set<std::string>&,
@@ -56,6 +55,13 @@ void RunInspections(const DiagnosticsInput& in, const inspect::InspectionSetting
   for (const inspect::DiagnosticRecord& r : inspect::RunInspections(input)) {
     out->push_back(FromInspection(r, in.text));
   }
+}
+
+// The type-aware reports, then the file's deprecated declarations.
+void RunTypeAwarePass(const DiagnosticsInput& in, const inspect::InspectionSettings* config,
+                      std::vector<DocumentDiagnostic>* out) {
+  RunInspections(in, config, out);
+  DeprecatedDeclarationDiagnostics(in.workspace, in.text, in.path, config, out);
 }
 
 // The texts before the first "%s" and between the first two of a message
@@ -137,8 +143,8 @@ std::vector<DocumentDiagnostic> ComputeDiagnostics(const DiagnosticsInput& in) {
   CheckDynamicIncludes(record ? &*record : nullptr, in.text, resolver, config.get(), &out);
 
   if (!in.skip_deep) {
-    CheckLanguageLevel(in, config.get(), &out);
-    RunInspections(in, config.get(), &out);
+    FeatureVersionDiagnostics(in.tree, *ws, in.text, config.get(), &out);
+    RunTypeAwarePass(in, config.get(), &out);
     CheckPhpDoc(in, config.get(), &out);
     const std::set<std::string> disabled(in.code_fixes.disabled.begin(),
                                          in.code_fixes.disabled.end());
