@@ -4,9 +4,11 @@
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/composer_diagnostics.h"
 #include "lsp/document_paths.h"
+#include "lsp/formatting/front_texts.h"
 #include "lsp/log.h"
 #include "lsp/marshal.h"
 #include "lsp/navigation/code_lenses.h"
+#include "lsp/params.h"
 #include "lsp/projects/document_fingerprints.h"
 #include "lsp/projects/project_rules.h"
 #include "lsp/session/semantic_tokens_handlers.h"
@@ -40,6 +42,50 @@ void PublishDiagnostics(Server& server, std::string_view uri,
           server.conn().SendNotification(std::string(kPublishDiagnosticsMethod), params)) {
     Log().warn("publishing the diagnostics of {}: {}", uri, failed->message);
   }
+}
+
+SessionDocumentSteps::SessionDocumentSteps(Server& server, projects::Projects& projects,
+                                           settings::SettingsStore* store)
+    : server_(server),
+      projects_(projects),
+      store_(store),
+      template_timers_(server.timers()),
+      stop_timers_(projects.stop_token(), [this] { template_timers_.Stop(); }) {
+  Log().info("{}", formatting::kTemplateHandlerReady);
+}
+
+bool SessionDocumentSteps::IsTemplate(std::string_view path) const {
+  return formatting::IsTemplateDocument(server_.documents().LanguageIdOf(path), path);
+}
+
+void SessionDocumentSteps::TemplateOpened(const std::string& uri, const std::string& path,
+                                          bool changed) {
+  const Text text = server_.documents().OpenText(path);
+  if (!text) return;
+  server_.documents().PutSemanticTokens(uri, server_.documents().VersionOf(path),
+                                        formatting::EncodeTemplateSemanticTokens(*text));
+  auto publish = [this, uri, path, text] {
+    const projects::ProjectPtr project = projects_.ProjectFor(path);
+    formatting::PublishTemplateDiagnostics(
+        project.get(), uri, base::AbsoluteCleanPath(path), *text, nullptr,
+        [this](std::string_view u, const auto& list) { PublishDiagnostics(server_, u, list); });
+  };
+  if (changed) {
+    template_timers_.Schedule(path, std::move(publish));
+  } else {
+    publish();
+  }
+}
+
+void SessionDocumentSteps::TemplateSaved(const std::string& uri, const std::string& path) {
+  const projects::ProjectPtr project = projects_.ProjectFor(path);
+  // The index reads template files from disk: the saved text is news to it.
+  if (project) project->InvalidateTemplateIndex();
+  auto text = server_.documents().ReadDocumentText(path);
+  if (!text || !*text) return;
+  formatting::PublishTemplateDiagnostics(
+      project.get(), uri, base::AbsoluteCleanPath(path), **text, nullptr,
+      [this](std::string_view u, const auto& list) { PublishDiagnostics(server_, u, list); });
 }
 
 void SessionDocumentSteps::DiagnoseAndPublish(const projects::ProjectPtr& project,
@@ -179,16 +225,22 @@ void SessionDocumentSteps::RefreshFileTests(const projects::ProjectPtr& project,
 
 namespace {
 
-void DidOpen(Server& server, projects::Projects& projects, const Message& message) {
+void DidOpen(Server& server, projects::Projects& projects, SessionDocumentSteps& steps,
+             const Message& message) {
   auto doc = ApplyTextSync(server.documents(), message);
   if (!doc) {
     Log().warn("dropping {}: {}", message.method, doc.error().message);
     return;
   }
+  if (steps.IsTemplate(doc->path)) {
+    steps.TemplateOpened(doc->uri, doc->path, false);
+    return;
+  }
   projects.lifecycle().Opened(doc->path, doc->uri);
 }
 
-void DidChange(Server& server, projects::Projects& projects, const Message& message) {
+void DidChange(Server& server, projects::Projects& projects, SessionDocumentSteps& steps,
+               const Message& message) {
   DidChangeTextDocumentParams params;
   if (auto failed = DecodeParams(&message, &params)) {
     Log().warn("dropping {}: {}", message.method, failed->message);
@@ -203,6 +255,10 @@ void DidChange(Server& server, projects::Projects& projects, const Message& mess
     Log().warn("dropping {}: {}", message.method, doc.error().message);
     return;
   }
+  if (steps.IsTemplate(doc->path)) {
+    steps.TemplateOpened(doc->uri, doc->path, true);
+    return;
+  }
   MeasurePhase(timing.get(), "analyse", [&] { projects.lifecycle().Changed(doc->path, doc->uri); });
   if (timing) {
     timing->set_uri(doc->uri);
@@ -212,7 +268,8 @@ void DidChange(Server& server, projects::Projects& projects, const Message& mess
   }
 }
 
-void DidSave(Server& server, projects::Projects& projects, const Message& message) {
+void DidSave(Server& server, projects::Projects& projects, SessionDocumentSteps& steps,
+             const Message& message) {
   DidSaveTextDocumentParams params;
   if (auto failed = DecodeParams(&message, &params)) {
     Log().warn("dropping {}: {}", message.method, failed->message);
@@ -222,13 +279,27 @@ void DidSave(Server& server, projects::Projects& projects, const Message& messag
   const bool had_pending = server.documents().IsPending(path);
   auto doc = ApplyTextSync(server.documents(), message);
   if (!doc) return;
+  if (steps.IsTemplate(doc->path)) {
+    steps.TemplateSaved(doc->uri, doc->path);
+    return;
+  }
   projects.lifecycle().Saved(doc->path, doc->uri, had_pending, std::move(params.text));
 }
 
-void DidClose(Server& server, projects::Projects& projects, const Message& message) {
+void DidClose(Server& server, projects::Projects& projects, SessionDocumentSteps& steps,
+              const Message& message) {
+  // Asked before the store forgets the document's language.
+  DocumentParams params;
+  const bool decoded = !DecodeParams(&message, &params);
+  const std::string path = decoded ? UriToPath(params.text_document.uri) : std::string();
+  const bool is_template = decoded && steps.IsTemplate(path);
   auto doc = ApplyTextSync(server.documents(), message);
   if (!doc) {
     Log().warn("dropping {}: {}", message.method, doc.error().message);
+    return;
+  }
+  if (is_template) {
+    steps.TemplateClosed(doc->path);
     return;
   }
   projects.lifecycle().Closed(doc->path, doc->uri);
@@ -260,19 +331,19 @@ void RegisterDocumentHandlers(Server& server, projects::Projects& projects,
   // Each handler holds the steps, so they live as long as the table.
   server.SetHandler("textDocument/didOpen",
                     [&projects, steps](Server& s, const RequestContext&, const Message& m) {
-                      DidOpen(s, projects, m);
+                      DidOpen(s, projects, *steps, m);
                     });
   server.SetHandler("textDocument/didChange",
                     [&projects, steps](Server& s, const RequestContext&, const Message& m) {
-                      DidChange(s, projects, m);
+                      DidChange(s, projects, *steps, m);
                     });
   server.SetHandler("textDocument/didSave",
                     [&projects, steps](Server& s, const RequestContext&, const Message& m) {
-                      DidSave(s, projects, m);
+                      DidSave(s, projects, *steps, m);
                     });
   server.SetHandler("textDocument/didClose",
                     [&projects, steps](Server& s, const RequestContext&, const Message& m) {
-                      DidClose(s, projects, m);
+                      DidClose(s, projects, *steps, m);
                     });
   server.SetHandler("workspace/didChangeWatchedFiles",
                     [&projects, steps](Server&, const RequestContext&, const Message& m) {

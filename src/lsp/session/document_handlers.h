@@ -14,6 +14,7 @@
 #include "composer/registry_client.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/pipeline.h"
+#include "lsp/formatting/template_documents.h"
 #include "lsp/navigation/test_discovery.h"
 #include "lsp/projects/projects.h"
 #include "lsp/server.h"
@@ -34,8 +35,8 @@ void PublishDiagnostics(Server& server, std::string_view uri,
 // and their refresh asked for. TODO lists are not sent yet.
 class SessionDocumentSteps final : public projects::DocumentSteps, public diagnostics::PublishEnv {
  public:
-  SessionDocumentSteps(Server& server, projects::Projects& projects, settings::SettingsStore* store)
-      : server_(server), projects_(projects), store_(store) {}
+  SessionDocumentSteps(Server& server, projects::Projects& projects,
+                       settings::SettingsStore* store);
   ~SessionDocumentSteps() override { checks_.Wait(); }
   void DiagnoseAndPublish(const projects::ProjectPtr& project,
                           const projects::DocumentToPublish& doc, bool syntax_only) override;
@@ -56,6 +57,12 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   void RefreshSemanticTokens(std::string_view uri, uint64_t version, std::string_view text,
                              int php_version) override;
 
+  // Template documents: kept apart from the PHP lifecycle.
+  bool IsTemplate(std::string_view path) const;
+  void TemplateOpened(const std::string& uri, const std::string& path, bool changed);
+  void TemplateSaved(const std::string& uri, const std::string& path);
+  void TemplateClosed(const std::string& path) { template_timers_.Cancel(path); }
+
   bool InWorkspaceFolders(std::string_view path) override;
   std::string OpenDocumentRoot(std::string_view path) override;
   bool IsDiagnosticsExcluded(std::string_view path) override;
@@ -73,6 +80,10 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   navigation::TestUpdates tests_;
   // The registry checks of saved manifests: off the reading task.
   base::TaskGroup checks_{base::Lane::kBackground};
+  formatting::TemplateDiagnosticsTimers template_timers_;
+  // The projects' stop ends the template timers before the objects their
+  // callbacks use go away.
+  std::stop_callback<std::function<void()>> stop_timers_;
 };
 
 // The handlers of didOpen, didChange, didSave, didClose (the store's half,

@@ -2,6 +2,7 @@
 
 #include "lsp/assist/semantic_tokens.h"
 #include "lsp/document_paths.h"
+#include "lsp/formatting/template_documents.h"
 #include "lsp/marshal.h"
 #include "lsp/params.h"
 #include "lsp/rpc_conn.h"
@@ -17,8 +18,13 @@ std::vector<uint32_t> SemanticTokensOf(DocumentStore& documents, std::string_vie
   if (path.empty()) return {};
   auto text = documents.ReadDocumentText(path);
   if (!text || !*text) return {};
-  const int php_version = php_version_of ? php_version_of(path) : 0;
-  std::vector<uint32_t> data = assist::ComputePHPSemanticTokens(**text, php_version);
+  std::vector<uint32_t> data;
+  if (formatting::IsTemplateDocument(documents.LanguageIdOf(path), path)) {
+    data = formatting::EncodeTemplateSemanticTokens(**text);
+  } else {
+    const int php_version = php_version_of ? php_version_of(path) : 0;
+    data = assist::ComputePHPSemanticTokens(**text, php_version);
+  }
   documents.PutSemanticTokens(uri, cached.version, data);
   return data;
 }
