@@ -18,10 +18,17 @@ class Server;
 
 inline constexpr std::string_view kDidChangeTimingMethod = "phpQuenrix/didChangeTiming";
 
+inline constexpr std::string_view kApplyPhase = "apply";
+inline constexpr std::string_view kParsePhase = "parse";
+inline constexpr std::string_view kIndexPhase = "index";
+// The diagnostics' computation and their publication.
+inline constexpr std::string_view kAnalysePhase = "analyse";
+inline constexpr std::string_view kPublishPhase = "publish";
+
 class DidChangeTiming {
  public:
-  static constexpr std::array<std::string_view, 5> kPhases = {"apply", "parse", "index", "analyse",
-                                                              "publish"};
+  static constexpr std::array<std::string_view, 5> kPhases = {kApplyPhase, kParsePhase, kIndexPhase,
+                                                              kAnalysePhase, kPublishPhase};
 
   // A measurement when `enabled`, else null. `server` may be null (nothing
   // is sent then).

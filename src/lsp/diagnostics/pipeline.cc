@@ -207,13 +207,15 @@ void PublishDocumentDiagnostics(PublishEnv& env, const std::shared_ptr<workspace
     in.config = env.InspectionConfigFor(ws->ProjectRoot());
     in.code_fixes = env.CodeFixSettingsFor(ws->ProjectRoot());
   }
-  std::vector<DocumentDiagnostic> list = ComputeDiagnostics(in);
+  std::vector<DocumentDiagnostic> list;
+  MeasurePhase(doc.timing, kAnalysePhase, [&] { list = ComputeDiagnostics(in); });
   // The document may have moved to another project meanwhile.
   if (!OwnsFileDiagnostics(env, ws.get(), doc.path)) return;
   if (ws && !doc.syntax_only && !IndexPendingWithDependencies(ws.get())) {
     ws->SetDiagnostics(doc.path, ToCached(list));
   }
-  env.Send(doc.uri, list);
+  MeasurePhase(doc.timing, kPublishPhase, [&] { env.Send(doc.uri, list); });
+  if (doc.timing) doc.timing->add_count(static_cast<int>(list.size()));
 }
 
 }  // namespace phpq::lsp::diagnostics

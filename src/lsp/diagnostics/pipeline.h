@@ -15,6 +15,7 @@
 #include "ast/node.h"
 #include "inspect/settings.h"
 #include "lexer/parse_error.h"
+#include "lsp/change_timing.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "typecache/cache_records.h"
 #include "workspace/workspace.h"
@@ -95,6 +96,8 @@ struct DocumentToDiagnose {
   // While the project indexes: what the deep checks would say is not known
   // yet; only syntax, open-tag and include reports, nothing cached.
   bool syntax_only = false;
+  // Takes the computation's and the publication's times and the count.
+  DidChangeTiming* timing = nullptr;
 };
 
 // Computes, caches and sends one document's list (an excluded file's is

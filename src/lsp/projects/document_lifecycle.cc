@@ -124,6 +124,11 @@ bool DocumentLifecycle::IsCurrent(const std::string& path, uint64_t version) con
   return documents_.VersionOf(path) == version && !documents_.DocumentKey(path).empty();
 }
 
+DocumentLifecycle::TimerDone::~TimerDone() {
+  std::lock_guard lock(owner.mu_);
+  owner.timers_set_.erase(id);
+}
+
 base::Timers::Id DocumentLifecycle::After(std::chrono::milliseconds delay,
                                           std::function<void()> fn) {
   if (timers_ == nullptr) {
@@ -381,9 +386,12 @@ void DocumentLifecycle::AnalyseWhileIndexing(const ProjectPtr& project, const st
 void DocumentLifecycle::RunChangePass(const std::string& path, const std::string& uri,
                                       uint64_t pending, base::Timers::Id timer, std::string text,
                                       DeclarationSnapshot snapshot) {
+  // The id leaves the pending set only when the pass is over, so that Stop
+  // waits for a pass already running instead of letting it outlive the store.
+  const TimerDone done{*this, timer};
   {
     std::lock_guard lock(mu_);
-    timers_set_.erase(timer);
+    if (stopped_) return;
     // A newer edit stored a newer snapshot; this one is the pass's own.
     if (auto it = snapshots_.find(path); it != snapshots_.end() && IsCurrent(path, pending)) {
       snapshots_.erase(it);
@@ -396,6 +404,14 @@ void DocumentLifecycle::RunChangePass(const std::string& path, const std::string
     uint64_t pending;
     ~ClearPending() { documents.ClearPendingIf(path, pending); }
   } clear{documents_, path, pending};
+  // Declared after the pending mark's guard: on every way out the
+  // measurement is reported first.
+  DocumentSteps* const steps = Steps();
+  struct FinishTiming {
+    std::unique_ptr<DidChangeTiming> timing;
+    ~FinishTiming() { FinishDidChangeTiming(timing.get()); }
+  } measured{steps ? steps->StartChangeTiming(uri, pending) : nullptr};
+  DidChangeTiming* const timing = measured.timing.get();
 
   // A stale pass (a newer edit, or the document closed) does nothing.
   if (!IsCurrent(path, pending)) return;
@@ -411,23 +427,31 @@ void DocumentLifecycle::RunChangePass(const std::string& path, const std::string
   const int version = static_cast<int>(pending);
   parsecache::ParsedFilePtr parsed;
   if (auto peeked = project->FileCache().Peek(file, version)) parsed = *peeked;
-  if (!parsed) {
-    if (auto got = project->FileCache().GetParse(file, version)) parsed = *got;
-  }
-  if (!parsed) {
-    parsecache::ParseOptions options;
-    options.version = project->LexerPHPVersion();
-    parsed = parsecache::ParseText(std::move(text), options);
-  }
+  if (timing) timing->set_mode(parsed ? "cached" : "parsed");
+  MeasurePhase(timing, kParsePhase, [&] {
+    if (!parsed) {
+      if (auto got = project->FileCache().GetParse(file, version)) parsed = *got;
+    }
+    if (!parsed) {
+      parsecache::ParseOptions options;
+      options.version = project->LexerPHPVersion();
+      parsed = parsecache::ParseText(std::move(text), options);
+    }
+  });
   if (!IsCurrent(path, pending)) return;
-  if (!WouldDropDeclarations(file, *parsed, project->SymbolsForFile(file))) {
-    project->UpdateEditedFile(file, parsed);
-  } else {
-    project->InferFileUncached(file, parsed);
-  }
+  MeasurePhase(timing, kIndexPhase, [&] {
+    if (!WouldDropDeclarations(file, *parsed, project->SymbolsForFile(file))) {
+      project->UpdateEditedFile(file, parsed);
+    } else {
+      project->InferFileUncached(file, parsed);
+    }
+  });
   if (!IsCurrent(path, pending)) return;
-  DocumentSteps* steps = Steps();
-  if (steps) PublishAnalysis(*steps, project, ToPublish(path, uri, parsed, pending), false);
+  if (steps) {
+    DocumentToPublish doc = ToPublish(path, uri, parsed, pending);
+    doc.timing = timing;
+    PublishAnalysis(*steps, project, doc, false);
+  }
 
   const std::vector<symbols::RefEdge> references = project->Symbols().EdgesOfFile(file);
   const bool writes_changed = GlobalWriteNames(references) != writes_before;
@@ -512,16 +536,17 @@ void DocumentLifecycle::Saved(const std::string& path, const std::string& uri, b
   auto id_holder = std::make_shared<std::atomic<base::Timers::Id>>(0);
   const base::Timers::Id id = After(delay, [this, path, uri, had_pending, id_holder] {
     const base::Timers::Id own = id_holder->load();
-    documents_.ForgetSaveTimer(path, own);
+    const TimerDone done{*this, own};
     std::optional<DeclarationSnapshot> before;
     {
       std::lock_guard lock(mu_);
-      timers_set_.erase(own);
+      if (stopped_) return;
       if (auto it = snapshots_.find(path); it != snapshots_.end()) {
         before = std::move(it->second);
         snapshots_.erase(it);
       }
     }
+    documents_.ForgetSaveTimer(path, own);
     AnalyseSavedDocument(path, uri, had_pending, std::move(before));
     if (had_pending) documents_.ClearPending(path);
   });

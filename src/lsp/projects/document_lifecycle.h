@@ -21,6 +21,7 @@
 #include "base/sched/serial_queue.h"
 #include "base/sched/task_group.h"
 #include "base/sched/timers.h"
+#include "lsp/change_timing.h"
 #include "lsp/document_store.h"
 #include "lsp/projects/indexing_progress.h"
 #include "parsecache/parse_text.h"
@@ -63,6 +64,11 @@ class DocumentSteps {
   virtual void RefreshCodeLenses() = 0;
   virtual void RefreshSemanticTokens(std::string_view uri, uint64_t version, std::string_view text,
                                      int php_version) = 0;
+  // The measurement of a change pass when timing is on, else null.
+  virtual std::unique_ptr<DidChangeTiming> StartChangeTiming(std::string_view /*uri*/,
+                                                             uint64_t /*version*/) {
+    return nullptr;
+  }
   // The document's code lenses built ahead of the editor's request.
   virtual void PrecomputeCodeLenses(const ProjectPtr&, const std::string& /*path*/,
                                     const std::string& /*uri*/) {}
@@ -152,6 +158,12 @@ class DocumentLifecycle {
   void ReanalyseMirrors(const std::string& file, bool deleted);
   DeclarationSnapshot Snapshot(const ProjectPtr& project, const std::string& path) const;
   base::Timers::Id After(std::chrono::milliseconds delay, std::function<void()> fn);
+  // Takes a finished timer's id out of the pending set.
+  struct TimerDone {
+    DocumentLifecycle& owner;
+    base::Timers::Id id;
+    ~TimerDone();
+  };
 
   Projects& projects_;
   DocumentStore& documents_;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/sched/task_group.h"
+#include "lsp/change_timing.h"
 #include "lsp/document_store.h"
 #include "lsp/projects/document_lifecycle.h"
 #include "lsp/projects/indexing_progress.h"
@@ -65,6 +66,8 @@ struct DocumentToPublish {
   std::shared_ptr<const std::string> text;
   parsecache::ParsedFilePtr parsed;
   uint64_t version = 0;
+  // The change pass's measurement; null when timing is off.
+  DidChangeTiming* timing = nullptr;
 };
 
 class Projects {

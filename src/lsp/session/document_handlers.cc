@@ -102,11 +102,19 @@ void SessionDocumentSteps::DiagnoseAndPublish(const projects::ProjectPtr& projec
   d.tree = doc.parsed->root;
   d.syntax_errors = &doc.parsed->errors;
   d.syntax_only = syntax_only;
+  d.timing = doc.timing;
   if (project && !doc.parsed->errors.empty()) {
     d.skip_deep =
         projects::WouldDropDeclarations(d.path, *doc.parsed, project->SymbolsForFile(d.path));
   }
   diagnostics::PublishDocumentDiagnostics(*this, project, d);
+}
+
+std::unique_ptr<DidChangeTiming> SessionDocumentSteps::StartChangeTiming(std::string_view uri,
+                                                                         uint64_t version) {
+  std::unique_ptr<DidChangeTiming> timing =
+      StartDidChangeTiming(&server_, std::string(uri), version);
+  return timing;
 }
 
 void SessionDocumentSteps::PublishEmptyDiagnostics(std::string_view uri) {

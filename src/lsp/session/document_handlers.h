@@ -52,6 +52,8 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
                         std::string_view path) override;
   // "workspace/codeLens/refresh", when the editor takes it.
   void RefreshCodeLenses() override;
+  std::unique_ptr<DidChangeTiming> StartChangeTiming(std::string_view uri,
+                                                     uint64_t version) override;
   void PrecomputeCodeLenses(const projects::ProjectPtr& project, const std::string& path,
                             const std::string& uri) override;
   void RefreshSemanticTokens(std::string_view uri, uint64_t version, std::string_view text,

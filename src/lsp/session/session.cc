@@ -21,7 +21,6 @@
 #include "lsp/session/semantic_tokens_handlers.h"
 #include "lsp/session/workspace_tool_handlers.h"
 #include "lsp/startup.h"
-#include "stubs/stub_store.h"
 #include "typecache/stale_caches.h"
 
 namespace phpq::lsp::session {
@@ -191,9 +190,7 @@ struct FinishedRoots {
 void ReindexWorkspace(Session& session, const RequestContext& ctx, const Message& message) {
   projects::Projects& projects = session.projects;
   const std::vector<std::string> roots = ReindexRoots(session);
-  Log().info("reindex: dropping the caches of {} projects", roots.size());
-  stubs::ResetStubMemo();
-  session.state.settings().ForgetIncludePathIndexes();
+  session.state.settings().ResetProjectCaches(roots.size());
   // Each root is opened, given its version and reset by its forced
   // refresh, once a first pass still running has ended: two passes of a
   // project never overlap.

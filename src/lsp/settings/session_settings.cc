@@ -7,6 +7,8 @@
 #include "discovery/composer_settings.h"
 #include "discovery/php_files.h"
 #include "lsp/document_paths.h"
+#include "lsp/log.h"
+#include "stubs/stub_store.h"
 #include "workspace/include_path_index.h"
 
 namespace phpq::lsp::settings {
@@ -51,6 +53,12 @@ void SettingsStore::Update(const std::function<void(SessionSettings&)>& edit) {
 void SettingsStore::ForgetIncludePathIndexes() {
   std::unique_lock lock(include_indexes_mu_);
   include_indexes_.clear();
+}
+
+void SettingsStore::ResetProjectCaches(size_t project_count) {
+  Log().info("reindex: dropping the caches of {} projects", project_count);
+  stubs::ResetStubMemo();
+  ForgetIncludePathIndexes();
 }
 
 std::pair<SettingsPtr, uint64_t> SettingsStore::CurrentWithGeneration() const {

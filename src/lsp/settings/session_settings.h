@@ -135,9 +135,12 @@ class SettingsStore {
   // none apply. Roots with equal lists share one index, built once, until
   // the include paths change.
   std::shared_ptr<symbols::SymbolIndex> IncludePathIndexFor(std::string_view root);
-  // The next IncludePathIndexFor of each list reads or builds it again (a
-  // re-index).
+  // The next IncludePathIndexFor of each list reads or builds it again.
   void ForgetIncludePathIndexes();
+  // A re-index of `project_count` projects: the loaded built-in declarations
+  // and the include-path indexes are dropped, to be read again. Each
+  // project's own caches are rebuilt by its forced refresh.
+  void ResetProjectCaches(size_t project_count);
 
  private:
   // Values derived from one settings record, by canonical root; emptied

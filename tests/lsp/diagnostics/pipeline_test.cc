@@ -82,7 +82,9 @@ class PipelineTest : public ::testing::Test {
     EXPECT_TRUE(created.has_value());
     auto ws = *created;
     ws->MarkVendorReady();
-    if (indexed) EXPECT_FALSE(ws->EnsureIndexed({}).has_value());
+    if (indexed) {
+      EXPECT_FALSE(ws->EnsureIndexed({}).has_value());
+    }
     return ws;
   }
   DocumentToDiagnose Doc(const std::string& path, const parsecache::ParsedFilePtr& parsed) {
@@ -98,9 +100,17 @@ TEST_F(PipelineTest, ReportsInTheFixedOrder) {
   const auto parsed = test::ParseForTest(kBroken);
   ASSERT_FALSE(parsed->errors.empty());
   FakeEnv env;
-  PublishDocumentDiagnostics(env, ws, Doc(path, parsed));
+  // A change pass's measurement takes the count and the two stages.
+  auto timing = DidChangeTiming::Start(true, nullptr, "file://" + path, 2);
+  DocumentToDiagnose measured = Doc(path, parsed);
+  measured.timing = timing.get();
+  PublishDocumentDiagnostics(env, ws, measured);
   ASSERT_EQ(env.sent.size(), 1u);
   EXPECT_EQ(env.sent[0].first, "file://" + path);
+  const std::string timed = timing->Text(std::chrono::nanoseconds(0));
+  EXPECT_NE(timed.find(" count=" + std::to_string(env.sent[0].second.size())), std::string::npos)
+      << timed;
+  EXPECT_EQ(timed.find(" analyse=0.000ms"), std::string::npos) << timed;
   const std::vector<std::string> kinds = Kinds(env.sent[0].second);
   ASSERT_GE(kinds.size(), 4u);
   EXPECT_EQ(kinds[0], "syntax");

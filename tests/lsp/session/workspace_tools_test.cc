@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "lsp/navigation/test_discovery.h"
 #include "session_harness.h"
@@ -71,9 +70,8 @@ TEST(TestUpdatesSessionTest, TestsOnOpenThenOneEmptyListWhenTheEditRemovesThem) 
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
          uri + R"(","version":2},"contentChanges":[{"text":")" + Escaped(kPlainText) + R"("}]}})");
   EXPECT_EQ(NextTestUpdate(h), R"({"uri":")" + uri + R"(","tests":[]})");
-  // The change pass still clears the document's pending mark after it
-  // publishes; the server must outlive it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The change pass is still running here (it clears the document's pending
+  // mark after it publishes): the teardown must wait for it.
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(SettingsStoreTest, EqualListsShareOneIncludePathIndex) {
   const auto rebuilt = store_.IncludePathIndexFor(P("a"));
   EXPECT_NE(rebuilt, index);
   // A re-index forgets them too.
-  store_.ForgetIncludePathIndexes();
+  store_.ResetProjectCaches(1);
   EXPECT_NE(store_.IncludePathIndexFor(P("a")), rebuilt);
 }
 
