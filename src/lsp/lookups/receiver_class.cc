@@ -21,7 +21,7 @@ constexpr std::string_view kPlaceholderMember = "phpqCompletionMember";
 // Chains of calls nest one node per link; deeper ones give up.
 constexpr int kMaxChainDepth = 1024;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpaceOrBreak(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsChainNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -29,8 +29,8 @@ bool IsChainNameByte(char c) {
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsSpaceOrBreak(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpaceOrBreak(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -205,7 +205,7 @@ std::string ReceiverClassOfChain(Project* project, const std::string& path, std:
     const std::string_view v = head.substr(1);
     if (v.empty()) return {};
     int64_t j = std::min<int64_t>(offset, static_cast<int64_t>(text.size())) - 1;
-    while (j >= 0 && IsBlank(text[static_cast<size_t>(j)])) --j;
+    while (j >= 0 && IsSpaceOrBreak(text[static_cast<size_t>(j)])) --j;
     std::shared_ptr<const infer::TypeGraph> own;
     if (graph == nullptr) {
       own = project->TypeGraphFor(path);
@@ -227,12 +227,12 @@ std::vector<std::string_view> SplitArrowChain(std::string_view text, int64_t off
   if (offset < 1 || offset > static_cast<int64_t>(text.size())) return names;
   int64_t i = offset - 1;
   while (true) {
-    while (i >= 0 && IsBlank(text[static_cast<size_t>(i)])) --i;
+    while (i >= 0 && IsSpaceOrBreak(text[static_cast<size_t>(i)])) --i;
     const int64_t end = i + 1;
     while (i >= 0 && IsChainNameByte(text[static_cast<size_t>(i)])) --i;
     if (i + 1 == end) return {};
     names.push_back(text.substr(static_cast<size_t>(i + 1), static_cast<size_t>(end - i - 1)));
-    while (i >= 0 && IsBlank(text[static_cast<size_t>(i)])) --i;
+    while (i >= 0 && IsSpaceOrBreak(text[static_cast<size_t>(i)])) --i;
     if (i >= 1 && text[static_cast<size_t>(i)] == '>' && text[static_cast<size_t>(i - 1)] == '-') {
       i -= 2;
       continue;
