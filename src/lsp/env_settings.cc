@@ -93,6 +93,16 @@ bool DidChangeTimingEnabled() {
   return value;
 }
 
+const std::string& RegistrySearchUrl() {
+  static const std::string value = EnvSetting("PHPQ_REGISTRY_SEARCH_URL");
+  return value;
+}
+
+const std::string& RegistryMetadataUrl() {
+  static const std::string value = EnvSetting("PHPQ_REGISTRY_METADATA_URL");
+  return value;
+}
+
 Nanoseconds ProfileDurationOf(std::string_view text) {
   text = base::TrimSpace(text);
   const Nanoseconds fallback = std::chrono::seconds(120);

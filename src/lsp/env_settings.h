@@ -30,6 +30,12 @@ Milliseconds DidChangeDebounce();
 Milliseconds DidSaveDebounce();
 bool DidChangeTimingEnabled();
 
+// PHPQ_REGISTRY_SEARCH_URL and PHPQ_REGISTRY_METADATA_URL: the bases of the
+// Composer package registry's search and metadata (a mirror); empty keeps
+// the public registry. Read once.
+const std::string& RegistrySearchUrl();
+const std::string& RegistryMetadataUrl();
+
 // PHPQ_PROFILE_DURATION: a positive duration text, else a positive whole
 // number of seconds, else 120 s. Read on each call.
 Nanoseconds ProfileDuration();

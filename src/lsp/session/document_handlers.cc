@@ -91,6 +91,15 @@ void SessionDocumentSteps::TemplateSaved(const std::string& uri, const std::stri
 void SessionDocumentSteps::DiagnoseAndPublish(const projects::ProjectPtr& project,
                                               const projects::DocumentToPublish& doc,
                                               bool syntax_only) {
+  // The projects re-diagnose every open document: a template keeps its own.
+  if (IsTemplate(doc.key)) {
+    if (const Text text = server_.documents().OpenText(doc.key)) {
+      formatting::PublishTemplateDiagnostics(
+          project.get(), doc.uri, base::AbsoluteCleanPath(doc.key), *text, nullptr,
+          [this](std::string_view u, const auto& list) { PublishDiagnostics(server_, u, list); });
+    }
+    return;
+  }
   if (!doc.parsed) {
     PublishDiagnostics(server_, doc.uri, {});
     return;

@@ -14,6 +14,7 @@
 #include "composer/registry_client.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/pipeline.h"
+#include "lsp/formatting/composer_front.h"
 #include "lsp/formatting/template_documents.h"
 #include "lsp/navigation/test_discovery.h"
 #include "lsp/projects/projects.h"
@@ -78,7 +79,7 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   Server& server_;
   projects::Projects& projects_;
   settings::SettingsStore* const store_;
-  composer::RegistryClient registry_;
+  composer::RegistryClient registry_{formatting::RegistrySettingsFromEnv()};
   navigation::TestUpdates tests_;
   // The registry checks of saved manifests: off the reading task.
   base::TaskGroup checks_{base::Lane::kBackground};

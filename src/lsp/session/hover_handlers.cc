@@ -4,12 +4,14 @@
 #include "lsp/hover/hover.h"
 #include "lsp/marshal.h"
 #include "lsp/rpc_conn.h"
+#include "lsp/session/manifest_handlers.h"
 
 namespace phpq::lsp::session {
 namespace {
 
 void HandleHover(Server& server, projects::Projects& projects, settings::SettingsStore* store,
                  const RequestContext& ctx, const Message& message) {
+  if (AnswerManifestHover(server, ctx, message)) return;
   TextDocumentPositionParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);

@@ -8,6 +8,7 @@
 #include "lsp/navigation/lens_references.h"
 #include "lsp/navigation/references.h"
 #include "lsp/rpc_conn.h"
+#include "lsp/session/manifest_handlers.h"
 
 namespace phpq::lsp::session {
 namespace {
@@ -51,6 +52,7 @@ void HandleReferences(Server& server, projects::Projects& projects, const Reques
 
 void HandleCodeLens(Server& server, projects::Projects& projects, const RequestContext& ctx,
                     const Message& message) {
+  if (AnswerManifestCodeLens(server, message)) return;
   DocumentParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);
