@@ -133,6 +133,7 @@ void DocumentStore::CloseDocument(std::string_view path) {
   ClearPending(key);
   ClearWaiting(key, 0);
   DropResultCaches(key);
+  type_graphs_.Erase(key);
   DropInlayHintCache(key);
   DropCodeLensCache(key);
   ForgetProjectRoot(key);
@@ -202,8 +203,12 @@ void DocumentStore::ForgetProjectRoot(std::string_view path) {
 }
 
 void DocumentStore::ClearProjectRoots() {
-  std::unique_lock lock(mu_);
-  project_roots_.clear();
+  {
+    std::unique_lock lock(mu_);
+    project_roots_.clear();
+  }
+  // The documents' graphs were built against the projects they leave.
+  for (const std::string& key : type_graphs_.Keys()) type_graphs_.Erase(key);
 }
 
 uint64_t DocumentStore::MarkPending(std::string_view path) {
@@ -523,6 +528,17 @@ void DocumentStore::PutCodeActionAnalysis(std::string_view key, uint64_t version
   if (key.empty()) return;
   std::unique_lock lock(mu_);
   code_actions_[std::string(key)] = {version, std::move(analysis), 0};
+}
+
+std::shared_ptr<const OpenTypeGraph> DocumentStore::GetOpenTypeGraph(std::string_view key) const {
+  if (key.empty()) return nullptr;
+  return type_graphs_.Get(key).value_or(nullptr);
+}
+
+void DocumentStore::PutOpenTypeGraph(std::string_view key,
+                                     std::shared_ptr<const OpenTypeGraph> graph) {
+  if (key.empty()) return;
+  type_graphs_.Put(key, std::move(graph));
 }
 
 bool DocumentStore::UpdateFingerprint(std::string_view key, std::string_view text) {

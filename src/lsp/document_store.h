@@ -40,6 +40,8 @@ struct OffsetRange {
 // What the code-action handler keeps between requests; defined there and
 // stored here as it is.
 struct CodeActionAnalysis;
+// An open document's type graph as the diagnostics keep it; defined there.
+struct OpenTypeGraph;
 
 template <class T>
 struct CacheLookup {
@@ -136,6 +138,11 @@ class DocumentStore {
       std::string_view key, uint64_t version) const;
   void PutCodeActionAnalysis(std::string_view key, uint64_t version,
                              std::shared_ptr<const CodeActionAnalysis> analysis);
+  // By the document's key; the caller compares what the graph was built
+  // from. Dropped when the document closes and when the projects' roots are
+  // cleared.
+  std::shared_ptr<const OpenTypeGraph> GetOpenTypeGraph(std::string_view key) const;
+  void PutOpenTypeGraph(std::string_view key, std::shared_ptr<const OpenTypeGraph> graph);
   // Whether the text differs from the one stored for the key (then stored).
   bool UpdateFingerprint(std::string_view key, std::string_view text);
 
@@ -218,6 +225,7 @@ class DocumentStore {
   VersionedMap<std::vector<OffsetRange>> token_ranges_;
   VersionedMap<CodeActionAnalysis> code_actions_;
   std::unordered_map<std::string, std::string> fingerprints_;
+  ConcurrentMap<std::shared_ptr<const OpenTypeGraph>> type_graphs_;
 };
 
 }  // namespace phpq::lsp

@@ -6,63 +6,20 @@
 
 #include "base/paths.h"
 #include "includes/include_resolver.h"
-#include "infer/infer_context.h"
-#include "inspect/run.h"
 #include "inspect/suppression.h"
 #include "inspect/texts.h"
-#include "inspect/views.h"
 #include "lsp/diagnostics/file_checks.h"
-#include "lsp/diagnostics/inspect_views.h"
+#include "lsp/diagnostics/fix_hints.h"
 #include "lsp/diagnostics/language_level_diagnostics.h"
+#include "lsp/diagnostics/typed_inspection_pass.h"
 
 namespace phpq::lsp::diagnostics {
 namespace {
 
-// The producers of the PHPDoc and hint checks; they report nothing until
-// those checks exist.
+// The producer of the PHPDoc checks; it reports nothing until those checks
+// exist.
 void CheckPhpDoc(const DiagnosticsInput&, const inspect::InspectionSettings*,
                  std::vector<DocumentDiagnostic>*) {}
-void CheckCodeFixHints(const DiagnosticsInput&, bool, const std::set<std::string>&,
-                       std::vector<DocumentDiagnostic>*) {}
-void CheckSecondHints(const DiagnosticsInput&, bool, std::vector<DocumentDiagnostic>*) {}
-
-DocumentDiagnostic FromInspection(const inspect::DiagnosticRecord& r, std::string_view text) {
-  DocumentDiagnostic d = PositionedDiagnostic(r.Pos, text);
-  d.severity = r.Severity;
-  d.code = r.Code;
-  d.source = std::string(kDiagnosticSource);
-  d.message = r.Message;
-  d.tags.assign(r.Tags.begin(), r.Tags.end());
-  return d;
-}
-
-void RunInspections(const DiagnosticsInput& in, const inspect::InspectionSettings* config,
-                    std::vector<DocumentDiagnostic>* out) {
-  if (in.tree == nullptr) return;
-  const std::shared_ptr<const infer::TypeGraph> graph =
-      infer::BuildTypeGraph(in.path, in.tree, in.workspace, /*lean=*/false);
-  const TypeGraphView types(graph);
-  const WorkspaceInspectView view(in.workspace);
-  std::unique_ptr<inspect::FlowView> flow = inspect::NewInferFlowView();
-  inspect::RunInput input;
-  input.root = in.tree;
-  input.workspace = &view;
-  input.file_path = in.path;
-  input.types = &types;
-  input.settings = config;
-  input.text = in.text;
-  input.flow = flow.get();
-  for (const inspect::DiagnosticRecord& r : inspect::RunInspections(input)) {
-    out->push_back(FromInspection(r, in.text));
-  }
-}
-
-// The type-aware reports, then the file's deprecated declarations.
-void RunTypeAwarePass(const DiagnosticsInput& in, const inspect::InspectionSettings* config,
-                      std::vector<DocumentDiagnostic>* out) {
-  RunInspections(in, config, out);
-  DeprecatedDeclarationDiagnostics(in.workspace, in.text, in.path, config, out);
-}
 
 // The texts before the first "%s" and between the first two of a message
 // format.
@@ -144,12 +101,19 @@ std::vector<DocumentDiagnostic> ComputeDiagnostics(const DiagnosticsInput& in) {
 
   if (!in.skip_deep) {
     FeatureVersionDiagnostics(in.tree, *ws, in.text, config.get(), &out);
-    RunTypeAwarePass(in, config.get(), &out);
+    TypeGraphRequest graph;
+    graph.workspace = ws;
+    graph.path = in.path;
+    graph.root = in.tree;
+    graph.parsed = in.parsed;
+    graph.documents = in.documents;
+    graph.workspaces = in.workspaces;
+    RunTypeAwareInspections(graph, in.text, config.get(), &out);
     CheckPhpDoc(in, config.get(), &out);
     const std::set<std::string> disabled(in.code_fixes.disabled.begin(),
                                          in.code_fixes.disabled.end());
-    CheckCodeFixHints(in, in.code_fixes.enabled, disabled, &out);
-    CheckSecondHints(in, in.code_fixes.enabled, &out);
+    CodeFixHints(in.tree, *ws, in.text, in.code_fixes.enabled, disabled, &out);
+    DocFixHints(in.tree, ws, in.text, in.code_fixes.enabled, &out);
   }
   DropUnreliableUndefinedSymbols(ws, &out);
   return out;
@@ -203,6 +167,9 @@ void PublishDocumentDiagnostics(PublishEnv& env, const std::shared_ptr<workspace
   in.tree = doc.tree;
   in.syntax_errors = doc.syntax_errors;
   in.skip_deep = doc.skip_deep || doc.syntax_only;
+  in.parsed = doc.parsed;
+  in.documents = env.OpenDocuments();
+  in.workspaces = env.WorkspacesHolding(doc.path);
   if (ws) {
     in.config = env.InspectionConfigFor(ws->ProjectRoot());
     in.code_fixes = env.CodeFixSettingsFor(ws->ProjectRoot());

@@ -17,6 +17,8 @@
 #include "lexer/parse_error.h"
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/document_diagnostic.h"
+#include "lsp/document_store.h"
+#include "parsecache/parse_text.h"
 #include "typecache/cache_records.h"
 #include "workspace/workspace.h"
 
@@ -45,6 +47,11 @@ struct DiagnosticsInput {
   // open-tag and include reports.
   bool skip_deep = false;
   CodeFixSwitch code_fixes;
+  // The parse of `tree`, the open documents and how many workspaces hold
+  // the file: where its type graph may be kept.
+  parsecache::ParsedFilePtr parsed = nullptr;
+  DocumentStore* documents = nullptr;
+  size_t workspaces = 1;
 };
 
 // Recursive below the inspections: on a thread with a large stack.
@@ -76,6 +83,10 @@ class PublishEnv {
   virtual std::shared_ptr<const inspect::InspectionSettings> InspectionConfigFor(
       std::string_view root) = 0;
   virtual CodeFixSwitch CodeFixSettingsFor(std::string_view root) = 0;
+  // The open documents, whose type graphs are kept there; null keeps none.
+  virtual DocumentStore* OpenDocuments() { return nullptr; }
+  // How many open workspaces hold the file.
+  virtual size_t WorkspacesHolding(std::string_view /*path*/) { return 1; }
   // Always a list, empty to clear.
   virtual void Send(std::string_view uri, const std::vector<DocumentDiagnostic>& list) = 0;
 };
@@ -98,6 +109,8 @@ struct DocumentToDiagnose {
   bool syntax_only = false;
   // Takes the computation's and the publication's times and the count.
   DidChangeTiming* timing = nullptr;
+  // The parse of `tree`, when the caller holds it.
+  parsecache::ParsedFilePtr parsed = nullptr;
 };
 
 // Computes, caches and sends one document's list (an excluded file's is

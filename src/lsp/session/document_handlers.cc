@@ -1,5 +1,7 @@
 #include "lsp/session/document_handlers.h"
 
+#include <algorithm>
+
 #include "base/paths.h"
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/composer_diagnostics.h"
@@ -112,6 +114,7 @@ void SessionDocumentSteps::DiagnoseAndPublish(const projects::ProjectPtr& projec
   d.syntax_errors = &doc.parsed->errors;
   d.syntax_only = syntax_only;
   d.timing = doc.timing;
+  d.parsed = doc.parsed;
   if (project && !doc.parsed->errors.empty()) {
     d.skip_deep =
         projects::WouldDropDeclarations(d.path, *doc.parsed, project->SymbolsForFile(d.path));
@@ -165,6 +168,12 @@ bool SessionDocumentSteps::InWorkspaceFolders(std::string_view path) {
 std::string SessionDocumentSteps::OpenDocumentRoot(std::string_view path) {
   if (server_.documents().DocumentKey(path).empty()) return {};
   return server_.documents().ProjectRootOf(path);
+}
+
+DocumentStore* SessionDocumentSteps::OpenDocuments() { return &server_.documents(); }
+
+size_t SessionDocumentSteps::WorkspacesHolding(std::string_view path) {
+  return std::max<size_t>(projects_.ProjectsContaining(path).size(), 1);
 }
 
 bool SessionDocumentSteps::IsDiagnosticsExcluded(std::string_view path) {

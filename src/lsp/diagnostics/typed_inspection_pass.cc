@@ -1,0 +1,89 @@
+#include "lsp/diagnostics/typed_inspection_pass.h"
+
+#include <utility>
+
+#include "infer/infer_context.h"
+#include "inspect/run.h"
+#include "inspect/views.h"
+#include "lsp/diagnostics/inspect_views.h"
+#include "lsp/diagnostics/language_level_diagnostics.h"
+
+namespace phpq::lsp::diagnostics {
+namespace {
+
+std::shared_ptr<const infer::TypeGraph> Build(const TypeGraphBuilder& build, std::string_view path,
+                                              const ast::Node* root,
+                                              const infer::SymbolSource* source, bool open) {
+  if (build) return build(path, root, source, open);
+  return infer::BuildTypeGraph(path, root, source, /*lean=*/false);
+}
+
+DocumentDiagnostic FromInspection(const inspect::DiagnosticRecord& r, std::string_view text) {
+  DocumentDiagnostic d = PositionedDiagnostic(r.Pos, text);
+  d.severity = r.Severity;
+  d.code = r.Code;
+  d.source = std::string(kDiagnosticSource);
+  d.message = r.Message;
+  d.tags.assign(r.Tags.begin(), r.Tags.end());
+  return d;
+}
+
+}  // namespace
+
+std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& request,
+                                                      const TypeGraphBuilder& build) {
+  workspace::Workspace* ws = request.workspace;
+  if (ws == nullptr || request.root == nullptr) return nullptr;
+  const std::string key =
+      request.documents != nullptr ? request.documents->DocumentKey(request.path) : std::string();
+  if (!key.empty()) {
+    const uint64_t version = request.documents->VersionOf(key);
+    const bool same_tree = request.parsed != nullptr && request.parsed->root == request.root;
+    if (same_tree && request.workspaces <= 1) {
+      if (auto held = request.documents->GetOpenTypeGraph(key);
+          held != nullptr && held->version == version && held->parsed == request.parsed) {
+        return held->graph;
+      }
+    }
+    auto graph = Build(build, request.path, request.root, ws, /*open=*/true);
+    if (same_tree && request.workspaces <= 1 && graph != nullptr) {
+      auto entry = std::make_shared<OpenTypeGraph>();
+      entry->version = version;
+      entry->parsed = request.parsed;
+      entry->graph = graph;
+      request.documents->PutOpenTypeGraph(key, std::move(entry));
+    }
+    return graph;
+  }
+  if (request.workspaces > 1) return Build(build, request.path, request.root, ws, false);
+  const std::string path(request.path);
+  if (auto cached = ws->TypeGraphs().Get(path)) return cached;
+  auto graph = Build(build, request.path, request.root, ws, /*open=*/false);
+  if (graph != nullptr) ws->TypeGraphs().Put(path, graph);
+  return graph;
+}
+
+void RunTypeAwareInspections(const TypeGraphRequest& request, std::string_view text,
+                             const inspect::InspectionSettings* settings,
+                             std::vector<DocumentDiagnostic>* out) {
+  if (request.workspace == nullptr) return;
+  if (request.root != nullptr) {
+    const TypeGraphView types(FileTypeGraph(request));
+    const WorkspaceInspectView view(request.workspace);
+    std::unique_ptr<inspect::FlowView> flow = inspect::NewInferFlowView();
+    inspect::RunInput input;
+    input.root = request.root;
+    input.workspace = &view;
+    input.file_path = request.path;
+    input.types = &types;
+    input.settings = settings;
+    input.text = text;
+    input.flow = flow.get();
+    for (const inspect::DiagnosticRecord& r : inspect::RunInspections(input)) {
+      out->push_back(FromInspection(r, text));
+    }
+  }
+  DeprecatedDeclarationDiagnostics(request.workspace, text, request.path, settings, out);
+}
+
+}  // namespace phpq::lsp::diagnostics

@@ -1,0 +1,70 @@
+#pragma once
+
+// The type-aware step of a file's diagnostics: the file's type graph,
+// reused while it still fits (an open document's from the document store,
+// a closed file's from its workspace), the inspections over it, then the
+// file's deprecated declarations.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "ast/node.h"
+#include "infer/symbol_source.h"
+#include "infer/type_graph.h"
+#include "inspect/settings.h"
+#include "lsp/diagnostics/document_diagnostic.h"
+#include "lsp/document_store.h"
+#include "parsecache/parse_text.h"
+#include "workspace/workspace.h"
+
+namespace phpq::lsp {
+
+// An open document's type graph with the version and the parse it was
+// built from. The parse is held, not only its root's address: a later tree
+// may be given the same address, and a graph of the old one must not pass
+// for the new one's.
+struct OpenTypeGraph {
+  uint64_t version = 0;
+  parsecache::ParsedFilePtr parsed = nullptr;
+  std::shared_ptr<const infer::TypeGraph> graph;
+};
+
+}  // namespace phpq::lsp
+
+namespace phpq::lsp::diagnostics {
+
+// Builds one file's graph; `open` tells an open document from a file on
+// disk.
+using TypeGraphBuilder = std::function<std::shared_ptr<const infer::TypeGraph>(
+    std::string_view path, const ast::Node* root, const infer::SymbolSource* source, bool open)>;
+
+struct TypeGraphRequest {
+  workspace::Workspace* workspace = nullptr;
+  std::string_view path;
+  const ast::Node* root = nullptr;
+  // The parse of `root`; an open document without one is built afresh and
+  // not kept.
+  parsecache::ParsedFilePtr parsed = nullptr;
+  // The open documents; null: the file counts as closed.
+  DocumentStore* documents = nullptr;
+  // A file in several workspaces at once sees each one's symbols: its graph
+  // is built on every pass and kept nowhere.
+  size_t workspaces = 1;
+};
+
+// The file's graph: an open document's is kept in the store by version and
+// parse, a closed file's in the workspace's graph cache. Null without a
+// workspace or tree. `build` null: the inference's own builder.
+std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& request,
+                                                      const TypeGraphBuilder& build = nullptr);
+
+// Appends the type-aware inspections of the file over its graph, then its
+// deprecated declarations; nothing without a workspace.
+void RunTypeAwareInspections(const TypeGraphRequest& request, std::string_view text,
+                             const inspect::InspectionSettings* settings,
+                             std::vector<DocumentDiagnostic>* out);
+
+}  // namespace phpq::lsp::diagnostics
