@@ -11,15 +11,11 @@
 #include "lsp/diagnostics/file_checks.h"
 #include "lsp/diagnostics/fix_hints.h"
 #include "lsp/diagnostics/language_level_diagnostics.h"
+#include "lsp/diagnostics/phpdoc_checks.h"
 #include "lsp/diagnostics/typed_inspection_pass.h"
 
 namespace phpq::lsp::diagnostics {
 namespace {
-
-// The producer of the PHPDoc checks; it reports nothing until those checks
-// exist.
-void CheckPhpDoc(const DiagnosticsInput&, const inspect::InspectionSettings*,
-                 std::vector<DocumentDiagnostic>*) {}
 
 // The texts before the first "%s" and between the first two of a message
 // format.
@@ -109,7 +105,7 @@ std::vector<DocumentDiagnostic> ComputeDiagnostics(const DiagnosticsInput& in) {
     graph.documents = in.documents;
     graph.workspaces = in.workspaces;
     RunTypeAwareInspections(graph, in.text, config.get(), &out);
-    CheckPhpDoc(in, config.get(), &out);
+    CheckPHPDocConsistency(in.tree, ws, in.text, in.path, config.get(), &out);
     const std::set<std::string> disabled(in.code_fixes.disabled.begin(),
                                          in.code_fixes.disabled.end());
     CodeFixHints(in.tree, *ws, in.text, in.code_fixes.enabled, disabled, &out);
