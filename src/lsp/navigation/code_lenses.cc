@@ -14,6 +14,7 @@
 #include "lsp/lookups/symbol_texts.h"
 #include "lsp/lookups/symbol_views.h"
 #include "lsp/navigation/references.h"
+#include "lsp/navigation/test_discovery.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/names.h"
 
@@ -128,6 +129,30 @@ CodeLens MakeLens(const symbols::Symbol& s, std::string_view uri, std::string_vi
   lens.data.bytes = boost::json::serialize(data);
   return lens;
 }
+
+}  // namespace
+
+std::vector<CodeLens> TestLenses(projects::Project& project, const std::string& path,
+                                 const std::string& uri, const ast::Node* root) {
+  std::vector<CodeLens> lenses;
+  std::optional<workspace::FileTests> tests = FileTestsOf(project, path, uri, root);
+  if (!tests) return lenses;
+  for (const workspace::TestItem& test : tests->tests) {
+    CodeLens lens;
+    const int64_t line = test.methodRange.start.line;
+    lens.range.start = {line, 0};
+    lens.range.end = {line, 0};
+    Command command;
+    command.title = std::string(kRunTestTitle);
+    command.command = std::string(kRunTestCommand);
+    command.arguments.emplace_back(boost::json::object{{"uri", uri}, {"id", test.id}});
+    lens.command = std::move(command);
+    lenses.push_back(std::move(lens));
+  }
+  return lenses;
+}
+
+namespace {
 
 template <class Names>
 std::string ListTitle(std::string_view label, const Names& names) {
@@ -354,8 +379,9 @@ LensBuild BuildDocumentLenses(const LookupEnv& env, const ProjectPtr& project,
   const Text text = lookups::ReadDocumentText(env, path);
   const std::string_view source = text ? std::string_view(*text) : std::string_view();
   bool syntax_errors = false;
+  parsecache::ParsedFilePtr parsed;
   if (text != nullptr) {
-    const parsecache::ParsedFilePtr parsed = lookups::ParseDocument(project.get(), path, source);
+    parsed = lookups::ParseDocument(project.get(), path, source);
     if (parsed != nullptr && parsed->root != nullptr) {
       syntax_errors = !parsed->errors.empty();
       SymbolList collected = symbols::CollectSharedFileSymbols(path, parsed->root);
@@ -416,6 +442,12 @@ LensBuild BuildDocumentLenses(const LookupEnv& env, const ProjectPtr& project,
         out.push_back(MakeLens(*s, uri, badge,
                                assist::CountLabel(badge, static_cast<int64_t>(overriders.size()))));
       }
+    }
+  }
+
+  if (parsed != nullptr && parsed->root != nullptr) {
+    for (CodeLens& lens : TestLenses(*project, path, uri, parsed->root)) {
+      out.push_back(std::move(lens));
     }
   }
 

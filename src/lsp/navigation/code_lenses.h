@@ -15,6 +15,7 @@
 
 #include "lsp/document_store.h"
 #include "lsp/lookups/lookup_env.h"
+#include "lsp/projects/projects.h"
 #include "lsp/records.h"
 
 namespace phpq::lsp::navigation {
@@ -29,6 +30,10 @@ inline constexpr std::string_view kBadgeImplementsIfaces = "implements_ifaces";
 inline constexpr std::string_view kBadgeOverrides = "overrides";
 inline constexpr std::string_view kBadgeOverrideCount = "overridecount";
 inline constexpr std::string_view kBadgeImplementationCount = "implementationcount";
+// The lens above each test; the editor runs the test its argument names
+// ({"uri", "id"}, the id the test view knows it by).
+inline constexpr std::string_view kRunTestTitle = "Run test";
+inline constexpr std::string_view kRunTestCommand = "phpQuenrix.runTest";
 
 // The part of a qualified name after its last backslash, outer backslashes
 // dropped first (a name of backslashes alone is returned as it is).
@@ -64,7 +69,12 @@ struct LensBuild {
   uint64_t version = 0;  // the document's version when the build began
 };
 
-// The lenses of the document at `path`, `uri` as the editor names it.
+// One "Run test" lens above each test the parsed file declares.
+std::vector<CodeLens> TestLenses(projects::Project& project, const std::string& path,
+                                 const std::string& uri, const ast::Node* root);
+
+// The lenses of the document at `path`, after its declarations' lenses
+// those of its tests; `uri` as the editor names it.
 LensBuild BuildDocumentLenses(const lookups::LookupEnv& env, const lookups::ProjectPtr& project,
                               const std::string& path, const std::string& uri);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,16 @@ echo $call[[helper()]];
 $write[[Base::$count]] = 1;
 echo $read[[Base::$count]];
 $sub[[$write2[[Base::$count]] = 2]];
+)php"},
+      {"tests/GreeterTest.php", R"php(<?php
+namespace Tests;
+
+$greeter^final class GreeterTest extends \PHPUnit\Framework\TestCase
+{
+    $greets^public function testGreets(): void {}
+    public function helper(): void {}
+    $waves^public function testWaves(): void {}
+}
 )php"},
       {"lib/composer.json", R"({"name":"phpq/lenses-lib"})"},
       {"lib/src/Tool.php", R"php(<?php
@@ -173,6 +184,29 @@ TEST_F(CodeLensesTest, TheLensJsonCarriesTheClickArguments) {
                 R"("phpQuenrix.showCodeLensReferences","arguments":[{"uri":")" +
                 uri + R"(","fqcn":"App\\Solo","badge":"usages","anchor":{"line":)" + line +
                 R"(,"character":0}}]},"data":{"fqcn":"App\\Solo","badge":"usages"}})");
+}
+
+TEST_F(CodeLensesTest, TestLensesFollowTheDeclarationLenses) {
+  const std::string f = "tests/GreeterTest.php";
+  const std::string uri = PathToUri(project_->Path(f));
+  const std::vector<CodeLens> lenses = Lenses(f);
+  std::vector<std::string> tests;
+  size_t first_test = lenses.size();
+  for (size_t i = 0; i < lenses.size(); ++i) {
+    if (lenses[i].command->command != kRunTestCommand) continue;
+    first_test = std::min(first_test, i);
+    tests.push_back(std::to_string(lenses[i].range.start.line) + " " + lenses[i].command->title +
+                    " " + boost::json::serialize(lenses[i].command->arguments.at(0)));
+  }
+  EXPECT_EQ(tests, (std::vector<std::string>{
+                       Line(f, "greets") + R"( Run test {"uri":")" + uri +
+                           R"(","id":"Tests\\GreeterTest::testGreets"})",
+                       Line(f, "waves") + R"( Run test {"uri":")" + uri +
+                           R"(","id":"Tests\\GreeterTest::testWaves"})",
+                   }));
+  // After every declaration's lenses.
+  EXPECT_EQ(first_test, lenses.size() - 2);
+  EXPECT_GT(first_test, 0u);
 }
 
 TEST_F(CodeLensesTest, AReferenceSeenByTwoProjectsCountsOnce) {
