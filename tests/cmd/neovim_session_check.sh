@@ -1,7 +1,8 @@
 #!/bin/sh
 # Debian's Neovim, headless, drives langserver on the sample project through
 # its own LSP client: initialize, the "finish" of the indexing session,
-# didOpen of a file, -32601 for a method the server does not know, and the
+# didOpen of a file, its references and inlay hints, -32601 for a method the
+# server does not know, and the
 # server's exit with status 0 after shutdown and exit.
 # Usage: neovim_session_check.sh LANGSERVER PROJECT
 set -eu
@@ -43,6 +44,27 @@ step('finish')
 vim.cmd('edit $project/src/Greeter.php')
 if not vim.lsp.buf_attach_client(0, id) then return finish('no didOpen') end
 step('didOpen')
+local doc = { uri = vim.uri_from_bufnr(0) }
+-- The uses of Greeter::greet (the cursor on its name), without the declaration.
+local refs = client.request_sync('textDocument/references', {
+  textDocument = doc, position = { line = 14, character = 21 },
+  context = { includeDeclaration = false },
+}, 20000, 0)
+if not refs or refs.err or not refs.result then return finish('references: ' .. vim.inspect(refs)) end
+local places = {}
+for _, loc in ipairs(refs.result) do
+  table.insert(places, vim.fn.fnamemodify(vim.uri_to_fname(loc.uri), ':t') .. ':' .. loc.range.start.line)
+end
+step('references=' .. table.concat(places, ','))
+local hints = client.request_sync('textDocument/inlayHint', {
+  textDocument = doc, range = { start = { line = 0, character = 0 }, ['end'] = { line = 19, character = 0 } },
+}, 20000, 0)
+if not hints or hints.err or not hints.result then return finish('inlay hints: ' .. vim.inspect(hints)) end
+local labels = {}
+for _, hint in ipairs(hints.result) do
+  table.insert(labels, hint.position.line .. ':' .. hint.position.character .. '=' .. hint.label)
+end
+step('hints=' .. table.concat(labels, ','))
 local answer = client.request_sync('phpQuenrix/noSuchMethod', {}, 20000, 0)
 if not answer or not answer.err then return finish('unknown method answered: ' .. vim.inspect(answer)) end
 step('error=' .. tostring(answer.err.code))
@@ -58,6 +80,6 @@ cd "$project"
 timeout 110 nvim --headless -i NONE -u NONE -c "luafile $work/driver.lua" > "$work/nvim.log" 2>&1 || true
 result=$(cat "$work/result.txt" 2>/dev/null || echo "no result")
 case "$result" in
-  "initialize finish didOpen error=-32601 exit=0") echo "neovim_session_check: ok: $result" ;;
+  "initialize finish didOpen references=index.php:7 hints=16:55=text: error=-32601 exit=0") echo "neovim_session_check: ok: $result" ;;
   *) echo "neovim_session_check: $result" >&2; cat "$work/nvim.log" >&2; exit 1 ;;
 esac
