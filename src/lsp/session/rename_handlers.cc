@@ -5,6 +5,7 @@
 #include "lsp/document_paths.h"
 #include "lsp/marshal.h"
 #include "lsp/rpc_conn.h"
+#include "lsp/session/template_handlers.h"
 
 namespace phpq::lsp {
 namespace {
@@ -83,6 +84,7 @@ void Answer(Server& server, const Message& message, const RenameAnswer& answer) 
 
 void HandlePrepareRename(Server& server, projects::Projects& projects, const RequestContext& ctx,
                          const Message& message) {
+  if (AnswerTemplatePrepareRename(server, projects, message)) return;
   TextDocumentPositionParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);
@@ -96,6 +98,7 @@ void HandlePrepareRename(Server& server, projects::Projects& projects, const Req
 
 void HandleRename(Server& server, projects::Projects& projects, const RequestContext& ctx,
                   const Message& message) {
+  if (AnswerTemplateRename(server, projects, message)) return;
   RenameParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);

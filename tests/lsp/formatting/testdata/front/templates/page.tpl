@@ -1,0 +1,5 @@
+{% extends 'base' %}
+{% block main %}
+{{ title | }}{{ user. }}{{ ti }}
+{% if user %}{% end
+{% endblock %}
