@@ -90,12 +90,10 @@ class Checker {
       } else if (const auto* e = ast::As<ast::StmtEnum>(s)) {
         Walk(e->Statements, depth + 1);
       } else if (const auto* f = ast::As<ast::StmtFunction>(s)) {
-        Check({s, symbols::SymbolKind::kFunction,
-               DocTokenOf(f->AttributeGroups, {}, f->FunctionToken), &f->Parameters,
+        Check({s, symbols::SymbolKind::kFunction, DeclarationDocToken(s), &f->Parameters,
                f->ReturnType});
       } else if (const auto* m = ast::As<ast::StmtClassMethod>(s)) {
-        Check({s, symbols::SymbolKind::kMethod,
-               DocTokenOf(m->AttributeGroups, m->Modifiers, m->FunctionToken), &m->Parameters,
+        Check({s, symbols::SymbolKind::kMethod, DeclarationDocToken(s), &m->Parameters,
                m->ReturnType});
       }
     }
@@ -247,6 +245,16 @@ class Checker {
 };
 
 }  // namespace
+
+const lexer::Token* DeclarationDocToken(const ast::Node* declaration) {
+  if (const auto* f = ast::As<ast::StmtFunction>(declaration)) {
+    return DocTokenOf(f->AttributeGroups, {}, f->FunctionToken);
+  }
+  if (const auto* m = ast::As<ast::StmtClassMethod>(declaration)) {
+    return DocTokenOf(m->AttributeGroups, m->Modifiers, m->FunctionToken);
+  }
+  return nullptr;
+}
 
 std::string_view DocumentLine(std::string_view text, int64_t index) {
   if (index < 0) return {};

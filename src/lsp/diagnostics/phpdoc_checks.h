@@ -13,6 +13,7 @@
 
 #include "ast/node.h"
 #include "inspect/settings.h"
+#include "lexer/token.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "workspace/workspace.h"
 
@@ -35,6 +36,11 @@ void CheckPHPDocConsistency(const ast::Node* root, const workspace::Workspace* w
                             std::string_view text, std::string_view path,
                             const inspect::InspectionSettings* settings,
                             std::vector<DocumentDiagnostic>* out);
+
+// The doc comment token of a function or method declaration (the last one
+// before its first attribute group, else its first modifier, else its
+// function keyword); null for none and for any other node.
+const lexer::Token* DeclarationDocToken(const ast::Node* declaration);
 
 // Line `index` (from 0) of the text without its "\n"; empty out of range.
 std::string_view DocumentLine(std::string_view text, int64_t index);
