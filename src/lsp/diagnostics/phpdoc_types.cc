@@ -1,5 +1,6 @@
 #include "lsp/diagnostics/phpdoc_types.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -256,12 +257,22 @@ std::string NormaliseTypeRecord(const types::Type& t, std::string_view text,
   }
 }
 
+// Words that name no class: what a declared "object" does not cover.
+bool NamesNoClass(std::string_view word) {
+  static constexpr std::array<std::string_view, 16> kWords = {
+      "int",      "float",    "string", "bool",   "null",    "void",  "array",     "iterable",
+      "callable", "resource", "never",  "scalar", "numeric", "mixed", "array-key", "any"};
+  return !PseudoBase(word).empty() || std::ranges::find(kWords, word) != kWords.end();
+}
+
 bool SpecialTypeEquivalent(std::string_view a, std::string_view b) {
   if (a == b) return true;
   if (a == kMixedWord || a == kAnyWord) return true;
   if (a == kNullWord && b != kVoidWord && b != kMixedWord) return true;
   if (a == kThisWord && (b == "self" || b == "static")) return true;
   if (a == kArrayKeyWord && (b == kIntWord || b == kStringWord)) return true;
+  // A class, or the current object, is narrower than a declared object.
+  if (b == "object" && !NamesNoClass(a)) return true;
   const size_t lt = a.find('<');
   const std::string_view cut = lt != std::string_view::npos && lt > 0 ? a.substr(0, lt) : a;
   const std::string_view base = PseudoBase(cut);

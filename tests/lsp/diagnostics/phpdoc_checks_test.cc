@@ -153,6 +153,10 @@ TEST_F(PhpDocTest, TypeTable) {
       {"mixed", "int", false},
       {"callable", "string", false},
       {"T is int ? string : int", "int", false},
+      // A class is narrower than a declared object; a scalar is not.
+      {"\\Zoo\\Dog", "object", false},
+      {"$this", "object", false},
+      {"string", "object", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParamTypeMismatch(c.doc, c.declared, me.get(), ws_.get(), parsed_->root),
