@@ -6,6 +6,7 @@
 
 #include "ast/nodes.h"
 #include "base/text.h"
+#include "lsp/hover/context_hovers.h"
 #include "lsp/hover/hover_texts.h"
 #include "lsp/hover/symbol_hover.h"
 #include "lsp/log.h"
@@ -157,15 +158,6 @@ SymbolPtr DeclarationOnLine(const Document& doc, int64_t line, int64_t word_star
   return nullptr;
 }
 
-// A candidate whose full name (or name) is global and equals the name.
-bool GlobalNameMatch(const SymbolPtr& s, std::string_view name) {
-  if (s == nullptr) return false;
-  std::string_view own = s->fqcn.empty() ? std::string_view(s->name) : std::string_view(s->fqcn);
-  if (own.starts_with('\\')) own.remove_prefix(1);
-  if (name.starts_with('\\')) name.remove_prefix(1);
-  return own.find('\\') == std::string_view::npos && base::EqualsAsciiFold(own, name);
-}
-
 SymbolPtr LookupWithExpectedKind(const Document& doc, std::string_view name, ExpectedKind kind) {
   const auto* project = doc.project().get();
   SymbolPtr s = lookups::LookupBuiltin(doc.env(), project, name);
@@ -239,6 +231,13 @@ SymbolPtr SymbolAtCursor(const Document& doc, int64_t line, int64_t offset) {
     Log().debug("hover: {}: global name {}", std::filesystem::path(doc.path()).filename().string(),
                 name);
     candidate = LookupWithExpectedKind(doc, name, kind);
+  }
+  // Last, every open project in the registry's order.
+  if (candidate == nullptr && !resolved.empty() && env.projects != nullptr) {
+    env.projects->registry().ForEach([&](const ProjectPtr& p) {
+      if (candidate != nullptr) return;
+      if (SymbolPtr s = p->LookupSymbol(resolved); Fits(s, kind)) candidate = std::move(s);
+    });
   }
   if (candidate == nullptr) return nullptr;
   return lookups::ResolveImportTarget(env, doc.project(), doc.path(), candidate);
@@ -339,11 +338,13 @@ HoverAnswer Sequence::Run() {
       SymbolPtr d =
           lookups::DeclarationAtCursor(doc_.project().get(), doc_.path(), doc_.text(), offset_);
       if (d != nullptr && d->kind == SymbolKind::kProperty) return Symbol(d);
-      return {};
+      if (auto md = DocTagVariableHover(doc_.text(), line_, hc.word)) return {std::move(*md)};
+      return {VariableHover(doc_, offset_, hc.word)};
     }
     case HoverContextKind::kMember:
+      return {MemberHover(doc_, hc)};
     case HoverContextKind::kComment:
-      return {};
+      return {HoverInComment(doc_, offset_, line_)};
     case HoverContextKind::kNewClass:
       if (auto md = NewExpressionMarkdown(doc_, offset_)) return {std::move(*md)};
       return General(hc);

@@ -27,4 +27,20 @@ inline constexpr std::string_view kConstructorSeparator = "\n\n---\n\n";
 inline constexpr std::string_view kSeverityEmphasis = "**";
 inline constexpr std::string_view kDiagnosticEntrySeparator = "\n\n---\n\n";
 
+// A type alone: a fenced block holding the printed type.
+inline constexpr std::string_view kTypeOnlyOpen = "```php\n";
+inline constexpr std::string_view kTypeOnlyClose = "\n```";
+// Printed for a type that says nothing, and for an array too deep or too
+// long to read.
+inline constexpr std::string_view kDefaultTypeWord = "mixed";
+inline constexpr std::string_view kLongArrayWord = "array";
+inline constexpr std::string_view kPlaceholderTypeWord = "unknown";
+
+// Variables: "```php\nType &$name\n```"; a parameter tag line shows the tag.
+inline constexpr std::string_view kVariableTypeEnd = " ";
+inline constexpr std::string_view kByRefMark = "&";
+inline constexpr std::string_view kParamTagLead = "@param ";
+// The tags that type a variable on a doc line.
+inline constexpr std::string_view kVariableTagPrefixes[] = {"@var", "@phpstan-var", "@psalm-var"};
+
 }  // namespace phpq::lsp::hover

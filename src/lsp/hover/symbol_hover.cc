@@ -9,18 +9,13 @@
 #include "symbols/reference_collector.h"
 
 namespace phpq::lsp::hover {
-namespace {
-
 using lookups::SymbolPtr;
 
-// Doc comments read back from source files see the editor's unsaved text.
 lookups::FileTextReader OpenDocumentReader(const lookups::LookupEnv& env) {
   if (env.documents == nullptr) return nullptr;
   const DocumentStore* documents = env.documents;
   return [documents](std::string_view path) { return documents->OpenText(path); };
 }
-
-}  // namespace
 
 void AppendSymbolMarkdown(std::string& out, const lookups::LookupEnv& env,
                           const lookups::Project* project, const symbols::Symbol* symbol) {

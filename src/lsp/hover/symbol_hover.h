@@ -10,9 +10,13 @@
 #include <string>
 #include <string_view>
 
+#include "lsp/lookups/doc_comments.h"
 #include "lsp/lookups/lookup_env.h"
 
 namespace phpq::lsp::hover {
+
+// Doc comments read back from source files see the editor's unsaved text.
+lookups::FileTextReader OpenDocumentReader(const lookups::LookupEnv& env);
 
 // Appends nothing for a missing symbol. `project` may be null.
 void AppendSymbolMarkdown(std::string& out, const lookups::LookupEnv& env,

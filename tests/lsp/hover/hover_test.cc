@@ -180,8 +180,8 @@ TEST_F(HoverTest, DiagnosticsAtTheCursorAreTheLastResort) {
             Markdown("**Error** `undefined-function` _phpq_\n\nCall to unknown function"
                      "\n\n---\n\nPlain\n\n---\n\n"));
   EXPECT_EQ(HoverAt(rel, "nocall", HoverOptions{.diagnostic_fallback = false}), "null");
-  // A variable never falls back to diagnostics.
-  EXPECT_EQ(HoverAt(rel, "variable"), "null");
+  // A variable never falls back to diagnostics: it answers its type.
+  EXPECT_EQ(HoverAt(rel, "variable"), Markdown("```php\nApp\\Greeter $g\n```\n\nGreets people."));
   project_->Project(rel)->DropDiagnostics(project_->Path(rel));
 }
 
