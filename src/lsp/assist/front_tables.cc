@@ -200,6 +200,16 @@ const LanguageConstructDoc* FindLanguageConstructDoc(std::string_view name) {
   return Find(kConstructDocs, Lower(name));
 }
 
+std::span<const std::string_view> LanguageConstructNames() {
+  static const auto names = [] {
+    std::array<std::string_view, kConstructDocs.size()> out{};
+    for (size_t i = 0; i < kConstructDocs.size(); ++i) out[i] = kConstructDocs[i].first;
+    std::sort(out.begin(), out.end());
+    return out;
+  }();
+  return names;
+}
+
 const types::Type* SuperglobalShape(std::string_view name) {
   if (name != "_SERVER") return nullptr;
   static const types::Type* const shape = [] {

@@ -36,6 +36,8 @@ struct LanguageConstructDoc {
 // After one leading backslash and lower-casing; null when the name is no
 // construct.
 const LanguageConstructDoc* FindLanguageConstructDoc(std::string_view name);
+// The constructs FindLanguageConstructDoc knows, in ascending byte order.
+std::span<const std::string_view> LanguageConstructNames();
 
 // The shape completion offers for a superglobal without its "$" ("_SERVER");
 // null for any other name.

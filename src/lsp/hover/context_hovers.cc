@@ -7,9 +7,9 @@
 #include "lsp/hover/type_hover.h"
 #include "lsp/lookups/declaration_text.h"
 #include "lsp/lookups/doc_comments.h"
+#include "lsp/lookups/name_context.h"
 #include "lsp/lookups/symbol_texts.h"
 #include "phpdoc/parse_doc_comment.h"
-#include "symbols/reference_collector.h"
 
 namespace phpq::lsp::hover {
 namespace {
@@ -337,8 +337,7 @@ std::optional<std::string> HoverInComment(const Document& doc, int64_t offset, i
   const lookups::LookupEnv& env = doc.env();
   SymbolListLease scratch;
   if (doc.root() != nullptr) {
-    const std::string full =
-        symbols::ResolveClassNameAtOffset(doc.root(), &project->Symbols(), std::string(w), offset);
+    const std::string full = lookups::ResolveNameInContext(doc, w, offset);
     if (!full.empty()) {
       if (SymbolPtr s = lookups::LookupSymbolEverywhere(env, project, doc.path(), full, *scratch))
         return Card(doc, project.get(), s);

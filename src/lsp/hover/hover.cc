@@ -6,13 +6,16 @@
 
 #include "ast/nodes.h"
 #include "base/text.h"
+#include "lsp/hover/construct_hovers.h"
 #include "lsp/hover/context_hovers.h"
 #include "lsp/hover/hover_texts.h"
 #include "lsp/hover/symbol_hover.h"
+#include "lsp/hover/type_hover.h"
 #include "lsp/log.h"
 #include "lsp/lookups/attributes.h"
 #include "lsp/lookups/hover_context.h"
 #include "lsp/lookups/inline_html.h"
+#include "lsp/lookups/name_context.h"
 #include "lsp/lookups/ranking.h"
 #include "lsp/lookups/symbol_texts.h"
 #include "lsp/lookups/tree_walks.h"
@@ -99,30 +102,6 @@ bool IsScalarTypeName(std::string_view word) {
   return false;
 }
 
-// Whether the name at the offset stands where PHP reads a constant: a
-// constant fetch, or an import of constants.
-bool IsConstantContext(const Document& doc, int64_t offset) {
-  if (doc.root() == nullptr) return false;
-  auto is_const_type = [](const ast::Node* type) {
-    const auto* id = ast::As<ast::Identifier>(type);
-    return id != nullptr && base::EqualsAsciiFold(id->Value, "const");
-  };
-  bool found = false;
-  lookups::WalkNodesAround(doc.root(), offset, offset, [&](const ast::Node* n) {
-    if (ast::As<ast::ExprConstFetch>(n) != nullptr) {
-      found = true;
-    } else if (const auto* u = ast::As<ast::StmtUse>(n)) {
-      found = is_const_type(u->Type);
-    } else if (const auto* g = ast::As<ast::StmtGroupUse>(n)) {
-      found = is_const_type(g->Type);
-    } else if (const auto* d = ast::As<ast::StmtUseDeclaration>(n)) {
-      found = is_const_type(d->Type);
-    }
-    return !found;
-  });
-  return found;
-}
-
 bool InStringLiteral(const Document& doc, int64_t offset) {
   bool inside = false;
   lookups::WalkNodesAround(doc.root(), offset, offset, [&](const ast::Node* n) {
@@ -200,13 +179,10 @@ SymbolPtr SymbolAtCursor(const Document& doc, int64_t line, int64_t offset) {
   }
   if (SymbolPtr s = DeclarationOnLine(doc, line, start, name))
     return lookups::ResolveImportTarget(env, doc.project(), doc.path(), s);
-  const std::string resolved =
-      doc.root() == nullptr
-          ? std::string()
-          : symbols::ResolveClassNameAtOffset(doc.root(), &doc.project()->Symbols(), name, offset);
+  const std::string resolved = lookups::ResolveNameInContext(doc, name, offset);
   Log().debug("hover: {} resolves {} to {}", std::filesystem::path(doc.path()).filename().string(),
               name, resolved);
-  const bool constant = IsConstantContext(doc, offset);
+  const bool constant = lookups::IsConstantContext(doc, offset);
   SymbolPtr candidate;
   if (!resolved.empty()) {
     candidate = lookups::LookupSymbolEverywhere(env, doc.project(), doc.path(), resolved, *scratch);
@@ -258,6 +234,7 @@ class Sequence {
   }
   HoverAnswer General(const lookups::HoverContext& hc);
   HoverAnswer DiagnosticFallback() const;
+  bool TypeHoverApplies(const lookups::HoverContext& hc, bool in_string) const;
 
   const Document& doc_;
   int64_t line_;
@@ -355,12 +332,16 @@ HoverAnswer Sequence::Run() {
 
 HoverAnswer Sequence::General(const lookups::HoverContext& hc) {
   const LookupEnv& env = doc_.env();
+  if (auto md = IncludeHover(doc_, offset_)) return {std::move(*md)};
   const bool in_string = InStringLiteral(doc_, offset_);
   if (!in_string) {
+    if (hc.kind == HoverContextKind::kKeyword) {
+      if (auto md = KeywordHover(doc_.text(), offset_)) return {std::move(*md)};
+    }
     SymbolPtr d =
         lookups::DeclarationAtCursor(doc_.project().get(), doc_.path(), doc_.text(), offset_);
     if (d != nullptr) {
-      if (d->kind == SymbolKind::kUse && IsConstantContext(doc_, offset_)) {
+      if (d->kind == SymbolKind::kUse && lookups::IsConstantContext(doc_, offset_)) {
         if (SymbolPtr c = FirstConstantTarget(doc_, offset_)) return Symbol(c);
       }
       return Symbol(lookups::ResolveImportTarget(env, doc_.project(), doc_.path(), d));
@@ -386,7 +367,21 @@ HoverAnswer Sequence::General(const lookups::HoverContext& hc) {
     }
     if (SymbolPtr s = SymbolAtCursor(doc_, line_, offset_)) return Symbol(s);
   }
+  if (TypeHoverApplies(hc, in_string)) {
+    if (auto md = TypeAtPositionMarkdown(doc_, offset_)) return {std::move(*md)};
+  }
   return DiagnosticFallback();
+}
+
+// Names and calls are not typed expressions, except a scalar type word, a
+// name inside a string, or a name written fully qualified.
+bool Sequence::TypeHoverApplies(const lookups::HoverContext& hc, bool in_string) const {
+  if (hc.kind == HoverContextKind::kCall) return false;
+  if (hc.kind != HoverContextKind::kName) return true;
+  if (in_string || IsScalarTypeName(hc.word)) return true;
+  const std::string_view text = doc_.text();
+  return hc.word.starts_with('\\') ||
+         (hc.start >= 1 && text[static_cast<size_t>(hc.start - 1)] == '\\');
 }
 
 // The file on disk, for a buffer the editor has not yet sent in full.

@@ -43,4 +43,21 @@ inline constexpr std::string_view kParamTagLead = "@param ";
 // The tags that type a variable on a doc line.
 inline constexpr std::string_view kVariableTagPrefixes[] = {"@var", "@phpstan-var", "@psalm-var"};
 
+// Language constructs: "```php\nisset(mixed ...$values): bool\n```", the
+// description, then "Related: `array`, `declare`, ...`".
+inline constexpr std::string_view kReturnTypeSeparator = ": ";
+inline constexpr std::string_view kRelatedKeywordsLead = "Related: `";
+inline constexpr std::string_view kRelatedKeywordsSeparator = "`, `";
+
+// Includes: "**Include** `label` → `path` (exists)", or unresolved with the
+// resolver's reason below.
+inline constexpr std::string_view kIncludeLead = "**Include** `";
+inline constexpr std::string_view kIncludeLabelEnd = "`";
+inline constexpr std::string_view kIncludeResolvedArrow = " → `";
+inline constexpr std::string_view kIncludePathEnd = "`";
+inline constexpr std::string_view kIncludeUnresolved = " (unresolved)";
+inline constexpr std::string_view kIncludeExists = " (exists)";
+inline constexpr std::string_view kIncludeMissing = " (missing)";
+inline constexpr std::string_view kIncludeDefaultLabel = "include";
+
 }  // namespace phpq::lsp::hover

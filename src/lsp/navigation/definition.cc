@@ -12,6 +12,7 @@
 #include "lsp/identifiers.h"
 #include "lsp/lookups/attributes.h"
 #include "lsp/lookups/locations.h"
+#include "lsp/lookups/name_context.h"
 #include "lsp/lookups/ranking.h"
 #include "lsp/lookups/symbol_texts.h"
 #include "lsp/lookups/tree_walks.h"
@@ -383,10 +384,6 @@ bool ContextAccepts(int context, SymbolKind kind) {
   }
 }
 
-// Whether the word is used as a constant: not called, not a class in a
-// type or `new`, not followed by `::` or `\`. Hover brings the full rule.
-bool IsConstantUseAt(std::string_view, int64_t) { return false; }
-
 std::optional<DefinitionAnswer> Chain::LineDeclarations(int64_t start, std::string_view word) {
   const int context = lookups::ImportContextAt(text_, start);
   SymbolPtr t;
@@ -419,7 +416,7 @@ std::optional<DefinitionAnswer> Chain::LineDeclarations(int64_t start, std::stri
     }
   }
   if (t != nullptr && t->kind == SymbolKind::kClass && word.find('\\') == std::string_view::npos &&
-      !base::EqualsAsciiFold(word, resolved) && IsConstantUseAt(text_, offset_)) {
+      !base::EqualsAsciiFold(word, resolved) && lookups::IsConstantContext(doc_, offset_)) {
     SymbolListLease constants;
     lookups::ConstantTargets(doc_, offset_, *constants);
     if (!constants->empty()) {

@@ -114,8 +114,9 @@ TEST_F(HoverTest, SequenceAnswersEachCursor) {
       {"src/Greeter.php", "classdecl", Markdown(greeter)},
       {"src/main.php", "newclass",
        Markdown(greeter + "\n\n---\n\n```php\nApp\\Greeter::__construct(int $n)\n```")},
-      // An import to a class that exists nowhere gives nothing.
-      {"src/main.php", "newunknown", "null"},
+      // An import to a class that exists nowhere finds no declaration; the
+      // type fall-back shows the expression's class as resolved.
+      {"src/main.php", "newunknown", Markdown("```php\nApp\\Missing\\Thing\n```")},
       {"src/main.php", "fqcall", Markdown(helper)},
       // A constant import prefers the constant over the function of its name.
       {"src/main.php", "useconst", Markdown("```php\nconst App\\Consts\\LIMIT = 10\n```")},
@@ -124,9 +125,11 @@ TEST_F(HoverTest, SequenceAnswersEachCursor) {
        Markdown("**1.**\n\n```php\ncompat(int $a): int\n```\n\n---\n\n**2.**\n\n"
                 "```php\ncompat(string $a): string\n```\n\n")},
       {"src/main.php", "nocall", "null"},
-      {"src/main.php", "instring", "null"},
+      // Inside a string only the include, type and diagnostic hovers run.
+      {"src/main.php", "instring", Markdown("```php\nstring\n```")},
+      // Scalar type words name no declaration, only a typed span.
       {"src/main.php", "inttype", "null"},
-      {"src/main.php", "booltype", "null"},
+      {"src/main.php", "booltype", Markdown("```php\nbool\n```")},
       {"src/main.php", "html", "null"},
   };
   for (const Case& c : cases) {
