@@ -1,0 +1,16 @@
+<?php
+namespace App;
+
+/**
+ * Greets people.
+ */
+class Greeter
+{
+    /** Says hi. */
+    public function hi(string $who): string { return $who; }
+}
+
+enum Suit: string
+{
+    case Hearts = 'H';
+}
