@@ -40,6 +40,18 @@ bool IsNameByte(unsigned char c, bool first) {
   return !first && c >= '0' && c <= '9';
 }
 
+std::vector<templates::TemplateIndexEntry> Related(const Found& found) {
+  const templates::TemplateIndex* index = found.index.get();
+  switch (found.kind) {
+    case 0:
+      return templates::FindVisibleVariables(index, found.template_name, found.entry.Name);
+    case 1:
+      return templates::FindVisibleBlocks(index, found.template_name, found.entry.Name);
+    default:
+      return templates::FindVisibleMacros(index, found.template_name, found.entry.Name);
+  }
+}
+
 }  // namespace
 
 Range OccurrenceRange(std::string_view text, const templates::TemplateIndexEntry& occurrence) {
@@ -85,19 +97,7 @@ std::optional<WorkspaceEdit> TemplateRename(const workspace::Workspace* workspac
   if (!found) return std::nullopt;
   if (found->kind == kMacroKind && new_name.starts_with('@')) new_name.remove_prefix(1);
   if (ValidateTemplateName(new_name)) return std::nullopt;
-  const templates::TemplateIndex* index = found->index.get();
-  std::vector<templates::TemplateIndexEntry> occurrences;
-  switch (found->kind) {
-    case 0:
-      occurrences = templates::FindVisibleVariables(index, found->template_name, found->entry.Name);
-      break;
-    case 1:
-      occurrences = templates::FindVisibleBlocks(index, found->template_name, found->entry.Name);
-      break;
-    default:
-      occurrences = templates::FindVisibleMacros(index, found->template_name, found->entry.Name);
-      break;
-  }
+  const std::vector<templates::TemplateIndexEntry> occurrences = Related(*found);
   if (occurrences.empty()) return std::nullopt;
   WorkspaceEdit edit;
   std::map<std::string, std::optional<std::string>> texts;
@@ -123,6 +123,27 @@ std::optional<WorkspaceEdit> TemplateRename(const workspace::Workspace* workspac
     list->push_back({OccurrenceRange(*it->second, at), std::string(new_name)});
   }
   return edit;
+}
+
+std::optional<std::vector<Location>> TemplateReferences(const workspace::Workspace* workspace,
+                                                        std::string_view path,
+                                                        std::string_view text, int64_t offset,
+                                                        bool include_declaration,
+                                                        const ReadTextFn& read) {
+  const std::optional<Found> found = FindAt(workspace, path, text, offset);
+  if (!found) return std::nullopt;
+  std::vector<Location> out;
+  std::map<std::string, std::optional<std::string>> texts;
+  for (const templates::TemplateIndexEntry& e : Related(*found)) {
+    if (!include_declaration && e.Kind == templates::EntryKind::kDeclared) continue;
+    auto [it, fresh] = texts.try_emplace(e.File);
+    if (fresh)
+      it->second = e.File == path ? std::optional<std::string>(std::string(text))
+                                  : (read ? read(e.File) : std::nullopt);
+    if (!it->second) continue;
+    out.push_back({PathToUri(e.File), OccurrenceRange(*it->second, e)});
+  }
+  return out;
 }
 
 }  // namespace phpq::lsp::formatting

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lsp/records.h"
 #include "templates/template_index.h"
@@ -34,6 +35,15 @@ std::optional<WorkspaceEdit> TemplateRename(const workspace::Workspace* workspac
                                             std::string_view path, std::string_view text,
                                             int64_t offset, std::string_view new_name,
                                             const ReadTextFn& read);
+
+// The locations of every entry of the same kind and name as the one under
+// the cursor, declarations only with `include_declaration`; none when the
+// index holds no name there (the references request goes its own way).
+std::optional<std::vector<Location>> TemplateReferences(const workspace::Workspace* workspace,
+                                                        std::string_view path,
+                                                        std::string_view text, int64_t offset,
+                                                        bool include_declaration,
+                                                        const ReadTextFn& read);
 
 // Lines from 0, UTF-16 characters; a range on one line is at least one
 // character wide.

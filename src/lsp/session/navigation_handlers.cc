@@ -9,6 +9,7 @@
 #include "lsp/navigation/references.h"
 #include "lsp/rpc_conn.h"
 #include "lsp/session/manifest_handlers.h"
+#include "lsp/session/template_handlers.h"
 
 namespace phpq::lsp::session {
 namespace {
@@ -32,6 +33,7 @@ void HandleDefinition(Server& server, projects::Projects& projects, const Reques
 
 void HandleReferences(Server& server, projects::Projects& projects, const RequestContext& ctx,
                       const Message& message) {
+  if (AnswerTemplateReferences(server, projects, message)) return;
   ReferenceParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);

@@ -75,13 +75,15 @@ bool AnswerTemplatePrepareRename(Server& server, projects::Projects& projects,
   if (path.empty()) return false;
   TextDocumentPositionParams params;
   if (!Decode(server, message, &params)) return true;
-  std::optional<formatting::TemplatePrepareResult> result;
-  if (const std::optional<std::string> text = ReadText(server, path)) {
-    const projects::ProjectPtr project = projects.ProjectFor(path);
-    result = formatting::PrepareTemplateRename(
-        project.get(), base::AbsoluteCleanPath(path), *text,
-        OffsetAt(*text, params.position.line, params.position.character));
+  const std::optional<std::string> text = ReadText(server, path);
+  if (!text) {
+    (void)server.conn().SendResultJson(message.id, "null");
+    return true;
   }
+  const projects::ProjectPtr project = projects.ProjectFor(path);
+  const std::optional<formatting::TemplatePrepareResult> result = formatting::PrepareTemplateRename(
+      project.get(), base::AbsoluteCleanPath(path), *text,
+      OffsetAt(*text, params.position.line, params.position.character));
   if (!result) {
     (void)server.conn().SendError(message.id, kRenameRefused,
                                   std::string(formatting::kTemplateRenameRefusal));
@@ -109,7 +111,39 @@ bool AnswerTemplateRename(Server& server, projects::Projects& projects, const Me
         OffsetAt(*text, params.position.line, params.position.character), params.new_name,
         [&server](const std::string& file) { return ReadText(server, file); });
   }
-  (void)server.conn().SendResult(message.id, edit.value_or(WorkspaceEdit{}));
+  if (!edit) {
+    (void)server.conn().SendResultJson(message.id, "null");
+    return true;
+  }
+  (void)server.conn().SendResult(message.id, *edit);
+  return true;
+}
+
+bool AnswerTemplateReferences(Server& server, projects::Projects& projects,
+                              const Message& message) {
+  const std::string path = TemplatePathOf(server, message, false);
+  if (path.empty()) return false;
+  ReferenceParams params;
+  if (DecodeParams(&message, &params)) return false;
+  const std::optional<std::string> text = ReadText(server, path);
+  if (!text) return false;
+  const projects::ProjectPtr project = projects.ProjectFor(path);
+  const std::optional<std::vector<Location>> found = formatting::TemplateReferences(
+      project.get(), base::AbsoluteCleanPath(path), *text,
+      OffsetAt(*text, params.position.line, params.position.character),
+      params.context.include_declaration,
+      [&server](const std::string& file) { return ReadText(server, file); });
+  if (!found) return false;
+  boost::json::array list;
+  for (const Location& l : *found) {
+    const auto at = [](const Position& p) {
+      return boost::json::object{{"line", p.line}, {"character", p.character}};
+    };
+    list.push_back(boost::json::object{
+        {"uri", l.uri},
+        {"range", boost::json::object{{"start", at(l.range.start)}, {"end", at(l.range.end)}}}});
+  }
+  (void)server.conn().SendResult(message.id, boost::json::value(std::move(list)));
   return true;
 }
 

@@ -19,5 +19,7 @@ bool AnswerTemplateCompletion(Server& server, projects::Projects& projects,
 bool AnswerTemplatePrepareRename(Server& server, projects::Projects& projects,
                                  const Message& message);
 bool AnswerTemplateRename(Server& server, projects::Projects& projects, const Message& message);
+// Asked by the references request before its own search.
+bool AnswerTemplateReferences(Server& server, projects::Projects& projects, const Message& message);
 
 }  // namespace phpq::lsp::session

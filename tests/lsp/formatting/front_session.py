@@ -97,6 +97,8 @@ def requests(root: pathlib.Path):
         {"id": 18, "method": "textDocument/rename",
          "params": dict(doc(p_uri, at(page, "title |")), newName="9lives")},
         {"id": 19, "method": "textDocument/hover", "params": {"textDocument": 7}},
+        {"id": 20, "method": "textDocument/references",
+         "params": dict(doc(p_uri, at(page, "title |")), context={"includeDeclaration": False})},
     ]
 
 
@@ -142,7 +144,7 @@ def check(lsp_session: str, langserver: str, root: pathlib.Path, golden: pathlib
             for d in message["params"]["diagnostics"]:
                 if d.get("source") == "tessary":
                     published.add(message["params"]["uri"])
-    lines = [answers.get(i, '{"id":%d,"missing":true}' % i) for i in range(10, 20)]
+    lines = [answers.get(i, '{"id":%d,"missing":true}' % i) for i in range(10, 21)]
     lines += ['{"templateDiagnostics":%s}' % json.dumps(sorted(published))]
     text = "\n".join(lines).replace(root.as_uri(), "file://ROOT").replace(str(root), "ROOT") + "\n"
     if os.environ.get("PHPQ_UPDATE_GOLDEN") == "1":

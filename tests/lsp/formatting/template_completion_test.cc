@@ -198,6 +198,35 @@ TEST_F(TemplateRenameTest, MacroNamesVariablesAndOtherFiles) {
   EXPECT_EQ(edit->changes.at(PathToUri(child_path))->size(), 1u);
 }
 
+TEST_F(TemplateRenameTest, ReferencesOfTheNameUnderTheCursor) {
+  const std::string base_path = Write("base.tpl", "{% set title = 'a' %}{{ title }}\n");
+  const test::Annotations child(
+      "{% extends 'base' %}{% block main %}{{ ti$t^tle }}{{ @$at^card() }}{% endblock %}\n");
+  const std::string child_path = Write("child.tpl", child.text());
+  const ReadTextFn read = [](const std::string& path) -> std::optional<std::string> {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto all =
+      TemplateReferences(ws_.get(), child_path, child.text(), child.point("t").offset, true, read);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 3u);
+  const auto uses =
+      TemplateReferences(ws_.get(), child_path, child.text(), child.point("t").offset, false, read);
+  ASSERT_TRUE(uses);
+  // The declaration in base.tpl is left out.
+  EXPECT_EQ(uses->size(), 2u);
+  for (const Location& l : *uses) {
+    if (l.uri == PathToUri(base_path)) EXPECT_EQ(l.range.start.character, 24);
+  }
+  // Just after the "@" of a macro call: the call is found.
+  const auto macro =
+      TemplateReferences(ws_.get(), child_path, child.text(), child.point("at").offset, true, read);
+  ASSERT_TRUE(macro);
+  EXPECT_EQ(macro->size(), 1u);
+  EXPECT_FALSE(TemplateReferences(nullptr, child_path, child.text(), 0, true, read));
+}
+
 TEST(OccurrenceRangeTest, AtLeastOneCharacterWide) {
   templates::TemplateIndexEntry e;
   e.Line = 2;
