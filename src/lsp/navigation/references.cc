@@ -21,6 +21,7 @@
 #include "lsp/text_positions.h"
 #include "symbols/names.h"
 #include "symbols/reference_collector.h"
+#include "symbols/symbol_kind.h"
 #include "workspace/flow_globals.h"
 
 namespace phpq::lsp::navigation {
@@ -110,6 +111,7 @@ class Search {
   void Variable(std::string_view var);
   void GlobalUsesOf(const ProjectPtr& project, std::string_view var);
   SymbolPtr NamedDeclaration(int64_t start, std::string_view word);
+  bool NamesFunction(int64_t start) const;
   bool InsideFunction() const;
 
   const Document& doc_;
@@ -169,8 +171,34 @@ SymbolPtr Search::NamedDeclaration(int64_t start, std::string_view word) {
   std::string resolved =
       symbols::ResolveClassNameAtOffset(doc_.root(), &project_->Symbols(), word, start);
   if (resolved.empty()) return nullptr;
-  SymbolPtr s = project_->LookupSymbol(resolved);
-  return s != nullptr && !lookups::IsImportKind(s->kind) ? s : nullptr;
+  // A class and a function may share the name but for its case (WP_Roles
+  // and wp_roles()): the name of a call or of a function's declaration is
+  // the function, any other the class.
+  SymbolPtr class_like;
+  SymbolPtr other;
+  for (const SymbolPtr& s : project_->LookupSymbolCandidates(resolved)) {
+    if (s == nullptr || lookups::IsImportKind(s->kind)) continue;
+    SymbolPtr& slot = symbols::IsClassLike(s->kind) ? class_like : other;
+    if (slot == nullptr) slot = s;
+  }
+  if (NamesFunction(start)) return other;
+  return class_like != nullptr ? class_like : other;
+}
+
+bool Search::NamesFunction(int64_t start) const {
+  bool found = false;
+  lookups::WalkNodesAround(doc_.root(), start, start, [&](const ast::Node* n) {
+    const ast::Node* name = nullptr;
+    if (const auto* call = ast::As<ast::ExprFunctionCall>(n)) {
+      name = call->Function;
+    } else if (const auto* function = ast::As<ast::StmtFunction>(n)) {
+      name = function->Name;
+    }
+    const ast::Position* at = name != nullptr ? name->GetPosition() : nullptr;
+    if (at != nullptr && at->StartPos <= start && start <= at->EndPos) found = true;
+    return !found;
+  });
+  return found;
 }
 
 void Search::Declarations(int64_t start, const std::string& word, SymbolList& out) {
@@ -330,10 +358,37 @@ void DeclarationsAtCursor(const Document& doc, int64_t offset, SymbolList& out) 
   Search(doc, offset, LineOf(doc.text(), offset), false).DeclarationsOfWord(out);
 }
 
+namespace {
+
+// Class-likes, functions and constants share the index's lower-case keys:
+// only an edge of a fitting kind names the symbol (the class WP_Scripts is
+// not called by wp_scripts()).
+bool EdgeNamesSymbolOfKind(SymbolKind kind, RefKind ref) {
+  switch (kind) {
+    case SymbolKind::kFunction:
+      return ref == RefKind::kFunctionCall;
+    case SymbolKind::kConst:
+      return ref == RefKind::kConstRead;
+    case SymbolKind::kClass:
+    case SymbolKind::kInterface:
+    case SymbolKind::kTrait:
+    case SymbolKind::kEnum:
+      return ref != RefKind::kFunctionCall && ref != RefKind::kConstRead &&
+             ref != RefKind::kGlobalVar && ref != RefKind::kGlobalVarWrite;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 std::vector<RefEdge> ReferencesOfSymbol(const lookups::Project* project, const SymbolPtr& symbol) {
   if (project == nullptr || symbol == nullptr) return {};
   if (IsMemberKind(symbol->kind)) return project->FindEdgesForMember(symbol->fqcn);
-  return project->EdgesTo(symbol->fqcn);
+  std::vector<RefEdge> edges = project->EdgesTo(symbol->fqcn);
+  std::erase_if(edges,
+                [&](const RefEdge& e) { return !EdgeNamesSymbolOfKind(symbol->kind, e.kind); });
+  return edges;
 }
 
 std::vector<RefEdge> CollectReferences(const lookups::Project* project, const SymbolList& symbols) {

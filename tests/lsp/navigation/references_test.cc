@@ -37,6 +37,12 @@ function $helperdecl[[hel$helperat^per]](): int
 {
     return 1;
 }
+
+// A function that shares the class's name but for its case.
+function $basefndecl[[ba$basefnat^se]](): int
+{
+    return 2;
+}
 )php"},
       {"src/main.php", R"php(<?php
 namespace App;
@@ -45,6 +51,7 @@ $top[[$total]] = $call1[[helper()]];
 $base = $new1[[new Ba$baseat^se()]];
 $runcall[[$base->r$runat^un()]];
 echo $mainr[[$basecls[[Base]]::$co$countat^unt]], $call2[[helper()]];
+echo $basefncall[[ba$basecallat^se()]];
 
 function local(): int
 {
@@ -123,6 +130,13 @@ TEST_F(ReferencesTest, AnswersTheUsesThenTheDeclarations) {
        "baseat",
        false,
        {"src/Model.php#self1", "src/Model.php#self2", "src/main.php#new1", "src/main.php#basecls"}},
+      // One lower-case key, two symbols: each is told apart by the edge's kind.
+      {"function named like the class",
+       "src/Model.php",
+       "basefnat",
+       true,
+       {"src/main.php#basefncall", "src/Model.php#basefndecl"}},
+      {"its call", "src/main.php", "basecallat", false, {"src/main.php#basefncall"}},
       {"method through an inferred receiver",
        "src/main.php",
        "runat",
