@@ -43,6 +43,7 @@ TEST(TemplateSessionTest, DiagnosticsOnOpenAndAfterAChangeAndTokens) {
 
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
          uri + R"(","version":3},"contentChanges":[{"text":"{{ name }}\n"}]}})");
+  ASSERT_TRUE(NextOf(h, "textDocument/publishDiagnostics"));
   h.Call(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/semanticTokens/full","params":{)"
          R"("textDocument":{"uri":")" +
          uri + R"("}}})");
@@ -52,7 +53,10 @@ TEST(TemplateSessionTest, DiagnosticsOnOpenAndAfterAChangeAndTokens) {
   ASSERT_FALSE(data.empty());
   for (size_t i = 0; i < data.size(); ++i) expected += (i ? "," : "") + std::to_string(data[i]);
   EXPECT_EQ(tokens.result.bytes, expected + "]}");
-  // Closed before its timer fired: nothing more is published.
+  // Closed right after a change, before its timer fires: nothing more is
+  // published.
+  h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
+         uri + R"(","version":4},"contentChanges":[{"text":"<p>fine</p>\n"}]}})");
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didClose","params":{"textDocument":{"uri":")" +
          uri + R"("}}})");
   h.Call(R"({"jsonrpc":"2.0","id":8,"method":"shutdown"})");
