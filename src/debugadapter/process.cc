@@ -220,14 +220,23 @@ base::Result<std::shared_ptr<ManagedProcess>> StartProcess(
   if (ec) return fail(ec.message());
   bp::posix::default_launcher launcher;
   launcher.env = env_pointers.data();
+  // The launcher announces the fork to its executor's context, and the child
+  // then registers that context's descriptors anew. The adapter's context
+  // is run by other threads meanwhile, which is unsafe, and under load a
+  // child died there ("epoll re-registration: Bad file descriptor") before
+  // it could start. A context of its own, with nothing registered, is told.
+  asio::io_context fork_context;
   bp::basic_process<asio::any_io_executor> child =
-      launcher(io.get_executor(), ec, std::filesystem::path(exe), args,
+      launcher(fork_context.get_executor(), ec, std::filesystem::path(exe), args,
                bp::process_stdio{nullptr, starter->out_pipe, starter->err_pipe},
                bp::process_start_dir(start_dir), CleanChild{});
   if (ec) return fail(ec.message());
-  starter->Adopt(child.id());
-  // Detached, so no destructor kills it; the handle still waits for it.
-  starter->handle.emplace(child.detach());
+  const int pid = child.id();
+  starter->Adopt(pid);
+  // Detached, so no destructor kills it; until it is waited for nothing
+  // reaps it, so the adapter's own handle of the pid finds this child.
+  (void)child.detach();
+  starter->handle.emplace(io.get_executor(), pid);
   asio::post(io, [starter] { starter->Start(); });
   return process;
 }
