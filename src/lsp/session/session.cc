@@ -13,6 +13,7 @@
 #include "lsp/marshal.h"
 #include "lsp/projects/project_refresh.h"
 #include "lsp/projects/project_rules.h"
+#include "lsp/session/completion_handlers.h"
 #include "lsp/session/document_handlers.h"
 #include "lsp/session/formatting_handlers.h"
 #include "lsp/session/hover_handlers.h"
@@ -409,6 +410,7 @@ void RegisterSessionHandlers(Session& session) {
   RegisterRenameHandlers(server, projects);
   RegisterSemanticTokensHandlers(server, projects);
   RegisterHoverHandlers(server, projects, &session.state.settings());
+  RegisterCompletionHandlers(server, projects);
   RegisterWorkspaceToolHandlers(server, projects);
   RegisterFormattingHandlers(server, projects, session.state.formatting());
 }

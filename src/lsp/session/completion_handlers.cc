@@ -1,0 +1,38 @@
+#include "lsp/session/completion_handlers.h"
+
+#include "lsp/completion/completion.h"
+#include "lsp/document_paths.h"
+#include "lsp/marshal.h"
+#include "lsp/rpc_conn.h"
+
+namespace phpq::lsp::session {
+namespace {
+
+void HandleCompletion(Server& server, projects::Projects& projects, const RequestContext& ctx,
+                      const Message& message) {
+  CompletionParams params;
+  if (auto err = DecodeParams(&message, &params)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  const lookups::LookupEnv env{&projects, &server.documents(), ctx.stop};
+  const completion::CompletionAnswer answer = completion::FindCompletion(
+      env, params.text_document.uri, UriToPath(params.text_document.uri), params.position.line,
+      params.position.character, params.context, server.client().label_details_support);
+  if (answer.cancelled) {
+    server.SendRequestCancelled(message.id);
+    return;
+  }
+  (void)server.conn().SendResultJson(message.id, completion::CompletionListJson(answer.list));
+}
+
+}  // namespace
+
+void RegisterCompletionHandlers(Server& server, projects::Projects& projects) {
+  server.SetHandler("textDocument/completion",
+                    [&projects](Server& s, const RequestContext& ctx, const Message& message) {
+                      HandleCompletion(s, projects, ctx, message);
+                    });
+}
+
+}  // namespace phpq::lsp::session
