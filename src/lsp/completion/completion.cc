@@ -2,11 +2,17 @@
 
 #include <chrono>
 
+#include "base/text.h"
+#include "infer/type_graph.h"
 #include "lsp/assist/declaration_after.h"
 #include "lsp/assist/doc_block_text.h"
 #include "lsp/completion/completion_items.h"
 #include "lsp/completion/cursor_context.h"
+#include "lsp/completion/doc_tag_items.h"
+#include "lsp/completion/name_items.h"
 #include "lsp/completion/ranking.h"
+#include "lsp/completion/shape_key_items.h"
+#include "lsp/completion/variable_items.h"
 #include "lsp/lookups/inline_html.h"
 #include "lsp/marshal.h"
 #include "lsp/navigation/class_name_items.h"
@@ -107,11 +113,25 @@ class Request {
       source_ = CompletionSource::kDocBlock;
       return ListOf({std::move(*item)});
     }
+    if (auto items = DocTagItems()) {
+      source_ = CompletionSource::kDocTag;
+      return ListOf(std::move(*items));
+    }
     cursor_ = ScanCursorContext(text_, offset_);
     if (cursor_.op.empty() && cursor_.word_start >= 2 &&
         text_.substr(cursor_.word_start - 2, 2) == "<?") {
       source_ = CompletionSource::kOpenTag;
       return EmptyList();
+    }
+    if (cursor_.op.empty() && cursor_.word.starts_with('$')) {
+      source_ = CompletionSource::kVariables;
+      const std::string prefix = base::AsciiLowerText(std::string_view(cursor_.word).substr(1));
+      return ListOf(VariableCompletionItems(doc_.project().get(), doc_.path(), text_, offset_,
+                                            prefix, label_details_));
+    }
+    if (auto items = ShapeKeys()) {
+      source_ = CompletionSource::kShapeKeys;
+      return ListOf(std::move(*items));
     }
     if (cursor_.op.empty() && cursor_.word.empty()) return NoWord();
     ScoredItems items;
@@ -121,6 +141,7 @@ class Request {
       if (!MemberItems(items)) return EmptyList();
     } else {
       source_ = CompletionSource::kNames;
+      NameCompletionItems(doc_, uri_, offset_, cursor_, label_details_, items);
     }
     return RankCompletionItems(std::move(items), label_details_, false, 0);
   }
@@ -156,6 +177,38 @@ class Request {
         TextEdit{Range{{place.line, place.character}, {place.line, place.character + opener}},
                  std::string(assist::kDocCommentOpener) + snippet};
     return item;
+  }
+
+  // Inside a doc comment's tag line: tag names, types or parameter names,
+  // even when none matches.
+  std::optional<std::vector<CompletionItem>> DocTagItems() const {
+    const auto [kind, typed] = DocTagContext(text_, offset_);
+    switch (kind) {
+      case kNoDocTag:
+        return std::nullopt;
+      case kDocTagName:
+        return TagNameItems(typed);
+      case kDocTagType:
+        return DocTypeItems(doc_.project().get(), uri_, doc_.path(), typed, label_details_,
+                            offset_);
+      case kDocTagVariable:
+        return ParamNameItems(doc_.root(), offset_, typed);
+      default:
+        return std::vector<CompletionItem>{};
+    }
+  }
+
+  // Inside a quoted key after a variable's bracket: the keys of its shape.
+  std::optional<std::vector<CompletionItem>> ShapeKeys() const {
+    if (!ShapeKeyContext(text_, offset_)) return std::nullopt;
+    std::shared_ptr<const infer::TypeGraph> graph;
+    if (doc_.project() != nullptr) graph = doc_.project()->TypeGraphFor(doc_.path());
+    const VarTypeSource source = [&graph](std::string_view name, int64_t at) -> types::Type {
+      if (graph == nullptr) return {};
+      const infer::VarTypeResult r = graph->VarTypeAt(name, static_cast<int32_t>(at));
+      return r.found ? r.type : types::Type();
+    };
+    return ArrayShapeKeyItems(text_, offset_, source);
   }
 
   // Neither an operator nor a word: the declaration a file's name or

@@ -13,21 +13,20 @@ TEST(CompletionSessionTest, BadParamsAreAnErrorNoParamsTheEmptyList) {
   Harness h;
   h.Call(R"({"jsonrpc":"2.0","id":1,"method":"textDocument/completion",)"
          R"("params":{"position":{"line":"x","character":0}}})");
-  std::optional<Message> m = h.Next();
-  ASSERT_TRUE(m && m->error);
-  EXPECT_EQ(m->error->code, kInvalidParams);
+  Message m = h.AnswerTo("1");
+  ASSERT_TRUE(m.error);
+  EXPECT_EQ(m.error->code, kInvalidParams);
   h.Call(R"({"jsonrpc":"2.0","id":2,"method":"textDocument/completion"})");
-  m = h.Next();
-  ASSERT_TRUE(m);
-  EXPECT_FALSE(m->error);
-  EXPECT_EQ(m->result.bytes, R"({"isIncomplete":false,"items":[]})");
+  m = h.AnswerTo("2");
+  EXPECT_FALSE(m.error);
+  EXPECT_EQ(m.result.bytes, R"({"isIncomplete":false,"items":[]})");
   // A file of no project answers the empty list as well.
   h.Call(R"({"jsonrpc":"2.0","id":3,"method":"textDocument/completion","params":{)"
          R"("textDocument":{"uri":")" +
          tree.Uri("multi/notes.txt") + R"("},"position":{"line":0,"character":2}}})");
-  m = h.Next();
-  ASSERT_TRUE(m);
-  EXPECT_EQ(m->result.bytes, R"({"isIncomplete":false,"items":[]})");
+  m = h.AnswerTo("3");
+  EXPECT_FALSE(m.error);
+  EXPECT_EQ(m.result.bytes, R"({"isIncomplete":false,"items":[]})");
 }
 
 }  // namespace
