@@ -4,12 +4,14 @@
 #include "lsp/document_paths.h"
 #include "lsp/marshal.h"
 #include "lsp/rpc_conn.h"
+#include "lsp/session/manifest_handlers.h"
 
 namespace phpq::lsp::session {
 namespace {
 
 void HandleCompletion(Server& server, projects::Projects& projects, const RequestContext& ctx,
                       const Message& message) {
+  if (AnswerManifestCompletion(server, ctx, message)) return;
   CompletionParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);
