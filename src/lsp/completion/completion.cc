@@ -70,28 +70,6 @@ CompletionList ListOf(std::vector<CompletionItem> items, bool incomplete = false
   return list;
 }
 
-CompletionItem FromNamespaceItem(const projects::NamespaceItem& n) {
-  CompletionItem item;
-  item.label = n.label;
-  item.kind = n.kind;
-  item.detail = n.detail;
-  if (!n.label_description.empty()) {
-    item.label_details.emplace();
-    item.label_details->description = n.label_description;
-  }
-  item.insert_text = n.insert_text;
-  item.filter_text = n.filter_text;
-  if (n.range) {
-    TextEdit edit;
-    edit.range = {{n.range->first.line, n.range->first.character},
-                  {n.range->second.line, n.range->second.character}};
-    edit.new_text = n.insert_text;
-    item.text_edit = std::move(edit);
-    item.insert_text.clear();
-  }
-  return item;
-}
-
 // One request: the document, the cursor and what the providers share.
 class Request {
  public:
@@ -219,13 +197,13 @@ class Request {
     if (word == kNamespaceKeyword) {
       if (auto item = projects::SuggestNamespaceDeclaration(project, doc_.path())) {
         source_ = CompletionSource::kNamespaceDeclaration;
-        return ListOf({FromNamespaceItem(*item)});
+        return ListOf({CompletionItemForNamespace(*item)});
       }
     }
     if (word == "enum" || word == "class" || word == "trait" || word == "interface") {
       if (auto item = projects::SuggestClassNameFromFile(word, doc_.path())) {
         source_ = CompletionSource::kClassNameFromFile;
-        return ListOf({FromNamespaceItem(*item)});
+        return ListOf({CompletionItemForNamespace(*item)});
       }
     }
     navigation::ClassNameCandidates candidates = navigation::ClassNameCompletion(

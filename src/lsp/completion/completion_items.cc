@@ -140,4 +140,24 @@ CompletionItem CompletionItemForSymbol(std::string_view uri, bool label_details,
   return item;
 }
 
+CompletionItem CompletionItemForNamespace(const projects::NamespaceItem& n) {
+  CompletionItem item;
+  item.label = n.label;
+  item.kind = n.kind;
+  item.detail = n.detail;
+  if (!n.label_description.empty()) {
+    item.label_details.emplace();
+    item.label_details->description = n.label_description;
+  }
+  item.filter_text = n.filter_text;
+  item.insert_text = n.insert_text;
+  if (n.range) {
+    item.text_edit = TextEdit{Range{{n.range->first.line, n.range->first.character},
+                                    {n.range->second.line, n.range->second.character}},
+                              n.insert_text};
+    item.insert_text.clear();
+  }
+  return item;
+}
+
 }  // namespace phpq::lsp::completion

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "lsp/projects/namespace_completion.h"
 #include "lsp/records.h"
 #include "symbols/symbol.h"
 
@@ -53,5 +54,9 @@ std::optional<CompletionItemData> DecodeCompletionData(std::string_view bytes);
 CompletionItem CompletionItemForSymbol(std::string_view uri, bool label_details,
                                        const symbols::Symbol& symbol, std::string_view label,
                                        bool needs_import, int64_t offset);
+
+// The item of a namespace, a file's namespace or a class name from its
+// file; a replaced range becomes the text edit.
+CompletionItem CompletionItemForNamespace(const projects::NamespaceItem& n);
 
 }  // namespace phpq::lsp::completion

@@ -5,6 +5,7 @@
 #include "lsp/completion/completion.h"
 #include "lsp/completion/completion_items.h"
 #include "lsp/lookups/locations.h"
+#include "lsp/lookups/symbol_texts.h"
 #include "lsp/lookups/tree_walks.h"
 #include "lsp/navigation/completion_context.h"
 #include "lsp/navigation/keyword_items.h"
@@ -34,39 +35,11 @@ Position PositionAt(std::string_view text, int64_t offset) {
   return {LineOf(text, offset), Utf16Column(text, offset)};
 }
 
-std::string_view ShortClassName(std::string_view name) {
-  const std::string_view trimmed = base::TrimBytes(name, "\\");
-  const size_t slash = trimmed.rfind('\\');
-  const std::string_view last =
-      slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-  return last.empty() ? name : last;
-}
-
 Command ParameterHints() {
   Command c;
   c.title = std::string(kParameterHintsTitle);
   c.command = std::string(kParameterHintsCommand);
   return c;
-}
-
-CompletionItem FromNamespaceItem(const projects::NamespaceItem& n) {
-  CompletionItem item;
-  item.label = n.label;
-  item.kind = n.kind;
-  item.detail = n.detail;
-  if (!n.label_description.empty()) {
-    item.label_details.emplace();
-    item.label_details->description = n.label_description;
-  }
-  item.filter_text = n.filter_text;
-  item.insert_text = n.insert_text;
-  if (n.range) {
-    item.text_edit = TextEdit{Range{{n.range->first.line, n.range->first.character},
-                                    {n.range->second.line, n.range->second.character}},
-                              n.insert_text};
-    item.insert_text.clear();
-  }
-  return item;
 }
 
 bool InClass(const lookups::Document& doc, int64_t offset) {
@@ -98,7 +71,7 @@ void NameCompletionItems(const lookups::Document& doc, std::string_view uri, int
 
   for (const projects::NamespaceItem& n : projects::CompleteNamespaceNames(
            project, path, text, offset, word, cursor.word_start, label_details)) {
-    out.push_back({FromNamespaceItem(n), static_cast<int>(n.score)});
+    out.push_back({CompletionItemForNamespace(n), static_cast<int>(n.score)});
   }
 
   // A qualified name: the names of the namespace it names, and nothing else.
@@ -183,7 +156,7 @@ void NameCompletionItems(const lookups::Document& doc, std::string_view uri, int
   }
 
   for (const auto& [alias, full] : imports.imports) {
-    if (base::EqualsAsciiFold(alias, ShortClassName(full))) continue;
+    if (base::EqualsAsciiFold(alias, lookups::ShortName(full))) continue;
     const std::string alias_lower = base::AsciiLowerText(alias);
     if (!alias_lower.starts_with(w)) continue;
     ScoredItem scored;

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/text.h"
+#include "lsp/lookups/symbol_texts.h"
 #include "lsp/lookups/tree_walks.h"
 #include "lsp/navigation/completion_context.h"
 
@@ -24,14 +25,6 @@ bool IsNameChar(char c) {
 }
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-std::string_view ShortClassName(std::string_view name) {
-  const std::string_view trimmed = base::TrimBytes(name, "\\");
-  const size_t slash = trimmed.rfind('\\');
-  const std::string_view last =
-      slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
-  return last.empty() ? name : last;
-}
 
 bool IsClassLike(ScopeKind kind) {
   return kind == ScopeKind::kClass || kind == ScopeKind::kInterface || kind == ScopeKind::kTrait ||
@@ -185,7 +178,7 @@ std::vector<CompletionItem> VariableCompletionItems(const lookups::Project* proj
     if (!IsClassLike(s->kind)) continue;
     std::string_view name = s->fqcn;
     if (name.empty()) name = s->name;
-    if (!name.empty()) out.Add("$this", '0', ShortClassName(name));
+    if (!name.empty()) out.Add("$this", '0', lookups::ShortName(name));
     break;
   }
   for (std::string_view name : kSuperglobals) out.Add(name, '1', kSuperglobalDetail);
