@@ -5,6 +5,7 @@
 #include "lsp/marshal.h"
 #include "lsp/rpc_conn.h"
 #include "lsp/session/manifest_handlers.h"
+#include "lsp/session/template_handlers.h"
 
 namespace phpq::lsp::session {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 void HandleCompletion(Server& server, projects::Projects& projects, const RequestContext& ctx,
                       const Message& message) {
   if (AnswerManifestCompletion(server, ctx, message)) return;
+  if (AnswerTemplateCompletion(server, projects, ctx, message)) return;
   CompletionParams params;
   if (auto err = DecodeParams(&message, &params)) {
     (void)server.conn().SendError(message.id, kInvalidParams, err->message);
