@@ -34,6 +34,8 @@ class Service
         $x = new $newblank^
         $y = new Fo$newfo^
         $s = "<?$opentag^";
+        $k = $_SERVER['$shapekey^'];
+        /** @$doctag^ */
         return "";
     }
 }
@@ -84,6 +86,9 @@ TEST_F(CompletionTest, FirstContextThatAppliesAnswers) {
       {"src/Service.php", "docblock", CompletionSource::kDocBlock, false},
       {"src/Service.php", "nodecl", CompletionSource::kNoWord, true},
       {"src/Service.php", "opentag", CompletionSource::kOpenTag, true},
+      {"src/Service.php", "dollar", CompletionSource::kVariables, false},
+      {"src/Service.php", "shapekey", CompletionSource::kShapeKeys, false},
+      {"src/Service.php", "doctag", CompletionSource::kDocTag, false},
       {"src/Service.php", "newblank", CompletionSource::kKeywordContext, false},
       {"src/Service.php", "newfo", CompletionSource::kNames, false},
       {"src/Service.php", "thisarrow", CompletionSource::kMembers, true},
