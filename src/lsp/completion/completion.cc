@@ -9,6 +9,7 @@
 #include "lsp/completion/completion_items.h"
 #include "lsp/completion/cursor_context.h"
 #include "lsp/completion/doc_tag_items.h"
+#include "lsp/completion/member_completion.h"
 #include "lsp/completion/name_items.h"
 #include "lsp/completion/ranking.h"
 #include "lsp/completion/shape_key_items.h"
@@ -235,7 +236,17 @@ class Request {
 
   // After "->" or "::". False: no receiver class, the empty list answers.
   // Member completion plugs in here; until it does, nothing is offered.
-  bool MemberItems(ScoredItems& /*items*/) const { return false; }
+  bool MemberItems(ScoredItems& items) const {
+    MemberRequest request;
+    request.doc = &doc_;
+    request.uri = uri_;
+    request.offset = offset_;
+    request.cursor = &cursor_;
+    request.label_details = label_details_;
+    request.receiver_class =
+        lookups::ReceiverClassName(doc_, lookups::DocumentTypeGraph(doc_), AccessOf(cursor_));
+    return MemberCompletion(request, items);
+  }
 
   Document& doc_;
   std::string_view text_;

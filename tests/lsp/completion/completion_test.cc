@@ -91,7 +91,7 @@ TEST_F(CompletionTest, FirstContextThatAppliesAnswers) {
       {"src/Service.php", "doctag", CompletionSource::kDocTag, false},
       {"src/Service.php", "newblank", CompletionSource::kKeywordContext, false},
       {"src/Service.php", "newfo", CompletionSource::kNames, false},
-      {"src/Service.php", "thisarrow", CompletionSource::kMembers, true},
+      {"src/Service.php", "thisarrow", CompletionSource::kMembers, false},
       {"src/Made.php", "nsdecl", CompletionSource::kNamespaceDeclaration, false},
       {"src/Made.php", "classdecl", CompletionSource::kClassNameFromFile, false},
   };
