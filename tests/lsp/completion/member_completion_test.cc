@@ -188,6 +188,8 @@ TEST_F(MemberCompletionTest, StaticAccessListsStaticMembersAndKeepsThePropertysD
   const CompletionItem& total = items.at("total").item;
   ASSERT_TRUE(total.text_edit.has_value());
   EXPECT_EQ(total.text_edit->new_text, "$total");
+  // The edit's range holds a typed "$": the editor filters with it.
+  EXPECT_EQ(total.filter_text, "$total");
   EXPECT_EQ(total.insert_text_format, 0);
   EXPECT_EQ(items.at("LIMIT").item.text_edit->new_text, "LIMIT");
   EXPECT_EQ(items.at("create").item.label_details->description,
