@@ -118,7 +118,10 @@ DocumentGraph DocumentTypeGraph(const Document& doc) {
   if (project == nullptr || doc.path().empty()) return out;
   auto cached = project->FileCache().GetParse(doc.path(), project->LexerPHPVersion());
   out.of_text = cached && *cached != nullptr && *cached == doc.parsed();
-  out.graph = project->TypeGraphFor(doc.path());
+  // Another text's graph is only read when it is at hand: building it would
+  // infer the whole file a second time if this text's is needed too.
+  out.graph =
+      out.of_text ? project->TypeGraphFor(doc.path()) : project->TypeGraphs().Get(doc.path());
   return out;
 }
 

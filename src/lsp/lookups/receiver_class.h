@@ -30,9 +30,10 @@ struct MemberAccess {
 };
 
 // The file's type graph for one request, asked for once: the project's
-// cached graph of the file, and whether it was built from this very text
-// (the project's parse cache holds the document's bytes), in which case no
-// second graph of the same tree is built.
+// graph of the file, and whether it is this very text's (the project's
+// parse cache holds the document's bytes), in which case no second graph of
+// the same tree is built. For another text only a graph already stored is
+// taken.
 struct DocumentGraph {
   std::shared_ptr<const infer::TypeGraph> graph;  // may be null
   bool of_text = false;
