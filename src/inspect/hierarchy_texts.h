@@ -37,6 +37,10 @@ inline constexpr std::string_view kToStringMethod = "__toString";
 // Class, kind word, declaring class-like, method.
 inline constexpr std::string_view kAbstractMethodMessage =
     "Class %s contains %s method %s::%s that is not implemented";
+// What the missing-methods fix matches of it.
+inline constexpr std::string_view kAbstractMethodPrefix = "Class ";
+inline constexpr std::string_view kAbstractMethodPhrase = " contains abstract method ";
+inline constexpr std::string_view kInterfaceMethodPhrase = " contains interface method ";
 // Class-like, method.
 inline constexpr std::string_view kInvalidOverrideMessage =
     "%s::%s() has #[\\Override] attribute, but no matching parent method exists";

@@ -100,6 +100,22 @@ inline constexpr std::string_view kStaticKeywordOutsideClassMessage =
 inline constexpr std::string_view kUseAliasConflictMessage =
     "Cannot use %s as %s because the name is already in use for %s";
 inline constexpr std::string_view kUnusedImportMessage = "Import '%s' is never used";
+// What the removal fix matches of an unused-import report.
+inline constexpr std::string_view kUnusedImportPrefix = "Import '";
+// Unused private members: member word, name (properties with "$"),
+// qualifier; the fix reads the prefix, word, suffix and name up to "'".
+inline constexpr std::string_view kUnusedPrivateMemberMessage = "Private %s '%s' is %s";
+inline constexpr std::string_view kUnusedPrivateMemberPrefix = "Private ";
+inline constexpr std::string_view kUnusedPrivateMemberSuffix = " '";
+inline constexpr std::string_view kMemberMethodWord = "method";
+inline constexpr std::string_view kMemberPropertyWord = "property";
+inline constexpr std::string_view kNeverUsedQualifier = "never used";
+inline constexpr std::string_view kNeverReadQualifier = "never read";
+inline constexpr std::string_view kNeverWrittenQualifier = "never written";
+// A reference spelled otherwise than the file's namespace and imports call
+// for: "'written' can be written as 'replacement'".
+inline constexpr std::string_view kNameSpellingMessage = "'%s' can be written as '%s'";
+inline constexpr std::string_view kNameSpellingPhrase = "' can be written as '";
 
 // Name resolution and the undefined-name checks.
 inline constexpr std::string_view kUndefinedClass = "UndefinedClass";
@@ -109,6 +125,10 @@ inline constexpr std::string_view kNewOnBuiltinType = "NewOnBuiltinType";
 inline constexpr std::string_view kAbstractInstantiation = "AbstractInstantiation";
 // Kind word, name.
 inline constexpr std::string_view kUndefinedClassMessage = "Undefined %s '%s'";
+// What the import fix matches of an undefined-class report: "Undefined ",
+// one of the kind words below, " '".
+inline constexpr std::string_view kUndefinedClassPrefix = "Undefined ";
+inline constexpr std::string_view kUndefinedNameQuote = " '";
 // The name as written.
 inline constexpr std::string_view kClassNameNotImportedMessage =
     "'%s' is not imported here: %s::class names a class of the global namespace";
@@ -266,6 +286,10 @@ inline constexpr std::string_view kUnusedParameter = "UnusedParameter";
 inline constexpr std::string_view kUndefinedVariableMessage = "Undefined variable $%s";
 inline constexpr std::string_view kUndefinedVariableMayMessage =
     "Variable $%s might not be defined";
+// The name parts of the two messages above.
+inline constexpr std::string_view kUndefinedVariablePrefix = "Undefined variable $";
+inline constexpr std::string_view kUndefinedVariableMayPrefix = "Variable $";
+inline constexpr std::string_view kUndefinedVariableMaySeparator = " might not be defined";
 inline constexpr std::string_view kBranchUndefinedMessage =
     "Global variable $%s is never defined in the project";
 inline constexpr std::string_view kUnusedVariableMessage =

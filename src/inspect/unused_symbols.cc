@@ -17,6 +17,7 @@
 #include "containers/fold_map.h"
 #include "inspect/names.h"
 #include "inspect/text_arena.h"
+#include "inspect/texts.h"
 #include "symbols/const_expr.h"
 #include "symbols/names.h"
 #include "symbols/symbol.h"
@@ -26,12 +27,12 @@ namespace {
 
 constexpr std::string_view kPrivateCode = "UnusedPrivateMember";
 constexpr std::string_view kTopLevelCode = "UnusedTopLevelSymbol";
-constexpr std::string_view kPrivateMessage = "Private %s '%s' is %s";
-constexpr std::string_view kMethodWord = "method";
-constexpr std::string_view kPropertyWord = "property";
-constexpr std::string_view kNeverUsed = "never used";
-constexpr std::string_view kNeverRead = "never read";
-constexpr std::string_view kNeverWritten = "never written";
+constexpr std::string_view kPrivateMessage = texts::kUnusedPrivateMemberMessage;
+constexpr std::string_view kMethodWord = texts::kMemberMethodWord;
+constexpr std::string_view kPropertyWord = texts::kMemberPropertyWord;
+constexpr std::string_view kNeverUsed = texts::kNeverUsedQualifier;
+constexpr std::string_view kNeverRead = texts::kNeverReadQualifier;
+constexpr std::string_view kNeverWritten = texts::kNeverWrittenQualifier;
 constexpr std::string_view kFunctionMessage = "Function '%s' is never called";
 constexpr std::string_view kConstantMessage = "Constant '%s' is never read";
 constexpr std::string_view kClassLikeMessage = "%s '%s' is never used";

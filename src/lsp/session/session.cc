@@ -13,6 +13,7 @@
 #include "lsp/marshal.h"
 #include "lsp/projects/project_refresh.h"
 #include "lsp/projects/project_rules.h"
+#include "lsp/session/code_action_handlers.h"
 #include "lsp/session/completion_handlers.h"
 #include "lsp/session/document_handlers.h"
 #include "lsp/session/formatting_handlers.h"
@@ -408,6 +409,7 @@ void RegisterSessionHandlers(Session& session) {
   server.SetHandler("workspace/executeCommand", bind(ExecuteCommand));
   RegisterNavigationHandlers(server, projects);
   RegisterRenameHandlers(server, projects);
+  RegisterCodeActionHandlers(server, projects);
   RegisterSemanticTokensHandlers(server, projects);
   RegisterHoverHandlers(server, projects, &session.state.settings());
   RegisterCompletionHandlers(server, projects);

@@ -1,0 +1,295 @@
+// Declarations of undefined variables: one line per variable the request's
+// reports name, each with the type the global declarations of the open
+// projects give it, inserted behind the file's header; and one action for
+// every variable the file's stored reports name, when that is more.
+
+#include "lsp/diagnostics/undefined_variable_fix.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "infer/type_graph.h"
+#include "inspect/texts.h"
+#include "lsp/diagnostics/code_action_families.h"
+#include "lsp/diagnostics/code_action_texts.h"
+#include "lsp/diagnostics/document_diagnostic.h"
+#include "lsp/diagnostics/import_fixes.h"
+#include "types/intern.h"
+#include "types/type.h"
+#include "types/type_text.h"
+#include "types/union.h"
+
+namespace phpq::lsp::diagnostics {
+
+namespace texts = inspect::texts;
+
+using types::Type;
+using types::TypeKind;
+
+// The variable a report names, by the message of its code.
+std::string UndefinedVariableName(std::string_view code, std::string_view message) {
+  if (code == texts::kUndefinedVariable) {
+    if (!message.starts_with(texts::kUndefinedVariablePrefix)) return {};
+    return std::string(message.substr(texts::kUndefinedVariablePrefix.size()));
+  }
+  if (code == texts::kUndefinedVariableMay) {
+    if (!message.starts_with(texts::kUndefinedVariableMayPrefix)) return {};
+    const std::string_view rest = message.substr(texts::kUndefinedVariableMayPrefix.size());
+    const size_t sep = rest.find(texts::kUndefinedVariableMaySeparator);
+    if (sep == std::string_view::npos) return {};
+    return std::string(rest.substr(0, sep));
+  }
+  return {};
+}
+
+// Unknown parts dropped: nothing when nothing known is left.
+Type SimplifyDeclaredType(const Type& t) {
+  if (!t || t.Is(TypeKind::kUnknown)) return {};
+  if (const auto* a = t.As<types::ArrayType>()) {
+    if (!a->elem) return t;
+    return types::MakeArrayType(SimplifyDeclaredType(a->elem));
+  }
+  if (const auto* u = t.As<types::UnionType>()) {
+    std::vector<Type> kept;
+    for (const Type& m : u->types)
+      if (Type s = SimplifyDeclaredType(m)) kept.push_back(std::move(s));
+    if (kept.empty()) return {};
+    return types::NewUnion(kept);
+  }
+  if (const auto* i = t.As<types::IntersectionType>()) {
+    std::vector<Type> kept;
+    for (const Type& m : i->types)
+      if (Type s = SimplifyDeclaredType(m)) kept.push_back(std::move(s));
+    if (kept.empty()) return {};
+    if (kept.size() == 1) return kept.front();
+    return types::MakeIntersectionType(std::move(kept));
+  }
+  if (const auto* n = t.As<types::NullableType>()) {
+    Type inner = SimplifyDeclaredType(n->inner);
+    if (!inner) return types::MixedType();
+    return types::MakeNullableType(std::move(inner));
+  }
+  return t;
+}
+
+namespace {
+
+bool IsFallbackType(const Type& t) {
+  const auto* s = t.As<types::SimpleType>();
+  return s != nullptr && types::LowerText(s->name) == kFallbackTypeText;
+}
+
+// The type of the variable at the declaration, from the graph of its file.
+Type TypeFromGraph(const infer::TypeGraph& graph, const symbols::Symbol& decl,
+                   std::string_view name) {
+  const int32_t start = decl.pos->StartPos;
+  const infer::VarTypeResult r = graph.VarTypeAt(name, start + 1);
+  if (r.found && r.type) {
+    if (Type s = SimplifyDeclaredType(r.type)) return s;
+  }
+  // The assignment nearest behind the declaration's start: inside its span
+  // first, else the first after it.
+  const int32_t end = std::max(decl.pos->EndPos, start);
+  const infer::VarBinding* inside = nullptr;
+  const infer::VarBinding* behind = nullptr;
+  const std::string lower = types::LowerText(name);
+  for (const infer::VarBinding& b : graph.VarBindings()) {
+    if (!b.type || static_cast<int32_t>(b.Pos) < start) continue;
+    if (types::LowerText(b.Name.View()) != lower) continue;
+    const infer::VarBinding*& slot = static_cast<int32_t>(b.Pos) <= end ? inside : behind;
+    if (slot == nullptr || b.Pos < slot->Pos) slot = &b;
+  }
+  const infer::VarBinding* pick = inside != nullptr ? inside : behind;
+  return pick != nullptr ? SimplifyDeclaredType(pick->type) : Type();
+}
+
+}  // namespace
+
+std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& projects,
+                                   std::string_view name) {
+  const std::string fallback(kFallbackTypeText);
+  if (projects.empty()) return fallback;
+  std::vector<symbols::SymbolPtr> decls;
+  for (const lookups::ProjectPtr& p : projects)
+    for (symbols::SymbolPtr& s : p->LookupGlobalVariable(name))
+      if (s != nullptr) decls.push_back(std::move(s));
+  if (decls.empty()) return fallback;
+  std::stable_sort(decls.begin(), decls.end(), [](const auto& a, const auto& b) {
+    if (a->file != b->file) return a->file.view() < b->file.view();
+    if (a->pos.has_value() != b->pos.has_value()) return a->pos.has_value();
+    if (a->pos && b->pos) {
+      if (a->pos->StartPos != b->pos->StartPos) return a->pos->StartPos < b->pos->StartPos;
+      if (a->pos->EndPos != b->pos->EndPos) return a->pos->EndPos < b->pos->EndPos;
+    }
+    return a->name < b->name;
+  });
+  std::vector<Type> gathered;
+  for (const symbols::SymbolPtr& d : decls) {
+    if (!d->return_type.empty()) {
+      if (Type t = SimplifyDeclaredType(types::NormalizeType(types::ParseTypeText(d->return_type))))
+        gathered.push_back(std::move(t));
+    }
+    if (d->file.empty() || !d->pos) continue;
+    const std::string file(d->file.view());
+    for (const lookups::ProjectPtr& p : projects) {
+      const std::shared_ptr<const infer::TypeGraph> graph = p->TypeGraphFor(file);
+      if (graph == nullptr) continue;
+      if (Type t = TypeFromGraph(*graph, *d, name)) gathered.push_back(std::move(t));
+      break;
+    }
+  }
+  if (gathered.empty()) return fallback;
+  if (std::any_of(gathered.begin(), gathered.end(),
+                  [](const Type& t) { return !IsFallbackType(t); }))
+    gathered.erase(std::remove_if(gathered.begin(), gathered.end(), IsFallbackType),
+                   gathered.end());
+  const Type merged = SimplifyDeclaredType(types::NewUnion(gathered));
+  if (!merged) return fallback;
+  const std::string text = merged.TypeString();
+  if (text.empty() || types::LowerText(text) == kNoInformationTypeText) return fallback;
+  return text;
+}
+
+int64_t HeaderEndLine(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0;;) {
+    const size_t nl = text.find('\n', start);
+    if (nl == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  auto trimmed = [](std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t'))
+      s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    return s;
+  };
+  const int64_t n = static_cast<int64_t>(lines.size());
+  auto blank = [&](int64_t i) { return trimmed(lines[static_cast<size_t>(i)]).empty(); };
+  auto next_non_blank = [&](int64_t from) {
+    while (from < n && blank(from)) ++from;
+    return from;
+  };
+  if (n <= 1) return 1;
+  int64_t j = next_non_blank(1);
+  if (j < n) {
+    const std::string_view t = trimmed(lines[static_cast<size_t>(j)]);
+    bool lead = !kLeadLine.empty() && t == kLeadLine;
+    for (std::string_view p : kLeadPrefixes) lead = lead || t.starts_with(p);
+    if (lead) j = next_non_blank(j + 1);
+  }
+  int64_t last = -1;
+  for (int64_t i = j; i < n; ++i) {
+    if (blank(i)) continue;
+    const std::string_view t = trimmed(lines[static_cast<size_t>(i)]);
+    bool header = false;
+    for (std::string_view p : kHeaderPrefixes) header = header || t.starts_with(p);
+    if (!header) break;
+    last = i;
+  }
+  if (last < 0) return 1;
+  return next_non_blank(last + 1);
+}
+
+TextEdit VariableDeclarationsEdit(std::string_view text, const std::vector<std::string>& names,
+                                  const std::function<std::string(const std::string&)>& type_of) {
+  std::string block;
+  for (const std::string& name : names) {
+    if (!block.empty()) block += '\n';
+    block += kDeclarationOpen;
+    block += type_of(name);
+    block += kDeclarationMiddle;
+    block += name;
+    block += kDeclarationClose;
+  }
+  std::string_view body = text;
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
+  // A first line starting "#!" is no opening line of its own.
+  bool shebang = false;
+  if (body.starts_with("#!")) {
+    const size_t nl = body.find('\n');
+    body = nl == std::string_view::npos ? std::string_view() : body.substr(nl + 1);
+    shebang = true;
+  }
+  const std::string head = types::LowerText(body.substr(0, kOpenTagText.size()));
+  const size_t nl = body.find('\n');
+  const std::string_view first = nl == std::string_view::npos ? body : body.substr(0, nl);
+  TextEdit edit;
+  if (head == kOpenTagText && first.find(kFirstLineMarker) == std::string_view::npos) {
+    const int64_t line = HeaderEndLine(body) + (shebang ? 1 : 0);
+    edit.range.start = {line, 0};
+    edit.range.end = edit.range.start;
+    edit.new_text = block + "\n";
+    return edit;
+  }
+  // A new PHP block of its own, behind a "#!" line when there is one.
+  const int64_t line = shebang ? 1 : 0;
+  edit.range.start = {line, 0};
+  edit.range.end = edit.range.start;
+  edit.new_text = std::string(kOpenTagText) + "\n" + block + std::string(kNewBlockClose);
+  return edit;
+}
+
+void AppendUndefinedVariableActions(const ActionInput& in, std::vector<CodeAction>* out) {
+  std::set<std::string> definite, maybe;
+  std::vector<std::string> names;
+  std::vector<Diagnostic> answered;
+  auto take = [&](std::string_view code, std::string_view message) {
+    std::string name = UndefinedVariableName(code, message);
+    if (name.empty()) return;
+    (code == texts::kUndefinedVariable ? definite : maybe).insert(name);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  for (const Diagnostic& d : in.params.context.diagnostics) {
+    if (!IsOwnSource(d)) continue;
+    if (d.code.text != texts::kUndefinedVariable && d.code.text != texts::kUndefinedVariableMay)
+      continue;
+    answered.push_back(d);
+    take(d.code.text, d.message);
+  }
+  if (names.empty()) return;
+  std::vector<lookups::ProjectPtr> projects;
+  if (in.project) projects.push_back(in.project);
+  if (in.env.projects != nullptr) {
+    in.env.projects->registry().ForEach([&](const lookups::ProjectPtr& p) {
+      if (p && p != in.project) projects.push_back(p);
+    });
+  }
+  auto type_of = [&](const std::string& name) {
+    if (definite.count(name) && !maybe.count(name)) return std::string(kFallbackTypeText);
+    return GlobalVariableTypeText(projects, name);
+  };
+  std::sort(names.begin(), names.end());
+  CodeAction action;
+  action.title = names.size() == 1
+                     ? FillText(kDeclareVariableTitle, {names.front()})
+                     : FillText(kDeclareVariablesTitle, {std::to_string(names.size())});
+  action.kind = std::string(kQuickFixKind);
+  action.diagnostics = std::move(answered);
+  action.edit = SingleDocumentEdit(in.uri, {VariableDeclarationsEdit(in.text, names, type_of)});
+  out->push_back(std::move(action));
+
+  if (!in.project || in.path.empty()) return;
+  const size_t before = names.size();
+  const auto [stored, found] = in.project->DiagnosticsOf(in.path);
+  if (!found) return;
+  for (const typecache::CachedDiagnostic& d : stored) {
+    if (d.source != kDiagnosticSource) continue;
+    take(d.code, d.message);
+  }
+  if (names.size() == before) return;
+  std::sort(names.begin(), names.end());
+  CodeAction all;
+  all.title = FillText(kDeclareAllVariablesTitle, {std::to_string(names.size())});
+  all.kind = std::string(kQuickFixKind);
+  all.edit = SingleDocumentEdit(in.uri, {VariableDeclarationsEdit(in.text, names, type_of)});
+  out->push_back(std::move(all));
+}
+
+}  // namespace phpq::lsp::diagnostics

@@ -1,0 +1,30 @@
+#pragma once
+
+// Declarations of undefined variables: the parts the quick fix is made of.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lsp/lookups/lookup_env.h"
+#include "lsp/records.h"
+#include "types/type.h"
+
+namespace phpq::lsp::diagnostics {
+
+// The variable an undefined-variable report of that code names; empty when
+// its message does not have the shape.
+std::string UndefinedVariableName(std::string_view code, std::string_view message);
+types::Type SimplifyDeclaredType(const types::Type& t);
+// The type text the global declarations of the projects give the variable.
+std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& projects,
+                                   std::string_view name);
+// The zero-based line the block goes on: behind the opening line and the
+// namespace and use lines.
+int64_t HeaderEndLine(std::string_view text);
+TextEdit VariableDeclarationsEdit(std::string_view text, const std::vector<std::string>& names,
+                                  const std::function<std::string(const std::string&)>& type_of);
+
+}  // namespace phpq::lsp::diagnostics

@@ -1,0 +1,6 @@
+<?php
+namespace Lib;
+
+class Widget
+{
+}

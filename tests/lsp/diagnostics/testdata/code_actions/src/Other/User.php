@@ -1,0 +1,6 @@
+<?php
+namespace App\Other;
+
+class User
+{
+}
