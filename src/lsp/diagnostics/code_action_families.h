@@ -38,8 +38,8 @@ void AppendNameSpellingActions(const std::string& uri, std::string_view text,
                                const CodeActionParams& params, const NameFindings& findings,
                                std::vector<CodeAction>* out);
 
-// The PHPDoc quick fixes answering the request's own PHPDoc reports: an
-// empty slot until the PHPDoc checks offer fixes (code_actions.cc).
+// The PHPDoc quick fixes answering the request's PHPDoc reports, and
+// "Generate PHPDoc" (code_actions.cc).
 void AppendPhpDocQuickFixSlot(const ActionInput& in, std::vector<CodeAction>* out);
 
 // Code-fix rewrites of "CF" hints (code_fix_actions.cc).

@@ -10,6 +10,7 @@
 #include "lsp/diagnostics/code_action_families.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/import_fixes.h"
+#include "lsp/diagnostics/phpdoc_fixes.h"
 #include "lsp/diagnostics/unused_member_fix.h"
 #include "lsp/document_paths.h"
 #include "lsp/marshal.h"
@@ -252,8 +253,41 @@ std::vector<CodeAction> CodeActionsFor(const lookups::LookupEnv& env, DocumentSt
   return actions;
 }
 
-void AppendPhpDocQuickFixSlot(const ActionInput&, std::vector<CodeAction>*) {
-  // The PHPDoc checks offer no fixes yet; their fixes join here.
+void AppendPhpDocQuickFixSlot(const ActionInput& in, std::vector<CodeAction>* out) {
+  const std::vector<Diagnostic>& given = in.params.context.diagnostics;
+  std::vector<DocumentDiagnostic> plain;
+  plain.reserve(given.size());
+  for (const Diagnostic& d : given) {
+    DocumentDiagnostic p;
+    p.start = {d.range.start.line, d.range.start.character};
+    p.end = {d.range.end.line, d.range.end.character};
+    p.severity = d.severity;
+    p.code = d.code.text;
+    p.source = d.source;
+    p.message = d.message;
+    p.tags = d.tags;
+    plain.push_back(std::move(p));
+  }
+  std::vector<DocQuickFix> fixes;
+  BuildPHPDocQuickFixes(in.text, in.root,
+                        {in.params.range.start.line, in.params.range.start.character},
+                        {in.params.range.end.line, in.params.range.end.character}, plain, &fixes);
+  for (DocQuickFix& f : fixes) {
+    CodeAction action;
+    action.title = std::move(f.title);
+    action.kind = std::string(kQuickFixKind);
+    // The request's own records, as the client sent them.
+    for (const DocumentDiagnostic& d : f.diagnostics) {
+      const auto it = std::find(plain.begin(), plain.end(), d);
+      if (it != plain.end()) action.diagnostics.push_back(given[it - plain.begin()]);
+    }
+    TextEdit edit;
+    edit.range.start = {f.edit.start.line, f.edit.start.character};
+    edit.range.end = {f.edit.end.line, f.edit.end.character};
+    edit.new_text = std::move(f.edit.new_text);
+    action.edit = SingleDocumentEdit(in.uri, {std::move(edit)});
+    out->push_back(std::move(action));
+  }
 }
 
 std::string CodeActionsJson(const std::vector<CodeAction>& actions) {

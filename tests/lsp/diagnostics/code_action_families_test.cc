@@ -391,9 +391,11 @@ TEST_F(FamiliesTest, MissingMethods) {
                     "implemented";
                 return d;
               }()});
-  ASSERT_EQ(Titles(one), (std::vector<std::string>{"Implement Missing Methods"}));
-  EXPECT_EQ(one[0].diagnostics.size(), 1u);
-  const std::string applied = Applied(text, EditsOf(one[0]));
+  // The PHPDoc fixes come first: the class has no doc block.
+  ASSERT_EQ(Titles(one),
+            (std::vector<std::string>{"Generate PHPDoc", "Implement Missing Methods"}));
+  EXPECT_EQ(one[1].diagnostics.size(), 1u);
+  const std::string applied = Applied(text, EditsOf(one[1]));
   EXPECT_NE(applied.find("class Circle implements \\Contracts\\Shape {\n    public function area("),
             std::string::npos)
       << applied;
