@@ -27,6 +27,18 @@ inline constexpr std::string_view kClosingTagDocEnd = " %}";
 inline constexpr std::string_view kVariableDetailSeparator = ": ";
 inline constexpr std::string_view kMemberDetailSeparator = " ";
 
+// Template hover: the signature, syntax or name in a code block, the prose
+// after it.
+inline constexpr std::string_view kTemplateHoverCodeOpen = "```tessary\n";
+inline constexpr std::string_view kTemplateHoverCodeClose = "\n```\n\n";
+inline constexpr std::string_view kTemplateHoverExampleOpen = "\n\n**Example:**\n```tessary\n";
+inline constexpr std::string_view kTemplateHoverExampleClose = "\n```";
+inline constexpr std::string_view kTemplateHoverTypeSeparator = ": ";
+inline constexpr std::string_view kTemplateHoverUnknownOrigin = "Origin unknown";
+inline constexpr std::string_view kTemplateHoverCloserLead = "\n\nClosed by `{% ";
+inline constexpr std::string_view kTemplateHoverCloserEnd = " %}`";
+inline constexpr std::string_view kTemplateHoverBranchLead = "\n\nBranches: `";
+
 // Template rename refusals (never shown to the editor).
 inline constexpr std::string_view kEmptyNameError = "the new name is empty";
 inline constexpr std::string_view kBadFirstByteError =

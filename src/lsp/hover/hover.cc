@@ -6,6 +6,8 @@
 
 #include "ast/nodes.h"
 #include "base/text.h"
+#include "lsp/formatting/template_documents.h"
+#include "lsp/formatting/template_hover.h"
 #include "lsp/hover/construct_hovers.h"
 #include "lsp/hover/context_hovers.h"
 #include "lsp/hover/hover_texts.h"
@@ -409,6 +411,12 @@ HoverAnswer FindHover(const LookupEnv& env, const std::string& path, int64_t lin
         offset = disk_offset;
       }
     }
+  }
+  // A template is answered by the template hover alone.
+  const std::string language = env.documents ? env.documents->LanguageIdOf(path) : std::string();
+  if (formatting::IsTemplateDocument(language, path)) {
+    const ProjectPtr owner = env.projects->ProjectFor(path);
+    return {formatting::TemplateHover(owner.get(), path, *text, offset)};
   }
   if (lookups::IsInInlineHTML(env, path, *text, offset)) return {};
   ProjectPtr project = env.projects->ProjectFor(path);

@@ -62,6 +62,9 @@ if (!function_exists('compat')) {
     function compat(int $a): int { return $a; }
 }
 )php"},
+      // A template known by its suffix: the template hover answers, with
+      // no PHP fall-back.
+      {"templates/page.tpl", "{{ name | $filter^upper }} $none^ {{ nobody }}<?php $x = 1; ?>\n"},
       {"lib/compat_b.php", R"php(<?php
 if (!function_exists('compat')) {
     function compat(string $a): string { return $a; }
@@ -145,6 +148,13 @@ TEST_F(HoverTest, DeclarationOnItsLineBeatsACallOnAnother) {
   const std::string call = HoverAt("src/Greeter.php", "callonline");
   EXPECT_NE(call.find("helper(int $a): int"), std::string::npos) << call;
   EXPECT_EQ(call.find("twice"), std::string::npos) << call;
+}
+
+TEST_F(HoverTest, TemplateDocumentsGetTheTemplateHover) {
+  EXPECT_NE(HoverAt("templates/page.tpl", "filter").find("```tessary\\nupper\\n"),
+            std::string::npos)
+      << HoverAt("templates/page.tpl", "filter");
+  EXPECT_EQ(HoverAt("templates/page.tpl", "none"), "null");
 }
 
 TEST_F(HoverTest, NoAnswerCarriesARange) {
