@@ -270,6 +270,8 @@ void ProjectRefresher::RefreshProject(const RefreshPass& pass) {
     if (!IsRefreshCurrent(pass.root_key, pass.generation)) return;
   }
   projects_.RefreshOpenDocuments(project, nullptr);
+  if (!IsRefreshCurrent(pass.root_key, pass.generation)) return;
+  projects_.RunWorkspaceJobs(project, WorkspaceLoadGuard{pass.root_key, pass.generation}, stop);
 }
 
 void ProjectRefresher::Stop() {

@@ -37,6 +37,14 @@ std::chrono::milliseconds RefreshDelayFrom(std::optional<std::string_view> text)
 // The setting of the environment, read on every call.
 std::chrono::milliseconds ProjectRefreshDelay();
 
+// Ties background work to the load of a root that asked for it: the work
+// stops once a newer load of the root was requested. The key is the
+// refresher's root key, the token the load's generation.
+struct WorkspaceLoadGuard {
+  std::string root_key;
+  uint64_t token = 0;
+};
+
 // One pass of a run, as the task hands it to the pass function.
 struct RefreshPass {
   std::string root_key;

@@ -177,6 +177,23 @@ void Projects::SetPublisher(PublishFn fn) {
   publish_ = std::move(fn);
 }
 
+void Projects::SetWorkspaceJobs(std::shared_ptr<WorkspaceJobs> jobs) {
+  std::unique_lock lock(mu_);
+  jobs_ = std::move(jobs);
+}
+
+void Projects::RunWorkspaceJobs(const ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard,
+                                std::stop_token stop) {
+  std::shared_ptr<WorkspaceJobs> jobs;
+  {
+    std::shared_lock lock(mu_);
+    jobs = jobs_;
+  }
+  if (!jobs || !project || stop.stop_requested()) return;
+  const std::shared_ptr<Signal> done = jobs->StartWorkspaceDiagnostics(project, std::move(guard));
+  if (done) (void)done->Wait(stop);
+}
+
 void Projects::SetAfterRefreshParse(std::function<void(const std::string&)> fn) {
   std::unique_lock lock(mu_);
   after_refresh_parse_ = std::move(fn);
@@ -446,10 +463,10 @@ void Projects::IndexingTask(std::stop_token stop, const ProjectPtr& project) {
   if (stop.stop_requested()) return;
   RefreshOpenDocuments(project, nullptr);
 
-  // The project-wide analysis has no work yet; the TODO session is still
-  // announced, so the editor sees its begin and end.
+  RunWorkspaceJobs(project, std::nullopt, stop);
+  // The TODO session is announced, so the editor sees its begin and end.
   if (stop.stop_requested()) return;
-  const uint64_t number = refresh_counter_.fetch_add(1) + 1;
+  const uint64_t number = NextIndexingRun();
   const std::string session = SessionId(kModeTodos, number);
   SendIndexingState(session, kModeTodos, kPhaseBegin);
   SendIndexingState(session, kModeTodos, kPhaseEnd);
@@ -582,6 +599,12 @@ void Projects::RunBackground(std::function<void()> fn) {
 
 void Projects::Stop() {
   stop_.request_stop();
+  std::shared_ptr<WorkspaceJobs> jobs;
+  {
+    std::shared_lock lock(mu_);
+    jobs = jobs_;
+  }
+  if (jobs) jobs->Stop();
   refresher_->Stop();
   lifecycle_->Stop();
   // Waits for a notification on its way: none leaves after Stop.
@@ -591,6 +614,12 @@ void Projects::Stop() {
 void Projects::Join() {
   refresher_->Join();
   lifecycle_->Join();
+  std::shared_ptr<WorkspaceJobs> jobs;
+  {
+    std::shared_lock lock(mu_);
+    jobs = jobs_;
+  }
+  if (jobs) jobs->Join();
   tasks_.Wait();
 }
 

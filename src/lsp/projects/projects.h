@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <shared_mutex>
 #include <stop_token>
@@ -68,6 +69,19 @@ struct DocumentToPublish {
   uint64_t version = 0;
   // The change pass's measurement; null when timing is off.
   DidChangeTiming* timing = nullptr;
+};
+
+// The project-wide work after a load: the workspace diagnostics job. The
+// session sets it (this library does not know the diagnostics).
+class WorkspaceJobs {
+ public:
+  virtual ~WorkspaceJobs() = default;
+  // Starts the job of a loaded project; the signal fires when it has ended.
+  // Without a guard the job is never superseded.
+  virtual std::shared_ptr<base::Signal> StartWorkspaceDiagnostics(
+      const ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard) = 0;
+  virtual void Stop() = 0;
+  virtual void Join() = 0;
 };
 
 class Projects {
@@ -152,6 +166,17 @@ class Projects {
   // any project starts.
   using PublishFn = std::function<void(const ProjectPtr&, const DocumentToPublish&)>;
   void SetPublisher(PublishFn fn);
+  // The work after each load; none until set. Set before any project
+  // starts; stopped and joined with this object.
+  void SetWorkspaceJobs(std::shared_ptr<WorkspaceJobs> jobs);
+  // After a load and the re-analysis of its open documents: the
+  // workspace diagnostics job, waited for until it ends or `stop`.
+  void RunWorkspaceJobs(const ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard,
+                        std::stop_token stop);
+  // The next value of the counter that numbers the indexing runs of the
+  // job and the TODO publication.
+  uint64_t NextIndexingRun() { return refresh_counter_.fetch_add(1) + 1; }
+
   // Called between the parse of a refreshed document and its version check
   // (tests edit the document there).
   void SetAfterRefreshParse(std::function<void(const std::string& key)> fn);
@@ -192,6 +217,7 @@ class Projects {
   bool enable_vendor_ = false;
   bool enable_vendor_for_open_files_ = false;
   PublishFn publish_;
+  std::shared_ptr<WorkspaceJobs> jobs_;
   std::function<void(const std::string&)> after_refresh_parse_;
 
   std::atomic<uint64_t> session_counter_{0};

@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/composer_diagnostics.h"
+#include "lsp/diagnostics/workspace_diagnostics_host.h"
 #include "lsp/document_paths.h"
 #include "lsp/formatting/front_texts.h"
 #include "lsp/log.h"
@@ -349,6 +350,9 @@ void RegisterDocumentHandlers(Server& server, projects::Projects& projects,
                               settings::SettingsStore* store) {
   auto steps = std::make_shared<SessionDocumentSteps>(server, projects, store);
   projects.lifecycle().SetSteps(steps.get());
+  // After each load: the workspace diagnostics job.
+  projects.SetWorkspaceJobs(std::make_shared<diagnostics::ProjectWorkspaceJobs>(
+      projects, server.documents(), *steps, *steps, steps));
   // A refreshed document is published as a changed one.
   projects.SetPublisher(
       [steps](const projects::ProjectPtr& project, const projects::DocumentToPublish& doc) {

@@ -1,0 +1,149 @@
+#include "lsp/diagnostics/workspace_diagnostics_host.h"
+
+#include "base/paths.h"
+#include "discovery/php_files.h"
+#include "lsp/log.h"
+
+namespace phpq::lsp::diagnostics {
+namespace {
+
+std::vector<JobWorkspacePtr> Wrap(const std::vector<projects::ProjectPtr>& list) {
+  std::vector<JobWorkspacePtr> out;
+  out.reserve(list.size());
+  for (const projects::ProjectPtr& p : list)
+    out.push_back(std::make_shared<ProjectJobWorkspace>(p));
+  return out;
+}
+
+const projects::ProjectPtr& ProjectOf(const JobWorkspace& ws) {
+  static const projects::ProjectPtr kNone;
+  const auto* adapted = dynamic_cast<const ProjectJobWorkspace*>(&ws);
+  return adapted ? adapted->project() : kNone;
+}
+
+}  // namespace
+
+// ProjectJobWorkspace.
+
+std::string ProjectJobWorkspace::Root() const { return project_->ProjectRoot(); }
+
+std::shared_ptr<base::Signal> ProjectJobWorkspace::LoadFinished() const {
+  return project_->IndexDone();
+}
+
+std::shared_ptr<base::Signal> ProjectJobWorkspace::ReferencesIndexed() const {
+  return project_->ReferencesDone();
+}
+
+bool ProjectJobWorkspace::IsReady() const { return project_->IsReady(); }
+
+bool ProjectJobWorkspace::RestoredUnchanged() const { return project_->IsIndexUpToDate(); }
+
+StoredDiagnostics ProjectJobWorkspace::CachedDiagnostics() const {
+  return project_->DiagnosticsSnapshot();
+}
+
+std::vector<std::string> ProjectJobWorkspace::ChangedFiles() const {
+  return project_->AffectedFiles();
+}
+
+bool ProjectJobWorkspace::IsPinned(const std::string& path) const {
+  return project_->FileCache().IsOpen(path);
+}
+
+std::vector<std::string> ProjectJobWorkspace::TemplateRoots() const {
+  return project_->TessaryTemplateRoots();
+}
+
+bool ProjectJobWorkspace::HasDiagnosticsMarkerFile() const {
+  return IndexPendingWithDependencies(project_.get());
+}
+
+bool ProjectJobWorkspace::HasCacheFiles() const { return project_->CacheFiles().has_value(); }
+
+void ProjectJobWorkspace::TrimCaches() {
+  (void)project_->FileCache().PruneClosed();
+  project_->TypeGraphs().Trim();
+}
+
+void ProjectJobWorkspace::SaveSnapshot(bool full) {
+  if (auto failed = project_->Save(full, nullptr)) {
+    Log().info("{}: saving after the workspace diagnostics: {}", project_->ProjectRoot(),
+               failed->message);
+  }
+}
+
+// ServerJobHost.
+
+bool ServerJobHost::IsCurrentLoad(std::string_view root_key, uint64_t token) {
+  return projects_.refresher().IsRefreshCurrent(root_key, token);
+}
+
+std::vector<JobWorkspacePtr> ServerJobHost::EnclosingWorkspaces(const JobWorkspace& ws) {
+  return Wrap(projects_.EnclosingProjects(ProjectOf(ws)));
+}
+
+std::vector<JobWorkspacePtr> ServerJobHost::NestedWorkspaces(const JobWorkspace& ws) {
+  return Wrap(projects_.NestedProjects(ProjectOf(ws)));
+}
+
+bool ServerJobHost::IsDocumentOpen(std::string_view path) {
+  return !documents_.DocumentKey(path).empty();
+}
+
+bool ServerJobHost::FileBelongsToWorkspace(const JobWorkspace& ws, std::string_view path) {
+  return OwnsFileDiagnostics(env_, ProjectOf(ws).get(), path);
+}
+
+void ServerJobHost::DiagnoseClosedFile(JobWorkspace& ws, std::string_view uri,
+                                       std::string_view path) {
+  steps_.RediagnoseFromDisk(ProjectOf(ws), uri, path);
+}
+
+bool ServerJobHost::PublishTemplateDiagnostics(JobWorkspace&, std::string_view, std::string_view,
+                                               std::string_view) {
+  // The template front's publication takes this slot once it exists.
+  return false;
+}
+
+std::optional<std::string> ServerJobHost::ReadDocument(std::string_view path) {
+  auto text = documents_.ReadDocumentText(path);
+  if (!text || !*text) return std::nullopt;
+  return std::string(**text);
+}
+
+void ServerJobHost::PublishDiagnostics(std::string_view uri,
+                                       const std::vector<DocumentDiagnostic>& list) {
+  env_.Send(uri, list);
+}
+
+void ServerJobHost::SendIndexingState(std::string_view session_id, std::string_view mode,
+                                      std::string_view phase) {
+  projects_.SendIndexingState(session_id, mode, phase);
+}
+
+uint64_t ServerJobHost::NextIndexingRun() { return projects_.NextIndexingRun(); }
+
+std::optional<std::vector<std::string>> ServerJobHost::ListPHPFiles(std::string_view root) {
+  auto listed = discovery::ListPHPFiles(std::string(root));
+  if (!listed) return std::nullopt;
+  return std::move(*listed);
+}
+
+// ProjectWorkspaceJobs.
+
+ProjectWorkspaceJobs::ProjectWorkspaceJobs(projects::Projects& projects, DocumentStore& documents,
+                                           projects::DocumentSteps& steps, PublishEnv& env,
+                                           std::shared_ptr<void> keep)
+    : keep_(std::move(keep)),
+      host_(projects, documents, steps, env),
+      jobs_(host_, base::SteadyClock(), base::ProcessTimers()) {}
+
+std::shared_ptr<base::Signal> ProjectWorkspaceJobs::StartWorkspaceDiagnostics(
+    const projects::ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard) {
+  if (!project) return nullptr;
+  return jobs_.Start(std::make_shared<ProjectJobWorkspace>(project), kJobTimeLimit, std::nullopt,
+                     std::move(guard));
+}
+
+}  // namespace phpq::lsp::diagnostics
