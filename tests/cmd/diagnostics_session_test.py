@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Published diagnostics seen from outside, through lsp-session --script, on
-a copy of WordPress's wp-includes: every opened file published, each time
+a copy of WordPress's wp-includes: every file published, each time
 with a present list, no syntax error for a file `php -l` accepts, and a
 file given one syntax error carries it on the line `php -l` names. (An
 open can re-analyse the other open documents, which publishes them again;
@@ -50,6 +50,7 @@ class DiagnosticsSessionTest(unittest.TestCase):
         for source in sources:
             shutil.copyfile(source, root / source.name)
         cls.opened = [root / s.name for s in sources[:OPENED]]
+        cls.root = root
         # One statement broken in the middle of a copied file.
         lines = (root / sources[0].name).read_text(encoding="utf-8").splitlines(True)
         middle = len(lines) // 2
@@ -89,8 +90,9 @@ class DiagnosticsSessionTest(unittest.TestCase):
     def test_exit(self):
         self.assertIn('{"exitStatus":0}', self.stdout[-2000:])
 
-    def test_every_opened_file_published(self):
-        self.assertEqual(set(self.published), {p.as_uri() for p in self.opened})
+    def test_every_file_published(self):
+        # The opened ones on open, the closed ones by the workspace diagnostics.
+        self.assertEqual(set(self.published), {p.as_uri() for p in self.root.glob("*.php")})
         for uri, got in self.published.items():
             for params in got:
                 self.assertEqual(sorted(params.keys()), ["diagnostics", "uri"], uri)

@@ -44,6 +44,8 @@ WaitOutcome WaitSignal(base::Timers& timers, const base::Clock& clock, std::stop
   auto state = std::make_shared<State>();
   const base::Timers::Id timer =
       timers.After(deadline - now, [state] { state->Set(WaitOutcome::kFailed); });
+  // The clock may have moved past the deadline before the timer was set.
+  if (clock.Now() >= deadline) state->Set(WaitOutcome::kFailed);
   signal->Then([state](base::Signal::WaitResult r) {
     state->Set(r == base::Signal::WaitResult::kFired ? WaitOutcome::kFired
                                                      : WaitOutcome::kSuperseded);

@@ -100,7 +100,7 @@ class JobHost {
                                   const std::vector<DocumentDiagnostic>& list) = 0;
   virtual void SendIndexingState(std::string_view session_id, std::string_view mode,
                                  std::string_view phase) = 0;
-  // The server's indexing-run counter, shared with its other runs.
+  // The number of the job's indexing run.
   virtual uint64_t NextIndexingRun() = 0;
   // Every PHP file below the root; none when listing fails.
   virtual std::optional<std::vector<std::string>> ListPHPFiles(std::string_view root) = 0;

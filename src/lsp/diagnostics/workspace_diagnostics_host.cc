@@ -122,7 +122,7 @@ void ServerJobHost::SendIndexingState(std::string_view session_id, std::string_v
   projects_.SendIndexingState(session_id, mode, phase);
 }
 
-uint64_t ServerJobHost::NextIndexingRun() { return projects_.NextIndexingRun(); }
+uint64_t ServerJobHost::NextIndexingRun() { return projects_.NextDiagnosticsRun(); }
 
 std::optional<std::vector<std::string>> ServerJobHost::ListPHPFiles(std::string_view root) {
   auto listed = discovery::ListPHPFiles(std::string(root));

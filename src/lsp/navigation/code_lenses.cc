@@ -451,6 +451,14 @@ LensBuild BuildDocumentLenses(const LookupEnv& env, const ProjectPtr& project,
     }
   }
 
+  // The marker lines' "Open in TODOs".
+  if (env.projects != nullptr) {
+    std::vector<CodeLens> todos =
+        parsed ? env.projects->todos().FreshTodoLenses(project, path, uri, parsed)
+               : env.projects->todos().CachedTodoLenses(project, path);
+    for (CodeLens& lens : todos) out.push_back(std::move(lens));
+  }
+
   // A half-typed edit that hides declarations keeps the fuller list.
   if (syntax_errors && env.documents != nullptr) {
     CacheLookup<std::vector<CodeLens>> earlier = env.documents->GetAnyCodeLenses(uri);

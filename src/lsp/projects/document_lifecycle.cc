@@ -655,7 +655,7 @@ void DocumentLifecycle::Closed(const std::string& path, const std::string& uri) 
   if (IsVendorPath(path) && EnableVendorForOpenFiles() && !EnableVendor() && steps) {
     steps->PublishEmptyDiagnostics(uri);
   }
-  if (steps && !std::filesystem::exists(file)) steps->SendEmptyTodos(uri);
+  projects_.todos().RefreshFileTodosFromDisk(project, file, uri);
 }
 
 // Changes on disk.
@@ -714,15 +714,14 @@ void DocumentLifecycle::WatchedFilesChanged(const std::vector<WatchedFileChange>
       const std::string before = DeclarationsDigest(project->SymbolsForFile(file));
       if (change.type == kFileDeleted) {
         project->ForgetFile(file);
-        if (steps) {
-          steps->SendEmptyTodos(change.uri);
-          steps->RefreshFileTests(project, change.uri, file);
-        }
+        projects_.todos().RefreshFileTodosFromDisk(project, file, change.uri);
+        if (steps) steps->RefreshFileTests(project, change.uri, file);
         if (!before.empty()) ReanalyseOthers(project, &path);
         ReanalyseMirrors(file, true);
         continue;
       }
       project->ReindexFromDisk(file);
+      projects_.todos().RefreshFileTodosFromDisk(project, file, change.uri);
       if (steps) {
         steps->RediagnoseFromDisk(project, change.uri, file);
         steps->RefreshFileTests(project, change.uri, file);

@@ -46,6 +46,8 @@ class ProjectEvents {
  public:
   virtual ~ProjectEvents() = default;
   virtual void SendIndexingState(const IndexingState& state) = 0;
+  // Another notification of the projects (the TODO lists), params as JSON.
+  virtual void SendNotification(std::string_view /*method*/, std::string /*params*/) {}
 };
 
 // One indexing session of `total` items. Step counts each item once and

@@ -122,6 +122,7 @@ Projects::Projects(DocumentStore& documents, ProjectEvents* events,
   }
   refresher_ = std::make_unique<ProjectRefresher>(*this, base::ProcessTimers());
   lifecycle_ = std::make_unique<DocumentLifecycle>(*this, documents_);
+  todos_ = std::make_unique<TodoDiscovery>(*this, documents_);
 }
 
 Projects::~Projects() {
@@ -182,16 +183,32 @@ void Projects::SetWorkspaceJobs(std::shared_ptr<WorkspaceJobs> jobs) {
   jobs_ = std::move(jobs);
 }
 
-void Projects::RunWorkspaceJobs(const ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard,
+bool Projects::RunWorkspaceJobs(const ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard,
                                 std::stop_token stop) {
   std::shared_ptr<WorkspaceJobs> jobs;
   {
     std::shared_lock lock(mu_);
     jobs = jobs_;
   }
-  if (!jobs || !project || stop.stop_requested()) return;
-  const std::shared_ptr<Signal> done = jobs->StartWorkspaceDiagnostics(project, std::move(guard));
-  if (done) (void)done->Wait(stop);
+  if (!project || stop.stop_requested()) return false;
+  if (jobs) {
+    const std::shared_ptr<Signal> done = jobs->StartWorkspaceDiagnostics(project, guard);
+    if (done && done->Wait(stop) == Signal::WaitResult::kCancelled) return false;
+  }
+  if (stop.stop_requested()) return false;
+  if (guard && !refresher_->IsRefreshCurrent(guard->root_key, guard->token)) return true;
+  const std::string session = SessionId(kModeTodos, NextIndexingRun());
+  SendIndexingState(session, kModeTodos, kPhaseBegin);
+  todos_->PublishWorkspaceTodos(project, kTodoPublishWait, std::move(guard));
+  SendIndexingState(session, kModeTodos, kPhaseEnd);
+  return true;
+}
+
+void Projects::SendNotificationJson(std::string_view method, std::string params) {
+  if (events_ == nullptr) return;
+  std::shared_lock lock(send_mu_);
+  if (stop_.stop_requested()) return;
+  events_->SendNotification(method, std::move(params));
 }
 
 void Projects::SetAfterRefreshParse(std::function<void(const std::string&)> fn) {
@@ -464,12 +481,6 @@ void Projects::IndexingTask(std::stop_token stop, const ProjectPtr& project) {
   RefreshOpenDocuments(project, nullptr);
 
   RunWorkspaceJobs(project, std::nullopt, stop);
-  // The TODO session is announced, so the editor sees its begin and end.
-  if (stop.stop_requested()) return;
-  const uint64_t number = NextIndexingRun();
-  const std::string session = SessionId(kModeTodos, number);
-  SendIndexingState(session, kModeTodos, kPhaseBegin);
-  SendIndexingState(session, kModeTodos, kPhaseEnd);
 }
 
 bool Projects::WaitProjectReady(const ProjectPtr& project, Clock::time_point deadline) {
@@ -599,6 +610,7 @@ void Projects::RunBackground(std::function<void()> fn) {
 
 void Projects::Stop() {
   stop_.request_stop();
+  todos_->Stop();
   std::shared_ptr<WorkspaceJobs> jobs;
   {
     std::shared_lock lock(mu_);

@@ -26,6 +26,7 @@
 #include "lsp/projects/document_lifecycle.h"
 #include "lsp/projects/indexing_progress.h"
 #include "lsp/projects/project_refresh.h"
+#include "lsp/projects/todo_discovery.h"
 #include "lsp/settings/project_settings.h"
 #include "parsecache/parse_text.h"
 #include "workspace/package_mirrors.h"
@@ -170,12 +171,19 @@ class Projects {
   // starts; stopped and joined with this object.
   void SetWorkspaceJobs(std::shared_ptr<WorkspaceJobs> jobs);
   // After a load and the re-analysis of its open documents: the
-  // workspace diagnostics job, waited for until it ends or `stop`.
-  void RunWorkspaceJobs(const ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard,
+  // workspace diagnostics job, waited for until it ends or `stop`; then
+  // the workspace's TODO lists, under an indexing run of their own. False
+  // when stopped first.
+  bool RunWorkspaceJobs(const ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard,
                         std::stop_token stop);
-  // The next value of the counter that numbers the indexing runs of the
-  // job and the TODO publication.
+  TodoDiscovery& todos() { return *todos_; }
+  // A notification of the projects; nothing after Stop or without events.
+  void SendNotificationJson(std::string_view method, std::string params);
+  // The numbers of the TODO publications' and of the diagnostics jobs'
+  // indexing runs. Each mode counts on its own, so that the identifiers of
+  // runs on several projects at once do not depend on which starts first.
   uint64_t NextIndexingRun() { return refresh_counter_.fetch_add(1) + 1; }
+  uint64_t NextDiagnosticsRun() { return diagnostics_counter_.fetch_add(1) + 1; }
 
   // Called between the parse of a refreshed document and its version check
   // (tests edit the document there).
@@ -222,10 +230,12 @@ class Projects {
 
   std::atomic<uint64_t> session_counter_{0};
   std::atomic<uint64_t> refresh_counter_{0};
+  std::atomic<uint64_t> diagnostics_counter_{0};
   std::atomic<uint64_t> started_{0};
 
   std::unique_ptr<ProjectRefresher> refresher_;
   std::unique_ptr<DocumentLifecycle> lifecycle_;
+  std::unique_ptr<TodoDiscovery> todos_;
 
   // Declared last: joined first, before anything the tasks use goes.
   base::TaskGroup tasks_{base::Lane::kIndexing};

@@ -103,6 +103,13 @@ void SessionDocumentSteps::DiagnoseAndPublish(const projects::ProjectPtr& projec
     }
     return;
   }
+  Diagnose(project, doc, syntax_only);
+  // A new parse of a document: its TODO list too.
+  if (doc.parsed) projects_.todos().RefreshFileTodos(project, doc.key, doc.uri, doc.parsed);
+}
+
+void SessionDocumentSteps::Diagnose(const projects::ProjectPtr& project,
+                                    const projects::DocumentToPublish& doc, bool syntax_only) {
   if (!doc.parsed) {
     PublishDiagnostics(server_, doc.uri, {});
     return;
@@ -151,7 +158,9 @@ void SessionDocumentSteps::RediagnoseFromDisk(const projects::ProjectPtr& projec
   if (project) options.version = project->LexerPHPVersion();
   const parsecache::ParsedFilePtr parsed = parsecache::ParseText(**text, options);
   if (!parsed) return;
-  DiagnoseAndPublish(project, {file, std::string(uri), parsed->text, parsed, 0}, false);
+  // A closed file's TODO list is the workspace's (or the watched change's)
+  // to send.
+  Diagnose(project, {file, std::string(uri), parsed->text, parsed, 0}, false);
 }
 
 bool SessionDocumentSteps::InWorkspaceFolders(std::string_view path) {

@@ -33,7 +33,8 @@ void PublishDiagnostics(Server& server, std::string_view uri,
 // The lifecycle's outgoing steps over the server's connection: each
 // document's diagnostics computed and published under the stored settings
 // (defaults without a store); code lenses and semantic tokens built ahead
-// and their refresh asked for. TODO lists are not sent yet.
+// and their refresh asked for; an open document's TODO list after each
+// new parse.
 class SessionDocumentSteps final : public projects::DocumentSteps, public diagnostics::PublishEnv {
  public:
   SessionDocumentSteps(Server& server, projects::Projects& projects,
@@ -78,6 +79,9 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
             const std::vector<diagnostics::DocumentDiagnostic>& list) override;
 
  private:
+  void Diagnose(const projects::ProjectPtr& project, const projects::DocumentToPublish& doc,
+                bool syntax_only);
+
   Server& server_;
   projects::Projects& projects_;
   settings::SettingsStore* const store_;

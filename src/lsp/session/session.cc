@@ -241,6 +241,10 @@ void ServerEvents::SendIndexingState(const projects::IndexingState& state) {
                                             projects::IndexingStateJson(state));
 }
 
+void ServerEvents::SendNotification(std::string_view method, std::string params) {
+  (void)server_.conn().SendNotificationJson(std::string(method), std::move(params));
+}
+
 std::string StoredProjectSettings::PhpVersionForRoot(std::string_view root) {
   return store_.PhpVersionFor(root);
 }
@@ -407,6 +411,11 @@ void RegisterSessionHandlers(Session& session) {
   server.SetHandler("workspace/didChangeWorkspaceFolders", bind(DidChangeWorkspaceFolders));
   server.SetHandler("workspace/didChangeConfiguration", bind(DidChangeConfiguration));
   server.SetHandler("workspace/executeCommand", bind(ExecuteCommand));
+  server.SetHandler(std::string(projects::kDiscoverTodosMethod),
+                    [&projects](Server& s, const RequestContext&, const Message& m) {
+                      (void)s.conn().SendResultJson(
+                          m.id, projects::FileTodosListJson(projects.todos().DiscoverTodos()));
+                    });
   RegisterNavigationHandlers(server, projects);
   RegisterRenameHandlers(server, projects);
   RegisterCodeActionHandlers(server, projects);

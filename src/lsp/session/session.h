@@ -23,6 +23,7 @@ class ServerEvents final : public projects::ProjectEvents {
  public:
   explicit ServerEvents(Server& server) : server_(server) {}
   void SendIndexingState(const projects::IndexingState& state) override;
+  void SendNotification(std::string_view method, std::string params) override;
 
  private:
   Server& server_;

@@ -283,17 +283,17 @@ TEST_F(DocumentLifecycleTest, WatchedFilesByTypeOpenStateAndComposerPlace) {
   WriteFile(added, "<?php\nclass Added {}\n// same declarations\n");
   lifecycle().WatchedFilesChanged({{Uri(added), kFileChanged}});
   EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"disk mono/src/Added.php"});
-  // Deleted: forgotten, its TODOs emptied, the others re-analysed.
+  // Deleted: forgotten, the others re-analysed (its TODO list goes through
+  // the TODO discovery).
   std::filesystem::remove(added);
   lifecycle().WatchedFilesChanged({{Uri(added), kFileDeleted}});
   EXPECT_FALSE(Declares(added, "Added"));
-  EXPECT_EQ(steps_.TakePublished(),
-            (std::vector<std::string>{"todos mono/src/Added.php", "republish mono/src/App.php"}));
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"republish mono/src/App.php"});
   // The deletion of an open document is processed too.
   std::filesystem::remove(app);
   lifecycle().WatchedFilesChanged({{Uri(app), kFileDeleted}});
   EXPECT_FALSE(Declares(app, "App"));
-  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"todos mono/src/App.php"});
+  EXPECT_TRUE(steps_.TakePublished().empty());
   // composer.lock at the root refreshes the project; elsewhere it does not.
   WriteFile(tree_.Path("mono/composer.lock"), "{}");
   WriteFile(tree_.Path("mono/src/composer.lock"), "{}");

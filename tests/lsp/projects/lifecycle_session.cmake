@@ -1,5 +1,6 @@
 # Runs SESSION (tools/lsp-session) with ARGS ("|"-separated) and checks the
-# order of what langserver sent: the five changes' one publication of
+# order of what langserver sent: after the load (whose workspace diagnostics
+# publish the closed files), the five changes' one publication of
 # src/Box.php comes after the answer to request 10 and before the answer to
 # 11, the save's one between 11 and 12; composer.json gets its
 # ComposerInvalidJSON at line 4, character 0.
@@ -10,13 +11,16 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "lsp-session failed (${rc}):\n${out}")
 endif()
 string(REPLACE "\n" ";" lines "${out}")
-set(phase "open")
+set(phase "load")
+set(box_load 0)
 set(box_open 0)
 set(box_change 0)
 set(box_save 0)
 set(composer_ok FALSE)
 foreach(line IN LISTS lines)
-  if(line MATCHES "\"id\":10,")
+  if(line MATCHES "\"indexedMs\":")
+    set(phase "open")
+  elseif(line MATCHES "\"id\":10,")
     set(phase "change")
   elseif(line MATCHES "\"id\":11,")
     set(phase "save")

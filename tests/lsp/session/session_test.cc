@@ -233,8 +233,16 @@ TEST(FoldersTest, RemovingAFolderClosesItsProjectsAndClearsItsDocuments) {
   ASSERT_NE(todos, sent.end());
   EXPECT_NE(todos->find("{\"uri\":\"" + tree.Uri("multi/notes.txt") + "\",\"todos\":[]}"),
             std::string::npos);
+  // The closed projects' files, whose lists their workspace diagnostics
+  // stored, are cleared too.
+  for (const char* file : {"multi/a/A.php", "multi/b/B.php"}) {
+    EXPECT_NE(std::ranges::find(sent, "textDocument/publishDiagnostics {\"uri\":\"" +
+                                          tree.Uri(file) + "\",\"diagnostics\":[]}"),
+              sent.end())
+        << file;
+  }
   // The folder added again while it is one: nothing else is sent.
-  EXPECT_EQ(sent.size(), 2u) << ::testing::PrintToString(sent);
+  EXPECT_EQ(sent.size(), 4u) << ::testing::PrintToString(sent);
 }
 
 TEST(CommandsTest, ReindexAnswersOnceEveryRefreshHasFinished) {
