@@ -100,10 +100,11 @@ void ServerJobHost::DiagnoseClosedFile(JobWorkspace& ws, std::string_view uri,
   steps_.RediagnoseFromDisk(ProjectOf(ws), uri, path);
 }
 
-bool ServerJobHost::PublishTemplateDiagnostics(JobWorkspace&, std::string_view, std::string_view,
-                                               std::string_view) {
-  // The template front's publication takes this slot once it exists.
-  return false;
+bool ServerJobHost::PublishTemplateDiagnostics(JobWorkspace& ws, std::string_view uri,
+                                               std::string_view path, std::string_view text) {
+  if (!templates_) return false;
+  templates_(ProjectOf(ws), uri, path, text);
+  return true;
 }
 
 std::optional<std::string> ServerJobHost::ReadDocument(std::string_view path) {
@@ -134,9 +135,9 @@ std::optional<std::vector<std::string>> ServerJobHost::ListPHPFiles(std::string_
 
 ProjectWorkspaceJobs::ProjectWorkspaceJobs(projects::Projects& projects, DocumentStore& documents,
                                            projects::DocumentSteps& steps, PublishEnv& env,
-                                           std::shared_ptr<void> keep)
+                                           std::shared_ptr<void> keep, TemplatePublishFn templates)
     : keep_(std::move(keep)),
-      host_(projects, documents, steps, env),
+      host_(projects, documents, steps, env, std::move(templates)),
       jobs_(host_, base::SteadyClock(), base::ProcessTimers()) {}
 
 std::shared_ptr<base::Signal> ProjectWorkspaceJobs::StartWorkspaceDiagnostics(

@@ -5,6 +5,7 @@
 // closed-file analysis as the job's host, and the projects' hook that
 // starts a job after each load.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,13 +42,22 @@ class ProjectJobWorkspace final : public JobWorkspace {
   const projects::ProjectPtr project_;
 };
 
+// The template front's publication of one template document.
+using TemplatePublishFn = std::function<void(const projects::ProjectPtr&, std::string_view uri,
+                                             std::string_view path, std::string_view text)>;
+
 // `steps` analyses a closed file from disk (RediagnoseFromDisk); `env`
-// tells ownership and sends the lists. Both outlive this object.
+// tells ownership and sends the lists. Both outlive this object. Without
+// `templates`, the template phase publishes nothing.
 class ServerJobHost final : public JobHost {
  public:
   ServerJobHost(projects::Projects& projects, DocumentStore& documents,
-                projects::DocumentSteps& steps, PublishEnv& env)
-      : projects_(projects), documents_(documents), steps_(steps), env_(env) {}
+                projects::DocumentSteps& steps, PublishEnv& env, TemplatePublishFn templates)
+      : projects_(projects),
+        documents_(documents),
+        steps_(steps),
+        env_(env),
+        templates_(std::move(templates)) {}
 
   bool IsCurrentLoad(std::string_view root_key, uint64_t token) override;
   std::vector<JobWorkspacePtr> EnclosingWorkspaces(const JobWorkspace& ws) override;
@@ -70,6 +80,7 @@ class ServerJobHost final : public JobHost {
   DocumentStore& documents_;
   projects::DocumentSteps& steps_;
   PublishEnv& env_;
+  const TemplatePublishFn templates_;
 };
 
 // The projects' hook: one job per load, on the process's timers.
@@ -79,7 +90,7 @@ class ProjectWorkspaceJobs final : public projects::WorkspaceJobs {
   // host).
   ProjectWorkspaceJobs(projects::Projects& projects, DocumentStore& documents,
                        projects::DocumentSteps& steps, PublishEnv& env,
-                       std::shared_ptr<void> keep = nullptr);
+                       std::shared_ptr<void> keep = nullptr, TemplatePublishFn templates = nullptr);
   std::shared_ptr<base::Signal> StartWorkspaceDiagnostics(
       const projects::ProjectPtr& project, std::optional<WorkspaceLoadGuard> guard) override;
   void Stop() override { jobs_.Stop(); }

@@ -361,7 +361,14 @@ void RegisterDocumentHandlers(Server& server, projects::Projects& projects,
   projects.lifecycle().SetSteps(steps.get());
   // After each load: the workspace diagnostics job.
   projects.SetWorkspaceJobs(std::make_shared<diagnostics::ProjectWorkspaceJobs>(
-      projects, server.documents(), *steps, *steps, steps));
+      projects, server.documents(), *steps, *steps, steps,
+      [&server](const projects::ProjectPtr& project, std::string_view uri, std::string_view path,
+                std::string_view text) {
+        formatting::PublishTemplateDiagnostics(project.get(), uri, path, text, nullptr,
+                                               [&server](std::string_view u, const auto& list) {
+                                                 PublishDiagnostics(server, u, list);
+                                               });
+      }));
   // A refreshed document is published as a changed one.
   projects.SetPublisher(
       [steps](const projects::ProjectPtr& project, const projects::DocumentToPublish& doc) {
