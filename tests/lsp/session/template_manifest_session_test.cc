@@ -15,11 +15,13 @@ using testing::Harness;
 using testing::Tree;
 
 // The next notification of `method`, skipping other frames.
-std::optional<Message> NextOf(Harness& h, std::string_view method) {
+// The next message of the method; with `uri`, the next one about it (the
+// project's workspace diagnostics publish its other files meanwhile).
+std::optional<Message> NextOf(Harness& h, std::string_view method, std::string_view uri = {}) {
   for (;;) {
     std::optional<Message> m = h.Next();
     if (!m) return std::nullopt;
-    if (m->method == method) return m;
+    if (m->method == method && m->params.bytes.find(uri) != std::string::npos) return m;
   }
 }
 
@@ -29,21 +31,21 @@ TEST(TemplateSessionTest, DiagnosticsOnOpenAndAfterAChangeAndTokens) {
   const std::string uri = tree.Uri("app/views/page.tpl");
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":{"uri":")" +
          uri + R"(","languageId":"tessary","version":1,"text":"{% if a %}\n"}}})");
-  std::optional<Message> opened = NextOf(h, "textDocument/publishDiagnostics");
+  std::optional<Message> opened = NextOf(h, "textDocument/publishDiagnostics", uri);
   ASSERT_TRUE(opened);
   EXPECT_NE(opened->params.bytes.find(uri), std::string::npos);
   EXPECT_NE(opened->params.bytes.find(R"("message")"), std::string::npos) << opened->params.bytes;
 
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
          uri + R"(","version":2},"contentChanges":[{"text":"<p>fine</p>\n"}]}})");
-  std::optional<Message> changed = NextOf(h, "textDocument/publishDiagnostics");
+  std::optional<Message> changed = NextOf(h, "textDocument/publishDiagnostics", uri);
   ASSERT_TRUE(changed);
   EXPECT_NE(changed->params.bytes.find(R"("diagnostics":[])"), std::string::npos)
       << changed->params.bytes;
 
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
          uri + R"(","version":3},"contentChanges":[{"text":"{{ name }}\n"}]}})");
-  ASSERT_TRUE(NextOf(h, "textDocument/publishDiagnostics"));
+  ASSERT_TRUE(NextOf(h, "textDocument/publishDiagnostics", uri));
   h.Call(R"({"jsonrpc":"2.0","id":7,"method":"textDocument/semanticTokens/full","params":{)"
          R"("textDocument":{"uri":")" +
          uri + R"("}}})");
@@ -62,7 +64,10 @@ TEST(TemplateSessionTest, DiagnosticsOnOpenAndAfterAChangeAndTokens) {
   h.Call(R"({"jsonrpc":"2.0","id":8,"method":"shutdown"})");
   std::vector<Message> before;
   (void)h.AnswerTo("8", &before);
-  for (const Message& m : before) EXPECT_NE(m.method, "textDocument/publishDiagnostics");
+  for (const Message& m : before) {
+    EXPECT_FALSE(m.method == "textDocument/publishDiagnostics" &&
+                 m.params.bytes.find(uri) != std::string::npos);
+  }
 }
 
 TEST(ManifestSessionTest, LensesAndHoverOfAManifest) {
