@@ -13,6 +13,7 @@
 #include "lsp/marshal.h"
 #include "lsp/projects/project_refresh.h"
 #include "lsp/projects/project_rules.h"
+#include "lsp/session/assist_handlers.h"
 #include "lsp/session/code_action_handlers.h"
 #include "lsp/session/completion_handlers.h"
 #include "lsp/session/document_handlers.h"
@@ -422,6 +423,7 @@ void RegisterSessionHandlers(Session& session) {
   RegisterSemanticTokensHandlers(server, projects);
   RegisterHoverHandlers(server, projects, &session.state.settings());
   RegisterCompletionHandlers(server, projects);
+  RegisterAssistHandlers(server, projects);
   RegisterWorkspaceToolHandlers(server, projects);
   RegisterFormattingHandlers(server, projects, session.state.formatting());
 }

@@ -1,0 +1,119 @@
+// phpq-dump document-symbols and signature-help: the outline and the
+// signature help as the language server answers them.
+//   phpq-dump document-symbols ROOT FILE...
+//     one line per file: {"file":F,"result":[...]}, F relative to ROOT when
+//     it lies inside it, the result the DocumentSymbol list the server sends.
+//   phpq-dump signature-help ROOT FILE --at=OFFSET...
+//     one line per offset: {"offset":N,"result":R}, R the SignatureHelp JSON
+//     the server sends, or null.
+// ROOT is opened and indexed first.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/paths.h"
+#include "binser/type_names.h"
+#include "command.h"
+#include "json/writer.h"
+#include "lsp/document_paths.h"
+#include "lsp/document_store.h"
+#include "lsp/lookups/lookup_env.h"
+#include "lsp/marshal.h"
+#include "lsp/navigation/document_symbols.h"
+#include "lsp/projects/project_rules.h"
+#include "lsp/projects/projects.h"
+#include "lsp/text_positions.h"
+
+namespace phpq::tools {
+namespace {
+
+constexpr char kSymbolsUsage[] = "usage: phpq-dump document-symbols ROOT FILE...\n";
+
+// ROOT opened and indexed as the server opens an editor's folder.
+class IndexedRoot {
+ public:
+  explicit IndexedRoot(const std::string& root) : projects_(documents_, nullptr) {
+    binser::RegisterTypeNames();
+    projects_.SetWorkspaceFolders({root});
+    std::vector<lsp::projects::ProjectPtr> kept;
+    for (const std::string& r : lsp::projects::ExpandProjectRoots({root})) {
+      auto opened =
+          projects_.registry().GetOrCreate(r, projects_.project_settings().PhpVersionForRoot(r));
+      if (opened.workspace) kept.push_back(std::move(opened.workspace));
+    }
+    for (const auto& project : kept) projects_.StartProject(project, nullptr);
+  }
+  ~IndexedRoot() {
+    projects_.Stop();
+    projects_.Join();
+    projects_.CloseAll();
+  }
+  // Opens the projects of the file and waits for every index.
+  void Prepare(const std::vector<std::string>& files) {
+    for (const std::string& f : files) (void)projects_.ProjectFor(f);
+    projects_.Join();
+  }
+  lsp::DocumentStore& documents() { return documents_; }
+  lsp::lookups::LookupEnv env() { return {&projects_, &documents_, {}}; }
+
+ private:
+  lsp::DocumentStore documents_;
+  lsp::projects::Projects projects_;
+};
+
+std::string Shown(const std::string& root, const std::string& file) {
+  const std::string rel = std::filesystem::path(file).lexically_relative(root).generic_string();
+  return rel.empty() || rel.starts_with("..") ? file : rel;
+}
+
+std::string JsonString(const std::string& s) {
+  json::Writer w;
+  w.String(s);
+  return w.Take();
+}
+
+int RunDocumentSymbols(int argc, char** argv) {
+  std::vector<std::string> plain;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("--")) {
+      std::fprintf(stderr, "phpq-dump document-symbols: unknown option %s\n%s", arg.c_str(),
+                   kSymbolsUsage);
+      return 2;
+    }
+    plain.push_back(arg);
+  }
+  if (plain.size() < 2) {
+    std::fputs(kSymbolsUsage, stderr);
+    return 2;
+  }
+  const std::string root = base::AbsoluteCleanPath(plain[0]);
+  std::vector<std::string> files;
+  for (size_t i = 1; i < plain.size(); ++i) files.push_back(base::AbsoluteCleanPath(plain[i]));
+  IndexedRoot indexed(root);
+  indexed.Prepare(files);
+  int rc = 0;
+  const lsp::lookups::LookupEnv env = indexed.env();
+  for (const std::string& file : files) {
+    if (!indexed.documents().ReadDocumentText(file)) {
+      std::fprintf(stderr, "phpq-dump document-symbols: cannot read %s\n", file.c_str());
+      rc = 2;
+      continue;
+    }
+    const auto answer =
+        lsp::navigation::DocumentSymbolsOf(env, indexed.documents(), lsp::PathToUri(file));
+    const auto json = lsp::MarshalPayload(answer.symbols);
+    std::printf("{\"file\":%s,\"result\":%s}\n", JsonString(Shown(root, file)).c_str(),
+                json ? json->c_str() : "[]");
+  }
+  std::fflush(stdout);
+  return rc;
+}
+
+}  // namespace
+
+PHPQ_DUMP_COMMAND(document - symbols, "ROOT FILE...", RunDocumentSymbols);
+
+}  // namespace phpq::tools
