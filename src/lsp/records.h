@@ -232,6 +232,36 @@ struct DocumentSymbol {
   X(detail, "detail", kWhenSet) X(kind, "kind", kAlways) X(range, "range", kAlways) \
       X(selection_range, "selectionRange", kAlways) X(children, "children", kWhenSet)
 
+// Signature help: one parameter's label as it stands in the signature's.
+struct ParameterInformation {
+  std::string label;
+  bool operator==(const ParameterInformation&) const = default;
+};
+#define PHPQ_LSP_PARAMETER_INFORMATION_FIELDS(X) X(label, "label", kAlways)
+
+struct SignatureInformation {
+  std::string label;
+  std::optional<MarkupContent> documentation;
+  std::vector<ParameterInformation> parameters;
+  std::optional<int64_t> active_parameter;
+  bool operator==(const SignatureInformation&) const = default;
+};
+#define PHPQ_LSP_SIGNATURE_INFORMATION_FIELDS(X)                  \
+  X(label, "label", kAlways)                                      \
+  X(documentation, "documentation", kWhenSet) X(parameters, "parameters", kWhenSet) \
+      X(active_parameter, "activeParameter", kWhenSet)
+
+// Every member always written; no signature is sent as null instead.
+struct SignatureHelp {
+  std::vector<SignatureInformation> signatures;
+  int64_t active_signature = 0;
+  int64_t active_parameter = 0;
+  bool operator==(const SignatureHelp&) const = default;
+};
+#define PHPQ_LSP_SIGNATURE_HELP_FIELDS(X)                                         \
+  X(signatures, "signatures", kAlways)                                            \
+  X(active_signature, "activeSignature", kAlways) X(active_parameter, "activeParameter", kAlways)
+
 struct DidOpenTextDocumentParams {
   TextDocumentItem text_document;
   bool operator==(const DidOpenTextDocumentParams&) const = default;
@@ -382,6 +412,9 @@ struct Message {
                                       X(Message)
 
 PHPQ_LSP_RECORDS(PHPQ_LSP_DECLARE_CODEC)
+PHPQ_LSP_DECLARE_CODEC(ParameterInformation)
+PHPQ_LSP_DECLARE_CODEC(SignatureInformation)
+PHPQ_LSP_DECLARE_CODEC(SignatureHelp)
 
 }  // namespace phpq::lsp
 // clang-format on

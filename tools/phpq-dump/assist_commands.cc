@@ -7,6 +7,7 @@
 //     one line per offset: {"offset":N,"result":R}, R the SignatureHelp JSON
 //     the server sends, or null.
 // ROOT is opened and indexed first.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "lsp/lookups/lookup_env.h"
 #include "lsp/marshal.h"
 #include "lsp/navigation/document_symbols.h"
+#include "lsp/navigation/signature_help.h"
 #include "lsp/projects/project_rules.h"
 #include "lsp/projects/projects.h"
 #include "lsp/text_positions.h"
@@ -30,6 +32,18 @@ namespace phpq::tools {
 namespace {
 
 constexpr char kSymbolsUsage[] = "usage: phpq-dump document-symbols ROOT FILE...\n";
+constexpr char kSignatureUsage[] = "usage: phpq-dump signature-help ROOT FILE --at=OFFSET...\n";
+
+bool ParseOffset(const std::string& s, int64_t* out) {
+  if (s.empty()) return false;
+  size_t used = 0;
+  try {
+    *out = std::stoll(s, &used);
+  } catch (...) {
+    return false;
+  }
+  return used == s.size() && *out >= 0;
+}
 
 // ROOT opened and indexed as the server opens an editor's folder.
 class IndexedRoot {
@@ -112,8 +126,56 @@ int RunDocumentSymbols(int argc, char** argv) {
   return rc;
 }
 
+int RunSignatureHelp(int argc, char** argv) {
+  std::vector<std::string> plain;
+  std::vector<int64_t> offsets;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.starts_with("--at=")) {
+      int64_t offset = 0;
+      if (!ParseOffset(arg.substr(5), &offset)) {
+        std::fprintf(stderr, "phpq-dump signature-help: bad offset %s\n%s", arg.c_str(),
+                     kSignatureUsage);
+        return 2;
+      }
+      offsets.push_back(offset);
+    } else if (arg.starts_with("--")) {
+      std::fprintf(stderr, "phpq-dump signature-help: unknown option %s\n%s", arg.c_str(),
+                   kSignatureUsage);
+      return 2;
+    } else {
+      plain.push_back(arg);
+    }
+  }
+  if (plain.size() != 2 || offsets.empty()) {
+    std::fputs(kSignatureUsage, stderr);
+    return 2;
+  }
+  const std::string root = base::AbsoluteCleanPath(plain[0]);
+  const std::string file = base::AbsoluteCleanPath(plain[1]);
+  IndexedRoot indexed(root);
+  indexed.Prepare({file});
+  const auto text = indexed.documents().ReadDocumentText(file);
+  if (!text) {
+    std::fprintf(stderr, "phpq-dump signature-help: cannot read %s\n", file.c_str());
+    return 2;
+  }
+  const lsp::lookups::LookupEnv env = indexed.env();
+  for (int64_t offset : offsets) {
+    offset = std::min<int64_t>(offset, static_cast<int64_t>((*text)->size()));
+    const int64_t line = lsp::LineOf(**text, offset);
+    const int64_t character = lsp::Utf16Column(**text, offset);
+    const auto answer = lsp::navigation::FindSignatureHelp(env, file, line, character);
+    std::printf("{\"offset\":%lld,\"result\":%s}\n", static_cast<long long>(offset),
+                lsp::navigation::SignatureHelpJson(answer).c_str());
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
+PHPQ_DUMP_COMMAND(signature - help, "ROOT FILE --at=OFFSET...", RunSignatureHelp);
 PHPQ_DUMP_COMMAND(document - symbols, "ROOT FILE...", RunDocumentSymbols);
 
 }  // namespace phpq::tools
