@@ -10,6 +10,7 @@
 #include "infer/type_graph.h"
 #include "lsp/lookups/doc_comments.h"
 #include "lsp/lookups/ranking.h"
+#include "lsp/lookups/receiver_class.h"
 #include "lsp/lookups/symbol_texts.h"
 #include "lsp/lookups/tree_walks.h"
 #include "lsp/marshal.h"
@@ -43,11 +44,8 @@ int64_t StartOf(const ast::Node* node) {
 class Resolver {
  public:
   explicit Resolver(const Document& doc) : doc_(doc), project_(doc.project().get()) {
-    if (doc.parsed() != nullptr) {
-      auto cached = project_->FileCache().GetParse(doc.path(), project_->LexerPHPVersion());
-      // Offsets of the graph are those of the indexed text only.
-      if (cached && *cached == doc.parsed()) graph_ = project_->TypeGraphFor(doc.path());
-    }
+    // Offsets of the graph are those of the indexed text only.
+    if (lookups::DocumentGraph g = lookups::DocumentTypeGraph(doc); g.of_text) graph_ = g.graph;
   }
 
   SymbolPtr CallNode(const ast::Node* node) {
@@ -79,6 +77,10 @@ class Resolver {
       case CallKind::kMethod: {
         if (call.receiver_end < 0) return nullptr;
         std::string cls = ClassTypeAt(call.receiver_end);
+        if (cls.empty() && call.arrow >= 0) {
+          cls = lookups::ReceiverClassOfChain(project_, doc_.path(), doc_.text(), call.arrow,
+                                              graph_.get());
+        }
         if (cls.empty()) cls = ReceiverTypeOfText(call.receiver, call.receiver_end, call.paren);
         return Method(cls, call.name);
       }
@@ -130,15 +132,10 @@ class Resolver {
     return lookups::ClassScopeAt(project_, doc_.path(), doc_.text(), offset);
   }
 
-  // The innermost class-like scope around the offset; `parent_only` takes
-  // the first class or trait scope instead.
-  const symbols::Scope* ClassLikeScope(const symbols::Scope* s, bool parent_only) const {
+  // The first class or trait scope outward: the one whose parent counts.
+  static const symbols::Scope* ClassOrTraitScope(const symbols::Scope* s) {
     for (; s != nullptr; s = s->parent) {
-      if (parent_only) {
-        if (s->kind == ScopeKind::kClass || s->kind == ScopeKind::kTrait) return s;
-      } else if (s->kind >= ScopeKind::kClass && s->kind <= ScopeKind::kEnum) {
-        return s;
-      }
+      if (s->kind == ScopeKind::kClass || s->kind == ScopeKind::kTrait) return s;
     }
     return nullptr;
   }
@@ -150,13 +147,12 @@ class Resolver {
   }
 
   std::string EnclosingClass(int64_t offset) const {
-    auto scope = ScopeAt(offset);
-    return ScopeName(ClassLikeScope(scope.get(), false));
+    return lookups::ClassLikeNameAt(project_, doc_.path(), doc_.text(), offset);
   }
 
   std::string ParentClass(int64_t offset) const {
     auto scope = ScopeAt(offset);
-    const std::string cls = ScopeName(ClassLikeScope(scope.get(), true));
+    const std::string cls = ScopeName(ClassOrTraitScope(scope.get()));
     if (cls.empty()) return {};
     SymbolPtr s = project_->LookupSymbol(cls);
     if (s == nullptr || s->extends.empty()) return {};

@@ -223,6 +223,17 @@ add3($a, $b, $c)$close^;
       {"src/typing.php", "<?php\nadd3($x0^\n"},
       {"src/typing1.php", "<?php\nadd3($a, $x1^\n"},
       {"src/typing2.php", "<?php\nadd3($a, $b$x2^\n"},
+      {"src/typing4.php", R"php(<?php
+namespace App;
+class Holder
+{
+    public Base $base;
+    public function h()
+    {
+        $this->base->greet(1, $hh^
+    }
+}
+)php"},
       {"src/typing3.php", R"php(<?php
 namespace App;
 class Typing extends Base
@@ -275,6 +286,8 @@ TEST_F(SignatureHelpTest, ActiveParameterFromTheText) {
   EXPECT_EQ(At("src/typing1.php", "x1"), std::string(kAdd3) + "|1");
   EXPECT_EQ(At("src/typing2.php", "x2"), std::string(kAdd3) + "|1");
   EXPECT_EQ(At("src/typing3.php", "tt"), "App\\Base::greet(string $who)|0");
+  // The arrow chain's class, through the declared property type.
+  EXPECT_EQ(At("src/typing4.php", "hh"), "App\\Base::greet(string $who)|0");
 }
 
 TEST_F(SignatureHelpTest, MethodsStaticCallsAndConstructors) {
