@@ -210,6 +210,20 @@ TEST(FoldersTest, RemovingAFolderClosesItsProjectsAndClearsItsDocuments) {
                                                   tree.Path("multi/b")}));
   // A document of no project, below the folder that goes.
   h.server().documents().StoreOpenText(tree.Path("multi/notes.txt"), "no PHP");
+  // The workspace diagnostics of both files first (a slow machine may take
+  // seconds), then whatever else comes.
+  std::set<std::string> diagnosed;
+  while (diagnosed.size() < 2) {
+    std::optional<Message> m = h.Next(30000);
+    if (!m) break;
+    for (const char* file : {"multi/a/A.php", "multi/b/B.php"}) {
+      if (m->method == "textDocument/publishDiagnostics" &&
+          m->params.bytes.find(tree.Uri(file)) != std::string::npos) {
+        diagnosed.insert(file);
+      }
+    }
+  }
+  ASSERT_EQ(diagnosed.size(), 2u);
   while (h.Next(200)) {
   }
   h.Call(R"({"jsonrpc":"2.0","method":"workspace/didChangeWorkspaceFolders","params":{"event":)"
