@@ -1,6 +1,7 @@
 #include "lsp/document_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -12,6 +13,8 @@
 
 namespace phpq::lsp {
 namespace {
+
+std::atomic<uint64_t> next_store_id{1};
 
 base::Result<std::string> ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,6 +51,9 @@ std::vector<InlayHint> HintsInside(const std::vector<InlayHint>& hints, const Ra
 }
 
 }  // namespace
+
+DocumentStore::DocumentStore(base::Timers* timers)
+    : id_(next_store_id.fetch_add(1, std::memory_order_relaxed)), timers_(timers) {}
 
 std::string DocumentStore::DocumentKey(std::string_view path) const {
   if (path.empty()) return {};
@@ -133,6 +139,7 @@ void DocumentStore::CloseDocument(std::string_view path) {
   ClearPending(key);
   ClearWaiting(key, 0);
   DropResultCaches(key);
+  DocumentCacheHooks::Document(*this, DocumentCacheHooks::Event::kClosed, key);
   type_graphs_.Erase(key);
   DropInlayHintCache(key);
   DropCodeLensCache(key);
@@ -209,6 +216,7 @@ void DocumentStore::ClearProjectRoots() {
   }
   // The documents' graphs were built against the projects they leave.
   for (const std::string& key : type_graphs_.Keys()) type_graphs_.Erase(key);
+  DocumentCacheHooks::RootsCleared(*this);
 }
 
 uint64_t DocumentStore::MarkPending(std::string_view path) {
@@ -239,6 +247,11 @@ void DocumentStore::ClearPending(std::string_view path) {
 bool DocumentStore::IsPending(std::string_view path) const {
   if (path.empty()) return false;
   const std::string key = KeyOf(path);
+  std::shared_lock lock(mu_);
+  return PendingLocked(key);
+}
+
+bool DocumentStore::IsPendingKey(const std::string& key) const {
   std::shared_lock lock(mu_);
   return PendingLocked(key);
 }
@@ -279,12 +292,14 @@ bool DocumentStore::ProjectHasWaitingDocument(std::string_view root) const {
 }
 
 DocumentStore::~DocumentStore() {
-  if (!timers_) return;
-  for (ConcurrentMap<base::Timers::Id>* map : {&change_timers_, &save_timers_}) {
-    for (const std::string& key : map->Keys()) {
-      if (auto id = map->Take(key)) timers_->CancelAndWait(*id);
+  if (timers_) {
+    for (ConcurrentMap<base::Timers::Id>* map : {&change_timers_, &save_timers_}) {
+      for (const std::string& key : map->Keys()) {
+        if (auto id = map->Take(key)) timers_->CancelAndWait(*id);
+      }
     }
   }
+  DocumentCacheHooks::StoreGone(id_);
 }
 
 void DocumentStore::StopTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path) {
@@ -317,14 +332,14 @@ void DocumentStore::StopSaveTimer(std::string_view path) { StopTimer(save_timers
 
 // ---- result caches
 
-std::string DocumentStore::CacheKeyOf(std::string_view uri) const {
+std::string DocumentStore::ResultKey(std::string_view uri) const {
   if (uri.empty()) return {};
   const std::string path = UriToPath(uri);
   std::string key = DocumentKey(path);
   return key.empty() ? path : key;
 }
 
-int64_t DocumentStore::LineCountOf(std::string_view key) const {
+int64_t DocumentStore::LineCount(std::string_view key) const {
   auto text = open_texts_.Get(key);
   if (!text || !*text) return 0;
   return static_cast<int64_t>(std::count((*text)->begin(), (*text)->end(), '\n')) + 1;
@@ -485,30 +500,6 @@ void DocumentStore::PutInlayHints(std::string_view uri, uint64_t version, const 
   inlay_hints_[key][rk] = {version, std::move(value), lines};
 }
 
-CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> DocumentStore::GetTokenRanges(
-    std::string_view uri) const {
-  CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> out;
-  if (uri.empty()) return out;
-  const std::string key = DocumentKey(UriToPath(uri));
-  if (key.empty()) return out;
-  std::shared_lock lock(mu_);
-  out.version = VersionLocked(key);
-  out.value = FindLocked(token_ranges_, key, out.version);
-  out.hit = out.value != nullptr;
-  return out;
-}
-
-void DocumentStore::PutTokenRanges(std::string_view uri, uint64_t version,
-                                   std::vector<OffsetRange> ranges) {
-  if (uri.empty()) return;
-  const std::string key = DocumentKey(UriToPath(uri));
-  if (key.empty()) return;
-  auto value = std::make_shared<const std::vector<OffsetRange>>(std::move(ranges));
-  std::unique_lock lock(mu_);
-  if (version != VersionLocked(key)) return;
-  token_ranges_[key] = {version, std::move(value), 0};
-}
-
 CacheLookup<std::shared_ptr<const CodeActionAnalysis>> DocumentStore::GetCodeActionAnalysis(
     std::string_view key, uint64_t version) const {
   CacheLookup<std::shared_ptr<const CodeActionAnalysis>> out;
@@ -569,20 +560,25 @@ void DocumentStore::DropCodeLensCache(std::string_view path) {
 void DocumentStore::DropResultCaches(std::string_view path) {
   if (path.empty()) return;
   const std::string key = KeyOf(path);
-  std::unique_lock lock(mu_);
-  code_actions_.erase(key);
-  token_ranges_.erase(key);
+  {
+    std::unique_lock lock(mu_);
+    code_actions_.erase(key);
+  }
+  DocumentCacheHooks::Document(*this, DocumentCacheHooks::Event::kReanalysed, key);
 }
 
-void DocumentStore::PruneCodeLensCache(const std::vector<std::string>& paths) {
+void DocumentStore::PruneResultCaches(const std::vector<std::string>& paths) {
   std::unordered_set<std::string> keep;
   for (const std::string& path : paths) {
     if (!path.empty()) keep.insert(KeyOf(path));
   }
-  std::unique_lock lock(mu_);
-  std::erase_if(code_lenses_, [&](const auto& entry) {
-    return !keep.contains(entry.first) && !pending_.contains(entry.first);
-  });
+  {
+    std::unique_lock lock(mu_);
+    std::erase_if(code_lenses_, [&](const auto& entry) {
+      return !keep.contains(entry.first) && !pending_.contains(entry.first);
+    });
+  }
+  DocumentCacheHooks::Prune(*this, keep);
 }
 
 }  // namespace phpq::lsp

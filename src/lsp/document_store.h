@@ -1,9 +1,10 @@
 #pragma once
 
 // The server's copy of every open document, keyed by the path its open
-// notification named, with a change counter, marks for deferred analysis,
-// the debounce timers, and the per-document result caches tagged with the
-// version they were computed for.
+// notification named, with a change counter, marks for deferred analysis
+// and the debounce timers. The features keep their results in caches of
+// their own (lsp/versioned_cache.h); the store tells them when a document
+// closes or is analysed again.
 
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@
 #include "base/sched/timers.h"
 #include "lsp/concurrent_map.h"
 #include "lsp/records.h"
+#include "lsp/versioned_cache.h"
 
 namespace phpq::lsp {
 
@@ -43,19 +45,15 @@ struct CodeActionAnalysis;
 // An open document's type graph as the diagnostics keep it; defined there.
 struct OpenTypeGraph;
 
-template <class T>
-struct CacheLookup {
-  T value{};
-  uint64_t version = 0;  // the document's current version
-  bool hit = false;
-};
-
 class DocumentStore {
  public:
   // `timers` runs the debounce timers the store stops; may be null.
-  explicit DocumentStore(base::Timers* timers = nullptr) : timers_(timers) {}
-  // Cancels the debounce timers still set: the timers may outlive the store.
+  explicit DocumentStore(base::Timers* timers = nullptr);
+  // Cancels the debounce timers still set (the timers may outlive the
+  // store) and drops the store's entries from the caches.
   ~DocumentStore();
+  // Unique in the process: the caches file the store's entries under it.
+  uint64_t id() const { return id_; }
   // Where the debounce timers of the store's documents run; may be null.
   base::Timers* timers() const { return timers_; }
   DocumentStore(const DocumentStore&) = delete;
@@ -98,6 +96,8 @@ class DocumentStore {
   void ClearPendingIf(std::string_view path, uint64_t version);
   void ClearPending(std::string_view path);
   bool IsPending(std::string_view path) const;
+  // By the document's key, without resolving aliases.
+  bool IsPendingKey(const std::string& key) const;
   // Version 0: the current version (mark) or any (clear).
   void MarkWaiting(std::string_view path, uint64_t version);
   void ClearWaiting(std::string_view path, uint64_t version);
@@ -112,6 +112,12 @@ class DocumentStore {
   void SetSaveTimer(std::string_view path, base::Timers::Id id);
   bool ForgetSaveTimer(std::string_view path, base::Timers::Id id);
   void StopSaveTimer(std::string_view path);
+
+  // The key the results of a URI are cached under: the open document's
+  // key, else the URI's path.
+  std::string ResultKey(std::string_view uri) const;
+  // The stored text's line count; 0 while closed.
+  int64_t LineCount(std::string_view key) const;
 
   // Result caches, by URI. A store only lands while its version is current.
   CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> GetSemanticTokens(
@@ -129,10 +135,6 @@ class DocumentStore {
                                                          const Range& range) const;
   void PutInlayHints(std::string_view uri, uint64_t version, const Range& range,
                      std::vector<InlayHint> hints);
-  // Only for open documents.
-  CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> GetTokenRanges(
-      std::string_view uri) const;
-  void PutTokenRanges(std::string_view uri, uint64_t version, std::vector<OffsetRange> ranges);
   // By the caller's key; a hit needs the caller's version.
   CacheLookup<std::shared_ptr<const CodeActionAnalysis>> GetCodeActionAnalysis(
       std::string_view key, uint64_t version) const;
@@ -148,9 +150,11 @@ class DocumentStore {
 
   void DropInlayHintCache(std::string_view path);
   void DropCodeLensCache(std::string_view path);
+  // The document was analysed again: the caches that hold its analysis drop
+  // it.
   void DropResultCaches(std::string_view path);
-  // Keeps the code lenses of these documents and of pending ones.
-  void PruneCodeLensCache(const std::vector<std::string>& paths);
+  // The caches that prune keep only these documents and pending ones.
+  void PruneResultCaches(const std::vector<std::string>& paths);
 
  private:
   template <class T>
@@ -194,14 +198,14 @@ class DocumentStore {
 
   // DocumentKey of the path, else the path.
   std::string KeyOf(std::string_view path) const;
-  // The cache key of a URI.
-  std::string CacheKeyOf(std::string_view uri) const;
-  int64_t LineCountOf(std::string_view key) const;
+  std::string CacheKeyOf(std::string_view uri) const { return ResultKey(uri); }
+  int64_t LineCountOf(std::string_view key) const { return LineCount(key); }
   uint64_t VersionLocked(const std::string& key) const;
   bool PendingLocked(const std::string& key) const { return pending_.contains(key); }
   void StopTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path);
   void SetTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path, base::Timers::Id id);
 
+  const uint64_t id_;
   base::Timers* const timers_;
   ConcurrentMap<Text> open_texts_;
   ConcurrentMap<std::string> language_ids_;
@@ -222,7 +226,6 @@ class DocumentStore {
   VersionedMap<std::vector<CodeLens>> code_lenses_;
   std::unordered_map<std::string, std::map<RangeKey, Versioned<std::vector<InlayHint>>>>
       inlay_hints_;
-  VersionedMap<std::vector<OffsetRange>> token_ranges_;
   VersionedMap<CodeActionAnalysis> code_actions_;
   std::unordered_map<std::string, std::string> fingerprints_;
   ConcurrentMap<std::shared_ptr<const OpenTypeGraph>> type_graphs_;

@@ -43,7 +43,7 @@ TEST(DocumentStoreConcurrencyTest, ManyThreadsShareDocuments) {
           case 4:
             store.MarkPending(path);
             store.PutSemanticTokens(uri, store.VersionOf(path), {1, 2});
-            store.PruneCodeLensCache({path});
+            store.PruneResultCaches({path});
             break;
           case 5:
             store.UpdateFingerprint(path, std::to_string(i % 3));

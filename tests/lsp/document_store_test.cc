@@ -251,16 +251,6 @@ TEST_F(ResultCacheTest, InlayHintsByExactRange) {
   EXPECT_FALSE(store_.GetStaleInlayHints(uri_, all).hit);
 }
 
-TEST_F(ResultCacheTest, TokenRangesOnlyForOpenDocuments) {
-  const std::string closed = PathToUri(Write("b.php", ""));
-  store_.PutTokenRanges(closed, 0, {{1, 2}});
-  EXPECT_FALSE(store_.GetTokenRanges(closed).hit);
-  store_.PutTokenRanges(uri_, store_.VersionOf(path_), {{1, 2}});
-  EXPECT_TRUE(store_.GetTokenRanges(uri_).hit);
-  store_.DropResultCaches(path_);
-  EXPECT_FALSE(store_.GetTokenRanges(uri_).hit);
-}
-
 TEST_F(ResultCacheTest, FingerprintsAndCodeActions) {
   EXPECT_TRUE(store_.UpdateFingerprint(path_, "sig"));
   EXPECT_FALSE(store_.UpdateFingerprint(path_, "sig"));
@@ -284,11 +274,11 @@ TEST_F(ResultCacheTest, PruneKeepsListedAndPendingDocuments) {
     store_.PutCodeLenses(PathToUri(p), store_.VersionOf(p), {Lens(0)});
   }
   store_.MarkPending(pending);
-  store_.PruneCodeLensCache({other});
+  store_.PruneResultCaches({other});
   EXPECT_FALSE(store_.GetAnyCodeLenses(uri_).hit);
   EXPECT_TRUE(store_.GetAnyCodeLenses(PathToUri(other)).hit);
   EXPECT_TRUE(store_.GetAnyCodeLenses(PathToUri(pending)).hit);
-  store_.PruneCodeLensCache({});
+  store_.PruneResultCaches({});
   EXPECT_FALSE(store_.GetAnyCodeLenses(PathToUri(other)).hit);
   EXPECT_TRUE(store_.GetAnyCodeLenses(PathToUri(pending)).hit);
 }

@@ -3,7 +3,9 @@
 #include "base/pool.h"
 #include "lexer/lexer.h"
 #include "lexer/token.h"
+#include "lsp/document_paths.h"
 #include "lsp/lookups/symbol_texts.h"
+#include "lsp/versioned_cache.h"
 
 namespace phpq::lsp::lookups {
 namespace {
@@ -17,6 +19,18 @@ base::Pool<std::vector<OffsetRange>>& RangeLists() {
       },
       64);
   return *pool;
+}
+
+VersionedCache<std::vector<OffsetRange>>& TokenRangeCache() {
+  static auto* cache = new VersionedCache<std::vector<OffsetRange>>(
+      CachePolicy{.drop_on_close = true, .drop_on_reanalysis = true});
+  return *cache;
+}
+
+// Only open documents have a key.
+std::string OpenKeyOf(const DocumentStore& documents, std::string_view uri) {
+  if (uri.empty()) return {};
+  return documents.DocumentKey(UriToPath(uri));
 }
 
 bool IsOpenBuffer(const LookupEnv& env, const std::string& path, std::string_view text) {
@@ -33,6 +47,26 @@ bool InRanges(const std::vector<OffsetRange>& ranges, int64_t offset) {
 }
 
 }  // namespace
+
+CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> GetTokenRanges(
+    const DocumentStore& documents, std::string_view uri) {
+  CacheLookup<std::shared_ptr<const std::vector<OffsetRange>>> out;
+  const std::string key = OpenKeyOf(documents, uri);
+  if (key.empty()) return out;
+  out.version = documents.VersionOf(key);
+  out.value = TokenRangeCache().Get(documents, key, out.version);
+  out.hit = out.value != nullptr;
+  return out;
+}
+
+void PutTokenRanges(const DocumentStore& documents, std::string_view uri, uint64_t version,
+                    std::vector<OffsetRange> ranges) {
+  const std::string key = OpenKeyOf(documents, uri);
+  if (key.empty() || version != documents.VersionOf(key)) return;
+  TokenRangeCache().Put(
+      documents, key,
+      {version, std::make_shared<const std::vector<OffsetRange>>(std::move(ranges))});
+}
 
 void CollectInlineHTMLRanges(std::string_view text, std::vector<OffsetRange>& out) {
   if (text.empty()) return;
@@ -52,16 +86,14 @@ bool IsInInlineHTML(const LookupEnv& env, const std::string& path, std::string_v
   if (text.empty() || offset < 0 || offset >= static_cast<int64_t>(text.size())) return false;
   if (env.documents == nullptr || path.empty() || !IsOpenBuffer(env, path, text))
     return IsInlineHTMLAt(text, offset);
-  const auto cached = env.documents->GetTokenRanges(path);
+  const auto cached = GetTokenRanges(*env.documents, path);
   if (cached.hit && cached.value != nullptr) return InRanges(*cached.value, offset);
   // The buffer may have been replaced since: then this text is a copy.
   if (!IsOpenBuffer(env, path, text)) return IsInlineHTMLAt(text, offset);
   auto ranges = RangeLists().Take();
   CollectInlineHTMLRanges(text, *ranges);
   const bool inside = InRanges(*ranges, offset);
-  // The store is written only through its own lock; the lookups hold it
-  // read-only otherwise.
-  const_cast<DocumentStore*>(env.documents)->PutTokenRanges(path, cached.version, *ranges);
+  PutTokenRanges(*env.documents, path, cached.version, *ranges);
   return inside;
 }
 

@@ -339,7 +339,7 @@ void DocumentLifecycle::Changed(const std::string& path, const std::string& uri)
   }
   if (parsed->errors.empty() && ReferenceFingerprint(project->Symbols().EdgesOfFile(file)) !=
                                     ReferenceFingerprint(snapshot.references)) {
-    documents_.PruneCodeLensCache({path});
+    documents_.PruneResultCaches({path});
   }
   if (steps) steps->RefreshCodeLenses();
 
@@ -461,7 +461,7 @@ void DocumentLifecycle::RunChangePass(const std::string& path, const std::string
   documents_.DropResultCaches(path);
   if (writes_changed || digest_changed || references_changed) ReanalyseOthers(project, &path);
   if (references_changed) {
-    documents_.PruneCodeLensCache({path});
+    documents_.PruneResultCaches({path});
     if (steps) steps->RefreshCodeLenses();
   }
   if (steps) steps->PrecomputeCodeLenses(project, path, uri);
@@ -604,7 +604,7 @@ void DocumentLifecycle::AnalyseSavedDocument(const std::string& path, const std:
   const bool references_changed =
       parsed->errors.empty() && ReferenceFingerprint(references) != fingerprint_before;
   if (references_changed) {
-    documents_.PruneCodeLensCache({path});
+    documents_.PruneResultCaches({path});
     if (steps) steps->RefreshCodeLenses();
   }
   if (references_changed || GlobalWriteNames(references) != writes_before ||

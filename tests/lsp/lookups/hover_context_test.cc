@@ -5,6 +5,7 @@
 #include <string>
 
 #include "annotations.h"
+#include "lsp/document_paths.h"
 #include "lsp/document_store.h"
 #include "lsp/lookups/inline_html.h"
 #include "lsp/lookups/symbol_texts.h"
@@ -125,24 +126,57 @@ TEST(InlineHtml, TheOpenBufferIsLexedOncePerVersion) {
   Text open = documents.OpenText(path);
   EXPECT_TRUE(IsInInlineHTML(env, path, *open, 2));
   EXPECT_FALSE(IsInInlineHTML(env, path, *open, static_cast<int64_t>(open->size())));
-  auto cached = documents.GetTokenRanges(path);
+  auto cached = GetTokenRanges(documents, path);
   ASSERT_TRUE(cached.hit);
   EXPECT_EQ(*cached.value, (std::vector<OffsetRange>{{0, 10}}));
   EXPECT_FALSE(IsInInlineHTML(env, path, *open, 14));
 
   // An edit: the next test recomputes.
   documents.StoreOpenText(path, "<?php echo 1; ?>tail");
-  EXPECT_FALSE(documents.GetTokenRanges(path).hit);
+  EXPECT_FALSE(GetTokenRanges(documents, path).hit);
   open = documents.OpenText(path);
   EXPECT_TRUE(IsInInlineHTML(env, path, *open, 17));
-  EXPECT_EQ(*documents.GetTokenRanges(path).value, (std::vector<OffsetRange>{{16, 20}}));
+  EXPECT_EQ(*GetTokenRanges(documents, path).value, (std::vector<OffsetRange>{{16, 20}}));
 
   // A copy with equal bytes is not the buffer: it is lexed, the cache left.
   documents.StoreOpenText(path, "<?php echo 1; ?>tail");
   const std::string copy = *documents.OpenText(path);
   EXPECT_TRUE(IsInInlineHTML(env, path, copy, 17));
   EXPECT_FALSE(IsInInlineHTML(env, path, copy, 2));
-  EXPECT_FALSE(documents.GetTokenRanges(path).hit);
+  EXPECT_FALSE(GetTokenRanges(documents, path).hit);
+}
+
+TEST(InlineHtml, TokenRangesOnlyForOpenDocuments) {
+  DocumentStore documents;
+  const std::string path = "/tmp/inline-html-open.php";
+  const std::string uri = PathToUri(path);
+  const std::string closed = PathToUri("/tmp/inline-html-closed.php");
+  documents.StoreOpenText(path, "l0\nl1\nl2");
+  PutTokenRanges(documents, closed, 0, {{1, 2}});
+  EXPECT_FALSE(GetTokenRanges(documents, closed).hit);
+  PutTokenRanges(documents, uri, documents.VersionOf(path), {{1, 2}});
+  EXPECT_TRUE(GetTokenRanges(documents, uri).hit);
+  documents.DropResultCaches(path);
+  EXPECT_FALSE(GetTokenRanges(documents, uri).hit);
+  PutTokenRanges(documents, uri, documents.VersionOf(path), {{1, 2}});
+  documents.CloseDocument(path);
+  documents.StoreOpenText(path, "again");
+  PutTokenRanges(documents, uri, documents.VersionOf(path) - 2, {{1, 2}});
+  EXPECT_FALSE(GetTokenRanges(documents, uri).hit);
+}
+
+// Two stores never share an entry, though their documents share a path and
+// a version.
+TEST(InlineHtml, TokenRangesPerStore) {
+  DocumentStore one;
+  DocumentStore two;
+  const std::string path = "/tmp/inline-html-two-stores.php";
+  one.StoreOpenText(path, "x");
+  two.StoreOpenText(path, "x");
+  ASSERT_EQ(one.VersionOf(path), two.VersionOf(path));
+  PutTokenRanges(one, PathToUri(path), one.VersionOf(path), {{0, 1}});
+  EXPECT_TRUE(GetTokenRanges(one, PathToUri(path)).hit);
+  EXPECT_FALSE(GetTokenRanges(two, PathToUri(path)).hit);
 }
 
 }  // namespace
