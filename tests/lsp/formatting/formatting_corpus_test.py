@@ -99,8 +99,13 @@ class FormattingCorpusTest(unittest.TestCase):
                     s.write("\n")
             env = dict(os.environ, PHPQUENRIX_CACHE_DIR=str(pathlib.Path(tmp) / "cache"),
                        XDEBUG_MODE="off")
-            proc = subprocess.run([sys.executable, SESSION, "--wait-indexed", "--script",
-                                   str(script), SERVER, str(ROOT)], env=env,
+            # Each change re-publishes the open files that depend on it: over
+            # a hundred thousand publications (700 MB), which this test does
+            # not read, and behind which an answer may wait under load.
+            proc = subprocess.run([sys.executable, SESSION, "--wait-indexed", "--timeout", "600",
+                                   "--drop", "textDocument/publishDiagnostics",
+                                   "--drop", "phpQuenrix/fileTodos",
+                                   "--script", str(script), SERVER, str(ROOT)], env=env,
                                   capture_output=True, text=True, timeout=1500)
         cls.stdout_tail = proc.stdout[-2000:] + proc.stderr[-2000:]
         cls.answers = {}
