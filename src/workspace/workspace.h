@@ -141,6 +141,9 @@ class Workspace final : public infer::SymbolSource,
   void StartIndexing(std::stop_token stop);
   // Stops a pending debounced save and writes the full cache.
   std::optional<base::Error> Close();
+  // Waits for the memory the last pass set out to give back, freed and
+  // returned (ReleasePassMemory runs beside what comes next).
+  void WaitForPassMemoryRelease() { pass_trim_.Wait(); }
 
   // The project cache. LoadFromCache fills a new workspace from it (Create
   // calls it). Save writes the full snapshot or the auxiliary file, then the

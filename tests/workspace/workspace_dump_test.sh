@@ -48,6 +48,12 @@ out=$("$dump" workspace --touch="$tmp/proj/index.php" --lookup=other "$tmp/proj"
 [ "$(echo "$out" | sed -n 3p | sed -E 's/"line":.*//')" = \
   "{\"lookup\":\"other\",\"found\":true,\"kind\":\"function\",\"file\":\"$tmp/proj/index.php\"," ] ||
   fail "lookup after touch: $out"
+# --settled: the resident size once the pass's freed memory went back,
+# after the touched file's line and before the lookups.
+out=$("$dump" workspace --touch="$tmp/proj/index.php" --settled --lookup=other "$tmp/proj" 2>/dev/null)
+grep -Eq '^\{"settled_rss_mb":[0-9]+\.[0-9]\}$' <<<"$(echo "$out" | sed -n 3p)" || fail "settled: $out"
+[ "$(echo "$out" | sed -n 4p | sed -E 's/,"kind".*//')" = '{"lookup":"other","found":true' ] ||
+  fail "lookup after settled: $out"
 "$dump" workspace --close --touch="$tmp/proj/index.php" "$tmp/proj" 2>/dev/null &&
   fail "--touch with --close accepted"
 

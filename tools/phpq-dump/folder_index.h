@@ -41,8 +41,10 @@ struct FolderIndexStats {
 FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::SymbolIndex& index,
                             int version, int threads);
 
-// CPU time of the process so far and its peak resident size.
+// CPU time of the process so far, its peak resident size, and its resident
+// size now (0 where /proc/self/statm cannot be read).
 double ProcessCpuMs();
 double PeakRssMb();
+double RssMb();
 
 }  // namespace phpq::tools

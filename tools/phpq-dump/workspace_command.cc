@@ -1,7 +1,8 @@
 // phpq-dump workspace: indexes a project as the server does (a new
 // workspace from its cache, the first pass with its save, then the wait for
 // the reference edges) and prints what the pass did, then one line per
-// file re-indexed after it as a save in the editor does, then one line per
+// file re-indexed after it as a save in the editor does, with --settled the
+// resident size once the pass's freed memory went back, then one line per
 // looked-up name.
 
 #include <boost/json.hpp>
@@ -32,7 +33,7 @@ void PrintLine(const json::object& o) {
 int RunWorkspace(int argc, char** argv) {
   std::string php, root;
   std::vector<std::string> lookups, touched;
-  bool close = false;
+  bool close = false, settled = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--php=")) {
@@ -43,6 +44,8 @@ int RunWorkspace(int argc, char** argv) {
       touched.emplace_back(arg.substr(8));
     } else if (arg == "--close") {
       close = true;
+    } else if (arg == "--settled") {
+      settled = true;
     } else if (arg.starts_with("--") || !root.empty()) {
       std::fprintf(stderr, "workspace: unexpected argument %s\n", argv[i]);
       return 2;
@@ -111,6 +114,11 @@ int RunWorkspace(int argc, char** argv) {
                 static_cast<unsigned long long>(ws.ParseCount() - parses),
                 ws.Symbols().SymbolsOfFile(path).size());
   }
+  if (settled) {
+    // What a long-running server keeps once the pass's memory went back.
+    ws.WaitForPassMemoryRelease();
+    std::printf("{\"settled_rss_mb\":%.1f}\n", RssMb());
+  }
   for (const std::string& name : lookups) {
     symbols::SymbolPtr s = ws.LookupSymbol(name);
     json::object l;
@@ -127,7 +135,8 @@ int RunWorkspace(int argc, char** argv) {
 
 }  // namespace
 
-PHPQ_DUMP_COMMAND(workspace, "[--php=X.Y] [--touch=FILE]... [--lookup=NAME]... [--close] DIR",
+PHPQ_DUMP_COMMAND(workspace,
+                  "[--php=X.Y] [--touch=FILE]... [--settled] [--lookup=NAME]... [--close] DIR",
                   RunWorkspace);
 
 }  // namespace phpq::tools
