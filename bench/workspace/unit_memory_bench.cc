@@ -4,7 +4,10 @@
 // entry (vertex or variable binding, the types shared over the files as the
 // pass shares them). Each figure is the growth of the heap in use (every
 // heap's, mallinfo2) over one step divided by the units it made; interned
-// texts count with the step that first interned them. Beside them, the
+// texts count with the step that first interned them, so the Symbols are
+// also counted once more, collected again with their texts interned, as a
+// file indexed again costs; with them, the sizes of the Symbol and
+// parameter records. Beside them, the
 // bytes of doc-comment text per Symbol, each shared text counted once, and
 // all of them counted once per Symbol, as a record per Symbol would copy them.
 //
@@ -113,6 +116,17 @@ int main(int argc, char** argv) {
   }
   docs = {};
   const size_t h1 = HeapInUse();
+  // The same Symbols collected again, every text they intern interned
+  // already: what a file indexed once more costs.
+  double again_per_symbol = 0;
+  {
+    std::vector<symbols::FileSymbolList> again(n);
+    for (size_t i = 0; i < n; ++i) {
+      const parsecache::ParsedFilePtr parsed = parsecache::ParseText(corpus.texts[i]);
+      again[i].symbols = symbols::CollectSharedFileSymbols(corpus.paths[i], parsed->root);
+    }
+    again_per_symbol = Per(h1, HeapInUse(), symbol_count);
+  }
 
   // The index's tables over them.
   symbols::SymbolIndex index;
@@ -154,15 +168,17 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"files\":%zu,\"source_mb\":%.1f,\"symbols\":%zu,\"params\":%zu,"
       "\"doc_text_bytes_per_symbol\":%.1f,\"doc_text_mb_unshared\":%.1f,\"bytes_per_symbol\":%.1f,"
+      "\"bytes_per_symbol_again\":%.1f,\"symbol_record_bytes\":%zu,\"param_record_bytes\":%zu,"
       "\"index_bytes_per_symbol\":%."
       "1f,\"edges\":%zu,"
       "\"bytes_per_edge\":%.1f,\"graphs\":%zu,\"graph_entries\":%zu,"
       "\"bytes_per_graph_entry\":%.1f,\"symbols_mb\":%.1f,\"edges_mb\":%.1f,\"graphs_mb\":%.1f}\n",
       n, static_cast<double>(corpus.bytes) / 1048576, symbol_count, param_count,
       symbol_count == 0 ? 0.0 : static_cast<double>(doc_bytes) / static_cast<double>(symbol_count),
-      static_cast<double>(doc_bytes_each) / 1048576, Per(h0, h1, symbol_count),
-      Per(h1, h2, symbol_count), index.EdgeCount(), Per(h2, h3, index.EdgeCount()), graphs.size(),
-      entries, Per(h3b, h4, entries), static_cast<double>(h2 - h0) / 1048576,
+      static_cast<double>(doc_bytes_each) / 1048576, Per(h0, h1, symbol_count), again_per_symbol,
+      sizeof(symbols::Symbol), sizeof(symbols::ParamInfo), Per(h1, h2, symbol_count),
+      index.EdgeCount(), Per(h2, h3, index.EdgeCount()), graphs.size(), entries,
+      Per(h3b, h4, entries), static_cast<double>(h2 - h0) / 1048576,
       static_cast<double>(h3 - h2) / 1048576, static_cast<double>(h4 - h3b) / 1048576);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -122,6 +123,7 @@ class BasicText : public TextReads<BasicText<kInterned>> {
     return out;
   }
   friend std::string operator+(const BasicText& a, char b) { return a.str() + b; }
+  friend std::ostream& operator<<(std::ostream& out, const BasicText& t) { return out << t.str(); }
   friend std::string operator+(char a, const BasicText& b) { return a + b.str(); }
 
  private:

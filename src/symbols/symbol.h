@@ -23,7 +23,7 @@ namespace phpq::symbols {
 // One parameter of a function or method. The flags come last, packed
 // together: the record is held once per parameter.
 struct ParamInfo {
-  std::string name;                // without the leading "$"
+  containers::InternedText name;   // without the leading "$"
   containers::InternedText type;   // type text
   containers::Text default_value;  // rendered default
   // PHP version range -> type text (stubs)
@@ -265,7 +265,7 @@ struct Symbol {
   bool allow_dynamic_properties = false;
   phpdoc::Purity pure = phpdoc::Purity::kNone;
   std::optional<base::Position> pos;  // absent when unknown
-  std::string name;                   // short name as written; properties keep their "$"
+  containers::InternedText name;      // short name as written; properties keep their "$"
   // Without a leading backslash; members: owner, kMemberSeparator, name;
   // properties: owner, kPropertySeparator, name without "$"; used-trait
   // entries: the trait's name.

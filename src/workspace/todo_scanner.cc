@@ -169,10 +169,11 @@ std::string_view ShortName(std::string_view name) {
 std::string ContextLabel(const symbols::Symbol& s) {
   if (s.kind == symbols::SymbolKind::kFunction) return s.name + "()";
   if (s.kind == symbols::SymbolKind::kMethod) {
-    const std::string_view owner = ShortName(s.owner_fqcn.empty() ? s.name : s.owner_fqcn.str());
+    const std::string_view owner =
+        ShortName(s.owner_fqcn.empty() ? s.name.str() : s.owner_fqcn.str());
     return std::string(owner) + "::" + s.name + "()";
   }
-  return s.name.empty() ? std::string(ShortName(s.fqcn)) : s.name;
+  return s.name.empty() ? std::string(ShortName(s.fqcn)) : s.name.str();
 }
 
 void ScanComment(const lexer::Token* token, std::span<const symbols::SymbolPtr> symbols,

@@ -98,7 +98,7 @@ bool IsClassLikeOrAlias(SymbolKind k) {
 }
 
 std::string LowerKey(const symbols::Symbol& s) {
-  const std::string_view text = base::TrimAsciiSpace(s.fqcn.empty() ? s.name : s.fqcn);
+  const std::string_view text = base::TrimAsciiSpace(s.fqcn.empty() ? s.name.str() : s.fqcn);
   return base::AsciiLowerText(text);
 }
 

@@ -119,7 +119,7 @@ std::vector<nav::AccessorProperty> PropertiesOf(lsp::lookups::Project* project,
   std::vector<nav::AccessorProperty> out;
   for (const SymbolPtr& s : declared) {
     nav::AccessorProperty p;
-    p.name = std::string(s->name.starts_with('$') ? s->name.substr(1) : s->name);
+    p.name = std::string(s->name.starts_with('$') ? s->name.substr(1) : s->name.str());
     p.read_only = s->is_readonly;
     p.is_static = s->is_static;
     p.visibility = s->visibility;

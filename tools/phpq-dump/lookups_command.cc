@@ -50,7 +50,7 @@ json::value SymbolValue(const symbols::SymbolPtr& s) {
   json::object o;
   o["kind"] = SymbolKindText(s->kind);
   o["fqcn"] = s->fqcn;
-  o["name"] = s->name;
+  o["name"] = s->name.str();
   o["start_line"] = s->pos ? int64_t{s->pos->StartLine} : int64_t{0};
   return o;
 }
@@ -100,7 +100,7 @@ class Session {
       if (s == nullptr) return nullptr;
       json::value v = SymbolValue(s);
       json::array params;
-      for (const auto& p : s->params) params.emplace_back(p.name);
+      for (const auto& p : s->params) params.emplace_back(p.name.str());
       v.as_object()["params"] = std::move(params);
       out["symbol"] = std::move(v);
     } else if (op == "text") {

@@ -110,7 +110,7 @@ json::object SymbolJson(const Symbol& r) {
   json::object o;
   o["kind"] = SymbolKindText(r.kind);
   o["kind_id"] = static_cast<int>(r.kind);
-  o["name"] = r.name;
+  o["name"] = r.name.str();
   o["fqcn"] = r.fqcn;
 #define PHPQ_PUT_SYMBOL_FIELD(member, key)                                            \
   if constexpr (std::string_view(key) == "kind" || std::string_view(key) == "name" || \

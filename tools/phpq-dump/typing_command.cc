@@ -87,7 +87,7 @@ const ast::StmtClass* ClassOf(const ast::Node* root) {
 
 json::object ParamJson(const ParamInfo& p) {
   json::object o;
-  o["name"] = p.name;
+  o["name"] = p.name.str();
   if (!p.type.empty()) o["type"] = p.type.str();
   if (p.type_from_docblock) o["type_from_docblock"] = true;
   if (p.has_default) o["has_default"] = true;
@@ -115,7 +115,7 @@ json::object SymbolJson(const Symbol& s) {
   auto flag = [&](const char* key, bool v) {
     if (v) o[key] = true;
   };
-  if (!s.name.empty()) o["name"] = s.name;
+  if (!s.name.empty()) o["name"] = s.name.str();
   flag("is_abstract", s.is_abstract);
   flag("is_final", s.is_final);
   o["is_static"] = s.is_static;
