@@ -104,6 +104,54 @@ class FrameCompressor {
   size_t room_size_ = 0;
 };
 
+// The compressors of one body, each used by one thread at a time and kept
+// for the body's next frame. They go with the body: a context and its room
+// take megabytes, and kept by every thread that once compressed they
+// stayed for the life of the process.
+class CompressorPool {
+ public:
+  explicit CompressorPool(int level) : level_(level) {}
+
+  // A compressor, back in the pool when the lease ends.
+  class Lease {
+   public:
+    Lease(CompressorPool* pool, std::unique_ptr<FrameCompressor> c)
+        : pool_(pool), c_(std::move(c)) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() { pool_->Return(std::move(c_)); }
+    FrameCompressor& operator*() const { return *c_; }
+    FrameCompressor* operator->() const { return c_.get(); }
+
+   private:
+    CompressorPool* pool_;
+    std::unique_ptr<FrameCompressor> c_;
+  };
+
+  Lease Take() {
+    std::unique_ptr<FrameCompressor> c;
+    {
+      std::lock_guard lock(mu_);
+      if (!free_.empty()) {
+        c = std::move(free_.back());
+        free_.pop_back();
+      }
+    }
+    if (!c) c = std::make_unique<FrameCompressor>(level_);
+    return Lease(this, std::move(c));
+  }
+
+ private:
+  void Return(std::unique_ptr<FrameCompressor> c) {
+    std::lock_guard lock(mu_);
+    free_.push_back(std::move(c));
+  }
+
+  const int level_;
+  std::mutex mu_;
+  std::vector<std::unique_ptr<FrameCompressor>> free_;
+};
+
 // The bytes `frames` hold once decompressed.
 uint64_t ContentOf(const std::vector<std::vector<uint8_t>>& frames) {
   uint64_t bytes = 0;
@@ -128,7 +176,8 @@ class FrameSink final : public ByteSink {
 
   // `workers` compress; 0 for one per processor. The bytes go after
   // `body_at` bytes of the body (BodyBytes).
-  FrameSink(int level, size_t workers, uint64_t body_at = 0) : level_(level), taken_(body_at) {
+  FrameSink(int level, size_t workers, uint64_t body_at = 0)
+      : taken_(body_at), compressors_(level) {
     if (workers == 0) workers = static_cast<size_t>(base::ProcessorCount());
     max_waiting_ = workers;
   }
@@ -168,8 +217,7 @@ class FrameSink final : public ByteSink {
   base::Result<std::optional<std::vector<uint8_t>>> FrameOf(
       std::span<const uint8_t> bytes) const override {
     if (bytes.size() < kMinAdopted) return std::nullopt;
-    thread_local std::optional<FrameCompressor> compressor;
-    if (!compressor || compressor->Level() != level_) compressor.emplace(level_);
+    const CompressorPool::Lease compressor = compressors_.Take();
     auto frame = compressor->Compress(bytes);
     if (!frame) return base::Fail(std::move(frame.error()));
     return std::optional(std::move(*frame));
@@ -213,8 +261,11 @@ class FrameSink final : public ByteSink {
   Status Submit(std::vector<uint8_t> bytes) {
     std::unique_lock lock(mu_);
     while (queue_.size() >= max_waiting_ && !error_) {
-      if (!own_) own_.emplace(level_);
-      CompressFirst(lock, *own_);
+      lock.unlock();
+      const CompressorPool::Lease compressor = compressors_.Take();
+      lock.lock();
+      // Another thread may have taken the last job meanwhile.
+      if (!queue_.empty()) CompressFirst(lock, *compressor);
     }
     if (error_) return error_;
     const size_t index = frames_.size();
@@ -233,8 +284,7 @@ class FrameSink final : public ByteSink {
   }
 
   void CompressQueued() {
-    thread_local std::optional<FrameCompressor> compressor;
-    if (!compressor || compressor->Level() != level_) compressor.emplace(level_);
+    const CompressorPool::Lease compressor = compressors_.Take();
     std::unique_lock lock(mu_);
     if (!queue_.empty()) CompressFirst(lock, *compressor);
   }
@@ -261,16 +311,15 @@ class FrameSink final : public ByteSink {
   // Lets the workers finish the chunks handed to them.
   void Stop() { workers_.Wait(); }
 
-  int level_;
   uint64_t taken_;  // BodyBytes; only the encoding's thread
   size_t max_waiting_;
   std::vector<uint8_t> chunk_;  // being filled; only the encoding's thread
   std::mutex mu_;
-  std::optional<FrameCompressor> own_;  // the encoding thread's, once it helps
   std::deque<Job> queue_;
   std::vector<std::vector<uint8_t>> spare_;  // emptied chunks, for reuse
   std::vector<std::vector<uint8_t>> frames_;
   Status error_;
+  mutable CompressorPool compressors_;
   base::TaskGroup workers_;  // last: joined before the rest goes
 };
 
