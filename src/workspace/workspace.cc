@@ -208,13 +208,8 @@ bool Workspace::IsReady() const { return IndexDone()->Fired() && VendorReady()->
 
 std::shared_ptr<const symbols::Scope> Workspace::ScopeAt(const std::string& path,
                                                          int64_t offset) const {
-  std::shared_ptr<const symbols::ScopeTree> tree;
-  {
-    std::shared_lock lock(mu_);
-    auto it = scope_trees_.find(path);
-    if (it == scope_trees_.end()) return nullptr;
-    tree = it->second;
-  }
+  std::shared_ptr<const symbols::ScopeTree> tree = files_.ScopeTree(path);
+  if (!tree) return nullptr;
   const symbols::Scope* scope = tree->ScopeAt(offset);
   if (scope == nullptr) return nullptr;
   return std::shared_ptr<const symbols::Scope>(tree, scope);
@@ -222,12 +217,7 @@ std::shared_ptr<const symbols::Scope> Workspace::ScopeAt(const std::string& path
 
 void Workspace::SetScopeTree(const std::string& path,
                              std::shared_ptr<const symbols::ScopeTree> tree) {
-  std::unique_lock lock(mu_);
-  if (tree) {
-    scope_trees_[path] = std::move(tree);
-  } else {
-    scope_trees_.erase(path);
-  }
+  files_.SetScopeTree(path, std::move(tree));
 }
 
 std::shared_ptr<includes::IncludeGraph> Workspace::Includes() const {
@@ -384,19 +374,14 @@ std::shared_ptr<const infer::TypeGraph> Workspace::TypeGraphFor(const std::strin
 
 std::shared_ptr<const infer::FlowScope> Workspace::FlowScopeFor(const std::string& path) {
   if (path.empty()) return nullptr;
-  {
-    std::shared_lock lock(mu_);
-    auto it = flow_scopes_.find(path);
-    if (it != flow_scopes_.end()) return it->second;
-  }
+  if (auto kept = files_.FlowScope(path)) return kept;
   auto parsed = ParseFile(path);
   if (!parsed) return nullptr;
   // The lease's deleter returns the scope to its pool once the last holder,
   // the map or a request still reading it, lets go.
   std::shared_ptr<const infer::FlowScope> scope =
       infer::BuildFlowScope((*parsed)->root, nullptr, false);
-  std::unique_lock lock(mu_);
-  flow_scopes_[path] = scope;
+  files_.PutFlowScope(path, scope);
   return scope;
 }
 
@@ -442,28 +427,11 @@ bool Workspace::DefinitionIsGlobalStatement(const std::string& path, std::string
 
 void Workspace::SetFileOpen(const std::string& path, bool open) {
   if (path.empty()) return;
-  std::unique_lock lock(mu_);
-  if (open) {
-    open_files_.insert(path);
-  } else {
-    open_files_.erase(path);
-  }
+  files_.SetOpen(path, open);
 }
 
-bool Workspace::IsFileOpen(const std::string& path) const {
-  std::shared_lock lock(mu_);
-  return open_files_.contains(path);
-}
+bool Workspace::IsFileOpen(const std::string& path) const { return files_.IsOpen(path); }
 
-void Workspace::DropFlowScope(const std::string& path) {
-  std::shared_ptr<const infer::FlowScope> dropped;
-  std::unique_lock lock(mu_);
-  auto it = flow_scopes_.find(path);
-  if (it == flow_scopes_.end()) return;
-  // Released after the lock: the pool's own lock is never taken under mu_.
-  dropped = std::move(it->second);
-  flow_scopes_.erase(it);
-  lock.unlock();
-}
+void Workspace::DropFlowScope(const std::string& path) { files_.DropFlowScope(path); }
 
 }  // namespace phpq::workspace

@@ -5,9 +5,10 @@
 // caches and readiness signals, and the lookups that answer over all four.
 //
 // Locks: `mu_` guards pointers and small fields only. The indexes, the
-// include graph, the file cache and the type-graph store lock themselves and
-// are used after `mu_` is released; nothing takes `mu_` while holding one of
-// their locks.
+// include graph, the file cache, the type-graph store and the per-file
+// states lock themselves and are used after `mu_` is released (the per-file
+// states' lock, a leaf, also under it); nothing takes `mu_` while holding one
+// of their locks.
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +47,7 @@
 #include "typecache/cache_files.h"
 #include "typecache/cache_records.h"
 #include "typecache/cache_store.h"
+#include "workspace/file_states.h"
 #include "workspace/kept_manifest.h"
 #include "workspace/todo_scanner.h"
 
@@ -414,7 +416,7 @@ class Workspace final : public infer::SymbolSource,
   void ForgetFile(const std::string& path);
 
   // TODO markers per file. Snapshot lists are shared with the store.
-  using TodoList = std::shared_ptr<const std::vector<TodoItem>>;
+  using TodoList = FileStates::TodoList;
   std::unordered_map<std::string, TodoList> TodoMarkersSnapshot() const;
   void SetTodoMarkers(const std::string& path, std::vector<TodoItem> items);
   // A copy, and whether the path has a list.
@@ -422,7 +424,7 @@ class Workspace final : public infer::SymbolSource,
 
   // Diagnostics of each file as last published, in cache form. Snapshot
   // lists are shared with the store.
-  using DiagnosticList = std::shared_ptr<const std::vector<typecache::CachedDiagnostic>>;
+  using DiagnosticList = FileStates::DiagnosticList;
   std::unordered_map<std::string, DiagnosticList> DiagnosticsSnapshot() const;
   void SetDiagnostics(const std::string& path, std::vector<typecache::CachedDiagnostic> list);
   // A copy, and whether the path has a list.
@@ -588,18 +590,16 @@ class Workspace final : public infer::SymbolSource,
   const std::shared_ptr<typecache::CacheStore> type_graphs_ = typecache::NewCacheStore();
   std::optional<typecache::CacheFiles> cache_files_;
   bool member_edges_ = true;
-  std::unordered_map<std::string, std::shared_ptr<const symbols::ScopeTree>> scope_trees_;
-  std::unordered_map<std::string, std::shared_ptr<const infer::FlowScope>> flow_scopes_;
-  std::set<std::string> open_files_;
   std::shared_ptr<includes::IncludeGraph> includes_ = std::make_shared<includes::IncludeGraph>();
   std::string php_version_;
   bool parser_option_ = false;
   bool index_up_to_date_ = false;
   uint64_t generation_ = 0;
   std::unordered_map<std::string, KeySetEntry> symbol_set_cache_;
-  std::unordered_map<std::string, TodoList> todos_;
-  std::unordered_map<std::string, DiagnosticList> diagnostics_;
   std::vector<std::string> affected_files_;
+  // Scope trees, flow scopes, open files, TODOs and diagnostics; its lock
+  // is taken after mu_, never before.
+  FileStates files_;
   // The outside part of every key set, once per generation.
   uint64_t outside_keys_generation_ = UINT64_MAX;
   std::shared_ptr<const VisibleKeySet::Keys> outside_keys_;

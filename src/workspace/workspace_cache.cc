@@ -121,9 +121,9 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   // The parts go to tables of their own, each part freed by the task that
   // used it. The per-file maps are made here and put in under the lock
   // below.
-  decltype(scope_trees_) scopes;
-  decltype(diagnostics_) diagnostics;
-  decltype(todos_) todos;
+  FileStates::ScopeTreeMap scopes;
+  FileStates::DiagnosticMap diagnostics;
+  FileStates::TodoMap todos;
   decltype(indexed_times_) times;
   size_t declaring = 0;
   SymbolList symbols;
@@ -397,12 +397,10 @@ std::optional<base::Error> Workspace::LoadFromCache() {
   Log().info("{}: project cache snapshot: symbols from {} files", root_, declaring);
   {
     std::unique_lock lock(mu_);
-    MergeInto(scope_trees_, std::move(scopes));
-    MergeInto(diagnostics_, std::move(diagnostics));
-    MergeInto(todos_, std::move(todos));
     MergeInto(indexed_times_, std::move(times));
-    for (const std::string* path : uncovered) covered += scope_trees_.contains(*path);
   }
+  covered +=
+      files_.MergeLoaded(std::move(scopes), std::move(diagnostics), std::move(todos), uncovered);
   Log().info("{}: project cache covers {} of {} files", root_, covered, listed);
   type_graphs_->Trim();
   {
@@ -462,17 +460,20 @@ bool Workspace::ManifestTimes(const discovery::ScanResult* scan,
 
 Workspace::PerFileCopy Workspace::CopyPerFileMaps() const {
   PerFileCopy copy;
+  FileStates::Maps files;
   {
     std::shared_lock lock(mu_);
-    copy.scopes.insert(scope_trees_.begin(), scope_trees_.end());
-    for (const auto& [path, list] : todos_) {
-      auto& out = copy.todos[path];
-      out.reserve(list->size());
-      for (const TodoItem& item : *list) out.push_back(ToMarker(item));
-    }
-    for (const auto& [path, list] : diagnostics_) copy.diagnostics.emplace(path, *list);
+    files = files_.CopyForSave();
     copy.graph = includes_;
   }
+  // The lists are shared and never changed: read after the locks.
+  copy.scopes.insert(files.scopes.begin(), files.scopes.end());
+  for (const auto& [path, list] : files.todos) {
+    auto& out = copy.todos[path];
+    out.reserve(list->size());
+    for (const TodoItem& item : *list) out.push_back(ToMarker(item));
+  }
+  for (const auto& [path, list] : files.diagnostics) copy.diagnostics.emplace(path, *list);
   if (!copy.graph) copy.graph = std::make_shared<includes::IncludeGraph>();
   return copy;
 }

@@ -226,13 +226,7 @@ Workspace::IncludeChange Workspace::ApplyIncludeRecord(includes::IncludeRevision
   if (propagate) {
     for (const std::string& p : affected) type_graphs_->Remove(p);
   }
-  {
-    std::unique_lock lock(mu_);
-    diagnostics_.erase(path);
-    if (propagate) {
-      for (const std::string& p : affected) diagnostics_.erase(p);
-    }
-  }
+  files_.DropDiagnostics(path, propagate ? &affected : nullptr);
   IncludeChange change;
   change.changed = true;
   change.exports_changed = exports_changed;

@@ -259,8 +259,7 @@ bool Workspace::IsFileKnown(const std::string& path) const {
   if (symbols_->HasFile(path) || symbols_->HasEdges(path) || type_graphs_->Get(path) != nullptr) {
     return true;
   }
-  std::shared_lock lock(mu_);
-  return scope_trees_.contains(path);
+  return files_.HasScopeTree(path);
 }
 
 std::vector<std::string> Workspace::UnknownFiles(const std::vector<std::string>& files) const {
@@ -332,34 +331,10 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
         }
         break;
       case 3: {
-        // The workspace's own maps, under its lock, each on a thread.
+        // The per-file states, each map on a thread, then the indexed times.
+        files_.Prune(is_current, dropped);
         std::unique_lock lock(mu_);
-        base::ParallelFor(5, [&](size_t map) {
-          switch (map) {
-            case 0:
-              std::erase_if(scope_trees_, [&](const auto& e) { return !is_current(e.first); });
-              break;
-            case 1:
-              for (auto it = flow_scopes_.begin(); it != flow_scopes_.end();) {
-                if (is_current(it->first)) {
-                  ++it;
-                  continue;
-                }
-                dropped.push_back(std::move(it->second));
-                it = flow_scopes_.erase(it);
-              }
-              break;
-            case 2:
-              std::erase_if(todos_, [&](const auto& e) { return !is_current(e.first); });
-              break;
-            case 3:
-              std::erase_if(diagnostics_, [&](const auto& e) { return !is_current(e.first); });
-              break;
-            case 4:
-              std::erase_if(indexed_times_, [&](const auto& e) { return !is_current(e.first); });
-              break;
-          }
-        });
+        std::erase_if(indexed_times_, [&](const auto& e) { return !is_current(e.first); });
         break;
       }
     }
@@ -654,10 +629,9 @@ void Workspace::ApplyParsedRecord(ParsedFileRecord& r,
                                   std::vector<symbols::FileSymbolList>& batch) {
   batch.push_back(symbols::FileSymbolList{r.path, std::move(r.symbols)});
   auto todos = std::make_shared<const std::vector<TodoItem>>(std::move(r.todos));
+  files_.FileParsed(r.path, std::move(r.scope_tree), std::move(todos));
   {
     std::unique_lock lock(mu_);
-    scope_trees_[r.path] = std::move(r.scope_tree);
-    todos_[r.path] = std::move(todos);
     indexed_times_[r.path] = r.mtime;
   }
   if (r.includes.path.empty()) return;

@@ -108,22 +108,12 @@ void Workspace::RebuildScopeTree(const std::string& path, const parsecache::Pars
   const SymbolList declared = symbols_->SymbolsOfFile(path);
   std::shared_ptr<const symbols::ScopeTree> tree =
       symbols::BuildScopeTree(path, RootOf(parsed), declared);
-  std::unique_lock lock(mu_);
-  scope_trees_[path] = std::move(tree);
+  files_.SetScopeTree(path, std::move(tree));
 }
 
 void Workspace::KeepFlowScope(const std::string& path,
                               std::shared_ptr<const infer::FlowScope> scope) {
-  // Dropped after the lock: a scope's pool has a lock of its own.
-  std::shared_ptr<const infer::FlowScope> old;
-  {
-    std::unique_lock lock(mu_);
-    if (auto it = flow_scopes_.find(path); it != flow_scopes_.end()) {
-      old = std::move(it->second);
-      flow_scopes_.erase(it);
-    }
-    if (scope && open_files_.contains(path)) flow_scopes_[path] = std::move(scope);
-  }
+  files_.KeepFlowScope(path, std::move(scope));
 }
 
 }  // namespace phpq::workspace

@@ -10,9 +10,8 @@ namespace phpq::workspace {
 
 void Workspace::Reset() {
   Readiness old_readiness;
-  // Dropped after the lock: a flow scope's pool has a lock of its own.
-  std::unordered_map<std::string, std::shared_ptr<const infer::FlowScope>> old_flow;
-  std::unordered_map<std::string, std::shared_ptr<const symbols::ScopeTree>> old_trees;
+  // Dropped after the locks: a flow scope's pool has a lock of its own.
+  FileStates::Maps old_files;
   {
     std::unique_lock lock(mu_);
     std::swap(old_readiness, readiness_);
@@ -21,12 +20,8 @@ void Workspace::Reset() {
     symbols_->Clear();
     type_graphs_->Clear();
     file_cache_.Clear();
-    old_trees.swap(scope_trees_);
-    old_flow.swap(flow_scopes_);
-    open_files_.clear();
+    old_files = files_.TakeAll();
     includes_ = std::make_shared<includes::IncludeGraph>();
-    todos_.clear();
-    diagnostics_.clear();
     indexed_times_.clear();
     affected_files_.clear();
     index_up_to_date_ = false;
@@ -58,70 +53,43 @@ void Workspace::ForgetFile(const std::string& path) {
   for (const std::string& includer : graph->IncludersOf(path)) type_graphs_->Remove(includer);
   graph->Remove(path);
 
-  std::shared_ptr<const infer::FlowScope> old_flow;
-  std::shared_ptr<const symbols::ScopeTree> old_tree;
+  files_.Forget(path);
   std::unique_lock lock(mu_);
-  if (auto it = flow_scopes_.find(path); it != flow_scopes_.end()) {
-    // A request still reading the scope keeps it whole.
-    old_flow = std::move(it->second);
-    flow_scopes_.erase(it);
-  }
-  if (auto it = scope_trees_.find(path); it != scope_trees_.end()) {
-    old_tree = std::move(it->second);
-    scope_trees_.erase(it);
-  }
-  open_files_.erase(path);
-  todos_.erase(path);
-  diagnostics_.erase(path);
   indexed_times_.erase(path);
   RaiseGenerationLocked();
-  lock.unlock();
 }
 
 std::unordered_map<std::string, Workspace::TodoList> Workspace::TodoMarkersSnapshot() const {
-  std::shared_lock lock(mu_);
-  return todos_;
+  return files_.TodosSnapshot();
 }
 
 void Workspace::SetTodoMarkers(const std::string& path, std::vector<TodoItem> items) {
   auto list = std::make_shared<const std::vector<TodoItem>>(std::move(items));
-  std::unique_lock lock(mu_);
-  todos_[path] = std::move(list);
+  files_.SetTodos(path, std::move(list));
 }
 
 std::pair<std::vector<TodoItem>, bool> Workspace::TodoMarkersOf(const std::string& path) const {
   if (path.empty()) return {{}, false};
-  std::shared_lock lock(mu_);
-  auto it = todos_.find(path);
-  if (it == todos_.end()) return {{}, false};
-  return {*it->second, true};
+  return files_.TodosOf(path);
 }
 
 std::unordered_map<std::string, Workspace::DiagnosticList> Workspace::DiagnosticsSnapshot() const {
-  std::shared_lock lock(mu_);
-  return diagnostics_;
+  return files_.DiagnosticsSnapshot();
 }
 
 void Workspace::SetDiagnostics(const std::string& path,
                                std::vector<typecache::CachedDiagnostic> list) {
   if (path.empty()) return;
   auto shared = std::make_shared<const std::vector<typecache::CachedDiagnostic>>(std::move(list));
-  std::unique_lock lock(mu_);
-  diagnostics_[path] = std::move(shared);
+  files_.SetDiagnostics(path, std::move(shared));
 }
 
 std::pair<std::vector<typecache::CachedDiagnostic>, bool> Workspace::DiagnosticsOf(
     const std::string& path) const {
-  std::shared_lock lock(mu_);
-  auto it = diagnostics_.find(path);
-  if (it == diagnostics_.end()) return {{}, false};
-  return {*it->second, true};
+  return files_.DiagnosticsOf(path);
 }
 
-void Workspace::DropDiagnostics(const std::string& path) {
-  std::unique_lock lock(mu_);
-  diagnostics_.erase(path);
-}
+void Workspace::DropDiagnostics(const std::string& path) { files_.DropDiagnostics(path); }
 
 std::vector<std::string> Workspace::AffectedFiles() const {
   std::shared_lock lock(mu_);
