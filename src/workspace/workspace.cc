@@ -130,9 +130,7 @@ Workspace::Workspace(std::string root, std::string php_version,
     : root_(std::move(root)),
       file_cache_(CountedParses(&parse_count_)),
       cache_files_(std::move(cache_files)),
-      php_version_(std::move(php_version)) {
-  symbol_set_cache_.reserve(128);
-}
+      php_version_(std::move(php_version)) {}
 
 Workspace::~Workspace() {
   std::lock_guard lock(timer_mu_);
@@ -242,30 +240,11 @@ void Workspace::UnpinFile(const std::string& path) {
   type_graphs_->Unpin(path);
 }
 
-void Workspace::RaiseGenerationLocked() {
-  ++generation_;
-  symbol_set_cache_.clear();
-  // Template bindings were read from the symbols that changed.
-  infer::ClearTemplateBindingsCache();
-}
+void Workspace::SetStubSymbols(IndexPtr index) { index_.SetStubs(std::move(index)); }
 
-void Workspace::SetStubSymbols(IndexPtr index) {
-  std::unique_lock lock(mu_);
-  stub_symbols_ = std::move(index);
-  RaiseGenerationLocked();
-}
+void Workspace::SetVendorSymbols(IndexPtr index) { index_.SetVendor(std::move(index)); }
 
-void Workspace::SetVendorSymbols(IndexPtr index) {
-  std::unique_lock lock(mu_);
-  vendor_symbols_ = std::move(index);
-  RaiseGenerationLocked();
-}
-
-void Workspace::SetIncludePathSymbols(IndexPtr index) {
-  std::unique_lock lock(mu_);
-  include_path_symbols_ = std::move(index);
-  RaiseGenerationLocked();
-}
+void Workspace::SetIncludePathSymbols(IndexPtr index) { index_.SetIncludePaths(std::move(index)); }
 
 base::Result<parsecache::ParsedFilePtr> Workspace::ParseFile(const std::string& path) {
   auto parsed = file_cache_.GetParse(path, LexerPHPVersion());
@@ -279,42 +258,30 @@ base::Result<parsecache::ParsedFilePtr> Workspace::ParseFile(const std::string& 
 }
 
 std::optional<base::Error> Workspace::ReindexVendorFile(const std::string& path) {
-  IndexPtr vendor;
-  {
-    std::shared_lock lock(mu_);
-    vendor = vendor_symbols_;
-  }
+  const IndexPtr vendor = index_.Vendor();
   if (!vendor) return std::nullopt;
   auto parsed = ParseFile(path);
   if (!parsed) return parsed.error();
-  // Collect outside every lock, then file under mu_ while the index is still
-  // the one read above (the one place an index is changed under mu_).
+  // Collect outside every lock, then file while the index is still the one
+  // read above.
   std::vector<SymbolPtr> shared;
   for (symbols::Symbol& s : symbols::CollectFileSymbols(path, (*parsed)->root)) {
     shared.push_back(symbols::Share(std::move(s)));
   }
   std::vector<RefEdge> edges = symbols::CollectReferences(path, (*parsed)->root, vendor.get(), {});
-  std::unique_lock lock(mu_);
-  if (vendor_symbols_ != vendor) return std::nullopt;
-  vendor->ReplaceFileSymbols(path, std::move(shared));
-  // The old edges would point at places the new text no longer has.
-  vendor->SetFileEdges(path, std::move(edges));
-  RaiseGenerationLocked();
+  index_.ChangeVendorIf(vendor, [&](symbols::SymbolIndex& index) {
+    index.ReplaceFileSymbols(path, std::move(shared));
+    // The old edges would point at places the new text no longer has.
+    index.SetFileEdges(path, std::move(edges));
+  });
   return std::nullopt;
 }
 
 void Workspace::RemoveVendorFile(const std::string& path) {
-  IndexPtr vendor;
-  {
-    std::shared_lock lock(mu_);
-    vendor = vendor_symbols_;
-  }
-  if (!vendor) return;
-  std::unique_lock lock(mu_);
-  if (vendor_symbols_ != vendor) return;
-  vendor->RemoveFileSymbols(path);
-  vendor->RemoveFileEdges(path);
-  RaiseGenerationLocked();
+  index_.ChangeVendorIf(index_.Vendor(), [&](symbols::SymbolIndex& index) {
+    index.RemoveFileSymbols(path);
+    index.RemoveFileEdges(path);
+  });
 }
 
 std::string Workspace::VendorKey() const {
@@ -335,7 +302,7 @@ std::string Workspace::PHPVersion() const {
 void Workspace::SetPHPVersion(std::string version) {
   std::unique_lock lock(mu_);
   php_version_ = std::move(version);
-  RaiseGenerationLocked();
+  index_.RaiseGeneration();
 }
 
 int Workspace::LexerPHPVersion() const { return LanguageLevel(PHPVersion()); }
@@ -353,10 +320,7 @@ void Workspace::SetParserOption(bool flag) {
   file_cache_.SetShortOpenTag(flag);
 }
 
-uint64_t Workspace::Generation() const {
-  std::shared_lock lock(mu_);
-  return generation_;
-}
+uint64_t Workspace::Generation() const { return index_.Generation(); }
 
 void Workspace::SetMemberEdges(bool on) {
   std::unique_lock lock(mu_);

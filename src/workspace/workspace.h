@@ -3,12 +3,14 @@
 // One opened PHP project: its four symbol indexes (the project's own files,
 // the installed packages, PHP's built-ins, the include paths), per-file
 // caches and readiness signals, and the lookups that answer over all four.
+// The merged index (merged_index.h) and the per-file states (file_states.h)
+// are parts of their own; the workspace forwards to them.
 //
 // Locks: `mu_` guards pointers and small fields only. The indexes, the
-// include graph, the file cache, the type-graph store and the per-file
-// states lock themselves and are used after `mu_` is released (the per-file
-// states' lock, a leaf, also under it); nothing takes `mu_` while holding one
-// of their locks.
+// include graph, the file cache, the type-graph store and the parts lock
+// themselves and are used after `mu_` is released (the locks of the merged
+// index and of the per-file states also under it); nothing takes `mu_`
+// while holding one of their locks.
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +51,7 @@
 #include "typecache/cache_store.h"
 #include "workspace/file_states.h"
 #include "workspace/kept_manifest.h"
+#include "workspace/merged_index.h"
 #include "workspace/todo_scanner.h"
 
 namespace phpq::workspace {
@@ -65,22 +68,6 @@ int LanguageLevel(std::string_view version_text);
 inline constexpr std::string_view kDefaultPHPVersion = "8.5";
 
 class SharedTypes;
-
-// The SymbolKeys of what one file sees: its own visible project part, and
-// the outside part shared by every file of one generation. Read only.
-class VisibleKeySet {
- public:
-  using Keys = std::unordered_set<std::string>;
-  VisibleKeySet(std::shared_ptr<const Keys> project, std::shared_ptr<const Keys> outside)
-      : project_(std::move(project)), outside_(std::move(outside)) {}
-  bool Contains(std::string_view key) const;
-  size_t Size() const;
-
- private:
-  std::shared_ptr<const Keys> project_;
-  std::shared_ptr<const Keys> outside_;
-};
-using VisibleKeySetPtr = std::shared_ptr<const VisibleKeySet>;
 
 // The edge identity: lower target | file | kind text | start line | start offset.
 std::string EdgeKey(const RefEdge& edge);
@@ -463,25 +450,17 @@ class Workspace final : public infer::SymbolSource,
   void InvalidateTemplateIndex();
 
  private:
-  // The three outside indexes as one lookup saw them.
-  struct Outside {
-    IndexPtr vendor, stubs, include_paths;
-  };
+  using Outside = MergedIndex::Outside;
   struct Readiness {
     std::shared_ptr<base::Signal> index_done = std::make_shared<base::Signal>();
     std::shared_ptr<base::Signal> references_done = std::make_shared<base::Signal>();
     std::shared_ptr<base::Signal> vendor_ready = std::make_shared<base::Signal>();
     bool index_marked = false, references_marked = false, vendor_marked = false;
   };
-  struct KeySetEntry {
-    uint64_t generation = 0;
-    VisibleKeySetPtr keys;
-  };
-
   struct ParsedFileRecord;
   struct InferredFileRecord;
 
-  Outside OutsideIndexes() const;
+  Outside OutsideIndexes() const { return index_.OutsideIndexes(); }
   // The lookups of one graph build over the outside indexes installed when
   // it started: copied once, not under mu_ for every lookup, which the
   // workers of a pass would all take at once.
@@ -562,15 +541,6 @@ class Workspace final : public infer::SymbolSource,
                                                      SharedTypes* shared = nullptr,
                                                      const bool* member_edges = nullptr);
   void SetIndexedTime(const std::string& path);
-  // Under the write side of mu_.
-  void RaiseGenerationLocked();
-  // The lookups of the same names over the given outside indexes.
-  SymbolPtr LookupAtDepth(std::string_view name, int depth, const Outside& o) const;
-  SymbolList CandidatesIn(const Outside& o, std::string_view name, SymbolList buffer) const;
-  SymbolList ShortNameCandidatesIn(const Outside& o, std::string_view short_name,
-                                   SymbolList buffer) const;
-  std::vector<SymbolPtr>& AllToIn(const Outside& o, std::vector<SymbolPtr>& list) const;
-  std::shared_ptr<const VisibleKeySet::Keys> OutsideKeys(uint64_t generation, const Outside& o);
   base::Result<parsecache::ParsedFilePtr> ParseFile(const std::string& path);
   // The file cache's tree when it was parsed from `source`, else `source`
   // parsed; null when neither parses.
@@ -585,7 +555,9 @@ class Workspace final : public infer::SymbolSource,
   Readiness readiness_;
   parsecache::ParseCache file_cache_;
   const IndexPtr symbols_ = std::make_shared<symbols::SymbolIndex>();
-  IndexPtr stub_symbols_, vendor_symbols_, include_path_symbols_;
+  // The project index with the three outside ones, their lookups and the
+  // lookup generation; its lock is taken after mu_, never before.
+  MergedIndex index_{symbols_};
   std::string vendor_key_;
   const std::shared_ptr<typecache::CacheStore> type_graphs_ = typecache::NewCacheStore();
   std::optional<typecache::CacheFiles> cache_files_;
@@ -594,15 +566,10 @@ class Workspace final : public infer::SymbolSource,
   std::string php_version_;
   bool parser_option_ = false;
   bool index_up_to_date_ = false;
-  uint64_t generation_ = 0;
-  std::unordered_map<std::string, KeySetEntry> symbol_set_cache_;
   std::vector<std::string> affected_files_;
   // Scope trees, flow scopes, open files, TODOs and diagnostics; its lock
   // is taken after mu_, never before.
   FileStates files_;
-  // The outside part of every key set, once per generation.
-  uint64_t outside_keys_generation_ = UINT64_MAX;
-  std::shared_ptr<const VisibleKeySet::Keys> outside_keys_;
   // Installed whole by a refresh, never changed afterwards.
   mutable std::shared_mutex meta_mu_;
   metafiles::MetaRulesPtr meta_rules_;

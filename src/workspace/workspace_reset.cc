@@ -25,7 +25,7 @@ void Workspace::Reset() {
     indexed_times_.clear();
     affected_files_.clear();
     index_up_to_date_ = false;
-    RaiseGenerationLocked();
+    index_.RaiseGeneration();
   }
   // Waiters of the replaced signals move on to the new ones.
   old_readiness.index_done->Supersede();
@@ -56,7 +56,7 @@ void Workspace::ForgetFile(const std::string& path) {
   files_.Forget(path);
   std::unique_lock lock(mu_);
   indexed_times_.erase(path);
-  RaiseGenerationLocked();
+  index_.RaiseGeneration();
 }
 
 std::unordered_map<std::string, Workspace::TodoList> Workspace::TodoMarkersSnapshot() const {

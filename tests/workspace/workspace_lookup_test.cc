@@ -260,3 +260,30 @@ TEST(WorkspaceMembersTest, ByOwnerAndWithTraits) {
 
 }  // namespace
 }  // namespace phpq::workspace
+
+namespace phpq::workspace {
+namespace {
+
+// A change meant for a package index that was replaced meanwhile is dropped:
+// the new index stays as installed and no lookup generation is spent.
+TEST(MergedIndexTest, ChangeForAReplacedPackageIndexIsDropped) {
+  MergedIndex merged(std::make_shared<symbols::SymbolIndex>());
+  auto old_vendor = testing::MakeIndex({{symbols::SymbolKind::kClass, "Old", "/v/old.php", 1}});
+  auto new_vendor = testing::MakeIndex({{symbols::SymbolKind::kClass, "New", "/v/new.php", 1}});
+  merged.SetVendor(old_vendor);
+  merged.SetVendor(new_vendor);
+  const uint64_t before = merged.Generation();
+  bool ran = false;
+  merged.ChangeVendorIf(old_vendor, [&](symbols::SymbolIndex&) { ran = true; });
+  merged.ChangeVendorIf(nullptr, [&](symbols::SymbolIndex&) { ran = true; });
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(merged.Generation(), before);
+  merged.ChangeVendorIf(new_vendor,
+                        [](symbols::SymbolIndex& index) { index.RemoveFileSymbols("/v/new.php"); });
+  EXPECT_EQ(merged.Generation(), before + 1);
+  EXPECT_EQ(merged.Lookup("New"), nullptr);
+  EXPECT_EQ(merged.Vendor(), new_vendor);
+}
+
+}  // namespace
+}  // namespace phpq::workspace
