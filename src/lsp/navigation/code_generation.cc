@@ -465,14 +465,14 @@ std::vector<MissingMethod> CollectMissingMethods(std::string_view class_name,
   return out;
 }
 
-std::string RenderParameterList(const std::vector<symbols::ParamInfo>& params) {
+std::string RenderParameterList(const std::vector<symbols::ParamInfo>& params, bool qualify) {
   std::string out;
   for (size_t i = 0; i < params.size(); ++i) {
     const symbols::ParamInfo& p = params[i];
     if (i > 0) out += kParamSeparator;
     // A doc comment's type is no declaration (`int[]`, `list<T>`).
     if (!p.type.empty() && !p.type_from_docblock) {
-      out += QualifiedDeclaration(p.type);
+      out += qualify ? QualifiedDeclaration(p.type) : std::string(p.type.view());
       out.push_back(' ');
     }
     // PHP's order is `&...$name`.
@@ -497,11 +497,11 @@ std::vector<std::string> RenderMethodStubs(const std::vector<MissingMethod>& met
     s += m.is_static ? kStaticHeader : kInstanceHeader;
     s += m.name;
     s.push_back('(');
-    s += RenderParameterList(m.params);
+    s += RenderParameterList(m.params, !m.types_as_written);
     s.push_back(')');
     if (!m.return_type.empty() && !m.return_type_from_doc) {
       s += kReturnSeparator;
-      s += QualifiedDeclaration(m.return_type);
+      s += m.types_as_written ? m.return_type : QualifiedDeclaration(m.return_type);
     }
     s.push_back('\n');
     s += indent;

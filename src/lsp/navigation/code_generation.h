@@ -36,6 +36,9 @@ struct MissingMethod {
   std::vector<symbols::ParamInfo> params;
   std::string return_type;
   bool return_type_from_doc = false;  // the return type is a doc comment's
+  // The types are written as the target file names them (retargeted from
+  // the declaring file's syntax tree), not as full names to qualify.
+  bool types_as_written = false;
   bool is_static = false;
   symbols::Visibility visibility = symbols::Visibility::kPublic;
 };
@@ -79,6 +82,7 @@ std::vector<MissingMethod> CollectMissingMethods(std::string_view class_name,
 // One stub per method not among `existing`, in the order given.
 std::vector<std::string> RenderMethodStubs(const std::vector<MissingMethod>& methods,
                                            const MethodNameSet& existing, std::string_view indent);
-std::string RenderParameterList(const std::vector<symbols::ParamInfo>& params);
+// `qualify` false: the types are already as the target file writes them.
+std::string RenderParameterList(const std::vector<symbols::ParamInfo>& params, bool qualify = true);
 
 }  // namespace phpq::lsp::navigation

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "apply_edits.h"
+#include "ast/nodes.h"
 #include "infer/codestyle/style_rules.h"
 #include "lsp/diagnostics/code_actions.h"
 #include "lsp/diagnostics/document_diagnostic.h"
+#include "lsp/diagnostics/missing_methods_fix.h"
 #include "lsp/diagnostics/undefined_variable_fix.h"
 #include "lsp/document_paths.h"
 #include "lsp/text_positions.h"
@@ -245,6 +247,75 @@ TEST(NameSpelling, OneOrTwoActions) {
   EXPECT_EQ(NameFindingTitle(c), "Import and write 'C'");
 }
 
+// Each declared type of the interface written as a target file sees it:
+// through its alias, relative to its namespace, else with a backslash; a
+// short form some import of the target would capture is not taken.
+TEST(MissingMethods, RetargetedTypes) {
+  const std::string declaring = R"php(<?php
+namespace Lib;
+
+use Geometry\Point as P;
+use Other\Thing;
+
+interface I
+{
+    public function a(P $p): ?Thing;
+    public function b(Local $x): int|string;
+    public function c((P&Thing)|null $x): self;
+    public function d(\Top\Z $z, namespace\Rel $r, \INT $i): static;
+}
+)php";
+  const auto parsed = test::ParseForTest(declaring);
+  const assist::ImportContext from =
+      assist::ImportContextAt(parsed->root, static_cast<int64_t>(declaring.find("interface")));
+  ASSERT_EQ(from.namespace_name, "Lib");
+  // The types of one method: the parameters', then the return type.
+  auto types = [&](const std::string& method, const assist::ImportContext& to) {
+    symbols::Symbol sym;
+    sym.name = method;
+    const auto* node = ast::As<ast::StmtClassMethod>(FindMethodNode(parsed->root, sym));
+    std::vector<std::string> out;
+    if (node == nullptr) return out;
+    for (const ast::Node* n : node->Parameters)
+      out.push_back(TypeTextFromNode(ast::As<ast::Parameter>(n)->Type, from, to, "Lib\\I"));
+    out.push_back(TypeTextFromNode(node->ReturnType, from, to, "Lib\\I"));
+    return out;
+  };
+  assist::ImportContext app{"App", {{"Pt", "Geometry\\Point"}}};
+  assist::ImportContext lib{"Lib", {}};
+  assist::ImportContext global{"", {}};
+  assist::ImportContext other{"Other", {{"Thing", "Else\\Thing"}}};
+  using Types = std::vector<std::string>;
+  struct Case {
+    std::string method;
+    const assist::ImportContext* to;
+    Types want;
+  };
+  const std::vector<Case> cases = {
+      {"a", &app, {"Pt", "?\\Other\\Thing"}},
+      {"a", &lib, {"\\Geometry\\Point", "?\\Other\\Thing"}},
+      {"a", &global, {"Geometry\\Point", "?Other\\Thing"}},
+      {"a", &other, {"\\Geometry\\Point", "?\\Other\\Thing"}},
+      {"b", &app, {"\\Lib\\Local", "int|string"}},
+      {"b", &lib, {"Local", "int|string"}},
+      {"c", &app, {"(Pt&\\Other\\Thing)|null", "\\Lib\\I"}},
+      {"c", &lib, {"(\\Geometry\\Point&\\Other\\Thing)|null", "I"}},
+      {"d", &app, {"\\Top\\Z", "\\Lib\\Rel", "INT", "static"}},
+      {"d", &global, {"Top\\Z", "Lib\\Rel", "INT", "static"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(types(c.method, *c.to), c.want) << c.method << " in " << c.to->namespace_name;
+  }
+  // "self" stays when no declaring class is given; no node, no text.
+  EXPECT_EQ(RetargetTypeName("self", from, app), "self");
+  EXPECT_EQ(TypeTextFromNode(nullptr, from, app), "");
+  EXPECT_TRUE(IsBuiltinTypeName(" \\Iterable "));
+  EXPECT_FALSE(IsBuiltinTypeName("integer"));
+  symbols::Symbol missing;
+  missing.name = "A";  // letter case counts
+  EXPECT_EQ(FindMethodNode(parsed->root, missing), nullptr);
+}
+
 const MarkedProject::Files& FixtureFiles() {
   static const MarkedProject::Files files = {
       {"composer.json", R"({"name":"phpq/code-action-families"})"},
@@ -281,6 +352,17 @@ abstract class $abstract^Base implements \Contracts\Shape
 interface $iface^Other
 {
 }
+)php"},
+      {"src/canvas.php", R"php(<?php
+namespace App;
+
+use Geometry\Point as Pt;
+
+class $canvas^Canvas implements \Contracts\Shape {}
+
+namespace Geometry;
+
+class $plane^Plane implements \Contracts\Shape {}
 )php"},
       {"src/person.php", R"php(<?php
 namespace App;
@@ -409,6 +491,23 @@ TEST_F(FamiliesTest, MissingMethods) {
   EXPECT_NE(sq.find("        return 'square';\n    }\n\n    public function area("),
             std::string::npos)
       << sq;
+  // The parameter type of the interface's file (an alias there) as each
+  // target file writes it.
+  const test::Annotations& c = project_->Marks("src/canvas.php");
+  const std::vector<CodeAction> canvas =
+      Actions("src/canvas.php", CursorAt(c.point("canvas")), {"refactor"});
+  ASSERT_EQ(Titles(canvas), (std::vector<std::string>{"Implement Missing Methods"}));
+  EXPECT_NE(EditsOf(canvas[0]).at(0).new_text.find(
+                "public function area(Pt $origin, int $scale = 2): float"),
+            std::string::npos)
+      << EditsOf(canvas[0]).at(0).new_text;
+  const std::vector<CodeAction> plane =
+      Actions("src/canvas.php", CursorAt(c.point("plane")), {"refactor"});
+  ASSERT_EQ(Titles(plane), (std::vector<std::string>{"Implement Missing Methods"}));
+  EXPECT_NE(EditsOf(plane[0]).at(0).new_text.find(
+                "public function area(Point $origin, int $scale = 2): float"),
+            std::string::npos)
+      << EditsOf(plane[0]).at(0).new_text;
   // Abstract classes and interfaces: none.
   EXPECT_TRUE(Actions("src/shapes.php", CursorAt(m.point("abstract")), {"refactor"}).empty());
   EXPECT_TRUE(Actions("src/shapes.php", CursorAt(m.point("iface")), {"refactor"}).empty());
