@@ -1,10 +1,12 @@
-// code_actions_bench [--root=DIR] [--positions=N]: indexes the project
-// (Debian's wordpress by default) as the server does, then at N positions
-// spread over its files (400 by default) times the code-action request
-// with every group on and no diagnostics, first on a document whose cached
-// analyses were dropped, then repeated on the unchanged document; beside
+// code_actions_bench [--root=DIR] [--positions=N] [--repeats=N]: indexes
+// the project (Debian's wordpress by default) as the server does, then at N
+// positions spread over its files (400 by default) times the code-action
+// request on the open document with every group on and no diagnostics,
+// first with its cached analyses dropped, then repeated on the unchanged
+// document; beside
 // them one parse of each file the positions lie in. Prints p50 and p99 in
-// µs.
+// µs. --repeats times each repeated request that often (for a profile of
+// the repeated path).
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -48,7 +50,7 @@ double Time(F&& f) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-int Run(const std::string& root, size_t wanted) {
+int Run(const std::string& root, size_t wanted, size_t repeats) {
   phpq::lsp::DocumentStore documents;
   phpq::lsp::projects::Projects projects(documents, nullptr);
   projects.SetWorkspaceFolders({root});
@@ -97,6 +99,7 @@ int Run(const std::string& root, size_t wanted) {
       parse{"parse of the file", {}};
   size_t actions = 0;
   size_t last_file = files.size();
+  size_t open_file = files.size();
   for (const Position& p : positions) {
     const std::string& path = files[p.file];
     if (p.file != last_file) {
@@ -111,12 +114,19 @@ int Run(const std::string& root, size_t wanted) {
     params.range.start = {
         p.line, phpq::lsp::Utf16Column(text, static_cast<int64_t>(std::min(indent, text.size())))};
     params.range.end = params.range.start;
+    // Requests come for open documents: the text is the editor's.
+    if (p.file != open_file) {
+      if (open_file < files.size()) documents.CloseDocument(files[open_file]);
+      documents.StoreOpenText(path, text);
+      open_file = p.file;
+    }
     documents.DropResultCaches(path);
     first.us.push_back(Time([&] {
       actions += phpq::lsp::diagnostics::CodeActionsFor(env, &documents, params).size();
     }));
-    repeated.us.push_back(
-        Time([&] { (void)phpq::lsp::diagnostics::CodeActionsFor(env, &documents, params); }));
+    for (size_t r = 0; r < repeats; ++r)
+      repeated.us.push_back(
+          Time([&] { (void)phpq::lsp::diagnostics::CodeActionsFor(env, &documents, params); }));
   }
   std::printf("%s: %zu files, %zu positions, %zu actions\n", root.c_str(), files.size(),
               positions.size(), actions);
@@ -135,6 +145,7 @@ int main(int argc, char** argv) {
   phpq::binser::RegisterTypeNames();
   std::string root = "/usr/share/wordpress";
   size_t positions = 400;
+  size_t repeats = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg.starts_with("--root=")) {
@@ -146,10 +157,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "code_actions_bench: bad %s\n", argv[i]);
         return 2;
       }
+    } else if (arg.starts_with("--repeats=")) {
+      const std::string_view n = arg.substr(10);
+      if (std::from_chars(n.data(), n.data() + n.size(), repeats).ec != std::errc() ||
+          repeats == 0) {
+        std::fprintf(stderr, "code_actions_bench: bad %s\n", argv[i]);
+        return 2;
+      }
     } else {
-      std::fprintf(stderr, "usage: code_actions_bench [--root=DIR] [--positions=N]\n");
+      std::fprintf(stderr,
+                   "usage: code_actions_bench [--root=DIR] [--positions=N] [--repeats=N]\n");
       return 2;
     }
   }
-  return Run(root, positions);
+  return Run(root, positions, repeats);
 }

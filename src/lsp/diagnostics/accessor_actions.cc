@@ -148,6 +148,20 @@ ClassAt ClassAtOffset(const ast::Node* root, int64_t offset, const std::vector<S
   return {};
 }
 
+CursorClass FindCursorClass(const ast::Node* root, int64_t offset,
+                            const workspace::Workspace& project, const std::string& path) {
+  CursorClass out;
+  const auto* file = ast::As<ast::Root>(root);
+  if (file == nullptr) return out;
+  const ast::StmtClass* node = ClassNodeAt(file->Statements, offset, 0);
+  const auto* id = node != nullptr ? ast::As<ast::Identifier>(node->Name) : nullptr;
+  if (id == nullptr || id->Value.empty()) return out;
+  out.fresh = symbols::CollectSharedFileSymbols(path, root);
+  out.owners = OwnerMembers(out.fresh);
+  out.cls = ClassAtOffset(root, offset, out.fresh, project, path);
+  return out;
+}
+
 symbols::SymbolList MergeMembers(symbols::SymbolList indexed, const std::vector<SymbolPtr>* fresh,
                                  std::string_view class_name, std::string_view path) {
   if (fresh == nullptr || fresh->empty()) return indexed;
@@ -209,12 +223,13 @@ TextEdit InsertBeforeClosingBrace(std::string_view text, const ast::StmtClass* c
 
 void AppendAccessorActions(const ActionInput& in, std::vector<CodeAction>* out) {
   if (in.root == nullptr || !in.project) return;
-  const std::vector<SymbolPtr> fresh = symbols::CollectSharedFileSymbols(in.path, in.root);
-  const OwnerMemberMap owners = OwnerMembers(fresh);
-  const int64_t offset =
-      OffsetAt(in.text, in.params.range.start.line, in.params.range.start.character);
-  const ClassAt cls = ClassAtOffset(in.root, offset, fresh, *in.project, in.path);
+  const int64_t offset = in.Offset();
+  CursorClass computed;
+  if (in.cursor_class == nullptr) computed = FindCursorClass(in.root, offset, *in.project, in.path);
+  const CursorClass& cursor = in.cursor_class != nullptr ? *in.cursor_class : computed;
+  const ClassAt& cls = cursor.cls;
   if (cls.node == nullptr || cls.name.empty()) return;
+  const OwnerMemberMap& owners = cursor.owners;
   const auto own_it = owners.find(types::LowerText(cls.name));
   const std::vector<SymbolPtr>* own = own_it == owners.end() ? nullptr : &own_it->second;
   static const std::vector<SymbolPtr> kNone;

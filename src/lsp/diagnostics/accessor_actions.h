@@ -32,6 +32,17 @@ ClassAt ClassAtOffset(const ast::Node* root, int64_t offset,
                       const std::vector<symbols::SymbolPtr>& fresh,
                       const workspace::Workspace& project, const std::string& path);
 
+// The class under the cursor with the file's own symbols, worked out once
+// per request for the families that write code into it. The file's symbols
+// are collected only when a named class holds the offset.
+struct CursorClass {
+  ClassAt cls;
+  std::vector<symbols::SymbolPtr> fresh;
+  OwnerMemberMap owners;
+};
+CursorClass FindCursorClass(const ast::Node* root, int64_t offset,
+                            const workspace::Workspace& project, const std::string& path);
+
 // The index's members without the file's own ones of the class, then the
 // file's current ones: unsaved edits count, deleted members no longer do.
 symbols::SymbolList MergeMembers(symbols::SymbolList indexed,

@@ -4,6 +4,7 @@
 // to the one list (code_actions.cc calls them in the fixed order). Every
 // edit is keyed by the request's URI as the client spelled it.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,8 +14,11 @@
 #include "lsp/lookups/lookup_env.h"
 #include "lsp/params.h"
 #include "lsp/records.h"
+#include "lsp/text_positions.h"
 
 namespace phpq::lsp::diagnostics {
+
+struct CursorClass;
 
 // What every family may read of the request.
 struct ActionInput {
@@ -25,6 +29,17 @@ struct ActionInput {
   const lookups::ProjectPtr& project;
   const CodeActionParams& params;
   const lookups::LookupEnv& env;
+  // Worked out once by the request (negative / null: each family finds
+  // them itself).
+  int64_t offset = -1;  // of the range's start
+  const CursorClass* cursor_class = nullptr;
+  // The open documents with their type graphs; may be null.
+  DocumentStore* documents = nullptr;
+
+  int64_t Offset() const {
+    return offset >= 0 ? offset
+                       : OffsetAt(text, params.range.start.line, params.range.start.character);
+  }
 };
 
 // Name spellings (name_spelling_fix.cc).

@@ -7,6 +7,7 @@
 
 #include "inspect/hierarchy_texts.h"
 #include "inspect/texts.h"
+#include "lsp/diagnostics/accessor_actions.h"
 #include "lsp/diagnostics/code_action_families.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/import_fixes.h"
@@ -214,7 +215,12 @@ std::vector<CodeAction> CodeActionsFor(const lookups::LookupEnv& env, DocumentSt
   const std::vector<TextEdit> import_edits = ToTextEdits(line_edits);
   std::vector<CodeAction> actions;
   actions.reserve(unresolved.size() + 4);
-  ActionInput in{uri, path, text, root, project, params, env};
+  const int64_t offset = OffsetAt(text, params.range.start.line, params.range.start.character);
+  // The class under the cursor, for accessors and missing methods alike.
+  CursorClass cursor_class;
+  if (root != nullptr && (groups.refactor || (groups.quick_fix && traits.missing_methods)))
+    cursor_class = FindCursorClass(root, offset, *project, path);
+  ActionInput in{uri, path, text, root, project, params, env, offset, &cursor_class, cache};
 
   // 1. Unused imports.
   if (groups.quick_fix && traits.unused_import && !import_edits.empty())
@@ -230,7 +236,6 @@ std::vector<CodeAction> CodeActionsFor(const lookups::LookupEnv& env, DocumentSt
     actions.push_back(OrganizeImportsAction(uri, import_edits));
   // 4. A picker per unresolved name.
   if (organize || groups.quick_fix) {
-    const int64_t offset = OffsetAt(text, params.range.start.line, params.range.start.character);
     AppendPickImportActions(uri, text, root, offset, unresolved, &actions);
   }
   // 5. Imports for undefined classes.

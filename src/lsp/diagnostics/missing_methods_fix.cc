@@ -208,12 +208,13 @@ const ast::Node* FindMethodNode(const ast::Node* root, const symbols::Symbol& me
 void AppendMissingMethodsAction(const ActionInput& in, const std::vector<Diagnostic>& answered,
                                 std::vector<CodeAction>* out) {
   if (in.root == nullptr || !in.project) return;
-  const std::vector<symbols::SymbolPtr> fresh = symbols::CollectSharedFileSymbols(in.path, in.root);
-  const OwnerMemberMap owners = OwnerMembers(fresh);
-  const int64_t offset =
-      OffsetAt(in.text, in.params.range.start.line, in.params.range.start.character);
-  const ClassAt cls = ClassAtOffset(in.root, offset, fresh, *in.project, in.path);
+  CursorClass computed;
+  if (in.cursor_class == nullptr)
+    computed = FindCursorClass(in.root, in.Offset(), *in.project, in.path);
+  const CursorClass& cursor = in.cursor_class != nullptr ? *in.cursor_class : computed;
+  const ClassAt& cls = cursor.cls;
   if (cls.node == nullptr || cls.name.empty()) return;
+  const OwnerMemberMap& owners = cursor.owners;
   for (const ast::Node* m : cls.node->Modifiers) {
     const auto* id = ast::As<ast::Identifier>(m);
     if (id != nullptr && base::AsciiLowerText(id->Value) == "abstract") return;
