@@ -17,6 +17,7 @@
 #include "lsp/diagnostics/code_action_texts.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/import_fixes.h"
+#include "lsp/diagnostics/typed_inspection_pass.h"
 #include "types/intern.h"
 #include "types/type.h"
 #include "types/type_text.h"
@@ -82,16 +83,18 @@ bool IsFallbackType(const Type& t) {
   return s != nullptr && types::LowerText(s->name) == kFallbackTypeText;
 }
 
-// The type of the variable at the declaration, from the graph of its file.
-Type TypeFromGraph(const infer::TypeGraph& graph, const symbols::Symbol& decl,
-                   std::string_view name) {
+// The type the graph gives the variable just inside the declaration.
+Type VarTypeFromGraph(const infer::TypeGraph& graph, const symbols::Symbol& decl,
+                      std::string_view name) {
+  const infer::VarTypeResult r = graph.VarTypeAt(name, decl.pos->StartPos + 1);
+  return r.found && r.type ? SimplifyDeclaredType(r.type) : Type();
+}
+
+// The assignment nearest behind the declaration's start: inside its span
+// first, else the first after it.
+Type BindingTypeFromGraph(const infer::TypeGraph& graph, const symbols::Symbol& decl,
+                          std::string_view name) {
   const int32_t start = decl.pos->StartPos;
-  const infer::VarTypeResult r = graph.VarTypeAt(name, start + 1);
-  if (r.found && r.type) {
-    if (Type s = SimplifyDeclaredType(r.type)) return s;
-  }
-  // The assignment nearest behind the declaration's start: inside its span
-  // first, else the first after it.
   const int32_t end = std::max(decl.pos->EndPos, start);
   const infer::VarBinding* inside = nullptr;
   const infer::VarBinding* behind = nullptr;
@@ -106,10 +109,42 @@ Type TypeFromGraph(const infer::TypeGraph& graph, const symbols::Symbol& decl,
   return pick != nullptr ? SimplifyDeclaredType(pick->type) : Type();
 }
 
+// Graphs built afresh during one call, by file; a file that does not parse
+// is kept as null.
+using FreshGraphs = std::map<std::string, std::shared_ptr<const infer::TypeGraph>>;
+
+// The file's graph for its current text (an open document's own version),
+// as the typed diagnostics build it; null when nothing new comes of it.
+std::shared_ptr<const infer::TypeGraph> FreshGraph(const GraphSources& sources,
+                                                   const lookups::ProjectPtr& project,
+                                                   const std::string& file,
+                                                   const infer::TypeGraph* stored,
+                                                   FreshGraphs* fresh) {
+  if (sources.env == nullptr) return nullptr;
+  const auto it = fresh->find(file);
+  if (it != fresh->end()) return it->second;
+  std::shared_ptr<const infer::TypeGraph> graph;
+  if (const Text text = lookups::ReadDocumentText(*sources.env, file)) {
+    if (parsecache::ParsedFilePtr parsed = lookups::ParseDocument(project.get(), file, *text);
+        parsed != nullptr && parsed->root != nullptr) {
+      TypeGraphRequest request;
+      request.workspace = project.get();
+      request.path = file;
+      request.root = parsed->root;
+      request.parsed = parsed;
+      request.documents = sources.documents;
+      graph = FileTypeGraph(request);
+    }
+  }
+  if (graph.get() == stored) graph = nullptr;
+  fresh->emplace(file, graph);
+  return graph;
+}
+
 }  // namespace
 
 std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& projects,
-                                   std::string_view name) {
+                                   std::string_view name, const GraphSources& sources) {
   const std::string fallback(kFallbackTypeText);
   if (projects.empty()) return fallback;
   std::vector<symbols::SymbolPtr> decls;
@@ -127,6 +162,7 @@ std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& proje
     return a->name < b->name;
   });
   std::vector<Type> gathered;
+  FreshGraphs fresh;
   for (const symbols::SymbolPtr& d : decls) {
     if (!d->return_type.empty()) {
       if (Type t = SimplifyDeclaredType(types::NormalizeType(types::ParseTypeText(d->return_type))))
@@ -137,7 +173,20 @@ std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& proje
     for (const lookups::ProjectPtr& p : projects) {
       const std::shared_ptr<const infer::TypeGraph> graph = p->TypeGraphFor(file);
       if (graph == nullptr) continue;
-      if (Type t = TypeFromGraph(*graph, *d, name)) gathered.push_back(std::move(t));
+      // The stored graph may be missing the variable or be older than the
+      // file's text: then one built from the text answers.
+      const infer::TypeGraph* in_hand = graph.get();
+      Type t = VarTypeFromGraph(*graph, *d, name);
+      std::shared_ptr<const infer::TypeGraph> rebuilt;
+      if (!t) {
+        rebuilt = FreshGraph(sources, p, file, graph.get(), &fresh);
+        if (rebuilt != nullptr) {
+          in_hand = rebuilt.get();
+          t = VarTypeFromGraph(*rebuilt, *d, name);
+        }
+      }
+      if (!t) t = BindingTypeFromGraph(*in_hand, *d, name);
+      if (t) gathered.push_back(std::move(t));
       break;
     }
   }
@@ -263,7 +312,7 @@ void AppendUndefinedVariableActions(const ActionInput& in, std::vector<CodeActio
   }
   auto type_of = [&](const std::string& name) {
     if (definite.count(name) && !maybe.count(name)) return std::string(kFallbackTypeText);
-    return GlobalVariableTypeText(projects, name);
+    return GlobalVariableTypeText(projects, name, {&in.env, in.documents});
   };
   std::sort(names.begin(), names.end());
   CodeAction action;

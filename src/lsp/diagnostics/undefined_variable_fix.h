@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/document_store.h"
 #include "lsp/lookups/lookup_env.h"
 #include "lsp/records.h"
 #include "types/type.h"
@@ -18,9 +19,15 @@ namespace phpq::lsp::diagnostics {
 // its message does not have the shape.
 std::string UndefinedVariableName(std::string_view code, std::string_view message);
 types::Type SimplifyDeclaredType(const types::Type& t);
+// Where a graph built afresh reads a file's text from, and where an open
+// document's graph is kept; without an env no graph is built afresh.
+struct GraphSources {
+  const lookups::LookupEnv* env = nullptr;
+  DocumentStore* documents = nullptr;
+};
 // The type text the global declarations of the projects give the variable.
 std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& projects,
-                                   std::string_view name);
+                                   std::string_view name, const GraphSources& sources = {});
 // The zero-based line the block goes on: behind the opening line and the
 // namespace and use lines.
 int64_t HeaderEndLine(std::string_view text);

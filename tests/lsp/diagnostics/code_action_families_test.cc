@@ -385,6 +385,7 @@ class Person
     }
 }
 )php"},
+      {"src/config.php", "<?php\n$settings = load_settings();\n"},
       {"src/vars.php", R"php(<?php
 namespace App;
 
@@ -573,6 +574,28 @@ TEST_F(FamiliesTest, UndefinedVariables) {
   EXPECT_TRUE(Actions("src/vars.php", RangeOf(m.range("user")), {"quickfix"},
                       {Undefined(m.range("row"), "UndefinedVariable", "no name here")})
                   .empty());
+}
+
+// The stored graph of the declaring file knows no type for the global: the
+// graph of its open, unsaved text answers.
+TEST_F(FamiliesTest, UndefinedVariableTypeFromTheCurrentText) {
+  const test::Annotations& m = project_->Marks("src/vars.php");
+  const std::vector<Diagnostic> diags = {
+      Undefined(m.range("user"), "UndefinedVariableMay", "Variable $settings might not be defined"),
+  };
+  auto declaration = [&] {
+    const std::vector<CodeAction> actions =
+        Actions("src/vars.php", RangeOf(m.range("user")), {"quickfix"}, diags);
+    return actions.empty() || EditsOf(actions[0]).empty() ? std::string()
+                                                          : EditsOf(actions[0])[0].new_text;
+  };
+  EXPECT_EQ(declaration(), "/** @var mixed $settings */\n");
+  const std::string config = project_->Path("src/config.php");
+  project_->documents().StoreOpenText(config, "<?php\n$settings = new \\Geometry\\Point();\n");
+  const std::string typed = declaration();
+  project_->documents().CloseDocument(config);
+  EXPECT_EQ(typed, "/** @var Geometry\\Point $settings */\n");
+  EXPECT_EQ(declaration(), "/** @var mixed $settings */\n");
 }
 
 }  // namespace
