@@ -181,7 +181,8 @@ std::vector<CodeAction> CodeActionsFor(const lookups::LookupEnv& env, DocumentSt
   bool computed = false;
   if (need_imports && !record.imports_ready) {
     if (root != nullptr) {
-      const navigation::IndexImportCandidates candidates(project->Symbols());
+      const auto builtins = lookups::BuiltinIndex(env, project.get());
+      const navigation::IndexImportCandidates candidates(project->Symbols(), builtins.get());
       symbols::OrganizeResult organized = symbols::OrganizeImports(text, root, &candidates);
       record.import_edits = std::move(organized.edits);
       record.unresolved.clear();

@@ -1,19 +1,33 @@
 #include "lsp/navigation/organize_imports_request.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "lsp/document_paths.h"
+#include "types/intern.h"
 
 namespace phpq::lsp::navigation {
 
 symbols::SymbolPtr IndexImportCandidates::Lookup(std::string_view fqcn) const {
-  return index_.Lookup(fqcn);
+  symbols::SymbolPtr found = index_.Lookup(fqcn);
+  if (found == nullptr && builtins_ != nullptr) found = builtins_->Lookup(fqcn);
+  return found;
 }
 
 std::vector<symbols::SymbolPtr> IndexImportCandidates::ShortNameCandidates(
     std::string_view short_name) const {
-  return index_.AppendByShortName(short_name, {});
+  symbols::SymbolList found = index_.AppendByShortName(short_name, {});
+  if (builtins_ == nullptr) return found;
+  // A project's own declaration of a built-in name (a polyfill) is listed
+  // once.
+  for (const symbols::SymbolPtr& b : builtins_->AppendByShortName(short_name, {})) {
+    const bool listed = std::any_of(found.begin(), found.end(), [&](const symbols::SymbolPtr& s) {
+      return s != nullptr && b != nullptr && types::LowerText(s->fqcn) == types::LowerText(b->fqcn);
+    });
+    if (!listed) found.push_back(b);
+  }
+  return found;
 }
 
 WorkspaceEdit OrganizeDocumentImports(const lookups::LookupEnv& env, const std::string& path) {
@@ -27,7 +41,8 @@ WorkspaceEdit OrganizeDocumentImports(const lookups::LookupEnv& env, const std::
   // Imports are never reorganised in a document that does not parse
   // cleanly: the organiser would drop what it cannot see.
   if (parsed == nullptr || parsed->root == nullptr || !parsed->errors.empty()) return result;
-  const IndexImportCandidates candidates(project->Symbols());
+  const auto builtins = lookups::BuiltinIndex(env, project.get());
+  const IndexImportCandidates candidates(project->Symbols(), builtins.get());
   const symbols::OrganizeResult organized =
       symbols::OrganizeImports(*text, parsed->root, &candidates);
   if (organized.edits.empty()) return result;

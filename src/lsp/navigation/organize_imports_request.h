@@ -12,15 +12,20 @@
 
 namespace phpq::lsp::navigation {
 
-// The organiser's view of one project's index.
+// The organiser's view of one project's index and of PHP's own classes
+// (`builtins`, may be null): a built-in class of the name is the class an
+// unqualified name of the global namespace already means.
 class IndexImportCandidates final : public symbols::ImportCandidateLookup {
  public:
-  explicit IndexImportCandidates(const symbols::SymbolIndex& index) : index_(index) {}
+  explicit IndexImportCandidates(const symbols::SymbolIndex& index,
+                                 const symbols::SymbolIndex* builtins = nullptr)
+      : index_(index), builtins_(builtins) {}
   symbols::SymbolPtr Lookup(std::string_view fqcn) const override;
   std::vector<symbols::SymbolPtr> ShortNameCandidates(std::string_view short_name) const override;
 
  private:
   const symbols::SymbolIndex& index_;
+  const symbols::SymbolIndex* builtins_;
 };
 
 // The edits under the URI of the local path; empty (`{}` once marshalled)

@@ -43,6 +43,10 @@ use App\Lib\Alpha;
 
 new Alpha();
 )php"},
+      {"src/Mail/Exception.php",
+       "<?php\nnamespace Mail;\nclass Exception extends \\Exception {}\n"},
+      {"src/Legacy.php", "<?php\nclass LegacyError extends Exception {}\n"},
+      {"src/Thrower.php", "<?php\nnamespace App;\n\nthrow new Exception();\n"},
   };
   return files;
 }
@@ -84,6 +88,13 @@ TEST_F(OrganizeImportsRequestTest, OneDocumentsEditsOrTheEmptyObject) {
       {"key from the local path", project_->Path("src/./Lib/../Untidy.php"), tidied},
       {"one syntax error", project_->Path("src/Broken.php"), "{}"},
       {"nothing to change", project_->Path("src/Tidy.php"), "{}"},
+      // PHP's own Exception is what the global namespace's name means: no
+      // import of the project's other Exception.
+      {"a built-in class", project_->Path("src/Legacy.php"), "{}"},
+      {"a built-in class from a namespace", project_->Path("src/Thrower.php"),
+       R"({"changes":{")" + PathToUri(project_->Path("src/Thrower.php")) +
+           R"(":[{"range":{"start":{"line":1,"character":14},"end":{"line":2,"character":0}},)"
+           R"("newText":"\n\nuse Exception;\n"}]}})"},
       {"unreadable document", project_->Path("src/Missing.php"), "{}"},
       {"no project", "/nowhere/at/all.php", "{}"},
   };
