@@ -3,6 +3,9 @@
 and checks that PHP still accepts the file (php -l): at the start of each
 reported diagnostic and inside each class, the edit of every action (a
 picker's first candidate that has edits) is applied to the original text.
+After "Organize Imports" and "Remove unused import" every class, function
+and constant name of the code must resolve as before, as PHP's compiler
+resolves it (php-ast; this check is left out without the extension).
 
   code_actions_oracle.py PHPQ_DUMP SOURCE_DIR [MAX_FILES]
 
@@ -19,6 +22,9 @@ import sys
 import tempfile
 
 ENV = dict(os.environ, XDEBUG_MODE="off")
+RESOLVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "symbols",
+                        "oracle", "resolve_names.php")
+IMPORT_TITLES = ("Organize Imports", "Remove unused import")
 
 
 def utf16_offset(line_text, character):
@@ -72,6 +78,19 @@ def php_lint(path):
     return run.returncode == 0, run.stdout + run.stderr
 
 
+def resolved_names(path):
+    """The names of the file's code as PHP resolves them, in tree order."""
+    run = subprocess.run(["php", RESOLVER], input=path + "\n", capture_output=True, text=True,
+                         env=ENV, check=False)
+    return [line.split("\t", 1)[1] for line in run.stdout.splitlines() if "\t" in line]
+
+
+def has_php_ast():
+    run = subprocess.run(["php", "-r", "exit(extension_loaded('ast') ? 0 : 1);"], env=ENV,
+                         check=False)
+    return run.returncode == 0
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
@@ -93,13 +112,15 @@ def main():
         files.sort()
         step = max(1, len(files) // max_files)
         files = files[::step][:max_files]
-        checked = actions_seen = 0
+        checked = actions_seen = names_checked = 0
+        with_ast = has_php_ast()
         for path in files:
             with open(path, encoding="utf-8", errors="surrogateescape") as f:
                 text = f.read()
             ok, _ = php_lint(path)
             if not ok:
                 continue
+            names_before = None
             lines = text.split("\n")
             ranges = set()
             diag = subprocess.run([dump, "diagnostics", "--root=" + root, path],
@@ -142,6 +163,15 @@ def main():
                     with open(probe, "w", encoding="utf-8", errors="surrogateescape") as f:
                         f.write(changed)
                     ok, message = php_lint(probe)
+                    if ok and with_ast and action["title"] in IMPORT_TITLES:
+                        if names_before is None:
+                            names_before = resolved_names(path)
+                        names_after = resolved_names(probe)
+                        names_checked += 1
+                        if names_after != names_before:
+                            lost = [n for n in names_before if n not in names_after]
+                            message = "names resolve otherwise: %s" % (lost[:5] or names_after[:5])
+                            ok = False
                     os.remove(probe)
                     if not ok:
                         print("FAIL: %s at %s in %s\n%s" %
@@ -149,7 +179,9 @@ def main():
                                message))
                         return 1
             checked += 1
-        print("files %d, actions applied %d: php -l clean" % (checked, actions_seen))
+        print("files %d, actions applied %d: php -l clean; import actions %d: names resolve "
+              "as before%s" % (checked, actions_seen, names_checked,
+                               "" if with_ast else " (not checked: no php-ast)"))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
