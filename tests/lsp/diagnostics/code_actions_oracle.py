@@ -5,7 +5,10 @@ reported diagnostic and inside each class, the edit of every action (a
 picker's first candidate that has edits) is applied to the original text.
 After "Organize Imports" and "Remove unused import" every class, function
 and constant name of the code must resolve as before, as PHP's compiler
-resolves it (php-ast; this check is left out without the extension).
+resolves it (php-ast; this check is left out without the extension). So
+that these actions have work to do, the first block of class imports of
+each file is put in reverse order and given an unused import before the
+file is checked.
 
   code_actions_oracle.py PHPQ_DUMP SOURCE_DIR [MAX_FILES]
 
@@ -78,6 +81,24 @@ def php_lint(path):
     return run.returncode == 0, run.stdout + run.stderr
 
 
+IMPORT_LINE = re.compile(r"^use [A-Za-z_][\w\\]*( as \w+)?;$")
+UNUSED_IMPORT = "use Oracle\\Unused\\Nothing;"
+
+
+def untidy_imports(text):
+    """The text with its first run of class imports reversed and an unused
+    import behind them; None when it has no such run."""
+    lines = text.split("\n")
+    first = next((i for i, line in enumerate(lines) if IMPORT_LINE.match(line)), None)
+    if first is None:
+        return None
+    last = first
+    while last + 1 < len(lines) and IMPORT_LINE.match(lines[last + 1]):
+        last += 1
+    block = list(reversed(lines[first:last + 1])) + [UNUSED_IMPORT]
+    return "\n".join(lines[:first] + block + lines[last + 1:])
+
+
 def resolved_names(path):
     """The names of the file's code as PHP resolves them, in tree order."""
     run = subprocess.run(["php", RESOLVER], input=path + "\n", capture_output=True, text=True,
@@ -112,7 +133,8 @@ def main():
         files.sort()
         step = max(1, len(files) // max_files)
         files = files[::step][:max_files]
-        checked = actions_seen = names_checked = 0
+        checked = actions_seen = 0
+        names_checked = {title: 0 for title in IMPORT_TITLES}
         with_ast = has_php_ast()
         for path in files:
             with open(path, encoding="utf-8", errors="surrogateescape") as f:
@@ -120,6 +142,16 @@ def main():
             ok, _ = php_lint(path)
             if not ok:
                 continue
+            untidy = untidy_imports(text)
+            if untidy is not None:
+                with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+                    f.write(untidy)
+                ok, _ = php_lint(path)
+                if not ok:
+                    with open(path, "w", encoding="utf-8", errors="surrogateescape") as f:
+                        f.write(text)
+                else:
+                    text = untidy
             names_before = None
             lines = text.split("\n")
             ranges = set()
@@ -167,7 +199,7 @@ def main():
                         if names_before is None:
                             names_before = resolved_names(path)
                         names_after = resolved_names(probe)
-                        names_checked += 1
+                        names_checked[action["title"]] += 1
                         if names_after != names_before:
                             lost = [n for n in names_before if n not in names_after]
                             message = "names resolve otherwise: %s" % (lost[:5] or names_after[:5])
@@ -179,9 +211,10 @@ def main():
                                message))
                         return 1
             checked += 1
-        print("files %d, actions applied %d: php -l clean; import actions %d: names resolve "
-              "as before%s" % (checked, actions_seen, names_checked,
-                               "" if with_ast else " (not checked: no php-ast)"))
+        print("files %d, actions applied %d: php -l clean; %s: names resolve as before%s" %
+              (checked, actions_seen,
+               ", ".join("%s %d" % (t, n) for t, n in names_checked.items()),
+               "" if with_ast else " (not checked: no php-ast)"))
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)
