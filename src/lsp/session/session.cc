@@ -13,6 +13,7 @@
 #include "lsp/marshal.h"
 #include "lsp/projects/project_refresh.h"
 #include "lsp/projects/project_rules.h"
+#include "lsp/projects/todo_discovery.h"
 #include "lsp/session/assist_handlers.h"
 #include "lsp/session/code_action_handlers.h"
 #include "lsp/session/completion_handlers.h"
@@ -80,20 +81,14 @@ void SendEmptyDiagnostics(Server& server, const std::string& path) {
   PublishDiagnostics(server, PathToUri(path), {});
 }
 
+// The editor drops the files' TODO items: one workspace TODO notification
+// with an empty list per file.
 void SendEmptyTodos(Server& server, const std::set<std::string>& paths) {
-  json::Writer w;
-  w.BeginArray();
-  for (const std::string& path : paths) {
-    w.BeginObject();
-    w.Key("uri");
-    w.String(PathToUri(path));
-    w.Key("todos");
-    w.BeginArray();
-    w.EndArray();
-    w.EndObject();
-  }
-  w.EndArray();
-  (void)server.conn().SendNotificationJson(std::string(kTodosMethod), w.Take());
+  std::vector<projects::FileTodos> files;
+  files.reserve(paths.size());
+  for (const std::string& path : paths) files.push_back({PathToUri(path), {}});
+  (void)server.conn().SendNotificationJson(std::string(projects::kWorkspaceTodosMethod),
+                                           projects::FileTodosListJson(files));
 }
 
 // Closes what a removed folder held: its projects not inside a folder that

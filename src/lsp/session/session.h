@@ -15,9 +15,6 @@
 
 namespace phpq::lsp::session {
 
-// The method of the TODO markers of documents, sent to the editor.
-inline constexpr std::string_view kTodosMethod = "phpQuenrix/todos";
-
 // The projects' notifications, sent to the editor.
 class ServerEvents final : public projects::ProjectEvents {
  public:

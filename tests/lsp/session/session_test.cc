@@ -19,6 +19,7 @@
 #include "lsp/document_paths.h"
 #include "lsp/handlers.h"
 #include "lsp/marshal.h"
+#include "lsp/projects/todo_discovery.h"
 #include "session_harness.h"
 
 namespace phpq::lsp::session {
@@ -242,8 +243,9 @@ TEST(FoldersTest, RemovingAFolderClosesItsProjectsAndClearsItsDocuments) {
                                         tree.Uri("multi/notes.txt") + "\",\"diagnostics\":[]}"),
             sent.end());
   // The TODO lists of the closed projects' files and of the document, at once.
-  const auto todos = std::ranges::find_if(
-      sent, [](const std::string& s) { return s.starts_with(std::string(kTodosMethod) + " ["); });
+  const auto todos = std::ranges::find_if(sent, [](const std::string& s) {
+    return s.starts_with(std::string(projects::kWorkspaceTodosMethod) + " [");
+  });
   ASSERT_NE(todos, sent.end());
   EXPECT_NE(todos->find("{\"uri\":\"" + tree.Uri("multi/notes.txt") + "\",\"todos\":[]}"),
             std::string::npos);
