@@ -120,8 +120,7 @@ int RunWorkspaceDiagnostics(int argc, char** argv) {
                                   const lsp::projects::DocumentToPublish& doc) {
       steps->DiagnoseAndPublish(project, doc, false);
     });
-    auto jobs = std::make_shared<lsp::diagnostics::ProjectWorkspaceJobs>(
-        projects, server.documents(), *steps, *steps, steps);
+    auto jobs = lsp::session::NewWorkspaceJobs(server, projects, steps);
     projects.SetWorkspaceJobs(jobs);
     for (const std::string& file : open) {
       std::ifstream in(file);

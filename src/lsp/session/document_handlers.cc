@@ -355,20 +355,26 @@ void DidChangeWatchedFiles(projects::Projects& projects, const Message& message)
 
 }  // namespace
 
-void RegisterDocumentHandlers(Server& server, projects::Projects& projects,
-                              settings::SettingsStore* store) {
-  auto steps = std::make_shared<SessionDocumentSteps>(server, projects, store);
-  projects.lifecycle().SetSteps(steps.get());
-  // After each load: the workspace diagnostics job.
-  projects.SetWorkspaceJobs(std::make_shared<diagnostics::ProjectWorkspaceJobs>(
-      projects, server.documents(), *steps, *steps, steps,
+std::shared_ptr<diagnostics::ProjectWorkspaceJobs> NewWorkspaceJobs(
+    Server& server, projects::Projects& projects, std::shared_ptr<SessionDocumentSteps> steps) {
+  SessionDocumentSteps& s = *steps;
+  return std::make_shared<diagnostics::ProjectWorkspaceJobs>(
+      projects, server.documents(), s, s, std::move(steps),
       [&server](const projects::ProjectPtr& project, std::string_view uri, std::string_view path,
                 std::string_view text) {
         formatting::PublishTemplateDiagnostics(project.get(), uri, path, text, nullptr,
                                                [&server](std::string_view u, const auto& list) {
                                                  PublishDiagnostics(server, u, list);
                                                });
-      }));
+      });
+}
+
+void RegisterDocumentHandlers(Server& server, projects::Projects& projects,
+                              settings::SettingsStore* store) {
+  auto steps = std::make_shared<SessionDocumentSteps>(server, projects, store);
+  projects.lifecycle().SetSteps(steps.get());
+  // After each load: the workspace diagnostics job.
+  projects.SetWorkspaceJobs(NewWorkspaceJobs(server, projects, steps));
   // A refreshed document is published as a changed one.
   projects.SetPublisher(
       [steps](const projects::ProjectPtr& project, const projects::DocumentToPublish& doc) {

@@ -6,6 +6,7 @@
 // notifications, which keep the store in step and hand on to the
 // projects' document lifecycle.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "composer/registry_client.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/pipeline.h"
+#include "lsp/diagnostics/workspace_diagnostics_host.h"
 #include "lsp/formatting/composer_front.h"
 #include "lsp/formatting/template_documents.h"
 #include "lsp/navigation/test_discovery.h"
@@ -94,6 +96,11 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   // callbacks use go away.
   std::stop_callback<std::function<void()>> stop_timers_;
 };
+
+// The projects' workspace diagnostics jobs over the steps, template files
+// published by the template front, as the server runs them.
+std::shared_ptr<diagnostics::ProjectWorkspaceJobs> NewWorkspaceJobs(
+    Server& server, projects::Projects& projects, std::shared_ptr<SessionDocumentSteps> steps);
 
 // The handlers of didOpen, didChange, didSave, didClose (the store's half,
 // then the lifecycle) and didChangeWatchedFiles, and the lifecycle's

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -307,6 +308,57 @@ TEST_F(WorkspaceDiagnosticsTest, StopEndsAWaitingJobWithItsSignal) {
   jobs.Stop();
   done->Wait();
   EXPECT_EQ(host.Sent().back(), "state diagnostics-1 diagnostics finish");
+}
+
+// Two jobs of one root racing: a refresh's load supersedes the running job
+// of the load before it while that job's three workers analyse; the older
+// job stops, the newer one analyses every file and alone trims and saves.
+TEST_F(WorkspaceDiagnosticsTest, TwoJobsOfOneRootRacing) {
+  jobs.SetWorkers(kMaxJobWorkers);
+  for (int i = 0; i < 24; ++i) ws->changed.push_back("/r/f" + std::to_string(i) + ".php");
+  for (uint64_t round = 0; round < 8; ++round) {
+    {
+      std::lock_guard lock(host.mu);
+      host.events.clear();
+    }
+    ws->trims = 0;
+    ws->saves.clear();
+    const uint64_t older = 2 * round + 1;
+    host.SetLoad("/r", older);
+    std::atomic<bool> first{true};
+    std::promise<void> running, go;
+    std::shared_future<void> released = go.get_future().share();
+    host.on_analyse = [&](const std::string&) {
+      if (first.exchange(false)) {
+        running.set_value();
+        released.wait();
+      }
+    };
+    std::shared_ptr<base::Signal> old_done =
+        jobs.Start(ws, kJobTimeLimit, std::nullopt, WorkspaceLoadGuard{"/r", older});
+    running.get_future().wait();
+    host.SetLoad("/r", older + 1);
+    std::shared_ptr<base::Signal> new_done =
+        jobs.Start(ws, kJobTimeLimit, std::nullopt, WorkspaceLoadGuard{"/r", older + 1});
+    go.set_value();
+    old_done->Wait();
+    new_done->Wait();
+    host.on_analyse = nullptr;
+
+    std::map<std::string, int> analysed;
+    int starts = 0, finishes = 0;
+    for (const std::string& e : host.Sent()) {
+      if (e.starts_with("analyse ")) ++analysed[e.substr(8)];
+      if (e.ends_with(" diagnostics start")) ++starts;
+      if (e.ends_with(" diagnostics finish")) ++finishes;
+    }
+    EXPECT_EQ(analysed.size(), ws->changed.size()) << "round " << round;
+    EXPECT_EQ(starts, 2);
+    EXPECT_EQ(finishes, 2);
+    EXPECT_EQ(ws->trims.load(), 1);
+    std::lock_guard lock(ws->mu);
+    EXPECT_EQ(ws->saves, std::vector<bool>{true});
+  }
 }
 
 // The replay's table.

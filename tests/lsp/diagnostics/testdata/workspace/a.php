@@ -1,0 +1,3 @@
+<?php
+// TODO: ship it
+function a() { return $missing; }

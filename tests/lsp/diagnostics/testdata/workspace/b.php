@@ -1,0 +1,2 @@
+<?php
+function b(int $x): int { return $x; }
