@@ -297,6 +297,8 @@ void WorkspaceDiagnostics::Run(Job& job) {
   const bool quick = nested.empty() && !enclosing_reindexed;
   if (!quick) {
     if (auto all = host_.ListPHPFiles(root)) files = std::move(*all);
+  } else if (!restored) {
+    AddFilesWithoutStoredList(root, stored, files);
   }
   Log().info("{}: workspace diagnostics: {} files, full {}", root, files.size(), !quick);
   if (files.empty()) {
@@ -324,6 +326,23 @@ void WorkspaceDiagnostics::Run(Job& job) {
   if (!Check(job)) return;
   if (ws.HasCacheFiles()) ws.SaveSnapshot(!restored);
   base::ReturnFreeMemory();
+}
+
+void WorkspaceDiagnostics::AddFilesWithoutStoredList(const std::string& root,
+                                                     const StoredDiagnostics& stored,
+                                                     std::vector<std::string>& files) {
+  // A re-indexed file drops the stored lists of the files whose include
+  // context it changed (the files it includes); they are not among the
+  // changed files, so without this neither replay nor analysis would reach
+  // them.
+  std::optional<std::vector<std::string>> all = host_.ListPHPFiles(root);
+  if (!all) return;
+  std::set<std::string> known;
+  for (const auto& [path, list] : stored) known.insert(base::CleanPath(path));
+  for (const std::string& file : files) known.insert(base::CleanPath(file));
+  for (std::string& file : *all) {
+    if (!known.contains(base::CleanPath(file))) files.push_back(std::move(file));
+  }
 }
 
 void WorkspaceDiagnostics::ForEachPath(Job& job, const std::vector<std::string>& paths,

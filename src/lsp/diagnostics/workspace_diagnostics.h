@@ -169,6 +169,10 @@ class WorkspaceDiagnostics {
   bool Check(const Job& job) const;
   bool WaitLoad(const Job& job, bool references) const;
   bool WaitReady(const Job& job, JobWorkspace& ws) const;
+  // After a load that re-indexed files: every PHP file of the root with no
+  // stored list joins `files`.
+  void AddFilesWithoutStoredList(const std::string& root, const StoredDiagnostics& stored,
+                                 std::vector<std::string>& files);
   // One parallel loop over `paths` in the job's scope.
   void ForEachPath(Job& job, const std::vector<std::string>& paths,
                    const std::function<void(const std::string&)>& fn);

@@ -217,6 +217,30 @@ TEST_F(WorkspaceDiagnosticsTest, ChangedFilesAnalysedTheOthersReplayedWithoutGua
   }
 }
 
+// A re-index that dropped the stored list of a file it did not change (one
+// the changed file includes): that file is analysed too; a restored load
+// does not list the root.
+TEST_F(WorkspaceDiagnosticsTest, ReindexAnalysesTheFilesThatLostTheirStoredList) {
+  ws->changed = {"/r/a.php"};
+  ws->stored = {{"/r/b.php", {Diag("B")}}};
+  host.all_files =
+      std::vector<std::string>{"/r/a.php", "/r/b.php", "/r/./c.php", "/r/vendor/v/V.php"};
+  RunJob();
+  EXPECT_EQ(host.Sent(), (Lines{"state diagnostics-1 diagnostics start", "publish /r/b.php [B]",
+                                "analyse /r/a.php", "analyse /r/c.php",
+                                "state diagnostics-1 diagnostics finish"}));
+
+  ws->restored = true;
+  ws->changed.clear();
+  {
+    std::lock_guard lock(host.mu);
+    host.events.clear();
+  }
+  RunJob();
+  EXPECT_EQ(host.Sent(), (Lines{"state diagnostics-2 diagnostics start", "publish /r/b.php [B]",
+                                "state diagnostics-2 diagnostics finish"}));
+}
+
 TEST_F(WorkspaceDiagnosticsTest, EnclosingWorkspaceReindexedAnalysesEveryFile) {
   auto outer = std::make_shared<FakeWorkspace>("/");
   outer->restored = false;
