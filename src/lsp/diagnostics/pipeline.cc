@@ -103,7 +103,7 @@ std::vector<DocumentDiagnostic> ComputeDiagnostics(const DiagnosticsInput& in) {
     graph.root = in.tree;
     graph.parsed = in.parsed;
     graph.documents = in.documents;
-    graph.workspaces = in.workspaces;
+    graph.others = in.other_workspaces;
     RunTypeAwareInspections(graph, in.text, config.get(), &out);
     CheckPHPDocConsistency(in.tree, ws, in.text, in.path, config.get(), &out);
     const std::set<std::string> disabled(in.code_fixes.disabled.begin(),
@@ -165,7 +165,7 @@ void PublishDocumentDiagnostics(PublishEnv& env, const std::shared_ptr<workspace
   in.skip_deep = doc.skip_deep || doc.syntax_only;
   in.parsed = doc.parsed;
   in.documents = env.OpenDocuments();
-  in.workspaces = env.WorkspacesHolding(doc.path);
+  in.other_workspaces = env.OtherWorkspacesHolding(doc.path, ws.get());
   if (ws) {
     in.config = env.InspectionConfigFor(ws->ProjectRoot());
     in.code_fixes = env.CodeFixSettingsFor(ws->ProjectRoot());

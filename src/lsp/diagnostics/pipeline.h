@@ -47,11 +47,12 @@ struct DiagnosticsInput {
   // open-tag and include reports.
   bool skip_deep = false;
   CodeFixSwitch code_fixes;
-  // The parse of `tree`, the open documents and how many workspaces hold
-  // the file: where its type graph may be kept.
+  // The parse of `tree`, the open documents and the other workspaces that
+  // hold the file: where its type graph may be kept, and which symbols it
+  // sees.
   parsecache::ParsedFilePtr parsed = nullptr;
   DocumentStore* documents = nullptr;
-  size_t workspaces = 1;
+  std::vector<std::shared_ptr<workspace::Workspace>> other_workspaces;
 };
 
 // Recursive below the inspections: on a thread with a large stack.
@@ -85,8 +86,11 @@ class PublishEnv {
   virtual CodeFixSwitch CodeFixSettingsFor(std::string_view root) = 0;
   // The open documents, whose type graphs are kept there; null keeps none.
   virtual DocumentStore* OpenDocuments() { return nullptr; }
-  // How many open workspaces hold the file.
-  virtual size_t WorkspacesHolding(std::string_view /*path*/) { return 1; }
+  // The open workspaces other than `workspace` that hold the file.
+  virtual std::vector<std::shared_ptr<workspace::Workspace>> OtherWorkspacesHolding(
+      std::string_view /*path*/, const workspace::Workspace* /*workspace*/) {
+    return {};
+  }
   // Always a list, empty to clear.
   virtual void Send(std::string_view uri, const std::vector<DocumentDiagnostic>& list) = 0;
 };

@@ -1,5 +1,6 @@
 #include "lsp/diagnostics/typed_inspection_pass.h"
 
+#include <optional>
 #include <utility>
 
 #include "infer/infer_context.h"
@@ -7,6 +8,7 @@
 #include "inspect/views.h"
 #include "lsp/diagnostics/inspect_views.h"
 #include "lsp/diagnostics/language_level_diagnostics.h"
+#include "lsp/lookups/symbol_views.h"
 
 namespace phpq::lsp::diagnostics {
 namespace {
@@ -28,25 +30,36 @@ DocumentDiagnostic FromInspection(const inspect::DiagnosticRecord& r, std::strin
   return d;
 }
 
-}  // namespace
+// The view over the request's workspace and the others holding the file;
+// none when it spans one workspace.
+std::optional<lookups::MultiWorkspaceSource> CombinedView(const TypeGraphRequest& request) {
+  if (request.workspace == nullptr || request.others.empty()) return std::nullopt;
+  // The request's workspace outlives the call: a handle that owns nothing.
+  std::shared_ptr<workspace::Workspace> primary(std::shared_ptr<void>(), request.workspace);
+  auto view = lookups::MultiWorkspaceSource::Make(std::move(primary), request.others);
+  if (view.has_value() && view->Workspaces().size() < 2) return std::nullopt;
+  return view;
+}
 
-std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& request,
-                                                      const TypeGraphBuilder& build) {
+// The file's graph with `source` answering its symbols; `combined`: a graph
+// over several workspaces, kept nowhere.
+std::shared_ptr<const infer::TypeGraph> GraphOver(const TypeGraphRequest& request,
+                                                  const infer::SymbolSource* source, bool combined,
+                                                  const TypeGraphBuilder& build) {
   workspace::Workspace* ws = request.workspace;
-  if (ws == nullptr || request.root == nullptr) return nullptr;
   const std::string key =
       request.documents != nullptr ? request.documents->DocumentKey(request.path) : std::string();
   if (!key.empty()) {
     const uint64_t version = request.documents->VersionOf(key);
     const bool same_tree = request.parsed != nullptr && request.parsed->root == request.root;
-    if (same_tree && request.workspaces <= 1) {
+    if (same_tree && !combined) {
       if (auto held = request.documents->GetOpenTypeGraph(key);
           held != nullptr && held->version == version && held->parsed == request.parsed) {
         return held->graph;
       }
     }
-    auto graph = Build(build, request.path, request.root, ws, /*open=*/true);
-    if (same_tree && request.workspaces <= 1 && graph != nullptr) {
+    auto graph = Build(build, request.path, request.root, source, /*open=*/true);
+    if (same_tree && !combined && graph != nullptr) {
       auto entry = std::make_shared<OpenTypeGraph>();
       entry->version = version;
       entry->parsed = request.parsed;
@@ -55,7 +68,7 @@ std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& re
     }
     return graph;
   }
-  if (request.workspaces > 1) return Build(build, request.path, request.root, ws, false);
+  if (combined) return Build(build, request.path, request.root, source, false);
   const std::string path(request.path);
   if (auto cached = ws->TypeGraphs().Get(path)) return cached;
   auto graph = Build(build, request.path, request.root, ws, /*open=*/false);
@@ -63,17 +76,31 @@ std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& re
   return graph;
 }
 
+}  // namespace
+
+std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& request,
+                                                      const TypeGraphBuilder& build) {
+  if (request.workspace == nullptr || request.root == nullptr) return nullptr;
+  const std::optional<lookups::MultiWorkspaceSource> view = CombinedView(request);
+  if (view.has_value()) return GraphOver(request, &*view, true, build);
+  return GraphOver(request, request.workspace, false, build);
+}
+
 void RunTypeAwareInspections(const TypeGraphRequest& request, std::string_view text,
                              const inspect::InspectionSettings* settings,
                              std::vector<DocumentDiagnostic>* out) {
   if (request.workspace == nullptr) return;
   if (request.root != nullptr) {
-    const TypeGraphView types(FileTypeGraph(request));
-    const WorkspaceInspectView view(request.workspace);
+    const std::optional<lookups::MultiWorkspaceSource> combined = CombinedView(request);
+    const TypeGraphView types(combined.has_value()
+                                  ? GraphOver(request, &*combined, true, nullptr)
+                                  : GraphOver(request, request.workspace, false, nullptr));
+    const WorkspaceInspectView own(request.workspace);
     std::unique_ptr<inspect::FlowView> flow = inspect::NewInferFlowView();
     inspect::RunInput input;
     input.root = request.root;
-    input.workspace = &view;
+    input.workspace =
+        combined.has_value() ? static_cast<const inspect::WorkspaceView*>(&*combined) : &own;
     input.file_path = request.path;
     input.types = &types;
     input.settings = settings;

@@ -50,9 +50,10 @@ struct TypeGraphRequest {
   parsecache::ParsedFilePtr parsed = nullptr;
   // The open documents; null: the file counts as closed.
   DocumentStore* documents = nullptr;
-  // A file in several workspaces at once sees each one's symbols: its graph
-  // is built on every pass and kept nowhere.
-  size_t workspaces = 1;
+  // The other workspaces that hold the file. With any, the file sees the
+  // symbols of all of them, `workspace` first: its graph is built over
+  // that view on every pass and kept nowhere, and the inspections ask it.
+  std::vector<std::shared_ptr<workspace::Workspace>> others;
 };
 
 // The file's graph: an open document's is kept in the store by version and

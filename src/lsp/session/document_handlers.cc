@@ -182,8 +182,11 @@ std::string SessionDocumentSteps::OpenDocumentRoot(std::string_view path) {
 
 DocumentStore* SessionDocumentSteps::OpenDocuments() { return &server_.documents(); }
 
-size_t SessionDocumentSteps::WorkspacesHolding(std::string_view path) {
-  return std::max<size_t>(projects_.ProjectsContaining(path).size(), 1);
+std::vector<std::shared_ptr<workspace::Workspace>> SessionDocumentSteps::OtherWorkspacesHolding(
+    std::string_view path, const workspace::Workspace* workspace) {
+  std::vector<std::shared_ptr<workspace::Workspace>> out = projects_.ProjectsContaining(path);
+  std::erase_if(out, [&](const auto& p) { return p.get() == workspace; });
+  return out;
 }
 
 bool SessionDocumentSteps::IsDiagnosticsExcluded(std::string_view path) {

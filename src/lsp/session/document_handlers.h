@@ -73,7 +73,8 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   std::string OpenDocumentRoot(std::string_view path) override;
   bool IsDiagnosticsExcluded(std::string_view path) override;
   DocumentStore* OpenDocuments() override;
-  size_t WorkspacesHolding(std::string_view path) override;
+  std::vector<std::shared_ptr<workspace::Workspace>> OtherWorkspacesHolding(
+      std::string_view path, const workspace::Workspace* workspace) override;
   std::shared_ptr<const inspect::InspectionSettings> InspectionConfigFor(
       std::string_view root) override;
   diagnostics::CodeFixSwitch CodeFixSettingsFor(std::string_view root) override;

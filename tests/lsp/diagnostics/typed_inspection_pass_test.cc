@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "infer/infer_context.h"
 #include "lsp/diagnostics/fix_hints.h"
@@ -33,7 +34,24 @@ class TypedPassTest : public ::testing::Test {
     ASSERT_FALSE(ws_->EnsureIndexed({}).has_value());
     path_ = root_ + "/a.php";
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    fs::remove_all(root_);
+    fs::remove_all(root_ + "-other");
+  }
+
+  // A second workspace beside the first, declaring a class of its own.
+  std::shared_ptr<workspace::Workspace> Other() {
+    const std::string other = root_ + "-other";
+    fs::create_directories(other);
+    std::ofstream(other + "/b.php")
+        << "<?php\nclass OnlyInOther { function g(): int { return 1; } }\n";
+    auto created = workspace::Workspace::CreateWithoutCache(other, "8.3");
+    EXPECT_TRUE(created.has_value());
+    if (!created.has_value()) return nullptr;
+    (*created)->MarkVendorReady();
+    EXPECT_FALSE((*created)->EnsureIndexed({}).has_value());
+    return *created;
+  }
 
   TypeGraphRequest Request(const parsecache::ParsedFilePtr& parsed, DocumentStore* documents) {
     TypeGraphRequest r;
@@ -93,7 +111,7 @@ TEST_F(TypedPassTest, AFileOfTwoWorkspacesIsBuiltEveryTimeAndKeptNowhere) {
   for (bool open : {false, true}) {
     if (open) documents.StoreOpenText(path_, kText);
     TypeGraphRequest r = Request(parsed, &documents);
-    r.workspaces = 2;
+    r.others = {Other()};
     builds_ = 0;
     FileTypeGraph(r, Counting());
     FileTypeGraph(r, Counting());
@@ -101,6 +119,31 @@ TEST_F(TypedPassTest, AFileOfTwoWorkspacesIsBuiltEveryTimeAndKeptNowhere) {
     EXPECT_EQ(documents.GetOpenTypeGraph(path_), nullptr);
     EXPECT_EQ(ws_->TypeGraphs().Get(path_), nullptr);
   }
+}
+
+TEST_F(TypedPassTest, AFileOfTwoWorkspacesSeesTheSymbolsOfBoth) {
+  const std::string text = "<?php\n$o = new OnlyInOther();\n$n = $o->g();\n";
+  std::ofstream(path_) << text;
+  ws_->ReindexFromDisk(path_);
+  const auto parsed = test::ParseForTest(text);
+  const auto codes = [&](std::vector<std::shared_ptr<workspace::Workspace>> others) {
+    TypeGraphRequest r = Request(parsed, nullptr);
+    r.others = std::move(others);
+    std::vector<DocumentDiagnostic> out;
+    RunTypeAwareInspections(r, text, nullptr, &out);
+    std::set<std::string> found;
+    for (const DocumentDiagnostic& d : out) found.insert(d.code);
+    return found;
+  };
+  EXPECT_TRUE(codes({}).contains("UndefinedClass"));
+  const auto other = Other();
+  EXPECT_FALSE(codes({other}).contains("UndefinedClass"));
+  // The workspace itself among the others spans one workspace: the cache.
+  ws_->TypeGraphs().Remove(path_);
+  TypeGraphRequest self = Request(parsed, nullptr);
+  self.others = {ws_};
+  const auto graph = FileTypeGraph(self);
+  EXPECT_EQ(ws_->TypeGraphs().Get(path_), graph);
 }
 
 TEST_F(TypedPassTest, AClosedFileUsesTheWorkspaceCache) {
