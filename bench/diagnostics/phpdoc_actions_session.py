@@ -6,8 +6,8 @@
 One session through tools/lsp-session's client with an empty cache: after
 the load and its workspace diagnostics job, each file the job published
 PHPDoc diagnostics for (codes starting "PHPDoc") is opened, then asked for
-the code actions of each of those diagnostics in turn (its range, itself
-as the context), then closed. Prints the request count, how many answers
+once its diagnostics are published, the code actions of each of those
+diagnostics in turn (its range, itself as the context), then closed. Prints the request count, how many answers
 held a quick fix resolving the diagnostic, and the latency p50/p99/max of
 all requests and of those after a file's first (goal: p99 at most 50 ms).
 Counts, per code that has quick fixes, the diagnostics whose answer holds
@@ -59,6 +59,10 @@ def main() -> int:
             text = pathlib.Path(ws.uri_path(uri)).read_text(encoding="utf-8", errors="replace")
             run.session.send({"method": "textDocument/didOpen", "params": {
                 "textDocument": {"uri": uri, "languageId": "php", "version": 1, "text": text}}})
+            # The editor asks once the squiggles show: after the open
+            # document's diagnostics are published.
+            run.read_until(lambda m: m.get("method") == "textDocument/publishDiagnostics" and
+                           m["params"]["uri"] == uri, f"the diagnostics of {uri}")
             for i, diagnostic in enumerate(diagnostics):
                 started = time.monotonic()
                 answer = run.request("textDocument/codeAction", {
