@@ -172,6 +172,9 @@ class Workspace final : public infer::SymbolSource,
   // Per-file re-indexing between passes. `parsed` may be null (no tree).
   void ReindexFromDisk(const std::string& path);
   void ReindexFile(const std::string& path, const parsecache::ParsedFilePtr& parsed);
+  // The modification time (ns) of the disk text the index holds for the
+  // file; none when it holds an edited text or nothing.
+  std::optional<int64_t> IndexedTime(const std::string& path) const;
   void UpdateEditedFile(const std::string& path, const parsecache::ParsedFilePtr& parsed);
   void InferFile(const std::string& path, const parsecache::ParsedFilePtr& parsed);
   void InferFileUncached(const std::string& path, const parsecache::ParsedFilePtr& parsed);

@@ -41,6 +41,13 @@ void Workspace::SetIndexedTime(const std::string& path) {
   }
 }
 
+std::optional<int64_t> Workspace::IndexedTime(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  const auto it = indexed_times_.find(path);
+  if (it == indexed_times_.end()) return std::nullopt;
+  return it->second;
+}
+
 void Workspace::ReindexFromDisk(const std::string& path) {
   auto parsed = ParseFile(path);
   if (!parsed) return;

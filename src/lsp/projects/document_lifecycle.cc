@@ -1,7 +1,10 @@
 #include "lsp/projects/document_lifecycle.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "base/paths.h"
@@ -60,6 +63,20 @@ std::optional<std::string> ReadFile(const std::string& path) {
   std::fclose(f);
   if (failed) return std::nullopt;
   return out;
+}
+
+// Whether the index holds the file as it is on disk and the opened text is
+// that too: re-indexing it would only repeat the include pass of everything
+// that includes it, which on a large project takes longer than the open.
+bool IndexedAsOnDisk(const workspace::Workspace& project, const std::string& file,
+                     const std::string& text) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return false;
+  const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  if (static_cast<uint64_t>(st.st_size) != text.size()) return false;
+  if (project.IndexedTime(file) != mtime) return false;
+  const std::optional<std::string> disk = ReadFile(file);
+  return disk && *disk == text;
 }
 
 // A re-analysed document's diagnostics, then its tests.
@@ -191,10 +208,14 @@ void DocumentLifecycle::ReanalyseMirrors(const std::string& file, bool deleted) 
 
 void DocumentLifecycle::IndexAndDiagnose(const ProjectPtr& project, const std::string& path,
                                          const std::string& uri,
-                                         const parsecache::ParsedFilePtr& parsed,
-                                         uint64_t version) {
+                                         const parsecache::ParsedFilePtr& parsed, uint64_t version,
+                                         bool indexed) {
   if (!parsed) return;
-  project->ReindexFile(path, parsed);
+  if (indexed) {
+    project->InferFile(path, parsed);
+  } else {
+    project->ReindexFile(path, parsed);
+  }
   documents_.ClearWaiting(path, 0);
   if (!IsCurrent(path, version)) return;
   if (DocumentSteps* steps = Steps()) {
@@ -260,7 +281,7 @@ void DocumentLifecycle::Opened(const std::string& path, const std::string& uri) 
     return;
   }
   documents_.ClearWaiting(path, 0);
-  IndexAndDiagnose(project, file, uri, parsed, version);
+  IndexAndDiagnose(project, file, uri, parsed, version, IndexedAsOnDisk(*project, file, *text));
   if (DeclarationsDigest(project->SymbolsForFile(file)) != before) ReanalyseOthers(project, &path);
 }
 

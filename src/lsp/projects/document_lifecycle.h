@@ -139,8 +139,11 @@ class DocumentLifecycle {
   void UpdateLensesOnNewDeclarations(const ProjectPtr& project, const std::string& path,
                                      const std::string& uri);
   // Declarations, references and types of the file, then its diagnostics.
+  // `indexed` says the index already holds this text (the file as the index
+  // pass read it): only the open file's flow record is made.
   void IndexAndDiagnose(const ProjectPtr& project, const std::string& path, const std::string& uri,
-                        const parsecache::ParsedFilePtr& parsed, uint64_t version);
+                        const parsecache::ParsedFilePtr& parsed, uint64_t version,
+                        bool indexed = false);
   void StartDeferredAnalysis(const ProjectPtr& project, const std::string& path,
                              const std::string& uri, uint64_t version);
   void AnalyseWhileIndexing(const ProjectPtr& project, const std::string& path,
