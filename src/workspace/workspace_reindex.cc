@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "includes/include_resolver.h"
 #include "infer/templates.h"
 #include "symbols/collect_file_symbols.h"
@@ -26,6 +28,27 @@ void IndexDeclarations(symbols::SymbolIndex& index, const std::string& path,
   }
   index.ReplaceFileSymbols(path, std::move(shared));
   infer::ClearTemplateBindingsCache(path);
+}
+
+// Whether the file on disk holds `text`.
+bool HoldsText(const std::string& path, const std::string& text) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_size) != text.size()) {
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buffer[65536];
+  size_t at = 0;
+  size_t n;
+  bool same = true;
+  while (same && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    same = at + n <= text.size() && text.compare(at, n, buffer, n) == 0;
+    at += n;
+  }
+  same = same && std::ferror(f) == 0 && at == text.size();
+  std::fclose(f);
+  return same;
 }
 
 }  // namespace
@@ -62,8 +85,13 @@ void Workspace::ReindexFile(const std::string& path, const parsecache::ParsedFil
   (void)ResolveIncludePass(std::stop_token(), {path}, &given);
   InferFile(path, parsed);
   InvalidateLookups();
-  // Opened and saved texts are those on disk.
   SetIndexedTime(path);
+  // An open document's text may differ from the disk's: then the index
+  // holds no disk text.
+  if (parsed && parsed->text && !HoldsText(path, *parsed->text)) {
+    std::unique_lock lock(mu_);
+    indexed_times_.erase(path);
+  }
 }
 
 void Workspace::UpdateEditedFile(const std::string& path, const parsecache::ParsedFilePtr& parsed) {

@@ -227,6 +227,40 @@ TEST_F(DocumentLifecycleTest, AChangeBackToTheDiskTextIsHandledAsASave) {
   EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"publish mono/src/App.php v3"});
 }
 
+// An open takes the index's declarations as they are only when the index
+// holds the opened text from disk; any other text is indexed: one of the
+// same size, the disk's text after an edited one (closing keeps what the
+// index holds), or a text written behind the index's back.
+TEST_F(DocumentLifecycleTest, AnOpenReindexesUnlessTheIndexHoldsTheOpenedTextFromDisk) {
+  const std::string app = tree_.Path("mono/src/App.php");
+  const std::string disk = "<?php\nclass App {}\n";
+  struct Step {
+    const char* what;
+    std::string on_disk, opened, declared, gone;
+  };
+  const Step steps[] = {
+      {"the disk text", disk, disk, "App", ""},
+      {"another text of the same size", disk, "<?php\nclass Xyz {}\n", "Xyz", "App"},
+      {"the disk text after it", disk, disk, "App", "Xyz"},
+      {"a longer text", disk, "<?php\nclass App {}\nclass Two {}\n", "Two", ""},
+      {"the text written behind the index", "<?php\nclass Qrs {}\n", "<?php\nclass Qrs {}\n", "Qrs",
+       "App"},
+  };
+  // Written only when it changes: the same text written again would give
+  // the file another time, which alone makes the open index it.
+  std::string written = disk;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.on_disk != written) WriteFile(app, written = step.on_disk);
+    Open(app, step.opened);
+    EXPECT_TRUE(Declares(app, step.declared));
+    if (!step.gone.empty()) EXPECT_FALSE(Declares(app, step.gone));
+    EXPECT_TRUE(project_->FlowScopeFor(app));
+    Close(app);
+    steps_.Take();
+  }
+}
+
 TEST_F(DocumentLifecycleTest, PackageFilesFollowTheTwoVendorSettings) {
   const std::string file = tree_.Path("mono/vendor/acme/inplace/src/InPlace.php");
   const std::string text = "<?php\nclass InPlace {}\n";
