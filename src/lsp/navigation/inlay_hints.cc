@@ -280,11 +280,14 @@ class HintWalk {
   }
 
   SymbolPtr ConstructorOf(const ast::ExprNew* e) const {
-    const std::string written = ClassNameOfNode(e->Class);
-    if (written.empty()) return nullptr;
-    const std::string key = MemberKey(ResolveInTree(written, e->Class), "__construct");
+    const std::string cls = ClassOf(e->Class);
+    if (cls.empty()) return nullptr;
+    const std::string key = MemberKey(cls, "__construct");
     if (SymbolPtr s = project_->LookupSymbol(key)) return s;
-    return lookups::LookupVariableSymbol(env_, project_, key);
+    if (SymbolPtr s = lookups::LookupVariableSymbol(env_, project_, key)) return s;
+    // A class without a constructor of its own is made by the one it
+    // inherits from a parent or takes from a trait.
+    return MethodOf(cls, "__construct");
   }
 
   // The callee of an instance method call; `stop` is set when the request
@@ -309,12 +312,13 @@ class HintWalk {
     return nullptr;
   }
 
-  SymbolPtr StaticCallee(const ast::ExprStaticCall* call) const {
-    const std::string written = ClassNameOfNode(call->Class);
-    const std::string method = ClassNameOfNode(call->Call);
-    if (written.empty() || method.empty()) return nullptr;
-    const int64_t at =
-        call->Class->GetPosition() != nullptr ? call->Class->GetPosition()->StartPos : 0;
+  // The class a class part names: `self` and `static` the enclosing
+  // class-like, `parent` the parent of the enclosing class (none in a
+  // trait), any other name as resolved in the file.
+  std::string ClassOf(const ast::Node* part) const {
+    const std::string written = ClassNameOfNode(part);
+    if (written.empty()) return {};
+    const int64_t at = part->GetPosition() != nullptr ? part->GetPosition()->StartPos : 0;
     std::string cls;
     if (base::EqualsAsciiFold(written, "self") || base::EqualsAsciiFold(written, "static")) {
       const auto scope = ScopeAt(at);
@@ -336,8 +340,15 @@ class HintWalk {
         }
       }
     } else {
-      cls = ResolveInTree(written, call->Class);
+      cls = ResolveInTree(written, part);
     }
+    return cls;
+  }
+
+  SymbolPtr StaticCallee(const ast::ExprStaticCall* call) const {
+    const std::string method = ClassNameOfNode(call->Call);
+    if (method.empty()) return nullptr;
+    const std::string cls = ClassOf(call->Class);
     if (cls.empty()) return nullptr;
     return MethodOf(cls, method);
   }

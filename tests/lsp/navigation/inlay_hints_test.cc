@@ -26,6 +26,10 @@ class User
     {
     }
 }
+
+class Admin extends User
+{
+}
 )php"},
       {"src/Shop.php", R"php(<?php
 namespace App;
@@ -34,6 +38,18 @@ use App\Model\User;
 
 class Plain
 {
+}
+
+class PlainChild extends Plain
+{
+}
+
+class Guest extends User
+{
+    public static function make()
+    {
+        return new static($staticnew^'g');
+    }
 }
 
 class Base
@@ -94,6 +110,8 @@ class Shop extends Base
         parent::hello($parentarg^'p');
         $this->hello($thisarg^'s');
         $s = 'é😀'; pair($wide^1, 2);
+        new Model\Admin($inherited^'b');
+        new PlainChild($plainchild^1);
     }
 }
 
@@ -186,6 +204,11 @@ TEST_F(InlayHintsTest, HintsOfCallsAndDeclarations) {
       {"ctorarg", "name:", 2},
       {"agearg", "age:", 2},
       {"plain", nullptr, 0},
+      // An inherited constructor is the one called; none in the hierarchy
+      // gives none.
+      {"inherited", "name:", 2},
+      {"plainchild", nullptr, 0},
+      {"staticnew", "name:", 2},
       // parent:: in a class reaches its parent, in a trait nothing.
       {"parentarg", "greeting:", 2},
       {"traitarg", nullptr, 0},
