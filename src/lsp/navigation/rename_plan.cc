@@ -54,6 +54,15 @@ bool WholeWordAt(std::string_view text, size_t at, size_t length) {
   return end >= text.size() || !IsWordByte(static_cast<unsigned char>(text[end]));
 }
 
+// A whole word that is no namespace segment: in `A\B\A` only the last `A`
+// names the class or function; a rename never targets a namespace.
+bool NameWordAt(std::string_view text, size_t at, size_t length) {
+  if (!WholeWordAt(text, at, length)) return false;
+  const size_t end = at + length;
+  return !(end + 1 < text.size() && text[end] == '\\' &&
+           IsWordByte(static_cast<unsigned char>(text[end + 1])));
+}
+
 // The declaration key of a Symbol: its identity key, lower-cased.
 std::string DeclarationKey(const symbols::Symbol& s) {
   return base::AsciiLowerText(s.IdentityKey());
@@ -142,7 +151,7 @@ std::optional<RenameEdit> Locate(const PlanTexts::Entry& e, int64_t offset,
   };
   if (offset >= 0 && static_cast<size_t>(offset) + old_text.size() <= text.size() &&
       text.substr(static_cast<size_t>(offset), old_text.size()) == old_text &&
-      WholeWordAt(text, static_cast<size_t>(offset), old_text.size()) &&
+      NameWordAt(text, static_cast<size_t>(offset), old_text.size()) &&
       static_cast<size_t>(offset) + old_text.size() <= line_end)
     return edit_at(static_cast<size_t>(offset));
   const std::string_view line_text = text.substr(line_start, line_end - line_start);
@@ -150,14 +159,14 @@ std::optional<RenameEdit> Locate(const PlanTexts::Entry& e, int64_t offset,
   // Forward: the first whole word starting at or after the column.
   for (size_t at = line_text.find(old_text, column); at != std::string_view::npos;
        at = line_text.find(old_text, at + 1)) {
-    if (WholeWordAt(line_text, at, old_text.size())) return edit_at(line_start + at);
+    if (NameWordAt(line_text, at, old_text.size())) return edit_at(line_start + at);
   }
   // Backward: the last whole word ending at or before the column.
   if (column >= old_text.size()) {
     for (size_t at = line_text.rfind(old_text, column - old_text.size());
          at != std::string_view::npos;
          at = at == 0 ? std::string_view::npos : line_text.rfind(old_text, at - 1)) {
-      if (WholeWordAt(line_text, at, old_text.size())) return edit_at(line_start + at);
+      if (NameWordAt(line_text, at, old_text.size())) return edit_at(line_start + at);
     }
   }
   return std::nullopt;

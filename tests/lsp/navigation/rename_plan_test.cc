@@ -299,6 +299,7 @@ TEST(LocateNameTest, FindsTheNameOnTheLineOfTheOffset) {
   const test::Annotations marked(R"php(<?php
 $a = foo(1); foobar(); $fwd^ $c = $hit[[foo]]();
 $back[[foo]]() + $bwd^ 2;
+$q = new $ns^foo\foo\$last[[foo]]();
 )php");
   const std::string text = marked.text();
   const DocumentTextProvider texts = [&](const std::string&) -> std::optional<std::string> {
@@ -318,6 +319,9 @@ $back[[foo]]() + $bwd^ 2;
   // whatever line the index gave.
   EXPECT_EQ(LocateNameInLine("x.php", marked.point("bwd").offset, 0, "foo", "baz", texts),
             edit_of("back"));
+  // A qualified name's namespace segments are passed over for its last.
+  EXPECT_EQ(LocateNameInLine("x.php", marked.point("ns").offset, 2, "foo", "baz", texts),
+            edit_of("last"));
   EXPECT_FALSE(LocateNameInLine("x.php", 0, 0, "foo", "baz", texts).has_value());
   EXPECT_FALSE(
       LocateNameInLine("/nonexistent-phpq/x.php", 3, 0, "foo", "baz", nullptr).has_value());
