@@ -219,8 +219,7 @@ void Workspace::SetScopeTree(const std::string& path,
 }
 
 std::shared_ptr<includes::IncludeGraph> Workspace::Includes() const {
-  std::shared_lock lock(mu_);
-  return includes_;
+  return include_upkeep_.Graph();
 }
 
 std::optional<includes::IncludeInfo> Workspace::IncludeRecordFor(const std::string& path) const {

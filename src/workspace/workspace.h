@@ -3,14 +3,14 @@
 // One opened PHP project: its four symbol indexes (the project's own files,
 // the installed packages, PHP's built-ins, the include paths), per-file
 // caches and readiness signals, and the lookups that answer over all four.
-// The merged index (merged_index.h) and the per-file states (file_states.h)
-// are parts of their own; the workspace forwards to them.
+// The merged index (merged_index.h), the per-file states (file_states.h)
+// and the include upkeep (include_upkeep.h) are parts of their own; the
+// workspace forwards to them.
 //
 // Locks: `mu_` guards pointers and small fields only. The indexes, the
 // include graph, the file cache, the type-graph store and the parts lock
-// themselves and are used after `mu_` is released (the locks of the merged
-// index and of the per-file states also under it); nothing takes `mu_`
-// while holding one of their locks.
+// themselves and are used after `mu_` is released (the locks of the parts
+// also under it); nothing takes `mu_` while holding one of their locks.
 
 #include <atomic>
 #include <chrono>
@@ -50,6 +50,7 @@
 #include "typecache/cache_records.h"
 #include "typecache/cache_store.h"
 #include "workspace/file_states.h"
+#include "workspace/include_upkeep.h"
 #include "workspace/kept_manifest.h"
 #include "workspace/merged_index.h"
 #include "workspace/todo_scanner.h"
@@ -92,9 +93,6 @@ struct PassCounts {
 
 // The debounce of the auxiliary save after edits.
 inline constexpr std::chrono::seconds kAuxiliarySaveDelay{30};
-
-// Re-queues of one file within one include pass before it is refused.
-inline constexpr int kIncludeRequeueLimit = 10;
 
 class Workspace final : public infer::SymbolSource,
                         public infer::MetaOverrideProvider,
@@ -184,28 +182,15 @@ class Workspace final : public infer::SymbolSource,
   // older one is dropped either way.
   void KeepFlowScope(const std::string& path, std::shared_ptr<const infer::FlowScope> scope);
 
-  // Include-graph upkeep.
+  // Include-graph upkeep (include_upkeep.h).
   std::vector<std::string> IncluderClosure(const std::vector<std::string>& files) const;
-  struct IncludeChange {
-    bool changed = false;
-    bool exports_changed = false;
-    std::vector<std::string> affected;  // filled only when propagating
-  };
+  using IncludeChange = IncludeUpkeep::Change;
   IncludeChange ApplyIncludeRecord(const includes::IncludeInfo* record, bool propagate);
   IncludeChange ApplyIncludeRecord(includes::IncludeRevision&& revision, bool propagate);
-  // The constants whose value is an absolute path: those the include
-  // records export (keeping their case) and the global constants of the
-  // project index (by lower-cased name).
-  struct PathConstant {
-    std::string exporter;  // empty for the index's
-    std::string name;
-    std::string value;
-  };
-  using PathConstants = std::vector<PathConstant>;
+  using PathConstant = IncludeUpkeep::PathConstant;
+  using PathConstants = IncludeUpkeep::PathConstants;
   PathConstants ExportedPathConstants(const includes::IncludeGraph* graph) const;
   PathConstants IndexPathConstants() const;
-  // `sources`, when given, stands for both lists, which the include pass
-  // keeps while the index and the exported constants stay as they are.
   std::optional<includes::ConstantMap> PathConstantsFor(
       const std::string& path, const PathConstants* sources = nullptr) const;
   std::optional<includes::ConstantMap> GlobalPathConstants(
@@ -213,11 +198,8 @@ class Workspace final : public infer::SymbolSource,
       const PathConstants* sources = nullptr) const;
   std::optional<includes::ConstantMap> ExportedConstantsOf(const std::string& path,
                                                            std::set<std::string>& visited);
-  // Re-resolves the files and their includers until the graph is stable;
-  // `parsed` supplies parses, `skeletons` what the pass reads of them (the
-  // pass parses the other files itself). The error is a cancellation.
-  using ParsedFiles = std::unordered_map<std::string, parsecache::ParsedFilePtr>;
-  using IncludeSkeletons = std::unordered_map<std::string, includes::IncludeSkeleton>;
+  using ParsedFiles = IncludeUpkeep::ParsedFiles;
+  using IncludeSkeletons = IncludeUpkeep::IncludeSkeletons;
   std::optional<base::Error> ResolveIncludePass(std::stop_token stop,
                                                 const std::vector<std::string>& files,
                                                 ParsedFiles* parsed);
@@ -508,9 +490,6 @@ class Workspace final : public infer::SymbolSource,
   // the pass goes on: the symbols, then the per-file maps.
   void StartEarlySnapshot();
   void StartEarlySnapshotTail();
-  std::optional<base::Error> ResolveIncludes(std::stop_token stop,
-                                             const std::vector<std::string>& files,
-                                             const IncludeSkeletons* skeletons);
   // Parses `files` on the worker pool and applies each record as it comes.
   void RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
                      const std::map<std::string, int64_t>& times, int level,
@@ -565,7 +544,6 @@ class Workspace final : public infer::SymbolSource,
   const std::shared_ptr<typecache::CacheStore> type_graphs_ = typecache::NewCacheStore();
   std::optional<typecache::CacheFiles> cache_files_;
   bool member_edges_ = true;
-  std::shared_ptr<includes::IncludeGraph> includes_ = std::make_shared<includes::IncludeGraph>();
   std::string php_version_;
   bool parser_option_ = false;
   bool index_up_to_date_ = false;
@@ -573,6 +551,10 @@ class Workspace final : public infer::SymbolSource,
   // Scope trees, flow scopes, open files, TODOs and diagnostics; its lock
   // is taken after mu_, never before.
   FileStates files_;
+  // The include graph and its upkeep; its lock is taken after mu_, never
+  // before.
+  IncludeUpkeep include_upkeep_{root_,         file_cache_, *symbols_,
+                                *type_graphs_, files_,      [this] { return LexerPHPVersion(); }};
   // Installed whole by a refresh, never changed afterwards.
   mutable std::shared_mutex meta_mu_;
   metafiles::MetaRulesPtr meta_rules_;

@@ -464,7 +464,7 @@ Workspace::PerFileCopy Workspace::CopyPerFileMaps() const {
   {
     std::shared_lock lock(mu_);
     files = files_.CopyForSave();
-    copy.graph = includes_;
+    copy.graph = include_upkeep_.Graph();
   }
   // The lists are shared and never changed: read after the locks.
   copy.scopes.insert(files.scopes.begin(), files.scopes.end());

@@ -1,537 +1,58 @@
-// Include-graph upkeep: installing include records, finding the files a
-// change affects, the path constants in effect for a file, and the pass that
-// re-resolves affected files until the graph is stable.
+// Include-graph upkeep, answered by the include upkeep part.
 
-#include <algorithm>
-#include <deque>
-#include <iterator>
-#include <map>
-#include <set>
-#include <string_view>
-#include <unordered_map>
-#include <unordered_set>
-
-#include "base/paths.h"
-#include "base/text.h"
-#include "includes/include_resolver.h"
-#include "workspace/log.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
 
-namespace {
-
-bool StartsWithDir(const std::string& path, const std::string& dir) {
-  return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
-                         path[dir.size()] == '/');
-}
-
-// The path constants that reach files, by name: Workspace::GlobalPathConstants
-// over a list of sources. Per name, the sources keep their order in the list;
-// the include pass keeps the table as the graph's exporters change, their
-// entries in path order ahead of the index's.
-class PathConstantTable {
- public:
-  explicit PathConstantTable(std::string root) : root_(std::move(root)) {}
-
-  // At the end of its name's entries.
-  void Append(const Workspace::PathConstant& c) {
-    std::optional<Entry> e = MakeEntry(c.exporter, c.value);
-    if (!e) return;
-    e->index = c.exporter.empty();
-    Name& n = names_[c.name];
-    n.entries.push_back(std::move(*e));
-    Refresh(n);
-    if (!c.exporter.empty()) exporter_names_[c.exporter].push_back(c.name);
-  }
-
-  // Replaces the entries of one exporter by the absolute paths it exports,
-  // as Workspace::ExportedPathConstants lists them.
-  void SetExporter(const std::string& exporter, const includes::ConstantMap& exported) {
-    if (auto it = exporter_names_.find(exporter); it != exporter_names_.end()) {
-      for (const std::string& name : it->second) {
-        auto n = names_.find(name);
-        if (n == names_.end()) continue;
-        std::erase_if(n->second.entries,
-                      [&](const Entry& e) { return !e.index && e.exporter == exporter; });
-        if (n->second.entries.empty()) {
-          names_.erase(n);
-        } else {
-          Refresh(n->second);
-        }
-      }
-      exporter_names_.erase(it);
-    }
-    std::vector<std::string> names;
-    for (const auto& [name, value] : exported) {
-      if (name.empty() || !value.starts_with('/')) continue;
-      std::optional<Entry> e = MakeEntry(exporter, value);
-      if (!e) continue;
-      Name& n = names_[name];
-      // Exporters in path order, the index's entries after them.
-      auto at = std::find_if(n.entries.begin(), n.entries.end(),
-                             [&](const Entry& x) { return x.index || exporter < x.exporter; });
-      n.entries.insert(at, std::move(*e));
-      Refresh(n);
-      names.push_back(name);
-    }
-    if (!names.empty()) exporter_names_[exporter] = std::move(names);
-  }
-
-  // GlobalPathConstants for `path`, whose canonical form is `file`.
-  std::optional<includes::ConstantMap> For(const std::string& path, const std::string& file) const {
-    includes::ConstantMap out;
-    for (const auto& [name, n] : names_) {
-      const Entry* first = nullptr;
-      bool conflict = false;
-      if (n.uniform) {
-        // Every entry counts and names one directory: the first one not
-        // the file's own.
-        for (const Entry& e : n.entries) {
-          if (e.exporter.empty() || e.exporter != path) {
-            first = &e;
-            break;
-          }
-        }
-      } else {
-        for (const Entry& e : n.entries) {
-          if (!e.exporter.empty() && e.exporter == path) continue;
-          if (!e.under_root && !StartsWithDir(file, dirs_[e.dir])) continue;
-          if (first == nullptr) {
-            first = &e;
-          } else if (e.dir != first->dir) {
-            // Two directories for one name: neither is trusted.
-            conflict = true;
-            break;
-          }
-        }
-      }
-      if (first != nullptr && !conflict) out.emplace_hint(out.end(), name, first->value);
-    }
-    if (out.empty()) return std::nullopt;
-    return out;
-  }
-
- private:
-  struct Entry {
-    std::string exporter;  // empty for the index's (and for sources without one)
-    std::string value;
-    int dir = 0;  // the canonical directory, numbered
-    bool under_root = false;
-    bool index = false;  // appended as the index's: after every exporter's
-  };
-  struct Name {
-    std::vector<Entry> entries;
-    bool uniform = false;  // all below the root, one directory
-  };
-
-  std::optional<Entry> MakeEntry(const std::string& exporter, const std::string& value) {
-    std::string dir = base::CanonicalPath(value);
-    if (dir.empty()) return std::nullopt;
-    Entry e;
-    e.exporter = exporter;
-    e.value = value;
-    e.under_root = !root_.empty() && StartsWithDir(dir, root_);
-    auto [it, added] = dir_ids_.try_emplace(std::move(dir), static_cast<int>(dirs_.size()));
-    if (added) dirs_.push_back(it->first);
-    e.dir = it->second;
-    return e;
-  }
-
-  static void Refresh(Name& n) {
-    n.uniform = std::all_of(n.entries.begin(), n.entries.end(), [&](const Entry& e) {
-      return e.under_root && e.dir == n.entries.front().dir;
-    });
-  }
-
-  const std::string root_;
-  std::map<std::string, Name> names_;
-  std::unordered_map<std::string, std::vector<std::string>> exporter_names_;
-  std::unordered_map<std::string, int> dir_ids_;
-  std::vector<std::string> dirs_;
-};
-
-// The constants in effect for a file: those its includers agree on, then
-// the global ones by names not inherited.
-std::optional<includes::ConstantMap> MergeInherited(
-    includes::IncludeGraph::EntryConstants inherited, std::optional<includes::ConstantMap> global) {
-  if (!inherited.contributed) return global;
-  includes::ConstantMap out = std::move(inherited.constants);
-  if (global) {
-    // Inherited values win.
-    for (auto& [name, value] : *global) out.emplace(name, std::move(value));
-  }
-  return out;
-}
-
-}  // namespace
-
-bool SameIncludeRecord(const includes::IncludeInfo* a, const includes::IncludeInfo* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  return *a == *b;
-}
-
 std::vector<std::string> Workspace::IncluderClosure(const std::vector<std::string>& files) const {
-  // The closure in its order: a deque, so that the views `seen` holds of
-  // its paths stay valid as it grows; a cold pass asks for every file's.
-  std::deque<std::string> found;
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(files.size());
-  for (const std::string& f : files) {
-    if (!f.empty() && seen.insert(f).second) found.push_back(f);
-  }
-  if (auto graph = Includes()) {
-    for (size_t i = 0; i < found.size(); ++i) {
-      for (std::string& includer : graph->IncludersOf(found[i])) {
-        if (seen.contains(includer)) continue;
-        found.push_back(std::move(includer));
-        seen.insert(found.back());
-      }
-    }
-  }
-  return {std::make_move_iterator(found.begin()), std::make_move_iterator(found.end())};
+  return include_upkeep_.IncluderClosure(files);
 }
 
 Workspace::IncludeChange Workspace::ApplyIncludeRecord(const includes::IncludeInfo* record,
                                                        bool propagate) {
-  if (record == nullptr || record->path.empty()) return {};
-  includes::IncludeRevision whole;
-  whole.info = *record;
-  return ApplyIncludeRecord(std::move(whole), propagate);
+  return include_upkeep_.ApplyRecord(record, propagate);
 }
 
 Workspace::IncludeChange Workspace::ApplyIncludeRecord(includes::IncludeRevision&& revision,
                                                        bool propagate) {
-  if (revision.info.path.empty()) return {};
-  std::shared_ptr<includes::IncludeGraph> graph;
-  {
-    std::unique_lock lock(mu_);
-    if (!includes_) includes_ = std::make_shared<includes::IncludeGraph>();
-    graph = includes_;
-  }
-  const std::string path = revision.info.path;
-  // The new record goes in as resolved: keeping an included file's old
-  // constant values would leave its includes resolved with stale values.
-  const includes::IncludeGraph::Diff diff = graph->Revise(std::move(revision));
-  if (!diff.changed) return {};
-  const bool exports_changed = diff.exports_changed;
-  std::set<std::string> affected(diff.entries_changed.begin(), diff.entries_changed.end());
-  if (exports_changed) {
-    for (std::string& includer : graph->IncludersOf(path)) affected.insert(std::move(includer));
-  }
-  affected.erase(path);
-  affected.erase(std::string());
-
-  type_graphs_->Remove(path);
-  if (propagate) {
-    for (const std::string& p : affected) type_graphs_->Remove(p);
-  }
-  files_.DropDiagnostics(path, propagate ? &affected : nullptr);
-  IncludeChange change;
-  change.changed = true;
-  change.exports_changed = exports_changed;
-  if (propagate) change.affected.assign(affected.begin(), affected.end());
-  return change;
+  return include_upkeep_.ApplyRecord(std::move(revision), propagate);
 }
 
 Workspace::PathConstants Workspace::ExportedPathConstants(
     const includes::IncludeGraph* graph) const {
-  PathConstants out;
-  if (graph != nullptr) {
-    graph->ForEachAbsoluteExporter(
-        [&out](const std::string& exporter, const includes::IncludeInfo& record) {
-          for (const auto& [name, value] : record.exported_constants) {
-            if (!name.empty() && value.starts_with('/')) out.push_back({exporter, name, value});
-          }
-          return true;
-        });
-  }
-  return out;
+  return IncludeUpkeep::ExportedPathConstants(graph);
 }
 
 Workspace::PathConstants Workspace::IndexPathConstants() const {
-  PathConstants out;
-  for (const SymbolPtr& s : symbols_->SymbolsInNamespace("")) {
-    if (s && s->kind == symbols::SymbolKind::kConst && s->value.starts_with('/')) {
-      out.push_back({std::string(), base::AsciiLowerText(s->name), s->value});
-    }
-  }
-  return out;
+  return include_upkeep_.IndexPathConstants();
 }
 
 std::optional<includes::ConstantMap> Workspace::PathConstantsFor(
     const std::string& path, const PathConstants* sources) const {
-  if (path.empty()) return std::nullopt;
-  auto graph = Includes();
-  if (!graph) return std::nullopt;
-  return MergeInherited(graph->EntryConstantsFor(path),
-                        GlobalPathConstants(path, graph.get(), sources));
+  return include_upkeep_.PathConstantsFor(path, sources);
 }
 
 std::optional<includes::ConstantMap> Workspace::GlobalPathConstants(
     const std::string& path, const includes::IncludeGraph* graph,
     const PathConstants* sources) const {
-  if (graph == nullptr || path.empty()) return std::nullopt;
-  const std::string file = base::CanonicalPath(path);
-  if (file.empty()) return std::nullopt;
-  PathConstantTable table(base::CanonicalPath(root_));
-  if (sources == nullptr) {
-    for (const PathConstant& c : ExportedPathConstants(graph)) table.Append(c);
-    for (const PathConstant& c : IndexPathConstants()) table.Append(c);
-  } else {
-    for (const PathConstant& c : *sources) table.Append(c);
-  }
-  return table.For(path, file);
+  return include_upkeep_.GlobalPathConstants(path, graph, sources);
 }
 
 std::optional<includes::ConstantMap> Workspace::ExportedConstantsOf(
     const std::string& path, std::set<std::string>& visited) {
-  if (path.empty()) return std::nullopt;
-  const std::string clean = base::CleanPath(path);
-  const std::string key = base::CanonicalPath(clean);
-  if (key.empty() || !visited.insert(key).second) return std::nullopt;
-  auto graph = Includes();
-  if (graph && graph->Has(clean)) {
-    auto constants = graph->ExportedConstants(clean);
-    if (!constants || constants->empty()) return std::nullopt;
-    return constants;
-  }
-  auto parsed = ParseFile(clean);
-  if (!parsed) return std::nullopt;
-  const includes::ConstantMap constants = PathConstantsFor(clean).value_or(includes::ConstantMap{});
-  includes::IncludeInfo record = includes::BuildIncludeInfo(
-      clean, (*parsed)->root, constants,
-      [this, &visited](const std::string& target) { return ExportedConstantsOf(target, visited); });
-  if (record.exported_constants.empty()) return std::nullopt;
-  return std::move(record.exported_constants);
+  return include_upkeep_.ExportedConstantsOf(path, visited);
 }
-
-namespace {
-
-// What the include pass keeps of one file.
-struct PassFile {
-  const std::string* path = nullptr;  // the key of the pass's map
-  // In the queue, and how often the pass put it there again.
-  bool queued = false;
-  int requeues = 0;
-  // The skeleton the caller gave, else the pass's own parse and its
-  // skeleton.
-  const includes::IncludeSkeleton* given = nullptr;
-  parsecache::ParsedFilePtr parsed;
-  includes::IncludeSkeleton skeleton;  // of `parsed`
-  bool unreadable = false;             // could not be parsed, where that holds for the pass
-  // The inputs of the record last built, which the graph holds (until a
-  // change the pass did not make): the same inputs give the same record.
-  bool built = false;
-  includes::ConstantMap constants;
-  // Per target read: the version of its exported constants then.
-  std::vector<std::pair<const PassFile*, uint64_t>> exports_read;
-  includes::EntryEpochs epochs;
-  // Counts the changes of the file's exported constants in the pass.
-  uint64_t exports_version = 0;
-  std::optional<std::string> canonical;  // of its path
-};
-
-includes::IncludeSkeleton SkeletonOf(const parsecache::ParsedFile& file) {
-  if (!file.text) return includes::ScanIncludeSkeleton(file.root);
-  return includes::ScanParsedSkeleton(file.root, *file.text);
-}
-
-}  // namespace
 
 std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
                                                          const std::vector<std::string>& files,
                                                          ParsedFiles* parsed) {
-  if (parsed == nullptr) return ResolveIncludes(stop, files, nullptr);
-  IncludeSkeletons skeletons;
-  skeletons.reserve(parsed->size());
-  for (const auto& [path, file] : *parsed) {
-    if (file) skeletons.emplace(path, SkeletonOf(*file));
-  }
-  return ResolveIncludes(stop, files, &skeletons);
+  return include_upkeep_.ResolvePass(stop, files, parsed);
 }
 
 std::optional<base::Error> Workspace::ResolveIncludePass(std::stop_token stop,
                                                          const std::vector<std::string>& files,
                                                          const IncludeSkeletons& skeletons) {
-  return ResolveIncludes(stop, files, &skeletons);
-}
-
-// The files come up in the order of the plain pass (queue, re-queues and
-// their limit as before), and each gets the record the plain pass would give
-// it; only the work is less:
-// - the tree is walked once, for its skeleton (the caller's, for the files
-//   it gives);
-// - a file whose inputs (constants in effect, versions of the exports it
-//   read, or no skeleton at all) are those of its last build keeps the
-//   record the graph holds, unbuilt;
-// - a record is built as a revision of the stored one, which changes in
-//   place where no one else holds it;
-// - the global path constants come from a table that follows the exporters
-//   instead of being gathered again after every change of exports.
-// A change of the graph the pass did not make starts the table and the
-// memory of last builds afresh.
-std::optional<base::Error> Workspace::ResolveIncludes(std::stop_token stop,
-                                                      const std::vector<std::string>& files,
-                                                      const IncludeSkeletons* skeletons) {
-  const auto cancelled = [] {
-    return base::Error("include pass cancelled", base::ErrorKind::kCancelled);
-  };
-  std::vector<std::string> start = IncluderClosure(files);
-  if (start.empty()) {
-    if (stop.stop_requested()) return cancelled();
-    return std::nullopt;
-  }
-  // The scanners work on elements of `state` while the pass adds others.
-  std::unordered_map<std::string, PassFile> state;
-  state.reserve(start.size());
-  const auto file_of = [&state](const std::string& path) -> PassFile& {
-    auto [it, added] = state.try_emplace(path);
-    if (added) it->second.path = &it->first;
-    return it->second;
-  };
-  std::deque<PassFile*> queue;
-  for (const std::string& path : start) {
-    PassFile& f = file_of(path);
-    f.queued = true;
-    queue.push_back(&f);
-  }
-  Log().info("{}: include pass: {} files queued", root_, queue.size());
-  const int level = LexerPHPVersion();
-  // The index does not change while the pass runs; the table follows the
-  // exported constants of the graph.
-  const PathConstants index_constants = IndexPathConstants();
-  const std::string root = base::CanonicalPath(root_);
-  std::optional<PathConstantTable> table;
-  std::shared_ptr<includes::IncludeGraph> table_graph;
-  uint64_t generation = 0;  // of table_graph, as the table and the built records know it
-
-  size_t processed = 0, refused = 0;
-  while (!queue.empty()) {
-    if (stop.stop_requested()) {
-      Log().info("{}: include pass cancelled after {} files, {} still queued", root_, processed,
-                 queue.size());
-      return cancelled();
-    }
-    PassFile& f = *queue.front();
-    queue.pop_front();
-    f.queued = false;
-    const std::string& path = *f.path;
-    ++processed;
-    if (processed % 1000 == 0) {
-      Log().info("{}: include pass: {} processed, {} queued, {} refused", root_, processed,
-                 queue.size(), refused);
-    }
-    if (f.given == nullptr && skeletons != nullptr) {
-      if (auto it = skeletons->find(path); it != skeletons->end()) f.given = &it->second;
-    }
-    // Given skeletons, and the pass's own parses (or failures to parse)
-    // where the caller gave skeletons, hold for the whole pass; else the
-    // file's current parse.
-    if (f.given == nullptr && (skeletons == nullptr || !f.parsed)) {
-      if (f.unreadable) continue;
-      auto fresh = file_cache_.GetParse(path, level);
-      if (!fresh || !*fresh) {
-        f.unreadable = skeletons != nullptr;
-        continue;
-      }
-      if (f.parsed != *fresh) {
-        f.built = false;
-        f.parsed = *fresh;
-        f.skeleton = SkeletonOf(**fresh);
-      }
-    }
-    const includes::IncludeSkeleton& skeleton = f.given != nullptr ? *f.given : f.skeleton;
-
-    std::shared_ptr<includes::IncludeGraph> graph = Includes();
-    if (!table || graph != table_graph || (graph && graph->Generation() != generation)) {
-      // Afresh at the start, and after a change of the graph the pass did
-      // not make.
-      generation = graph ? graph->Generation() : 0;
-      table.emplace(root);
-      for (const PathConstant& c : ExportedPathConstants(graph.get())) table->Append(c);
-      for (const PathConstant& c : index_constants) table->Append(c);
-      table_graph = graph;
-      for (auto& [p, other] : state) other.built = false;
-    }
-
-    includes::IncludeRevision revision;
-    if (skeleton.Empty()) {
-      // The record is the path alone, whatever the constants.
-      if (f.built) continue;
-      revision.info.path = path;
-    } else {
-      includes::ConstantMap constants;
-      if (graph) {
-        if (!f.canonical) f.canonical = base::CanonicalPath(path);
-        std::optional<includes::ConstantMap> global;
-        if (!f.canonical->empty()) global = table->For(path, *f.canonical);
-        constants = MergeInherited(graph->EntryConstantsFor(path), std::move(global))
-                        .value_or(includes::ConstantMap{});
-      }
-      if (f.built && constants == f.constants &&
-          std::all_of(f.exports_read.begin(), f.exports_read.end(), [](const auto& read) {
-            return read.first->exports_version == read.second;
-          })) {
-        // The record the graph holds.
-        continue;
-      }
-      f.exports_read.clear();
-      const auto exports = [&](const std::string& target, includes::ExportsUse use) {
-        const PassFile& read = file_of(target);
-        f.exports_read.emplace_back(&read, read.exports_version);
-        if (graph) graph->VisitExportedConstants(target, use);
-      };
-      // Built against the stored record; the epochs of the last build hold
-      // for it while that build's record is the one stored.
-      includes::EntryEpochs epochs;
-      revision = includes::BuildIncludeRevision(
-          path, skeleton, std::move(constants), exports, graph ? graph->Shared(path) : nullptr,
-          f.built ? &f.epochs : nullptr, &epochs, &f.constants);
-      f.epochs = std::move(epochs);
-    }
-    IncludeChange change = ApplyIncludeRecord(std::move(revision), true);
-    f.built = true;
-    {
-      if (!graph) graph = Includes();
-      const uint64_t now = graph ? graph->Generation() : 0;
-      if (graph != table_graph || now != generation + (change.changed ? 1 : 0)) {
-        // Someone else changed the graph too: start afresh at the next file.
-        table_graph.reset();
-      }
-      generation = now;
-    }
-    if (change.exports_changed) {
-      ++f.exports_version;
-      // The table reads the stored exports in place (it is no part of the
-      // graph).
-      if (!graph || !graph->VisitExportedConstants(path, [&](const includes::ConstantMap& now) {
-            table->SetExporter(path, now);
-          })) {
-        table->SetExporter(path, {});
-      }
-    }
-    if (!change.changed) continue;
-    for (const std::string& next : change.affected) {
-      if (next.empty()) continue;
-      PassFile& n = file_of(next);
-      if (n.queued) continue;
-      const int count = ++n.requeues;
-      if (count > kIncludeRequeueLimit) {
-        ++refused;
-        if (count == kIncludeRequeueLimit + 1) {
-          Log().warn("{}: include pass: {} re-queued {} times, not again (asked by {})", root_,
-                     next, kIncludeRequeueLimit, path);
-        }
-        continue;
-      }
-      queue.push_back(&n);
-      n.queued = true;
-    }
-  }
-  Log().info("{}: include pass done: {} processed, {} refused", root_, processed, refused);
-  if (stop.stop_requested()) return cancelled();
-  return std::nullopt;
+  return include_upkeep_.ResolvePass(stop, files, skeletons);
 }
 
 }  // namespace phpq::workspace

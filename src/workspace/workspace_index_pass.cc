@@ -291,7 +291,7 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
   std::shared_ptr<includes::IncludeGraph> graph;
   {
     std::shared_lock lock(mu_);
-    graph = includes_;
+    graph = include_upkeep_.Graph();
   }
   // Each part prunes an index or a map of its own, beside the others.
   base::ParallelFor(4, [&](size_t part) {

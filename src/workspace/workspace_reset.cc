@@ -21,7 +21,7 @@ void Workspace::Reset() {
     type_graphs_->Clear();
     file_cache_.Clear();
     old_files = files_.TakeAll();
-    includes_ = std::make_shared<includes::IncludeGraph>();
+    include_upkeep_.Replace();
     indexed_times_.clear();
     affected_files_.clear();
     index_up_to_date_ = false;
@@ -45,7 +45,7 @@ void Workspace::ForgetFile(const std::string& path) {
   std::shared_ptr<includes::IncludeGraph> graph;
   {
     std::shared_lock lock(mu_);
-    graph = includes_;
+    graph = include_upkeep_.Graph();
   }
   type_graphs_->Remove(path);
   file_cache_.Invalidate(path);

@@ -36,7 +36,7 @@ VisibleKeySetPtr Workspace::VisibleSymbolKeys(const std::string& path) {
     std::shared_lock lock(mu_);
     start = index_.StartKeySet(path);
     if (start.cached) return start.cached;
-    graph = includes_;
+    graph = include_upkeep_.Graph();
   }
   return index_.BuildKeySet(path, start, VisibleFiles(path, graph.get()));
 }
