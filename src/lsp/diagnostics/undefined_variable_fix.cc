@@ -17,7 +17,9 @@
 #include "lsp/diagnostics/code_action_texts.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/import_fixes.h"
+#include "lsp/diagnostics/missing_methods_fix.h"
 #include "lsp/diagnostics/typed_inspection_pass.h"
+#include "lsp/text_positions.h"
 #include "types/intern.h"
 #include "types/type.h"
 #include "types/type_text.h"
@@ -141,10 +143,65 @@ std::shared_ptr<const infer::TypeGraph> FreshGraph(const GraphSources& sources,
   return graph;
 }
 
+// The class names the type holds, lower-cased, without a leading backslash.
+void CollectClassNames(const Type& t, std::set<std::string>* out, int depth = 0) {
+  if (!t || depth > 32) return;
+  if (const auto* c = t.As<types::ClassType>()) {
+    std::string_view n = c->fqcn;
+    if (n.starts_with('\\')) n.remove_prefix(1);
+    out->insert(types::LowerText(n));
+  } else if (const auto* a = t.As<types::ArrayType>()) {
+    CollectClassNames(a->elem, out, depth + 1);
+  } else if (const auto* u = t.As<types::UnionType>()) {
+    for (const Type& m : u->types) CollectClassNames(m, out, depth + 1);
+  } else if (const auto* i = t.As<types::IntersectionType>()) {
+    for (const Type& m : i->types) CollectClassNames(m, out, depth + 1);
+  } else if (const auto* n = t.As<types::NullableType>()) {
+    CollectClassNames(n->inner, out, depth + 1);
+  } else if (const auto* g = t.As<types::GenericType>()) {
+    CollectClassNames(g->base, out, depth + 1);
+    for (const Type& m : g->args) CollectClassNames(m, out, depth + 1);
+  }
+}
+
+bool NameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '\\' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+}
+
 }  // namespace
 
+std::string TypeTextFor(const Type& type, const assist::ImportContext& target) {
+  const std::string text = type.TypeString();
+  std::set<std::string> classes;
+  CollectClassNames(type, &classes);
+  if (classes.empty()) return text;
+  // The type text holds full names: each one that is a class of the type is
+  // written afresh for the target; keywords and shape keys stay.
+  const assist::ImportContext global;
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (!NameChar(text[i])) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && NameChar(text[end])) ++end;
+    std::string_view token = std::string_view(text).substr(i, end - i);
+    std::string_view bare = token.starts_with('\\') ? token.substr(1) : token;
+    if (classes.count(types::LowerText(bare)) != 0 && !IsBuiltinTypeName(bare)) {
+      out += RetargetTypeName(bare, global, target);
+    } else {
+      out += token;
+    }
+    i = end;
+  }
+  return out;
+}
+
 std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& projects,
-                                   std::string_view name, const GraphSources& sources) {
+                                   std::string_view name, const GraphSources& sources,
+                                   const assist::ImportContext* target) {
   const std::string fallback(kFallbackTypeText);
   if (projects.empty()) return fallback;
   std::vector<symbols::SymbolPtr> decls;
@@ -197,7 +254,7 @@ std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& proje
                    gathered.end());
   const Type merged = SimplifyDeclaredType(types::NewUnion(gathered));
   if (!merged) return fallback;
-  const std::string text = merged.TypeString();
+  const std::string text = target != nullptr ? TypeTextFor(merged, *target) : merged.TypeString();
   if (text.empty() || types::LowerText(text) == kNoInformationTypeText) return fallback;
   return text;
 }
@@ -310,9 +367,22 @@ void AppendUndefinedVariableActions(const ActionInput& in, std::vector<CodeActio
       if (p && p != in.project) projects.push_back(p);
     });
   }
+  // The names the declarations write are read where they land: the first
+  // statement behind the file's header, else where the cursor is.
+  assist::ImportContext target;
+  if (in.root != nullptr) {
+    const int64_t line = VariableDeclarationsEdit(in.text, {}, {}).range.start.line;
+    int64_t at = OffsetAt(in.text, line, 0);
+    while (at < static_cast<int64_t>(in.text.size()) &&
+           (in.text[static_cast<size_t>(at)] == ' ' || in.text[static_cast<size_t>(at)] == '\t' ||
+            in.text[static_cast<size_t>(at)] == '\r' || in.text[static_cast<size_t>(at)] == '\n'))
+      ++at;
+    target = assist::ImportContextAt(in.root, at);
+    if (target == assist::ImportContext{}) target = assist::ImportContextAt(in.root, in.Offset());
+  }
   auto type_of = [&](const std::string& name) {
     if (definite.count(name) && !maybe.count(name)) return std::string(kFallbackTypeText);
-    return GlobalVariableTypeText(projects, name, {&in.env, in.documents});
+    return GlobalVariableTypeText(projects, name, {&in.env, in.documents}, &target);
   };
   std::sort(names.begin(), names.end());
   CodeAction action;

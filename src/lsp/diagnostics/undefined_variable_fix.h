@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lsp/assist/import_context.h"
 #include "lsp/document_store.h"
 #include "lsp/lookups/lookup_env.h"
 #include "lsp/records.h"
@@ -25,9 +26,15 @@ struct GraphSources {
   const lookups::LookupEnv* env = nullptr;
   DocumentStore* documents = nullptr;
 };
-// The type text the global declarations of the projects give the variable.
+// The type text the global declarations of the projects give the variable,
+// its class names written as a file with the `target` context names them
+// (full names without a leading backslash when there is none).
 std::string GlobalVariableTypeText(const std::vector<lookups::ProjectPtr>& projects,
-                                   std::string_view name, const GraphSources& sources = {});
+                                   std::string_view name, const GraphSources& sources = {},
+                                   const assist::ImportContext* target = nullptr);
+// The type's text with each class name written as the `target` context names
+// it: its alias, a name relative to its namespace, else the backslash form.
+std::string TypeTextFor(const types::Type& type, const assist::ImportContext& target);
 // The zero-based line the block goes on: behind the opening line and the
 // namespace and use lines.
 int64_t HeaderEndLine(std::string_view text);

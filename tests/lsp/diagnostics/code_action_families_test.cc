@@ -176,6 +176,38 @@ TEST(UndefinedVariables, InsertionPoint) {
 }
 
 // Touching and overlapping ranges, the narrowest finding.
+// Declared types name each class as the file the declaration lands in
+// names it.
+TEST(UndefinedVariables, TypeTextForTheFile) {
+  using types::MakeClassType;
+  const types::Type point = MakeClassType("Geometry\\Point");
+  const types::Type list = types::MakeArrayType(MakeClassType("Shape"));
+  const types::Type either = types::MakeUnionType({point, types::MakeSimpleType("null")});
+  const types::Type generic = types::MakeGenericType(types::MakeSimpleType("array"),
+                                                     {types::MakeSimpleType("array-key"), point});
+  const assist::ImportContext app{"App", {{"Pt", "Geometry\\Point"}}};
+  const assist::ImportContext geometry{"Geometry", {}};
+  const assist::ImportContext other{"Other", {}};
+  const assist::ImportContext global{"", {}};
+  struct Case {
+    types::Type type;
+    const assist::ImportContext* to;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {point, &app, "Pt"},
+      {point, &geometry, "Point"},
+      {point, &other, "\\Geometry\\Point"},
+      {point, &global, "Geometry\\Point"},
+      {list, &other, "\\Shape[]"},
+      {list, &global, "Shape[]"},
+      {either, &other, "\\Geometry\\Point|null"},
+      {generic, &app, "array<array-key, Pt>"},
+      {types::MakeSimpleType("int"), &other, "int"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TypeTextFor(c.type, *c.to), c.want) << c.want;
+}
+
 TEST(NameSpelling, FindingInRange) {
   const std::string text = "<?php\nnew \\A\\B(\\A\\C::x());\n";
   NameFindings findings;
@@ -594,7 +626,8 @@ TEST_F(FamiliesTest, UndefinedVariableTypeFromTheCurrentText) {
   project_->documents().StoreOpenText(config, "<?php\n$settings = new \\Geometry\\Point();\n");
   const std::string typed = declaration();
   project_->documents().CloseDocument(config);
-  EXPECT_EQ(typed, "/** @var Geometry\\Point $settings */\n");
+  // vars.php is in namespace App: the class is named from the root.
+  EXPECT_EQ(typed, "/** @var \\Geometry\\Point $settings */\n");
   EXPECT_EQ(declaration(), "/** @var mixed $settings */\n");
 }
 
