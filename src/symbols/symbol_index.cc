@@ -21,6 +21,12 @@ bool IsPlaceholder(SymbolKind k) { return k == SymbolKind::kUse || k == SymbolKi
 
 std::string Lower(std::string_view s) { return types::LowerText(s); }
 
+bool SameClassName(std::string_view a, std::string_view b) {
+  if (a.starts_with('\\')) a.remove_prefix(1);
+  if (b.starts_with('\\')) b.remove_prefix(1);
+  return base::EqualsAsciiFold(a, b);
+}
+
 uint8_t Initial(std::string_view name_lower) {
   if (name_lower.empty()) return 0;
   unsigned char c = static_cast<unsigned char>(name_lower[0]);
@@ -612,6 +618,31 @@ SymbolList SymbolIndex::MembersOf(std::string_view owner) const {
   return MembersOfLocked(owner);
 }
 
+bool InsteadofExcludesTrait(const Symbol& cls, std::string_view trait, std::string_view method) {
+  for (const TraitPrecedence& p : cls.trait_precedences()) {
+    if (!base::EqualsAsciiFold(p.method_name, method)) continue;
+    for (const std::string& excluded : p.excluded_traits)
+      if (SameClassName(excluded, trait)) return true;
+  }
+  return false;
+}
+
+SymbolList TraitAliasMethods(
+    const Symbol& cls,
+    const std::function<SymbolPtr(std::string_view trait, std::string_view method)>& find) {
+  SymbolList out;
+  for (const TraitAlias& a : cls.trait_aliases()) {
+    // A rule that only changes the visibility keeps the method's own name.
+    if (a.alias_name.empty() || base::EqualsAsciiFold(a.alias_name, a.original_name)) continue;
+    SymbolPtr method = find(a.trait_fqcn, a.original_name);
+    if (method == nullptr) continue;
+    Symbol renamed(*method);
+    renamed.name = a.alias_name;
+    out.push_back(Share(std::move(renamed)));
+  }
+  return out;
+}
+
 void SymbolIndex::MembersWithTraitsLocked(std::string_view owner,
                                           std::unordered_set<std::string>& visited,
                                           SymbolList& out) const {
@@ -621,15 +652,33 @@ void SymbolIndex::MembersWithTraitsLocked(std::string_view owner,
   if (self == nullptr || (self->used_traits.empty() && self->mixins().empty())) return;
   std::unordered_set<std::string> seen;
   for (const SymbolPtr& m : out) seen.insert(Lower(m->name));
+  // Each used trait's members, kept for its `as` aliases.
+  std::vector<std::pair<std::string_view, SymbolList>> traits;
   for (const auto* sources : {&self->used_traits, &self->mixins()}) {
+    const bool are_traits = sources == &self->used_traits;
     for (const std::string& source : *sources) {
       SymbolList inner;
       MembersWithTraitsLocked(source, visited, inner);
       for (const SymbolPtr& m : inner) {
+        if (are_traits && m->kind == SymbolKind::kMethod &&
+            InsteadofExcludesTrait(*self, source, m->name))
+          continue;
         if (seen.insert(Lower(m->name)).second) out.push_back(m);
       }
+      if (are_traits && !self->trait_aliases().empty())
+        traits.emplace_back(source, std::move(inner));
     }
   }
+  const auto find = [&](std::string_view trait, std::string_view method) -> SymbolPtr {
+    for (const auto& [name, members] : traits) {
+      if (!trait.empty() && !SameClassName(name, trait)) continue;
+      for (const SymbolPtr& m : members)
+        if (m->kind == SymbolKind::kMethod && base::EqualsAsciiFold(m->name, method)) return m;
+    }
+    return nullptr;
+  };
+  for (SymbolPtr& alias : TraitAliasMethods(*self, find))
+    if (seen.insert(Lower(alias->name)).second) out.push_back(std::move(alias));
 }
 
 SymbolList SymbolIndex::MembersWithTraits(std::string_view owner) const {

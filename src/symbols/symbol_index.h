@@ -85,6 +85,17 @@ struct MemberKeyParts {
   bool found = false;
 };
 
+// An `insteadof` rule of the class drops the trait's method of that name.
+bool InsteadofExcludesTrait(const Symbol& cls, std::string_view trait, std::string_view method);
+
+// The trait methods the class's `as` aliases import under new names, each a
+// copy of the method under its alias (the declaration's key kept, so that it
+// leads to the trait's method). `find` answers the method of a used trait
+// (an empty trait: the first used trait that has it).
+SymbolList TraitAliasMethods(
+    const Symbol& cls,
+    const std::function<SymbolPtr(std::string_view trait, std::string_view method)>& find);
+
 class SymbolIndex {
  public:
   SymbolIndex();
@@ -120,8 +131,9 @@ class SymbolIndex {
   void AllTo(SymbolList& list) const;
   size_t Len() const;
   SymbolList MembersOf(std::string_view owner) const;
-  // Own members, then those of used traits and mixins, recursively; a name
-  // met earlier hides later ones.
+  // Own members, then those of used traits and mixins, recursively, then
+  // the trait methods `as` aliases import under their new names; a name met
+  // earlier hides later ones, and `insteadof` drops the excluded traits'.
   SymbolList MembersWithTraits(std::string_view owner) const;
   // The parent chain, nearest first, without the class itself.
   SymbolList Ancestors(std::string_view name) const;

@@ -251,8 +251,10 @@ TEST_F(MemberLookupTest, EnumCasePropertiesAndClasses) {
   EXPECT_EQ(Found(Ws().FindMethod("App\\Leaf", "RUN")), "App\\Base::run");
   EXPECT_EQ(Found(Ws().FindMethod("App\\Leaf", "value")), "none");
   std::vector<std::string> members;
-  for (const auto& s : Ws().MembersOf("App\\Greeter")) members.push_back(s->fqcn);
-  EXPECT_EQ(members, (std::vector<std::string>{"App\\Waves::hello"}));
+  // `insteadof` drops Greets' hello; its alias brings it back as greet.
+  for (const auto& s : Ws().MembersOf("App\\Greeter")) members.push_back(s->name + "=" + s->fqcn);
+  EXPECT_EQ(members,
+            (std::vector<std::string>{"hello=App\\Waves::hello", "greet=App\\Greets::hello"}));
 }
 
 }  // namespace

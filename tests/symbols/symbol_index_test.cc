@@ -203,6 +203,25 @@ TEST(SymbolIndexTest, MembersWithTraitsEndsOnACycle) {
             (std::vector<std::string>{"C::own@a.php", "T::fromT@a.php", "U::fromU@a.php"}));
 }
 
+// `use World, Hello { Hello::hi insteadof World; World::hi as worldHi;
+// hi as protected; }`: Hello's hi wins though World comes first, World's
+// stays reachable under its alias.
+TEST(SymbolIndexTest, MembersWithTraitsFollowInsteadofAndAliases) {
+  Symbol cls = *Make({SymbolKind::kClass, "C", "a.php", 0, {}, {"World", "Hello"}});
+  cls.mutable_trait_precedences().push_back(TraitPrecedence{"Hello", "hi", {"World"}});
+  cls.mutable_trait_aliases().push_back(TraitAlias{"World", "hi", "worldHi"});
+  cls.mutable_trait_aliases().push_back(TraitAlias{"", "hi", ""});
+  cls.mutable_trait_aliases().push_back(TraitAlias{"", "absent", "gone"});
+  SymbolIndex index;
+  index.AddSymbols({Share(std::move(cls)), Make({SymbolKind::kTrait, "World", "w.php"}),
+                    Make({SymbolKind::kMethod, "World::hi", "w.php"}),
+                    Make({SymbolKind::kTrait, "Hello", "h.php"}),
+                    Make({SymbolKind::kMethod, "Hello::hi", "h.php"})});
+  std::vector<std::string> got;
+  for (const SymbolPtr& m : index.MembersWithTraits("C")) got.push_back(m->name + "=" + m->fqcn);
+  EXPECT_EQ(got, (std::vector<std::string>{"hi=Hello::hi", "worldHi=World::hi"}));
+}
+
 TEST(SymbolIndexTest, AncestorsStopAtACycleBackToTheStart) {
   SymbolIndex index;
   index.AddSymbols({Make({SymbolKind::kClass, "A", "a.php", 0, {"B"}}),

@@ -56,6 +56,31 @@ void MembersWalk(const Project& project, std::string_view class_name,
     if (m != nullptr && keys.insert(MemberKey(*m)).second) out.push_back(m);
   const SymbolPtr cls = ClassOf(project, class_name);
   if (cls == nullptr) return;
+  // The index answers the aliases of the traits it holds itself; those of a
+  // trait another index declares are found here.
+  bool alias_missing = false;
+  for (const symbols::TraitAlias& a : cls->trait_aliases()) {
+    std::string key(symbols::String(SymbolKind::kMethod));
+    key.push_back(':');
+    key.append(a.alias_name);
+    alias_missing =
+        alias_missing || (!a.alias_name.empty() && !keys.contains(base::AsciiLowerText(key)));
+  }
+  if (alias_missing) {
+    const auto find = [&](std::string_view trait, std::string_view method) -> SymbolPtr {
+      for (const std::string& used : cls->used_traits) {
+        if (!trait.empty() && !base::EqualsAsciiFold(NoBackslash(used), NoBackslash(trait)))
+          continue;
+        for (const SymbolPtr& m : project.MembersWithTraits(NoBackslash(used)))
+          if (m != nullptr && m->kind == SymbolKind::kMethod &&
+              base::EqualsAsciiFold(m->name, method))
+            return m;
+      }
+      return nullptr;
+    };
+    for (SymbolPtr& m : symbols::TraitAliasMethods(*cls, find))
+      if (keys.insert(MemberKey(*m)).second) out.push_back(std::move(m));
+  }
   if (cls->kind == SymbolKind::kClassAlias && !cls->alias_target_fqcn().empty()) {
     MembersWalk(project, cls->alias_target_fqcn(), visited, keys, out, depth + 1);
     return;

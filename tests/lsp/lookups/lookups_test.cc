@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,50 @@ TEST_F(ProjectLookups, AliasContributesTheMembersOfItsTarget) {
   bool found = false;
   for (const SymbolPtr& m : members) found = found || m->name == "getName";
   EXPECT_TRUE(found);
+}
+
+// The methods a class takes from its traits, as Reflection lists them: an
+// `as` alias adds the method under its new name beside the old one,
+// `insteadof` drops the excluded trait's, a visibility-only rule renames
+// nothing.
+TEST(ProjectMembersTest, TraitAdaptations) {
+  MarkedProject project("trait-adaptations", {{"composer.json", "{}"}, {"a/Traits.php", R"php(<?php
+trait Macroable { public function __call($m, $a) {} public static function macro($n) {} }
+trait Hello { public function hi() {} }
+trait World { public function hi() {} }
+trait Inner { public function deep() {} }
+trait Outer { use Inner; public function shallow() {} }
+class Renamed { use Macroable { __call as macroCall; } }
+class Named { use Macroable { Macroable::__call as macroCall; } }
+class Chosen { use World, Hello { Hello::hi insteadof World; World::hi as worldHi; } }
+class Hidden { use Hello { hi as protected; } }
+class Both { use Hello { hi as private greet; } }
+class Nested { use Outer { deep as deeper; } }
+class Missing { use Hello { nothing as something; } }
+class Own { use Hello { hi as mine; } public function mine() {} }
+)php"}});
+  const struct {
+    const char* cls;
+    std::vector<std::string> want;  // name<-declaring class, sorted
+  } cases[] = {
+      {"Renamed", {"__call<-Macroable", "macro<-Macroable", "macroCall<-Macroable"}},
+      {"Named", {"__call<-Macroable", "macro<-Macroable", "macroCall<-Macroable"}},
+      {"Chosen", {"hi<-Hello", "worldHi<-World"}},
+      {"Hidden", {"hi<-Hello"}},
+      {"Both", {"greet<-Hello", "hi<-Hello"}},
+      {"Nested", {"deep<-Inner", "deeper<-Inner", "shallow<-Outer"}},
+      {"Missing", {"hi<-Hello"}},
+      {"Own", {"hi<-Hello", "mine<-Own"}},
+  };
+  const ProjectPtr p = project.Project("a/Traits.php");
+  ASSERT_NE(p, nullptr);
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const SymbolPtr& m : ProjectMembers(*p, c.cls))
+      if (m->kind == symbols::SymbolKind::kMethod) got.push_back(m->name + "<-" + m->owner_fqcn);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.want) << c.cls;
+  }
 }
 
 TEST_F(ProjectLookups, GetNameScore) {
