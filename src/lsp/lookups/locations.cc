@@ -216,7 +216,12 @@ SymbolList FilterMembersForAccess(const SymbolList& members, bool static_access,
           m->kind == SymbolKind::kMethod || (m->kind == SymbolKind::kProperty && !m->is_static);
     }
     if (!kind_fits || !MemberAccessible(project, context_class, *m)) continue;
-    if (seen.insert(base::AsciiLowerText(m->fqcn)).second) out.push_back(m);
+    // A trait method imported under an `as` alias keeps the declaration's
+    // key beside the method itself: the name tells the two apart.
+    std::string key = base::AsciiLowerText(m->fqcn);
+    key.push_back('|');
+    key.append(base::AsciiLowerText(m->name));
+    if (seen.insert(std::move(key)).second) out.push_back(m);
   }
   return out;
 }

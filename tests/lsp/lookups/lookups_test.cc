@@ -280,6 +280,12 @@ class Own { use Hello { hi as mine; } public function mine() {} }
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, c.want) << c.cls;
   }
+  // Access filtering keeps the alias beside the method it copies.
+  std::vector<std::string> offered;
+  for (const SymbolPtr& m : FilterMembersForAccess(ProjectMembers(*p, "Renamed"), false, "", *p))
+    offered.push_back(m->name);
+  std::sort(offered.begin(), offered.end());
+  EXPECT_EQ(offered, (std::vector<std::string>{"__call", "macro", "macroCall"}));
 }
 
 TEST_F(ProjectLookups, GetNameScore) {
