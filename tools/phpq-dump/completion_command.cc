@@ -1,7 +1,10 @@
 // phpq-dump completion: completion as the language server answers it.
-//   phpq-dump completion [--context=JSON] [--label-details] ROOT FILE --at=OFFSET...
+//   phpq-dump completion [--context=JSON] [--label-details] [--resolve] ROOT FILE
+//                        --at=OFFSET...
 // ROOT is opened and indexed first; then one line per offset:
-// {"offset":N,"result":L}, L the CompletionList JSON the server sends.
+// {"offset":N,"result":L}, L the CompletionList JSON the server sends; with
+// --resolve, {"offset":N,"resolved":[I...]}, each item of that list sent
+// back as JSON and answered as "completionItem/resolve" answers it.
 // --context is the request's CompletionContext (triggerKind,
 // triggerCharacter); --label-details answers as for a client that shows
 // label details.
@@ -13,6 +16,7 @@
 #include "binser/type_names.h"
 #include "command.h"
 #include "lsp/completion/completion.h"
+#include "lsp/completion/completion_resolve.h"
 #include "lsp/document_paths.h"
 #include "lsp/document_store.h"
 #include "lsp/lookups/lookup_env.h"
@@ -24,7 +28,8 @@ namespace phpq::tools {
 namespace {
 
 constexpr char kUsage[] =
-    "usage: phpq-dump completion [--context=JSON] [--label-details] ROOT FILE --at=OFFSET...\n";
+    "usage: phpq-dump completion [--context=JSON] [--label-details] [--resolve] ROOT FILE "
+    "--at=OFFSET...\n";
 
 bool ParseOffset(const std::string& s, int64_t* out) {
   if (s.empty() || s.size() > 18) return false;
@@ -37,11 +42,31 @@ bool ParseOffset(const std::string& s, int64_t* out) {
   return true;
 }
 
+// Each item as the editor sends it back (its JSON decoded again), resolved.
+std::string ResolvedItemsJson(const lsp::lookups::LookupEnv& env, const lsp::CompletionList& list) {
+  std::string out = "[";
+  if (list.items) {
+    for (const lsp::CompletionItem& item : *list.items) {
+      lsp::CompletionItem sent;
+      const auto bytes = lsp::MarshalJSON(item);
+      if (!bytes || lsp::UnmarshalJSON(*bytes, &sent)) continue;
+      const auto resolved =
+          lsp::MarshalJSON(lsp::completion::ResolveCompletionItem(env, std::move(sent)));
+      if (!resolved) continue;
+      if (out.size() > 1) out.push_back(',');
+      out += *resolved;
+    }
+  }
+  out.push_back(']');
+  return out;
+}
+
 int RunCompletion(int argc, char** argv) {
   std::vector<std::string> plain;
   std::vector<int64_t> offsets;
   lsp::CompletionContext context;
   bool label_details = false;
+  bool resolve = false;
   for (int i = 0; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg.starts_with("--context=")) {
@@ -52,6 +77,8 @@ int RunCompletion(int argc, char** argv) {
       }
     } else if (arg == "--label-details") {
       label_details = true;
+    } else if (arg == "--resolve") {
+      resolve = true;
     } else if (arg.starts_with("--at=")) {
       int64_t offset = 0;
       if (!ParseOffset(arg.substr(5), &offset)) {
@@ -99,8 +126,13 @@ int RunCompletion(int argc, char** argv) {
       offset = std::min<int64_t>(offset, static_cast<int64_t>((*text)->size()));
       const auto answer =
           lsp::completion::CompleteAt(env, uri, file, **text, offset, context, label_details);
-      std::printf("{\"offset\":%lld,\"result\":%s}\n", static_cast<long long>(offset),
-                  lsp::completion::CompletionListJson(answer.list).c_str());
+      if (resolve) {
+        std::printf("{\"offset\":%lld,\"resolved\":%s}\n", static_cast<long long>(offset),
+                    ResolvedItemsJson(env, answer.list).c_str());
+      } else {
+        std::printf("{\"offset\":%lld,\"result\":%s}\n", static_cast<long long>(offset),
+                    lsp::completion::CompletionListJson(answer.list).c_str());
+      }
     }
     std::fflush(stdout);
   }
@@ -112,7 +144,8 @@ int RunCompletion(int argc, char** argv) {
 
 }  // namespace
 
-PHPQ_DUMP_COMMAND(completion, "[--context=JSON] [--label-details] ROOT FILE --at=OFFSET...",
+PHPQ_DUMP_COMMAND(completion,
+                  "[--context=JSON] [--label-details] [--resolve] ROOT FILE --at=OFFSET...",
                   RunCompletion);
 
 }  // namespace phpq::tools

@@ -1,6 +1,7 @@
 #include "lsp/session/completion_handlers.h"
 
 #include "lsp/completion/completion.h"
+#include "lsp/completion/completion_resolve.h"
 #include "lsp/document_paths.h"
 #include "lsp/marshal.h"
 #include "lsp/rpc_conn.h"
@@ -30,12 +31,30 @@ void HandleCompletion(Server& server, projects::Projects& projects, const Reques
   (void)server.conn().SendResultJson(message.id, completion::CompletionListJson(answer.list));
 }
 
+// The item as sent, with its documentation and import; no params give the
+// zero item.
+void HandleCompletionResolve(Server& server, projects::Projects& projects,
+                             const RequestContext& ctx, const Message& message) {
+  CompletionItem item;
+  if (auto err = DecodeParams(&message, &item)) {
+    (void)server.conn().SendError(message.id, kInvalidParams, err->message);
+    return;
+  }
+  const lookups::LookupEnv env{&projects, &server.documents(), ctx.stop};
+  (void)server.conn().SendResult(message.id,
+                                 completion::ResolveCompletionItem(env, std::move(item)));
+}
+
 }  // namespace
 
 void RegisterCompletionHandlers(Server& server, projects::Projects& projects) {
   server.SetHandler("textDocument/completion",
                     [&projects](Server& s, const RequestContext& ctx, const Message& message) {
                       HandleCompletion(s, projects, ctx, message);
+                    });
+  server.SetHandler("completionItem/resolve",
+                    [&projects](Server& s, const RequestContext& ctx, const Message& message) {
+                      HandleCompletionResolve(s, projects, ctx, message);
                     });
 }
 

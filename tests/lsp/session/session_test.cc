@@ -103,22 +103,26 @@ TEST(CapabilitiesTest, TodaysHandlersGiveExactlyTheirKeys) {
 TEST(CapabilitiesTest, ResolveAndPrepareOnlyWithTheirMethods) {
   Harness h;
   const HandlerFn none = [](Server&, const RequestContext&, const Message&) {};
-  h.server().SetHandler("textDocument/completion", none);
   ExpectTableAgrees(h.server());
   boost::json::object caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
-  EXPECT_FALSE(caps.at("completionProvider").as_object().contains("resolveProvider"));
-  // The session serves both inlay-hint methods and both rename methods.
+  // The session serves both completion methods, both inlay-hint methods and
+  // both rename methods.
+  EXPECT_EQ(caps.at("completionProvider").at("resolveProvider"), true);
   EXPECT_EQ(caps.at("inlayHintProvider").at("resolveProvider"), true);
   EXPECT_EQ(caps.at("renameProvider").at("prepareProvider"), true);
-  h.server().SetHandler("completionItem/resolve", none);
-  ExpectTableAgrees(h.server());
-  caps = boost::json::parse(ServerCapabilitiesJson(h.server())).as_object();
-  EXPECT_EQ(caps.at("completionProvider").at("resolveProvider"), true);
 
-  // A server with the inlay-hint and rename requests alone announces no
-  // resolution and no prepare.
+  // A server with the completion, inlay-hint and rename requests alone
+  // announces no resolution and no prepare.
   RpcConn conn(-1, -1);
   Server bare(conn, "");
+  bare.SetHandler("textDocument/completion", none);
+  ExpectTableAgrees(bare);
+  caps = boost::json::parse(ServerCapabilitiesJson(bare)).as_object();
+  EXPECT_FALSE(caps.at("completionProvider").as_object().contains("resolveProvider"));
+  bare.SetHandler("completionItem/resolve", none);
+  ExpectTableAgrees(bare);
+  caps = boost::json::parse(ServerCapabilitiesJson(bare)).as_object();
+  EXPECT_EQ(caps.at("completionProvider").at("resolveProvider"), true);
   bare.SetHandler(std::string(kInlayHintMethod), none);
   bare.SetHandler("textDocument/rename", none);
   ExpectTableAgrees(bare);

@@ -1,0 +1,10 @@
+<?php
+namespace App\Lib;
+
+class Other
+{
+    /**
+     * Runs it once.
+     */
+    public function run(): void {}
+}

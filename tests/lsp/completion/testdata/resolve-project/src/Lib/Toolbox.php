@@ -1,0 +1,7 @@
+<?php
+namespace App\Lib;
+
+/**
+ * Holds the tools.
+ */
+class Toolbox {}
