@@ -3,9 +3,11 @@
 // as the server does, then times completion at N member positions (right
 // after "->" or "::") and N name positions (two letters into a word)
 // spread over its files (250 each by default), with the bytes of each
-// answer as the server sends it; beside them one parse and one type graph
-// of each file the positions lie in. Prints p50 and p99 (µs, bytes) and the
-// largest answer.
+// answer as the server sends it; resolving the first item of each of those
+// answers; signature help at N positions right after a call's "("; and the
+// outline (document symbols, the first request) of N files. Beside them one
+// parse and one type graph of each file the positions lie in. Prints p50
+// and p99 (µs, bytes) and the largest answer.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -20,11 +22,16 @@
 #include "binser/type_names.h"
 #include "infer/infer_context.h"
 #include "lsp/completion/completion.h"
+#include "lsp/completion/completion_resolve.h"
 #include "lsp/document_paths.h"
 #include "lsp/document_store.h"
 #include "lsp/lookups/lookup_env.h"
+#include "lsp/marshal.h"
+#include "lsp/navigation/document_symbols.h"
+#include "lsp/navigation/signature_help.h"
 #include "lsp/projects/project_rules.h"
 #include "lsp/projects/projects.h"
+#include "lsp/text_positions.h"
 #include "parsecache/parse_text.h"
 
 namespace {
@@ -95,7 +102,7 @@ int Run(const std::string& root, size_t wanted) {
   }
   std::sort(files.begin(), files.end());
   std::vector<std::string> texts;
-  std::vector<Position> members, names;
+  std::vector<Position> members, names, calls;
   for (size_t f = 0; f < files.size(); ++f) {
     std::ifstream in(files[f], std::ios::binary);
     texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -104,6 +111,8 @@ int Run(const std::string& root, size_t wanted) {
       const std::string_view two(t.data() + i - 2, 2);
       if (two == "->" || two == "::") {
         members.push_back({f, static_cast<int64_t>(i)});
+      } else if (t[i - 1] == '(' && IsNameByte(static_cast<unsigned char>(t[i - 2]))) {
+        calls.push_back({f, static_cast<int64_t>(i)});
       } else if (IsNameStart(static_cast<unsigned char>(t[i])) &&
                  !IsNameByte(static_cast<unsigned char>(t[i - 1])) && t[i - 1] != '$' &&
                  t[i - 1] != '>' && t[i - 1] != ':' &&
@@ -116,28 +125,45 @@ int Run(const std::string& root, size_t wanted) {
   invoked.trigger_kind = 1;
   Samples member_us{"member completion (us)", {}}, member_bytes{"member answer (bytes)", {}},
       name_us{"name completion (us)", {}}, name_bytes{"name answer (bytes)", {}},
-      parse{"parse of the buffer (us)", {}}, graph{"parse + type graph (us)", {}};
+      resolve_us{"resolve of the first item (us)", {}}, signature_us{"signature help (us)", {}},
+      symbols_us{"document symbols (us)", {}}, parse{"parse of the buffer (us)", {}},
+      graph{"parse + type graph (us)", {}};
   size_t largest = 0;
   std::string largest_at;
   std::vector<bool> measured(files.size(), false);
+  const auto measure = [&](size_t file) {
+    if (measured[file]) return;
+    measured[file] = true;
+    const std::string& text = texts[file];
+    parse.values.push_back(Time([&] { (void)phpq::parsecache::ParseText(text); }));
+    graph.values.push_back(Time([&] {
+      const auto parsed = phpq::parsecache::ParseText(text);
+      (void)phpq::infer::BuildTypeGraph(files[file], parsed->root, kept.front().get(), false);
+    }));
+  };
   const auto run = [&](const std::vector<Position>& positions, Samples& us, Samples& bytes) {
     for (const Position& p : positions) {
       const std::string& path = files[p.file];
       const std::string& text = texts[p.file];
-      if (!measured[p.file]) {
-        measured[p.file] = true;
-        parse.values.push_back(Time([&] { (void)phpq::parsecache::ParseText(text); }));
-        graph.values.push_back(Time([&] {
-          const auto parsed = phpq::parsecache::ParseText(text);
-          (void)phpq::infer::BuildTypeGraph(path, parsed->root, kept.front().get(), false);
-        }));
-      }
+      measure(p.file);
       std::string json;
+      phpq::lsp::CompletionList list;
       us.values.push_back(Time([&] {
         const auto answer = completion::CompleteAt(env, phpq::lsp::PathToUri(path), path, text,
                                                    p.offset, invoked, true);
         json = completion::CompletionListJson(answer.list);
+        list = answer.list;
       }));
+      if (list.items && !list.items->empty()) {
+        // As the editor sends the item back: decoded from its JSON.
+        phpq::lsp::CompletionItem sent;
+        const auto item_json = phpq::lsp::MarshalJSON(list.items->front());
+        if (item_json && !phpq::lsp::UnmarshalJSON(*item_json, &sent)) {
+          resolve_us.values.push_back(Time([&] {
+            (void)phpq::lsp::MarshalJSON(completion::ResolveCompletionItem(env, std::move(sent)));
+          }));
+        }
+      }
       bytes.values.push_back(static_cast<double>(json.size()));
       if (json.size() > largest) {
         largest = json.size();
@@ -149,9 +175,33 @@ int Run(const std::string& root, size_t wanted) {
   const std::vector<Position> name_positions = Spread(names, wanted);
   run(member_positions, member_us, member_bytes);
   run(name_positions, name_us, name_bytes);
-  std::printf("%s: %zu files, %zu member and %zu name positions\n", root.c_str(), files.size(),
-              member_positions.size(), name_positions.size());
-  for (const Samples* s : {&member_us, &member_bytes, &name_us, &name_bytes, &parse, &graph})
+  const std::vector<Position> call_positions = Spread(calls, wanted);
+  for (const Position& p : call_positions) {
+    const std::string& text = texts[p.file];
+    measure(p.file);
+    const int64_t line = phpq::lsp::LineOf(text, p.offset);
+    const int64_t character = phpq::lsp::Utf16Column(text, p.offset);
+    signature_us.values.push_back(Time([&] {
+      (void)phpq::lsp::navigation::SignatureHelpJson(
+          phpq::lsp::navigation::FindSignatureHelp(env, files[p.file], line, character));
+    }));
+  }
+  std::vector<Position> all_files;
+  for (size_t f = 0; f < files.size(); ++f) all_files.push_back({f, 0});
+  const std::vector<Position> outline_files = Spread(all_files, wanted);
+  for (const Position& p : outline_files) {
+    measure(p.file);
+    const std::string uri = phpq::lsp::PathToUri(files[p.file]);
+    symbols_us.values.push_back(Time([&] {
+      const auto answer = phpq::lsp::navigation::DocumentSymbolsOf(env, documents, uri);
+      (void)phpq::lsp::MarshalPayload(answer.symbols);
+    }));
+  }
+  std::printf("%s: %zu files, %zu member, %zu name and %zu call positions, %zu outlines\n",
+              root.c_str(), files.size(), member_positions.size(), name_positions.size(),
+              call_positions.size(), outline_files.size());
+  for (const Samples* s : {&member_us, &member_bytes, &name_us, &name_bytes, &resolve_us,
+                           &signature_us, &symbols_us, &parse, &graph})
     std::printf("  %-28s p50 %10.1f  p99 %10.1f  (%zu)\n", s->name, Percentile(s->values, 0.5),
                 Percentile(s->values, 0.99), s->values.size());
   std::printf("  largest answer %zu bytes at %s\n", largest, largest_at.c_str());
