@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "ast/name_text.h"
@@ -9,6 +10,7 @@
 #include "base/text.h"
 #include "infer/type_graph.h"
 #include "lsp/lookups/doc_comments.h"
+#include "lsp/lookups/locations.h"
 #include "lsp/lookups/ranking.h"
 #include "lsp/lookups/receiver_class.h"
 #include "lsp/lookups/symbol_texts.h"
@@ -102,10 +104,34 @@ class Resolver {
     return targets->empty() ? nullptr : targets->front();
   }
 
-  // The constructor PHP calls, the class's own or an inherited one.
+  // The constructor PHP calls, the class's own or an inherited one; never
+  // one that a `@mixin` class lends, whose methods are only forwarded calls.
   SymbolPtr Constructor(std::string_view class_text, int64_t position) {
     if (class_text.empty()) return nullptr;
-    return Method(StaticClass(class_text, position), kConstructorName);
+    std::string cls = StaticClass(class_text, position);
+    std::unordered_set<std::string> visited;
+    while (!cls.empty() && visited.insert(base::AsciiLowerText(cls)).second) {
+      SymbolPtr s = Method(cls, kConstructorName);
+      if (s == nullptr || DeclaredInHierarchy(*s, cls)) return s;
+      cls = ParentOf(cls);
+    }
+    return nullptr;
+  }
+
+  // Whether the class, one of its parents or a trait declares the method.
+  bool DeclaredInHierarchy(const symbols::Symbol& method, const std::string& cls) const {
+    const std::string_view owner = NoBackslash(method.owner_fqcn);
+    if (owner.empty() || base::EqualsAsciiFold(owner, NoBackslash(cls)) ||
+        lookups::ClassExtends(*project_, owner, cls))
+      return true;
+    const SymbolPtr declaring = project_->LookupSymbol(owner);
+    return declaring != nullptr && declaring->kind == symbols::SymbolKind::kTrait;
+  }
+
+  std::string ParentOf(const std::string& cls) const {
+    const SymbolPtr c = project_->LookupSymbol(cls);
+    if (c == nullptr || c->extends.empty()) return {};
+    return std::string(NoBackslash(c->extends.front()));
   }
 
   SymbolPtr Method(const std::string& cls, std::string_view method) {

@@ -204,6 +204,17 @@ class Child extends Base
     }
 }
 
+class Router
+{
+    public function __construct(array $routes) {}
+}
+
+/** @mixin Router */
+class Provider extends Base
+{
+}
+
+new Provider($lent^);
 local($loc^);
 globalonly($glob^);
 \local($rooted^);
@@ -297,6 +308,8 @@ TEST_F(SignatureHelpTest, MethodsStaticCallsAndConstructors) {
   EXPECT_EQ(At("src/ns.php", "fourth"), "App\\Base::make(int $n): static|0");
   // PHP calls the inherited constructor.
   EXPECT_EQ(At("src/ns.php", "fifth"), "App\\Base::__construct(string $name, int $size = 0)|0");
+  // Not the constructor of a class its doc comment mixes in.
+  EXPECT_EQ(At("src/ns.php", "lent"), "App\\Base::__construct(string $name, int $size = 0)|0");
   EXPECT_EQ(At("src/ns.php", "sixth"), "App\\Base::greet(string $who)|0");
   EXPECT_EQ(At("src/ns.php", "seventh"), "null");
 }
