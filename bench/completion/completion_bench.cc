@@ -125,7 +125,7 @@ int Run(const std::string& root, size_t wanted) {
   invoked.trigger_kind = 1;
   Samples member_us{"member completion (us)", {}}, member_bytes{"member answer (bytes)", {}},
       name_us{"name completion (us)", {}}, name_bytes{"name answer (bytes)", {}},
-      resolve_us{"resolve of the first item (us)", {}}, signature_us{"signature help (us)", {}},
+      resolve_us{"resolve, first item (us)", {}}, signature_us{"signature help (us)", {}},
       symbols_us{"document symbols (us)", {}}, parse{"parse of the buffer (us)", {}},
       graph{"parse + type graph (us)", {}};
   size_t largest = 0;
