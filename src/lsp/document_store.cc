@@ -28,28 +28,6 @@ base::Result<std::string> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-bool AtLineStart(const Position& p) { return p.character == 0; }
-
-// Lenses that may stand for a newer version while the user types: whole-line
-// anchors with no command of their own, or the references command.
-bool StaleLensUsable(const CodeLens& lens) {
-  if (!AtLineStart(lens.range.start) || !AtLineStart(lens.range.end)) return false;
-  return !lens.command || lens.command->command.empty() ||
-         lens.command->command == kShowCodeLensReferencesCommand;
-}
-
-std::vector<InlayHint> HintsInside(const std::vector<InlayHint>& hints, const Range& range) {
-  std::vector<InlayHint> out;
-  for (const InlayHint& hint : hints) {
-    const Position& p = hint.position;
-    if (p.line < range.start.line || p.line > range.end.line) continue;
-    if (p.line == range.start.line && p.character < range.start.character) continue;
-    if (p.line == range.end.line && p.character >= range.end.character) continue;
-    out.push_back(hint);
-  }
-  return out;
-}
-
 }  // namespace
 
 DocumentStore::DocumentStore(base::Timers* timers)
@@ -141,8 +119,6 @@ void DocumentStore::CloseDocument(std::string_view path) {
   DropResultCaches(key);
   DocumentCacheHooks::Document(*this, DocumentCacheHooks::Event::kClosed, key);
   type_graphs_.Erase(key);
-  DropInlayHintCache(key);
-  DropCodeLensCache(key);
   ForgetProjectRoot(key);
   open_texts_.Erase(key);
   RemoveAlias(key);
@@ -345,161 +321,6 @@ int64_t DocumentStore::LineCount(std::string_view key) const {
   return static_cast<int64_t>(std::count((*text)->begin(), (*text)->end(), '\n')) + 1;
 }
 
-CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> DocumentStore::GetSemanticTokens(
-    std::string_view uri) const {
-  CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> out;
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return out;
-  std::shared_lock lock(mu_);
-  out.version = VersionLocked(key);
-  out.value = FindLocked(semantic_tokens_, key, out.version);
-  out.hit = out.value != nullptr;
-  return out;
-}
-
-void DocumentStore::PutSemanticTokens(std::string_view uri, uint64_t version,
-                                      std::vector<uint32_t> data) {
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return;
-  auto value = std::make_shared<const std::vector<uint32_t>>(std::move(data));
-  std::unique_lock lock(mu_);
-  if (version != VersionLocked(key)) return;
-  semantic_tokens_[key] = {version, std::move(value), 0};
-}
-
-CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetDocumentSymbols(
-    std::string_view uri) const {
-  return CopyOut(document_symbols_, uri, false);
-}
-
-CacheLookup<std::vector<DocumentSymbol>> DocumentStore::GetAnyDocumentSymbols(
-    std::string_view uri) const {
-  return CopyOut(document_symbols_, uri, true);
-}
-
-void DocumentStore::PutDocumentSymbols(std::string_view uri, uint64_t version,
-                                       std::vector<DocumentSymbol> symbols) {
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return;
-  auto value = std::make_shared<const std::vector<DocumentSymbol>>(std::move(symbols));
-  std::unique_lock lock(mu_);
-  if (version != VersionLocked(key)) return;
-  document_symbols_[key] = {version, std::move(value), 0};
-}
-
-CacheLookup<std::vector<CodeLens>> DocumentStore::GetCodeLenses(std::string_view uri) const {
-  CacheLookup<std::vector<CodeLens>> out;
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return out;
-  std::shared_ptr<const std::vector<CodeLens>> found;
-  int64_t stored_lines = 0;
-  bool current = false;
-  bool pending = false;
-  {
-    std::shared_lock lock(mu_);
-    out.version = VersionLocked(key);
-    pending = PendingLocked(key);
-    if (auto it = code_lenses_.find(key); it != code_lenses_.end()) {
-      found = it->second.value;
-      stored_lines = it->second.line_count;
-      current = it->second.version == out.version;
-    }
-  }
-  if (!found) return out;
-  if (!current) {
-    // While an edit is pending, older whole-line lenses still fit a text
-    // of the same line count.
-    if (!pending || stored_lines == 0) return out;
-    if (!std::all_of(found->begin(), found->end(), StaleLensUsable)) return out;
-    if (LineCountOf(key) != stored_lines) return out;
-  }
-  out.value = *found;
-  out.hit = true;
-  return out;
-}
-
-CacheLookup<std::vector<CodeLens>> DocumentStore::GetAnyCodeLenses(std::string_view uri) const {
-  return CopyOut(code_lenses_, uri, true);
-}
-
-void DocumentStore::PutCodeLenses(std::string_view uri, uint64_t version,
-                                  std::vector<CodeLens> lenses) {
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return;
-  const int64_t lines = LineCountOf(key);
-  auto value = std::make_shared<const std::vector<CodeLens>>(std::move(lenses));
-  std::unique_lock lock(mu_);
-  if (version != VersionLocked(key)) return;
-  auto it = code_lenses_.find(key);
-  // A half-typed text may yield fewer lenses; keep the longer list until
-  // the edit is analysed.
-  if (it != code_lenses_.end() && value->size() < it->second.value->size() && PendingLocked(key)) {
-    return;
-  }
-  code_lenses_[key] = {version, std::move(value), lines};
-}
-
-CacheLookup<std::vector<InlayHint>> DocumentStore::GetInlayHints(std::string_view uri,
-                                                                 const Range& range) const {
-  CacheLookup<std::vector<InlayHint>> out;
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return out;
-  const RangeKey rk{range.start.line, range.start.character, range.end.line, range.end.character};
-  std::shared_ptr<const std::vector<InlayHint>> found;
-  {
-    std::shared_lock lock(mu_);
-    out.version = VersionLocked(key);
-    auto doc = inlay_hints_.find(key);
-    if (doc == inlay_hints_.end()) return out;
-    auto it = doc->second.find(rk);
-    if (it == doc->second.end() || it->second.version != out.version) return out;
-    found = it->second.value;
-  }
-  out.hit = true;
-  if (found) out.value = HintsInside(*found, range);
-  return out;
-}
-
-CacheLookup<std::vector<InlayHint>> DocumentStore::GetStaleInlayHints(std::string_view uri,
-                                                                      const Range& range) const {
-  CacheLookup<std::vector<InlayHint>> out;
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return out;
-  const RangeKey rk{range.start.line, range.start.character, range.end.line, range.end.character};
-  std::shared_ptr<const std::vector<InlayHint>> found;
-  int64_t stored_lines = 0;
-  {
-    std::shared_lock lock(mu_);
-    out.version = VersionLocked(key);
-    auto doc = inlay_hints_.find(key);
-    if (doc == inlay_hints_.end()) return out;
-    auto it = doc->second.find(rk);
-    if (it == doc->second.end() || it->second.line_count == 0 ||
-        it->second.version == out.version) {
-      return out;
-    }
-    found = it->second.value;
-    stored_lines = it->second.line_count;
-  }
-  const int64_t lines = LineCountOf(key);
-  if (lines == 0 || lines != stored_lines) return out;
-  out.hit = true;
-  if (found) out.value = HintsInside(*found, range);
-  return out;
-}
-
-void DocumentStore::PutInlayHints(std::string_view uri, uint64_t version, const Range& range,
-                                  std::vector<InlayHint> hints) {
-  const std::string key = CacheKeyOf(uri);
-  if (key.empty()) return;
-  const int64_t lines = LineCountOf(key);
-  const RangeKey rk{range.start.line, range.start.character, range.end.line, range.end.character};
-  auto value = std::make_shared<const std::vector<InlayHint>>(std::move(hints));
-  std::unique_lock lock(mu_);
-  if (version != VersionLocked(key)) return;
-  inlay_hints_[key][rk] = {version, std::move(value), lines};
-}
-
 CacheLookup<std::shared_ptr<const CodeActionAnalysis>> DocumentStore::GetCodeActionAnalysis(
     std::string_view key, uint64_t version) const {
   CacheLookup<std::shared_ptr<const CodeActionAnalysis>> out;
@@ -518,7 +339,7 @@ void DocumentStore::PutCodeActionAnalysis(std::string_view key, uint64_t version
                                           std::shared_ptr<const CodeActionAnalysis> analysis) {
   if (key.empty()) return;
   std::unique_lock lock(mu_);
-  code_actions_[std::string(key)] = {version, std::move(analysis), 0};
+  code_actions_[std::string(key)] = {version, std::move(analysis)};
 }
 
 std::shared_ptr<const OpenTypeGraph> DocumentStore::GetOpenTypeGraph(std::string_view key) const {
@@ -530,31 +351,6 @@ void DocumentStore::PutOpenTypeGraph(std::string_view key,
                                      std::shared_ptr<const OpenTypeGraph> graph) {
   if (key.empty()) return;
   type_graphs_.Put(key, std::move(graph));
-}
-
-bool DocumentStore::UpdateFingerprint(std::string_view key, std::string_view text) {
-  if (key.empty() || text.empty()) return false;
-  std::unique_lock lock(mu_);
-  auto [it, inserted] = fingerprints_.try_emplace(std::string(key), text);
-  if (inserted) return true;
-  if (it->second == text) return false;
-  it->second = std::string(text);
-  return true;
-}
-
-void DocumentStore::DropInlayHintCache(std::string_view path) {
-  if (path.empty()) return;
-  const std::string key = KeyOf(path);
-  std::unique_lock lock(mu_);
-  inlay_hints_.erase(key);
-}
-
-void DocumentStore::DropCodeLensCache(std::string_view path) {
-  if (path.empty()) return;
-  const std::string key = KeyOf(path);
-  std::unique_lock lock(mu_);
-  code_lenses_.erase(key);
-  fingerprints_.erase(key);
 }
 
 void DocumentStore::DropResultCaches(std::string_view path) {
@@ -571,12 +367,6 @@ void DocumentStore::PruneResultCaches(const std::vector<std::string>& paths) {
   std::unordered_set<std::string> keep;
   for (const std::string& path : paths) {
     if (!path.empty()) keep.insert(KeyOf(path));
-  }
-  {
-    std::unique_lock lock(mu_);
-    std::erase_if(code_lenses_, [&](const auto& entry) {
-      return !keep.contains(entry.first) && !pending_.contains(entry.first);
-    });
   }
   DocumentCacheHooks::Prune(*this, keep);
 }

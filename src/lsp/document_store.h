@@ -7,37 +7,23 @@
 // closes or is analysed again.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
 #include "base/sched/timers.h"
 #include "lsp/concurrent_map.h"
-#include "lsp/records.h"
 #include "lsp/versioned_cache.h"
 
 namespace phpq::lsp {
 
 // A document text; replaced whole, never changed once stored.
 using Text = std::shared_ptr<const std::string>;
-
-// The stale code-lens rule accepts lenses that run this command.
-inline constexpr std::string_view kShowCodeLensReferencesCommand =
-    "phpQuenrix.showCodeLensReferences";
-
-// Byte offsets of one token, end exclusive.
-struct OffsetRange {
-  int64_t start = 0;
-  int64_t end = 0;
-  bool operator==(const OffsetRange&) const = default;
-};
 
 // What the code-action handler keeps between requests; defined there and
 // stored here as it is.
@@ -119,22 +105,6 @@ class DocumentStore {
   // The stored text's line count; 0 while closed.
   int64_t LineCount(std::string_view key) const;
 
-  // Result caches, by URI. A store only lands while its version is current.
-  CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> GetSemanticTokens(
-      std::string_view uri) const;
-  void PutSemanticTokens(std::string_view uri, uint64_t version, std::vector<uint32_t> data);
-  CacheLookup<std::vector<DocumentSymbol>> GetDocumentSymbols(std::string_view uri) const;
-  CacheLookup<std::vector<DocumentSymbol>> GetAnyDocumentSymbols(std::string_view uri) const;
-  void PutDocumentSymbols(std::string_view uri, uint64_t version,
-                          std::vector<DocumentSymbol> symbols);
-  CacheLookup<std::vector<CodeLens>> GetCodeLenses(std::string_view uri) const;
-  CacheLookup<std::vector<CodeLens>> GetAnyCodeLenses(std::string_view uri) const;
-  void PutCodeLenses(std::string_view uri, uint64_t version, std::vector<CodeLens> lenses);
-  CacheLookup<std::vector<InlayHint>> GetInlayHints(std::string_view uri, const Range& range) const;
-  CacheLookup<std::vector<InlayHint>> GetStaleInlayHints(std::string_view uri,
-                                                         const Range& range) const;
-  void PutInlayHints(std::string_view uri, uint64_t version, const Range& range,
-                     std::vector<InlayHint> hints);
   // By the caller's key; a hit needs the caller's version.
   CacheLookup<std::shared_ptr<const CodeActionAnalysis>> GetCodeActionAnalysis(
       std::string_view key, uint64_t version) const;
@@ -145,11 +115,6 @@ class DocumentStore {
   // cleared.
   std::shared_ptr<const OpenTypeGraph> GetOpenTypeGraph(std::string_view key) const;
   void PutOpenTypeGraph(std::string_view key, std::shared_ptr<const OpenTypeGraph> graph);
-  // Whether the text differs from the one stored for the key (then stored).
-  bool UpdateFingerprint(std::string_view key, std::string_view text);
-
-  void DropInlayHintCache(std::string_view path);
-  void DropCodeLensCache(std::string_view path);
   // The document was analysed again: the caches that hold its analysis drop
   // it.
   void DropResultCaches(std::string_view path);
@@ -161,45 +126,11 @@ class DocumentStore {
   struct Versioned {
     uint64_t version = 0;
     std::shared_ptr<const T> value;
-    int64_t line_count = 0;
   };
-  template <class T>
-  using VersionedMap = std::unordered_map<std::string, Versioned<T>>;
-  // The value stored under key, when it was stored for `version` (any
-  // version when none is given); null otherwise. Called under mu_.
-  template <class T>
-  static std::shared_ptr<const T> FindLocked(const VersionedMap<T>& map, const std::string& key,
-                                             std::optional<uint64_t> version) {
-    auto it = map.find(key);
-    if (it == map.end() || (version && it->second.version != *version)) return nullptr;
-    return it->second.value;
-  }
-  // A copy of the stored list of the URI: of its current version, or of any
-  // version when `any_version`.
-  template <class T>
-  CacheLookup<T> CopyOut(const VersionedMap<T>& map, std::string_view uri, bool any_version) const {
-    CacheLookup<T> out;
-    const std::string key = CacheKeyOf(uri);
-    if (key.empty()) return out;
-    std::shared_ptr<const T> found;
-    {
-      std::shared_lock lock(mu_);
-      out.version = VersionLocked(key);
-      found = FindLocked(map, key, any_version ? std::nullopt : std::optional(out.version));
-    }
-    if (found) {
-      out.value = *found;
-      out.hit = true;
-    }
-    return out;
-  }
-  using RangeKey = std::tuple<int64_t, int64_t, int64_t, int64_t>;
   using Map = std::unordered_map<std::string, uint64_t>;
 
   // DocumentKey of the path, else the path.
   std::string KeyOf(std::string_view path) const;
-  std::string CacheKeyOf(std::string_view uri) const { return ResultKey(uri); }
-  int64_t LineCountOf(std::string_view key) const { return LineCount(key); }
   uint64_t VersionLocked(const std::string& key) const;
   bool PendingLocked(const std::string& key) const { return pending_.contains(key); }
   void StopTimer(ConcurrentMap<base::Timers::Id>& map, std::string_view path);
@@ -221,13 +152,7 @@ class DocumentStore {
   // DocumentKey drops stale aliases on its way.
   mutable std::unordered_map<std::string, std::string> aliases_;
   std::unordered_map<std::string, std::string> project_roots_;
-  VersionedMap<std::vector<uint32_t>> semantic_tokens_;
-  VersionedMap<std::vector<DocumentSymbol>> document_symbols_;
-  VersionedMap<std::vector<CodeLens>> code_lenses_;
-  std::unordered_map<std::string, std::map<RangeKey, Versioned<std::vector<InlayHint>>>>
-      inlay_hints_;
-  VersionedMap<CodeActionAnalysis> code_actions_;
-  std::unordered_map<std::string, std::string> fingerprints_;
+  std::unordered_map<std::string, Versioned<CodeActionAnalysis>> code_actions_;
   ConcurrentMap<std::shared_ptr<const OpenTypeGraph>> type_graphs_;
 };
 

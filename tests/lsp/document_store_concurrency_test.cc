@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "lsp/document_paths.h"
 #include "lsp/document_store.h"
+#include "lsp/versioned_cache.h"
 
 namespace phpq::lsp {
 namespace {
@@ -15,6 +17,13 @@ namespace {
 // threads; the sanitizers judge, and every text read is one that was stored.
 TEST(DocumentStoreConcurrencyTest, ManyThreadsShareDocuments) {
   DocumentStore store;
+  VersionedCache<std::vector<int>> cache(CachePolicy{.drop_on_close = true, .prune = true});
+  auto put = [&](const std::string& uri, uint64_t version) {
+    const std::string key = store.ResultKey(uri);
+    if (version != store.VersionOf(key)) return;
+    cache.Put(store, key,
+              {version, std::make_shared<const std::vector<int>>(1, 1), store.LineCount(key)});
+  };
   const std::vector<std::string> paths = {"/tmp/phpq_conc/a.php", "/tmp/phpq_conc/b.php",
                                           "/tmp/phpq_conc/c.php"};
   std::atomic<int> bad{0};
@@ -34,20 +43,16 @@ TEST(DocumentStoreConcurrencyTest, ManyThreadsShareDocuments) {
           case 2:
             store.CloseDocument(path);
             break;
-          case 3: {
-            auto lenses = store.GetCodeLenses(uri);
-            store.PutCodeLenses(uri, lenses.version, {CodeLens{}});
-            store.PutInlayHints(uri, lenses.version, Range{}, {InlayHint{}});
+          case 3:
+            put(uri, store.VersionOf(store.ResultKey(uri)));
             break;
-          }
           case 4:
             store.MarkPending(path);
-            store.PutSemanticTokens(uri, store.VersionOf(path), {1, 2});
+            put(uri, store.VersionOf(path));
             store.PruneResultCaches({path});
             break;
           case 5:
-            store.UpdateFingerprint(path, std::to_string(i % 3));
-            (void)store.GetSemanticTokens(uri);
+            (void)cache.Get(store, store.ResultKey(uri), store.VersionOf(path));
             (void)store.DocumentKey(path);
             store.ClearPending(path);
             break;

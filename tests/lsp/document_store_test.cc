@@ -147,153 +147,18 @@ TEST_F(DocumentStoreTest, StaleTimerNeverRemovesItsSuccessor) {
 
 // ---- result caches
 
-class ResultCacheTest : public DocumentStoreTest {
- protected:
-  void SetUp() override {
-    DocumentStoreTest::SetUp();
-    path_ = Write("a.php", "");
-    uri_ = PathToUri(path_);
-    store_.StoreOpenText(path_, "l0\nl1\nl2");
-  }
-  std::string path_;
-  std::string uri_;
-};
-
-CodeLens Lens(int64_t line, std::string command = "", int64_t character = 0) {
-  CodeLens lens;
-  lens.range = Range{{line, character}, {line, 0}};
-  if (!command.empty()) lens.command = Command{"title", command, {}};
-  return lens;
-}
-
-DocumentSymbol Symbol(std::string name) {
-  DocumentSymbol symbol;
-  symbol.name = std::move(name);
-  return symbol;
-}
-
-TEST_F(ResultCacheTest, OldVersionStoresAreDropped) {
-  const uint64_t v = store_.VersionOf(path_);
-  store_.StoreOpenText(path_, "l0\nl1\nl2!");
-  store_.PutSemanticTokens(uri_, v, {1, 2, 3});
-  auto got = store_.GetSemanticTokens(uri_);
-  EXPECT_FALSE(got.hit);
-  EXPECT_EQ(got.version, v + 1);
-  store_.PutSemanticTokens(uri_, got.version, {4});
-  got = store_.GetSemanticTokens(uri_);
-  ASSERT_TRUE(got.hit);
-  EXPECT_EQ(*got.value, (std::vector<uint32_t>{4}));
-
-  store_.PutDocumentSymbols(uri_, v, {Symbol("old")});
-  EXPECT_FALSE(store_.GetDocumentSymbols(uri_).hit);
-  EXPECT_FALSE(store_.GetAnyDocumentSymbols(uri_).hit);
-  store_.PutDocumentSymbols(uri_, v + 1, {Symbol("new")});
-  store_.StoreOpenText(path_, "changed");
-  EXPECT_FALSE(store_.GetDocumentSymbols(uri_).hit);
-  EXPECT_EQ(store_.GetAnyDocumentSymbols(uri_).value.at(0).name, "new");
-}
-
-TEST_F(ResultCacheTest, StaleCodeLensesWhilePendingWithSameLineCount) {
-  store_.PutCodeLenses(uri_, store_.VersionOf(path_),
-                       {Lens(0), Lens(1, std::string(kShowCodeLensReferencesCommand))});
-  store_.StoreOpenText(path_, "l0\nl1 typed\nl2");
-  EXPECT_FALSE(store_.GetCodeLenses(uri_).hit);  // no pending edit
-  store_.MarkPending(path_);
-  EXPECT_TRUE(store_.GetCodeLenses(uri_).hit);
-  store_.StoreOpenText(path_, "l0\nl1 typed\nl2\nl3");  // a line added
-  EXPECT_FALSE(store_.GetCodeLenses(uri_).hit);
-  EXPECT_TRUE(store_.GetAnyCodeLenses(uri_).hit);
-
-  // Any other command spoils the stale rule; so does a lens off character 0.
-  store_.ClearPending(path_);
-  store_.PutCodeLenses(uri_, store_.VersionOf(path_), {Lens(0, "other.command")});
-  store_.StoreOpenText(path_, "l0\nl1 typed\nl2\nl3!");
-  store_.MarkPending(path_);
-  EXPECT_FALSE(store_.GetCodeLenses(uri_).hit);
-  store_.PutCodeLenses(uri_, store_.VersionOf(path_), {Lens(0, "", 3), Lens(1), Lens(2)});
-  store_.StoreOpenText(path_, "l0\nl1 typed\nl2\nl3!!");
-  EXPECT_FALSE(store_.GetCodeLenses(uri_).hit);
-}
-
-TEST_F(ResultCacheTest, ShorterLensListWaitsForThePendingEdit) {
-  store_.PutCodeLenses(uri_, store_.VersionOf(path_), {Lens(0), Lens(1)});
-  store_.StoreOpenText(path_, "l0\nl1\nl2 ");
-  store_.MarkPending(path_);
-  store_.PutCodeLenses(uri_, store_.VersionOf(path_), {Lens(0)});
-  EXPECT_EQ(store_.GetCodeLenses(uri_).value.size(), 2u);
-  store_.ClearPending(path_);
-  store_.PutCodeLenses(uri_, store_.VersionOf(path_), {Lens(0)});
-  EXPECT_EQ(store_.GetCodeLenses(uri_).value.size(), 1u);
-}
-
-InlayHint Hint(int64_t line, int64_t character) {
-  InlayHint hint;
-  hint.position = {line, character};
-  hint.label = std::to_string(line) + ":" + std::to_string(character);
-  return hint;
-}
-
-TEST_F(ResultCacheTest, InlayHintsByExactRange) {
-  const Range all{{0, 0}, {100, 0}};
-  const Range part{{0, 0}, {50, 0}};
-  store_.PutInlayHints(uri_, store_.VersionOf(path_), all, {Hint(0, 1), Hint(2, 0), Hint(100, 0)});
-  EXPECT_FALSE(store_.GetInlayHints(uri_, part).hit);
-  auto got = store_.GetInlayHints(uri_, all);
-  ASSERT_TRUE(got.hit);
-  // The hint at the range's end is left out.
-  ASSERT_EQ(got.value.size(), 2u);
-  EXPECT_EQ(got.value[1].label, "2:0");
-  EXPECT_FALSE(store_.GetStaleInlayHints(uri_, all).hit);  // the version is current
-  store_.StoreOpenText(path_, "l0\nl1!\nl2");
-  EXPECT_FALSE(store_.GetInlayHints(uri_, all).hit);
-  EXPECT_EQ(store_.GetStaleInlayHints(uri_, all).value.size(), 2u);
-  store_.StoreOpenText(path_, "l0\nl1!\nl2\n");
-  EXPECT_FALSE(store_.GetStaleInlayHints(uri_, all).hit);
-}
-
-TEST_F(ResultCacheTest, FingerprintsAndCodeActions) {
-  EXPECT_TRUE(store_.UpdateFingerprint(path_, "sig"));
-  EXPECT_FALSE(store_.UpdateFingerprint(path_, "sig"));
-  EXPECT_TRUE(store_.UpdateFingerprint(path_, "sig2"));
-  EXPECT_FALSE(store_.UpdateFingerprint(path_, ""));
-
+// The store keeps what the code-action handler hands it, by the caller's key
+// and version.
+TEST_F(DocumentStoreTest, CodeActionAnalysisNeedsTheCallersVersion) {
+  const std::string path = Write("a.php", "");
+  store_.StoreOpenText(path, "l0");
   // The entry is opaque here; any pointer stands for one.
   auto owner = std::make_shared<int>(1);
   std::shared_ptr<const CodeActionAnalysis> entry(
       owner, reinterpret_cast<const CodeActionAnalysis*>(owner.get()));
-  store_.PutCodeActionAnalysis(path_, 7, entry);
-  EXPECT_FALSE(store_.GetCodeActionAnalysis(path_, 6).hit);
-  EXPECT_EQ(store_.GetCodeActionAnalysis(path_, 7).value, entry);
-}
-
-TEST_F(ResultCacheTest, PruneKeepsListedAndPendingDocuments) {
-  const std::string other = Write("b.php", "");
-  const std::string pending = Write("c.php", "");
-  for (const std::string& p : {path_, other, pending}) {
-    store_.StoreOpenText(p, "x");
-    store_.PutCodeLenses(PathToUri(p), store_.VersionOf(p), {Lens(0)});
-  }
-  store_.MarkPending(pending);
-  store_.PruneResultCaches({other});
-  EXPECT_FALSE(store_.GetAnyCodeLenses(uri_).hit);
-  EXPECT_TRUE(store_.GetAnyCodeLenses(PathToUri(other)).hit);
-  EXPECT_TRUE(store_.GetAnyCodeLenses(PathToUri(pending)).hit);
-  store_.PruneResultCaches({});
-  EXPECT_FALSE(store_.GetAnyCodeLenses(PathToUri(other)).hit);
-  EXPECT_TRUE(store_.GetAnyCodeLenses(PathToUri(pending)).hit);
-}
-
-TEST_F(ResultCacheTest, CloseDropsCachesButNotTokensOrSymbols) {
-  const uint64_t v = store_.VersionOf(path_);
-  store_.PutCodeLenses(uri_, v, {Lens(0)});
-  store_.PutSemanticTokens(uri_, v, {1});
-  store_.UpdateFingerprint(path_, "sig");
-  store_.CloseDocument(path_);
-  EXPECT_FALSE(store_.GetAnyCodeLenses(uri_).hit);
-  EXPECT_TRUE(store_.UpdateFingerprint(path_, "sig"));
-  store_.StoreOpenText(path_, "again");
-  store_.PutSemanticTokens(uri_, v, {1});  // an old version: dropped
-  EXPECT_FALSE(store_.GetSemanticTokens(uri_).hit);
+  store_.PutCodeActionAnalysis(path, 7, entry);
+  EXPECT_FALSE(store_.GetCodeActionAnalysis(path, 6).hit);
+  EXPECT_EQ(store_.GetCodeActionAnalysis(path, 7).value, entry);
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ class Session {
       out["inline_html"] = lsp::lookups::IsInInlineHTML(env_, file, *text, offset);
     } else if (op == "inline-html") {
       const auto text = Read(Path(q));
-      std::vector<lsp::OffsetRange> ranges;
+      std::vector<lsp::lookups::OffsetRange> ranges;
       lsp::lookups::CollectInlineHTMLRanges(*text, ranges);
       json::array list;
       for (const auto& r : ranges) list.emplace_back(json::array{r.start, r.end});

@@ -15,6 +15,13 @@
 
 namespace phpq::lsp::lookups {
 
+// Byte offsets of one token, end exclusive.
+struct OffsetRange {
+  int64_t start = 0;
+  int64_t end = 0;
+  bool operator==(const OffsetRange&) const = default;
+};
+
 // The inline-HTML tokens of the text, in text order, appended to `out`.
 void CollectInlineHTMLRanges(std::string_view text, std::vector<OffsetRange>& out);
 

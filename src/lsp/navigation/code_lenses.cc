@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/json.hpp>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <unordered_set>
@@ -15,6 +16,7 @@
 #include "lsp/lookups/symbol_views.h"
 #include "lsp/navigation/references.h"
 #include "lsp/navigation/test_discovery.h"
+#include "lsp/versioned_cache.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/names.h"
 
@@ -461,17 +463,87 @@ LensBuild BuildDocumentLenses(const LookupEnv& env, const ProjectPtr& project,
 
   // A half-typed edit that hides declarations keeps the fuller list.
   if (syntax_errors && env.documents != nullptr) {
-    CacheLookup<std::vector<CodeLens>> earlier = env.documents->GetAnyCodeLenses(uri);
+    CacheLookup<std::vector<CodeLens>> earlier = GetAnyCodeLenses(*env.documents, uri);
     if (earlier.hit && earlier.value.size() > out.size()) out = std::move(earlier.value);
   }
   return build;
+}
+
+namespace {
+
+VersionedCache<std::vector<CodeLens>>& CodeLensCache() {
+  static auto* cache =
+      new VersionedCache<std::vector<CodeLens>>(CachePolicy{.drop_on_close = true, .prune = true});
+  return *cache;
+}
+
+bool AtLineStart(const Position& p) { return p.character == 0; }
+
+// Lenses that may stand for a newer version while the user types: whole-line
+// anchors with no command of their own, or the references command.
+bool StaleLensUsable(const CodeLens& lens) {
+  if (!AtLineStart(lens.range.start) || !AtLineStart(lens.range.end)) return false;
+  return !lens.command || lens.command->command.empty() ||
+         lens.command->command == kShowCodeLensReferencesCommand;
+}
+
+}  // namespace
+
+CacheLookup<std::vector<CodeLens>> GetCodeLenses(const DocumentStore& documents,
+                                                 std::string_view uri) {
+  CacheLookup<std::vector<CodeLens>> out;
+  const std::string key = documents.ResultKey(uri);
+  if (key.empty()) return out;
+  out.version = documents.VersionOf(key);
+  const auto entry = CodeLensCache().Find(documents, key);
+  if (!entry || !entry->value) return out;
+  if (entry->version != out.version) {
+    // While an edit is pending, older whole-line lenses still fit a text
+    // of the same line count.
+    if (!documents.IsPendingKey(key) || entry->line_count == 0) return out;
+    if (!std::all_of(entry->value->begin(), entry->value->end(), StaleLensUsable)) return out;
+    if (documents.LineCount(key) != entry->line_count) return out;
+  }
+  out.value = *entry->value;
+  out.hit = true;
+  return out;
+}
+
+CacheLookup<std::vector<CodeLens>> GetAnyCodeLenses(const DocumentStore& documents,
+                                                    std::string_view uri) {
+  CacheLookup<std::vector<CodeLens>> out;
+  const std::string key = documents.ResultKey(uri);
+  if (key.empty()) return out;
+  out.version = documents.VersionOf(key);
+  const auto entry = CodeLensCache().Find(documents, key);
+  if (!entry || !entry->value) return out;
+  out.value = *entry->value;
+  out.hit = true;
+  return out;
+}
+
+void PutCodeLenses(const DocumentStore& documents, std::string_view uri, uint64_t version,
+                   std::vector<CodeLens> lenses) {
+  const std::string key = documents.ResultKey(uri);
+  if (key.empty()) return;
+  const int64_t lines = documents.LineCount(key);
+  if (version != documents.VersionOf(key)) return;
+  auto value = std::make_shared<const std::vector<CodeLens>>(std::move(lenses));
+  const size_t size = value->size();
+  // A half-typed text may yield fewer lenses; keep the longer list until
+  // the edit is analysed.
+  CodeLensCache().PutIf(
+      documents, key, {version, std::move(value), lines}, {},
+      [&](const VersionedCache<std::vector<CodeLens>>::Entry& current) {
+        return !(current.value && size < current.value->size() && documents.IsPendingKey(key));
+      });
 }
 
 void PrecomputeCodeLenses(const LookupEnv& env, DocumentStore& documents, const ProjectPtr& project,
                           const std::string& path, const std::string& uri) {
   if (project == nullptr) return;
   LensBuild build = BuildDocumentLenses(env, project, path, uri);
-  documents.PutCodeLenses(uri, build.version, std::move(build.lenses));
+  PutCodeLenses(documents, uri, build.version, std::move(build.lenses));
 }
 
 CodeLensAnswer DocumentCodeLenses(const LookupEnv& env, DocumentStore& documents,
@@ -481,7 +553,7 @@ CodeLensAnswer DocumentCodeLenses(const LookupEnv& env, DocumentStore& documents
   if (env.projects == nullptr || path.empty()) return answer;
   const ProjectPtr project = env.projects->ProjectFor(path);
   if (project == nullptr) return answer;
-  if (CacheLookup<std::vector<CodeLens>> cached = documents.GetCodeLenses(uri); cached.hit) {
+  if (CacheLookup<std::vector<CodeLens>> cached = GetCodeLenses(documents, uri); cached.hit) {
     answer.lenses = std::move(cached.value);
     return answer;
   }
@@ -495,7 +567,7 @@ CodeLensAnswer DocumentCodeLenses(const LookupEnv& env, DocumentStore& documents
     return answer;
   }
   LensBuild build = BuildDocumentLenses(env, project, path, uri);
-  documents.PutCodeLenses(uri, build.version, build.lenses);
+  PutCodeLenses(documents, uri, build.version, build.lenses);
   answer.lenses = std::move(build.lenses);
   return answer;
 }

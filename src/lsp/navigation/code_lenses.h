@@ -84,6 +84,24 @@ void PrecomputeCodeLenses(const lookups::LookupEnv& env, DocumentStore& document
                           const lookups::ProjectPtr& project, const std::string& path,
                           const std::string& uri);
 
+// The stale lens rule accepts lenses that run this command.
+inline constexpr std::string_view kShowCodeLensReferencesCommand =
+    "phpQuenrix.showCodeLensReferences";
+
+// The cached lenses of the document (by URI). Of the current version; or,
+// while an edit is pending, of an older one when every lens is a whole-line
+// anchor without a command of its own (or the references command) and the
+// line count is unchanged. GetAny: of whatever version. A store only lands
+// while its version is current, and while an edit is pending never replaces
+// a longer list. Dropped on close; DocumentStore::PruneResultCaches keeps
+// only the named and the pending documents.
+CacheLookup<std::vector<CodeLens>> GetCodeLenses(const DocumentStore& documents,
+                                                 std::string_view uri);
+CacheLookup<std::vector<CodeLens>> GetAnyCodeLenses(const DocumentStore& documents,
+                                                    std::string_view uri);
+void PutCodeLenses(const DocumentStore& documents, std::string_view uri, uint64_t version,
+                   std::vector<CodeLens> lenses);
+
 struct CodeLensAnswer {
   std::vector<CodeLens> lenses;
   bool cancelled = false;

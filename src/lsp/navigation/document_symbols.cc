@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "lsp/document_paths.h"
 #include "lsp/lookups/symbol_texts.h"
 #include "lsp/projects/document_fingerprints.h"
+#include "lsp/versioned_cache.h"
 #include "symbols/collect_file_symbols.h"
 
 namespace phpq::lsp::navigation {
@@ -286,6 +288,50 @@ std::vector<DocumentSymbol> BuildDocumentSymbols(const std::vector<SymbolPtr>& l
   return out;
 }
 
+namespace {
+
+// The last outline stays across a close: opened again with declarations
+// hidden by syntax errors, the document still shows it.
+VersionedCache<std::vector<DocumentSymbol>>& DocumentSymbolCache() {
+  static auto* cache =
+      new VersionedCache<std::vector<DocumentSymbol>>(CachePolicy{.drop_on_close = false});
+  return *cache;
+}
+
+CacheLookup<std::vector<DocumentSymbol>> CopyOut(const DocumentStore& documents,
+                                                 std::string_view uri, bool any_version) {
+  CacheLookup<std::vector<DocumentSymbol>> out;
+  const std::string key = documents.ResultKey(uri);
+  if (key.empty()) return out;
+  out.version = documents.VersionOf(key);
+  const auto entry = DocumentSymbolCache().Find(documents, key);
+  if (!entry || !entry->value || (!any_version && entry->version != out.version)) return out;
+  out.value = *entry->value;
+  out.hit = true;
+  return out;
+}
+
+}  // namespace
+
+CacheLookup<std::vector<DocumentSymbol>> GetDocumentSymbols(const DocumentStore& documents,
+                                                            std::string_view uri) {
+  return CopyOut(documents, uri, false);
+}
+
+CacheLookup<std::vector<DocumentSymbol>> GetAnyDocumentSymbols(const DocumentStore& documents,
+                                                               std::string_view uri) {
+  return CopyOut(documents, uri, true);
+}
+
+void PutDocumentSymbols(const DocumentStore& documents, std::string_view uri, uint64_t version,
+                        std::vector<DocumentSymbol> symbols) {
+  const std::string key = documents.ResultKey(uri);
+  if (key.empty() || version != documents.VersionOf(key)) return;
+  DocumentSymbolCache().Put(
+      documents, key,
+      {version, std::make_shared<const std::vector<DocumentSymbol>>(std::move(symbols))});
+}
+
 DocumentSymbolsAnswer DocumentSymbolsOf(const lookups::LookupEnv& env, DocumentStore& documents,
                                         const std::string& uri) {
   DocumentSymbolsAnswer answer;
@@ -295,7 +341,7 @@ DocumentSymbolsAnswer DocumentSymbolsOf(const lookups::LookupEnv& env, DocumentS
   if (project == nullptr) return answer;
   // The version before any work: an outline of an older text is never
   // stored under a newer version.
-  CacheLookup<std::vector<DocumentSymbol>> cached = documents.GetDocumentSymbols(uri);
+  CacheLookup<std::vector<DocumentSymbol>> cached = GetDocumentSymbols(documents, uri);
   if (cached.hit) {
     answer.symbols = std::move(cached.value);
     answer.cache_hit = true;
@@ -311,7 +357,7 @@ DocumentSymbolsAnswer DocumentSymbolsOf(const lookups::LookupEnv& env, DocumentS
         if (!projects::WouldDropDeclarations(path, *parsed, indexed)) {
           std::vector<DocumentSymbol> tree = BuildDocumentSymbols(fresh);
           if (!tree.empty()) {
-            documents.PutDocumentSymbols(uri, cached.version, tree);
+            PutDocumentSymbols(documents, uri, cached.version, tree);
             answer.symbols = std::move(tree);
             return answer;
           }
@@ -319,7 +365,7 @@ DocumentSymbolsAnswer DocumentSymbolsOf(const lookups::LookupEnv& env, DocumentS
       }
     }
   }
-  CacheLookup<std::vector<DocumentSymbol>> last = documents.GetAnyDocumentSymbols(uri);
+  CacheLookup<std::vector<DocumentSymbol>> last = GetAnyDocumentSymbols(documents, uri);
   if (last.hit) {
     answer.symbols = std::move(last.value);
     answer.fallback = true;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lsp/document_store.h"
@@ -30,13 +31,23 @@ std::string SymbolDetail(const symbols::Symbol& symbol);
 // The protocol's symbol kind number.
 int64_t DocumentSymbolKind(symbols::SymbolKind kind);
 
+// The cached outline of the document's current version, or the last one
+// stored for any version; kept when the document closes. A store only lands
+// while its version is current.
+CacheLookup<std::vector<DocumentSymbol>> GetDocumentSymbols(const DocumentStore& documents,
+                                                            std::string_view uri);
+CacheLookup<std::vector<DocumentSymbol>> GetAnyDocumentSymbols(const DocumentStore& documents,
+                                                               std::string_view uri);
+void PutDocumentSymbols(const DocumentStore& documents, std::string_view uri, uint64_t version,
+                        std::vector<DocumentSymbol> symbols);
+
 struct DocumentSymbolsAnswer {
   std::vector<DocumentSymbol> symbols;
   bool cache_hit = false;  // the stored outline of the current version
   bool fallback = false;   // the last stored outline of an older version
 };
 
-// The outline of the document `uri` names: from the store's cache of the
+// The outline of the document `uri` names: from the cache of the
 // current version, else built from a parse through the project's cache and
 // stored under the version read before parsing; the last stored outline
 // (else nothing) when the file cannot be read, its parse lost declarations

@@ -18,6 +18,7 @@
 #include "lsp/lookups/tree_walks.h"
 #include "lsp/marshal.h"
 #include "lsp/navigation/code_generation.h"
+#include "lsp/navigation/inlay_hint_cache.h"
 #include "lsp/text_positions.h"
 #include "symbols/names.h"
 #include "symbols/reference_collector.h"
@@ -574,7 +575,7 @@ InlayHintAnswer InlayHintsFor(const LookupEnv& env, DocumentStore& documents,
   const int64_t end = OffsetAt(*text, range.end.line, range.end.character);
   if (start >= end) return answer;
   const Range block = InlayBlockOf(range);
-  CacheLookup<std::vector<InlayHint>> cached = documents.GetInlayHints(uri, block);
+  CacheLookup<std::vector<InlayHint>> cached = GetInlayHints(documents, uri, block);
   if (cached.hit) {
     answer.hints = HintsInRange(cached.value, range);
     answer.cache_hit = true;
@@ -590,7 +591,7 @@ InlayHintAnswer InlayHintsFor(const LookupEnv& env, DocumentStore& documents,
   if (env.stop.stop_requested()) return stopped();
   if (parsed == nullptr || parsed->root == nullptr) {
     if (pending) {
-      CacheLookup<std::vector<InlayHint>> stale = documents.GetStaleInlayHints(uri, block);
+      CacheLookup<std::vector<InlayHint>> stale = GetStaleInlayHints(documents, uri, block);
       if (stale.hit) answer.hints = HintsInRange(stale.value, range);
     }
     return answer;
@@ -599,13 +600,13 @@ InlayHintAnswer InlayHintsFor(const LookupEnv& env, DocumentStore& documents,
   if (!walk.Run()) return stopped();
   std::vector<InlayHint> filtered = HintsInRange(walk.hints(), range);
   if (incomplete) {
-    CacheLookup<std::vector<InlayHint>> stale = documents.GetStaleInlayHints(uri, block);
+    CacheLookup<std::vector<InlayHint>> stale = GetStaleInlayHints(documents, uri, block);
     if (stale.hit) {
       std::vector<InlayHint> kept = HintsInRange(stale.value, range);
       if (kept.size() > filtered.size()) filtered = std::move(kept);
     }
   } else {
-    documents.PutInlayHints(uri, cached.version, block, std::move(walk.hints()));
+    PutInlayHints(documents, uri, cached.version, block, std::move(walk.hints()));
   }
   answer.hints = std::move(filtered);
   return answer;

@@ -1,10 +1,12 @@
 #include "lsp/projects/document_fingerprints.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "lsp/versioned_cache.h"
 #include "symbols/collect_file_symbols.h"
 
 namespace phpq::lsp::projects {
@@ -12,6 +14,12 @@ namespace {
 
 constexpr uint64_t kFnvBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+// Not versioned: every entry is filed under version 0.
+VersionedCache<std::string>& DeclarationDigests() {
+  static auto* cache = new VersionedCache<std::string>(CachePolicy{.drop_on_close = true});
+  return *cache;
+}
 
 void Flag(std::string& out, bool on) { out.push_back(on ? '1' : '0'); }
 
@@ -169,6 +177,14 @@ bool WouldDropDeclarations(std::string_view path, const parsecache::ParsedFile& 
   return std::ranges::any_of(indexed, [&](const symbols::SymbolPtr& s) {
     return s && !s->fqcn.empty() && !collected.contains(LowerText(s->fqcn));
   });
+}
+
+bool DeclarationsChanged(const DocumentStore& documents, std::string_view key,
+                         std::string_view digest) {
+  if (key.empty() || digest.empty()) return false;
+  return DeclarationDigests().PutIf(
+      documents, key, {0, std::make_shared<const std::string>(digest)}, {},
+      [&](const VersionedCache<std::string>::Entry& kept) { return *kept.value != digest; });
 }
 
 }  // namespace phpq::lsp::projects

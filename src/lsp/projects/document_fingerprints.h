@@ -4,7 +4,8 @@
 // and after it is indexed again: its declarations (the digest of their
 // signatures), the global variables it writes, and a fingerprint of its
 // outgoing references. And the guard that keeps the declarations of a file
-// whose new text has syntax errors.
+// whose new text has syntax errors. And the last declarations digest of each
+// open document, to tell when its code lenses need building again.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "lexer/parse_error.h"
+#include "lsp/document_store.h"
 #include "parsecache/parse_text.h"
 #include "symbols/ref_edge.h"
 #include "symbols/symbol.h"
@@ -29,6 +31,12 @@ std::string GlobalWriteNames(const std::vector<symbols::RefEdge>& references);
 // A 64-bit FNV-1a hash of the references (but those to global variables)
 // by kind, lower-cased target and start; 0 when none counts.
 uint64_t ReferenceFingerprint(const std::vector<symbols::RefEdge>& references);
+
+// Whether the digest differs from the one last kept for the open document
+// (by its key), which it then replaces; an empty digest never counts. The
+// kept digests go when the document closes.
+bool DeclarationsChanged(const DocumentStore& documents, std::string_view key,
+                         std::string_view digest);
 
 // Whether indexing a parse with syntax errors would remove a declaration
 // the index holds for the file (by lower-cased name).

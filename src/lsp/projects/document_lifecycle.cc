@@ -230,7 +230,9 @@ void DocumentLifecycle::UpdateLensesOnNewDeclarations(const ProjectPtr& project,
   DocumentSteps* steps = Steps();
   const std::string key = documents_.DocumentKey(path);
   if (steps == nullptr || key.empty()) return;
-  if (!documents_.UpdateFingerprint(key, DeclarationsDigest(project->SymbolsForFile(path)))) return;
+  if (!DeclarationsChanged(documents_, key, DeclarationsDigest(project->SymbolsForFile(path)))) {
+    return;
+  }
   steps->PrecomputeCodeLenses(project, path, uri);
   steps->RefreshCodeLenses();
 }

@@ -65,8 +65,8 @@ void SessionDocumentSteps::TemplateOpened(const std::string& uri, const std::str
                                           bool changed) {
   const Text text = server_.documents().OpenText(path);
   if (!text) return;
-  server_.documents().PutSemanticTokens(uri, server_.documents().VersionOf(path),
-                                        formatting::EncodeTemplateSemanticTokens(*text));
+  PutSemanticTokens(server_.documents(), uri, server_.documents().VersionOf(path),
+                    formatting::EncodeTemplateSemanticTokens(*text));
   auto publish = [this, uri, path, text] {
     const projects::ProjectPtr project = projects_.ProjectFor(path);
     formatting::PublishTemplateDiagnostics(

@@ -6,13 +6,42 @@
 #include "lsp/marshal.h"
 #include "lsp/params.h"
 #include "lsp/rpc_conn.h"
+#include "lsp/versioned_cache.h"
 #include "workspace/workspace.h"
 
 namespace phpq::lsp::session {
+namespace {
+
+VersionedCache<std::vector<uint32_t>>& SemanticTokensCache() {
+  static auto* cache =
+      new VersionedCache<std::vector<uint32_t>>(CachePolicy{.drop_on_close = true});
+  return *cache;
+}
+
+}  // namespace
+
+CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> GetSemanticTokens(
+    const DocumentStore& documents, std::string_view uri) {
+  CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> out;
+  const std::string key = documents.ResultKey(uri);
+  if (key.empty()) return out;
+  out.version = documents.VersionOf(key);
+  out.value = SemanticTokensCache().Get(documents, key, out.version);
+  out.hit = out.value != nullptr;
+  return out;
+}
+
+void PutSemanticTokens(const DocumentStore& documents, std::string_view uri, uint64_t version,
+                       std::vector<uint32_t> data) {
+  const std::string key = documents.ResultKey(uri);
+  if (key.empty() || version != documents.VersionOf(key)) return;
+  SemanticTokensCache().Put(
+      documents, key, {version, std::make_shared<const std::vector<uint32_t>>(std::move(data))});
+}
 
 std::vector<uint32_t> SemanticTokensOf(DocumentStore& documents, std::string_view uri,
                                        const PHPVersionOf& php_version_of) {
-  const auto cached = documents.GetSemanticTokens(uri);
+  const auto cached = GetSemanticTokens(documents, uri);
   if (cached.hit && cached.value) return *cached.value;
   const std::string path = UriToPath(uri);
   if (path.empty()) return {};
@@ -25,13 +54,13 @@ std::vector<uint32_t> SemanticTokensOf(DocumentStore& documents, std::string_vie
     const int php_version = php_version_of ? php_version_of(path) : 0;
     data = assist::ComputePHPSemanticTokens(**text, php_version);
   }
-  documents.PutSemanticTokens(uri, cached.version, data);
+  PutSemanticTokens(documents, uri, cached.version, data);
   return data;
 }
 
 void RefreshSemanticTokens(DocumentStore& documents, std::string_view uri, uint64_t version,
                            std::string_view text, int php_version) {
-  documents.PutSemanticTokens(uri, version, assist::ComputePHPSemanticTokens(text, php_version));
+  PutSemanticTokens(documents, uri, version, assist::ComputePHPSemanticTokens(text, php_version));
 }
 
 std::string SemanticTokensJson(const std::vector<uint32_t>& data) {

@@ -1,12 +1,13 @@
 #pragma once
 
 // "textDocument/semanticTokens/full": the doc-comment and comment-marker
-// tokens of a document, answered from the store's cache of the document's
+// tokens of a document, answered from this module's cache of the document's
 // current version, else computed (and kept when the version did not move
 // meanwhile).
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ inline constexpr std::string_view kSemanticTokensRefreshMethod = "workspace/sema
 
 // The lexer level of a document's project (0 without one).
 using PHPVersionOf = std::function<int(const std::string& path)>;
+
+// The cached tokens of the document's current version (the key the store
+// names for the URI); a store only lands while its version is current.
+// Dropped when the document closes.
+CacheLookup<std::shared_ptr<const std::vector<uint32_t>>> GetSemanticTokens(
+    const DocumentStore& documents, std::string_view uri);
+void PutSemanticTokens(const DocumentStore& documents, std::string_view uri, uint64_t version,
+                       std::vector<uint32_t> data);
 
 // The encoded tokens of the document: the cached ones of its current
 // version, else computed from its text (none when it cannot be read); the

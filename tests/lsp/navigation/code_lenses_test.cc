@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/document_paths.h"
 #include "lsp/navigation/lens_references.h"
 #include "marked_project.h"
 
@@ -247,7 +248,7 @@ TEST_F(CodeLensesTest, ALongerListStaysOverASyntaxError) {
   DocumentStore& store = project_->documents();
   store.StoreOpenText(path, project_->Marks(f).text());
   PrecomputeCodeLenses(project_->env(), store, project_->Project(f), path, uri);
-  const CacheLookup<std::vector<CodeLens>> before = store.GetCodeLenses(uri);
+  const CacheLookup<std::vector<CodeLens>> before = GetCodeLenses(store, uri);
   ASSERT_TRUE(before.hit);
   // Cut off after the interface: fewer declarations, and a syntax error.
   const std::string text = project_->Marks(f).text();
@@ -266,7 +267,7 @@ TEST_F(CodeLensesTest, ACachedListIsAnsweredWithoutABuild) {
   CodeLens marker;
   marker.range.start = {7, 0};
   marker.range.end = {7, 0};
-  store.PutCodeLenses(uri, store.VersionOf(path), {marker});
+  PutCodeLenses(store, uri, store.VersionOf(path), {marker});
   const CodeLensAnswer answer = DocumentCodeLenses(project_->env(), store, uri);
   store.CloseDocument(path);
   EXPECT_EQ(answer.lenses, std::vector<CodeLens>{marker});
@@ -277,6 +278,78 @@ TEST_F(CodeLensesTest, NoProjectGivesNoLenses) {
                                                    "file:///nonexistent-phpq/outside.php");
   EXPECT_TRUE(answer.lenses.empty());
   EXPECT_FALSE(answer.cancelled);
+}
+
+// The cache of the built lists, on a store of its own.
+class CodeLensCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { store_.StoreOpenText(path_, "l0\nl1\nl2"); }
+  static CodeLens Lens(int64_t line, std::string command = "", int64_t character = 0) {
+    CodeLens lens;
+    lens.range = Range{{line, character}, {line, 0}};
+    if (!command.empty()) lens.command = Command{"title", command, {}};
+    return lens;
+  }
+  DocumentStore store_;
+  const std::string path_ = "/nonexistent-phpq/lens-cache/a.php";
+  const std::string uri_ = PathToUri(path_);
+};
+
+TEST_F(CodeLensCacheTest, StaleLensesWhilePendingWithSameLineCount) {
+  PutCodeLenses(store_, uri_, store_.VersionOf(path_),
+                {Lens(0), Lens(1, std::string(kShowCodeLensReferencesCommand))});
+  store_.StoreOpenText(path_, "l0\nl1 typed\nl2");
+  EXPECT_FALSE(GetCodeLenses(store_, uri_).hit);  // no pending edit
+  store_.MarkPending(path_);
+  EXPECT_TRUE(GetCodeLenses(store_, uri_).hit);
+  store_.StoreOpenText(path_, "l0\nl1 typed\nl2\nl3");  // a line added
+  EXPECT_FALSE(GetCodeLenses(store_, uri_).hit);
+  EXPECT_TRUE(GetAnyCodeLenses(store_, uri_).hit);
+
+  // Any other command spoils the stale rule; so does a lens off character 0.
+  store_.ClearPending(path_);
+  PutCodeLenses(store_, uri_, store_.VersionOf(path_), {Lens(0, "other.command")});
+  store_.StoreOpenText(path_, "l0\nl1 typed\nl2\nl3!");
+  store_.MarkPending(path_);
+  EXPECT_FALSE(GetCodeLenses(store_, uri_).hit);
+  PutCodeLenses(store_, uri_, store_.VersionOf(path_), {Lens(0, "", 3), Lens(1), Lens(2)});
+  store_.StoreOpenText(path_, "l0\nl1 typed\nl2\nl3!!");
+  EXPECT_FALSE(GetCodeLenses(store_, uri_).hit);
+}
+
+TEST_F(CodeLensCacheTest, ShorterListWaitsForThePendingEdit) {
+  PutCodeLenses(store_, uri_, store_.VersionOf(path_), {Lens(0), Lens(1)});
+  store_.StoreOpenText(path_, "l0\nl1\nl2 ");
+  store_.MarkPending(path_);
+  PutCodeLenses(store_, uri_, store_.VersionOf(path_), {Lens(0)});
+  EXPECT_EQ(GetCodeLenses(store_, uri_).value.size(), 2u);
+  store_.ClearPending(path_);
+  PutCodeLenses(store_, uri_, store_.VersionOf(path_), {Lens(0)});
+  EXPECT_EQ(GetCodeLenses(store_, uri_).value.size(), 1u);
+  // A store of an older version never lands.
+  const uint64_t old = store_.VersionOf(path_);
+  store_.StoreOpenText(path_, "l0");
+  PutCodeLenses(store_, uri_, old, {Lens(0), Lens(1), Lens(2)});
+  EXPECT_EQ(GetAnyCodeLenses(store_, uri_).value.size(), 1u);
+}
+
+TEST_F(CodeLensCacheTest, PruneKeepsListedAndPendingDocumentsAndCloseDrops) {
+  const std::string other = "/nonexistent-phpq/lens-cache/b.php";
+  const std::string pending = "/nonexistent-phpq/lens-cache/c.php";
+  for (const std::string& p : {path_, other, pending}) {
+    store_.StoreOpenText(p, "x");
+    PutCodeLenses(store_, PathToUri(p), store_.VersionOf(p), {Lens(0)});
+  }
+  store_.MarkPending(pending);
+  store_.PruneResultCaches({other});
+  EXPECT_FALSE(GetAnyCodeLenses(store_, uri_).hit);
+  EXPECT_TRUE(GetAnyCodeLenses(store_, PathToUri(other)).hit);
+  EXPECT_TRUE(GetAnyCodeLenses(store_, PathToUri(pending)).hit);
+  store_.PruneResultCaches({});
+  EXPECT_FALSE(GetAnyCodeLenses(store_, PathToUri(other)).hit);
+  EXPECT_TRUE(GetAnyCodeLenses(store_, PathToUri(pending)).hit);
+  store_.CloseDocument(pending);
+  EXPECT_FALSE(GetAnyCodeLenses(store_, PathToUri(pending)).hit);
 }
 
 TEST(LensShortNameTest, DropsTheNamespaceAndOuterBackslashes) {

@@ -203,5 +203,28 @@ TEST(SymbolDetail, Table) {
   }
 }
 
+TEST(DocumentSymbolCache, OldVersionStoresAreDroppedAndTheLastOneStays) {
+  DocumentStore store;
+  const std::string path = "/nonexistent-dir/outline/a.php";
+  const std::string uri = PathToUri(path);
+  store.StoreOpenText(path, "l0\nl1\nl2");
+  const uint64_t v = store.VersionOf(path);
+  store.StoreOpenText(path, "l0\nl1\nl2!");
+  DocumentSymbol old_symbol;
+  old_symbol.name = "old";
+  PutDocumentSymbols(store, uri, v, {old_symbol});
+  EXPECT_FALSE(GetDocumentSymbols(store, uri).hit);
+  EXPECT_FALSE(GetAnyDocumentSymbols(store, uri).hit);
+  DocumentSymbol new_symbol;
+  new_symbol.name = "new";
+  PutDocumentSymbols(store, uri, v + 1, {new_symbol});
+  EXPECT_TRUE(GetDocumentSymbols(store, uri).hit);
+  store.StoreOpenText(path, "changed");
+  EXPECT_FALSE(GetDocumentSymbols(store, uri).hit);
+  EXPECT_EQ(GetAnyDocumentSymbols(store, uri).value.at(0).name, "new");
+  store.CloseDocument(path);
+  EXPECT_EQ(GetAnyDocumentSymbols(store, uri).value.at(0).name, "new");
+}
+
 }  // namespace
 }  // namespace phpq::lsp::navigation

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "lsp/document_paths.h"
+#include "lsp/navigation/inlay_hint_cache.h"
 #include "marked_project.h"
 
 namespace phpq::lsp::navigation {
@@ -312,7 +313,7 @@ TEST_F(InlayHintsTest, SyntaxErrorKeepsTheStoredHintsOfTheBlock) {
   EXPECT_EQ(answer.hints.size(), before);
   EXPECT_FALSE(answer.cache_hit);
   // Without the stored hints the broken text gives fewer.
-  documents.DropInlayHintCache(path);
+  DropInlayHints(documents, path);
   EXPECT_LT(Ask("src/Shop.php", WholeFile()).hints.size(), before);
   documents.CloseDocument(path);
 }

@@ -1,4 +1,5 @@
-// The three fingerprints of a document and the guard of its declarations.
+// The three fingerprints of a document, the guard of its declarations, and
+// the kept declarations digests.
 #include "lsp/projects/document_fingerprints.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,21 @@ TEST(WouldDropDeclarationsTest, OnlyABrokenTextThatHidesAKnownDeclaration) {
   }
   const auto broken = test::ParseForTest("<?php\nclas App {\n");
   EXPECT_FALSE(WouldDropDeclarations("/p/a.php", *broken, {}));
+}
+
+TEST(DeclarationsChangedTest, KeptPerOpenDocumentUntilItCloses) {
+  DocumentStore store;
+  const std::string path = "/nonexistent-phpq/digests/a.php";
+  store.StoreOpenText(path, "x");
+  EXPECT_TRUE(DeclarationsChanged(store, path, "sig"));
+  EXPECT_FALSE(DeclarationsChanged(store, path, "sig"));
+  EXPECT_TRUE(DeclarationsChanged(store, path, "sig2"));
+  EXPECT_FALSE(DeclarationsChanged(store, path, ""));
+  EXPECT_FALSE(DeclarationsChanged(store, "", "sig"));
+  DocumentStore other;
+  EXPECT_TRUE(DeclarationsChanged(other, path, "sig2"));
+  store.CloseDocument(path);
+  EXPECT_TRUE(DeclarationsChanged(store, path, "sig2"));
 }
 
 }  // namespace

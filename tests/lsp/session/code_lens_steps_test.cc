@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lsp/navigation/code_lenses.h"
 #include "session_harness.h"
 
 namespace phpq::lsp::session {
@@ -54,7 +55,7 @@ TEST(CodeLensStepsTest, AnOpenedDocumentsLensesAreBuiltAndTheEditorAskedToFetchT
   const std::vector<std::string> sent = OpenAndCollect(h, tree, true);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), kRefresh), 1) << ::testing::PrintToString(sent);
   const CacheLookup<std::vector<CodeLens>> cached =
-      h.server().documents().GetCodeLenses(tree.Uri("app/App.php"));
+      navigation::GetCodeLenses(h.server().documents(), tree.Uri("app/App.php"));
   ASSERT_TRUE(cached.hit);
   ASSERT_EQ(cached.value.size(), 1u);
   EXPECT_EQ(cached.value[0].command->title, "0 usages");
@@ -65,7 +66,7 @@ TEST(CodeLensStepsTest, AnEditorWithoutRefreshSupportIsNeverAsked) {
   Harness h;
   const std::vector<std::string> sent = OpenAndCollect(h, tree, false);
   EXPECT_EQ(std::count(sent.begin(), sent.end(), kRefresh), 0) << ::testing::PrintToString(sent);
-  EXPECT_TRUE(h.server().documents().GetCodeLenses(tree.Uri("app/App.php")).hit);
+  EXPECT_TRUE(navigation::GetCodeLenses(h.server().documents(), tree.Uri("app/App.php")).hit);
 }
 
 }  // namespace

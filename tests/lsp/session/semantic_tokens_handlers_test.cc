@@ -51,7 +51,7 @@ TEST(SemanticTokensOfTest, AnAnswerWhoseVersionMovedOnIsNotKept) {
     return 0;
   };
   EXPECT_EQ(SemanticTokensOf(documents, uri, change), assist::ComputePHPSemanticTokens(kFirst, 0));
-  EXPECT_FALSE(documents.GetSemanticTokens(uri).hit);
+  EXPECT_FALSE(GetSemanticTokens(documents, uri).hit);
   EXPECT_EQ(SemanticTokensOf(documents, uri, nullptr),
             assist::ComputePHPSemanticTokens(kSecond, 0));
 }
@@ -60,7 +60,7 @@ TEST(SemanticTokensOfTest, UnreadableDocumentGivesNoDataAndNoEntry) {
   DocumentStore documents;
   const std::string uri = PathToUri(std::string(kPath));
   EXPECT_TRUE(SemanticTokensOf(documents, uri, nullptr).empty());
-  EXPECT_FALSE(documents.GetSemanticTokens(uri).hit);
+  EXPECT_FALSE(GetSemanticTokens(documents, uri).hit);
   EXPECT_TRUE(SemanticTokensOf(documents, "", nullptr).empty());
 }
 
@@ -71,16 +71,38 @@ TEST(RefreshSemanticTokensTest, StoresOnlyUnderTheCurrentVersion) {
   const uint64_t old_version = documents.VersionOf(kPath);
   documents.StoreOpenText(kPath, kSecond);
   RefreshSemanticTokens(documents, uri, old_version, kFirst, 0);
-  EXPECT_FALSE(documents.GetSemanticTokens(uri).hit);
+  EXPECT_FALSE(GetSemanticTokens(documents, uri).hit);
   RefreshSemanticTokens(documents, uri, documents.VersionOf(kPath), kSecond, 0);
-  const auto cached = documents.GetSemanticTokens(uri);
+  const auto cached = GetSemanticTokens(documents, uri);
   ASSERT_TRUE(cached.hit);
   EXPECT_EQ(*cached.value, assist::ComputePHPSemanticTokens(kSecond, 0));
   // Without doc comments or markers the cached answer is empty too.
   documents.StoreOpenText(kPath, "<?php\n$a = 1;\n");
   RefreshSemanticTokens(documents, uri, documents.VersionOf(kPath), "<?php\n$a = 1;\n", 0);
-  ASSERT_TRUE(documents.GetSemanticTokens(uri).hit);
+  ASSERT_TRUE(GetSemanticTokens(documents, uri).hit);
   EXPECT_TRUE(SemanticTokensOf(documents, uri, nullptr).empty());
+}
+
+TEST(SemanticTokensCacheTest, OldVersionStoresAreDropped) {
+  DocumentStore documents;
+  const std::string uri = PathToUri(std::string(kPath));
+  documents.StoreOpenText(kPath, "l0\nl1\nl2");
+  const uint64_t v = documents.VersionOf(kPath);
+  documents.StoreOpenText(kPath, "l0\nl1\nl2!");
+  PutSemanticTokens(documents, uri, v, {1, 2, 3});
+  auto got = GetSemanticTokens(documents, uri);
+  EXPECT_FALSE(got.hit);
+  EXPECT_EQ(got.version, v + 1);
+  PutSemanticTokens(documents, uri, got.version, {4});
+  got = GetSemanticTokens(documents, uri);
+  ASSERT_TRUE(got.hit);
+  EXPECT_EQ(*got.value, (std::vector<uint32_t>{4}));
+
+  // After closing and opening again, a store of the old version is dropped.
+  documents.CloseDocument(kPath);
+  documents.StoreOpenText(kPath, "again");
+  PutSemanticTokens(documents, uri, got.version, {1});
+  EXPECT_FALSE(GetSemanticTokens(documents, uri).hit);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lsp/assist/semantic_tokens.h"
+#include "lsp/session/semantic_tokens_handlers.h"
 #include "session_harness.h"
 
 namespace phpq::lsp::session {
@@ -43,11 +44,11 @@ std::vector<std::string> ChangeAndCollect(Harness& h, const Tree& tree, bool ref
          uri +
          R"(","version":2},"contentChanges":[{"text":"<?php\n/** @var int $a */\n$a = 1;\n"}]}})");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!h.server().documents().GetSemanticTokens(uri).hit &&
+  while (!GetSemanticTokens(h.server().documents(), uri).hit &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  const auto cached = h.server().documents().GetSemanticTokens(uri);
+  const auto cached = GetSemanticTokens(h.server().documents(), uri);
   EXPECT_TRUE(cached.hit);
   if (cached.hit) {
     EXPECT_EQ(*cached.value,
