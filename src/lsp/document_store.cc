@@ -118,7 +118,6 @@ void DocumentStore::CloseDocument(std::string_view path) {
   ClearWaiting(key, 0);
   DropResultCaches(key);
   DocumentCacheHooks::Document(*this, DocumentCacheHooks::Event::kClosed, key);
-  type_graphs_.Erase(key);
   ForgetProjectRoot(key);
   open_texts_.Erase(key);
   RemoveAlias(key);
@@ -190,8 +189,6 @@ void DocumentStore::ClearProjectRoots() {
     std::unique_lock lock(mu_);
     project_roots_.clear();
   }
-  // The documents' graphs were built against the projects they leave.
-  for (const std::string& key : type_graphs_.Keys()) type_graphs_.Erase(key);
   DocumentCacheHooks::RootsCleared(*this);
 }
 
@@ -321,46 +318,9 @@ int64_t DocumentStore::LineCount(std::string_view key) const {
   return static_cast<int64_t>(std::count((*text)->begin(), (*text)->end(), '\n')) + 1;
 }
 
-CacheLookup<std::shared_ptr<const CodeActionAnalysis>> DocumentStore::GetCodeActionAnalysis(
-    std::string_view key, uint64_t version) const {
-  CacheLookup<std::shared_ptr<const CodeActionAnalysis>> out;
-  out.version = version;
-  if (key.empty()) return out;
-  std::shared_lock lock(mu_);
-  if (auto it = code_actions_.find(std::string(key));
-      it != code_actions_.end() && it->second.version == version) {
-    out.value = it->second.value;
-    out.hit = true;
-  }
-  return out;
-}
-
-void DocumentStore::PutCodeActionAnalysis(std::string_view key, uint64_t version,
-                                          std::shared_ptr<const CodeActionAnalysis> analysis) {
-  if (key.empty()) return;
-  std::unique_lock lock(mu_);
-  code_actions_[std::string(key)] = {version, std::move(analysis)};
-}
-
-std::shared_ptr<const OpenTypeGraph> DocumentStore::GetOpenTypeGraph(std::string_view key) const {
-  if (key.empty()) return nullptr;
-  return type_graphs_.Get(key).value_or(nullptr);
-}
-
-void DocumentStore::PutOpenTypeGraph(std::string_view key,
-                                     std::shared_ptr<const OpenTypeGraph> graph) {
-  if (key.empty()) return;
-  type_graphs_.Put(key, std::move(graph));
-}
-
 void DocumentStore::DropResultCaches(std::string_view path) {
   if (path.empty()) return;
-  const std::string key = KeyOf(path);
-  {
-    std::unique_lock lock(mu_);
-    code_actions_.erase(key);
-  }
-  DocumentCacheHooks::Document(*this, DocumentCacheHooks::Event::kReanalysed, key);
+  DocumentCacheHooks::Document(*this, DocumentCacheHooks::Event::kReanalysed, KeyOf(path));
 }
 
 void DocumentStore::PruneResultCaches(const std::vector<std::string>& paths) {

@@ -25,12 +25,6 @@ namespace phpq::lsp {
 // A document text; replaced whole, never changed once stored.
 using Text = std::shared_ptr<const std::string>;
 
-// What the code-action handler keeps between requests; defined there and
-// stored here as it is.
-struct CodeActionAnalysis;
-// An open document's type graph as the diagnostics keep it; defined there.
-struct OpenTypeGraph;
-
 class DocumentStore {
  public:
   // `timers` runs the debounce timers the store stops; may be null.
@@ -105,16 +99,6 @@ class DocumentStore {
   // The stored text's line count; 0 while closed.
   int64_t LineCount(std::string_view key) const;
 
-  // By the caller's key; a hit needs the caller's version.
-  CacheLookup<std::shared_ptr<const CodeActionAnalysis>> GetCodeActionAnalysis(
-      std::string_view key, uint64_t version) const;
-  void PutCodeActionAnalysis(std::string_view key, uint64_t version,
-                             std::shared_ptr<const CodeActionAnalysis> analysis);
-  // By the document's key; the caller compares what the graph was built
-  // from. Dropped when the document closes and when the projects' roots are
-  // cleared.
-  std::shared_ptr<const OpenTypeGraph> GetOpenTypeGraph(std::string_view key) const;
-  void PutOpenTypeGraph(std::string_view key, std::shared_ptr<const OpenTypeGraph> graph);
   // The document was analysed again: the caches that hold its analysis drop
   // it.
   void DropResultCaches(std::string_view path);
@@ -122,11 +106,6 @@ class DocumentStore {
   void PruneResultCaches(const std::vector<std::string>& paths);
 
  private:
-  template <class T>
-  struct Versioned {
-    uint64_t version = 0;
-    std::shared_ptr<const T> value;
-  };
   using Map = std::unordered_map<std::string, uint64_t>;
 
   // DocumentKey of the path, else the path.
@@ -152,8 +131,6 @@ class DocumentStore {
   // DocumentKey drops stale aliases on its way.
   mutable std::unordered_map<std::string, std::string> aliases_;
   std::unordered_map<std::string, std::string> project_roots_;
-  std::unordered_map<std::string, Versioned<CodeActionAnalysis>> code_actions_;
-  ConcurrentMap<std::shared_ptr<const OpenTypeGraph>> type_graphs_;
 };
 
 }  // namespace phpq::lsp

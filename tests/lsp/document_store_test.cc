@@ -145,21 +145,5 @@ TEST_F(DocumentStoreTest, StaleTimerNeverRemovesItsSuccessor) {
   EXPECT_FALSE(first_ran);
 }
 
-// ---- result caches
-
-// The store keeps what the code-action handler hands it, by the caller's key
-// and version.
-TEST_F(DocumentStoreTest, CodeActionAnalysisNeedsTheCallersVersion) {
-  const std::string path = Write("a.php", "");
-  store_.StoreOpenText(path, "l0");
-  // The entry is opaque here; any pointer stands for one.
-  auto owner = std::make_shared<int>(1);
-  std::shared_ptr<const CodeActionAnalysis> entry(
-      owner, reinterpret_cast<const CodeActionAnalysis*>(owner.get()));
-  store_.PutCodeActionAnalysis(path, 7, entry);
-  EXPECT_FALSE(store_.GetCodeActionAnalysis(path, 6).hit);
-  EXPECT_EQ(store_.GetCodeActionAnalysis(path, 7).value, entry);
-}
-
 }  // namespace
 }  // namespace phpq::lsp

@@ -8,6 +8,7 @@
 #include "inspect/hierarchy_texts.h"
 #include "inspect/texts.h"
 #include "lsp/diagnostics/accessor_actions.h"
+#include "lsp/diagnostics/code_action_cache.h"
 #include "lsp/diagnostics/code_action_families.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/diagnostics/import_fixes.h"
@@ -173,7 +174,7 @@ std::vector<CodeAction> CodeActionsFor(const lookups::LookupEnv& env, DocumentSt
   const uint64_t text_hash = std::hash<std::string_view>{}(text);
   CodeActionAnalysis record;
   if (cache != nullptr) {
-    const auto stored = cache->GetCodeActionAnalysis(cache_key, version);
+    const auto stored = GetCodeActionAnalysis(*cache, cache_key, version);
     if (stored.hit && stored.value != nullptr && stored.value->text_hash == text_hash)
       record = *stored.value;
   }
@@ -200,8 +201,8 @@ std::vector<CodeAction> CodeActionsFor(const lookups::LookupEnv& env, DocumentSt
     if (stats != nullptr) ++stats->name_analyses;
   }
   if (computed && cache != nullptr)
-    cache->PutCodeActionAnalysis(cache_key, version,
-                                 std::make_shared<const CodeActionAnalysis>(record));
+    PutCodeActionAnalysis(*cache, cache_key, version,
+                          std::make_shared<const CodeActionAnalysis>(record));
 
   static const std::vector<symbols::LineEdit> kNoEdits;
   static const std::vector<UnresolvedName> kNoNames;

@@ -9,9 +9,17 @@
 #include "lsp/diagnostics/inspect_views.h"
 #include "lsp/diagnostics/language_level_diagnostics.h"
 #include "lsp/lookups/symbol_views.h"
+#include "lsp/versioned_cache.h"
 
 namespace phpq::lsp::diagnostics {
 namespace {
+
+// The graphs were built against the projects the documents belong to.
+VersionedCache<OpenTypeGraph>& OpenTypeGraphs() {
+  static auto* cache = new VersionedCache<OpenTypeGraph>(
+      CachePolicy{.drop_on_close = true, .drop_on_roots_cleared = true});
+  return *cache;
+}
 
 std::shared_ptr<const infer::TypeGraph> Build(const TypeGraphBuilder& build, std::string_view path,
                                               const ast::Node* root,
@@ -53,7 +61,7 @@ std::shared_ptr<const infer::TypeGraph> GraphOver(const TypeGraphRequest& reques
     const uint64_t version = request.documents->VersionOf(key);
     const bool same_tree = request.parsed != nullptr && request.parsed->root == request.root;
     if (same_tree && !combined) {
-      if (auto held = request.documents->GetOpenTypeGraph(key);
+      if (auto held = KeptOpenTypeGraph(*request.documents, key);
           held != nullptr && held->version == version && held->parsed == request.parsed) {
         return held->graph;
       }
@@ -64,7 +72,7 @@ std::shared_ptr<const infer::TypeGraph> GraphOver(const TypeGraphRequest& reques
       entry->version = version;
       entry->parsed = request.parsed;
       entry->graph = graph;
-      request.documents->PutOpenTypeGraph(key, std::move(entry));
+      OpenTypeGraphs().Put(*request.documents, key, {version, std::move(entry)});
     }
     return graph;
   }
@@ -77,6 +85,12 @@ std::shared_ptr<const infer::TypeGraph> GraphOver(const TypeGraphRequest& reques
 }
 
 }  // namespace
+
+std::shared_ptr<const OpenTypeGraph> KeptOpenTypeGraph(const DocumentStore& documents,
+                                                       std::string_view key) {
+  const auto entry = OpenTypeGraphs().Find(documents, key);
+  return entry ? entry->value : nullptr;
+}
 
 std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& request,
                                                       const TypeGraphBuilder& build) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The type-aware step of a file's diagnostics: the file's type graph,
-// reused while it still fits (an open document's from the document store,
+// reused while it still fits (an open document's from this module's cache,
 // a closed file's from its workspace), the inspections over it, then the
 // file's deprecated declarations.
 
@@ -20,7 +20,7 @@
 #include "parsecache/parse_text.h"
 #include "workspace/workspace.h"
 
-namespace phpq::lsp {
+namespace phpq::lsp::diagnostics {
 
 // An open document's type graph with the version and the parse it was
 // built from. The parse is held, not only its root's address: a later tree
@@ -32,9 +32,11 @@ struct OpenTypeGraph {
   std::shared_ptr<const infer::TypeGraph> graph;
 };
 
-}  // namespace phpq::lsp
-
-namespace phpq::lsp::diagnostics {
+// The graph kept for the open document (by its key), of whatever version
+// and parse; dropped when the document closes and when the projects' roots
+// are cleared.
+std::shared_ptr<const OpenTypeGraph> KeptOpenTypeGraph(const DocumentStore& documents,
+                                                       std::string_view key);
 
 // Builds one file's graph; `open` tells an open document from a file on
 // disk.
@@ -56,9 +58,9 @@ struct TypeGraphRequest {
   std::vector<std::shared_ptr<workspace::Workspace>> others;
 };
 
-// The file's graph: an open document's is kept in the store by version and
-// parse, a closed file's in the workspace's graph cache. Null without a
-// workspace or tree. `build` null: the inference's own builder.
+// The file's graph: an open document's is kept by version and parse, a closed file's in the
+// workspace's graph cache. Null without a workspace or tree. `build` null: the inference's own
+// builder.
 std::shared_ptr<const infer::TypeGraph> FileTypeGraph(const TypeGraphRequest& request,
                                                       const TypeGraphBuilder& build = nullptr);
 

@@ -4,7 +4,7 @@
 // subclasses, implementations and overriders, and what a class extends or
 // implements and which method a method overrides. Every lens runs the
 // command that lists what it counts. Lists are kept per document version
-// in the store's code-lens cache.
+// in this module's code-lens cache.
 
 #include <cstdint>
 #include <functional>

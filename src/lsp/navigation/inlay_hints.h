@@ -3,7 +3,7 @@
 // Inlay hints of the visible part of a document: parameter names before the
 // arguments of calls and inferred return types after the parameter lists of
 // functions and methods that declare none. The work goes in blocks of 128
-// lines so that scrolling hits the per-block cache of the document store;
+// lines so that scrolling hits the per-block cache (inlay_hint_cache.h);
 // while a document does not parse, the last good hints of a block stay.
 // Also the small name helpers of the same unit that completion and the code
 // actions use.

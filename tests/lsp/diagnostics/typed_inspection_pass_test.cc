@@ -101,7 +101,13 @@ TEST_F(TypedPassTest, AnOpenDocumentBuildsOncePerVersionAndParse) {
   EXPECT_EQ(builds_, 4);
   // Closing drops the entry.
   documents.CloseDocument(path_);
-  EXPECT_EQ(documents.GetOpenTypeGraph(path_), nullptr);
+  EXPECT_EQ(KeptOpenTypeGraph(documents, path_), nullptr);
+  // So does clearing the projects' roots.
+  documents.StoreOpenText(path_, kText);
+  FileTypeGraph(Request(parsed, &documents), Counting());
+  ASSERT_NE(KeptOpenTypeGraph(documents, path_), nullptr);
+  documents.ClearProjectRoots();
+  EXPECT_EQ(KeptOpenTypeGraph(documents, path_), nullptr);
 }
 
 TEST_F(TypedPassTest, AFileOfTwoWorkspacesIsBuiltEveryTimeAndKeptNowhere) {
@@ -116,7 +122,7 @@ TEST_F(TypedPassTest, AFileOfTwoWorkspacesIsBuiltEveryTimeAndKeptNowhere) {
     FileTypeGraph(r, Counting());
     FileTypeGraph(r, Counting());
     EXPECT_EQ(builds_, 2) << open;
-    EXPECT_EQ(documents.GetOpenTypeGraph(path_), nullptr);
+    EXPECT_EQ(KeptOpenTypeGraph(documents, path_), nullptr);
     EXPECT_EQ(ws_->TypeGraphs().Get(path_), nullptr);
   }
 }
