@@ -29,6 +29,7 @@ constexpr std::array<std::string_view, 17> kBuiltinTypeNames = {
     "bool", "int",  "float", "string", "array",  "iterable", "callable", "object",
 };
 constexpr std::string_view kSelfType = "self";
+constexpr std::string_view kParentType = "parent";
 
 bool Holds(const ast::Node* n, int32_t offset) {
   const ast::Position* p = n->GetPosition();
@@ -107,6 +108,10 @@ void EnrichStubs(const ActionInput& in, const assist::ImportContext& target,
     if (node == nullptr) continue;
     const assist::ImportContext from =
         assist::ImportContextAt(parsed->root, method->pos ? method->pos->StartPos : 0);
+    // "parent" would name the target's own parent: written as the
+    // declaring class's.
+    const ast::Position* at = node->GetPosition();
+    const std::string parent = ParentClassAt(parsed->root, at != nullptr ? at->StartPos : 0, from);
     // The stub keeps the indexed parameter list (its names, defaults and
     // the parameters this language level has); only the types come from
     // the tree, matched by name.
@@ -124,10 +129,10 @@ void EnrichStubs(const ActionInput& in, const assist::ImportContext& target,
         }
       }
       if (match == nullptr) continue;
-      p.type = TypeTextFromNode(match->Type, from, target, stub.owner);
+      p.type = TypeTextFromNode(match->Type, from, target, stub.owner, parent);
       p.type_from_docblock = false;
     }
-    stub.return_type = TypeTextFromNode(node->ReturnType, from, target, stub.owner);
+    stub.return_type = TypeTextFromNode(node->ReturnType, from, target, stub.owner, parent);
     stub.return_type_from_doc = false;
     stub.types_as_written = true;
   }
@@ -144,12 +149,15 @@ bool IsBuiltinTypeName(std::string_view name) {
 }
 
 std::string RetargetTypeName(std::string_view name, const assist::ImportContext& from,
-                             const assist::ImportContext& to, std::string_view self_class) {
+                             const assist::ImportContext& to, std::string_view self_class,
+                             std::string_view parent_class) {
   const std::string_view n = base::TrimAsciiSpace(name);
   if (n.empty()) return {};
   std::string full;
   if (!self_class.empty() && base::EqualsAsciiFold(n, kSelfType)) {
     full = std::string(self_class.starts_with('\\') ? self_class.substr(1) : self_class);
+  } else if (!parent_class.empty() && base::EqualsAsciiFold(n, kParentType)) {
+    full = std::string(parent_class.starts_with('\\') ? parent_class.substr(1) : parent_class);
   } else if (IsBuiltinTypeName(n)) {
     return std::string(n.starts_with('\\') ? n.substr(1) : n);
   } else {
@@ -165,7 +173,8 @@ std::string RetargetTypeName(std::string_view name, const assist::ImportContext&
 }
 
 std::string TypeTextFromNode(const ast::Node* type, const assist::ImportContext& from,
-                             const assist::ImportContext& to, std::string_view self_class) {
+                             const assist::ImportContext& to, std::string_view self_class,
+                             std::string_view parent_class) {
   if (type == nullptr) return {};
   const ast::NodeList* members = nullptr;
   char separator = 0;
@@ -176,17 +185,17 @@ std::string TypeTextFromNode(const ast::Node* type, const assist::ImportContext&
     members = &i->Types;
     separator = '&';
   } else if (const auto* n = ast::As<ast::Nullable>(type)) {
-    std::string inner = TypeTextFromNode(n->Expr, from, to, self_class);
+    std::string inner = TypeTextFromNode(n->Expr, from, to, self_class, parent_class);
     return inner.empty() ? std::string() : "?" + inner;
   }
   if (members == nullptr) {
-    return RetargetTypeName(symbols::TypeHintSourceText(type), from, to, self_class);
+    return RetargetTypeName(symbols::TypeHintSourceText(type), from, to, self_class, parent_class);
   }
   // The grammar nests one level (an intersection inside a union), so the
   // recursion stays shallow.
   std::string out;
   for (const ast::Node* m : *members) {
-    std::string text = TypeTextFromNode(m, from, to, self_class);
+    std::string text = TypeTextFromNode(m, from, to, self_class, parent_class);
     if (text.empty()) return {};
     if (!out.empty()) out += separator;
     // "(A&B)|C": without the parentheses it would read as another type.
@@ -197,6 +206,29 @@ std::string TypeTextFromNode(const ast::Node* type, const assist::ImportContext&
     }
   }
   return out;
+}
+
+std::string ParentClassAt(const ast::Node* root, int32_t offset,
+                          const assist::ImportContext& from) {
+  const auto* r = ast::As<ast::Root>(root);
+  if (r == nullptr) return {};
+  // A class lies in the file or in a namespace, never deeper; a namespace
+  // without braces may not span its statements, so each is looked into.
+  auto in = [&](const ast::NodeList& statements, auto& self, int depth) -> std::string {
+    for (const ast::Node* s : statements) {
+      if (s == nullptr) continue;
+      if (const auto* c = ast::As<ast::StmtClass>(s)) {
+        if (!Holds(s, offset)) continue;
+        if (c->Extends == nullptr) return {};
+        return assist::ResolveImportedName(from, symbols::TypeHintSourceText(c->Extends));
+      }
+      if (const auto* ns = ast::As<ast::StmtNamespace>(s); ns != nullptr && depth == 0) {
+        if (std::string found = self(ns->Statements, self, 1); !found.empty()) return found;
+      }
+    }
+    return {};
+  };
+  return in(r->Statements, in, 0);
 }
 
 const ast::Node* FindMethodNode(const ast::Node* root, const symbols::Symbol& method) {

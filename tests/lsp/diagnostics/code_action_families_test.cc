@@ -338,6 +338,51 @@ interface I
   for (const Case& c : cases) {
     EXPECT_EQ(types(c.method, *c.to), c.want) << c.method << " in " << c.to->namespace_name;
   }
+  // "parent" of a declaring class is its parent as the target names it;
+  // an interface or a class without a parent keeps the word.
+  const std::string abstract_class = R"php(<?php
+namespace Lib;
+
+use Geometry\Point as P;
+
+abstract class Shape extends P
+{
+    abstract public function grow(parent $by): ?parent;
+}
+
+abstract class Root
+{
+    abstract public function grow(parent $by): parent;
+}
+)php";
+  const auto shapes = test::ParseForTest(abstract_class);
+  const assist::ImportContext shape_from = assist::ImportContextAt(
+      shapes->root, static_cast<int64_t>(abstract_class.find("abstract class")));
+  struct ParentCase {
+    std::string cls;
+    const assist::ImportContext* to;
+    Types want;
+  };
+  const std::vector<ParentCase> parent_cases = {
+      {"Shape", &app, {"Pt", "?Pt"}},
+      {"Shape", &lib, {"\\Geometry\\Point", "?\\Geometry\\Point"}},
+      {"Root", &app, {"parent", "parent"}},
+  };
+  for (const ParentCase& c : parent_cases) {
+    const auto at = static_cast<int32_t>(
+        abstract_class.find("function grow", abstract_class.find("class " + c.cls)));
+    symbols::Symbol sym;
+    sym.name = "grow";
+    sym.pos = base::Position{.StartPos = at, .EndPos = at};
+    const auto* node = ast::As<ast::StmtClassMethod>(FindMethodNode(shapes->root, sym));
+    ASSERT_NE(node, nullptr) << c.cls;
+    const std::string parent = ParentClassAt(shapes->root, at, shape_from);
+    const std::string owner = "Lib\\" + c.cls;
+    const Types got = {TypeTextFromNode(ast::As<ast::Parameter>(node->Parameters[0])->Type,
+                                        shape_from, *c.to, owner, parent),
+                       TypeTextFromNode(node->ReturnType, shape_from, *c.to, owner, parent)};
+    EXPECT_EQ(got, c.want) << c.cls << " in " << c.to->namespace_name;
+  }
   // "self" stays when no declaring class is given; no node, no text.
   EXPECT_EQ(RetargetTypeName("self", from, app), "self");
   EXPECT_EQ(TypeTextFromNode(nullptr, from, app), "");
