@@ -19,6 +19,8 @@ RangeKey KeyOf(const Range& range) {
   return {range.start.line, range.start.character, range.end.line, range.end.character};
 }
 
+}  // namespace
+
 std::vector<InlayHint> HintsInside(const std::vector<InlayHint>& hints, const Range& range) {
   std::vector<InlayHint> out;
   for (const InlayHint& hint : hints) {
@@ -30,8 +32,6 @@ std::vector<InlayHint> HintsInside(const std::vector<InlayHint>& hints, const Ra
   }
   return out;
 }
-
-}  // namespace
 
 CacheLookup<std::vector<InlayHint>> GetInlayHints(const DocumentStore& documents,
                                                   std::string_view uri, const Range& range) {

@@ -14,6 +14,9 @@
 
 namespace phpq::lsp::navigation {
 
+// The hints of `hints` that stand inside `range` (its end excluded).
+std::vector<InlayHint> HintsInside(const std::vector<InlayHint>& hints, const Range& range);
+
 // The hints inside `range` of the list stored for exactly `range` and the
 // document's current version.
 CacheLookup<std::vector<InlayHint>> GetInlayHints(const DocumentStore& documents,

@@ -496,18 +496,6 @@ class HintWalk {
   std::vector<InlayHint> hints_;
 };
 
-std::vector<InlayHint> HintsInRange(const std::vector<InlayHint>& hints, const Range& range) {
-  std::vector<InlayHint> out;
-  for (const InlayHint& hint : hints) {
-    const Position& p = hint.position;
-    if (p.line < range.start.line || p.line > range.end.line) continue;
-    if (p.line == range.start.line && p.character < range.start.character) continue;
-    if (p.line == range.end.line && p.character >= range.end.character) continue;
-    out.push_back(hint);
-  }
-  return out;
-}
-
 }  // namespace
 
 std::shared_ptr<const infer::TypeGraph> DocumentStates::Get(const std::string& path,
@@ -577,7 +565,7 @@ InlayHintAnswer InlayHintsFor(const LookupEnv& env, DocumentStore& documents,
   const Range block = InlayBlockOf(range);
   CacheLookup<std::vector<InlayHint>> cached = GetInlayHints(documents, uri, block);
   if (cached.hit) {
-    answer.hints = HintsInRange(cached.value, range);
+    answer.hints = HintsInside(cached.value, range);
     answer.cache_hit = true;
     return answer;
   }
@@ -592,17 +580,17 @@ InlayHintAnswer InlayHintsFor(const LookupEnv& env, DocumentStore& documents,
   if (parsed == nullptr || parsed->root == nullptr) {
     if (pending) {
       CacheLookup<std::vector<InlayHint>> stale = GetStaleInlayHints(documents, uri, block);
-      if (stale.hit) answer.hints = HintsInRange(stale.value, range);
+      if (stale.hit) answer.hints = HintsInside(stale.value, range);
     }
     return answer;
   }
   HintWalk walk(env, states, documents, doc, cached.version, pending, block_start, block_end);
   if (!walk.Run()) return stopped();
-  std::vector<InlayHint> filtered = HintsInRange(walk.hints(), range);
+  std::vector<InlayHint> filtered = HintsInside(walk.hints(), range);
   if (incomplete) {
     CacheLookup<std::vector<InlayHint>> stale = GetStaleInlayHints(documents, uri, block);
     if (stale.hit) {
-      std::vector<InlayHint> kept = HintsInRange(stale.value, range);
+      std::vector<InlayHint> kept = HintsInside(stale.value, range);
       if (kept.size() > filtered.size()) filtered = std::move(kept);
     }
   } else {
