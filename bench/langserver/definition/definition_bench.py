@@ -18,64 +18,16 @@ import argparse
 import json
 import os
 import pathlib
-import queue
 import re
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
+from lsp_bench import Server, percentile, utf16_column  # noqa: E402
+
 NAME = re.compile(rb"[A-Za-z_\x80-\xff][A-Za-z0-9_\x80-\xff\\]*")
-
-
-class Server:
-    def __init__(self, binary, env):
-        self.proc = subprocess.Popen([binary], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.DEVNULL, env=env)
-        self.inbox = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        out = self.proc.stdout
-        while True:
-            length = None
-            while True:
-                line = out.readline()
-                if not line:
-                    self.inbox.put(None)
-                    return
-                line = line.strip()
-                if not line:
-                    break
-                if line.lower().startswith(b"content-length:"):
-                    length = int(line.split(b":")[1])
-            self.inbox.put(json.loads(out.read(length)))
-
-    def send(self, message):
-        body = json.dumps(message).encode()
-        self.proc.stdin.write(b"Content-Length: %d\r\n\r\n" % len(body) + body)
-        self.proc.stdin.flush()
-
-    def wait(self, pred, timeout=600.0):
-        deadline = time.time() + timeout
-        while True:
-            msg = self.inbox.get(timeout=max(0.1, deadline - time.time()))
-            if msg is None:
-                raise RuntimeError("langserver ended")
-            if pred(msg):
-                return msg
-
-
-def percentile(values, p):
-    if not values:
-        return 0.0
-    values = sorted(values)
-    return values[min(len(values) - 1, int(len(values) * p / 100.0))]
-
-
-def utf16_column(line_bytes):
-    return len(line_bytes.decode("utf-8", "replace").encode("utf-16-le")) // 2
 
 
 def bench_root(bin_dir, root, nfiles):
