@@ -65,6 +65,19 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return out;
 }
 
+int64_t DiskTime(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Whether the file exists and the index last took its text from disk at
+// the disk's present modification time. An edited text, indexed while the
+// document was open, leaves no time.
+bool IndexHoldsDiskText(const workspace::Workspace& project, const std::string& file) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return true;
+  return project.IndexedTime(file) == DiskTime(st);
+}
+
 // Whether the index holds the file as it is on disk and the opened text is
 // that too: re-indexing it would only repeat the include pass of everything
 // that includes it, which on a large project takes longer than the open.
@@ -72,9 +85,8 @@ bool IndexedAsOnDisk(const workspace::Workspace& project, const std::string& fil
                      const std::string& text) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return false;
-  const int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   if (static_cast<uint64_t>(st.st_size) != text.size()) return false;
-  if (project.IndexedTime(file) != mtime) return false;
+  if (project.IndexedTime(file) != DiskTime(st)) return false;
   const std::optional<std::string> disk = ReadFile(file);
   return disk && *disk == text;
 }
@@ -675,10 +687,30 @@ void DocumentLifecycle::Closed(const std::string& path, const std::string& uri) 
   project->SetFileOpen(file, false);
   project->DropFlowScope(file);
   // Analysed only because it was open: its diagnostics go with it.
-  if (IsVendorPath(path) && EnableVendorForOpenFiles() && !EnableVendor() && steps) {
-    steps->PublishEmptyDiagnostics(uri);
+  const bool open_only = IsVendorPath(path) && EnableVendorForOpenFiles() && !EnableVendor();
+  if (open_only && steps) steps->PublishEmptyDiagnostics(uri);
+  // Closed without saving its edits: the index goes back to the disk's text.
+  if (!open_only && !IndexHoldsDiskText(*project, file)) {
+    ReindexFromDisk(project, path, file, uri);
+    return;
   }
   projects_.todos().RefreshFileTodosFromDisk(project, file, uri);
+}
+
+void DocumentLifecycle::ReindexFromDisk(const ProjectPtr& project, const std::string& path,
+                                        const std::string& file, const std::string& uri) {
+  DocumentSteps* steps = Steps();
+  const std::string before = DeclarationsDigest(project->SymbolsForFile(file));
+  project->ReindexFromDisk(file);
+  projects_.todos().RefreshFileTodosFromDisk(project, file, uri);
+  if (steps) {
+    steps->RediagnoseFromDisk(project, uri, file);
+    steps->RefreshFileTests(project, uri, file);
+  }
+  if (DeclarationsDigest(project->SymbolsForFile(file)) != before) {
+    ReanalyseOthers(project, &path);
+  }
+  ReanalyseMirrors(file, false);
 }
 
 // Changes on disk.
@@ -734,8 +766,8 @@ void DocumentLifecycle::WatchedFilesChanged(const std::vector<WatchedFileChange>
       if (!discovery::IsPHPFile(path)) continue;
       const ProjectPtr project = projects_.ProjectFor(path);
       if (!project) continue;
-      const std::string before = DeclarationsDigest(project->SymbolsForFile(file));
       if (change.type == kFileDeleted) {
+        const std::string before = DeclarationsDigest(project->SymbolsForFile(file));
         project->ForgetFile(file);
         projects_.todos().RefreshFileTodosFromDisk(project, file, change.uri);
         if (steps) steps->RefreshFileTests(project, change.uri, file);
@@ -743,16 +775,7 @@ void DocumentLifecycle::WatchedFilesChanged(const std::vector<WatchedFileChange>
         ReanalyseMirrors(file, true);
         continue;
       }
-      project->ReindexFromDisk(file);
-      projects_.todos().RefreshFileTodosFromDisk(project, file, change.uri);
-      if (steps) {
-        steps->RediagnoseFromDisk(project, change.uri, file);
-        steps->RefreshFileTests(project, change.uri, file);
-      }
-      if (DeclarationsDigest(project->SymbolsForFile(file)) != before) {
-        ReanalyseOthers(project, &path);
-      }
-      ReanalyseMirrors(file, false);
+      ReindexFromDisk(project, path, file, change.uri);
       continue;
     }
     if (discovery::IsPHPFile(path) && !projects_.ProjectRootFor(path).empty()) {

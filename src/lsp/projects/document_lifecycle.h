@@ -159,6 +159,11 @@ class DocumentLifecycle {
   // its package from this directory: re-indexed (or forgotten), then their
   // open documents analysed again.
   void ReanalyseMirrors(const std::string& file, bool deleted);
+  // A closed file whose text on disk is not the one the index holds:
+  // re-indexed and diagnosed from disk, its TODOs and tests refreshed, and
+  // the other open documents analysed again when its declarations changed.
+  void ReindexFromDisk(const ProjectPtr& project, const std::string& path, const std::string& file,
+                       const std::string& uri);
   DeclarationSnapshot Snapshot(const ProjectPtr& project, const std::string& path) const;
   base::Timers::Id After(std::chrono::milliseconds delay, std::function<void()> fn);
   // Takes a finished timer's id out of the pending set.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -213,6 +214,8 @@ TEST_F(DocumentLifecycleTest, CloseWhilePendingPublishesNothing) {
   steps_.Take();
   Change(app, "<?php\nclass App {}\n$x = 1;\n");
   Close(app);
+  // The edit reached the index; the close takes it back to the disk's text.
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{"disk mono/src/App.php"});
   Advance(milliseconds(2000));
   EXPECT_TRUE(steps_.TakePublished().empty());
 }
@@ -229,8 +232,9 @@ TEST_F(DocumentLifecycleTest, AChangeBackToTheDiskTextIsHandledAsASave) {
 
 // An open takes the index's declarations as they are only when the index
 // holds the opened text from disk; any other text is indexed: one of the
-// same size, the disk's text after an edited one (closing keeps what the
-// index holds), or a text written behind the index's back.
+// same size, a longer one, or a text written behind the index's back. The
+// disk's text after another one finds the index holding it again, since the
+// close went back to the disk.
 TEST_F(DocumentLifecycleTest, AnOpenReindexesUnlessTheIndexHoldsTheOpenedTextFromDisk) {
   const std::string app = tree_.Path("mono/src/App.php");
   const std::string disk = "<?php\nclass App {}\n";
@@ -259,6 +263,29 @@ TEST_F(DocumentLifecycleTest, AnOpenReindexesUnlessTheIndexHoldsTheOpenedTextFro
     Close(app);
     steps_.Take();
   }
+}
+
+// Closing a document with unsaved edits takes the index back to the disk's
+// text, diagnosed from disk; a close without edits re-indexes nothing.
+TEST_F(DocumentLifecycleTest, ClosingWithoutSavingGoesBackToTheDiskText) {
+  const std::string app = tree_.Path("mono/src/App.php");
+  const std::string disk = "<?php\nclass App {}\n";
+  WriteFile(app, disk);
+  Open(app, disk);
+  steps_.Take();
+  Close(app);
+  EXPECT_EQ(steps_.TakePublished(), std::vector<std::string>{});
+
+  Open(app, disk);
+  Change(app, "<?php\nclass Edited {}\n");
+  Advance(milliseconds(700));
+  ASSERT_TRUE(Declares(app, "Edited"));
+  steps_.Take();
+  Close(app);
+  EXPECT_TRUE(Declares(app, "App"));
+  EXPECT_FALSE(Declares(app, "Edited"));
+  const std::vector<std::string> closed = steps_.TakePublished();
+  EXPECT_NE(std::find(closed.begin(), closed.end(), "disk mono/src/App.php"), closed.end());
 }
 
 TEST_F(DocumentLifecycleTest, PackageFilesFollowTheTwoVendorSettings) {
