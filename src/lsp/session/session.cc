@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/paths.h"
+#include "lsp/diagnostics/workspace_diagnostics.h"
 #include "lsp/document_paths.h"
 #include "lsp/env_settings.h"
 #include "lsp/handlers.h"
@@ -77,10 +78,6 @@ void StartProjects(Session& session, const std::vector<projects::ProjectPtr>& ke
   for (const projects::ProjectPtr& project : kept) session.projects.StartProject(project, reporter);
 }
 
-void SendEmptyDiagnostics(Server& server, const std::string& path) {
-  PublishDiagnostics(server, PathToUri(path), {});
-}
-
 // The editor drops the files' TODO items: one workspace TODO notification
 // with an empty list per file.
 void SendEmptyTodos(Server& server, const std::set<std::string>& paths) {
@@ -122,7 +119,28 @@ void RemoveFolder(Session& session, const std::string& path) {
     diagnostics.insert(key);
     todos.insert(key);
   }
-  for (const std::string& file : diagnostics) SendEmptyDiagnostics(server, file);
+  // A file that a project still open diagnosed too (an outer project's
+  // nested one) shows that project's list again rather than none.
+  std::vector<projects::ProjectPtr> staying;
+  projects.registry().ForEach(
+      [&](const projects::ProjectPtr& project) { staying.push_back(project); });
+  for (const std::string& file : diagnostics) {
+    std::vector<diagnostics::DocumentDiagnostic> shown;
+    for (const projects::ProjectPtr& project : staying) {
+      auto [stored, has] = project->DiagnosticsOf(file);
+      if (!has) continue;
+      for (const typecache::CachedDiagnostic& d : stored) {
+        shown.push_back(diagnostics::FromCached(d));
+      }
+      break;
+    }
+    PublishDiagnostics(server, PathToUri(file), shown);
+  }
+  std::erase_if(todos, [&](const std::string& file) {
+    return std::ranges::any_of(staying, [&](const projects::ProjectPtr& project) {
+      return project->TodoMarkersOf(file).second;
+    });
+  });
   if (!todos.empty()) SendEmptyTodos(server, todos);
 }
 

@@ -49,12 +49,12 @@ class Tree {
   ~Tree() { fs::remove_all(root_); }
   std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
   std::string Uri(const std::string& rel) const { return PathToUri(Path(rel)); }
-
- private:
   void Write(const std::string& rel, const std::string& text) {
     fs::create_directories(fs::path(Path(rel)).parent_path());
     std::ofstream(Path(rel)) << text;
   }
+
+ private:
   std::string root_;
 };
 

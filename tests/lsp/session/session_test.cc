@@ -209,6 +209,7 @@ TEST(SessionSettingsTest, VersionsAndIncludePathsOfAConfiguration) {
 
 TEST(FoldersTest, RemovingAFolderClosesItsProjectsAndClearsItsDocuments) {
   Tree tree("folders");
+  tree.Write("multi/b/Uses.php", "<?php\nnew Missing();\n");
   Harness h;
   h.Initialize({tree.Uri("multi"), tree.Uri("multi/b")});
   EXPECT_EQ(h.OpenRoots(), (std::set<std::string>{tree.Path("multi"), tree.Path("multi/a"),
@@ -254,15 +255,22 @@ TEST(FoldersTest, RemovingAFolderClosesItsProjectsAndClearsItsDocuments) {
   EXPECT_NE(todos->find("{\"uri\":\"" + tree.Uri("multi/notes.txt") + "\",\"todos\":[]}"),
             std::string::npos);
   // The closed projects' files, whose lists their workspace diagnostics
-  // stored, are cleared too.
+  // stored, are cleared too; those the remaining project diagnosed as well
+  // show its list again.
   for (const char* file : {"multi/a/A.php", "multi/b/B.php"}) {
     EXPECT_NE(std::ranges::find(sent, "textDocument/publishDiagnostics {\"uri\":\"" +
                                           tree.Uri(file) + "\",\"diagnostics\":[]}"),
               sent.end())
         << file;
   }
+  const std::string uses = "textDocument/publishDiagnostics {\"uri\":\"" +
+                           tree.Uri("multi/b/Uses.php") + "\",\"diagnostics\":[{";
+  const auto republished =
+      std::ranges::find_if(sent, [&](const std::string& s) { return s.starts_with(uses); });
+  ASSERT_NE(republished, sent.end()) << ::testing::PrintToString(sent);
+  EXPECT_NE(republished->find("Undefined class 'Missing'"), std::string::npos);
   // The folder added again while it is one: nothing else is sent.
-  EXPECT_EQ(sent.size(), 4u) << ::testing::PrintToString(sent);
+  EXPECT_EQ(sent.size(), 5u) << ::testing::PrintToString(sent);
 }
 
 TEST(CommandsTest, ReindexAnswersOnceEveryRefreshHasFinished) {
