@@ -23,8 +23,11 @@ using ReadLock = std::shared_lock<std::shared_mutex>;
 using WriteLock = std::unique_lock<std::shared_mutex>;
 using SymbolsReadLock = std::shared_lock<ShardedSharedMutex>;
 
-// The slots of a thread's memo of PrepareEdges, a power of two.
-constexpr size_t kMemoSlots = size_t{1} << 13;
+// The slots of a thread's memo of PrepareEdges, a power of two. Every
+// thread that ever filed edges keeps one for the life of the process
+// (40 bytes a slot), so it stays small: a file's repeated targets are met by
+// its own map, the memo only spares the shared tables across files.
+constexpr size_t kMemoSlots = size_t{1} << 10;
 // A large batch counts its files into this many ranges of keys at once.
 constexpr uint64_t kKeyRanges = 8;
 
