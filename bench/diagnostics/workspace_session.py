@@ -2,7 +2,7 @@
 """The workspace diagnostics job of langserver on a copy of WordPress.
 
   bench/diagnostics/workspace_session.py [--build=DIR] [--wordpress=DIR] [--requests=N]
-                                         [--keep-nested]
+                                         [--keep-nested] [--timing]
 
 Three sessions through tools/lsp-session's client, each without open
 documents, on a copy of WordPress in a temporary folder:
@@ -20,7 +20,9 @@ documents, on a copy of WordPress in a temporary folder:
 
 Prints one line per check ("ok" or "FAIL" with what differs) and the times:
 the cold job beside the dump's diagnostics time (goal: at most 1/2.5 of it),
-the warm replay (goal: at most 1 s), discoverTodos p50/p99. Exits 1 when a
+the warm replay (goal: at most 1 s), discoverTodos p50/p99. With --timing
+the server runs with PHPQ_WORKSPACE_JOB_TIMING=1 and the cold job's steps and
+workers (wall/processor milliseconds) are printed first. Exits 1 when a
 check fails. DIR defaults to build/release; WordPress to
 /usr/share/wordpress.
 """
@@ -255,7 +257,11 @@ def main() -> int:
     parser.add_argument("--requests", type=int, default=100)
     parser.add_argument("--keep-nested", action="store_true",
                         help="keep the nested Composer packages as workspaces of their own")
+    parser.add_argument("--timing", action="store_true",
+                        help="print the cold job's steps and workers from the server's trace")
     args = parser.parse_args()
+    if args.timing:
+        os.environ["PHPQ_WORKSPACE_JOB_TIMING"] = "1"
     SERVER = str(pathlib.Path(args.build) / "bin" / "langserver")
     DUMP = str(pathlib.Path(args.build) / "bin" / "phpq-dump")
     os.environ["XDEBUG_MODE"] = "off"
@@ -287,6 +293,10 @@ def main() -> int:
             cold.request("phpQuenrix/discoverTodos", {})
             todo_ms.append((time.monotonic() - started) * 1000)
         check("cold session exits 0", cold.finish() == 0)
+        if args.timing:
+            for line in cold.log.read_text(errors="replace").splitlines():
+                if "workspace diagnostics timing:" in line and " file " not in line:
+                    print(line.split("timing: ", 1)[1].replace(str(root), "ROOT"), flush=True)
         got = lists_by_path(published, root)
         cold_outside = outside(published, root)
         check("cold: one publication per closed PHP file",

@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "discovery/php_files.h"
 #include "lsp/diagnostics/pipeline.h"
+#include "lsp/diagnostics/workspace_diagnostics_timing.h"
 #include "lsp/document_paths.h"
 #include "lsp/log.h"
 #include "lsp/projects/indexing_progress.h"
@@ -110,6 +111,65 @@ void CollectTemplates(const std::string& dir, std::set<std::string>& visited,
     } else if (templates::IsTemplateFile(full)) {
       out.push_back(full);
     }
+  }
+}
+
+// One worker of a phase, while the timing trace is on.
+struct WorkerTiming {
+  // Wall time from the phase's start.
+  int64_t started = 0;
+  int64_t ended = 0;
+  size_t files = 0;
+  // Between files: taking the next one and the checks before it.
+  TimeSpan between;
+  TimeSpan total;
+  FileTiming sum;
+
+  void Add(const std::string& path, const FileTiming& file, const TimeSpan& spent) {
+    ++files;
+    total += spent;
+    sum.read += file.read;
+    sum.parse += file.parse;
+    sum.diagnose += file.diagnose;
+    sum.publish += file.publish;
+    Log().info("workspace diagnostics timing: file {}{}{}{}{}{}", path, SpanText("read", file.read),
+               SpanText("parse", file.parse), SpanText("analyse", file.diagnose - file.publish),
+               SpanText("publish", file.publish), SpanText("total", spent));
+  }
+};
+
+// The job's steps, while the timing trace is on: each one's time since the
+// step before.
+class StepTrace {
+ public:
+  explicit StepTrace(std::string root) : on_(WorkspaceJobTimingEnabled()), root_(std::move(root)) {}
+  void Step(std::string_view name) {
+    if (!on_) return;
+    Log().info("workspace diagnostics timing: {} step {}{}", root_, name,
+               SpanText("time", clock_.Elapsed()));
+    clock_ = SpanClock();
+  }
+
+ private:
+  const bool on_;
+  const std::string root_;
+  SpanClock clock_;
+};
+
+double Ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
+
+void LogWorkerTimings(const std::string& root, const std::vector<WorkerTiming>& workers,
+                      const TimeSpan& phase) {
+  for (size_t w = 0; w < workers.size(); ++w) {
+    const WorkerTiming& t = workers[w];
+    const TimeSpan other = t.total - t.sum.read - t.sum.parse - t.sum.diagnose;
+    Log().info(
+        "workspace diagnostics timing: {} worker {}: {} files, from {:.2f} to {:.2f} of {:.2f}ms"
+        "{}{}{}{}{}{}{}",
+        root, w, t.files, Ms(t.started), Ms(t.ended), Ms(phase.wall), SpanText("files", t.total),
+        SpanText("read", t.sum.read), SpanText("parse", t.sum.parse),
+        SpanText("analyse", t.sum.diagnose - t.sum.publish), SpanText("publish", t.sum.publish),
+        SpanText("other", other), SpanText("between", t.between));
   }
 }
 
@@ -267,10 +327,12 @@ void WorkspaceDiagnostics::Run(Job& job) {
   JobWorkspace& ws = *job.ws;
   const std::string root = ws.Root();
   job.deadline = clock_->Now() + job.limit;
+  StepTrace trace(root);
   if (!WaitLoad(job, false) || !WaitLoad(job, true)) {
     Log().info("{}: workspace diagnostics: the load did not finish in time", root);
     return;
   }
+  trace.Step("wait for the load");
   if (!Check(job)) return;
   const StoredDiagnostics stored = ws.CachedDiagnostics();
 
@@ -287,6 +349,7 @@ void WorkspaceDiagnostics::Run(Job& job) {
     if (!Check(job)) return;
   }
   if (!Check(job)) return;
+  trace.Step("other workspaces");
   const bool restored = ws.RestoredUnchanged();
   Log().info(
       "{}: workspace diagnostics: restored unchanged {}, {} files with stored diagnostics, "
@@ -300,6 +363,7 @@ void WorkspaceDiagnostics::Run(Job& job) {
   } else if (!restored) {
     AddFilesWithoutStoredList(root, stored, files);
   }
+  trace.Step("list files");
   Log().info("{}: workspace diagnostics: {} files, full {}", root, files.size(), !quick);
   if (files.empty()) {
     if (quick && (!stored.empty() || restored)) {
@@ -316,16 +380,22 @@ void WorkspaceDiagnostics::Run(Job& job) {
   std::set<std::string> handled = job.skip.value_or(std::set<std::string>{});
   for (const std::string& file : files) handled.insert(base::CleanPath(file));
   ReplayCachedDiagnostics(ws, &handled, job.guard);
+  trace.Step("replay");
 
   if (!Check(job)) return;
   DiagnosePhpFiles(job, files);
+  trace.Step("PHP files");
   if (!Check(job)) return;
   DiagnoseTemplateFiles(job);
+  trace.Step("template files");
   if (!Check(job)) return;
   ws.TrimCaches();
+  trace.Step("trim");
   if (!Check(job)) return;
   if (ws.HasCacheFiles()) ws.SaveSnapshot(!restored);
+  trace.Step("save");
   base::ReturnFreeMemory();
+  trace.Step("return memory");
 }
 
 void WorkspaceDiagnostics::AddFilesWithoutStoredList(const std::string& root,
@@ -350,18 +420,46 @@ void WorkspaceDiagnostics::ForEachPath(Job& job, const std::vector<std::string>&
   if (paths.empty()) return;
   auto next = std::make_shared<std::atomic<size_t>>(0);
   const size_t workers = std::min(workers_.load(), paths.size());
+  const bool traced = WorkspaceJobTimingEnabled();
+  std::vector<WorkerTiming> timings(traced ? workers : 0);
+  const SpanClock phase;
   for (size_t w = 0; w < workers; ++w) {
-    job.scope.Run([this, &job, &paths, &fn, next](std::stop_token scope_stop) {
+    WorkerTiming* timing = traced ? &timings[w] : nullptr;
+    job.scope.Run([this, &job, &paths, &fn, next, timing, &phase](std::stop_token scope_stop) {
+      if (timing) timing->started = phase.Elapsed().wall;
+      std::optional<SpanClock> between;
+      if (timing) between.emplace();
+      struct Ended {
+        WorkerTiming* timing;
+        const SpanClock& phase;
+        ~Ended() {
+          if (timing) timing->ended = phase.Elapsed().wall;
+        }
+      } ended{timing, phase};
       for (;;) {
         const size_t i = next->fetch_add(1);
-        if (i >= paths.size()) return;
+        if (i >= paths.size()) break;
         // Before each file: the job's scope, the server and the load.
-        if (scope_stop.stop_requested() || !Check(job)) return;
-        fn(paths[i]);
+        if (scope_stop.stop_requested() || !Check(job)) break;
+        if (!timing) {
+          fn(paths[i]);
+          continue;
+        }
+        timing->between += between->Elapsed();
+        FileTiming file;
+        const SpanClock clock;
+        {
+          const ScopedFileTiming current(&file);
+          fn(paths[i]);
+        }
+        timing->Add(paths[i], file, clock.Elapsed());
+        between.emplace();
       }
+      if (timing) timing->between += between->Elapsed();
     });
   }
   job.scope.Wait();
+  if (traced) LogWorkerTimings(job.ws->Root(), timings, phase.Elapsed());
 }
 
 void WorkspaceDiagnostics::DiagnosePhpFiles(Job& job, const std::vector<std::string>& files) {

@@ -1,11 +1,13 @@
 #include "lsp/session/document_handlers.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/paths.h"
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/composer_diagnostics.h"
 #include "lsp/diagnostics/workspace_diagnostics_host.h"
+#include "lsp/diagnostics/workspace_diagnostics_timing.h"
 #include "lsp/document_paths.h"
 #include "lsp/formatting/front_texts.h"
 #include "lsp/log.h"
@@ -152,15 +154,23 @@ void SessionDocumentSteps::RediagnoseFromDisk(const projects::ProjectPtr& projec
     PublishDiagnostics(server_, uri, {});
     return;
   }
+  diagnostics::FileTiming* timing = diagnostics::CurrentFileTiming();
+  std::optional<diagnostics::SpanClock> clock;
+  if (timing) clock.emplace();
   auto text = server_.documents().ReadDocumentText(path);
+  if (timing) timing->read += clock->Elapsed();
   if (!text || !*text) return;
+  if (timing) clock.emplace();
   parsecache::ParseOptions options;
   if (project) options.version = project->LexerPHPVersion();
   const parsecache::ParsedFilePtr parsed = parsecache::ParseText(**text, options);
+  if (timing) timing->parse += clock->Elapsed();
   if (!parsed) return;
+  if (timing) clock.emplace();
   // A closed file's TODO list is the workspace's (or the watched change's)
   // to send.
   Diagnose(project, {file, std::string(uri), parsed->text, parsed, 0}, false);
+  if (timing) timing->diagnose += clock->Elapsed();
 }
 
 bool SessionDocumentSteps::InWorkspaceFolders(std::string_view path) {
@@ -206,7 +216,11 @@ diagnostics::CodeFixSwitch SessionDocumentSteps::CodeFixSettingsFor(std::string_
 
 void SessionDocumentSteps::Send(std::string_view uri,
                                 const std::vector<diagnostics::DocumentDiagnostic>& list) {
+  diagnostics::FileTiming* timing = diagnostics::CurrentFileTiming();
+  std::optional<diagnostics::SpanClock> clock;
+  if (timing) clock.emplace();
   PublishDiagnostics(server_, uri, list);
+  if (timing) timing->publish += clock->Elapsed();
 }
 
 inline constexpr std::string_view kCodeLensRefreshMethod = "workspace/codeLens/refresh";
