@@ -167,9 +167,12 @@ struct GraphRoom {
   std::vector<VarBinding> bindings;
   bool taken = false;
 };
-// Past these a huge file's room is dropped rather than kept.
-constexpr size_t kMaxKeptVertices = 1 << 16;
-constexpr size_t kMaxKeptBindings = 1 << 14;
+// Past these a large file's room is dropped rather than kept: every thread
+// that ever built a graph keeps its room for the life of the process, and
+// the pass's large files, which go first, would leave a megabyte on each.
+// These hold the lists of nearly every file (16 bytes an entry).
+constexpr size_t kMaxKeptVertices = 1 << 13;
+constexpr size_t kMaxKeptBindings = 1 << 11;
 
 // Moves the list into one of its exact length; the room is left empty.
 template <typename T>
