@@ -98,23 +98,18 @@ std::string ImportedTarget(const Document& doc, std::string_view name, std::stri
   return {};
 }
 
-std::optional<NameAtCall> CallableNameAt(const Document& doc, int64_t offset, bool need_paren) {
-  const std::string_view text = doc.text();
-  const IdentifierSpan span = IdentifierSpanAt(text, offset);
-  if (!span.found || span.end <= span.start) return std::nullopt;
-  if (need_paren &&
-      (span.end >= static_cast<int64_t>(text.size()) || text[static_cast<size_t>(span.end)] != '('))
-    return std::nullopt;
-  const std::string kw = KeywordBefore(text, span.start);
-  if (kw == "fn" || kw == "new" || kw == "function") return std::nullopt;
-  if (IsMemberOperatorBefore(text, span.start)) return std::nullopt;
+// The name a function (`function_name`) or constant written at `start`
+// stands for in its scope: a `use function` / `use const` import, else for
+// an unqualified name the namespace with the global fallback, else the
+// qualified name resolved as PHP does.
+std::optional<NameAtCall> ResolveCallableName(const Document& doc, std::string_view written,
+                                              int64_t start, bool function_name) {
   NameAtCall at;
-  at.written = std::string(
-      text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start)));
-  if (at.written == "\\" || doc.project() == nullptr) return std::nullopt;
-  at.start = span.start;
-  at.scope = doc.project()->ScopeAt(doc.path(), span.start);
-  if (std::string imported = ImportedTarget(doc, at.written, need_paren ? "function" : "const");
+  at.written = std::string(written);
+  if (at.written.empty() || at.written == "\\" || doc.project() == nullptr) return std::nullopt;
+  at.start = start;
+  at.scope = doc.project()->ScopeAt(doc.path(), start);
+  if (std::string imported = ImportedTarget(doc, at.written, function_name ? "function" : "const");
       !imported.empty()) {
     at.resolved = std::move(imported);
     return at;
@@ -135,6 +130,21 @@ std::optional<NameAtCall> CallableNameAt(const Document& doc, int64_t offset, bo
   at.resolved = std::move(resolved);
   at.applied = applied;
   return at;
+}
+
+std::optional<NameAtCall> CallableNameAt(const Document& doc, int64_t offset, bool need_paren) {
+  const std::string_view text = doc.text();
+  const IdentifierSpan span = IdentifierSpanAt(text, offset);
+  if (!span.found || span.end <= span.start) return std::nullopt;
+  if (need_paren &&
+      (span.end >= static_cast<int64_t>(text.size()) || text[static_cast<size_t>(span.end)] != '('))
+    return std::nullopt;
+  const std::string kw = KeywordBefore(text, span.start);
+  if (kw == "fn" || kw == "new" || kw == "function") return std::nullopt;
+  if (IsMemberOperatorBefore(text, span.start)) return std::nullopt;
+  return ResolveCallableName(
+      doc, text.substr(static_cast<size_t>(span.start), static_cast<size_t>(span.end - span.start)),
+      span.start, need_paren);
 }
 
 SymbolPtr PreferredFunctionSymbol(const Document& doc, std::string_view name) {
@@ -322,6 +332,12 @@ void FunctionCallTargets(const Document& doc, int64_t offset, SymbolList& out) {
   const std::string_view plain = NoBackslash(Trim(at->written));
   if (at->applied && !plain.empty() && !base::EqualsAsciiFold(plain, at->resolved))
     PerName(doc, plain, SymbolKind::kFunction, out);
+}
+
+FunctionName ResolveFunctionName(const Document& doc, std::string_view written, int64_t start) {
+  auto at = ResolveCallableName(doc, written, start, /*function_name=*/true);
+  if (!at) return {};
+  return {std::move(at->resolved), at->applied};
 }
 
 void ConstantTargets(const Document& doc, int64_t offset, SymbolList& out) {

@@ -44,6 +44,17 @@ void LookupGlobalByShortName(const LookupEnv& env, const ProjectPtr& project,
 class Document;
 // The functions a call at the offset names.
 void FunctionCallTargets(const Document& doc, int64_t offset, SymbolList& out);
+// The function name a call's name, as written (`foo`, `A\foo`, `\foo`) at
+// `start`, stands for: its `use function` import, else for an unqualified
+// name the namespace's function with `global_fallback` set (PHP tries the
+// global one next), else the qualified name resolved in the file. Class
+// imports and the scope's own symbols (a method of the same name) never
+// apply. Empty when the name is.
+struct FunctionName {
+  std::string resolved;
+  bool global_fallback = false;
+};
+FunctionName ResolveFunctionName(const Document& doc, std::string_view written, int64_t start);
 // The constants the name at the offset names.
 void ConstantTargets(const Document& doc, int64_t offset, SymbolList& out);
 

@@ -13,6 +13,7 @@
 #include "infer/member_refs.h"
 #include "lsp/codec.h"
 #include "lsp/document_paths.h"
+#include "lsp/lookups/ranking.h"
 #include "lsp/lookups/symbol_texts.h"
 #include "lsp/lookups/symbol_views.h"
 #include "lsp/lookups/tree_walks.h"
@@ -373,8 +374,7 @@ class HintWalk {
       args = &f->Arguments;
       const std::string name = ClassNameOfNode(f->Function);
       if (!args->empty() && !name.empty() && f->Function->GetPosition() != nullptr) {
-        callee = ResolveCalledFunction(env_, project_, doc_.path(), root_,
-                                       f->Function->GetPosition()->StartPos, name);
+        callee = ResolveCalledFunction(doc_, f->Function->GetPosition()->StartPos, name);
       }
     } else if (const auto* s = ast::As<ast::ExprStaticCall>(node)) {
       args = &s->Arguments;
@@ -686,19 +686,14 @@ SymbolPtr LookupFunctionSymbol(const LookupEnv& env, const ProjectPtr& project,
   return lookups::LookupBuiltinFunction(env, project.get(), name);
 }
 
-SymbolPtr ResolveCalledFunction(const LookupEnv& env, const ProjectPtr& project,
-                                const std::string& path, const ast::Node* root, int64_t offset,
-                                std::string_view name) {
-  if (name.empty() || project == nullptr) return nullptr;
-  std::shared_ptr<const symbols::Scope> scope;
-  if (!path.empty()) scope = project->ScopeAt(path, offset);
-  const auto [resolved, marked] =
-      lookups::ResolveClassNameMarked(project.get(), root, scope.get(), name);
-  if (resolved.empty()) return nullptr;
-  if (SymbolPtr s = LookupFunctionSymbol(env, project, resolved)) return s;
+SymbolPtr ResolveCalledFunction(const Document& doc, int64_t offset, std::string_view name) {
+  if (name.empty() || doc.project() == nullptr) return nullptr;
+  const lookups::FunctionName fn = lookups::ResolveFunctionName(doc, name, offset);
+  if (fn.resolved.empty()) return nullptr;
+  if (SymbolPtr s = LookupFunctionSymbol(doc.env(), doc.project(), fn.resolved)) return s;
   const std::string_view bare = NoLeadingBackslash(base::TrimAsciiSpace(name));
-  if (marked && !bare.empty() && !base::EqualsAsciiFold(bare, resolved))
-    return LookupFunctionSymbol(env, project, bare);
+  if (fn.global_fallback && !bare.empty() && !base::EqualsAsciiFold(bare, fn.resolved))
+    return LookupFunctionSymbol(doc.env(), doc.project(), bare);
   return nullptr;
 }
 

@@ -96,13 +96,11 @@ bool IsKeywordType(std::string_view text);
 // A magic method whose return type PHP fixes.
 bool IsFixedReturnMagicMethod(std::string_view name);
 
-// The function a call names at `offset` of the file: the name resolved in
-// the file, else the global function of the same short name when the
-// resolution only guessed.
-lookups::SymbolPtr ResolveCalledFunction(const lookups::LookupEnv& env,
-                                         const lookups::ProjectPtr& project,
-                                         const std::string& path, const ast::Node* root,
-                                         int64_t offset, std::string_view name);
+// The function a call names at `offset` of the document: the name resolved
+// as a function name (`lookups::ResolveFunctionName`), else the global
+// function of the same short name when only the namespace was guessed.
+lookups::SymbolPtr ResolveCalledFunction(const lookups::Document& doc, int64_t offset,
+                                         std::string_view name);
 lookups::SymbolPtr LookupFunctionSymbol(const lookups::LookupEnv& env,
                                         const lookups::ProjectPtr& project, std::string_view name);
 // The innermost class-like declaration's name at the offset; empty for none.

@@ -32,6 +32,19 @@ class Admin extends User
 {
 }
 )php"},
+      {"src/helpers.php", R"php(<?php
+if (! function_exists('collect')) {
+    function collect($value = null)
+    {
+        return $value;
+    }
+}
+
+function user($who)
+{
+    return $who;
+}
+)php"},
       {"src/Shop.php", R"php(<?php
 namespace App;
 
@@ -103,8 +116,14 @@ class Shop extends Base
         return new User($ctorarg^'a', $agearg^3);
     }
 
+    public function collect()
+    {
+        return collect($collectarg^[1]);
+    }
+
     public function run()
     {
+        user($userfn^'u');
         log_all($first^1, $second^2, $third^3);
         pair($named^left: 1, $right^2);
         new Plain($plain^1);
@@ -221,6 +240,11 @@ TEST_F(InlayHintsTest, HintsOfCallsAndDeclarations) {
       {"user", ": User", 1},
       {"ctor", nullptr, 0},
       {"abstract", nullptr, 0},
+      // An unqualified call in a namespace falls back to the global
+      // function, a conditionally declared one too; a method of the same
+      // name or a class import (`User`) never stands for it.
+      {"collectarg", "value:", 2},
+      {"userfn", "who:", 2},
       // Behind multi-byte text the column counts UTF-16 units.
       {"wide", "left:", 2},
   };
