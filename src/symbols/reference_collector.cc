@@ -528,7 +528,7 @@ void ReferenceWalk::FunctionCall(const ast::Node* node) {
     std::string aliased = ResolveClassExpr(ArgumentValue(call->Arguments[0]));
     std::string alias = ResolveClassExpr(ArgumentValue(call->Arguments[1]));
     if (!aliased.empty() && !alias.empty()) {
-      imports.classes->Set(std::string(LastSegment(alias)), aliased, true);
+      NoteClassAlias(LastSegment(alias), aliased);
       Add(aliased, RefKind::kTypeRef, nullptr);
     }
   } else if (defined && call->Arguments.size() == 1) {

@@ -79,6 +79,20 @@ bool ReferenceWalk::ImportedAlias(std::string_view first_segment, std::string* t
   return true;
 }
 
+void ReferenceWalk::NoteClassAlias(std::string_view alias, std::string target) {
+  if (imports.classes == nullptr) return;
+  imports.classes->Set(std::string(alias), std::move(target), true);
+  class_alias_names_.insert(types::LowerText(alias));
+}
+
+void ReferenceWalk::ForgetClassAlias(std::string_view alias) {
+  if (!class_alias_names_.empty()) class_alias_names_.erase(types::LowerText(alias));
+}
+
+bool ReferenceWalk::IsClassAliasName(std::string_view name) const {
+  return !class_alias_names_.empty() && class_alias_names_.contains(types::LowerText(name));
+}
+
 std::string ReferenceWalk::QualifyClassName(std::string_view text) const {
   std::string target;
   if (ImportedAlias(text, &target)) return target;
@@ -89,7 +103,8 @@ std::string ReferenceWalk::ResolveWithImports(std::string_view name) const {
   size_t cut = name.find('\\');
   if (cut == std::string_view::npos) return QualifyClassName(name);
   std::string target;
-  if (ImportedAlias(name.substr(0, cut), &target)) return target + std::string(name.substr(cut));
+  if (!IsClassAliasName(name.substr(0, cut)) && ImportedAlias(name.substr(0, cut), &target))
+    return target + std::string(name.substr(cut));
   return Join(namespace_name, name);
 }
 
@@ -226,6 +241,7 @@ void ReferenceWalk::CollectUseListRefs(const ast::Node* node) {
     } else if (kind == kConstImport) {
       if (imports.constants != nullptr) (*imports.constants)[alias] = name;
     } else if (imports.classes != nullptr) {
+      ForgetClassAlias(alias);
       imports.classes->Set(alias, name, true);
     }
     Add(name, RefKind::kUseStatement, clause);
@@ -251,6 +267,7 @@ void ReferenceWalk::CollectGroupUseRefs(const ast::Node* node) {
     } else if (kind == kConstImport) {
       if (imports.constants != nullptr) (*imports.constants)[alias] = name;
     } else if (imports.classes != nullptr) {
+      ForgetClassAlias(alias);
       imports.classes->Set(alias, name, true);
     }
     Add(name, RefKind::kUseStatement, clause);

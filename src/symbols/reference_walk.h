@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ast/default_visitor.h"
@@ -123,6 +124,12 @@ class ReferenceWalk : public ast::DefaultVisitor<ReferenceWalk> {
   void FunctionCall(const ast::Node* node);
   void CallableArray(const ast::Node* node);
   bool ImportedAlias(std::string_view first_segment, std::string* target) const;
+  // A class_alias() call makes a class of that name at run time: the name
+  // alone stands for the class, but it is no alias of a namespace, so a
+  // qualified name starting with it is left as written.
+  void NoteClassAlias(std::string_view alias, std::string target);
+  void ForgetClassAlias(std::string_view alias);
+  bool IsClassAliasName(std::string_view name) const;
   std::string TopLevelName(std::string_view name) const;
 
   std::string file_;
@@ -138,6 +145,7 @@ class ReferenceWalk : public ast::DefaultVisitor<ReferenceWalk> {
   std::vector<const ast::Node*> rights_;
   std::vector<const ast::Node*> type_members_;  // AddTypeRefs' stack
   int function_depth_ = 0;
+  std::unordered_set<std::string> class_alias_names_;  // lowered
 };
 
 }  // namespace phpq::symbols::internal

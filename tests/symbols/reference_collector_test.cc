@@ -68,6 +68,14 @@ TEST(ReferenceCollectorTest, MembersAndProperties) {
   EXPECT_EQ(Edges("<?php\nclass_alias('Lib\\Real', 'Nick');\nnew Nick;\n"),
             (Lines{"function-call class_alias 2", "type-ref Lib\\Real 0",
                    "instantiates Lib\\Real 3", "static-call Lib\\Real::__construct 3"}));
+  // The alias names a class, not a namespace: a qualified name starting
+  // with it stays as written, a use import of the same name is one.
+  EXPECT_EQ(
+      Edges("<?php\nclass_alias('Mail\\Mailer', 'Mail');\nnew Mail\\Error;\n"
+            "use Lib\\Real as Mail;\nnew Mail\\Error;\n"),
+      (Lines{"function-call class_alias 2", "type-ref Mail\\Mailer 0", "instantiates Mail\\Error 3",
+             "static-call Mail\\Error::__construct 3", "use-statement Lib\\Real 4",
+             "instantiates Lib\\Real\\Error 5", "static-call Lib\\Real\\Error::__construct 5"}));
   EXPECT_TRUE(
       Edges("<?php\n$o = new class { public $p = 1; function m() { X::y(); } };\n").size() == 2)
       << "an anonymous class's body yields no edges";
