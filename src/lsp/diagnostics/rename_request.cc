@@ -309,6 +309,11 @@ RenameAnswer PrepareRenameAt(const lookups::LookupEnv& env, const std::string& p
   if (target.symbol == nullptr) return Failed(std::string(kNothingToRename) + w.text);
   if (auto refused = navigation::CheckRenameTarget(setting->project.get(), target.symbol))
     return Failed(*refused);
+  // What the rename would refuse for any new name is refused here already.
+  if (auto refused = navigation::CheckRenameReferences(
+          setting->project.get(), target.symbol,
+          env.documents != nullptr ? env.documents->OpenKeys() : std::vector<std::string>{}))
+    return Failed(*refused);
   return Prepare(text, offset, target.symbol->name);
 }
 

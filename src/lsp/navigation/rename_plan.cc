@@ -333,6 +333,17 @@ std::optional<std::string> CheckRenameTarget(Project* project, const SymbolPtr& 
   return std::nullopt;
 }
 
+std::optional<std::string> CheckRenameReferences(Project* project, const SymbolPtr& symbol,
+                                                 const std::vector<std::string>& open_paths) {
+  // Only a name declared more than once can leave a file unsure.
+  if (project == nullptr || symbol == nullptr || symbol->fqcn.empty() ||
+      !HasSeveralDeclarations(project, symbol->fqcn))
+    return std::nullopt;
+  auto refs = CollectRenameReferences(project, symbol, open_paths);
+  if (!refs) return refs.error().message;
+  return std::nullopt;
+}
+
 std::optional<RenameEdit> LocateNameInLine(const std::string& path, int64_t offset, int64_t line,
                                            std::string_view old_text, std::string_view new_text,
                                            const DocumentTextProvider& texts) {

@@ -56,6 +56,13 @@ std::optional<std::string> CheckNewName(std::string_view name);
 std::optional<std::string> CheckRenameTarget(lookups::Project* project,
                                              const lookups::SymbolPtr& symbol);
 
+// The error text when the files that name the declaration cannot all be
+// told to mean it (the name is declared more than once, by the project,
+// a package or PHP itself); what the plan refuses whatever the new name.
+std::optional<std::string> CheckRenameReferences(lookups::Project* project,
+                                                 const lookups::SymbolPtr& symbol,
+                                                 const std::vector<std::string>& open_paths);
+
 // The edits that rename `symbol` to `new_name` (as the user typed it).
 base::Result<RenamePlan> ComputeRenameEdits(lookups::Project* project,
                                             const lookups::SymbolPtr& symbol,

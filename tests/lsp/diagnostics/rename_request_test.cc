@@ -39,6 +39,28 @@ class $widget^Widget
 {
 }
 )php"},
+      {"src/SplFixedArray.php", R"php(<?php
+if (class_exists('SplFixedArray')) {
+    return;
+}
+
+class $spl^SplFixedArray implements Countable
+{
+    public function count(): int
+    {
+        return 0;
+    }
+
+    public static function fromArray(array $values): SplFixedArray
+    {
+        return new SplFixedArray();
+    }
+}
+)php"},
+      {"src/legacy.php", R"php(<?php
+class_alias('Vendor\Thing', 'Lib');
+class_alias(Lib\Net\$legacy[[Client]]::class, 'OldClient');
+)php"},
       {"src/helpers_a.php", R"php(<?php
 namespace Lib;
 
@@ -219,6 +241,14 @@ TEST_F(RenameRequestTest, FailureTable) {
        "x",
        {Kind::kError, -32803, "renaming use-statement imports is not supported"},
        {Kind::kError, -32803, "renaming use-statement imports is not supported"}},
+      // PHP declares the class too: no file's use can be told to mean
+      // the project's, and prepare says so as the rename does.
+      {"stand-in for a built-in class",
+       "src/SplFixedArray.php",
+       "spl",
+       "x",
+       {Kind::kError, -32803, "cannot tell which declaration of SplFixedArray"},
+       {Kind::kError, -32803, "cannot tell which declaration of SplFixedArray"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,6 +347,9 @@ TEST_F(RenameRequestTest, ClassRenameMovesItsFile) {
   EXPECT_EQ(a.moves[0].old_path, project_->Path("src/Client.php"));
   EXPECT_EQ(a.moves[0].new_path, project_->Path("src/Socket.php"));
   EXPECT_EQ(EditsOf(a, "src/Client.php"), Edits("src/Client.php", {"client"}, "Socket"));
+  // After class_alias() made a class "Lib", a name starting with Lib\ still
+  // names the namespace.
+  EXPECT_EQ(EditsOf(a, "src/legacy.php"), Edits("src/legacy.php", {"legacy"}, "Socket"));
   const std::string json = session::RenameResultJson(a);
   const std::string client_uri = PathToUri(project_->Path("src/Client.php"));
   const size_t text_change =
