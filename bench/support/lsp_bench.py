@@ -110,6 +110,20 @@ class IndexedSession:
                     {"textDocument": {"uri": path.as_uri(), "languageId": "php", "version": 1,
                                       "text": data.decode("utf-8", "replace")}})
 
+    def open_analysed(self, path, data, timeout=120.0):
+        """Opens the document and waits for its first diagnostics, which the
+        server publishes once the open's analysis is done: the ms that took,
+        None when nothing was published within the timeout."""
+        uri = path.as_uri()
+        start = time.perf_counter()
+        self.open(path, data)
+        try:
+            self.server.wait(lambda m: m.get("method") == "textDocument/publishDiagnostics" and
+                             (m.get("params") or {}).get("uri") == uri, timeout=timeout)
+        except queue.Empty:
+            return None
+        return (time.perf_counter() - start) * 1000.0
+
     def close(self, path):
         self.notify("textDocument/didClose", {"textDocument": {"uri": path.as_uri()}})
 

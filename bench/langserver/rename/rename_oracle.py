@@ -21,10 +21,14 @@ document open), and the answer's edits are applied to a copy of the text:
   PHP's resolution of every name in it (php-ast,
   tests/symbols/oracle/resolve_names.php) is the old one with the renamed
   name replaced, and no file left unchanged resolves a name to it.
-Prints one JSON line per root: per kind the renames asked, passed, failed
-and refused (-32803 with a reason, listed on stderr), and p50 and p99 of the prepareRename and rename round trips in ms
-beside the time of one parse of the same files per file (`phpq-dump
-parse-dir`); the first faults go to stderr. Exit 1 when any rename failed.
+Each document's requests are asked once the server has published its
+diagnostics, so the open's own analysis (timed from didOpen to that
+publication) is kept out of the request times. Prints one JSON line per
+root: p50 and p99 of the open's analysis, per kind the renames asked,
+passed, failed and refused (-32803 with a reason, listed on stderr), and p50
+and p99 of the prepareRename and rename round trips in ms beside the time of
+one parse of the same files per file (`phpq-dump parse-dir`); the first
+faults go to stderr. Exit 1 when any rename failed.
 """
 
 import argparse
@@ -99,6 +103,7 @@ class Root:
         self.count = 0
         self.faults = []
         self.refusals = []
+        self.open_ms = []
         self.stats = {kind: {"asked": 0, "passed": 0, "failed": 0, "refused": 0, "prepare": [],
                              "rename": []}
                       for kind in NEW_NAMES}
@@ -137,7 +142,11 @@ class Root:
         for file in sorted(by_file):
             path = pathlib.Path(file)
             data = path.read_bytes()
-            session.open(path, data)
+            # The open's own analysis is timed apart: the requests are asked
+            # once its diagnostics are out.
+            open_ms = session.open_analysed(path, data)
+            if open_ms is not None:
+                self.open_ms.append(open_ms)
             for t in by_file[file]:
                 stats = self.stats[t["kind"]]
                 stats["asked"] += 1
@@ -178,7 +187,9 @@ class Root:
         self.check_tokens(token_jobs)
         self.check_classes(class_jobs)
         parse_ms = self.parse_time(sorted(by_file))
-        out = {"root": self.args.current, "parse_ms_per_file": parse_ms}
+        out = {"root": self.args.current, "parse_ms_per_file": parse_ms,
+               "opened": len(by_file), "open_analysis_p50_ms": round(percentile(self.open_ms, 50), 3),
+               "open_analysis_p99_ms": round(percentile(self.open_ms, 99), 3)}
         for kind, s in self.stats.items():
             out[kind] = {"asked": s["asked"], "passed": s["passed"], "failed": s["failed"],
                          "refused": s["refused"],
