@@ -132,10 +132,7 @@ Workspace::Workspace(std::string root, std::string php_version,
       cache_files_(std::move(cache_files)),
       php_version_(std::move(php_version)) {}
 
-Workspace::~Workspace() {
-  std::lock_guard lock(timer_mu_);
-  if (save_timers_ && save_timer_ != 0) save_timers_->Cancel(save_timer_);
-}
+Workspace::~Workspace() = default;
 
 bool Workspace::IsIndexUpToDate() const {
   std::shared_lock lock(mu_);

@@ -3,14 +3,16 @@
 // One opened PHP project: its four symbol indexes (the project's own files,
 // the installed packages, PHP's built-ins, the include paths), per-file
 // caches and readiness signals, and the lookups that answer over all four.
-// The merged index (merged_index.h), the per-file states (file_states.h)
-// and the include upkeep (include_upkeep.h) are parts of their own; the
-// workspace forwards to them.
+// The merged index (merged_index.h), the per-file states (file_states.h),
+// the include upkeep (include_upkeep.h) and the cache sync (cache_sync.h)
+// are parts of their own; the workspace forwards to them.
 //
 // Locks: `mu_` guards pointers and small fields only. The indexes, the
 // include graph, the file cache, the type-graph store and the parts lock
 // themselves and are used after `mu_` is released (the locks of the parts
-// also under it); nothing takes `mu_` while holding one of their locks.
+// also under it); nothing takes `mu_` while holding one of their locks. The
+// cache sync's save lock is the one exception: a save takes `mu_` under it,
+// so it is never taken under `mu_`.
 
 #include <atomic>
 #include <chrono>
@@ -49,6 +51,7 @@
 #include "typecache/cache_files.h"
 #include "typecache/cache_records.h"
 #include "typecache/cache_store.h"
+#include "workspace/cache_sync.h"
 #include "workspace/file_states.h"
 #include "workspace/include_upkeep.h"
 #include "workspace/kept_manifest.h"
@@ -90,9 +93,6 @@ struct PassCounts {
   size_t from_cache = 0;  // files the loaded snapshot covered
   double save_ms = 0;     // the save after the first pass
 };
-
-// The debounce of the auxiliary save after edits.
-inline constexpr std::chrono::seconds kAuxiliarySaveDelay{30};
 
 class Workspace final : public infer::SymbolSource,
                         public infer::MetaOverrideProvider,
@@ -468,28 +468,13 @@ class Workspace final : public infer::SymbolSource,
     const Workspace& ws_;
     const Outside outside_;
   };
-  // The manifest's file and directory times for a save, from the indexed
-  // times copied before the maps the save writes.
-  bool ManifestTimes(const discovery::ScanResult* scan,
-                     const std::map<std::string, int64_t>& indexed,
-                     typecache::CacheManifest& manifest);
+  // What the cache sync asks of the workspace (workspace_cache.cc).
+  CacheSync::Inputs CacheSyncInputs();
   std::map<std::string, int64_t> IndexedTimes() const;
-  std::optional<base::Error> SaveLocked(bool full, const discovery::ScanResult* scan);
-  // The per-file maps a save writes, copied under the read lock; never a
-  // null include graph.
-  struct PerFileCopy {
-    typecache::TodoMap todos;
-    typecache::DiagnosticMap diagnostics;
-    typecache::ScopeTreeMap scopes;
-    std::shared_ptr<includes::IncludeGraph> graph;
-  };
-  PerFileCopy CopyPerFileMaps() const;
-  typecache::EarlySnapshot::Tail CopySnapshotTail() const;
-  std::optional<base::Error> WriteAuxiliaryLocked();
   // Start encoding the parts of the next full save that are final, while
   // the pass goes on: the symbols, then the per-file maps.
-  void StartEarlySnapshot();
-  void StartEarlySnapshotTail();
+  void StartEarlySnapshot() { cache_sync_.StartEarlySnapshot(); }
+  void StartEarlySnapshotTail() { cache_sync_.StartEarlySnapshotTail(); }
   // Parses `files` on the worker pool and applies each record as it comes.
   void RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
                      const std::map<std::string, int64_t>& times, int level,
@@ -567,23 +552,16 @@ class Workspace final : public infer::SymbolSource,
   // the manifest of a save without a scan result.
   std::map<std::string, int64_t> indexed_times_;
   PassCounts counts_;
-  // The manifest LoadFromCache read, for the first pass to take.
-  std::optional<KeptManifest> loaded_manifest_;
   std::atomic<uint64_t> parse_count_{0};
   std::atomic<bool> inference_awaits_vendor_{false};
   std::optional<base::Error> initial_index_error_;
 
-  // Held from copying the maps to the last file written.
-  std::mutex save_mu_;
-  // The parts of the next full save encoded ahead, under mu_; never
-  // destroyed under it, for its tail takes it.
-  std::shared_ptr<typecache::EarlySnapshot> early_snapshot_;
   // While the first pass and its save run: the store is trimmed once they end.
   std::atomic<bool> pass_memory_release_due_{false};
-  // Guards the two below.
-  std::mutex timer_mu_;
-  std::shared_ptr<base::Timers> save_timers_;
-  base::Timers::Id save_timer_ = 0;
+  // Loads, saves, the debounced save and the early snapshot. After the
+  // members it uses: its early snapshot, destroyed with it, may still be
+  // copying the per-file maps.
+  CacheSync cache_sync_{CacheSyncInputs()};
 
   // The pass's edge writer, which may outlive its pass; joined by the next
   // pass and by destruction, before any member it uses goes.
@@ -592,7 +570,8 @@ class Workspace final : public infer::SymbolSource,
   // load's list of Symbols, the file list of a pass that found the index up
   // to date, the graphs the save's trim dropped, the save's early parts,
   // the pass's include skeletons): freed by the pass's last trim, beside
-  // whatever comes next. Guarded by save_mu_.
+  // whatever comes next. Guarded by leftovers_mu_, a leaf.
+  std::mutex leftovers_mu_;
   std::vector<std::shared_ptr<const void>> pass_leftovers_;
   // Gives the pass's freed memory back while its save begins, and the rest
   // once the save is over.

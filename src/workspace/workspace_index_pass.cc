@@ -343,7 +343,7 @@ std::vector<std::string> Workspace::PruneVanishedFiles(
 }
 
 void Workspace::LeaveForPassTrim(std::shared_ptr<const void> leftover) {
-  std::lock_guard lock(save_mu_);
+  std::lock_guard lock(leftovers_mu_);
   pass_leftovers_.push_back(std::move(leftover));
 }
 
@@ -351,7 +351,7 @@ void Workspace::ReleasePassMemory() {
   type_graphs_->Trim();
   std::vector<std::shared_ptr<const void>> leftovers;
   {
-    std::lock_guard lock(save_mu_);
+    std::lock_guard lock(leftovers_mu_);
     leftovers.swap(pass_leftovers_);
   }
   // Beside whatever comes next: the frees and the trim walk every heap, and
@@ -446,11 +446,7 @@ std::optional<base::Error> Workspace::RunInferenceStage(
   // holds none: it then holds these alone after the pass. So do the edges
   // as they are filed when the index holds none: they are the index's as
   // long as its edge generation is the one their last filing made.
-  std::shared_ptr<typecache::EarlySnapshot> early;
-  {
-    std::shared_lock lock(mu_);
-    early = early_snapshot_;
-  }
+  std::shared_ptr<typecache::EarlySnapshot> early = cache_sync_.EarlySnapshot();
   std::shared_ptr<typecache::EarlySnapshot> early_edges;
   std::optional<uint64_t> edges_from;
   if (early) edges_from = symbols_->EmptyEdgeGeneration();
@@ -656,11 +652,7 @@ IndexOutcome Workspace::IndexProject(std::stop_token stop) {
 
   typecache::CacheManifest manifest;
   if (cache_files_) {
-    std::optional<KeptManifest> kept;
-    {
-      std::unique_lock lock(mu_);
-      kept = std::exchange(loaded_manifest_, std::nullopt);
-    }
+    std::optional<KeptManifest> kept = cache_sync_.TakeLoadedManifest();
     // The manifest the cache was loaded with, unless a save replaced it.
     if (kept && kept->Current(*cache_files_)) {
       manifest = std::move(kept->manifest);
