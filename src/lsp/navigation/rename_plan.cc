@@ -13,6 +13,7 @@
 #include "base/text.h"
 #include "lsp/navigation/references.h"
 #include "symbols/names.h"
+#include "symbols/versions.h"
 
 namespace phpq::lsp::navigation {
 namespace {
@@ -181,6 +182,33 @@ SymbolList DeclarationsOf(Project* project, const std::string& file, std::string
   return seen;
 }
 
+// Where the name is declared: "declared by PHP itself and in A, B".
+std::string DeclaredWhere(Project* project, std::string_view fqcn) {
+  bool builtin = false;
+  std::set<std::string> files;
+  for (const SymbolPtr& s : project->LookupSymbolCandidates(fqcn)) {
+    if (s == nullptr || s->kind == SymbolKind::kUse || s->kind == SymbolKind::kUsedTrait) continue;
+    if (symbols::IsStubPath(s->file)) {
+      builtin = true;
+    } else if (!s->file.empty()) {
+      files.insert(std::string(s->file));
+    }
+  }
+  std::string out = "declared";
+  if (builtin) out += " by PHP itself";
+  if (!files.empty()) {
+    if (builtin) out += " and";
+    out += " in ";
+    bool first = true;
+    for (const std::string& f : files) {
+      if (!first) out += kListSeparator;
+      out += f;
+      first = false;
+    }
+  }
+  return out;
+}
+
 bool HasSeveralDeclarations(Project* project, std::string_view fqcn) {
   std::unordered_set<std::string> keys;
   for (const SymbolPtr& s : project->LookupSymbolCandidates(fqcn)) {
@@ -219,8 +247,8 @@ base::Result<std::vector<RefEdge>> FilterAmbiguousReferences(Project* project,
       if (!files.empty()) files += kListSeparator;
       files += f;
     }
-    return base::Fail("cannot tell which declaration of " + symbol->fqcn +
-                      " these files name: " + files);
+    return base::Fail("cannot tell which declaration of " + symbol->fqcn + " these files name: " +
+                      files + " (" + DeclaredWhere(project, symbol->fqcn) + ")");
   }
   return kept;
 }

@@ -261,6 +261,12 @@ TEST_F(RenameRequestTest, FailureTable) {
     EXPECT_EQ(r.code, c.rename.code);
     EXPECT_TRUE(r.message.starts_with(c.rename.message)) << r.message;
   }
+  // The refusal says where the name is declared.
+  EXPECT_NE(Prepare("src/SplFixedArray.php", "spl")
+                .message.find("(declared by PHP itself and in " +
+                              project_->Path("src/SplFixedArray.php") + ")"),
+            std::string::npos)
+      << Prepare("src/SplFixedArray.php", "spl").message;
   // A document no workspace holds.
   EXPECT_EQ(PrepareRenameAt(project_->env(), "/nowhere/x.php", 0, 0).kind, Kind::kNull);
   EXPECT_EQ(RenameAt(project_->env(), "/nowhere/x.php", 0, 0, "x").kind, Kind::kNull);

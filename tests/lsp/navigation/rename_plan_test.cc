@@ -266,7 +266,9 @@ TEST_F(RenamePlanTest, ReferencesThatCannotBeToldApart) {
   ASSERT_FALSE(plan.has_value());
   EXPECT_EQ(plan.error().message,
             "cannot tell which declaration of App\\helper these files name: " +
-                project_->Path("src/calls.php"));
+                project_->Path("src/calls.php") + " (declared in " +
+                project_->Path("src/helpers_a.php") + ", " + project_->Path("src/helpers_b.php") +
+                ")");
 }
 
 TEST_F(RenamePlanTest, AnOpenDocumentIsPlannedFromItsText) {
