@@ -66,8 +66,12 @@ void ProjectJobWorkspace::TrimCaches() {
   project_->TypeGraphs().Trim();
 }
 
-void ProjectJobWorkspace::SaveSnapshot(bool full) {
-  if (auto failed = project_->Save(full, nullptr)) {
+void ProjectJobWorkspace::SaveSnapshot(bool /*full*/) {
+  // A load that re-indexed has saved the full snapshot at the end of its
+  // pass (IndexAndSave); since then the job has changed only the per-file
+  // maps (the stored diagnostics), which the auxiliary file holds. A full
+  // save would encode every symbol, edge and type graph again.
+  if (auto failed = project_->Save(false, nullptr)) {
     Log().info("{}: saving after the workspace diagnostics: {}", project_->ProjectRoot(),
                failed->message);
   }

@@ -36,6 +36,7 @@ class ProjectJobWorkspace final : public JobWorkspace {
   bool HasDiagnosticsMarkerFile() const override;
   bool HasCacheFiles() const override;
   void TrimCaches() override;
+  // Always the auxiliary file: the load's pass saved the full snapshot.
   void SaveSnapshot(bool full) override;
 
  private:
