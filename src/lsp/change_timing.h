@@ -21,14 +21,16 @@ inline constexpr std::string_view kDidChangeTimingMethod = "phpQuenrix/didChange
 inline constexpr std::string_view kApplyPhase = "apply";
 inline constexpr std::string_view kParsePhase = "parse";
 inline constexpr std::string_view kIndexPhase = "index";
-// The diagnostics' computation and their publication.
+// The diagnostics' computation, the type graph builds within it, and
+// their publication.
 inline constexpr std::string_view kAnalysePhase = "analyse";
+inline constexpr std::string_view kInferPhase = "infer";
 inline constexpr std::string_view kPublishPhase = "publish";
 
 class DidChangeTiming {
  public:
-  static constexpr std::array<std::string_view, 5> kPhases = {kApplyPhase, kParsePhase, kIndexPhase,
-                                                              kAnalysePhase, kPublishPhase};
+  static constexpr std::array<std::string_view, 6> kPhases = {
+      kApplyPhase, kParsePhase, kIndexPhase, kAnalysePhase, kInferPhase, kPublishPhase};
 
   // A measurement when `enabled`, else null. `server` may be null (nothing
   // is sent then).

@@ -212,6 +212,9 @@ class SymbolIndex {
   uint64_t EdgeGeneration() const;
   // The edge generation while no edges are filed; none while some are.
   std::optional<uint64_t> EmptyEdgeGeneration() const;
+  // Moves on with every change of the Symbols, never back: two equal
+  // values mean the same Symbols.
+  uint64_t SymbolsGeneration() const { return version_.load(); }
 
  private:
   using Bucket = SymbolBucket;

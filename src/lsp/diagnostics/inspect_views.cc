@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "symbols/reference_collector.h"
+#include "lsp/lookups/symbol_views.h"
 
 namespace phpq::lsp::diagnostics {
 
@@ -52,12 +52,9 @@ std::optional<int64_t> WorkspaceInspectView::SymbolCount() const {
 
 std::string WorkspaceInspectView::ResolveNameAt(std::string_view file, int32_t offset,
                                                 std::string_view name) const {
-  if (file.empty() || name.empty()) return {};
   // The cache is safe for concurrent use; asking it changes no declaration.
-  auto* ws = const_cast<workspace::Workspace*>(workspace_);
-  auto parsed = ws->FileCache().GetParse(std::string(file), ws->LexerPHPVersion());
-  if (!parsed.has_value() || *parsed == nullptr || (*parsed)->root == nullptr) return {};
-  return symbols::ResolveClassNameAtOffset((*parsed)->root, &ws->Symbols(), name, offset);
+  return lookups::ResolveNameInFile(*const_cast<workspace::Workspace*>(workspace_), file, offset,
+                                    name);
 }
 
 void WorkspaceInspectView::LookupSymbolCandidates(std::string_view name,

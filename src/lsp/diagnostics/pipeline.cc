@@ -104,6 +104,8 @@ std::vector<DocumentDiagnostic> ComputeDiagnostics(const DiagnosticsInput& in) {
     graph.parsed = in.parsed;
     graph.documents = in.documents;
     graph.others = in.other_workspaces;
+    graph.registry = in.open_workspaces;
+    graph.timing = in.timing;
     RunTypeAwareInspections(graph, in.text, config.get(), &out);
     CheckPHPDocConsistency(in.tree, ws, in.text, in.path, config.get(), &out);
     const std::set<std::string> disabled(in.code_fixes.disabled.begin(),
@@ -165,7 +167,9 @@ void PublishDocumentDiagnostics(PublishEnv& env, const std::shared_ptr<workspace
   in.skip_deep = doc.skip_deep || doc.syntax_only;
   in.parsed = doc.parsed;
   in.documents = env.OpenDocuments();
-  in.other_workspaces = env.OtherWorkspacesHolding(doc.path, ws.get());
+  in.other_workspaces = env.RelatedWorkspaces(doc.path, ws.get());
+  in.open_workspaces = env.OpenWorkspaces();
+  in.timing = doc.timing;
   if (ws) {
     in.config = env.InspectionConfigFor(ws->ProjectRoot());
     in.code_fixes = env.CodeFixSettingsFor(ws->ProjectRoot());

@@ -18,6 +18,7 @@
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/document_diagnostic.h"
 #include "lsp/document_store.h"
+#include "lsp/projects/projects.h"
 #include "parsecache/parse_text.h"
 #include "typecache/cache_records.h"
 #include "workspace/workspace.h"
@@ -47,12 +48,16 @@ struct DiagnosticsInput {
   // open-tag and include reports.
   bool skip_deep = false;
   CodeFixSwitch code_fixes;
-  // The parse of `tree`, the open documents and the other workspaces that
-  // hold the file: where its type graph may be kept, and which symbols it
-  // sees.
+  // The parse of `tree`, the open documents and the other workspaces of
+  // the file's search scope: where its type graph may be kept, and which
+  // symbols it sees.
   parsecache::ParsedFilePtr parsed = nullptr;
   DocumentStore* documents = nullptr;
   std::vector<std::shared_ptr<workspace::Workspace>> other_workspaces;
+  // Every open workspace, for the usage of top-level symbols; may be null.
+  const projects::Registry* open_workspaces = nullptr;
+  // Takes the type inference's time; may be null.
+  DidChangeTiming* timing = nullptr;
 };
 
 // Recursive below the inspections: on a thread with a large stack.
@@ -86,11 +91,15 @@ class PublishEnv {
   virtual CodeFixSwitch CodeFixSettingsFor(std::string_view root) = 0;
   // The open documents, whose type graphs are kept there; null keeps none.
   virtual DocumentStore* OpenDocuments() { return nullptr; }
-  // The open workspaces other than `workspace` that hold the file.
-  virtual std::vector<std::shared_ptr<workspace::Workspace>> OtherWorkspacesHolding(
+  // The open workspaces other than `workspace` whose symbols the file
+  // sees: those that hold it, the workspace's nested ones and those its
+  // configuration links.
+  virtual std::vector<std::shared_ptr<workspace::Workspace>> RelatedWorkspaces(
       std::string_view /*path*/, const workspace::Workspace* /*workspace*/) {
     return {};
   }
+  // Every open workspace; null: none but the file's own count.
+  virtual const projects::Registry* OpenWorkspaces() { return nullptr; }
   // Always a list, empty to clear.
   virtual void Send(std::string_view uri, const std::vector<DocumentDiagnostic>& list) = 0;
 };

@@ -32,6 +32,32 @@ void AppendNew(const SymbolVec& from, std::unordered_set<std::string>& seen, Sym
 
 }  // namespace
 
+std::string ResolveNameInFile(workspace::Workspace& workspace, std::string_view file,
+                              int32_t offset, std::string_view name) {
+  if (file.empty() || name.empty()) return {};
+  auto parsed = workspace.FileCache().GetParse(std::string(file), workspace.LexerPHPVersion());
+  if (!parsed.has_value() || *parsed == nullptr || (*parsed)->root == nullptr) return {};
+  return symbols::ResolveClassNameAtOffset((*parsed)->root, &workspace.Symbols(), name, offset);
+}
+
+bool WorkspaceStamp::operator==(const WorkspaceStamp& o) const {
+  // The same control block, or none on both sides: a freed project's
+  // address given to a new one is not the same project.
+  const bool same_owner = !owner.owner_before(o.owner) && !o.owner.owner_before(owner);
+  return address == o.address && same_owner && lookups == o.lookups && symbols == o.symbols;
+}
+
+ViewStamps MultiWorkspaceSource::Stamps() const {
+  ViewStamps out;
+  out.reserve(workspaces_.size());
+  for (const ProjectPtr& p : workspaces_) {
+    // The generations are read before the lookups run: a change meanwhile
+    // gives the next reader another stamp.
+    out.push_back({p.get(), p, p->Generation(), p->Symbols().SymbolsGeneration()});
+  }
+  return out;
+}
+
 std::optional<MultiWorkspaceSource> MultiWorkspaceSource::Make(
     ProjectPtr primary, const std::vector<ProjectPtr>& others) {
   std::unordered_set<std::string> keys;
@@ -66,6 +92,11 @@ std::string MultiWorkspaceSource::ResolveNameAt(const ast::Node* root, std::stri
                                                 int64_t offset) const {
   if (!primary_ || root == nullptr) return {};
   return symbols::ResolveClassNameAtOffset(root, &primary_->Symbols(), name, offset);
+}
+
+std::string MultiWorkspaceSource::ResolveNameAt(std::string_view file, int32_t offset,
+                                                std::string_view name) const {
+  return primary_ ? ResolveNameInFile(*primary_, file, offset, name) : std::string();
 }
 
 SymbolVec MultiWorkspaceSource::SymbolsForFile(std::string_view path) const {

@@ -6,6 +6,7 @@
 // project. Both are built for one request and used by its task alone.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,25 @@
 #include "symbols/symbol.h"
 
 namespace phpq::lsp::lookups {
+
+// A bare class name as the imports and namespace at the offset of the file
+// read it, from the workspace's parse of the file (its parse cache: one
+// parse per unchanged file); "" when unknown.
+std::string ResolveNameInFile(workspace::Workspace& workspace, std::string_view file,
+                              int32_t offset, std::string_view name);
+
+// One project of a view as its lookups stand now: what is read through the
+// view stays the same while every stamp of the view stays equal.
+struct WorkspaceStamp {
+  const workspace::Workspace* address = nullptr;
+  // Empty for a handle that owns nothing; then the address alone names it.
+  std::weak_ptr<const workspace::Workspace> owner;
+  uint64_t lookups = 0;  // the lookup generation (outside indexes, versions)
+  uint64_t symbols = 0;  // the generation of the project's own Symbols
+
+  bool operator==(const WorkspaceStamp& o) const;
+};
+using ViewStamps = std::vector<WorkspaceStamp>;
 
 class MultiWorkspaceSource final : public infer::SymbolSource,
                                    public inspect::WorkspaceView,
@@ -36,12 +56,19 @@ class MultiWorkspaceSource final : public infer::SymbolSource,
 
   const ProjectPtr& Primary() const { return primary_; }
   const std::vector<ProjectPtr>& Workspaces() const { return workspaces_; }
+  // A stamp of each project searched, in search order.
+  ViewStamps Stamps() const;
 
   // Questions about the document itself go to the primary.
   std::string PHPVersion() const override;
   int LexerPHPVersion() const;
   parsecache::ParseCache* FileCache() const;
   std::string ResolveNameAt(const ast::Node* root, std::string_view name, int64_t offset) const;
+  // Names as the file's own imports and namespace read them: the primary's
+  // parse of the file, through its parse cache.
+  bool CanResolveNamesAt() const override { return primary_ != nullptr; }
+  std::string ResolveNameAt(std::string_view file, int32_t offset,
+                            std::string_view name) const override;
   SymbolVec SymbolsForFile(std::string_view path) const override;
   symbols::UsageCounts UsageCountersOf(std::string_view key) const override;
 

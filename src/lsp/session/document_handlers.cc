@@ -192,12 +192,19 @@ std::string SessionDocumentSteps::OpenDocumentRoot(std::string_view path) {
 
 DocumentStore* SessionDocumentSteps::OpenDocuments() { return &server_.documents(); }
 
-std::vector<std::shared_ptr<workspace::Workspace>> SessionDocumentSteps::OtherWorkspacesHolding(
+std::vector<std::shared_ptr<workspace::Workspace>> SessionDocumentSteps::RelatedWorkspaces(
     std::string_view path, const workspace::Workspace* workspace) {
-  std::vector<std::shared_ptr<workspace::Workspace>> out = projects_.ProjectsContaining(path);
+  projects::ProjectPtr project;
+  projects_.registry().ForEach([&](const projects::ProjectPtr& p) {
+    if (p.get() == workspace) project = p;
+  });
+  std::vector<std::shared_ptr<workspace::Workspace>> out =
+      project ? projects_.SearchScope(path, project) : projects_.ProjectsContaining(path);
   std::erase_if(out, [&](const auto& p) { return p.get() == workspace; });
   return out;
 }
+
+const projects::Registry* SessionDocumentSteps::OpenWorkspaces() { return &projects_.registry(); }
 
 bool SessionDocumentSteps::IsDiagnosticsExcluded(std::string_view path) {
   return projects_.IsExcludedLibraryFile(path);

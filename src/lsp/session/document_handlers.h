@@ -73,8 +73,9 @@ class SessionDocumentSteps final : public projects::DocumentSteps, public diagno
   std::string OpenDocumentRoot(std::string_view path) override;
   bool IsDiagnosticsExcluded(std::string_view path) override;
   DocumentStore* OpenDocuments() override;
-  std::vector<std::shared_ptr<workspace::Workspace>> OtherWorkspacesHolding(
+  std::vector<std::shared_ptr<workspace::Workspace>> RelatedWorkspaces(
       std::string_view path, const workspace::Workspace* workspace) override;
+  const projects::Registry* OpenWorkspaces() override;
   std::shared_ptr<const inspect::InspectionSettings> InspectionConfigFor(
       std::string_view root) override;
   diagnostics::CodeFixSwitch CodeFixSettingsFor(std::string_view root) override;

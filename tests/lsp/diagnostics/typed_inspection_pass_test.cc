@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "infer/infer_context.h"
 #include "lsp/diagnostics/fix_hints.h"
+#include "lsp/lookups/symbol_views.h"
 #include "tests/support/parse_for_test.h"
 
 namespace phpq::lsp::diagnostics {
@@ -53,8 +56,10 @@ class TypedPassTest : public ::testing::Test {
     return *created;
   }
 
-  TypeGraphRequest Request(const parsecache::ParsedFilePtr& parsed, DocumentStore* documents) {
+  TypeGraphRequest Request(const parsecache::ParsedFilePtr& parsed, DocumentStore* documents,
+                           std::vector<std::shared_ptr<workspace::Workspace>> others = {}) {
     TypeGraphRequest r;
+    r.others = std::move(others);
     r.workspace = ws_.get();
     r.path = path_;
     r.root = parsed->root;
@@ -110,20 +115,45 @@ TEST_F(TypedPassTest, AnOpenDocumentBuildsOncePerVersionAndParse) {
   EXPECT_EQ(KeptOpenTypeGraph(documents, path_), nullptr);
 }
 
-TEST_F(TypedPassTest, AFileOfTwoWorkspacesIsBuiltEveryTimeAndKeptNowhere) {
-  DocumentStore documents;
-  const auto parsed = test::ParseForTest(kText);
-  ws_->TypeGraphs().Remove(path_);
+// A graph over two workspaces reads both: it is kept with the stamps of
+// both, in neither workspace's store, and built again when either changes.
+TEST_F(TypedPassTest, AFileOfTwoWorkspacesIsKeptUntilOneOfThemChanges) {
+  const auto other = Other();
   for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "open" : "closed");
+    DocumentStore documents;
     if (open) documents.StoreOpenText(path_, kText);
-    TypeGraphRequest r = Request(parsed, &documents);
-    r.others = {Other()};
+    const auto parsed = test::ParseForTest(kText);
+    ws_->TypeGraphs().Remove(path_);
+    const TypeGraphRequest r = Request(parsed, &documents, {other});
     builds_ = 0;
-    FileTypeGraph(r, Counting());
-    FileTypeGraph(r, Counting());
-    EXPECT_EQ(builds_, 2) << open;
-    EXPECT_EQ(KeptOpenTypeGraph(documents, path_), nullptr);
+    const auto first = FileTypeGraph(r, Counting());
+    EXPECT_EQ(last_open_, open);
+    EXPECT_EQ(FileTypeGraph(r, Counting()), first);
+    EXPECT_EQ(builds_, 1);
     EXPECT_EQ(ws_->TypeGraphs().Get(path_), nullptr);
+    EXPECT_EQ(other->TypeGraphs().Get(path_), nullptr);
+    // Either workspace changing: built again, then kept again.
+    other->ReindexFromDisk(other->ProjectRoot() + "/b.php");
+    FileTypeGraph(r, Counting());
+    FileTypeGraph(r, Counting());
+    EXPECT_EQ(builds_, 2);
+    ws_->InvalidateLookups();
+    FileTypeGraph(r, Counting());
+    EXPECT_EQ(builds_, 3);
+    // A new parse of the same text: an open document's graph is of its
+    // parse; a closed file's fits any parse of the text it was built from.
+    const auto again = test::ParseForTest(kText);
+    FileTypeGraph(Request(again, &documents, {other}), Counting());
+    EXPECT_EQ(builds_, open ? 4 : 3);
+    // Another text is built again.
+    const auto edited = test::ParseForTest(std::string(kText) + "$b = 1;\n");
+    const int before = builds_;
+    FileTypeGraph(Request(edited, &documents, {other}), Counting());
+    EXPECT_EQ(builds_, before + 1);
+    // Alone again, the file does not take the graph built over both.
+    FileTypeGraph(Request(edited, &documents), Counting());
+    EXPECT_EQ(builds_, before + 2);
   }
 }
 
@@ -150,6 +180,56 @@ TEST_F(TypedPassTest, AFileOfTwoWorkspacesSeesTheSymbolsOfBoth) {
   self.others = {ws_};
   const auto graph = FileTypeGraph(self);
   EXPECT_EQ(ws_->TypeGraphs().Get(path_), graph);
+}
+
+// The inspections read declared types through the view's name resolution:
+// the file's own imports and namespace, from its own workspace.
+TEST_F(TypedPassTest, TheCombinedViewReadsNamesAsTheFileDoes) {
+  const std::string text = "<?php\nnamespace App;\nuse Lib\\Thing as Alias;\nfunction f() {}\n";
+  std::ofstream(path_) << text;
+  ws_->ReindexFromDisk(path_);
+  const auto other = Other();
+  const auto view = lookups::MultiWorkspaceSource::Make(ws_, {other});
+  ASSERT_TRUE(view.has_value());
+  ASSERT_TRUE(view->CanResolveNamesAt());
+  const auto at = static_cast<int32_t>(text.find("function"));
+  const auto resolved = [&](std::string_view name) {
+    std::string r = view->ResolveNameAt(path_, at, name);
+    return r.starts_with('\\') ? r.substr(1) : r;
+  };
+  EXPECT_EQ(resolved("Alias"), "Lib\\Thing");
+  EXPECT_EQ(resolved("Local"), "App\\Local");
+  EXPECT_EQ(view->ResolveNameAt("", at, "Alias"), "");
+  // Without a primary there is no file of its own to read.
+  const auto headless = lookups::MultiWorkspaceSource::Make(nullptr, {other});
+  ASSERT_TRUE(headless.has_value());
+  EXPECT_FALSE(headless->CanResolveNamesAt());
+}
+
+// A change's measurement takes each build as its inference phase; a graph
+// reused adds nothing.
+TEST_F(TypedPassTest, GraphBuildsAreTimedAsTheInferencePhase) {
+  DocumentStore documents;
+  documents.StoreOpenText(path_, kText);
+  const auto parsed = test::ParseForTest(kText);
+  const auto timing = DidChangeTiming::Start(true, nullptr, "file://" + path_, 1);
+  TypeGraphRequest r = Request(parsed, &documents);
+  r.timing = timing.get();
+  const TypeGraphBuilder counting = Counting();
+  const TypeGraphBuilder slow = [&](std::string_view path, const ast::Node* root,
+                                    const infer::SymbolSource* source, bool open) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return counting(path, root, source, open);
+  };
+  const std::string before = timing->Text(std::chrono::nanoseconds(0));
+  EXPECT_NE(before.find(" infer=0.000ms"), std::string::npos) << before;
+  FileTypeGraph(r, slow);
+  const std::string built = timing->Text(std::chrono::nanoseconds(0));
+  EXPECT_EQ(built.find(" infer=0.000ms"), std::string::npos) << built;
+  EXPECT_NE(built.find(" analyse=0.000ms"), std::string::npos) << built;
+  FileTypeGraph(r, slow);
+  EXPECT_EQ(builds_, 1);
+  EXPECT_EQ(timing->Text(std::chrono::nanoseconds(0)), built);
 }
 
 TEST_F(TypedPassTest, AClosedFileUsesTheWorkspaceCache) {
