@@ -209,7 +209,8 @@ TEST(SessionSettingsTest, VersionsAndIncludePathsOfAConfiguration) {
 
 TEST(FoldersTest, RemovingAFolderClosesItsProjectsAndClearsItsDocuments) {
   Tree tree("folders");
-  tree.Write("multi/b/Uses.php", "<?php\nnew Missing();\n");
+  // B is used, so that B.php's own list is empty.
+  tree.Write("multi/b/Uses.php", "<?php\nnew Missing();\nnew B();\n");
   Harness h;
   h.Initialize({tree.Uri("multi"), tree.Uri("multi/b")});
   EXPECT_EQ(h.OpenRoots(), (std::set<std::string>{tree.Path("multi"), tree.Path("multi/a"),
