@@ -68,4 +68,10 @@ done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[a-z0-9_]+/' "
 # is a layering fault too.
 bash "$root/scripts/check-base-helpers.sh" || failed=1
 
+# Threads start only in base/sched: over the sources checked, and the tools
+# beside them when those are the repository's.
+thread_dirs=("$src")
+[ "$src" = "$root/src" ] && thread_dirs+=("$root/tools")
+bash "$root/scripts/check-threads.sh" "${thread_dirs[@]}" || failed=1
+
 exit $failed

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "base/sched/executor.h"
+#include "base/sched/large_stack.h"
 #include "base/sched/parallel.h"
 #include "base/sched/serial_queue.h"
 #include "base/sched/task_group.h"
@@ -134,6 +136,27 @@ TEST(SchedTest, ThreadCountersCountPoolThreads) {
   const ThreadCounts after = SchedulerThreads();
   EXPECT_EQ(after.created - before.created, 3u);
   EXPECT_GE(after.peak, 3u);
+}
+
+// The deep recursion's thread is another, has at least the stack asked for,
+// is joined before the call returns, and is counted.
+TEST(SchedTest, RunOnLargeStackRunsOnACountedThreadOfThatStack) {
+  constexpr size_t kStack = size_t{64} << 20;
+  const ThreadCounts before = SchedulerThreads();
+  const std::thread::id caller = std::this_thread::get_id();
+  std::thread::id ran_on;
+  size_t stack = 0;
+  RunOnLargeStack(kStack, [&] {
+    ran_on = std::this_thread::get_id();
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+    ASSERT_EQ(pthread_attr_getstacksize(&attr, &stack), 0);
+    pthread_attr_destroy(&attr);
+  });
+  EXPECT_NE(ran_on, caller);
+  EXPECT_NE(ran_on, std::thread::id());
+  EXPECT_GE(stack, kStack);
+  EXPECT_EQ(SchedulerThreads().created - before.created, 1u);
 }
 
 // An idle worker takes the first lane's work first; a LaneScope names the

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layering check passes on a scratch copy of src/ and fails, naming the
-# edge, once a module includes one it may not, or once a module has no line
-# in the table.
+# edge, once a module includes one it may not, naming the line once a thread
+# starts outside the scheduler, or once a module has no line in the table.
 #   layering_check_test.sh CHECK_SCRIPT SRC_DIR TABLE
 set -euo pipefail
 check="$1" src="$2" table="$3"
@@ -19,6 +19,15 @@ if out="$("$check" "$scratch/src" "$scratch/layering.txt" 2>&1)"; then
 fi
 grep -q "src/lexer/token.h:.*lexer may not include parser/parser.h" <<<"$out" ||
   { echo "FAIL: the wrong include is not named: $out"; exit 1; }
+sed -i '$d' "$scratch/src/lexer/token.h"
+
+# Threads start only in base/sched.
+echo 'inline void Spin() { std::thread([] {}).detach(); }' >>"$scratch/src/lexer/token.h"
+if out="$("$check" "$scratch/src" "$scratch/layering.txt" 2>&1)"; then
+  echo "FAIL: a thread outside the scheduler passes"; exit 1
+fi
+grep -q "src/lexer/token.h:.*start threads through base/sched" <<<"$out" ||
+  { echo "FAIL: the thread is not named: $out"; exit 1; }
 sed -i '$d' "$scratch/src/lexer/token.h"
 
 mkdir "$scratch/src/newmodule"

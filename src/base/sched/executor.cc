@@ -1,10 +1,13 @@
 #include "base/sched/executor.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <utility>
 
 #include "base/processor_count.h"
+#include "base/sched/large_stack.h"
 
 namespace phpq::base {
 
@@ -19,6 +22,24 @@ thread_local Executor* current_executor = nullptr;
 thread_local Lane current_lane = Lane::kIndexing;
 thread_local bool pool_worker = false;
 
+// A thread about to start counts as alive; the count with it.
+uint64_t CountStarting() { return alive.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+// It started, with `now` alive.
+void CountStarted(uint64_t now) {
+  created.fetch_add(1, std::memory_order_relaxed);
+  uint64_t seen = peak.load(std::memory_order_relaxed);
+  while (seen < now && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+  }
+}
+
+void CountEnded() { alive.fetch_sub(1, std::memory_order_relaxed); }
+
+void* RunFunction(void* fn) {
+  (*static_cast<const std::function<void()>*>(fn))();
+  return nullptr;
+}
+
 }  // namespace
 
 ThreadCounts SchedulerThreads() {
@@ -27,22 +48,43 @@ ThreadCounts SchedulerThreads() {
 }
 
 CountedThread StartCountedThread(std::function<void()> body) {
-  const uint64_t now = alive.fetch_add(1, std::memory_order_relaxed) + 1;
+  const uint64_t now = CountStarting();
   std::thread thread;
   try {
     thread = std::thread([body = std::move(body)] {
       body();
-      alive.fetch_sub(1, std::memory_order_relaxed);
+      CountEnded();
     });
   } catch (...) {
-    alive.fetch_sub(1, std::memory_order_relaxed);
+    CountEnded();
     throw;
   }
-  created.fetch_add(1, std::memory_order_relaxed);
-  uint64_t seen = peak.load(std::memory_order_relaxed);
-  while (seen < now && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
-  }
+  CountStarted(now);
   return thread;
+}
+
+void RunOnLargeStack(size_t stack_bytes, const std::function<void()>& fn) {
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    const uint64_t now = CountStarting();
+    started =
+        pthread_attr_setstacksize(&attr, stack_bytes) == 0 &&
+        pthread_create(&thread, &attr, RunFunction, const_cast<std::function<void()>*>(&fn)) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) {
+      CountStarted(now);
+    } else {
+      CountEnded();
+    }
+  }
+  if (!started) {
+    fn();
+    return;
+  }
+  pthread_join(thread, nullptr);
+  CountEnded();
 }
 
 HeapThread StartHeapThread(std::function<void()> body) {
