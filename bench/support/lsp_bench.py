@@ -110,10 +110,16 @@ class IndexedSession:
                     {"textDocument": {"uri": path.as_uri(), "languageId": "php", "version": 1,
                                       "text": data.decode("utf-8", "replace")}})
 
+    # A request the server answers from its parameters alone.
+    NO_OP = ("inlayHint/resolve", {"position": {"line": 0, "character": 0}, "label": "x:",
+                                   "kind": 2})
+
     def open_analysed(self, path, data, timeout=120.0):
-        """Opens the document and waits for its first diagnostics, which the
-        server publishes once the open's analysis is done: the ms that took,
-        None when nothing was published within the timeout."""
+        """Opens the document and waits for the end of the open's analysis:
+        its first diagnostics, then the answer to a no-op request, which the
+        server reads only once the open's handler has returned (it goes on
+        after publishing). The ms that took; None when nothing was published
+        within the timeout."""
         uri = path.as_uri()
         start = time.perf_counter()
         self.open(path, data)
@@ -122,6 +128,7 @@ class IndexedSession:
                              (m.get("params") or {}).get("uri") == uri, timeout=timeout)
         except queue.Empty:
             return None
+        self.request(*self.NO_OP)
         return (time.perf_counter() - start) * 1000.0
 
     def close(self, path):

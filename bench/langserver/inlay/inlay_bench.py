@@ -7,8 +7,8 @@ For each ROOT (default: Debian's WordPress, /usr/share/wordpress) langserver
 is started on it with an empty cache folder, initialized, and left to index
 (until the "finish" of its indexing session); then the first N PHP files of
 the root in path order (100 by default) are opened one by one. Once the
-server has published a document's diagnostics (the open's own analysis,
-timed from didOpen to that publication), the hints of every 128-line block
+open's own analysis is done (its diagnostics published and the open's
+handler returned; timed apart), the hints of every 128-line block
 of it are asked twice, one request at a time: the first answer is worked
 out (cold), the second comes from the block cache; after them an
 inlayHint/resolve of a hint without data, which the server answers from its
@@ -28,7 +28,6 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "support"))
 from lsp_bench import IndexedSession, percentile  # noqa: E402
 
 BLOCK = 128
-FLOOR_HINT = {"position": {"line": 0, "character": 0}, "label": "x:", "kind": 2}
 
 
 def bench_root(bin_dir, root, nfiles):
@@ -53,7 +52,7 @@ def bench_root(bin_dir, root, nfiles):
                 cached.append(ms)
                 # The floor of a round trip: a resolve the server answers
                 # from its parameters alone.
-                _, ms = session.request("inlayHint/resolve", FLOOR_HINT)
+                _, ms = session.request(*session.NO_OP)
                 floor.append(ms)
             session.close(path)
     return {"root": str(root), "files": len(files), "blocks": len(cold), "hints": hints,

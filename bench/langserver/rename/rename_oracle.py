@@ -21,9 +21,9 @@ document open), and the answer's edits are applied to a copy of the text:
   PHP's resolution of every name in it (php-ast,
   tests/symbols/oracle/resolve_names.php) is the old one with the renamed
   name replaced, and no file left unchanged resolves a name to it.
-Each document's requests are asked once the server has published its
-diagnostics, so the open's own analysis (timed from didOpen to that
-publication) is kept out of the request times. Prints one JSON line per
+Each document's requests are asked once the open's own analysis is done
+(its diagnostics published and the open's handler returned), which is timed
+apart and kept out of the request times. Prints one JSON line per
 root: p50 and p99 of the open's analysis, per kind the renames asked,
 passed, failed and refused (-32803 with a reason, listed on stderr), and p50
 and p99 of the prepareRename and rename round trips in ms beside the time of
