@@ -28,7 +28,9 @@ class PhpDocTest : public ::testing::Test {
           "class Foo { const BAR_ONE = 1; const BAR_TWO = 2; const MIX_A = 1; "
           "const MIX_B = 'b'; }\n"
           "class Base {\n  /**\n   * @param int $first\n   * @param int $second\n   */\n"
-          "  function run($a, $b, $c) {}\n  function bare($a) {}\n}\n"
+          "  function run($a, $b, $c) {}\n  function bare($a) {}\n"
+          "  /**\n   * @param int $other\n   * @param int $z\n   */\n"
+          "  function named($a, $b, $c) {}\n}\n"
           "/** @template T */\nclass Box {}\n");
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -84,7 +86,13 @@ TEST_F(PhpDocTest, OrphansMissingAndTypes) {
       "/**\n"
       " * @param Ä $ä\n"
       " */\n"
-      "function wide() {}\n");
+      "function wide() {}\n"
+      // Nothing declared to compare the doc types with.
+      "/**\n"
+      " * @param string $n\n"
+      " * @return int\n"
+      " */\n"
+      "function untyped($n) { return ''; }\n");
   EXPECT_EQ(Lines(out),
             (std::vector<std::string>{
                 "2:0-2:1 3 PHPDocMissingParam Missing @param for $x",
@@ -104,11 +112,18 @@ TEST_F(PhpDocTest, InheritedDocsByPositionAndByName) {
   const auto out = Check(
       "<?php\nnamespace Zoo;\nclass Child extends Base {\n"
       "  /** {@InheritDoc} */\n  function run($x, $y, $z) {}\n"
-      "  /**\n   * @inheritDoc\n   * @param int $nope\n   */\n  function bare($a) {}\n}\n");
+      "  /**\n   * @inheritDoc\n   * @param int $nope\n   * @param string $a\n   */\n"
+      "  function bare(int $a) {}\n"
+      "  /** @inheritdoc */\n  function named($x, $y, $z, $w) {}\n}\n");
+  // Without a parent doc nothing is missing, but the orphan and type checks
+  // still run. $z of named() is documented by name in the parent, $w is not.
   EXPECT_EQ(Lines(out),
             (std::vector<std::string>{
                 "3:0-3:1 3 PHPDocMissingParam Missing @param for $z",
                 "7:16-7:21 3 PHPDocOrphanParam @param $nope has no corresponding parameter",
+                "8:0-8:21 2 PHPDocParamTypeMismatch @param $a type 'string' does not match the "
+                "declared type 'int'",
+                "11:0-11:1 3 PHPDocMissingParam Missing @param for $w",
             }));
 }
 

@@ -128,6 +128,19 @@ TEST(PhpDocFixesTest, OrphansRemoveAndRename) {
       "<?php\n/**\n * @param int $old\n * @param int $a\n * @param int $b\n */\n"
       "function f(int $a, int $b) {}\n");
   EXPECT_EQ(Titles(two.Fixes()), (std::vector<std::string>{"Remove @param $old"}));
+  // The document changed after the report: the tag's line no longer holds
+  // it, so there is nothing to remove, but the name on the line still renames.
+  Fixture moved("<?php\n/**\n * @param int $old\n */\nfunction f(int $new) {}\n");
+  for (DocumentDiagnostic& d : moved.diagnostics) {
+    if (d.code == kPHPDocOrphanParam) d.start.line = 3;
+  }
+  EXPECT_EQ(Titles(moved.Fixes()), (std::vector<std::string>{"Add @param $new"}));
+  Fixture mentioned("<?php\n/**\n * @param int $old\n * see $old\n */\nfunction f(int $new) {}\n");
+  for (DocumentDiagnostic& d : mentioned.diagnostics) {
+    if (d.code == kPHPDocOrphanParam) d.start.line = 3;
+  }
+  EXPECT_EQ(Titles(mentioned.Fixes()),
+            (std::vector<std::string>{"Rename @param $old to $new", "Add @param $new"}));
   // Another source: nothing.
   Fixture other("<?php\n/**\n * @param int $old\n */\nfunction f(int $new) {}\n");
   for (DocumentDiagnostic& d : other.diagnostics) d.source = "elsewhere";
