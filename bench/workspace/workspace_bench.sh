@@ -13,8 +13,10 @@
 # old build first, then the new one, each with a cache directory of its own.
 #
 # Prints one line per run: the workspace's own line plus the source size,
-# MB of source per second of wall time, peak RSS per byte of source, and for
-# the touched run the re-index of the one file.
+# MB of source per second of wall time, peak RSS per byte of source, the
+# resident size once the pass's freed memory went back (settled_rss_mb, what
+# a long-running server keeps), and for the touched run the re-index of the
+# one file.
 set -euo pipefail
 before=
 if [[ ${1:-} == --before=* ]]; then
@@ -57,13 +59,19 @@ run() {  # label, root, bytes, build, then the command prefix
   if [[ $label == touched/* && $usage == *--touch=* ]]; then
     extra=(--touch="$root/touched.php")
   fi
+  # What the process keeps once the pass's memory went back, where the
+  # build can tell.
+  [[ $usage != *--settled* ]] || extra+=(--settled)
   line=$("$@" "$(dump_of "$build")" workspace "${extra[@]}" "$root" 2>/dev/null)
   first=${line%%$'\n'*}
   wall=$(echo "$first" | sed -E 's/.*"wall_ms":([0-9.]+).*/\1/')
   rss=$(echo "$first" | sed -E 's/.*"peak_rss_mb":([0-9.]+).*/\1/')
-  local touched=
-  [ ${#extra[@]} -eq 0 ] || touched=",\"touch\":$(echo "$line" | sed -n 2p)"
-  echo "{\"run\":\"$label\",\"build\":\"$build\",\"mb_per_s\":$(echo "scale=1; $bytes*1000/1048576/$wall" | bc),\"rss_per_byte\":$(echo "scale=2; $rss*1048576/$bytes" | bc),\"workspace\":$first$touched}"
+  local touched= settled=
+  touched=$(echo "$line" | grep '"touched"' || true)
+  [ -z "$touched" ] || touched=",\"touch\":$touched"
+  settled=$(echo "$line" | grep -o '"settled_rss_mb":[0-9.]*' || true)
+  [ -z "$settled" ] || settled=",$settled"
+  echo "{\"run\":\"$label\",\"build\":\"$build\",\"mb_per_s\":$(echo "scale=1; $bytes*1000/1048576/$wall" | bc),\"rss_per_byte\":$(echo "scale=2; $rss*1048576/$bytes" | bc)$settled,\"workspace\":$first$touched}"
 }
 
 corpus() {  # name, then the dirs
