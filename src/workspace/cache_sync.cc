@@ -173,7 +173,7 @@ std::optional<base::Error> CacheSync::SaveLocked(bool full, const discovery::Sca
             std::move(all), edge_generation, [this] { return ws_.symbols.InternedEdgesByFile(); },
             &ws_.type_graphs, [this] { return CopySnapshotTail(); }, early.get(),
             [this, &graph_release, &dropped] {
-              if (ws_.release_due) {
+              if (ws_.release_due && !ws_.graphs_kept) {
                 graph_release.Run([this, &dropped] { *dropped = ws_.type_graphs.TrimTaking(); });
               }
             })) {

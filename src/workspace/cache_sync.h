@@ -66,6 +66,9 @@ class CacheSync {
     // type-graph store beside its encoding and hands what it drops, with the
     // early parts, to `leave_for_trim`.
     const std::atomic<bool>& release_due;
+    // Set when the pass's graphs stay in the store after it: then the save
+    // trims nothing.
+    const std::atomic<bool>& graphs_kept;
     std::function<void(std::shared_ptr<const void>)> leave_for_trim;
   };
 

@@ -227,6 +227,11 @@ class Workspace final : public infer::SymbolSource,
   // or edge is built without them; whoever sets it marks VendorReady, after
   // every reset too.
   void SetInferenceAwaitsVendor(bool awaits) { inference_awaits_vendor_.store(awaits); }
+  // When set, the type graphs a pass builds stay in the store after it and
+  // its save, for whoever analyses every file next (the language server's
+  // diagnostics of the whole project, which trims the store when it is
+  // done); otherwise the pass's release trims the store to its idle bound.
+  void SetTypeGraphsKeptAfterPass(bool keep) { type_graphs_kept_after_pass_.store(keep); }
 
   // Shares ownership of the file's tree, so a replaced tree outlives its
   // last reader.
@@ -558,6 +563,7 @@ class Workspace final : public infer::SymbolSource,
 
   // While the first pass and its save run: the store is trimmed once they end.
   std::atomic<bool> pass_memory_release_due_{false};
+  std::atomic<bool> type_graphs_kept_after_pass_{false};
   // Loads, saves, the debounced save and the early snapshot. After the
   // members it uses: its early snapshot, destroyed with it, may still be
   // copying the per-file maps.

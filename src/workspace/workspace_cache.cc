@@ -27,6 +27,7 @@ CacheSync::Inputs Workspace::CacheSyncInputs() {
             return CacheSync::StatesCopy{files_.CopyForSave(), include_upkeep_.Graph()};
           },
       .release_due = pass_memory_release_due_,
+      .graphs_kept = type_graphs_kept_after_pass_,
       .leave_for_trim =
           [this](std::shared_ptr<const void> leftover) { LeaveForPassTrim(std::move(leftover)); },
   };

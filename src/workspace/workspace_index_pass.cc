@@ -348,7 +348,7 @@ void Workspace::LeaveForPassTrim(std::shared_ptr<const void> leftover) {
 }
 
 void Workspace::ReleasePassMemory() {
-  type_graphs_->Trim();
+  if (!type_graphs_kept_after_pass_.load()) type_graphs_->Trim();
   std::vector<std::shared_ptr<const void>> leftovers;
   {
     std::lock_guard lock(leftovers_mu_);

@@ -92,6 +92,23 @@ TEST_F(IndexPassMemoryTest, StoreIsTrimmedAfterThePassAndItsSave) {
   EXPECT_FALSE(rebuilt->Vertices().empty());
 }
 
+// Kept for the analysis of every file that follows: nothing is trimmed
+// until it trims the store itself.
+TEST_F(IndexPassMemoryTest, GraphsKeptAfterThePassStayUntilTrimmed) {
+  auto ws = Open();
+  ws->SetTypeGraphsKeptAfterPass(true);
+  ASSERT_FALSE(ws->EnsureIndexed({}));
+  ws->ReferencesDone()->Wait();
+  ws->WaitForPassMemoryRelease();
+  typecache::CacheStore& store = ws->TypeGraphs();
+  EXPECT_EQ(store.Len(), kFiles);
+  EXPECT_NE(store.Get(Path("a_template.php")), nullptr);
+  EXPECT_EQ(GraphsInSnapshot(*ws), kFiles);
+  store.Trim();
+  EXPECT_EQ(store.Capacity(), typecache::CacheStore::kIdleCapacity);
+  EXPECT_LE(store.Len(), typecache::CacheStore::kIdleCapacity);
+}
+
 TEST_F(IndexPassMemoryTest, WarmStartsAfterTrimmedSavesParseNothing) {
   {
     auto cold = Open();

@@ -427,6 +427,12 @@ void Projects::StartProject(const ProjectPtr& project, std::shared_ptr<IndexingP
   // The index pass's inference waits for the packages, which load beside
   // its parse stage.
   project->SetInferenceAwaitsVendor(true);
+  {
+    // The workspace diagnostics that follow the load read the pass's type
+    // graphs, and trim the store when they are done.
+    std::shared_lock lock(mu_);
+    project->SetTypeGraphsKeptAfterPass(jobs_ != nullptr);
+  }
   tasks_.RunLong([this, project, reporter = std::move(reporter)](std::stop_token) mutable {
     ApplyProjectSymbols(project, project->PHPVersion());
     const std::stop_token stop = stop_.get_token();
