@@ -11,6 +11,7 @@
 
 #include "base/sched/parallel.h"
 #include "base/sched/task_group.h"
+#include "binser/version_stamp.h"
 #include "infer/templates.h"
 #include "workspace/cache_sync.h"
 #include "workspace/log.h"
@@ -371,6 +372,15 @@ base::Result<std::optional<CacheSync::Loaded>> CacheSync::Load() {
     if (part <= 2) filed.count_down();
   });
   Log().info("{}: project cache snapshot: symbols from {} files", ws_.root, declaring);
+  // Diagnostics stored by another build of the program may follow other
+  // rules: they are worked out again rather than shown.
+  if (manifest.generator_version != binser::VersionStamp() && !diagnostics.empty()) {
+    Log().info(
+        "{}: project cache was written by another build: its {} stored diagnostics "
+        "lists are dropped",
+        ws_.root, diagnostics.size());
+    diagnostics.clear();
+  }
   covered += ws_.states.MergeLoaded(std::move(scopes), std::move(diagnostics), std::move(todos),
                                     uncovered);
   Log().info("{}: project cache covers {} of {} files", ws_.root, covered, listed);

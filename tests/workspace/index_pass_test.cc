@@ -15,6 +15,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "binser/version_stamp.h"
 #include "parsecache/parse_text.h"
 #include "workspace/kept_manifest.h"
 #include "workspace/log.h"
@@ -430,6 +431,30 @@ TEST_F(IndexPassTest, ManifestOfAnotherSchemaLeavesTheSnapshotUnloaded) {
   EXPECT_EQ(unreadable->Symbols().Len(), 0u);
   EXPECT_TRUE(fs::exists(files.SnapshotPath()));
   fs::remove(files.ManifestPath());
+}
+
+// Diagnostics stored by another build are dropped at the load, the index
+// kept; those of this build are loaded.
+TEST_F(IndexPassTest, DiagnosticsStoredByAnotherBuildAreNotLoaded) {
+  const std::string a = Path("a.php");
+  {
+    auto first = Indexed();
+    first->SetDiagnostics(a, {typecache::CachedDiagnostic{}});
+    ASSERT_FALSE(first->Save(false, nullptr));
+  }
+  EXPECT_TRUE(Open()->DiagnosticsOf(a).second);
+  const typecache::CacheFiles files = *Open()->CacheFiles();
+  std::ifstream in(files.ManifestPath(), std::ios::binary);
+  std::string manifest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stamp = binser::VersionStamp();
+  const size_t at = manifest.find(stamp);
+  ASSERT_NE(at, std::string::npos);
+  manifest.replace(at, stamp.size(), "another-build");
+  std::ofstream(files.ManifestPath(), std::ios::binary | std::ios::trunc) << manifest;
+  auto ws = Open();
+  EXPECT_FALSE(ws->DiagnosticsOf(a).second);
+  EXPECT_GT(ws->LastPassCounts().from_cache, 0u);
+  EXPECT_NE(ws->LookupSymbol("A"), nullptr);
 }
 
 // The snapshot's trees get their Symbols, and its include records go into

@@ -360,7 +360,9 @@ void WorkspaceDiagnostics::Run(Job& job) {
   const bool quick = nested.empty() && !enclosing_reindexed;
   if (!quick) {
     if (auto all = host_.ListPHPFiles(root)) files = std::move(*all);
-  } else if (!restored) {
+  } else if (!restored || stored.empty()) {
+    // A restored load without a single stored list (a cache written by
+    // another build keeps none) has nothing to replay: every file is new.
     AddFilesWithoutStoredList(root, stored, files);
   }
   trace.Step("list files");

@@ -261,6 +261,15 @@ TEST_F(WorkspaceDiagnosticsTest, NothingChangedAndNothingStoredAnalysesEveryFile
   RunJob();
   EXPECT_EQ(host.Sent(), (Lines{"state diagnostics-1 diagnostics start", "analyse /r/a.php",
                                 "state diagnostics-1 diagnostics finish"}));
+  // Restored unchanged, but the cache kept no list (another build wrote it).
+  ws->restored = true;
+  {
+    std::lock_guard lock(host.mu);
+    host.events.clear();
+  }
+  RunJob();
+  EXPECT_EQ(host.Sent(), (Lines{"state diagnostics-2 diagnostics start", "analyse /r/a.php",
+                                "state diagnostics-2 diagnostics finish"}));
 }
 
 TEST_F(WorkspaceDiagnosticsTest, LoadOverTheLimitSendsOnlyTheTwoNotifications) {
