@@ -11,7 +11,7 @@
 namespace phpq::typecache {
 
 // The format number of the project cache's files.
-inline constexpr int64_t kSchemaVersion = 15;
+inline constexpr int64_t kSchemaVersion = 16;
 
 using FileTimes = std::map<std::string, FileTime>;
 

@@ -25,7 +25,7 @@ message(STATUS "${saved}")
 
 execute_process(COMMAND "${DUMP}" cache-check --root=${INPUT} ${inputs}
                 OUTPUT_VARIABLE checked ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0 OR NOT checked STREQUAL "{\"dir\":\"${dir}\",\"manifest_version\":15,\"snapshot\":\"loaded\",\"aux\":\"applied\",\"changed\":0,${want}}\n")
+if(NOT rc EQUAL 0 OR NOT checked STREQUAL "{\"dir\":\"${dir}\",\"manifest_version\":16,\"snapshot\":\"loaded\",\"aux\":\"applied\",\"changed\":0,${want}}\n")
   message(FATAL_ERROR "cache-check: exit ${rc}, ${checked}${err}")
 endif()
 
@@ -41,7 +41,7 @@ endif()
 file(WRITE "${dir}/snapshot.bin" "not a stream")
 execute_process(COMMAND "${DUMP}" cache-check --root=${INPUT} ${inputs}
                 OUTPUT_VARIABLE checked ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 1 OR NOT checked MATCHES "\"manifest_version\":15,\"snapshot\":\"rejected\",\"aux\":\"absent\",\"changed\":0}\n$"
+if(NOT rc EQUAL 1 OR NOT checked MATCHES "\"manifest_version\":16,\"snapshot\":\"rejected\",\"aux\":\"absent\",\"changed\":0}\n$"
    OR EXISTS "${dir}/snapshot.bin" OR EXISTS "${dir}/manifest.json")
   message(FATAL_ERROR "damaged snapshot: exit ${rc}, ${checked}${err}")
 endif()

@@ -87,14 +87,14 @@ TEST(ManifestTest, JsonShapeAndRoundTrip) {
   m.files =
       FileTimes{{"/p/b.php", At("2024-01-01T00:00:00Z")}, {"/p/a.php", At("2024-01-01T00:00:01Z")}};
   EXPECT_EQ(ManifestJson(m),
-            "{\n  \"schema_version\": 15,\n  \"generator_version\": \"stamp\",\n"
+            "{\n  \"schema_version\": 16,\n  \"generator_version\": \"stamp\",\n"
             "  \"updated_at\": \"2024-05-06T07:08:09.25Z\",\n  \"files\": {\n"
             "    \"/p/a.php\": \"2024-01-01T00:00:01Z\",\n"
             "    \"/p/b.php\": \"2024-01-01T00:00:00Z\"\n  }\n}\n");
   m.dirs = FileTimes{{"/p", At("2024-01-01T00:00:02Z")}};
   auto back = ParseManifestJson(ManifestJson(m));
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->schema_version, 15);
+  EXPECT_EQ(back->schema_version, kSchemaVersion);
   EXPECT_EQ(back->generator_version, "stamp");
   EXPECT_EQ(back->updated_at, m.updated_at);
   EXPECT_EQ(back->files, m.files);
