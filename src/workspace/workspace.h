@@ -4,8 +4,9 @@
 // the installed packages, PHP's built-ins, the include paths), per-file
 // caches and readiness signals, and the lookups that answer over all four.
 // The merged index (merged_index.h), the per-file states (file_states.h),
-// the include upkeep (include_upkeep.h) and the cache sync (cache_sync.h)
-// are parts of their own; the workspace forwards to them.
+// the include upkeep (include_upkeep.h), the cache sync (cache_sync.h) and
+// the index pass (index_pass.h) are parts of their own; the workspace
+// forwards to them.
 //
 // Locks: `mu_` guards pointers and small fields only. The indexes, the
 // include graph, the file cache, the type-graph store and the parts lock
@@ -54,6 +55,7 @@
 #include "workspace/cache_sync.h"
 #include "workspace/file_states.h"
 #include "workspace/include_upkeep.h"
+#include "workspace/index_pass.h"
 #include "workspace/kept_manifest.h"
 #include "workspace/merged_index.h"
 #include "workspace/todo_scanner.h"
@@ -77,22 +79,6 @@ class SharedTypes;
 std::string EdgeKey(const RefEdge& edge);
 // The first edge of every key, in input order; edges without a position go.
 std::vector<RefEdge> MergeEdges(const std::vector<std::vector<RefEdge>>& lists);
-
-// What one index pass found.
-struct IndexOutcome {
-  std::optional<discovery::ScanResult> scan;  // none when the pass failed early
-  bool up_to_date = false;
-  std::optional<base::Error> error;
-};
-
-// Counts of the last index pass and the cache load, for tools and tests.
-struct PassCounts {
-  size_t files = 0;       // files of the project the pass saw
-  size_t parsed = 0;      // files the parse stage parsed
-  size_t removed = 0;     // files forgotten because they vanished
-  size_t from_cache = 0;  // files the loaded snapshot covered
-  double save_ms = 0;     // the save after the first pass
-};
 
 class Workspace final : public infer::SymbolSource,
                         public infer::MetaOverrideProvider,
@@ -146,7 +132,7 @@ class Workspace final : public infer::SymbolSource,
   // Where debounced saves run; the process-wide timers unless set.
   void SetSaveTimers(std::shared_ptr<base::Timers> timers);
 
-  // One index pass over the project (the pass task alone writes the maps).
+  // One index pass over the project (the index pass part, index_pass.h).
   IndexOutcome IndexProject(std::stop_token stop);
   // Once a pass and its save are over: the type-graph store back to its
   // idle bound (open files keep their graphs; a dropped one is built again
@@ -447,8 +433,7 @@ class Workspace final : public infer::SymbolSource,
     std::shared_ptr<base::Signal> vendor_ready = std::make_shared<base::Signal>();
     bool index_marked = false, references_marked = false, vendor_marked = false;
   };
-  struct ParsedFileRecord;
-  struct InferredFileRecord;
+  friend class IndexPass;
 
   Outside OutsideIndexes() const { return index_.OutsideIndexes(); }
   // The lookups of one graph build over the outside indexes installed when
@@ -480,18 +465,6 @@ class Workspace final : public infer::SymbolSource,
   // the pass goes on: the symbols, then the per-file maps.
   void StartEarlySnapshot() { cache_sync_.StartEarlySnapshot(); }
   void StartEarlySnapshotTail() { cache_sync_.StartEarlySnapshotTail(); }
-  // Parses `files` on the worker pool and applies each record as it comes.
-  void RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
-                     const std::map<std::string, int64_t>& times, int level,
-                     std::vector<ParsedFileRecord>& records);
-  void ApplyParsedRecord(ParsedFileRecord& record, std::vector<symbols::FileSymbolList>& batch);
-  // Infers every record's file on the workers, which start at once, while
-  // `beside` runs on the calling thread; then files the results in record
-  // order, and its edge writer signals referencesDone. An error of `beside`
-  // ends the stage: the workers stop and nothing is filed.
-  std::optional<base::Error> RunInferenceStage(
-      std::stop_token stop, int level, std::vector<ParsedFileRecord>& records,
-      const std::function<std::optional<base::Error>()>& beside);
   // Runs ReleasePassMemory on every way out of the first pass and its save.
   struct PassMemoryRelease {
     Workspace* ws;
@@ -501,17 +474,11 @@ class Workspace final : public infer::SymbolSource,
       ws->pass_memory_release_due_ = false;
     }
   };
-  // The file's edges, type graph and flow scope; its text lets the flow
-  // walk look for `@var` comments only around the text's `@var`s. The
-  // graph's types go through `shared` when given. A caller giving
-  // `member_edges` (whether to add them, else the workspace's setting, read
-  // under mu_) files the edges itself, which then carry no file.
+  // The file's edges, type graph and flow scope (IndexPass::InferEdges).
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
                                                      const parsecache::ParsedFile& file,
                                                      std::vector<RefEdge>& edges,
-                                                     std::shared_ptr<const infer::FlowScope>& flow,
-                                                     SharedTypes* shared = nullptr,
-                                                     const bool* member_edges = nullptr);
+                                                     std::shared_ptr<const infer::FlowScope>& flow);
   void SetIndexedTime(const std::string& path);
   base::Result<parsecache::ParsedFilePtr> ParseFile(const std::string& path);
   // The file cache's tree when it was parsed from `source`, else `source`
@@ -545,6 +512,9 @@ class Workspace final : public infer::SymbolSource,
   // before.
   IncludeUpkeep include_upkeep_{root_,         file_cache_, *symbols_,
                                 *type_graphs_, files_,      [this] { return LexerPHPVersion(); }};
+  // The index pass; it has no lock and no thread of its own (its edge
+  // writer is edge_writer_, which the save waits for).
+  IndexPass pass_{*this};
   // Installed whole by a refresh, never changed afterwards.
   mutable std::shared_mutex meta_mu_;
   metafiles::MetaRulesPtr meta_rules_;
@@ -569,8 +539,9 @@ class Workspace final : public infer::SymbolSource,
   // copying the per-file maps.
   CacheSync cache_sync_{CacheSyncInputs()};
 
-  // The pass's edge writer, which may outlive its pass; joined by the next
-  // pass and by destruction, before any member it uses goes.
+  // The index pass's edge writer, which may outlive its pass; joined by the
+  // next pass, the save after a pass and by destruction, before any member
+  // it uses goes.
   base::TaskGroup edge_writer_{base::Lane::kIndexing};
   // What the cache load, the first pass and its save leave to free (the
   // load's list of Symbols, the file list of a pass that found the index up

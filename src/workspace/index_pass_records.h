@@ -1,0 +1,56 @@
+#pragma once
+
+// What the index pass's stages hand on, file by file (index_pass.h).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "includes/include_graph.h"
+#include "includes/include_resolver.h"
+#include "infer/flow_scope.h"
+#include "infer/type_graph.h"
+#include "parsecache/parse_cache.h"
+#include "symbols/scope_tree.h"
+#include "symbols/symbol_index.h"
+#include "workspace/index_pass.h"
+#include "workspace/todo_scanner.h"
+
+namespace phpq::workspace {
+
+// Files per batch of symbols or edges handed to their writer.
+inline constexpr size_t kPassBatch = 64;
+
+// What the parse stage gives for one file. The tree is not kept: the
+// inference stage parses the text again, so that the pass holds only the
+// trees its workers are working on.
+struct IndexPass::ParsedFileRecord {
+  std::string path;
+  // False when the file could not be read: the record only keeps the order.
+  bool parsed = false;
+  // The text parsed and the parse's option, or the parse itself for open
+  // files (whose flow scope is kept) and parses the file cache holds anyway.
+  std::shared_ptr<const std::string> text;
+  bool short_open_tag = false;
+  parsecache::ParsedFilePtr held;
+  std::vector<symbols::SymbolPtr> symbols;
+  std::shared_ptr<const symbols::ScopeTree> scope_tree;
+  includes::IncludeSkeleton skeleton;
+  includes::IncludeInfo includes;
+  std::vector<TodoItem> todos;
+  int64_t mtime = 0;
+};
+
+// What the inference stage gives for one file.
+// The edges are made ready for filing on the worker: the one edge writer
+// then only files them.
+struct IndexPass::InferredFileRecord {
+  std::string path;
+  symbols::PreparedEdges::File edges;
+  std::shared_ptr<const infer::TypeGraph> graph;
+  std::shared_ptr<const infer::FlowScope> flow;
+};
+
+}  // namespace phpq::workspace
