@@ -62,6 +62,16 @@ struct PassCounts {
 
 class IndexPass {
  public:
+  // A pass over this many files or fewer holds their trees for the
+  // inference stage, which then parses none of them again: a file touched
+  // since the cache was saved is parsed once. A larger pass parses its
+  // files again: a tree held from parsing to inference costs about ten
+  // bytes per byte of text (holding every tree made the cold peak on
+  // WordPress twice as high, 146 -> 306 MB on 8 cores, and saved no time,
+  // the include stage beside the inference stage taking as long; a budget
+  // of 1 MB of text held added 12 MB to it for 80 of 1,726 parses).
+  static constexpr size_t kHeldTreeFiles = 32;
+
   explicit IndexPass(Workspace& ws) : ws_(ws) {}
   IndexPass(const IndexPass&) = delete;
   IndexPass& operator=(const IndexPass&) = delete;

@@ -24,6 +24,7 @@ void IndexPass::RunParseStage(std::stop_token stop, const std::vector<std::strin
                               std::vector<ParsedFileRecord>& records) {
   const size_t n = files.size();
   if (n == 0) return;
+  const bool hold_trees = n <= IndexPass::kHeldTreeFiles;
   const auto parse_one = [&](parsecache::ReusableParser& own, const std::string& path) {
     ParsedFileRecord r;
     r.path = path;
@@ -50,7 +51,7 @@ void IndexPass::RunParseStage(std::stop_token stop, const std::vector<std::strin
     r.includes = includes::BuildIncludeInfo(path, r.skeleton, {}, nullptr);
     r.todos = ScanTodos(root, text, r.symbols);
     if (auto it = times.find(path); it != times.end()) r.mtime = it->second;
-    if (!parsed_here || ws_.file_cache_.IsOpen(path) || ws_.IsFileOpen(path)) {
+    if (!parsed_here || ws_.file_cache_.IsOpen(path) || ws_.IsFileOpen(path) || hold_trees) {
       r.held = std::move(*parsed);
     } else {
       r.text = file.text;

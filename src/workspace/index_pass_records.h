@@ -23,15 +23,17 @@ namespace phpq::workspace {
 // Files per batch of symbols or edges handed to their writer.
 inline constexpr size_t kPassBatch = 64;
 
-// What the parse stage gives for one file. The tree is not kept: the
-// inference stage parses the text again, so that the pass holds only the
-// trees its workers are working on.
+// What the parse stage gives for one file. The tree is kept only by a pass
+// over a few files (index_pass_parse.cc): a larger pass's inference stage
+// parses the text again, so that the pass holds only the trees its workers
+// are working on.
 struct IndexPass::ParsedFileRecord {
   std::string path;
   // False when the file could not be read: the record only keeps the order.
   bool parsed = false;
   // The text parsed and the parse's option, or the parse itself for open
-  // files (whose flow scope is kept) and parses the file cache holds anyway.
+  // files (whose flow scope is kept), parses the file cache holds anyway
+  // and those of a pass over a few files.
   std::shared_ptr<const std::string> text;
   bool short_open_tag = false;
   parsecache::ParsedFilePtr held;

@@ -1,6 +1,7 @@
-// The index pass keeps no tree from its parse stage: the inference stage
-// parses each closed file's text again. What it finds must be what an
-// inference over the parse stage's own tree finds, with the same parser
+// A pass over many files keeps no tree from its parse stage: the inference
+// stage parses each closed file's text again; a pass over a few files keeps
+// their trees and parses each once. Either way, what it finds must be what
+// an inference over a tree of the file's own finds, with the same parser
 // options, and open files are inferred from the parse they already have.
 
 #include <gtest/gtest.h>
@@ -58,29 +59,42 @@ class IndexPassReparseTest : public ::testing::Test {
     return out;
   }
 
+  // Indexes `files` files and checks the parses per file and, for the
+  // four files, edges and graph against an inference over a tree of their
+  // own.
+  void CheckInference(size_t files, size_t parses_per_file) {
+    auto ws = Workspace::CreateWithoutCache(root_.string(), "").value();
+    ws->SetParserOption(true);
+    ASSERT_FALSE(ws->EnsureIndexed({}));
+    ws->ReferencesDone()->Wait();
+    EXPECT_EQ(ws->ParseCount(), files * parses_per_file);
+    for (const char* rel : {"a.php", "b.php", "inc.php", "short.php"}) {
+      SCOPED_TRACE(rel);
+      const std::string path = Path(rel);
+      const std::vector<RefEdge> edges = ws->Symbols().EdgesOfFile(path);
+      const auto vertices = Vertices(ws->TypeGraphs().Get(path).get());
+      EXPECT_FALSE(edges.empty());
+      EXPECT_FALSE(vertices.empty());
+      // The same file inferred over a tree of its own.
+      ws->InferFile(path, parsecache::ParseText(
+                              Read(path), parsecache::ParseOptions{ws->LexerPHPVersion(), true}));
+      EXPECT_EQ(ws->Symbols().EdgesOfFile(path), edges);
+      EXPECT_EQ(Vertices(ws->TypeGraphs().Get(path).get()), vertices);
+    }
+  }
+
   fs::path root_;
 };
 
-TEST_F(IndexPassReparseTest, InferenceOverTheSecondParseMatchesTheFirstParsesTree) {
-  auto ws = Workspace::CreateWithoutCache(root_.string(), "").value();
-  ws->SetParserOption(true);
-  ASSERT_FALSE(ws->EnsureIndexed({}));
-  ws->ReferencesDone()->Wait();
-  // Every file parsed once for its declarations and once for inference.
-  EXPECT_EQ(ws->ParseCount(), 8u);
-
-  for (const char* rel : {"a.php", "b.php", "inc.php", "short.php"}) {
-    SCOPED_TRACE(rel);
-    const std::string path = Path(rel);
-    const std::vector<RefEdge> edges = ws->Symbols().EdgesOfFile(path);
-    const auto vertices = Vertices(ws->TypeGraphs().Get(path).get());
-    EXPECT_FALSE(edges.empty());
-    EXPECT_FALSE(vertices.empty());
-    // The same file inferred over a tree of its own.
-    ws->InferFile(path, parsecache::ParseText(
-                            Read(path), parsecache::ParseOptions{ws->LexerPHPVersion(), true}));
-    EXPECT_EQ(ws->Symbols().EdgesOfFile(path), edges);
-    EXPECT_EQ(Vertices(ws->TypeGraphs().Get(path).get()), vertices);
+TEST_F(IndexPassReparseTest, InferenceOverTheHeldOrTheSecondParseMatchesAParseOfItsOwn) {
+  // Fillers beyond the four files make the pass too large to hold trees.
+  for (const size_t fillers : {size_t{0}, IndexPass::kHeldTreeFiles}) {
+    SCOPED_TRACE(fillers);
+    for (size_t i = 0; i < fillers; ++i) {
+      const std::string name = "filler" + std::to_string(i);
+      Write(name + ".php", "<?php\nfunction " + name + "() { return new App\\A(); }\n");
+    }
+    CheckInference(4 + fillers, fillers == 0 ? 1 : 2);
   }
 }
 
@@ -94,8 +108,8 @@ TEST_F(IndexPassReparseTest, OpenFilesAreInferredFromTheirEditorParse) {
   ASSERT_FALSE(ws->EnsureIndexed({}));
   ws->ReferencesDone()->Wait();
   // The editor's text was parsed by the cache, once; the three closed
-  // files twice each.
-  EXPECT_EQ(ws->ParseCount(), 7u);
+  // files once each, their trees held by a pass this small.
+  EXPECT_EQ(ws->ParseCount(), 4u);
   bool editor_edge = false;
   for (const RefEdge& e : ws->Symbols().EdgesOfFile(open)) {
     if (e.target_fqcn == "App\\B") editor_edge = true;

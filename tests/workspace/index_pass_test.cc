@@ -298,6 +298,8 @@ TEST_F(IndexPassTest, EditedFileAloneIsReindexed) {
   Touch("a.php", 5);
   auto ws = Indexed();
   EXPECT_EQ(ws->LastPassCounts().parsed, 1u);
+  // Its tree served every stage.
+  EXPECT_EQ(ws->ParseCount(), 1u);
   EXPECT_NE(ws->LookupSymbol("Added"), nullptr);
   EXPECT_FALSE(ws->IsIndexUpToDate());
   // The edited file and the one that extends its class's file? Only includers
@@ -612,10 +614,10 @@ TEST_F(IndexPassTest, ConcurrentEnsureIndexedRunsOnePass) {
   callers.clear();
   EXPECT_EQ(errors.load(), 0);
   EXPECT_EQ(ws->LastPassCounts().parsed, 4u);
-  // Each file is parsed again for inference.
-  EXPECT_EQ(ws->ParseCount(), 8u);
+  // Once each: a pass this small holds its trees for inference.
+  EXPECT_EQ(ws->ParseCount(), 4u);
   EXPECT_FALSE(ws->EnsureIndexed({}));
-  EXPECT_EQ(ws->ParseCount(), 8u);
+  EXPECT_EQ(ws->ParseCount(), 4u);
 }
 
 TEST_F(IndexPassTest, FailedFirstPassGivesEveryCallerItsError) {

@@ -2,8 +2,8 @@
 # Runs phpq-dump workspace on a scratch project: a cold start, a warm start
 # that parses nothing, then one edited file, then one re-indexed after the
 # pass; checks the counts and lookups.
-# The pass parses each file it indexes twice: once for its declarations,
-# once more for inference.
+# A pass this small parses each file it indexes once: its trees serve the
+# inference stage too.
 set -euo pipefail
 dump=$1
 tmp=$(mktemp -d)
@@ -19,7 +19,7 @@ counts() { sed -E 's/,"wall_ms":.*$//'; }
 
 out=$("$dump" workspace --lookup='App\User' --lookup=missing "$tmp/proj" 2>/dev/null)
 [ "$(echo "$out" | head -n 1 | counts)" = \
-  "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":2,\"indexed\":2,\"parses\":4,\"from_cache\":0,\"removed\":0,\"up_to_date\":false" ] ||
+  "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":2,\"indexed\":2,\"parses\":2,\"from_cache\":0,\"removed\":0,\"up_to_date\":false" ] ||
   fail "cold: $out"
 # The first line alone, with no pipe: under pipefail, a reader that stops
 # early would fail the writer before it.
@@ -37,7 +37,7 @@ out=$("$dump" workspace "$tmp/proj" 2>/dev/null | counts)
 printf '<?php\nrequire __DIR__ . "/src/User.php";\nfunction main() {}\nfunction other() {}\n' > "$tmp/proj/index.php"
 touch -d '+5 seconds' "$tmp/proj/index.php"
 out=$("$dump" workspace --close "$tmp/proj" 2>/dev/null | counts)
-[ "$out" = "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":3,\"indexed\":1,\"parses\":2,\"from_cache\":2,\"removed\":0,\"up_to_date\":false" ] ||
+[ "$out" = "{\"root\":\"$tmp/proj\",\"files\":2,\"symbols\":3,\"indexed\":1,\"parses\":1,\"from_cache\":2,\"removed\":0,\"up_to_date\":false" ] ||
   fail "edited: $out"
 
 # A file re-indexed after the pass, as a save does: one parse, its
