@@ -1,5 +1,6 @@
-// Worker pool throughput: a trivial function, and parsing a real code base
-// (PHPQ_POOL_CORPUS, default Symfony and Composer) with 1, 2, 4 and 8 workers.
+// Throughput of a parallel map taken in input order (base::ParallelMapInOrder):
+// a trivial function, and parsing a real code base (PHPQ_POOL_CORPUS, default
+// Symfony and Composer) with 1, 2, 4 and 8 makers.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -7,32 +8,31 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "base/sched/parallel_stream.h"
 #include "bench_corpus.h"
 #include "parsecache/parse_text.h"
-#include "workspace/worker_pool.h"
 
 namespace {
 
-using phpq::base::Result;
+using phpq::base::ParallelMapInOrder;
+using phpq::base::StreamOptions;
 namespace fs = std::filesystem;
 
 void BM_TrivialItems(benchmark::State& state) {
   const int workers = static_cast<int>(state.range(0));
   constexpr int kItems = 100000;
+  std::vector<int> items(kItems);
+  for (int i = 0; i < kItems; ++i) items[static_cast<size_t>(i)] = i;
   for (auto _ : state) {
-    auto pool = phpq::workspace::WorkerPool<int, int>::StartWorkers(
-        {}, workers, [](std::stop_token, int& in) -> Result<int> { return in + 1; });
-    std::jthread producer([&] {
-      for (int i = 0; i < kItems; ++i) pool->Submit(i);
-      pool->Close();
-    });
     long sum = 0;
-    while (auto r = pool->NextResult()) sum += *r;
+    ParallelMapInOrder(
+        items, [](const int& in) { return std::optional<int>(in + 1); },
+        [&sum](int& r) { sum += r; }, StreamOptions{.workers = workers});
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(state.iterations() * kItems);
@@ -58,16 +58,13 @@ void BM_ParseCorpus(benchmark::State& state) {
   options.mode = phpq::parsecache::ParseMode::kPooled;
   using Text = std::shared_ptr<const std::string>;
   for (auto _ : state) {
-    auto pool = phpq::workspace::WorkerPool<Text, size_t>::StartWorkers(
-        {}, workers, [&](std::stop_token, Text& text) -> Result<size_t> {
-          return phpq::parsecache::ParseText(text, options)->errors.size();
-        });
-    std::jthread producer([&] {
-      for (const auto& text : corpus.texts) pool->Submit(text);
-      pool->Close();
-    });
     size_t errors = 0;
-    while (auto r = pool->NextResult()) errors += *r;
+    ParallelMapInOrder(
+        corpus.texts,
+        [&](const Text& text) {
+          return std::optional<size_t>(phpq::parsecache::ParseText(text, options)->errors.size());
+        },
+        [&errors](size_t& r) { errors += r; }, StreamOptions{.workers = workers});
     benchmark::DoNotOptimize(errors);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.bytes));

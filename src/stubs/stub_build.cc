@@ -5,13 +5,13 @@
 #include <functional>
 #include <sstream>
 
+#include "base/sched/parallel_stream.h"
 #include "parsecache/parse_text.h"
 #include "stubs/stub_files.h"
 #include "stubs/stub_locale.h"
 #include "stubs/stub_versions.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
-#include "workspace/worker_pool.h"
 #include "workspace/workspace.h"
 
 namespace phpq::stubs {
@@ -57,7 +57,7 @@ base::Result<StubIndexPtr> CollectStubDeclarations(std::string_view stub_dir,
   const int level = workspace::LanguageLevel(kStubParseVersion);
   std::vector<FileDeclarations> results;
   auto lease = symbols::LargeSymbolLists().Get();
-  workspace::ForEachResult<std::string, FileDeclarations>(
+  base::ParallelMapInOrder(
       files,
       [level](const std::string& path) -> base::Result<FileDeclarations> {
         auto parsed = ParseStub(path, level);
@@ -81,7 +81,7 @@ base::Result<StubIndexPtr> CollectStubDeclarations(std::string_view stub_dir,
 }
 
 void AddStubEdges(symbols::SymbolIndex& index, std::string_view stub_dir, int level) {
-  workspace::ForEachResult<std::string, symbols::FileEdges>(
+  base::ParallelMapInOrder(
       SelectStubFiles(stub_dir),
       [&index, level](const std::string& path) -> base::Result<symbols::FileEdges> {
         auto parsed = ParseStub(path, level);

@@ -3,12 +3,12 @@
 // filed; the edges go to their writer as the files come, in file order, the
 // graphs and flow scopes once the include stage beside it is done.
 
+#include "base/sched/parallel_stream.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
 #include "infer/member_refs.h"
 #include "symbols/reference_collector.h"
 #include "workspace/bounded_queue.h"
-#include "workspace/file_slots.h"
 #include "workspace/flow_globals.h"
 #include "workspace/index_pass_records.h"
 #include "workspace/shared_types.h"
@@ -133,15 +133,15 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
     const std::string* text = r.held ? r.held->text.get() : r.text.get();
     if (text != nullptr && text->size() >= kLargeText) large.push_back(i);
   }
-  FileSlots<InferredFileRecord> slots(
-      n, workers_stop.get_token(),
-      [&](parsecache::ReusableParser& parser, size_t i) {
-        InferredFileRecord out = infer_one(parser, records[i]);
+  base::ParallelStream<InferredFileRecord, PassParser> slots(
+      n,
+      [&](PassParser& own, size_t i) {
+        InferredFileRecord out = infer_one(own.parser, records[i]);
         // The record's tree and text go with the file.
         records[i] = ParsedFileRecord{};
         return out;
       },
-      large);
+      {.stop = workers_stop.get_token(), .first = std::move(large)});
   auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
   ws_.edge_writer_.Wait();
   ws_.edge_writer_.RunLong([this, edge_batches, early_edges, generation = edges_from]() mutable {
@@ -176,7 +176,7 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
     PreparedEdges batch;
     batch.files.reserve(kPassBatch);
     for (size_t i = 0; i < n; ++i) {
-      std::optional<InferredFileRecord> taken = slots.Take(i);
+      std::optional<InferredFileRecord> taken = slots.Next();
       if (!taken) break;
       batch.files.push_back(std::move(taken->edges));
       if (batch.files.size() == kPassBatch) {

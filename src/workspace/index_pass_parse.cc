@@ -3,10 +3,10 @@
 // own, and its scope tree, TODOs, indexed time and include record into the
 // workspace, all in file order.
 
+#include "base/sched/parallel_stream.h"
 #include "infer/templates.h"
 #include "symbols/collect_file_symbols.h"
 #include "workspace/bounded_queue.h"
-#include "workspace/file_slots.h"
 #include "workspace/index_pass_records.h"
 #include "workspace/workspace.h"
 
@@ -58,9 +58,10 @@ void IndexPass::RunParseStage(std::stop_token stop, const std::vector<std::strin
     }
     return r;
   };
-  FileSlots<ParsedFileRecord> slots(n, stop, [&](parsecache::ReusableParser& parser, size_t i) {
-    return parse_one(parser, files[i]);
-  });
+  // Made on the pool in file order, as far ahead of the filing as they go.
+  base::ParallelStream<ParsedFileRecord, PassParser> slots(
+      n, [&](PassParser& own, size_t i) { return parse_one(own.parser, files[i]); },
+      {.stop = stop, .window = base::StreamOptions::kNoBound});
 
   records.reserve(n);
   // The symbol batches go into the index on a writer of their own, in
@@ -78,11 +79,10 @@ void IndexPass::RunParseStage(std::stop_token stop, const std::vector<std::strin
   batch.reserve(kPassBatch);
   // Applied in file order, so that the index does not depend on timing; a
   // skipped file ends the filing, as a cancelled pass applies no more.
-  bool filing = true;
   for (size_t i = 0; i < n; ++i) {
-    std::optional<ParsedFileRecord> taken = slots.Take(i);
-    if (!taken) filing = false;
-    if (!filing || !taken->parsed) continue;
+    std::optional<ParsedFileRecord> taken = slots.Next();
+    if (!taken) break;
+    if (!taken->parsed) continue;
     ParsedFileRecord& r = *taken;
     ApplyParsedRecord(r, batch);
     records.push_back(std::move(r));

@@ -13,6 +13,7 @@
 #include "infer/flow_scope.h"
 #include "infer/type_graph.h"
 #include "parsecache/parse_cache.h"
+#include "parsecache/reusable_parser.h"
 #include "symbols/scope_tree.h"
 #include "symbols/symbol_index.h"
 #include "workspace/index_pass.h"
@@ -22,6 +23,16 @@ namespace phpq::workspace {
 
 // Files per batch of symbols or edges handed to their writer.
 inline constexpr size_t kPassBatch = 64;
+
+// The parser of one of a stage's makers (base::ParallelStream's scratch). A
+// tree lives only while its file is worked on. Detached: its storage goes
+// back as the file is done, where a rewound parser would keep that of the
+// largest tree it met until the stage ends; and the file cache may keep
+// what one parses (open files).
+struct PassParser {
+  PassParser() { parser.Prepare(); }
+  parsecache::ReusableParser parser{/*detached=*/true};
+};
 
 // What the parse stage gives for one file. The tree is kept only by a pass
 // over a few files (index_pass_parse.cc): a larger pass's inference stage

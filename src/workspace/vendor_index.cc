@@ -12,13 +12,13 @@
 #include <stop_token>
 
 #include "base/paths.h"
+#include "base/sched/parallel_stream.h"
 #include "base/text.h"
 #include "discovery/php_files.h"
 #include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
-#include "workspace/worker_pool.h"
 
 namespace phpq::workspace {
 namespace {
@@ -220,7 +220,7 @@ base::Result<std::vector<std::string>> IndexVendorDirectory(const std::string& d
     });
   }
   using Declared = std::pair<std::string, std::vector<SymbolPtr>>;
-  ForEachResult<std::string, Declared>(
+  base::ParallelMapInOrder(
       *listed,
       [](const std::string& path) -> base::Result<Declared> {
         auto parsed = ParseFile(path);
@@ -247,7 +247,7 @@ size_t AddVendorEdges(const std::vector<std::string>& files, SymbolIndex& index)
     batch.clear();
     ++batches;
   };
-  ForEachResult<std::string, symbols::FileEdges>(
+  base::ParallelMapInOrder(
       files,
       [&index](const std::string& path) -> base::Result<symbols::FileEdges> {
         auto parsed = ParseFile(path);

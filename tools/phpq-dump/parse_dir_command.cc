@@ -1,6 +1,8 @@
 // `phpq-dump parse-dir [--workers=N] [--cancel-after=K] [--php=NN] DIR`:
-// parses every *.php file under DIR on a worker pool with pooled parsers and
-// prints one line per result in completion order, then a summary line.
+// parses every *.php file under DIR on the scheduler's pool with pooled
+// parsers and prints one line per result in file order, then a summary line
+// (the files begun, the lines, the most parsed at once, whether it was
+// cancelled).
 #include <algorithm>
 #include <boost/json.hpp>
 #include <cstdio>
@@ -9,15 +11,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "base/sched/task_group.h"
+#include "base/sched/parallel_stream.h"
 #include "command.h"
 #include "parsecache/parse_text.h"
-#include "workspace/worker_pool.h"
 
 namespace phpq::tools {
 namespace {
@@ -92,38 +93,34 @@ int RunParseDir(int argc, char** argv) {
   options.mode = parsecache::ParseMode::kPooled;
 
   std::stop_source cancel;
-  using Pool = workspace::WorkerPool<std::string, Parsed>;
-  auto pool = Pool::StartWorkers(
-      cancel.get_token(), static_cast<int>(workers),
-      [&options](std::stop_token, std::string& path) -> base::Result<Parsed> {
+  base::StreamOptions stream;
+  stream.stop = cancel.get_token();
+  stream.workers = static_cast<int>(workers);
+  base::ParallelStream<std::optional<Parsed>> parses(
+      files.size(),
+      [&](base::NoScratch&, size_t i) -> std::optional<Parsed> {
+        const std::string& path = files[i];
         std::ifstream in(path, std::ios::binary);
-        if (!in) return base::Fail("reading " + path + ": cannot open", base::ErrorKind::kIo);
+        if (!in) return std::nullopt;
         auto text = std::make_shared<std::string>(std::istreambuf_iterator<char>(in),
                                                   std::istreambuf_iterator<char>());
-        if (in.bad()) return base::Fail("reading " + path, base::ErrorKind::kIo);
+        if (in.bad()) return std::nullopt;
         auto parsed =
             parsecache::ParseText(std::shared_ptr<const std::string>(std::move(text)), options);
         return Parsed{path, parsed->errors.size()};
-      });
-  long submitted = 0;
-  base::TaskGroup producer;
-  producer.RunLong([&] {
-    for (const auto& file : files) {
-      if (!pool->Submit(file)) break;
-      ++submitted;
-    }
-    pool->Close();
-  });
+      },
+      std::move(stream));
   long results = 0;
-  while (auto result = pool->NextResult()) {
+  while (std::optional<std::optional<Parsed>> result = parses.Next()) {
+    if (!*result) continue;  // unreadable: no line
     ++results;
     std::printf("{\"path\":%s,\"errors\":%zu}\n",
-                boost::json::serialize(boost::json::string(result->path)).c_str(), result->errors);
+                boost::json::serialize(boost::json::string((*result)->path)).c_str(),
+                (*result)->errors);
     if (cancel_after >= 0 && results == cancel_after) cancel.request_stop();
   }
-  producer.Wait();
-  std::printf("{\"submitted\":%ld,\"results\":%ld,\"workers\":%d,\"cancelled\":%s}\n", submitted,
-              results, pool->Workers(), cancel.stop_requested() ? "true" : "false");
+  std::printf("{\"submitted\":%zu,\"results\":%ld,\"workers\":%zu,\"cancelled\":%s}\n",
+              parses.Begun(), results, parses.Makers(), cancel.stop_requested() ? "true" : "false");
   return 0;
 }
 
