@@ -70,9 +70,8 @@ TEST(SchedStreamTest, NeverMoreThanTheWindowAheadOfTheTaker) {
   Executor executor(4);
   constexpr size_t kItems = 200;
   constexpr size_t kWindow = 3;
-  ParallelStream<size_t> stream(
-      kItems, [](NoScratch&, size_t i) { return i; },
-      {.workers = 4, .window = kWindow, .executor = &executor});
+  ParallelStream<size_t> stream(kItems, [](NoScratch&, size_t i) { return i; },
+                                {.workers = 4, .window = kWindow, .executor = &executor});
   for (size_t taken = 0; taken < kItems; ++taken) {
     std::this_thread::sleep_for(std::chrono::microseconds(50));
     EXPECT_LE(stream.Begun(), taken + kWindow);
@@ -91,15 +90,14 @@ TEST(SchedStreamTest, StopSkipsWhatHasNotBegunAndEndsTheTaking) {
   std::stop_source stop;
   std::latch started(2);
   std::atomic<int> calls = 0;
-  ParallelStream<int> stream(
-      100,
-      [&](NoScratch&, size_t i) {
-        ++calls;
-        started.count_down();
-        while (!stop.stop_requested()) std::this_thread::yield();
-        return static_cast<int>(i);
-      },
-      {.stop = stop.get_token(), .workers = 2, .executor = &executor});
+  ParallelStream<int> stream(100,
+                             [&](NoScratch&, size_t i) {
+                               ++calls;
+                               started.count_down();
+                               while (!stop.stop_requested()) std::this_thread::yield();
+                               return static_cast<int>(i);
+                             },
+                             {.stop = stop.get_token(), .workers = 2, .executor = &executor});
   started.wait();  // both helpers are in; the taker has made nothing
   stop.request_stop();
   EXPECT_EQ(stream.Next(), std::optional<int>(0));
@@ -126,16 +124,15 @@ TEST(SchedStreamTest, DestroyedEarlySkipsTheRestAndJoins) {
   std::atomic<int> calls = 0;
   std::atomic<int> running = 0;
   {
-    ParallelStream<int> stream(
-        1000,
-        [&](NoScratch&, size_t i) {
-          ++calls;
-          ++running;
-          std::this_thread::sleep_for(std::chrono::microseconds(200));
-          --running;
-          return static_cast<int>(i);
-        },
-        {.window = StreamOptions::kNoBound, .executor = &executor});
+    ParallelStream<int> stream(1000,
+                               [&](NoScratch&, size_t i) {
+                                 ++calls;
+                                 ++running;
+                                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                 --running;
+                                 return static_cast<int>(i);
+                               },
+                               {.window = StreamOptions::kNoBound, .executor = &executor});
     EXPECT_EQ(stream.Next(), std::optional<int>(0));
   }
   EXPECT_EQ(running.load(), 0);

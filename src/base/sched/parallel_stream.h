@@ -131,7 +131,7 @@ class ParallelStream {
         : count(n),
           make(std::move(fn)),
           stop(std::move(options.stop)),
-          executor(options.executor != nullptr    ? *options.executor
+          executor(options.executor != nullptr      ? *options.executor
                    : Executor::Current() != nullptr ? *Executor::Current()
                                                     : Executor::Default()),
           lane(Executor::CurrentLane(Lane::kIndexing)),
@@ -156,8 +156,7 @@ class ParallelStream {
 
     // Makes item i, which the caller marked as being made, with mu held
     // (released while `make` runs), and wakes the taker.
-    void MakeLocked(std::unique_lock<std::mutex>& lock, std::optional<Scratch>& scratch,
-                    size_t i) {
+    void MakeLocked(std::unique_lock<std::mutex>& lock, std::optional<Scratch>& scratch, size_t i) {
       if (finished || stop.stop_requested()) {
         status[i] = kSkipped;
       } else {
