@@ -6,13 +6,13 @@
 #include <sstream>
 
 #include "base/sched/parallel_stream.h"
+#include "lexer/php_version.h"
 #include "parsecache/parse_text.h"
 #include "stubs/stub_files.h"
 #include "stubs/stub_locale.h"
 #include "stubs/stub_versions.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
-#include "workspace/workspace.h"
 
 namespace phpq::stubs {
 namespace {
@@ -54,7 +54,7 @@ base::Result<StubIndexPtr> CollectStubDeclarations(std::string_view stub_dir,
                                   base::ErrorKind::kNotFound));
   }
   const std::vector<std::string> files = SelectStubFiles(stub_dir);
-  const int level = workspace::LanguageLevel(kStubParseVersion);
+  const int level = lexer::LanguageLevel(kStubParseVersion);
   std::vector<FileDeclarations> results;
   auto lease = symbols::LargeSymbolLists().Get();
   base::ParallelMapInOrder(
@@ -95,7 +95,7 @@ void AddStubEdges(symbols::SymbolIndex& index, std::string_view stub_dir, int le
 base::Result<BuiltStubs> BuildStubIndex(std::string_view stub_dir, std::string_view version) {
   auto index = CollectStubDeclarations(stub_dir, version);
   if (!index) return base::Fail(std::move(index.error()));
-  AddStubEdges(**index, stub_dir, workspace::LanguageLevel(kStubParseVersion));
+  AddStubEdges(**index, stub_dir, lexer::LanguageLevel(kStubParseVersion));
   auto counts = std::make_shared<symbols::CountTable>();
   for (auto& [key, value] : (*index)->SnapshotUsageCounts()) counts->emplace(key, value);
   return BuiltStubs{*index, std::move(counts)};

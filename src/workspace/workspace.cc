@@ -1,6 +1,5 @@
 #include "workspace/workspace.h"
 
-#include <charconv>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -8,6 +7,7 @@
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
 #include "infer/templates.h"
+#include "lexer/php_version.h"
 #include "parsecache/parse_source.h"
 #include "symbols/collect_file_symbols.h"
 #include "symbols/reference_collector.h"
@@ -17,22 +17,6 @@
 namespace phpq::workspace {
 
 namespace {
-
-std::optional<int> ParseDecimal(std::string_view text) {
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-  };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The file cache's own parses, each counted.
 parsecache::ParseFunctions CountedParses(std::atomic<uint64_t>* count) {
@@ -47,46 +31,6 @@ parsecache::ParseFunctions CountedParses(std::atomic<uint64_t>* count) {
   return parsecache::ParseFunctions{counted(std::move(plain.Fresh)),
                                     counted(std::move(plain.Pooled))};
 }
-
-}  // namespace
-
-int LanguageLevel(std::string_view version_text) {
-  constexpr int kFallback = 81;
-  const std::string_view text = TrimBlanks(version_text);
-  if (text.empty()) return kFallback;
-  const size_t dot = text.find('.');
-  const auto major = ParseDecimal(text.substr(0, dot));
-  if (!major) return kFallback;
-  int minor = 0;
-  if (dot != std::string_view::npos) {
-    std::string_view rest = text.substr(dot + 1);
-    minor = ParseDecimal(rest.substr(0, rest.find('.'))).value_or(0);
-  }
-  if (*major > 100 || minor > 100 || *major < 0 || minor < 0) return kFallback;
-  const int level = *major * 10 + minor;
-  switch (level) {
-    case 56:
-    case 70:
-    case 71:
-    case 72:
-    case 73:
-    case 74:
-    case 80:
-    case 81:
-    case 82:
-    case 83:
-    case 84:
-    case 85:
-      return level;
-    default:
-      break;
-  }
-  if (*major == 8 && minor > 5) return 85;
-  if (*major == 7 && minor >= 4) return 74;
-  return kFallback;
-}
-
-namespace {
 
 base::Result<std::string> AbsoluteRoot(std::string_view root) {
   if (root.empty()) return base::Fail("workspace root is empty");
@@ -301,7 +245,7 @@ void Workspace::SetPHPVersion(std::string version) {
   index_.RaiseGeneration();
 }
 
-int Workspace::LexerPHPVersion() const { return LanguageLevel(PHPVersion()); }
+int Workspace::LexerPHPVersion() const { return lexer::LanguageLevel(PHPVersion()); }
 
 bool Workspace::ParserOption() const {
   std::shared_lock lock(mu_);

@@ -67,9 +67,6 @@ using symbols::SymbolList;
 using symbols::SymbolPtr;
 using IndexPtr = std::shared_ptr<symbols::SymbolIndex>;
 
-// PHP version text to the lexer's level (major * 10 + minor).
-int LanguageLevel(std::string_view version_text);
-
 // The version a workspace without a configured one uses.
 inline constexpr std::string_view kDefaultPHPVersion = "8.5";
 

@@ -9,6 +9,7 @@
 #include "format/formatconfig/document_settings.h"
 #include "format/formatconfig/formatting_config.h"
 #include "format/formatconfig/formatting_store.h"
+#include "lexer/php_version.h"
 #include "lsp/document_paths.h"
 #include "lsp/formatting/formatting.h"
 #include "lsp/marshal.h"
@@ -63,7 +64,7 @@ struct Formatting {
     std::string version =
         projects.project_settings().PhpVersionForRoot(projects.ProjectRootFor(path));
     if (version.empty()) version = std::string(kFallbackPhpVersion);
-    return workspace::LanguageLevel(version);
+    return lexer::LanguageLevel(version);
   }
 };
 
