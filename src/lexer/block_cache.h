@@ -28,6 +28,11 @@ void GiveBlock(void* block, size_t bytes);
 // Bytes kept for reuse by the calling thread right now (for tests).
 size_t CachedBlockBytes();
 
+// Frees the blocks every thread keeps, for when no parse is expected soon
+// (after an index pass): the threads of a pass's pool stay, and each would
+// keep up to kMaxCachedBlockBytes for the life of the process.
+void EmptyBlockCaches();
+
 // Owns one block and gives it back when dropped.
 template <class T>
 struct BlockReturn {

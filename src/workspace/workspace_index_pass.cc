@@ -2,6 +2,7 @@
 // memory the first pass and its save give back.
 
 #include "base/allocator_tuning.h"
+#include "lexer/block_cache.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -47,6 +48,8 @@ void Workspace::ReleasePassMemory() {
   pass_trim_.Wait();
   pass_trim_.Run([leftovers = std::move(leftovers)]() mutable {
     leftovers.clear();
+    // The parsing threads' spare blocks, kept for parses that may not come.
+    lexer::EmptyBlockCaches();
     base::ReturnFreeMemory();
   });
 }

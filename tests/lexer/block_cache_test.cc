@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +44,29 @@ TEST(BlockCacheThreadTest, KeepsPowersOfTwoForTheNextTake) {
     EXPECT_LE(CachedBlockBytes(), kMaxCachedBlockBytes);
     EXPECT_GT(CachedBlockBytes(), kMaxCachedBlockBytes - 65536);
   }).join();
+}
+
+// What an idle thread keeps goes when the caches are emptied from another
+// thread; the thread's cache keeps working afterwards.
+TEST(BlockCacheThreadTest, EmptyingReachesTheCachesOfOtherThreads) {
+  std::latch kept(1), emptied(1);
+  size_t before = 0, after = 0, again = 0;
+  std::thread idle([&] {
+    for (size_t bytes : {2048, 65536}) GiveBlock(TakeBlock(bytes), bytes);
+    before = CachedBlockBytes();
+    kept.count_down();
+    emptied.wait();
+    after = CachedBlockBytes();
+    GiveBlock(TakeBlock(8192), 8192);
+    again = CachedBlockBytes();
+  });
+  kept.wait();
+  EmptyBlockCaches();
+  emptied.count_down();
+  idle.join();
+  EXPECT_EQ(before, 2048u + 65536u);
+  EXPECT_EQ(after, 0u);
+  EXPECT_EQ(again, 8192u);
 }
 
 TEST(BlockCacheTest, RecycledBlocksComeBackZeroed) {
