@@ -20,14 +20,15 @@ namespace phpq::containers {
 // A process-wide set of entries, each found by its text, whose addresses
 // never change. Traits names the Entry, the per-shard Store that owns the
 // entries, and `static std::string_view Key(const Entry&)`. A shard's first
-// table has kFirstSlots slots (a power of two).
+// table has kFirstSlots slots (a power of two); each growth makes a table
+// 2^kGrowthShift times as large.
 //
 // Lookups take no lock: a lock word that every thread writes, even a
 // reader's, costs each of them a cache miss, and most texts are looked up
 // again and again. Inserts and growth take the shard's mutex; a grown table
 // is published whole and the old one is kept, as a reader may still probe it
 // (it finds less there at worst, and then asks under the mutex).
-template <typename Traits, size_t kShards, size_t kFirstSlots = 1024>
+template <typename Traits, size_t kShards, size_t kFirstSlots = 1024, int kGrowthShift = 1>
 class InternTable {
  public:
   using Entry = typename Traits::Entry;
@@ -131,8 +132,9 @@ class InternTable {
 
    private:
     Table* Grow(const Table* old) {
-      static_assert((kFirstSlots & (kFirstSlots - 1)) == 0);
-      auto grown = std::make_unique<Table>(old == nullptr ? kFirstSlots : old->size * 2);
+      static_assert((kFirstSlots & (kFirstSlots - 1)) == 0 && kGrowthShift >= 1);
+      auto grown =
+          std::make_unique<Table>(old == nullptr ? kFirstSlots : old->size << kGrowthShift);
       if (old != nullptr) {
         for (size_t i = 0; i < old->size; ++i) {
           if (const Entry* e = old->At(i)) grown->Place(e, TextHash(Traits::Key(*e)));

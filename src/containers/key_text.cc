@@ -18,10 +18,12 @@ struct KeyEntries {
   }
 };
 
-// A project's index interns some 100,000 keys: its shards start at the
-// size they end at, not grown twice, each growth hashing every key again
-// under the shard's lock and keeping the old table.
-using KeyTable = InternTable<KeyEntries, 64, 4096>;
+// A project's index interns from some 25,000 keys (WordPress) to 100,000
+// and more. The shards start at what the smaller ones need (64 x 1,024
+// slots, 512 KiB) and grow fourfold, so a large project grows each once:
+// a growth hashes every key again under the shard's lock and keeps the old
+// table for readers that may still probe it.
+using KeyTable = InternTable<KeyEntries, 64, 1024, 2>;
 
 KeyTable& Keys() {
   // Leaked on purpose: keys are used until the process ends.
