@@ -48,7 +48,7 @@ IndexOutcome IndexPass::Run(std::stop_token stop) {
     }
   } pass_end{&ws_};
   // A writer of an earlier pass finishes before this one starts.
-  ws_.edge_writer_.Wait();
+  edge_writer_.Wait();
 
   typecache::CacheManifest manifest;
   if (ws_.cache_files_) {
@@ -227,10 +227,10 @@ IndexOutcome IndexPass::Run(std::stop_token stop) {
   records.clear();
   // The skeletons go with the pass's last trim, after the save, and so do
   // the manifest's and the disk's file times.
-  if (ws_.pass_memory_release_due_) {
-    ws_.LeaveForPassTrim(std::make_shared<const IncludeSkeletons>(std::move(skeletons)));
-    ws_.LeaveForPassTrim(std::make_shared<const typecache::CacheManifest>(std::move(manifest)));
-    ws_.LeaveForPassTrim(std::make_shared<const typecache::FileTimes>(std::move(current)));
+  if (ws_.pass_memory_.Due()) {
+    ws_.pass_memory_.Leave(std::make_shared<const IncludeSkeletons>(std::move(skeletons)));
+    ws_.pass_memory_.Leave(std::make_shared<const typecache::CacheManifest>(std::move(manifest)));
+    ws_.pass_memory_.Leave(std::make_shared<const typecache::FileTimes>(std::move(current)));
   }
 
   ws_.SetAffectedFiles(ws_.IncluderClosure(include_seed));

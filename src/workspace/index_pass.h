@@ -3,8 +3,8 @@
 // One index pass over a project, in stages, each in a file of its own:
 //   scan (index_pass_scan.cc): which files changed since the cache, which
 //     vanished, and the pruning of those;
-//   parse (index_pass_parse.cc): every file to index parsed on the worker
-//     pool, its declarations, scope tree, TODOs and include skeleton filed
+//   parse (index_pass_parse.cc): every file to index parsed on the
+//     scheduler's pool, its declarations, scope tree, TODOs and include skeleton filed
 //     in file order;
 //   includes (index_pass_includes.cc): the include pass over the changed
 //     files and their includers, beside the inference stage;
@@ -18,7 +18,9 @@
 // it holds a reference to it. It takes the workspace's locks as the
 // workspace's own code does (mu_ first, the parts' locks after) and has
 // none of its own. One pass runs at a time: the pass task alone writes the
-// maps.
+// maps. Its edge writer files the inference stage's edges and may outlive
+// the pass: the next pass, the save after a pass and the workspace's
+// destruction wait for it.
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +32,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/sched/task_group.h"
 #include "discovery/project_scan.h"
 #include "infer/flow_scope.h"
 #include "infer/type_graph.h"
@@ -78,6 +81,9 @@ class IndexPass {
 
   // One index pass over the project.
   IndexOutcome Run(std::stop_token stop);
+  // Waits until the last pass's edges are all in the index and
+  // referencesDone was signalled.
+  void WaitForEdgeWriter() { edge_writer_.Wait(); }
 
   // Scan stage.
   // The cached file list when no directory changed and every file exists.
@@ -108,7 +114,8 @@ class IndexPass {
   struct InferredFileRecord;
   using IncludeSkeletons = IncludeUpkeep::IncludeSkeletons;
 
-  // Parses `files` on the worker pool and applies each record as it comes.
+  // Parses `files` on the scheduler's pool and applies each record as it
+  // comes.
   void RunParseStage(std::stop_token stop, const std::vector<std::string>& files,
                      const std::map<std::string, int64_t>& times, int level,
                      std::vector<ParsedFileRecord>& records);
@@ -127,6 +134,8 @@ class IndexPass {
       const std::function<std::optional<base::Error>()>& beside);
 
   Workspace& ws_;
+  // The inference stage's edge writer (a stage thread while it runs).
+  base::TaskGroup edge_writer_{base::Lane::kIndexing};
 };
 
 }  // namespace phpq::workspace

@@ -143,8 +143,8 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
       },
       {.stop = workers_stop.get_token(), .first = std::move(large)});
   auto edge_batches = std::make_shared<BoundedQueue<PreparedEdges>>(kEdgeBatchQueue);
-  ws_.edge_writer_.Wait();
-  ws_.edge_writer_.RunLong([this, edge_batches, early_edges, generation = edges_from]() mutable {
+  edge_writer_.Wait();
+  edge_writer_.RunLong([this, edge_batches, early_edges, generation = edges_from]() mutable {
     while (std::optional<PreparedEdges> batch = edge_batches->Pop()) {
       if (early_edges) early_edges->AddEdges(*batch);
       const uint64_t filed = ws_.symbols_->SetPreparedEdges(std::move(*batch));

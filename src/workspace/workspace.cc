@@ -76,7 +76,9 @@ Workspace::Workspace(std::string root, std::string php_version,
       cache_files_(std::move(cache_files)),
       php_version_(std::move(php_version)) {}
 
-Workspace::~Workspace() = default;
+// The pass's edge writer goes first: it files into the index and the early
+// snapshot of the cache sync, and signals readiness.
+Workspace::~Workspace() { pass_.WaitForEdgeWriter(); }
 
 bool Workspace::IsIndexUpToDate() const {
   std::shared_lock lock(mu_);

@@ -58,6 +58,7 @@
 #include "workspace/index_pass.h"
 #include "workspace/kept_manifest.h"
 #include "workspace/merged_index.h"
+#include "workspace/pass_memory.h"
 #include "workspace/todo_scanner.h"
 
 namespace phpq::workspace {
@@ -113,7 +114,7 @@ class Workspace final : public infer::SymbolSource,
   std::optional<base::Error> Close();
   // Waits for the memory the last pass set out to give back, freed and
   // returned (ReleasePassMemory runs beside what comes next).
-  void WaitForPassMemoryRelease() { pass_trim_.Wait(); }
+  void WaitForPassMemoryRelease() { pass_memory_.WaitForRelease(); }
 
   // The project cache. LoadFromCache fills a new workspace from it (Create
   // calls it). Save writes the full snapshot or the auxiliary file, then the
@@ -135,7 +136,7 @@ class Workspace final : public infer::SymbolSource,
   // idle bound (open files keep their graphs; a dropped one is built again
   // when asked for) and the freed pages back to the system.
   void ReleasePassMemory();
-  // Keeps `leftover` until the first pass's last trim frees it (pass_leftovers_).
+  // Keeps `leftover` until the first pass's last trim frees it (pass_memory.h).
   void LeaveForPassTrim(std::shared_ptr<const void> leftover);
   // The cached file list when no directory changed and every file exists.
   static std::optional<discovery::ScanResult> CheckCachedTree(const typecache::FileTimes& files,
@@ -214,7 +215,7 @@ class Workspace final : public infer::SymbolSource,
   // its save, for whoever analyses every file next (the language server's
   // diagnostics of the whole project, which trims the store when it is
   // done); otherwise the pass's release trims the store to its idle bound.
-  void SetTypeGraphsKeptAfterPass(bool keep) { type_graphs_kept_after_pass_.store(keep); }
+  void SetTypeGraphsKeptAfterPass(bool keep) { pass_memory_.SetGraphsKept(keep); }
 
   // Shares ownership of the file's tree, so a replaced tree outlives its
   // last reader.
@@ -462,15 +463,6 @@ class Workspace final : public infer::SymbolSource,
   // the pass goes on: the symbols, then the per-file maps.
   void StartEarlySnapshot() { cache_sync_.StartEarlySnapshot(); }
   void StartEarlySnapshotTail() { cache_sync_.StartEarlySnapshotTail(); }
-  // Runs ReleasePassMemory on every way out of the first pass and its save.
-  struct PassMemoryRelease {
-    Workspace* ws;
-    explicit PassMemoryRelease(Workspace* w) : ws(w) { ws->pass_memory_release_due_ = true; }
-    ~PassMemoryRelease() {
-      ws->ReleasePassMemory();
-      ws->pass_memory_release_due_ = false;
-    }
-  };
   // The file's edges, type graph and flow scope (IndexPass::InferEdges).
   std::shared_ptr<const infer::TypeGraph> InferEdges(const std::string& path,
                                                      const parsecache::ParsedFile& file,
@@ -509,8 +501,8 @@ class Workspace final : public infer::SymbolSource,
   // before.
   IncludeUpkeep include_upkeep_{root_,         file_cache_, *symbols_,
                                 *type_graphs_, files_,      [this] { return LexerPHPVersion(); }};
-  // The index pass; it has no lock and no thread of its own (its edge
-  // writer is edge_writer_, which the save waits for).
+  // The index pass; it has no lock of its own, and its one thread is its
+  // edge writer, which the save after a pass and destruction wait for.
   IndexPass pass_{*this};
   // Installed whole by a refresh, never changed afterwards.
   mutable std::shared_mutex meta_mu_;
@@ -528,28 +520,15 @@ class Workspace final : public infer::SymbolSource,
   std::atomic<bool> inference_awaits_vendor_{false};
   std::optional<base::Error> initial_index_error_;
 
-  // While the first pass and its save run: the store is trimmed once they end.
-  std::atomic<bool> pass_memory_release_due_{false};
-  std::atomic<bool> type_graphs_kept_after_pass_{false};
+  // What the cache load, the first pass and its save leave to free (the
+  // load's list of Symbols, the file list of a pass that found the index up
+  // to date, the graphs the save's trim dropped, the save's early parts, the
+  // pass's include skeletons), and the release once they are over.
+  PassMemory pass_memory_{*type_graphs_};
   // Loads, saves, the debounced save and the early snapshot. After the
   // members it uses: its early snapshot, destroyed with it, may still be
   // copying the per-file maps.
   CacheSync cache_sync_{CacheSyncInputs()};
-
-  // The index pass's edge writer, which may outlive its pass; joined by the
-  // next pass, the save after a pass and by destruction, before any member
-  // it uses goes.
-  base::TaskGroup edge_writer_{base::Lane::kIndexing};
-  // What the cache load, the first pass and its save leave to free (the
-  // load's list of Symbols, the file list of a pass that found the index up
-  // to date, the graphs the save's trim dropped, the save's early parts,
-  // the pass's include skeletons): freed by the pass's last trim, beside
-  // whatever comes next. Guarded by leftovers_mu_, a leaf.
-  std::mutex leftovers_mu_;
-  std::vector<std::shared_ptr<const void>> pass_leftovers_;
-  // Gives the pass's freed memory back while its save begins, and the rest
-  // once the save is over.
-  base::TaskGroup pass_trim_{base::Lane::kBackground};
 };
 
 }  // namespace phpq::workspace

@@ -26,10 +26,10 @@ CacheSync::Inputs Workspace::CacheSyncInputs() {
             std::shared_lock lock(mu_);
             return CacheSync::StatesCopy{files_.CopyForSave(), include_upkeep_.Graph()};
           },
-      .release_due = pass_memory_release_due_,
-      .graphs_kept = type_graphs_kept_after_pass_,
+      .release_due = pass_memory_.Due(),
+      .graphs_kept = pass_memory_.GraphsKept(),
       .leave_for_trim =
-          [this](std::shared_ptr<const void> leftover) { LeaveForPassTrim(std::move(leftover)); },
+          [this](std::shared_ptr<const void> leftover) { pass_memory_.Leave(std::move(leftover)); },
   };
 }
 
@@ -78,7 +78,8 @@ std::optional<base::Error> Workspace::EnsureIndexed(std::stop_token stop) {
 }
 
 std::optional<base::Error> Workspace::IndexAndSave(std::stop_token stop) {
-  const PassMemoryRelease release{this};
+  // The pass's memory is released on every way out of the pass and its save.
+  const PassMemory::DueScope release{pass_memory_};
   IndexOutcome outcome = IndexProject(stop);
   if (outcome.error) return std::move(outcome.error);
   if (!cache_files_ || outcome.up_to_date) {
@@ -91,7 +92,7 @@ std::optional<base::Error> Workspace::IndexAndSave(std::stop_token stop) {
   // The pass leaves its edge writer running; a save before its last batch
   // would store a snapshot without those edges, and a warm start from it
   // is up to date, so they would never come back.
-  edge_writer_.Wait();
+  pass_.WaitForEdgeWriter();
   const bool full = !AffectedFiles().empty();
   const auto start = std::chrono::steady_clock::now();
   if (auto failed = Save(full, outcome.scan ? &*outcome.scan : nullptr)) {

@@ -1,8 +1,6 @@
 // The index pass, answered by the index pass part (index_pass.h), and the
-// memory the first pass and its save give back.
+// memory the first pass and its save give back (pass_memory.h).
 
-#include "base/allocator_tuning.h"
-#include "lexer/block_cache.h"
 #include "workspace/workspace.h"
 
 namespace phpq::workspace {
@@ -32,27 +30,10 @@ std::shared_ptr<const infer::TypeGraph> Workspace::InferEdges(
 }
 
 void Workspace::LeaveForPassTrim(std::shared_ptr<const void> leftover) {
-  std::lock_guard lock(leftovers_mu_);
-  pass_leftovers_.push_back(std::move(leftover));
+  pass_memory_.Leave(std::move(leftover));
 }
 
-void Workspace::ReleasePassMemory() {
-  if (!type_graphs_kept_after_pass_.load()) type_graphs_->Trim();
-  std::vector<std::shared_ptr<const void>> leftovers;
-  {
-    std::lock_guard lock(leftovers_mu_);
-    leftovers.swap(pass_leftovers_);
-  }
-  // Beside whatever comes next: the frees and the trim walk every heap, and
-  // the index is ready without them. Joins the pass's own trim first.
-  pass_trim_.Wait();
-  pass_trim_.Run([leftovers = std::move(leftovers)]() mutable {
-    leftovers.clear();
-    // The parsing threads' spare blocks, kept for parses that may not come.
-    lexer::EmptyBlockCaches();
-    base::ReturnFreeMemory();
-  });
-}
+void Workspace::ReleasePassMemory() { pass_memory_.Release(); }
 
 PassCounts Workspace::LastPassCounts() const {
   std::shared_lock lock(mu_);

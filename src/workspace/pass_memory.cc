@@ -1,0 +1,33 @@
+#include "workspace/pass_memory.h"
+
+#include <utility>
+
+#include "base/allocator_tuning.h"
+#include "lexer/block_cache.h"
+
+namespace phpq::workspace {
+
+void PassMemory::Leave(std::shared_ptr<const void> leftover) {
+  std::lock_guard lock(mu_);
+  leftovers_.push_back(std::move(leftover));
+}
+
+void PassMemory::Release() {
+  if (!graphs_kept_.load()) type_graphs_.Trim();
+  std::vector<std::shared_ptr<const void>> leftovers;
+  {
+    std::lock_guard lock(mu_);
+    leftovers.swap(leftovers_);
+  }
+  // Beside whatever comes next: the frees and the trim walk every heap, and
+  // the index is ready without them. Joins the last release first.
+  trim_.Wait();
+  trim_.Run([leftovers = std::move(leftovers)]() mutable {
+    leftovers.clear();
+    // The parsing threads' spare blocks, kept for parses that may not come.
+    lexer::EmptyBlockCaches();
+    base::ReturnFreeMemory();
+  });
+}
+
+}  // namespace phpq::workspace
