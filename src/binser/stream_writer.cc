@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -19,19 +20,6 @@
 namespace phpq::binser {
 namespace {
 
-// Discards everything and counts it: the first pass.
-class CountingSink final : public ByteSink {
- public:
-  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
-    count_ += bytes.size();
-    return bytes.size();
-  }
-  uint64_t Count() const { return count_; }
-
- private:
-  uint64_t count_ = 0;
-};
-
 // The balanced setting is zstd's level 2: its one hash table stays in a
 // core's cache, where level 3's two make 1 MiB frames a fifth slower to
 // compress (and a little slower to decompress) for 3 % less output.
@@ -49,6 +37,24 @@ int ZstdLevel(unsigned level) {
 base::Error ZstdError(std::string_view what, size_t code) {
   return base::Error(fmt::format("binser: {}: {}", what, ZSTD_getErrorName(code)));
 }
+
+// Keeps bytes in memory in blocks of at least 1 MiB, so a growing body is
+// never copied to a larger buffer.
+class BlockSink final : public ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < bytes.size()) {
+      blocks_.emplace_back().reserve(std::max<size_t>(kBlockBytes, bytes.size()));
+    }
+    blocks_.back().insert(blocks_.back().end(), bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  const std::vector<std::vector<uint8_t>>& blocks() const { return blocks_; }
+
+ private:
+  static constexpr size_t kBlockBytes = size_t{1} << 20;
+  std::vector<std::vector<uint8_t>> blocks_;
+};
 
 // Sinks that keep bytes in memory.
 class MemorySink final : public ByteSink {
@@ -449,23 +455,25 @@ Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
     return EmitCompressed(sink, level, strict, std::move(body->schemas), {&body->frames});
   }
 
-  // A plain stream: a first pass collects the schemas, the second writes.
-  CountingSink counter;
+  // A plain stream: the body is encoded once, into memory, on this thread;
+  // the schema table it collected goes before it. Plain streams are the
+  // small ones, whose runs on other threads cost more in wake-ups than
+  // they save.
+  BlockSink body;
   SchemaState schemas;
   {
-    Writer first(&counter, strict);
-    first.SetParallel(true);
-    if (Status failed = encode(first)) return failed;
-    if (Status failed = first.Flush()) return failed;
-    schemas = first.Schemas();
+    Writer w(&body, strict);
+    if (Status failed = encode(w)) return failed;
+    if (Status failed = w.Flush()) return failed;
+    schemas = w.Schemas();
   }
-  Writer second(&sink, strict);
-  second.SetParallel(true);
-  second.InstallSchemas(std::move(schemas));
-  Status result = second.WriteSchemaTable();
-  if (!result) result = encode(second);
-  if (!result) result = second.Flush();
-  return result;
+  Writer table(&sink, strict);
+  table.InstallSchemas(std::move(schemas));
+  if (Status failed = table.WriteSchemaTable()) return failed;
+  for (const std::vector<uint8_t>& block : body.blocks()) {
+    if (Status failed = Emit(sink, block)) return failed;
+  }
+  return std::nullopt;
 }
 
 }  // namespace phpq::binser
