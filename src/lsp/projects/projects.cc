@@ -159,7 +159,10 @@ std::string Projects::StubDirectory() const {
     std::string dir = stubs::StubDirIn(extension);
     if (IsDirectory(dir)) return dir;
   }
-  return stubs::StubDirBesideProgram();
+  // The program's path does not change while it runs; reading it is a
+  // system call that every file's diagnostics asked for twice.
+  static const std::string beside_program = stubs::StubDirBesideProgram();
+  return beside_program;
 }
 
 void Projects::SetVendorDiagnostics(bool enable_vendor, bool enable_vendor_for_open_files) {
