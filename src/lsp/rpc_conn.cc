@@ -2,8 +2,10 @@
 
 #include <poll.h>
 #include <sys/signalfd.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -27,15 +29,27 @@ bool ParseLength(std::string_view text, int64_t* out) {
   return ec == std::errc() && ptr == end;
 }
 
-std::optional<base::Error> WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+// A frame's header and body in one write where the pipe takes them whole,
+// so the reader wakes once per frame.
+std::optional<base::Error> WriteAll(int fd, std::string_view header, std::string_view body) {
+  while (!header.empty() || !body.empty()) {
+    iovec parts[2];
+    int count = 0;
+    for (std::string_view part : {header, body}) {
+      if (part.empty()) continue;
+      parts[count].iov_base = const_cast<char*>(part.data());
+      parts[count].iov_len = part.size();
+      ++count;
+    }
+    const ssize_t n = ::writev(fd, parts, count);
     if (n < 0) {
       if (errno == EINTR) continue;
       return base::Error(std::string("writing a frame: ") + std::strerror(errno),
                          base::ErrorKind::kIo);
     }
-    bytes.remove_prefix(static_cast<size_t>(n));
+    const size_t from_header = std::min(header.size(), static_cast<size_t>(n));
+    header.remove_prefix(from_header);
+    body.remove_prefix(static_cast<size_t>(n) - from_header);
   }
   return std::nullopt;
 }
@@ -235,8 +249,7 @@ std::optional<base::Error> RpcConn::WriteFrame(std::string_view body) {
   const std::string header =
       std::string(kContentLengthPrefix) + std::to_string(body.size()) + "\r\n\r\n";
   std::lock_guard lock(out_mu_);
-  if (auto err = WriteAll(out_fd_, header)) return err;
-  return WriteAll(out_fd_, body);
+  return WriteAll(out_fd_, header, body);
 }
 
 std::optional<base::Error> RpcConn::SendMessage(const Message& message) {

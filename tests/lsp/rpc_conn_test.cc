@@ -140,6 +140,31 @@ TEST(RpcConnTest, SendsFramesWithIdsAsWritten) {
   ::close(fds[0]);
 }
 
+TEST(RpcConnTest, FramesLargerThanThePipeArriveWholeInOrder) {
+  // Header and body leave in one write that the pipe takes in parts: what
+  // is left of either goes out after the part taken.
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+  std::string read;
+  std::thread reader([&] {
+    char buf[1000];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) read.append(buf, static_cast<size_t>(n));
+  });
+  const std::string text(200000, 'y');
+  {
+    RpcConn conn(-1, fds[1]);
+    EXPECT_FALSE(conn.SendNotification("n/big", RawJson{"\"" + text + "\""}));
+    EXPECT_FALSE(conn.SendNotification("n/small", RawJson{"1"}));
+  }
+  ::close(fds[1]);
+  reader.join();
+  ::close(fds[0]);
+  EXPECT_EQ(read, Frame(R"({"jsonrpc":"2.0","method":"n/big","params":")" + text + "\"}") +
+                      Frame(R"({"jsonrpc":"2.0","method":"n/small","params":1})"));
+}
+
 TEST(RpcConnTest, WriteToAClosedPipeIsAnError) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
