@@ -9,7 +9,12 @@ std::shared_ptr<CacheStore> NewCacheStore() { return std::make_shared<CacheStore
 TypeGraphPtr CacheStore::Get(const std::string& path) const {
   std::shared_lock lock(mu_);
   auto it = graphs_.find(path);
-  return it == graphs_.end() ? nullptr : it->second;
+  return it == graphs_.end() ? nullptr : it->second.graph;
+}
+
+bool CacheStore::Has(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  return graphs_.contains(path);
 }
 
 size_t CacheStore::Len() const {
@@ -19,7 +24,19 @@ size_t CacheStore::Len() const {
 
 TypeGraphMap CacheStore::Snapshot() const {
   std::shared_lock lock(mu_);
-  return graphs_;
+  TypeGraphMap out;
+  for (const auto& [path, entry] : graphs_) {
+    if (entry.graph) out.emplace_hint(out.end(), path, entry.graph);
+  }
+  return out;
+}
+
+std::vector<std::string> CacheStore::Paths() const {
+  std::shared_lock lock(mu_);
+  std::vector<std::string> out;
+  out.reserve(graphs_.size());
+  for (const auto& [path, entry] : graphs_) out.push_back(path);
+  return out;
 }
 
 bool CacheStore::HoldsExactly(std::span<const HeldGraph> graphs) const {
@@ -29,7 +46,9 @@ bool CacheStore::HoldsExactly(std::span<const HeldGraph> graphs) const {
   for (const HeldGraph& held : graphs) {
     // Owners compared: a graph gone since cannot pass for a new one at its
     // address.
-    const TypeGraphPtr& own = it->second;
+    const Entry& entry = it->second;
+    const std::shared_ptr<const void> own =
+        entry.graph ? std::shared_ptr<const void>(entry.graph) : entry.mark;
     if (it->first != held.path || own == nullptr || held.graph.owner_before(own) ||
         own.owner_before(held.graph)) {
       return false;
@@ -43,7 +62,7 @@ void CacheStore::PushedOutLocked(const std::string& out, std::vector<TypeGraphPt
   const auto drop = [&](const std::string& path) {
     auto it = graphs_.find(path);
     if (it == graphs_.end()) return;
-    if (dropped != nullptr) dropped->push_back(std::move(it->second));
+    if (dropped != nullptr && it->second.graph) dropped->push_back(std::move(it->second.graph));
     graphs_.erase(it);
   };
   if (!pins_.contains(out)) {
@@ -58,7 +77,13 @@ void CacheStore::PushedOutLocked(const std::string& out, std::vector<TypeGraphPt
 
 void CacheStore::Put(const std::string& path, TypeGraphPtr graph) {
   std::unique_lock lock(mu_);
-  graphs_[path] = std::move(graph);
+  graphs_[path] = Entry{std::move(graph), nullptr};
+  if (std::optional<std::string> out = recent_.Put(path)) PushedOutLocked(*out);
+}
+
+void CacheStore::PutMark(const std::string& path, std::shared_ptr<const void> mark) {
+  std::unique_lock lock(mu_);
+  graphs_[path] = Entry{nullptr, std::move(mark)};
   if (std::optional<std::string> out = recent_.Put(path)) PushedOutLocked(*out);
 }
 

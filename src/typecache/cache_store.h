@@ -21,15 +21,19 @@ using TypeGraphPtr = std::shared_ptr<const infer::TypeGraph>;
 using TypeGraphMap = std::map<std::string, TypeGraphPtr>;
 using RecentSet = parsecache::LruList<std::string>;
 
-// A path's graph as held by a writer that does not keep it alive.
+// A path's graph as held by a writer that does not keep it alive: the
+// graph, or the mark the store keeps in its place (PutMark).
 struct HeldGraph {
   std::string path;
-  std::weak_ptr<const infer::TypeGraph> graph;
+  std::weak_ptr<const void> graph;
 };
 
 // The type graphs of analysed files by path, bounded by a recency list;
-// pinned paths (files open in the editor) keep their graphs. Any thread may
-// call any operation.
+// pinned paths (files open in the editor) keep their graphs. A path may
+// hold a mark instead of its graph: the graph was written elsewhere (the
+// next save encodes it ahead) and is not kept in memory; the path counts as
+// held, Get gives null, and the graph is built again when asked. Any thread
+// may call any operation.
 class CacheStore {
  public:
   static constexpr size_t kPassCapacity = 100000;  // a whole first index pass
@@ -37,17 +41,24 @@ class CacheStore {
 
   CacheStore() : recent_(kPassCapacity) {}
 
-  TypeGraphPtr Get(const std::string& path) const;  // null when absent
-  size_t Len() const;
+  TypeGraphPtr Get(const std::string& path) const;  // null when absent or marked
+  // A graph or a mark.
+  bool Has(const std::string& path) const;
+  size_t Len() const;  // graphs and marks
+  // The graphs, without the marks.
   TypeGraphMap Snapshot() const;
-  // Whether the store holds these graphs and no others: the same objects
-  // under the same paths, given in path order.
+  // The paths of the graphs and the marks, in order.
+  std::vector<std::string> Paths() const;
+  // Whether the store holds these graphs (or marks) and no others: the same
+  // objects under the same paths, given in path order.
   bool HoldsExactly(std::span<const HeldGraph> graphs) const;
   // Stores and makes the path the most recent. A path pushed out of the
   // recency list loses its graph unless it is pinned; a pinned one goes
   // back to the front, and what that pushes out loses its graph unless
   // pinned too, so the bound holds.
   void Put(const std::string& path, TypeGraphPtr graph);
+  // The same with a mark in place of the graph.
+  void PutMark(const std::string& path, std::shared_ptr<const void> mark);
   // Drops the graph; the recency list and the pins stay.
   void Remove(const std::string& path);
   void Pin(const std::string& path);
@@ -73,8 +84,13 @@ class CacheStore {
   // Graphs dropped go to `dropped` when given, to be freed by the caller.
   void PushedOutLocked(const std::string& out, std::vector<TypeGraphPtr>* dropped = nullptr);
 
+  struct Entry {
+    TypeGraphPtr graph;
+    std::shared_ptr<const void> mark;  // without a graph
+  };
+
   mutable std::shared_mutex mu_;
-  TypeGraphMap graphs_;
+  std::map<std::string, Entry> graphs_;
   RecentSet recent_;
   std::map<std::string, int> pins_;
 };

@@ -186,11 +186,11 @@ void EarlySnapshot::StartGraphs(std::vector<std::string> paths) {
   graph_encoder_.RunLong([this] { EncodeGraphs(); });
 }
 
-void EarlySnapshot::AddGraph(TypeGraphPtr graph) {
+void EarlySnapshot::AddGraph(TypeGraphPtr graph, std::shared_ptr<const void> mark) {
   {
     std::lock_guard lock(mu_);
     if (graphs_.given_up || graphs_.ended || !graphs_.started) return;
-    graphs_.Add(std::move(graph));
+    graphs_.Add(GivenGraph{std::move(graph), std::move(mark)});
   }
   wake_.notify_all();
 }
@@ -218,17 +218,23 @@ void EarlySnapshot::EncodeGraphs() {
     return [this, &held, first, last](binser::Writer& w) -> binser::Status {
       for (size_t at = first; at < last; ++at) {
         const size_t index = graphs_.order[at];
-        TypeGraphPtr graph;
+        GivenGraph given;
         {
           std::unique_lock lock(mu_);
           wake_.wait(lock, [&] { return graphs_.given > index || graphs_.given_up; });
           if (graphs_.given_up) return base::Error("the type graphs were given up");
-          graph = std::move(graphs_.slots[index]);
+          given = std::move(graphs_.slots[index]);
         }
-        if (graph == nullptr) continue;
+        if (given.graph == nullptr) continue;
         const std::string& path = graphs_.paths[index];
-        if (binser::Status failed = EncodeTypeGraphEntry(w, path, graph.get())) return failed;
-        held.push_back(HeldGraph{path, graph});
+        if (binser::Status failed = EncodeTypeGraphEntry(w, path, given.graph.get())) {
+          return failed;
+        }
+        if (given.mark) {
+          held.push_back(HeldGraph{path, given.mark});
+        } else {
+          held.push_back(HeldGraph{path, given.graph});
+        }
       }
       return std::nullopt;
     };

@@ -76,8 +76,9 @@ class EarlySnapshot {
   // encoded in path order. A path twice, or an end before the last graph,
   // gives up their part.
   void StartGraphs(std::vector<std::string> paths);
-  // The graph of the next path.
-  void AddGraph(TypeGraphPtr graph);
+  // The graph of the next path. With a mark, the store holds the mark in
+  // its place (CacheStore::PutMark), and the graph is freed once encoded.
+  void AddGraph(TypeGraphPtr graph, std::shared_ptr<const void> mark = nullptr);
   void EndGraphs();
 
   // The edges of these paths, as the symbol index files them: given in this
@@ -154,7 +155,11 @@ class EarlySnapshot {
   // The symbols' schemas once encoded, for the parts after them.
   bool head_done_ = false;
   std::optional<binser::SchemaState> head_schemas_;
-  InPathOrder<TypeGraphPtr> graphs_;
+  struct GivenGraph {
+    TypeGraphPtr graph;
+    std::shared_ptr<const void> mark;
+  };
+  InPathOrder<GivenGraph> graphs_;
   std::optional<base::Result<GraphPart>> graph_part_;
   InPathOrder<symbols::PreparedEdges::File> edges_;
   std::optional<uint64_t> edge_generation_;  // given with the end

@@ -156,7 +156,7 @@ IndexOutcome IndexPass::Run(std::stop_token stop) {
       const std::string& path = unknown[i];
       Log().info("{}: unknown: {} (declarations {}, edges {}, type graph {})", ws_.root_, path,
                  YesNo(ws_.symbols_->HasFile(path)), YesNo(ws_.symbols_->HasEdges(path)),
-                 YesNo(ws_.type_graphs_->Get(path) != nullptr));
+                 YesNo(ws_.type_graphs_->Has(path)));
     }
     if (unknown.size() > 10) Log().info("{}: and {} more unknown", ws_.root_, unknown.size() - 10);
   }

@@ -3,6 +3,8 @@
 // filed; the edges go to their writer as the files come, in file order, the
 // graphs and flow scopes once the include stage beside it is done.
 
+#include <algorithm>
+
 #include "base/sched/parallel_stream.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
@@ -101,9 +103,11 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
     return out;
   };
   // The graphs go to the save's early part as they come when the store
-  // holds none: it then holds these alone after the pass. So do the edges
+  // holds none: it then holds these alone after the pass. Those the store
+  // would not keep after the save are freed once encoded. So do the edges
   // as they are filed when the index holds none: they are the index's as
   // long as its edge generation is the one their last filing made.
+  const bool keep_graphs = ws_.type_graphs_kept_after_pass_.load();
   std::shared_ptr<typecache::EarlySnapshot> early = ws_.cache_sync_.EarlySnapshot();
   std::shared_ptr<typecache::EarlySnapshot> early_edges;
   std::optional<uint64_t> edges_from;
@@ -175,16 +179,33 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
   filer.RunLong([&] {
     PreparedEdges batch;
     batch.files.reserve(kPassBatch);
+    bool positioned = false;  // an edge with a position filed
     for (size_t i = 0; i < n; ++i) {
       std::optional<InferredFileRecord> taken = slots.Next();
       if (!taken) break;
+      if (!positioned) {
+        positioned = std::any_of(taken->edges.edges.begin(), taken->edges.edges.end(),
+                                 [](const symbols::PackedEdge& e) { return e.has_pos; });
+      }
       batch.files.push_back(std::move(taken->edges));
       if (batch.files.size() == kPassBatch) {
         edge_batches->Push(std::move(batch));
         batch = PreparedEdges{};
         batch.files.reserve(kPassBatch);
       }
-      if (early) early->AddGraph(taken->graph);
+      if (early && positioned && taken->graph && i + typecache::CacheStore::kIdleCapacity < n &&
+          !keep_graphs && !ws_.type_graphs_->Pinned(taken->path)) {
+        // Its graph leaves the store when the save trims it, and the save
+        // writes what the snapshot encodes: from now on a mark holds its
+        // place, and the encoding frees it. The save writes that only
+        // after edges with a position (they bring the record types the
+        // graphs' part goes on from), so only graphs after such an edge
+        // are let go.
+        taken->mark = std::make_shared<const char>('\0');
+        early->AddGraph(std::move(taken->graph), taken->mark);
+      } else if (early) {
+        early->AddGraph(taken->graph);
+      }
       filed.push_back(std::move(*taken));
     }
     if (early) early->EndGraphs();
@@ -195,7 +216,11 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
   filer.Wait();
   if (failed) return failed;
   for (InferredFileRecord& r : filed) {
-    if (r.graph) ws_.type_graphs_->Put(r.path, std::move(r.graph));
+    if (r.graph) {
+      ws_.type_graphs_->Put(r.path, std::move(r.graph));
+    } else if (r.mark) {
+      ws_.type_graphs_->PutMark(r.path, std::move(r.mark));
+    }
     ws_.KeepFlowScope(r.path, std::move(r.flow));
   }
   return std::nullopt;

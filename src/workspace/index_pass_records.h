@@ -63,6 +63,8 @@ struct IndexPass::InferredFileRecord {
   std::string path;
   symbols::PreparedEdges::File edges;
   std::shared_ptr<const infer::TypeGraph> graph;
+  // In place of the graph, once the early snapshot took it (CacheStore::PutMark).
+  std::shared_ptr<const void> mark;
   std::shared_ptr<const infer::FlowScope> flow;
 };
 

@@ -109,8 +109,7 @@ std::optional<discovery::ScanResult> IndexPass::CheckCachedTree(const typecache:
 
 bool IndexPass::IsFileKnown(const std::string& path) const {
   if (path.empty()) return false;
-  if (ws_.symbols_->HasFile(path) || ws_.symbols_->HasEdges(path) ||
-      ws_.type_graphs_->Get(path) != nullptr) {
+  if (ws_.symbols_->HasFile(path) || ws_.symbols_->HasEdges(path) || ws_.type_graphs_->Has(path)) {
     return true;
   }
   return ws_.files_.HasScopeTree(path);
@@ -170,7 +169,7 @@ std::vector<std::string> IndexPass::PruneVanishedFiles(
         break;
       }
       case 1:
-        for (const auto& [path, graph] : ws_.type_graphs_->Snapshot()) {
+        for (const std::string& path : ws_.type_graphs_->Paths()) {
           if (!is_current(path)) ws_.type_graphs_->Remove(path);
         }
         break;

@@ -373,6 +373,7 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
     bool path_twice = false;
     bool store_changes = false;
     bool store_gains = false;
+    bool marked = false;  // every other graph held by a mark in the store
     bool spliced = false;
   };
   const Case cases[] = {
@@ -382,6 +383,8 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
       {.name = "a path twice", .path_twice = true},
       {.name = "the store's graph replaced", .store_changes = true},
       {.name = "the store gained a graph", .store_gains = true},
+      {.name = "marks in the store", .marked = true, .spliced = true},
+      {.name = "a mark replaced", .store_changes = true, .marked = true},
   };
   const fs::path dir = fs::temp_directory_path() / ("phpq-ahead-" + std::to_string(getpid()));
   fs::remove_all(dir);
@@ -389,36 +392,59 @@ TEST(CacheSplitTest, TypeGraphsEncodedAheadAreWrittenOnlyWhenTheyAreTheSavesOwn)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto store = NewCacheStore();
+    // What the store stands for: its graphs, and those of its marks.
+    auto whole = NewCacheStore();
     std::vector<std::string> paths;
     std::vector<TypeGraphPtr> graphs;
+    std::vector<std::shared_ptr<const void>> marks;
     for (size_t f = 0; f < kFiles; ++f) {
       const std::string path = PathOf(f);
       paths.push_back(path);
       graphs.push_back(path == no_graph ? nullptr : saved.types.written->at(path));
-      if (graphs.back()) store->Put(path, graphs.back());
+      marks.push_back(c.marked && graphs.back() && f % 2 == 0 ? std::make_shared<const char>('m')
+                                                              : nullptr);
+      if (!graphs.back()) continue;
+      whole->Put(path, graphs.back());
+      if (marks.back()) {
+        store->PutMark(path, marks.back());
+      } else {
+        store->Put(path, graphs.back());
+      }
     }
     if (c.path_twice) paths[1] = paths[0];
     symbols::SymbolIndex index;
     if (c.with_edges) FileEdges(saved, index);
     EarlySnapshot early(saved.symbols);
     early.StartGraphs(paths);
-    for (size_t f = 0; f < kFiles - (c.stop_before_last ? 1 : 0); ++f) early.AddGraph(graphs[f]);
+    for (size_t f = 0; f < kFiles - (c.stop_before_last ? 1 : 0); ++f) {
+      early.AddGraph(graphs[f], marks[f]);
+    }
     early.EndGraphs();
     early.StartTail([&] { return tail; });
-    if (c.store_changes) store->Put(PathOf(3), std::make_shared<const infer::TypeGraph>(0, 0));
-    if (c.store_gains) store->Put("/p/other.php", std::make_shared<const infer::TypeGraph>(0, 0));
+    if (c.store_changes) {
+      // A file indexed again: a new graph in place of a graph or a mark.
+      const std::string path = PathOf(c.marked ? 4 : 3);
+      store->Put(path, std::make_shared<const infer::TypeGraph>(0, 0));
+      whole->Put(path, store->Get(path));
+    }
+    if (c.store_gains) {
+      store->Put("/p/other.php", std::make_shared<const infer::TypeGraph>(0, 0));
+      whole->Put("/p/other.php", store->Get("/p/other.php"));
+    }
     CacheFiles files(dir.string());
     bool spliced = false;
     ASSERT_FALSE(files.SaveIndexSnapshotWith(
         saved.symbols, index.InternedEdgesByFile(), store.get(), [&] { return tail; }, &early,
         [&] { spliced = true; }));
     EXPECT_EQ(spliced, c.spliced);
-    ExpectWrittenInOrder(files, saved, index, *store, tail);
+    // A save that cannot splice the graphs encoded ahead writes those the
+    // store holds: the marked ones are built again when asked.
+    ExpectWrittenInOrder(files, saved, index, spliced ? *whole : *store, tail);
     if (!spliced) continue;
     // The save lists the graphs of all but the last 320 paths beside the
     // stream: a load building what a trimmed store keeps passes them
     // unread, and builds the last ones as a full load does.
-    const TypeGraphMap stored = store->Snapshot();
+    const TypeGraphMap stored = whole->Snapshot();
     auto bounded = files.LoadSnapshotForIndex(CacheStore::kIdleCapacity);
     ASSERT_TRUE(bounded && *bounded && (*bounded)->types);
     const CacheSnapshot& part = **bounded;

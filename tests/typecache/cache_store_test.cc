@@ -115,5 +115,39 @@ TEST(CacheStoreTest, HoldsExactlyTheSameGraphsUnderTheSamePaths) {
   EXPECT_TRUE(NewCacheStore()->HoldsExactly({}));
 }
 
+TEST(CacheStoreTest, AMarkHoldsAPathsPlaceWithoutItsGraph) {
+  // A marked path is held, listed and bounded like a graph, but gives no
+  // graph and is left out of what a save copies; a graph put later
+  // replaces the mark, and the mark no longer stands for the path.
+  auto store = NewCacheStore();
+  store->Trim();
+  const auto mark = std::make_shared<const char>('m');
+  const TypeGraphPtr a = Graph();
+  store->Put("/p/a.php", a);
+  store->PutMark("/p/b.php", mark);
+  EXPECT_TRUE(store->Has("/p/b.php"));
+  EXPECT_EQ(store->Get("/p/b.php"), nullptr);
+  EXPECT_FALSE(store->Has("/p/c.php"));
+  EXPECT_EQ(store->Len(), 2u);
+  EXPECT_EQ(store->Paths(), (std::vector<std::string>{"/p/a.php", "/p/b.php"}));
+  EXPECT_EQ(store->Snapshot().size(), 1u);
+  EXPECT_TRUE(store->HoldsExactly(std::vector<HeldGraph>{{"/p/a.php", a}, {"/p/b.php", mark}}));
+  EXPECT_FALSE(store->HoldsExactly(std::vector<HeldGraph>{{"/p/a.php", a}, {"/p/b.php", a}}));
+  EXPECT_FALSE(store->HoldsExactly(std::vector<HeldGraph>{{"/p/a.php", mark}, {"/p/b.php", mark}}));
+  store->Put("/p/b.php", Graph());
+  EXPECT_NE(store->Get("/p/b.php"), nullptr);
+  EXPECT_FALSE(store->HoldsExactly(std::vector<HeldGraph>{{"/p/a.php", a}, {"/p/b.php", mark}}));
+  // Pushed out by the bound, a mark goes and hands back no graph.
+  store->PutMark("/p/b.php", mark);
+  for (int i = 0; i < 255; ++i) store->Put(P(i), Graph());
+  std::vector<TypeGraphPtr> dropped = store->TrimTaking();
+  EXPECT_TRUE(dropped.empty());
+  store->Put(P(255), Graph());
+  EXPECT_FALSE(store->Has("/p/a.php"));
+  store->Put(P(256), Graph());
+  EXPECT_FALSE(store->Has("/p/b.php"));
+  EXPECT_EQ(store->Len(), 256u);
+}
+
 }  // namespace
 }  // namespace phpq::typecache

@@ -34,7 +34,9 @@ class IndexPassMemoryTest : public ::testing::Test {
     Write("a_template.php", "<?php\necho 1;\n");
     for (int i = 0; i < kFunctions; ++i) {
       const std::string n = std::to_string(i);
-      Write("f" + n + ".php", "<?php\nfunction f" + n + "() { $x = " + n + "; return $x; }\n");
+      // Each calls f0: edges with a position, as every real project has.
+      Write("f" + n + ".php",
+            "<?php\nfunction f" + n + "() { $x = " + n + "; f0(); return $x; }\n");
     }
   }
   ~IndexPassMemoryTest() override {
