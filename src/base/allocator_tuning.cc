@@ -3,6 +3,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <cstdint>
@@ -142,12 +143,37 @@ bool Apply() {
 
 }  // namespace
 
+struct FreeMemoryHooks {
+  std::mutex mu;
+  std::vector<void (*)()> hooks;
+};
+
+FreeMemoryHooks& Hooks() {
+  static FreeMemoryHooks* hooks = new FreeMemoryHooks();
+  return *hooks;
+}
+
 bool TuneAllocator() {
   static const bool tuned = Apply();
   return tuned;
 }
 
+void AddFreeMemoryHook(void (*hook)()) {
+  FreeMemoryHooks& all = Hooks();
+  std::lock_guard lock(all.mu);
+  if (std::find(all.hooks.begin(), all.hooks.end(), hook) == all.hooks.end()) {
+    all.hooks.push_back(hook);
+  }
+}
+
 void ReturnFreeMemory() {
+  std::vector<void (*)()> hooks;
+  {
+    FreeMemoryHooks& all = Hooks();
+    std::lock_guard lock(all.mu);
+    hooks = all.hooks;
+  }
+  for (void (*hook)() : hooks) hook();
 #ifndef PHPQ_SANITIZED_MALLOC
   malloc_trim(0);
   TrimThreadHeapTops();

@@ -23,6 +23,12 @@ bool TuneAllocator();
 // unused heaps on a thread of its own crashed there.
 void ReturnFreeMemory();
 
+// Adds a hook that ReturnFreeMemory runs first, before the heaps give their
+// free pages back: for a pool in a layer above that keeps freed objects for
+// reuse, and lets them go here. Hooks run in the order added, under a
+// sanitizer too; one added twice runs once. Any thread may call either.
+void AddFreeMemoryHook(void (*hook)());
+
 // The size of a transparent huge page.
 inline constexpr size_t kHugePageBytes = size_t{2} << 20;
 

@@ -43,6 +43,17 @@ class ScopePool {
     std::lock_guard lock(mu_);
     free_.push_back(std::move(s));
   }
+  // Freed after the lock: a pass's worth of scopes takes a while.
+  std::vector<std::unique_ptr<FlowScope>> TakeAll() {
+    std::vector<std::unique_ptr<FlowScope>> all;
+    std::lock_guard lock(mu_);
+    all.swap(free_);
+    return all;
+  }
+  size_t Size() {
+    std::lock_guard lock(mu_);
+    return free_.size();
+  }
 
  private:
   std::mutex mu_;
@@ -232,6 +243,10 @@ FlowScopeLease AcquireFlowScope() {
 }
 
 void ReleaseFlowScope(FlowScopeLease scope) { scope.reset(); }
+
+void DropPooledFlowScopes() { (void)Pool().TakeAll(); }
+
+size_t PooledFlowScopes() { return Pool().Size(); }
 
 namespace internal {
 const ast::Node* AssignedVar(const ast::Node* node) {

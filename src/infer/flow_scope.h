@@ -162,6 +162,10 @@ class FlowScope {
 FlowScopeLease AcquireFlowScope();
 // Back to the pool; null is ignored. Prefer letting the lease end.
 void ReleaseFlowScope(FlowScopeLease scope);
+// Frees the scopes the pool keeps for reuse; leased ones come back later.
+void DropPooledFlowScopes();
+// The scopes the pool keeps for reuse.
+size_t PooledFlowScopes();
 
 // Walks root into a new scope. With no root the root frame has an all-zero
 // position. Walks iteratively, so any tree depth is safe. Given root's text,

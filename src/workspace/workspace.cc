@@ -4,7 +4,9 @@
 #include <system_error>
 #include <utility>
 
+#include "base/allocator_tuning.h"
 #include "infer/flow_queries.h"
+#include "infer/flow_scope.h"
 #include "infer/infer_context.h"
 #include "infer/templates.h"
 #include "lexer/php_version.h"
@@ -74,7 +76,11 @@ Workspace::Workspace(std::string root, std::string php_version,
     : root_(std::move(root)),
       file_cache_(CountedParses(&parse_count_)),
       cache_files_(std::move(cache_files)),
-      php_version_(std::move(php_version)) {}
+      php_version_(std::move(php_version)) {
+  // The flow scopes pooled by the passes go with the memory a pass gives
+  // back, as every other scratch of its workers does.
+  base::AddFreeMemoryHook(&infer::DropPooledFlowScopes);
+}
 
 // The pass's edge writer goes first: it files into the index and the early
 // snapshot of the cache sync, and signals readiness.

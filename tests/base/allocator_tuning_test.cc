@@ -29,6 +29,20 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
+int hook_runs = 0;
+void CountHookRun() { ++hook_runs; }
+
+TEST(AllocatorTuning, FreeMemoryHooksRunOnceEachBeforeTheTrim) {
+  // Under a sanitizer too: the pools they empty are the program's own.
+  AddFreeMemoryHook(&CountHookRun);
+  AddFreeMemoryHook(&CountHookRun);
+  hook_runs = 0;
+  ReturnFreeMemory();
+  EXPECT_EQ(hook_runs, 1);
+  ReturnFreeMemory();
+  EXPECT_EQ(hook_runs, 2);
+}
+
 // Bytes glibc holds in blocks mapped on their own.
 size_t MappedBlockBytes() { return mallinfo2().hblkhd; }
 

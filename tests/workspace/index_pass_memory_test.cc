@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "discovery/project_scan.h"
+#include "infer/flow_scope.h"
 #include "infer/type_graph.h"
 #include "typecache/cache_store.h"
 #include "typecache/flat_records.h"
@@ -88,6 +89,9 @@ TEST_F(IndexPassMemoryTest, StoreIsTrimmedAfterThePassAndItsSave) {
   ExpectEveryFileKnown(*ws);
   // The save came before the trim: it wrote every graph.
   EXPECT_EQ(GraphsInSnapshot(*ws), kFiles);
+  // The flow scopes the pass pooled for reuse went with its memory.
+  ws->WaitForPassMemoryRelease();
+  EXPECT_EQ(infer::PooledFlowScopes(), 0u);
   // A dropped graph is built again when asked for.
   auto rebuilt = ws->TypeGraphFor(Path("f1.php"));
   ASSERT_NE(rebuilt, nullptr);
