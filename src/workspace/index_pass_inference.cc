@@ -107,7 +107,7 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
   // would not keep after the save are freed once encoded. So do the edges
   // as they are filed when the index holds none: they are the index's as
   // long as its edge generation is the one their last filing made.
-  const bool keep_graphs = ws_.type_graphs_kept_after_pass_.load();
+  const bool keep_graphs = ws_.pass_memory_.GraphsKept().load();
   std::shared_ptr<typecache::EarlySnapshot> early = ws_.cache_sync_.EarlySnapshot();
   std::shared_ptr<typecache::EarlySnapshot> early_edges;
   std::optional<uint64_t> edges_from;
