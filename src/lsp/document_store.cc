@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <unordered_set>
 
@@ -23,7 +22,16 @@ base::Result<std::string> ReadFileBytes(const std::string& path) {
     return base::Fail("reading " + path + ": " + std::strerror(err),
                       err == ENOENT ? base::ErrorKind::kNotFound : base::ErrorKind::kIo);
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In blocks: a character at a time made reading the text cost as much
+  // as parsing it.
+  std::string bytes;
+  char block[1 << 16];
+  for (;;) {
+    in.read(block, sizeof block);
+    const std::streamsize got = in.gcount();
+    if (got <= 0) break;
+    bytes.append(block, static_cast<size_t>(got));
+  }
   if (in.bad()) return base::Fail("reading " + path + ": read failed", base::ErrorKind::kIo);
   return bytes;
 }

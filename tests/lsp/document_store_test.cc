@@ -98,6 +98,16 @@ TEST_F(DocumentStoreTest, EmptiedDocumentReadsEmptyNotTheFile) {
   EXPECT_TRUE(missing.error().IsNotFound());
 }
 
+TEST_F(DocumentStoreTest, ClosedFileReadsWholeFromDisk) {
+  // Larger than a read block, with a NUL byte and a last partial block.
+  std::string text = "<?php\n";
+  text.push_back('\0');
+  while (text.size() < 200001) text += "echo 1;\n";
+  const std::string p = Write("big.php", text);
+  EXPECT_EQ(**store_.ReadDocumentText(p), text);
+  EXPECT_EQ(**store_.ReadDocumentText(Write("empty.php", "")), "");
+}
+
 TEST_F(DocumentStoreTest, ProjectRootsAndMarks) {
   const std::string p = Write("a.php", "");
   store_.SetProjectRoot(p, root_.string());
