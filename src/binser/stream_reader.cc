@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -15,7 +16,6 @@
 
 #include "base/allocator_tuning.h"
 #include "base/processor_count.h"
-#include "base/sched/parallel.h"
 #include "base/sched/task_group.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
@@ -224,6 +224,14 @@ class Arrival {
     turn_.wait(lock, [&] { return passed_[i] || ReadBefore(i) < kLookahead; });
     return !passed_[i];
   }
+  // Whether frame i's turn came, so that AwaitTurn would not block; it then
+  // says in `decompress` what AwaitTurn would return.
+  bool TurnCame(size_t i, bool* decompress) {
+    std::lock_guard lock(mu_);
+    if (!passed_[i] && ReadBefore(i) >= kLookahead) return false;
+    *decompress = !passed_[i];
+    return true;
+  }
 
   // The reader passes body bytes [from, to) unread: the frames wholly
   // within them are not decompressed unless they are already. Their
@@ -350,6 +358,61 @@ Status DecompressFrame(std::span<const uint8_t> in, const Frame& f, uint8_t* bod
   }
   if (rc != f.content) return Invalid("binser: the compressed body is shorter than declared");
   return std::nullopt;
+}
+
+// Decompresses a body's frames as their turns come, on the calling stage
+// thread, and on pool workers while frames whose turn came are queued: a
+// worker takes frames only while there are some, so no worker waits for
+// the reader, and the workers stay free to decode beside it. The stage
+// thread alone would do all: it waits for a turn only with none queued.
+void DecompressInTurn(Arrival& arrival, std::span<const uint8_t> in,
+                      const std::vector<Frame>& frames, uint8_t* body) {
+  std::mutex mu;
+  std::deque<size_t> queued;  // guarded by mu, as is the count below
+  size_t helping = 0;
+  const size_t most = static_cast<size_t>(std::max(1, base::ProcessorCount() - 1));
+  auto take = [&]() -> std::optional<size_t> {
+    std::lock_guard lock(mu);
+    if (queued.empty()) return std::nullopt;
+    const size_t i = queued.front();
+    queued.pop_front();
+    return i;
+  };
+  auto decompress = [&](size_t i) { arrival.Done(i, DecompressFrame(in, frames[i], body)); };
+  base::TaskGroup helpers;
+  auto help = [&] {
+    while (std::optional<size_t> i = take()) decompress(*i);
+    // A frame queued after this stays the stage thread's.
+    std::lock_guard lock(mu);
+    --helping;
+  };
+  size_t next = 0;
+  for (;;) {
+    bool whole = false;
+    while (next < frames.size() && arrival.TurnCame(next, &whole)) {
+      if (!whole) {
+        arrival.Done(next++, std::nullopt);
+        continue;
+      }
+      bool another = false;
+      {
+        std::lock_guard lock(mu);
+        queued.push_back(next++);
+        if (helping < most) {
+          ++helping;
+          another = true;
+        }
+      }
+      if (another) helpers.Run(help);
+    }
+    if (std::optional<size_t> i = take()) {
+      decompress(*i);
+      continue;
+    }
+    if (next == frames.size()) break;
+    if (!arrival.AwaitTurn(next)) arrival.Done(next++, std::nullopt);
+  }
+  helpers.Wait();
 }
 
 // The decompressed body of a run of frames, read in passing, each frame
@@ -510,10 +573,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     // A stage of its own: its loop waits for the decoding below.
     base::TaskGroup decompress;
     decompress.RunLong([&] {
-      base::ParallelFor(frames->size(), [&](size_t i) {
-        if (!arrival.AwaitTurn(i)) return arrival.Done(i, std::nullopt);
-        arrival.Done(i, DecompressFrame(in, (*frames)[i], (*body)->data()));
-      });
+      DecompressInTurn(arrival, in, *frames, (*body)->data());
       // The compressed bytes are done with.
       lost = rest->Release();
     });
