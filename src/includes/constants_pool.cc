@@ -26,6 +26,11 @@ uint64_t HashOf(const ConstantMap& map) {
 void ConstantsPool::Share(SharedConstants& constants) {
   if (constants.empty()) return;
   std::vector<SharedConstants>& same_hash = by_hash_[HashOf(constants.get())];
+  // Most maps shared here are the pool's already: those go without
+  // comparing contents.
+  for (const SharedConstants& kept : same_hash) {
+    if (kept.SameMap(constants)) return;
+  }
   for (const SharedConstants& kept : same_hash) {
     if (kept == constants) {
       constants = kept;

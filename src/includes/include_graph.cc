@@ -201,7 +201,9 @@ IncludeGraph::Diff IncludeGraph::Revise(IncludeRevision&& revision) {
     PatchedMaps patched(revision);
     for (const auto& [target, patch] : revision.patched) patched.Apply(stored[target], patch);
     for (auto& [target, constants] : entries) stored.insert_or_assign(target, std::move(constants));
-    ShareEntriesLocked(*old);
+    // What stayed with the base is the pool's already.
+    for (const auto& [target, patch] : revision.patched) entry_pool_.Share(stored[target]);
+    for (const auto& [target, constants] : entries) entry_pool_.Share(stored[target]);
     link(*old);
     return diff;
   }
@@ -353,6 +355,9 @@ IncludeGraph::EntryConstants IncludeGraph::EntryConstantsFor(const std::string& 
   auto inc = includers_.find(path);
   if (inc == includers_.end() || inc->second.empty()) return out;
   out.has_includers = true;
+  // The includers' entries share one map where they are equal: one of
+  // those narrows nothing that the first did not.
+  std::vector<const SharedConstants*> applied;
   for (const std::string& includer : inc->second) {
     auto file = FindLocked(includer);
     if (file == files_.end()) continue;
@@ -362,13 +367,21 @@ IncludeGraph::EntryConstants IncludeGraph::EntryConstantsFor(const std::string& 
     if (!out.contributed) {
       out.constants = entry->second;
       out.contributed = true;
-    } else {
-      std::erase_if(out.constants, [&](const auto& kv) {
+    } else if (std::none_of(applied.begin(), applied.end(),
+                            [&](const SharedConstants* a) { return a->SameMap(entry->second); })) {
+      const auto gone = [&](const auto& kv) {
         auto v = entry->second.find(kv.first);
         return v == entry->second.end() || v->second != kv.second;
-      });
+      };
+      // Copied, when shared, only when something goes.
+      if (std::any_of(out.constants.begin(), out.constants.end(), gone)) {
+        std::erase_if(out.constants.mut(), gone);
+      }
+    } else {
+      continue;
     }
     if (out.constants.empty()) return out;
+    applied.push_back(&entry->second);
   }
   return out;
 }

@@ -24,7 +24,8 @@ namespace phpq::includes {
 class IncludeGraph {
  public:
   struct EntryConstants {
-    ConstantMap constants;
+    // The includers' map itself where they all share one.
+    SharedConstants constants;
     bool contributed = false;
     bool has_includers = false;
   };

@@ -106,7 +106,7 @@ class Walker {
  public:
   // Searching, the walk reports the last include step as the site. With a
   // base, entry constants are compared with it (see BuildIncludeRevision).
-  Walker(std::string_view path, ConstantMap constants, VisitExports exports, bool searching,
+  Walker(std::string_view path, SharedConstants constants, VisitExports exports, bool searching,
          const IncludeInfo* base = nullptr, const EntryEpochs* base_epochs = nullptr,
          EntryEpochs* epochs = nullptr)
       : path_(path),
@@ -121,48 +121,25 @@ class Walker {
       return IsKey(kv.first) && !kv.second.empty();
     });
     if (keys) {
-      known_ = std::move(constants);
-      return;
+      // Shared until the walk learns something: the targets included
+      // before that share the map too.
+      known_ = constants;
+    } else {
+      Normalize(constants);
     }
-    Normalize(constants);
-    original_ = std::move(constants);
+    given_ = std::move(constants);
   }
 
-  // The constants given at the start, after Run. The changes the walk made
-  // to them are undone in the reverse way: removed ones back, added ones
-  // out (a name removed after being added was both).
-  ConstantMap TakeConstants() {
-    if (original_) return std::move(*original_);
-    if (added_.size() > known_.size() / 2) {
-      // Most are the walk's: the given ones are taken out instead. A name is
-      // added at most once (a conflict ends it for the walk), and one
-      // removed was not known at the end.
-      std::sort(added_.begin(), added_.end());
-      ConstantMap out;
-      auto a = added_.begin();
-      for (auto& [name, value] : known_) {
-        while (a != added_.end() && *a < name) ++a;
-        if (a != added_.end() && *a == name) continue;
-        out.emplace_hint(out.end(), name, std::move(value));
-      }
-      for (auto& [name, value] : removed_) {
-        if (!std::binary_search(added_.begin(), added_.end(), name)) {
-          out.emplace(std::move(name), std::move(value));
-        }
-      }
-      return out;
-    }
-    for (auto& [name, value] : removed_) known_.emplace(std::move(name), std::move(value));
-    for (const std::string& name : added_) known_.erase(name);
-    return std::move(known_);
-  }
+  // The constants given at the start, after Run.
+  SharedConstants TakeConstants() { return std::move(given_); }
 
   // By key, without empty keys or values.
   void Normalize(const ConstantMap& constants) {
+    ConstantMap& known = known_.mut();
     for (const auto& [name, value] : constants) {
       std::string key = KeyOf(name);
       if (key.empty() || value.empty()) continue;
-      known_[key] = value;
+      known[key] = value;
     }
   }
 
@@ -221,7 +198,7 @@ class Walker {
   const std::optional<IncludeSite>& site() const { return site_; }
 
  private:
-  EvalScope Scope() const { return EvalScope{path_, dir_, &known_, namespace_}; }
+  EvalScope Scope() const { return EvalScope{path_, dir_, &known_.get(), namespace_}; }
 
   void ConstItem(const std::string& name, PathExprs::Handle expr) {
     std::optional<std::string> value = exprs_->Evaluate(expr, Scope());
@@ -247,10 +224,16 @@ class Walker {
   // `key` is not empty, nor `value`.
   void DefineKey(const std::string& key, const std::string& value, bool exported) {
     if (!conflicted_.empty() && conflicted_.contains(key)) return;
-    auto it = known_.lower_bound(key);
-    if (it == known_.end() || it->first != key) {
-      known_.emplace_hint(it, key, value);
-      added_.push_back(key);
+    // Looked up in place, copied only to be written while shared.
+    const ConstantMap& known = known_.get();
+    auto it = known.lower_bound(key);
+    if (it == known.end() || it->first != key) {
+      ConstantMap& now = known_.mut();
+      if (&now == &known) {
+        now.emplace_hint(it, key, value);
+      } else {
+        now.emplace(key, value);
+      }
       ++epoch_;
       if (exported) exported_.insert_or_assign(key, value);
       return;
@@ -263,8 +246,12 @@ class Walker {
       return;
     }
     // Two definitions disagree: the name means nothing certain any more.
-    removed_.emplace_back(it->first, std::move(it->second));
-    known_.erase(it);
+    ConstantMap& now = known_.mut();
+    if (&now == &known) {
+      now.erase(it);
+    } else {
+      now.erase(key);
+    }
     ++epoch_;
     exported_.erase(key);
     conflicted_.insert(key);
@@ -297,23 +284,35 @@ class Walker {
   // Define(name, value, true) for each entry in order. Names that are keys
   // come in key order: both maps are walked along with them.
   void DefineAll(const ConstantMap& exported) {
-    auto k = known_.begin();
+    // The known constants are sought in place and copied at the first write
+    // while shared; the walk along them goes on in the copy.
+    const ConstantMap* known = &known_.get();
+    ConstantMap::const_iterator k = known->begin();
+    const auto writable = [&](const std::string& name) -> ConstantMap& {
+      ConstantMap& now = known_.mut();
+      if (&now != known) {
+        known = &now;
+        k = now.lower_bound(name);
+      }
+      return now;
+    };
     auto e = exported_.begin();
     for (const auto& [name, value] : exported) {
       if (name.empty() || value.empty()) continue;
       if (!IsKey(name)) {
         Define(name, value, true);
-        k = known_.begin();
+        known = &known_.get();
+        k = known->begin();
         e = exported_.begin();
         continue;
       }
       if (!conflicted_.empty() && conflicted_.contains(name)) continue;
       bool found = false;
-      k = Seek(known_, k, name, found);
+      k = Seek(*known, k, name, found);
       if (found && !SamePath(k->second, value)) {
         // Two definitions disagree: the name means nothing certain any more.
-        removed_.emplace_back(k->first, std::move(k->second));
-        k = known_.erase(k);
+        ConstantMap& now = writable(name);
+        k = now.erase(k);
         ++epoch_;
         e = Seek(exported_, e, name, found);
         if (found) e = exported_.erase(e);
@@ -321,8 +320,8 @@ class Walker {
         continue;
       }
       if (!found) {
-        k = known_.emplace_hint(k, name, value);
-        added_.push_back(name);
+        ConstantMap& now = writable(name);
+        k = now.emplace_hint(k, name, value);
         ++epoch_;
       }
       ++k;
@@ -338,8 +337,8 @@ class Walker {
 
   // The first entry not less than `key`, from `from` on (every entry before
   // `from` is less), and whether it is `key`'s.
-  static ConstantMap::iterator Seek(ConstantMap& map, ConstantMap::iterator from,
-                                    const std::string& key, bool& found) {
+  template <class Map, class Iterator>
+  static Iterator Seek(Map& map, Iterator from, const std::string& key, bool& found) {
     for (int steps = 0; steps < 8; ++steps, ++from) {
       if (from == map.end()) {
         found = false;
@@ -407,16 +406,15 @@ class Walker {
         }
       }
     }
-    if (!known_entry_ || known_entry_epoch_ != epoch_) {
-      known_entry_ = SharedConstants(known_);
-      known_entry_epoch_ = epoch_;
-    }
-    info_.include_entry_constants.emplace(target, *known_entry_);
+    // The known constants' map itself, shared until the walk next writes
+    // it: targets met with no change between them share one map.
+    info_.include_entry_constants.emplace(target, known_);
   }
 
   // How the known constants differ from `base`: kEqual, kFarApart, or the
   // index of a new patch from `base` to them.
-  int64_t Compare(const ConstantMap& base) {
+  int64_t Compare(const SharedConstants& base) {
+    if (base.SameMap(known_)) return kEqual;
     const size_t limit = known_.size() / 2 + 4;
     IncludeRevision::Patch patch;
     auto a = base.begin();
@@ -450,16 +448,9 @@ class Walker {
   EntryEpochs* epochs_;
 
   IncludeInfo info_;
-  ConstantMap known_;
-  uint64_t epoch_ = 0;  // counts the changes of known_
-  // known_ as entry constants, at known_entry_epoch_: the targets met with
-  // no change between them share one map.
-  std::optional<SharedConstants> known_entry_;
-  uint64_t known_entry_epoch_ = 0;
-  // What the walk changed in the constants given (see TakeConstants).
-  std::vector<std::string> added_;
-  std::vector<std::pair<std::string, std::string>> removed_;
-  std::optional<ConstantMap> original_;  // when they were not all keys
+  SharedConstants known_;
+  uint64_t epoch_ = 0;     // counts the changes of known_
+  SharedConstants given_;  // the constants as given, for TakeConstants
   ConstantMap exported_;
   std::set<std::string> conflicted_;
   std::string namespace_;
@@ -759,10 +750,10 @@ IncludeInfo BuildIncludeInfo(std::string_view path, const IncludeSkeleton& skele
 }
 
 IncludeRevision BuildIncludeRevision(std::string_view path, const IncludeSkeleton& skeleton,
-                                     ConstantMap constants, VisitExports exports,
+                                     SharedConstants constants, VisitExports exports,
                                      std::shared_ptr<const IncludeInfo> base,
                                      const EntryEpochs* base_epochs, EntryEpochs* epochs,
-                                     ConstantMap* given) {
+                                     SharedConstants* given) {
   IncludeRevision out;
   if (epochs != nullptr) epochs->clear();
   if (skeleton.Empty()) {

@@ -85,12 +85,14 @@ using EntryEpochs = std::unordered_map<std::string, uint64_t>;
 // target equal to the base's are kept, those close to them given as a
 // patch. `base_epochs`, when given, are those of the build `base` came from
 // (equal epochs there spare comparing again); `epochs` receives this build's.
-// `given` receives `constants` back, as they were.
+// `given` receives `constants` back, as they were. Entry constants equal to
+// `constants` share their map.
 IncludeRevision BuildIncludeRevision(std::string_view path, const IncludeSkeleton& skeleton,
-                                     ConstantMap constants, VisitExports exports,
+                                     SharedConstants constants, VisitExports exports,
                                      std::shared_ptr<const IncludeInfo> base,
                                      const EntryEpochs* base_epochs = nullptr,
-                                     EntryEpochs* epochs = nullptr, ConstantMap* given = nullptr);
+                                     EntryEpochs* epochs = nullptr,
+                                     SharedConstants* given = nullptr);
 
 // The include expression at a cursor.
 struct IncludeSite {

@@ -154,14 +154,20 @@ class PathConstantTable {
 };
 
 // The constants in effect for a file: those its includers agree on, then
-// the global ones by names not inherited.
-std::optional<includes::ConstantMap> MergeInherited(
+// the global ones by names not inherited. The includers' map stays shared
+// when the global ones add nothing to it.
+std::optional<includes::SharedConstants> MergeInherited(
     includes::IncludeGraph::EntryConstants inherited, std::optional<includes::ConstantMap> global) {
-  if (!inherited.contributed) return global;
-  includes::ConstantMap out = std::move(inherited.constants);
+  if (!inherited.contributed) {
+    if (!global) return std::nullopt;
+    return includes::SharedConstants(std::move(*global));
+  }
+  includes::SharedConstants out = std::move(inherited.constants);
   if (global) {
     // Inherited values win.
-    for (auto& [name, value] : *global) out.emplace(name, std::move(value));
+    for (auto& [name, value] : *global) {
+      if (!out.contains(name)) out.mut().emplace(name, std::move(value));
+    }
   }
   return out;
 }
@@ -283,8 +289,10 @@ std::optional<includes::ConstantMap> IncludeUpkeep::PathConstantsFor(
   if (path.empty()) return std::nullopt;
   auto graph = Graph();
   if (!graph) return std::nullopt;
-  return MergeInherited(graph->EntryConstantsFor(path),
-                        GlobalPathConstants(path, graph.get(), sources));
+  std::optional<includes::SharedConstants> merged = MergeInherited(
+      graph->EntryConstantsFor(path), GlobalPathConstants(path, graph.get(), sources));
+  if (!merged) return std::nullopt;
+  return merged->get();
 }
 
 std::optional<includes::ConstantMap> IncludeUpkeep::GlobalPathConstants(
@@ -342,7 +350,7 @@ struct PassFile {
   // The inputs of the record last built, which the graph holds (until a
   // change the pass did not make): the same inputs give the same record.
   bool built = false;
-  includes::ConstantMap constants;
+  includes::SharedConstants constants;
   // Per target read: the version of its exported constants then.
   std::vector<std::pair<const PassFile*, uint64_t>> exports_read;
   includes::EntryEpochs epochs;
@@ -480,13 +488,13 @@ std::optional<base::Error> IncludeUpkeep::Resolve(std::stop_token stop,
       if (f.built) continue;
       revision.info.path = path;
     } else {
-      includes::ConstantMap constants;
+      includes::SharedConstants constants;
       if (graph) {
         if (!f.canonical) f.canonical = base::CanonicalPath(path);
         std::optional<includes::ConstantMap> global;
         if (!f.canonical->empty()) global = table->For(path, *f.canonical);
         constants = MergeInherited(graph->EntryConstantsFor(path), std::move(global))
-                        .value_or(includes::ConstantMap{});
+                        .value_or(includes::SharedConstants{});
       }
       if (f.built && constants == f.constants &&
           std::all_of(f.exports_read.begin(), f.exports_read.end(), [](const auto& read) {

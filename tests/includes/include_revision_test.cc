@@ -177,7 +177,7 @@ TEST_F(RevisionTest, RevisionsGiveTheWholeRecords) {
           revised.VisitExportedConstants(t, use);
         };
         EntryEpochs next;
-        ConstantMap given;
+        SharedConstants given;
         IncludeRevision revision = BuildIncludeRevision(
             path, skeletons[i], constants, exports_revised, revised.Shared(path),
             epochs[i] ? &*epochs[i] : nullptr, &next, &given);
@@ -263,6 +263,53 @@ TEST_F(RevisionTest, SkeletonsOutliveTheirTrees) {
       EXPECT_EQ(BuildIncludeInfo("/p/f.php", skeleton, constants, nullptr),
                 BuildIncludeInfo("/p/f.php", fresh->root, constants));
     }
+  }
+}
+
+// The walk shares the constants it was given with the entries of the targets
+// met before it learns one, and with the exports it reads that add none;
+// what it learns later reaches only later entries, and the given map itself
+// stays as it was, so a caller comparing it with the next pass's sees no
+// change.
+TEST_F(RevisionTest, EntriesShareTheGivenConstantsUntilTheWalkLearnsOne) {
+  const std::string text =
+      "<?php\nrequire A . '/x.php';\nrequire A . '/y.php';\ndefine('B', A . '/b');\n"
+      "require B . '/z.php';\n";
+  files_.push_back(test::ParseForTest(text));
+  const IncludeSkeleton skeleton = ScanIncludeSkeleton(files_.back()->root);
+  const ConstantMap known{{"a", "/p/a"}};
+  struct Case {
+    const char* name;
+    ConstantMap x_exports;  // what /p/a/x.php exports
+    bool y_shares;          // the entry of /p/a/y.php is the given map
+  };
+  for (const Case& c :
+       {Case{"x exports nothing", {}, true}, Case{"x exports what is known", {{"a", "/p/a"}}, true},
+        Case{"x exports more", {{"c", "/p/c"}}, false},
+        Case{"x exports another a", {{"a", "/q/a"}}, false}}) {
+    SCOPED_TRACE(c.name);
+    const SharedConstants given = known;
+    const auto exports = [&](const std::string& target, ExportsUse use) {
+      if (target == "/p/a/x.php" && !c.x_exports.empty()) use(c.x_exports);
+    };
+    SharedConstants back;
+    IncludeRevision revision = BuildIncludeRevision("/p/i.php", skeleton, given, exports, nullptr,
+                                                    nullptr, nullptr, &back);
+    const auto& entries = revision.info.include_entry_constants;
+    ASSERT_TRUE(entries.contains("/p/a/x.php"));
+    EXPECT_TRUE(entries.at("/p/a/x.php").SameMap(given));
+    if (c.y_shares) {
+      EXPECT_TRUE(entries.at("/p/a/y.php").SameMap(given));
+      EXPECT_EQ(entries.at("/p/a/b/z.php"), (ConstantMap{{"a", "/p/a"}, {"b", "/p/a/b"}}));
+    }
+    EXPECT_TRUE(back.SameMap(given));
+    EXPECT_EQ(given, known);
+    // The same as a walk of the tree with copies of its own.
+    const auto exports_of = [&](const std::string& target) -> std::optional<ConstantMap> {
+      if (target == "/p/a/x.php" && !c.x_exports.empty()) return c.x_exports;
+      return std::nullopt;
+    };
+    EXPECT_EQ(revision.info, BuildIncludeInfo("/p/i.php", files_.back()->root, known, exports_of));
   }
 }
 
