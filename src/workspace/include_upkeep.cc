@@ -295,12 +295,27 @@ std::optional<includes::ConstantMap> IncludeUpkeep::PathConstantsFor(
   return merged->get();
 }
 
+// The table of the current graph's exporters and the index's constants, for
+// the graph and index state it was built from.
+struct IncludeUpkeep::TableMemo {
+  explicit TableMemo(std::string root) : table(std::move(root)) {}
+  std::weak_ptr<const includes::IncludeGraph> graph;
+  uint64_t graph_generation = 0;
+  uint64_t symbols_generation = 0;
+  PathConstantTable table;
+};
+
 std::optional<includes::ConstantMap> IncludeUpkeep::GlobalPathConstants(
     const std::string& path, const includes::IncludeGraph* graph,
     const PathConstants* sources) const {
   if (graph == nullptr || path.empty()) return std::nullopt;
   const std::string file = base::CanonicalPath(path);
   if (file.empty()) return std::nullopt;
+  if (sources == nullptr) {
+    if (std::shared_ptr<const TableMemo> memo = SharedTable(graph)) {
+      return memo->table.For(path, file);
+    }
+  }
   PathConstantTable table(base::CanonicalPath(root_));
   if (sources == nullptr) {
     for (const PathConstant& c : ExportedPathConstants(graph)) table.Append(c);
@@ -309,6 +324,35 @@ std::optional<includes::ConstantMap> IncludeUpkeep::GlobalPathConstants(
     for (const PathConstant& c : *sources) table.Append(c);
   }
   return table.For(path, file);
+}
+
+std::shared_ptr<const IncludeUpkeep::TableMemo> IncludeUpkeep::SharedTable(
+    const includes::IncludeGraph* graph) const {
+  // Every file's diagnostics ask for it; building it reads every global
+  // constant and resolves every exported directory.
+  const std::shared_ptr<includes::IncludeGraph> current = Graph();
+  if (current.get() != graph) return nullptr;
+  // Read before the build: a change meanwhile leaves an older stamp, and
+  // the next call builds again.
+  const uint64_t graph_generation = current->Generation();
+  const uint64_t symbols_generation = project_.SymbolsGeneration();
+  {
+    std::lock_guard lock(table_mu_);
+    if (table_memo_ && table_memo_->graph.lock() == current &&
+        table_memo_->graph_generation == graph_generation &&
+        table_memo_->symbols_generation == symbols_generation) {
+      return table_memo_;
+    }
+  }
+  auto memo = std::make_shared<TableMemo>(base::CanonicalPath(root_));
+  for (const PathConstant& c : ExportedPathConstants(graph)) memo->table.Append(c);
+  for (const PathConstant& c : IndexPathConstants()) memo->table.Append(c);
+  memo->graph = current;
+  memo->graph_generation = graph_generation;
+  memo->symbols_generation = symbols_generation;
+  std::lock_guard lock(table_mu_);
+  table_memo_ = memo;
+  return memo;
 }
 
 std::optional<includes::ConstantMap> IncludeUpkeep::ExportedConstantsOf(

@@ -93,6 +93,11 @@ class IncludeUpkeep {
   std::optional<base::Error> Resolve(std::stop_token stop, const std::vector<std::string>& files,
                                      const IncludeSkeletons* skeletons);
 
+  // GlobalPathConstants' table over the current graph and the index, kept
+  // while neither changes; none for another graph.
+  struct TableMemo;
+  std::shared_ptr<const TableMemo> SharedTable(const includes::IncludeGraph* graph) const;
+
   const std::string root_;
   parsecache::ParseCache& file_cache_;
   const symbols::SymbolIndex& project_;
@@ -101,6 +106,8 @@ class IncludeUpkeep {
   const std::function<int()> level_;
   mutable std::mutex mu_;
   std::shared_ptr<includes::IncludeGraph> graph_ = std::make_shared<includes::IncludeGraph>();
+  mutable std::mutex table_mu_;  // a leaf
+  mutable std::shared_ptr<const TableMemo> table_memo_;
 };
 
 }  // namespace phpq::workspace
