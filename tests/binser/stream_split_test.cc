@@ -7,12 +7,16 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/sched/executor.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "test_support.h"
@@ -223,6 +227,60 @@ Status ReadTexts(Reader& r, int count, bool pass_second, std::vector<std::string
     texts.push_back(std::move(*text));
   }
   return std::nullopt;
+}
+
+TEST(StreamSplitTest, PoolWorkersDoNotWaitWithFramesFarAheadOfTheReader) {
+  // A text far longer than the reader's lookahead after a short one, read
+  // in a pool of two workers. While the reader, on one, stands still after
+  // the short text, the frames beyond the lookahead wait for it, but the
+  // other worker does not wait with them: a task posted to the pool runs.
+  std::string blob(size_t{48} << 20, '\0');
+  uint32_t x = 99;
+  for (char& c : blob) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  RecordingSink sink;
+  ASSERT_FALSE(WriteStreamWith(sink, 2, true, [&](Writer& w) -> Status {
+    w.WriteByte(kTagList);
+    w.WriteU32(2);
+    for (const std::string& text : {std::string("head"), blob}) {
+      w.WriteByte(kTagString);
+      w.WriteStringBytes(text);
+    }
+    return std::nullopt;
+  }));
+  std::mutex mu;
+  std::condition_variable changed;
+  bool ran = false;  // guarded by mu, as are the two below
+  bool ran_in_time = false;
+  std::optional<std::pair<Status, std::vector<std::string>>> result;
+  base::Executor pool(2);
+  pool.Post(base::Lane::kIndexing, [&] {
+    std::vector<std::string> texts;
+    MemorySource source(sink.bytes);
+    Status failed = ReadStreamWith(source, true, [&](Reader& r) -> Status {
+      if (*r.ReadByte() != kTagList || *r.ReadU32() != 2) return base::Error("not the list");
+      if (Status failed = ReadTexts(r, 1, false, texts)) return failed;
+      pool.Post(base::Lane::kIndexing, [&] {
+        std::lock_guard lock(mu);
+        ran = true;
+        changed.notify_all();
+      });
+      {
+        // Only a pool whose other worker is stuck takes this long.
+        std::unique_lock lock(mu);
+        ran_in_time = changed.wait_for(lock, std::chrono::seconds(60), [&] { return ran; });
+      }
+      return ReadTexts(r, 1, false, texts);
+    });
+    std::lock_guard lock(mu);
+    result.emplace(std::move(failed), std::move(texts));
+    changed.notify_all();
+  });
+  std::unique_lock lock(mu);
+  changed.wait(lock, [&] { return result.has_value(); });
+  EXPECT_TRUE(ran_in_time);
+  EXPECT_FALSE(result->first);
+  ASSERT_EQ(result->second.size(), 2u);
+  EXPECT_TRUE(result->second[1] == blob);
 }
 
 TEST(StreamSplitTest, BytesPassedUnreadNeedNotArrive) {
