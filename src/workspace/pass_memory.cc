@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "base/allocator_tuning.h"
-#include "lexer/block_cache.h"
 
 namespace phpq::workspace {
 
@@ -24,8 +23,6 @@ void PassMemory::Release() {
   trim_.Wait();
   trim_.Run([leftovers = std::move(leftovers)]() mutable {
     leftovers.clear();
-    // The parsing threads' spare blocks, kept for parses that may not come.
-    lexer::EmptyBlockCaches();
     base::ReturnFreeMemory();
   });
 }

@@ -9,6 +9,7 @@
 #include "infer/flow_scope.h"
 #include "infer/infer_context.h"
 #include "infer/templates.h"
+#include "lexer/block_cache.h"
 #include "lexer/php_version.h"
 #include "parsecache/parse_source.h"
 #include "symbols/collect_file_symbols.h"
@@ -77,9 +78,11 @@ Workspace::Workspace(std::string root, std::string php_version,
       file_cache_(CountedParses(&parse_count_)),
       cache_files_(std::move(cache_files)),
       php_version_(std::move(php_version)) {
-  // The flow scopes pooled by the passes go with the memory a pass gives
-  // back, as every other scratch of its workers does.
+  // The flow scopes pooled by the passes and the parsing threads' spare
+  // blocks, kept for work that may not come, go with the memory a pass
+  // gives back, as every other scratch of its workers does.
   base::AddFreeMemoryHook(&infer::DropPooledFlowScopes);
+  base::AddFreeMemoryHook(&lexer::EmptyBlockCaches);
 }
 
 // The pass's edge writer goes first: it files into the index and the early

@@ -12,23 +12,22 @@ cp "$table" "$scratch/layering.txt"
 
 "$check" "$scratch/src" "$scratch/layering.txt" || { echo "FAIL: the untouched copy does not pass"; exit 1; }
 
-# The lexer is below the parser, so it may not include it.
-echo '#include "parser/parser.h"' >>"$scratch/src/lexer/token.h"
-if out="$("$check" "$scratch/src" "$scratch/layering.txt" 2>&1)"; then
-  echo "FAIL: a wrong include passes"; exit 1
-fi
-grep -q "src/lexer/token.h:.*lexer may not include parser/parser.h" <<<"$out" ||
-  { echo "FAIL: the wrong include is not named: $out"; exit 1; }
-sed -i '$d' "$scratch/src/lexer/token.h"
+# A line added to lexer/token.h fails the check with the message named; the
+# line goes again afterwards.
+refused_in_lexer() {  # what, line, message pattern
+  echo "$2" >>"$scratch/src/lexer/token.h"
+  if out="$("$check" "$scratch/src" "$scratch/layering.txt" 2>&1)"; then
+    echo "FAIL: $1 passes"; exit 1
+  fi
+  grep -q "src/lexer/token.h:.*$3" <<<"$out" || { echo "FAIL: $1 is not named: $out"; exit 1; }
+  sed -i '$d' "$scratch/src/lexer/token.h"
+}
 
+# The lexer is below the parser, so it may not include it.
+refused_in_lexer "a wrong include" '#include "parser/parser.h"' "lexer may not include parser/parser.h"
 # Threads start only in base/sched.
-echo 'inline void Spin() { std::thread([] {}).detach(); }' >>"$scratch/src/lexer/token.h"
-if out="$("$check" "$scratch/src" "$scratch/layering.txt" 2>&1)"; then
-  echo "FAIL: a thread outside the scheduler passes"; exit 1
-fi
-grep -q "src/lexer/token.h:.*start threads through base/sched" <<<"$out" ||
-  { echo "FAIL: the thread is not named: $out"; exit 1; }
-sed -i '$d' "$scratch/src/lexer/token.h"
+refused_in_lexer "a thread outside the scheduler" \
+  'inline void Spin() { std::thread([] {}).detach(); }' "start threads through base/sched"
 
 mkdir "$scratch/src/newmodule"
 if out="$("$check" "$scratch/src" "$scratch/layering.txt" 2>&1)"; then

@@ -26,6 +26,16 @@ using symbols::RefKind;
 using symbols::SymbolKind;
 
 constexpr std::string_view kListSeparator = ", ";
+
+// The texts in their set's order, kListSeparator between them.
+std::string ListText(const std::set<std::string>& texts) {
+  std::string out;
+  for (const std::string& t : texts) {
+    if (!out.empty()) out += kListSeparator;
+    out += t;
+  }
+  return out;
+}
 constexpr std::string_view kSeveralDeclarationsLead =
     "renaming this member would also rename the declarations of ";
 // Parent chains and trait uses longer than this are cyclic or made up.
@@ -75,14 +85,7 @@ std::string DeclarationOwnersText(const SymbolList& declarations) {
     if (s == nullptr) continue;
     owners.insert(s->owner_fqcn.empty() ? s->fqcn : std::string(s->owner_fqcn));
   }
-  std::string out(kSeveralDeclarationsLead);
-  bool first = true;
-  for (const std::string& o : owners) {
-    if (!first) out += kListSeparator;
-    out += o;
-    first = false;
-  }
-  return out;
+  return std::string(kSeveralDeclarationsLead) + ListText(owners);
 }
 
 bool SameMemberName(const symbols::Symbol& a, std::string_view name) {
@@ -198,13 +201,7 @@ std::string DeclaredWhere(Project* project, std::string_view fqcn) {
   if (builtin) out += " by PHP itself";
   if (!files.empty()) {
     if (builtin) out += " and";
-    out += " in ";
-    bool first = true;
-    for (const std::string& f : files) {
-      if (!first) out += kListSeparator;
-      out += f;
-      first = false;
-    }
+    out += " in " + ListText(files);
   }
   return out;
 }
@@ -242,13 +239,8 @@ base::Result<std::vector<RefEdge>> FilterAmbiguousReferences(Project* project,
     if (it->second == -1) unsure.insert(r.file);
   }
   if (!unsure.empty()) {
-    std::string files;
-    for (const std::string& f : unsure) {
-      if (!files.empty()) files += kListSeparator;
-      files += f;
-    }
     return base::Fail("cannot tell which declaration of " + symbol->fqcn + " these files name: " +
-                      files + " (" + DeclaredWhere(project, symbol->fqcn) + ")");
+                      ListText(unsure) + " (" + DeclaredWhere(project, symbol->fqcn) + ")");
   }
   return kept;
 }
