@@ -90,7 +90,8 @@ std::vector<Type> InferContext::TypeArguments(const ast::NodeList& args, VarScop
                                               const symbols::Symbol* callee,
                                               std::span<const Type> param_types) {
   static const std::vector<symbols::ParamInfo> kNoParams;
-  const std::vector<symbols::ParamInfo>& params = callee != nullptr ? callee->params : kNoParams;
+  const std::vector<symbols::ParamInfo>& params =
+      callee != nullptr ? callee->params.get() : kNoParams;
   if (param_types.empty() && params.empty()) return TypeArgumentsPlain(args, scope);
   const bool has_templates = callee != nullptr && !callee->templates().empty();
   std::vector<Type> out;

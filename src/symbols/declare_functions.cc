@@ -177,9 +177,10 @@ SharedText DeclarationCollector::FillCallable(
   s.return_type = std::move(ret.return_type);
   s.return_type_from_docblock = ret.from_docblock;
   s.set_array_shape(std::move(ret.array_shape));
-  s.params = BuildParams(parameters, scope_);
-  ApplyDocParamTypes(s.params, doc, scope_, locals);
-  if (stub_file_) MarkOptionalParams(s.params, doc, scope_.file);
+  std::vector<ParamInfo> params = BuildParams(parameters, scope_);
+  ApplyDocParamTypes(params, doc, scope_, locals);
+  if (stub_file_) MarkOptionalParams(params, doc, scope_.file);
+  s.params = std::move(params);
   SharedText shared_doc = ShareText(doc_text);
   s.doc = shared_doc;
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);

@@ -315,8 +315,8 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
     if (symbol == nullptr || !symbol->pos) continue;
     Scope* scope = placed[i] < starts.size() ? starts[placed[i]].scope : root_;
     if (scope->pos && scope->pos->StartPos == symbol->pos->StartPos &&
-        Corresponds(scope->kind, symbol->kind) && scope->fqcn != symbol->fqcn) {
-      scope->fqcn = symbol->fqcn;
+        Corresponds(scope->kind, symbol->kind) && scope->fqcn != symbol->fqcn.view()) {
+      scope->fqcn = symbol->fqcn.view();
     }
     if (symbol->kind != SymbolKind::kUse) {
       // Appended in order and sealed below: the last symbol of a name wins,
@@ -347,7 +347,7 @@ void ScopeTree::AttachSymbols(std::span<const SymbolPtr> symbols, bool file_decl
     // one: an equal import appended would leave the table as it is.
     if (!met->appended) {
       if (auto it = holder->imports.find(key);
-          it != holder->imports.end() && it->second == symbol->fqcn) {
+          it != holder->imports.end() && it->second == symbol->fqcn.view()) {
         continue;
       }
       met->appended = true;

@@ -268,15 +268,16 @@ struct Symbol {
   containers::InternedText name;      // short name as written; properties keep their "$"
   // Without a leading backslash; members: owner, kMemberSeparator, name;
   // properties: owner, kPropertySeparator, name without "$"; used-trait
-  // entries: the trait's name.
-  std::string fqcn;
+  // entries: the trait's name. Interned: the lookup key made from it is
+  // interned too, and a file indexed again repeats it.
+  containers::InternedText fqcn;
   containers::InternedText namespace_name;  // no leading or trailing backslash
   containers::InternedText owner_fqcn;      // members and used-trait entries
   containers::InternedText file;
   containers::CompactVector<std::string> extends;
   containers::CompactVector<std::string> implements;
   containers::CompactVector<std::string> used_traits;
-  std::vector<ParamInfo> params;
+  containers::CompactVector<ParamInfo> params;
   containers::InternedText return_type;
   containers::Text returns_receiver_method;
   containers::Text value;

@@ -98,7 +98,8 @@ bool IsClassLikeOrAlias(SymbolKind k) {
 }
 
 std::string LowerKey(const symbols::Symbol& s) {
-  const std::string_view text = base::TrimAsciiSpace(s.fqcn.empty() ? s.name.str() : s.fqcn);
+  const std::string_view text =
+      base::TrimAsciiSpace(s.fqcn.empty() ? s.name.view() : s.fqcn.view());
   return base::AsciiLowerText(text);
 }
 

@@ -63,7 +63,7 @@ class EveryName final : public WorkspaceView, public CandidateLookups {
         s.fqcn = std::string(name);
         s.name = std::string(name.substr(name.rfind('\\') + 1));
         if (kinds[i] == symbols::SymbolKind::kFunction) {
-          s.params.resize(1);
+          s.params.mut().resize(1);
           s.params[0].name = "args";
           s.params[0].variadic = true;
         }

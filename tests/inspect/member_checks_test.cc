@@ -288,7 +288,7 @@ TEST(CallArgumentsTest, CalleeResolution) {
 TEST(CallArgumentsTest, ArgumentsFit) {
   symbols::Symbol f;
   f.name = "f";
-  f.params.resize(2);
+  f.params.mut().resize(2);
   f.params[0].name = "a";
   f.params[1].name = "b";
   struct Case {

@@ -94,7 +94,7 @@ int RunClassCompletion(int argc, char** argv) {
   for (const lsp::navigation::ClassNameCandidate& c : found.items) {
     boost::json::object o;
     o["label"] = c.label;
-    o["fqcn"] = c.symbol->fqcn;
+    o["fqcn"] = c.symbol->fqcn.view();
     o["kind"] = std::string(symbols::String(c.symbol->kind));
     o["score"] = c.score;
     o["import"] = c.import_edit;

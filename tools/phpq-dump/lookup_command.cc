@@ -43,7 +43,7 @@ void Print(const json::object& o) {
 json::value SymbolJson(const symbols::SymbolPtr& s) {
   if (!s) return nullptr;
   json::object o;
-  o["fqcn"] = s->fqcn;
+  o["fqcn"] = s->fqcn.view();
   o["kind"] = SymbolKindText(s->kind);
   o["file"] = s->file.str();
   o["line"] = s->pos ? s->pos->StartLine : 0;

@@ -49,7 +49,7 @@ json::value SymbolValue(const symbols::SymbolPtr& s) {
   if (s == nullptr) return nullptr;
   json::object o;
   o["kind"] = SymbolKindText(s->kind);
-  o["fqcn"] = s->fqcn;
+  o["fqcn"] = s->fqcn.view();
   o["name"] = s->name.str();
   o["start_line"] = s->pos ? int64_t{s->pos->StartLine} : int64_t{0};
   return o;

@@ -45,7 +45,7 @@ int RunOrganizeImports(int argc, char** argv) {
     boost::json::object o;
     o["choice"] = choice.name;
     boost::json::array candidates;
-    for (const auto& s : choice.candidates) candidates.emplace_back(s->fqcn);
+    for (const auto& s : choice.candidates) candidates.emplace_back(s->fqcn.view());
     o["candidates"] = std::move(candidates);
     out += boost::json::serialize(o) + "\n";
   }

@@ -111,7 +111,7 @@ json::object SymbolJson(const Symbol& r) {
   o["kind"] = SymbolKindText(r.kind);
   o["kind_id"] = static_cast<int>(r.kind);
   o["name"] = r.name.str();
-  o["fqcn"] = r.fqcn;
+  o["fqcn"] = r.fqcn.view();
 #define PHPQ_PUT_SYMBOL_FIELD(member, key)                                            \
   if constexpr (std::string_view(key) == "kind" || std::string_view(key) == "name" || \
                 std::string_view(key) == "fqcn") {                                    \

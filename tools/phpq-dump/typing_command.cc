@@ -190,9 +190,10 @@ Symbol TypeFunctionLike(const ast::NodeList& attribute_groups, const ast::NodeLi
   s.return_type = r.return_type;
   s.return_type_from_docblock = r.from_docblock;
   s.set_array_shape(r.array_shape);
-  s.params = BuildParams(params, scope);
-  ApplyDocParamTypes(s.params, doc, scope, locals);
-  MarkOptionalParams(s.params, doc, scope.file);
+  std::vector<ParamInfo> built = BuildParams(params, scope);
+  ApplyDocParamTypes(built, doc, scope, locals);
+  MarkOptionalParams(built, doc, scope.file);
+  s.params = std::move(built);
   ApplyVersionFields(doc, attrs, DeprecationSource::kFull, s);
   s.set_versioned_return_types(attrs.versioned_types);
   s.set_versioned_return_default_type(attrs.versioned_default_type);

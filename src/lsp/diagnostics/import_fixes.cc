@@ -66,7 +66,7 @@ Command PickCommand(const std::string& uri, std::string_view name, std::string_v
   boost::json::array names;
   boost::json::array edits;
   for (const symbols::SymbolPtr& c : candidates) {
-    const std::string fqcn = c ? c->fqcn : std::string();
+    const std::string fqcn = c ? c->fqcn.str() : std::string();
     names.emplace_back(fqcn);
     const std::vector<TextEdit> list = ImportEditFor(text, root, fqcn, offset);
     if (list.empty()) {

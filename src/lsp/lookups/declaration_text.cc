@@ -92,7 +92,7 @@ std::string DeclarationText(const symbols::Symbol& s) {
       AppendValue(out, s.value);
       return out;
     default:
-      return s.fqcn.empty() ? s.name.str() : s.fqcn;
+      return s.fqcn.empty() ? s.name.str() : s.fqcn.str();
   }
 }
 

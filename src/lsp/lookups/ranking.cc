@@ -316,7 +316,7 @@ void LookupGlobalByShortName(const LookupEnv&, const ProjectPtr& project, const 
                           : project->LookupSymbolByShortNameCandidates(name);
   SymbolListLease kept;
   for (const SymbolPtr& s : *candidates) {
-    std::string_view text = s->fqcn.empty() ? std::string_view(s->name) : s->fqcn;
+    std::string_view text = s->fqcn.empty() ? s->name.view() : s->fqcn.view();
     text = NoBackslash(text);
     if (!text.empty() && text.find('\\') == std::string_view::npos &&
         base::EqualsAsciiFold(text, name))

@@ -117,7 +117,7 @@ CodeLens MakeLens(const symbols::Symbol& s, std::string_view uri, std::string_vi
   lens.range.end = {line, 0};
   boost::json::object args;
   if (!uri.empty()) args["uri"] = uri;
-  args["fqcn"] = s.fqcn;
+  args["fqcn"] = s.fqcn.view();
   args["badge"] = badge;
   if (s.pos) args["anchor"] = boost::json::object{{"line", line}, {"character", 0}};
   Command command;
@@ -126,7 +126,7 @@ CodeLens MakeLens(const symbols::Symbol& s, std::string_view uri, std::string_vi
   command.arguments.emplace_back(std::move(args));
   lens.command = std::move(command);
   boost::json::object data;
-  data["fqcn"] = s.fqcn;
+  data["fqcn"] = s.fqcn.view();
   data["badge"] = badge;
   lens.data.bytes = boost::json::serialize(data);
   return lens;

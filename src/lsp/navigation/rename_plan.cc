@@ -83,7 +83,7 @@ std::string DeclarationOwnersText(const SymbolList& declarations) {
   std::set<std::string> owners;
   for (const SymbolPtr& s : declarations) {
     if (s == nullptr) continue;
-    owners.insert(s->owner_fqcn.empty() ? s->fqcn : std::string(s->owner_fqcn));
+    owners.insert(s->owner_fqcn.empty() ? s->fqcn.str() : s->owner_fqcn.str());
   }
   return std::string(kSeveralDeclarationsLead) + ListText(owners);
 }

@@ -485,7 +485,7 @@ TEST_F(ProjectTexts, EnclosingFunctionAt) {
   const std::string path = project_->Path("src/Enclosing.php");
   const auto at = [&](std::string_view point) {
     SymbolPtr s = EnclosingFunctionAt(Project().get(), path, a.point(point).offset);
-    return s == nullptr ? std::string() : s->fqcn;
+    return s == nullptr ? std::string() : s->fqcn.str();
   };
   EXPECT_EQ(at("inmethod"), "Walker::walk");
   EXPECT_EQ(at("infunction"), "step");
