@@ -161,11 +161,7 @@ void DeclarationCollector::Emit(Symbol&& symbol, const ast::Node* at) {
   if (at != nullptr) {
     if (const base::Position* p = at->GetPosition()) symbol.pos = *p;
   }
-  if (scope_.shared != nullptr) {
-    scope_.shared->push_back(Share(std::move(symbol)));
-  } else {
-    scope_.result->push_back(std::move(symbol));
-  }
+  scope_.result->push_back(std::move(symbol));
 }
 
 void DeclarationCollector::WalkNamespace(const ast::Node* node) {
@@ -379,9 +375,7 @@ void DeclarationCollector::DeclareAnonymousClasses(std::span<const ast::Node* co
 }  // namespace internal
 std::vector<SymbolPtr> CollectSharedFileSymbols(std::string_view path, const ast::Node* root) {
   std::vector<SymbolPtr> shared;
-  DeclScope scope;
-  scope.shared = &shared;
-  WalkFile(path, root, scope);
+  ShareAll(CollectFileSymbols(path, root), shared);
   return shared;
 }
 

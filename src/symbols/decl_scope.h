@@ -31,10 +31,8 @@ struct DeclScope {
   const NameSet* local_type_names = nullptr;
   StringMap* known_constants = nullptr;
   std::string file;
-  // Where the walk puts each Symbol: shared as it is made when `shared` is
-  // set (no growing list of whole records to move), else into `result`.
+  // Where the walk puts each Symbol.
   FileSymbols* result = nullptr;
-  std::vector<SymbolPtr>* shared = nullptr;
 };
 
 // The pool of string maps (capacity 8) beside containers::FoldStringSets.

@@ -155,6 +155,19 @@ SymbolPtr Share(Symbol&& symbol) {
   return std::make_shared<const Symbol>(std::move(symbol));
 }
 
+void ShareAll(std::vector<Symbol>&& symbols, std::vector<SymbolPtr>& out) {
+  const size_t n = symbols.size();
+  if (n == 0) return;
+  const std::shared_ptr<Symbol[]> block = std::make_shared<Symbol[]>(n);
+  out.reserve(out.size() + n);
+  for (size_t i = 0; i < n; ++i) {
+    symbols[i].NormalizeKeys();
+    block[i] = std::move(symbols[i]);
+    out.emplace_back(block, &block[i]);
+  }
+  symbols.clear();
+}
+
 std::string IdentityKey(const Symbol* symbol) {
   return symbol == nullptr ? std::string() : symbol->IdentityKey();
 }

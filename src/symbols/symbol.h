@@ -323,6 +323,12 @@ using SymbolPtr = std::shared_ptr<const Symbol>;
 SymbolPtr Share(Symbol&& symbol);
 inline SymbolPtr Share(const Symbol& symbol) { return Share(Symbol(symbol)); }
 
+// Share for each Symbol of a list (one file's, as a rule), all of them in
+// one block: one allocation and one count for the lot rather than one per
+// Symbol. Each pointer holds the whole block, so the block goes when the
+// last pointer into it does. Appends to `out`.
+void ShareAll(std::vector<Symbol>&& symbols, std::vector<SymbolPtr>& out);
+
 // The identity key of a Symbol; empty for none.
 std::string IdentityKey(const Symbol* symbol);
 

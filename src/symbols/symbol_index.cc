@@ -304,7 +304,7 @@ uint64_t SymbolIndex::FiledSymbolsHashLocked(const std::string& file) const {
 
 void SymbolIndex::IndexFileTree(std::string_view file, const ast::Node* root) {
   std::vector<SymbolPtr> shared;
-  for (Symbol& s : CollectFileSymbols(file, root)) shared.push_back(Share(std::move(s)));
+  ShareAll(CollectFileSymbols(file, root), shared);
   ReplaceFileSymbols(file, std::move(shared));
 }
 

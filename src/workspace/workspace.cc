@@ -216,9 +216,7 @@ std::optional<base::Error> Workspace::ReindexVendorFile(const std::string& path)
   // Collect outside every lock, then file while the index is still the one
   // read above.
   std::vector<SymbolPtr> shared;
-  for (symbols::Symbol& s : symbols::CollectFileSymbols(path, (*parsed)->root)) {
-    shared.push_back(symbols::Share(std::move(s)));
-  }
+  symbols::ShareAll(symbols::CollectFileSymbols(path, (*parsed)->root), shared);
   std::vector<RefEdge> edges = symbols::CollectReferences(path, (*parsed)->root, vendor.get(), {});
   index_.ChangeVendorIf(vendor, [&](symbols::SymbolIndex& index) {
     index.ReplaceFileSymbols(path, std::move(shared));

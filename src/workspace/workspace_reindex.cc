@@ -22,9 +22,7 @@ void IndexDeclarations(symbols::SymbolIndex& index, const std::string& path,
                        const parsecache::ParsedFilePtr& parsed) {
   std::vector<SymbolPtr> shared;
   if (const ast::Node* root = RootOf(parsed)) {
-    for (symbols::Symbol& s : symbols::CollectFileSymbols(path, root)) {
-      shared.push_back(symbols::Share(std::move(s)));
-    }
+    symbols::ShareAll(symbols::CollectFileSymbols(path, root), shared);
   }
   index.ReplaceFileSymbols(path, std::move(shared));
   infer::ClearTemplateBindingsCache(path);

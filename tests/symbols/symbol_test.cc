@@ -172,6 +172,31 @@ TEST(SymbolTest, ShareComputesEveryKeyBeforeHandingOut) {
   EXPECT_EQ(shared->IdentityKey(), "/p/User.php|App\\User::$Email|property|4:4:30:45");
 }
 
+// A file's Symbols share one block: each pointer keeps the whole block, so
+// a Symbol outlives the list and every other pointer into it.
+TEST(SymbolTest, ShareAllKeysEachAndKeepsTheBlockWhileOnePointerLives) {
+  std::vector<Symbol> list(3);
+  for (size_t i = 0; i < list.size(); ++i) {
+    list[i].kind = SymbolKind::kFunction;
+    list[i].name = "Run" + std::to_string(i);
+    list[i].fqcn = "App\\Run" + std::to_string(i);
+    list[i].pos = base::Position{};  // four zeros: no position
+  }
+  std::vector<SymbolPtr> out{Share(Symbol{})};
+  ShareAll(std::move(list), out);
+  ShareAll({}, out);
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_TRUE(list.empty());
+  SymbolPtr kept = out[2];
+  EXPECT_EQ(out[1].use_count(), out[3].use_count());  // one count for the block
+  out.clear();
+  EXPECT_EQ(kept.use_count(), 1);
+  EXPECT_EQ(kept->fqcn, "App\\Run1");
+  EXPECT_EQ(kept->fqcn_key, "app\\run1");
+  EXPECT_EQ(kept->name_lower, "run1");
+  EXPECT_FALSE(kept->pos.has_value());
+}
+
 TEST(SymbolTest, RareFieldsHaveABlockOnlyWhileOneIsSet) {
   Symbol s;
   s.set_removed_in("");

@@ -197,9 +197,7 @@ FolderIndexStats IndexFiles(const std::vector<std::string>& files, symbols::Symb
       bytes += text->size();
       auto parsed = parsecache::ParseText(std::move(text), options);
       symbols::FileSymbolList f{files[i], {}};
-      for (symbols::Symbol& s : symbols::CollectFileSymbols(files[i], parsed->root)) {
-        f.symbols.push_back(symbols::Share(std::move(s)));
-      }
+      symbols::ShareAll(symbols::CollectFileSymbols(files[i], parsed->root), f.symbols);
       symbol_batch.push_back(std::move(f));
       one_file[0] = {files[i], symbols::CollectReferencesDeferred(parsed->root, deferred[i])};
       for (const symbols::RefEdge& edge : one_file[0].edges) {

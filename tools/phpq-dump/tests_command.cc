@@ -61,9 +61,7 @@ int RunTests(int argc, char** argv) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto parsed = parsecache::ParseText(std::move(text));
     symbols::SymbolList declared;
-    for (symbols::Symbol& s : symbols::CollectFileSymbols(file, parsed->root)) {
-      declared.push_back(symbols::Share(std::move(s)));
-    }
+    symbols::ShareAll(symbols::CollectFileSymbols(file, parsed->root), declared);
     std::string uri = FileUri(file);
     auto tests = workspace::DiscoverPhpUnitTests(uri, index, declared, parsed->root);
     if (!tests) tests = workspace::DiscoverPestTests(uri, parsed->root);
