@@ -79,41 +79,64 @@ struct AccessedField {
 
 #define PHPQ_BINSER_ACCESSED_(member, key) \
   ::phpq::binser::AccessedField<&Self::member, &Self::mutable_##member>{},
+
+// A stored field held in a bit-field of the record, which no member pointer
+// reaches: read by value through get and written through set.
+template <class Get, class Set>
+struct BitField {
+  Get get;
+  Set set;
+};
+template <class Get, class Set>
+BitField(Get, Set) -> BitField<Get, Set>;
+template <class M>
+struct IsBitField : std::false_type {};
+template <class Get, class Set>
+struct IsBitField<BitField<Get, Set>> : std::true_type {};
+
+#define PHPQ_BINSER_BIT_(member, key)                                                        \
+  ::phpq::binser::BitField{[](const Self& r) -> decltype(Self::member) { return r.member; }, \
+                           [](Self& r, decltype(Self::member) v) { r.member = v; }},
 #define PHPQ_BINSER_NOT_COUNTED_(member, key)
 #define PHPQ_BINSER_COUNTED_(member, key) +1
 
 // Binds `Type` as PHPQ_BINSER_RECORD does, for a record whose X-macro
-// `FIELDS` takes two arguments: X(member, "key") for a member of its own,
+// `FIELDS` takes three arguments: X(member, "key") for a member of its own,
 // R(member, "key") for a field of its block `Block`, which the record holds
-// in one member besides and reaches through member() and mutable_member().
-#define PHPQ_BINSER_RECORD_WITH_BLOCK(Type, schema_name, FIELDS, Block)                      \
-  template <>                                                                                \
-  struct RecordBinding<Type> {                                                               \
-    using Self = Type;                                                                       \
-    static constexpr std::string_view kName = schema_name;                                   \
-    static constexpr auto kMembers = std::make_tuple(                                        \
-        FIELDS(PHPQ_BINSER_MEMBER_, PHPQ_BINSER_ACCESSED_)::phpq::binser::EndOfFields{});    \
-    static constexpr size_t kFieldCount = std::tuple_size_v<decltype(kMembers)> - 1;         \
-    static constexpr size_t kBlockFieldCount =                                               \
-        0 FIELDS(PHPQ_BINSER_NOT_COUNTED_, PHPQ_BINSER_COUNTED_);                            \
-    static_assert(::phpq::binser::ListsEveryMember<Type>(kFieldCount - kBlockFieldCount, 1), \
-                  "the field list of " schema_name " misses a member");                      \
-    static_assert(::phpq::binser::ListsEveryMember<Block>(kBlockFieldCount, 0),              \
-                  "the field list of " schema_name " misses a member of its block");         \
-    static constexpr ::phpq::binser::FieldName kFieldsWithEnd[] = {                          \
-        FIELDS(PHPQ_BINSER_NAME_, PHPQ_BINSER_NAME_)::phpq::binser::FieldName{}};            \
-    static constexpr std::span<const ::phpq::binser::FieldName> kFields{kFieldsWithEnd,      \
-                                                                        kFieldCount};        \
+// in one member besides and reaches through member() and mutable_member(),
+// B(member, "key") for a bit-field of its own.
+#define PHPQ_BINSER_RECORD_WITH_BLOCK(Type, schema_name, FIELDS, Block)                       \
+  template <>                                                                                 \
+  struct RecordBinding<Type> {                                                                \
+    using Self = Type;                                                                        \
+    static constexpr std::string_view kName = schema_name;                                    \
+    static constexpr auto kMembers =                                                          \
+        std::make_tuple(FIELDS(PHPQ_BINSER_MEMBER_, PHPQ_BINSER_ACCESSED_,                    \
+                               PHPQ_BINSER_BIT_)::phpq::binser::EndOfFields{});               \
+    static constexpr size_t kFieldCount = std::tuple_size_v<decltype(kMembers)> - 1;          \
+    static constexpr size_t kBlockFieldCount =                                                \
+        0 FIELDS(PHPQ_BINSER_NOT_COUNTED_, PHPQ_BINSER_COUNTED_, PHPQ_BINSER_NOT_COUNTED_);   \
+    static_assert(::phpq::binser::ListsEveryMember<Type>(kFieldCount - kBlockFieldCount, 1),  \
+                  "the field list of " schema_name " misses a member");                       \
+    static_assert(::phpq::binser::ListsEveryMember<Block>(kBlockFieldCount, 0),               \
+                  "the field list of " schema_name " misses a member of its block");          \
+    static constexpr ::phpq::binser::FieldName kFieldsWithEnd[] = {FIELDS(                    \
+        PHPQ_BINSER_NAME_, PHPQ_BINSER_NAME_, PHPQ_BINSER_NAME_)::phpq::binser::FieldName{}}; \
+    static constexpr std::span<const ::phpq::binser::FieldName> kFields{kFieldsWithEnd,       \
+                                                                        kFieldCount};         \
   }
 
 template <class T>
 using BindingOf = RecordBinding<std::remove_cv_t<T>>;
 
-// The field `member` of `record`, read-only for an accessed field.
+// The field `member` of `record`, read-only for an accessed field, a value
+// for a bit-field.
 template <class T, class M>
 decltype(auto) MemberOf(T& record, const M& member) {
   if constexpr (std::is_member_object_pointer_v<M>) {
     return (record.*member);
+  } else if constexpr (IsBitField<M>::value) {
+    return member.get(record);
   } else {
     return (std::as_const(record).*M::kGet)();
   }
@@ -121,11 +144,22 @@ decltype(auto) MemberOf(T& record, const M& member) {
 
 // f(field) on the writable field `member` of `record`, returning what f
 // returns. An accessed field is reached through Mut, which makes the block;
-// the record's RecordLoaded drops a block that stayed empty.
+// the record's RecordLoaded drops a block that stayed empty. A bit-field is
+// handed over as a copy, written back once f returns.
 template <class T, class M, class F>
 decltype(auto) UpdateMember(T& record, const M& member, F&& f) {
   if constexpr (std::is_member_object_pointer_v<M>) {
     return f(record.*member);
+  } else if constexpr (IsBitField<M>::value) {
+    auto value = member.get(record);
+    if constexpr (std::is_void_v<decltype(f(value))>) {
+      f(value);
+      member.set(record, value);
+    } else {
+      auto result = f(value);
+      member.set(record, value);
+      return result;
+    }
   } else {
     return f((record.*M::kMut)());
   }

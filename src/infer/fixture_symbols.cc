@@ -134,7 +134,14 @@ base::Result<FixtureSymbols> FixtureSymbols::FromText(std::string_view text) {
 #define PHPQ_READ_RARE_SYMBOL(member, name)                                      \
   if (const json::value* f = o.if_contains(name); f != nullptr && !f->is_null()) \
     Read(*f, s.mutable_##member(), name);
-      PHPQ_SYMBOL_FIELDS(PHPQ_READ_SYMBOL, PHPQ_READ_RARE_SYMBOL)
+#define PHPQ_READ_BIT_SYMBOL(member, name)                                         \
+  if (const json::value* f = o.if_contains(name); f != nullptr && !f->is_null()) { \
+    bool bit = false;                                                              \
+    Read(*f, bit, name);                                                           \
+    s.member = bit;                                                                \
+  }
+      PHPQ_SYMBOL_FIELDS(PHPQ_READ_SYMBOL, PHPQ_READ_RARE_SYMBOL, PHPQ_READ_BIT_SYMBOL)
+#undef PHPQ_READ_BIT_SYMBOL
 #undef PHPQ_READ_RARE_SYMBOL
 #undef PHPQ_READ_SYMBOL
     } catch (const BadField& bad) {

@@ -86,7 +86,9 @@ class Hasher {
   PHPQ_HASH_RECORD(types::TemplateParam, PHPQ_TEMPLATE_PARAM_FIELDS)
   PHPQ_HASH_RECORD(types::GenericRef, PHPQ_GENERIC_REF_FIELDS)
 #define PHPQ_HASH_RARE_FIELD(member, key) Add(r.member());
-  void Add(const Symbol& r) { PHPQ_SYMBOL_FIELDS(PHPQ_HASH_FIELD, PHPQ_HASH_RARE_FIELD) }
+  void Add(const Symbol& r) {
+    PHPQ_SYMBOL_FIELDS(PHPQ_HASH_FIELD, PHPQ_HASH_RARE_FIELD, PHPQ_HASH_FIELD)
+  }
 #undef PHPQ_HASH_RARE_FIELD
 #undef PHPQ_HASH_RECORD
 #undef PHPQ_HASH_FIELD

@@ -112,7 +112,8 @@ std::string_view FqcnKeyOf(std::string_view fqcn, std::string& buf) {
 bool SymbolRare::Empty() const {
 #define PHPQ_SYMBOL_OWN_FIELD_(member, key)
 #define PHPQ_SYMBOL_RARE_EMPTY_(member, key) &&member.empty()
-  return true PHPQ_SYMBOL_FIELDS(PHPQ_SYMBOL_OWN_FIELD_, PHPQ_SYMBOL_RARE_EMPTY_);
+  return true PHPQ_SYMBOL_FIELDS(PHPQ_SYMBOL_OWN_FIELD_, PHPQ_SYMBOL_RARE_EMPTY_,
+                                 PHPQ_SYMBOL_OWN_FIELD_);
 #undef PHPQ_SYMBOL_RARE_EMPTY_
 #undef PHPQ_SYMBOL_OWN_FIELD_
 }

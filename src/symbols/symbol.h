@@ -112,9 +112,11 @@ SharedText ShareText(std::string_view text);
 // The stored fields of Symbol in order: X(member, "key") for a member of
 // its own, R(member, "key") for one of its SymbolRare block, read through
 // the accessor member() and written through set_member() or
-// mutable_member(). The order of the members in the structs is free; this
-// one is the order of the stored bytes.
-#define PHPQ_SYMBOL_FIELDS(X, R)                                    \
+// mutable_member(), B(member, "key") for a flag of its own held in a
+// bit-field (read and written by value like a bool member, but with no
+// address). The order of the members in the structs is free; this one is
+// the order of the stored bytes.
+#define PHPQ_SYMBOL_FIELDS(X, R, B)                                 \
   X(kind, "kind")                                                   \
   X(name, "name")                                                   \
   X(fqcn, "fqcn")                                                   \
@@ -128,22 +130,22 @@ SharedText ShareText(std::string_view text);
   R(mixins, "mixins")                                               \
   R(trait_aliases, "trait_aliases")                                 \
   R(trait_precedences, "trait_precedences")                         \
-  X(is_abstract, "is_abstract")                                     \
-  X(is_final, "is_final")                                           \
-  X(is_static, "is_static")                                         \
-  X(is_readonly, "is_readonly")                                     \
-  X(is_write_only, "is_write_only")                                 \
-  X(is_docblock, "is_docblock")                                     \
+  B(is_abstract, "is_abstract")                                     \
+  B(is_final, "is_final")                                           \
+  B(is_static, "is_static")                                         \
+  B(is_readonly, "is_readonly")                                     \
+  B(is_write_only, "is_write_only")                                 \
+  B(is_docblock, "is_docblock")                                     \
   X(visibility, "visibility")                                       \
   X(set_visibility, "set_visibility")                               \
-  X(has_set_visibility, "has_set_visibility")                       \
+  B(has_set_visibility, "has_set_visibility")                       \
   R(hooks, "hooks")                                                 \
   X(params, "params")                                               \
   R(closure_this, "closure_this")                                   \
   R(param_out, "param_out")                                         \
   X(return_type, "return_type")                                     \
-  X(return_type_from_docblock, "return_type_from_docblock")         \
-  X(returns_this, "returns_this")                                   \
+  B(return_type_from_docblock, "return_type_from_docblock")         \
+  B(returns_this, "returns_this")                                   \
   X(returns_receiver_method, "returns_receiver_method")             \
   R(const_type, "const_type")                                       \
   X(value, "value")                                                 \
@@ -157,7 +159,7 @@ SharedText ShareText(std::string_view text);
   X(since, "since")                                                 \
   R(deprecated_in, "deprecated_in")                                 \
   R(deprecated_detail, "deprecated_detail")                         \
-  X(deprecated_from_attribute, "deprecated_from_attribute")         \
+  B(deprecated_from_attribute, "deprecated_from_attribute")         \
   R(removed_in, "removed_in")                                       \
   X(doc, "doc")                                                     \
   R(asserts, "asserts")                                             \
@@ -167,10 +169,10 @@ SharedText ShareText(std::string_view text);
   R(attributes, "attributes")                                       \
   R(versioned_return_types, "versioned_return_types")               \
   R(versioned_return_default_type, "versioned_return_default_type") \
-  X(has_tentative_return_type, "has_tentative_return_type")         \
-  X(has_return_type_will_change, "has_return_type_will_change")     \
+  B(has_tentative_return_type, "has_tentative_return_type")         \
+  B(has_return_type_will_change, "has_return_type_will_change")     \
   R(array_shape, "array_shape")                                     \
-  X(allow_dynamic_properties, "allow_dynamic_properties")           \
+  B(allow_dynamic_properties, "allow_dynamic_properties")           \
   R(templates, "templates")                                         \
   R(generic_extends, "generic_extends")                             \
   R(generic_implements, "generic_implements")                       \
@@ -246,23 +248,24 @@ inline constinit const NoSymbolRare kNoSymbolRare{};
 // std::shared_ptr<const Symbol>); nothing writes it afterwards.
 struct Symbol {
   // The flags and small enums come first, packed together with the
-  // position: the record is held once per declaration.
+  // position: the record is held once per declaration. The flags are one
+  // bit each.
   SymbolKind kind = SymbolKind::kClass;
-  bool is_abstract = false;
-  bool is_final = false;
-  bool is_static = false;
-  bool is_readonly = false;
-  bool is_write_only = false;
-  bool is_docblock = false;
   Visibility visibility = Visibility::kPublic;
   Visibility set_visibility = Visibility::kPublic;
-  bool has_set_visibility = false;
-  bool return_type_from_docblock = false;
-  bool returns_this = false;
-  bool deprecated_from_attribute = false;
-  bool has_tentative_return_type = false;
-  bool has_return_type_will_change = false;
-  bool allow_dynamic_properties = false;
+  bool is_abstract : 1 = false;
+  bool is_final : 1 = false;
+  bool is_static : 1 = false;
+  bool is_readonly : 1 = false;
+  bool is_write_only : 1 = false;
+  bool is_docblock : 1 = false;
+  bool has_set_visibility : 1 = false;
+  bool return_type_from_docblock : 1 = false;
+  bool returns_this : 1 = false;
+  bool deprecated_from_attribute : 1 = false;
+  bool has_tentative_return_type : 1 = false;
+  bool has_return_type_will_change : 1 = false;
+  bool allow_dynamic_properties : 1 = false;
   phpdoc::Purity pure = phpdoc::Purity::kNone;
   std::optional<base::Position> pos;  // absent when unknown
   containers::InternedText name;      // short name as written; properties keep their "$"
@@ -293,7 +296,7 @@ struct Symbol {
   containers::KeyText name_lower;
   containers::KeyText owner_fqcn_lower;
 
-  PHPQ_SYMBOL_FIELDS(PHPQ_SYMBOL_OWN_FIELD_, PHPQ_SYMBOL_RARE_ACCESSORS_)
+  PHPQ_SYMBOL_FIELDS(PHPQ_SYMBOL_OWN_FIELD_, PHPQ_SYMBOL_RARE_ACCESSORS_, PHPQ_SYMBOL_OWN_FIELD_)
 
   // Fills the derived keys and drops an empty rare block. Call it once
   // every other field is set and before the Symbol is shared.

@@ -115,15 +115,20 @@ json::object SymbolJson(const Symbol& r) {
 #define PHPQ_PUT_SYMBOL_FIELD(member, key)                                            \
   if constexpr (std::string_view(key) == "kind" || std::string_view(key) == "name" || \
                 std::string_view(key) == "fqcn") {                                    \
-  } else if constexpr (std::string_view(key) == "is_static") {                        \
-    o[key] = r.is_static;                                                             \
   } else if constexpr (std::string_view(key) == "set_visibility") {                   \
     if (r.has_set_visibility) o[key] = symbols::String(r.set_visibility);             \
   } else {                                                                            \
     Put(o, key, r.member);                                                            \
   }
 #define PHPQ_PUT_RARE_SYMBOL_FIELD(member, key) Put(o, key, r.member());
-  PHPQ_SYMBOL_FIELDS(PHPQ_PUT_SYMBOL_FIELD, PHPQ_PUT_RARE_SYMBOL_FIELD)
+#define PHPQ_PUT_BIT_SYMBOL_FIELD(member, key)          \
+  if constexpr (std::string_view(key) == "is_static") { \
+    o[key] = static_cast<bool>(r.is_static);            \
+  } else {                                              \
+    Put(o, key, static_cast<bool>(r.member));           \
+  }
+  PHPQ_SYMBOL_FIELDS(PHPQ_PUT_SYMBOL_FIELD, PHPQ_PUT_RARE_SYMBOL_FIELD, PHPQ_PUT_BIT_SYMBOL_FIELD)
+#undef PHPQ_PUT_BIT_SYMBOL_FIELD
 #undef PHPQ_PUT_RARE_SYMBOL_FIELD
 #undef PHPQ_PUT_SYMBOL_FIELD
   return o;
