@@ -26,9 +26,11 @@ std::string_view CleanName(std::string_view name) {
   return name;
 }
 
-std::string MemberKey(std::string_view owner, std::string_view separator, std::string_view name) {
-  std::string key;
-  key.reserve(owner.size() + separator.size() + name.size());
+// "owner<separator>name" in `key`, whose room is reused from one member
+// key to the next.
+std::string_view MemberKey(std::string_view owner, std::string_view separator,
+                           std::string_view name, std::string& key) {
+  key.clear();
   key += owner;
   key += separator;
   key += name;
@@ -58,6 +60,8 @@ struct MemberSearch {
   const SymbolSource* source;
   HierarchyVisit& visited;
   SymbolPtr fallback;
+  // The member key asked last.
+  std::string key{};
 
   // True when `found` ends the search.
   bool Take(SymbolPtr found, bool in_trait) {
@@ -67,10 +71,10 @@ struct MemberSearch {
     return false;
   }
 
-  SymbolPtr Own(std::string_view class_name, std::string_view member) const {
+  SymbolPtr Own(std::string_view class_name, std::string_view member) {
     const std::string_view separator =
         kind == MemberKind::kProperty ? symbols::kPropertySeparator : symbols::kMemberSeparator;
-    const std::string key = MemberKey(class_name, separator, member);
+    const std::string_view key = MemberKey(class_name, separator, member, this->key);
     SymbolPtr own = source->Lookup(key);
     if (own == nullptr || IsTheKind(*own, kind)) return own;
     // A method and a constant may share a key.

@@ -31,15 +31,14 @@ std::vector<SymbolPtr> SymbolSource::DirectSubtypes(std::string_view name) const
 }
 
 SymbolPtr SymbolLookup::Memo::Lookup(std::string_view name) const {
-  if (auto it = by_name_.find(std::string(name)); it != by_name_.end()) return it->second;
+  if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
   SymbolPtr s = inner_->Lookup(name);
   if (by_name_.size() < kMaxKept) by_name_.emplace(name, s);
   return s;
 }
 
 SymbolPtr SymbolLookup::Memo::LookupByShortName(std::string_view name) const {
-  if (auto it = by_short_name_.find(std::string(name)); it != by_short_name_.end())
-    return it->second;
+  if (auto it = by_short_name_.find(name); it != by_short_name_.end()) return it->second;
   SymbolPtr s = inner_->LookupByShortName(name);
   if (by_short_name_.size() < kMaxKept) by_short_name_.emplace(name, s);
   return s;

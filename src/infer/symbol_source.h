@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,9 +117,15 @@ class SymbolLookup {
    private:
     // Past this many names a build asks the source directly again.
     static constexpr size_t kMaxKept = 1 << 15;
+    // Found by the asked view itself: a kept answer costs no copy of its name.
+    struct NameHash {
+      using is_transparent = void;
+      size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using Kept = std::unordered_map<std::string, SymbolPtr, NameHash, std::equal_to<>>;
     const SymbolSource* inner_;
-    mutable std::unordered_map<std::string, SymbolPtr> by_name_;
-    mutable std::unordered_map<std::string, SymbolPtr> by_short_name_;
+    mutable Kept by_name_;
+    mutable Kept by_short_name_;
   };
   Memo memo_;
   std::vector<SymbolPtr> all_;
