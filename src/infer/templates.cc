@@ -422,8 +422,10 @@ TemplateBindings ClassTemplateBindings(const Type& receiver, const SymbolSource*
   auto map = std::make_shared<TemplateBindingMap>();
   HierarchyVisit visited;
   Collect(class_name, args, source, visited, *map, 0);
-  if (map->empty()) return {};
-  std::shared_ptr<const TemplateBindingMap> value = std::move(map);
+  // A class without templates anywhere in its hierarchy (most of them) is
+  // kept too, as null, so that its hierarchy is not walked at every call.
+  std::shared_ptr<const TemplateBindingMap> value;
+  if (!map->empty()) value = std::move(map);
   {
     std::unique_lock lock(shard.mu);
     if (cache.generation.load(std::memory_order_acquire) == generation) {

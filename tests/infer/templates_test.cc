@@ -224,5 +224,42 @@ TEST(TemplatesTest, CacheKeysAndClearing) {
   EXPECT_EQ(Text(*after.map), "T=int");
 }
 
+// A source whose declarations change under one id, as a workspace's do.
+class ChangingSource final : public SymbolSource {
+ public:
+  explicit ChangingSource(const FixtureSymbols* now) : now_(now) {}
+  void Set(const FixtureSymbols* now) { now_ = now; }
+  std::vector<SymbolPtr> All() const override { return now_->All(); }
+  std::vector<SymbolPtr>& AllTo(std::vector<SymbolPtr>& list) const override {
+    return now_->AllTo(list);
+  }
+  SymbolPtr Lookup(std::string_view name) const override { return now_->Lookup(name); }
+  std::vector<SymbolPtr> LookupAll(std::string_view name) const override {
+    return now_->LookupAll(name);
+  }
+  SymbolPtr LookupByShortName(std::string_view name) const override {
+    return now_->LookupByShortName(name);
+  }
+
+ private:
+  const FixtureSymbols* now_;
+};
+
+TEST(TemplatesTest, AClassWithoutBindingsIsKeptUntilTheSymbolsChange) {
+  const FixtureSymbols plain = testing::SymbolsOf("class Crate {}\nclass Lid extends Crate {}");
+  const FixtureSymbols templated =
+      testing::SymbolsOf("/** @template T */ class Crate {}\nclass Lid extends Crate {}");
+  ChangingSource source(&plain);
+  EXPECT_EQ(Bindings("Crate<int>", &source), "");
+  EXPECT_EQ(Bindings("Lid", &source), "");
+  source.Set(&templated);
+  // The answer without bindings is kept like one with them, until a change
+  // of the symbols clears the cache.
+  EXPECT_EQ(Bindings("Crate<int>", &source), "");
+  ClearTemplateBindingsCache("/fixture.php");
+  EXPECT_EQ(Bindings("Crate<int>", &source), "T=int");
+  EXPECT_EQ(Bindings("Lid", &source), "T=mixed");
+}
+
 }  // namespace
 }  // namespace phpq::infer
