@@ -9,6 +9,7 @@
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
 #include "infer/member_refs.h"
+#include "infer/symbol_source.h"
 #include "symbols/reference_collector.h"
 #include "workspace/bounded_queue.h"
 #include "workspace/flow_globals.h"
@@ -64,7 +65,10 @@ std::shared_ptr<const infer::TypeGraph> IndexPass::InferEdges(
     with_members = ws_.member_edges_;
   }
   if (with_members) {
-    infer::CollectMemberRefs(root, *graph, &source,
+    // The member walk asks for the same classes and members again and
+    // again, as the graph's build does: through a lookup kept for the walk.
+    const infer::SymbolLookup lookup(&source);
+    infer::CollectMemberRefs(root, *graph, lookup.Source(),
                              filed_by_caller ? std::string_view() : std::string_view(path), edges);
   }
   return graph;
