@@ -113,6 +113,14 @@ bool MappedFile::Damaged() const {
   return ::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<uint64_t>(st.st_size) < size_;
 }
 
+void MappedFile::Drop(size_t upto) {
+  const size_t end = std::min(upto, size_) & page_mask;
+  std::lock_guard lock(drop_mu_);
+  if (end <= dropped_) return;
+  (void)::madvise(const_cast<uint8_t*>(data_) + dropped_, end - dropped_, MADV_DONTNEED);
+  dropped_ = end;
+}
+
 MappedFile::~MappedFile() {
   Slot& s = slots[slot_];
   s.begin.store(0, std::memory_order_release);

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 
 #include "base/error.h"
@@ -32,6 +33,10 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+  // Done with the bytes before `upto`: the whole pages among them leave the
+  // process's memory (the page cache keeps them; reading them again reads
+  // the file again). Any thread may call it.
+  void Drop(size_t upto);
   // Whether bytes went missing while mapped (they read as zeros): a page
   // lost, or the file now shorter than the mapping.
   bool Damaged() const;
@@ -47,6 +52,8 @@ class MappedFile {
   size_t length_;  // mapped, whole pages
   int slot_;       // in the guard's table
   std::atomic<bool>* damaged_;
+  std::mutex drop_mu_;
+  size_t dropped_ = 0;  // guarded by drop_mu_
 };
 
 }  // namespace phpq::base

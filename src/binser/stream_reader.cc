@@ -65,12 +65,13 @@ class BodyPages {
 
   uint8_t* data() const { return data_; }
 
-  // Gives back the whole pages before `upto`.
+  // Gives back the whole pages before `upto`. Any thread may call it.
   void Release(size_t upto) {
     static const size_t small_page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     // Whole huge pages only: giving back part of one would split it.
     const size_t page = page_ != 0 ? page_ : small_page;
     const size_t end = std::min(upto, length_) / page * page;
+    std::lock_guard lock(mu_);
     if (end <= released_) return;
     (void)::madvise(data_ + released_, end - released_, MADV_DONTNEED);
     released_ = end;
@@ -83,7 +84,8 @@ class BodyPages {
   uint8_t* data_;
   size_t length_;
   size_t page_;  // the page size given back in, 0 for the system's
-  size_t released_ = 0;
+  std::mutex mu_;
+  size_t released_ = 0;  // guarded by mu_
 };
 
 // The rest of `source`: as many bytes as it promises, fewer if it ends
@@ -112,6 +114,16 @@ class Rest {
   }
 
   std::span<const uint8_t> Bytes() const { return bytes_; }
+
+  // Done with the bytes before `upto`: the whole pages among them leave
+  // the process's memory. Any thread may call it.
+  void Drop(size_t upto) {
+    if (mapped_) {
+      mapped_->file->Drop(mapped_->from + upto);
+    } else if (pages_) {
+      pages_->Release(upto);
+    }
+  }
 
   // Done with the bytes: their memory goes. Fails when the file lost bytes
   // while they were read: what was read of them is not the file's.
@@ -261,8 +273,11 @@ class Arrival {
     return bytes;
   }
 
-  // Frame i is written, or failed.
-  void Done(size_t i, Status failure) {
+  // Frame i is written, or failed (or passed). Returns how many of the
+  // compressed bytes no frame needs any more: those of the frames done from
+  // the first on.
+  size_t Done(size_t i, Status failure) {
+    size_t spent;
     {
       std::lock_guard lock(mu_);
       done_[i] = true;
@@ -274,8 +289,10 @@ class Arrival {
         ready_ = frames_[next_].content_at + frames_[next_].content;
         ++next_;
       }
+      spent = next_ < frames_.size() ? frames_[next_].at : frames_.back().at + frames_.back().size;
     }
     arrived_.notify_all();
+    return spent;
   }
 
   // The whole bytes from the start once there are `want` of them, or all
@@ -365,8 +382,14 @@ Status DecompressFrame(std::span<const uint8_t> in, const Frame& f, uint8_t* bod
 // worker takes frames only while there are some, so no worker waits for
 // the reader, and the workers stay free to decode beside it. The stage
 // thread alone would do all: it waits for a turn only with none queued.
-void DecompressInTurn(Arrival& arrival, std::span<const uint8_t> in,
-                      const std::vector<Frame>& frames, uint8_t* body) {
+void DecompressInTurn(Arrival& arrival, Rest& rest, const std::vector<Frame>& frames,
+                      uint8_t* body) {
+  const std::span<const uint8_t> in = rest.Bytes();
+  // A frame's compressed bytes leave memory once it and all before it are
+  // done: a mapped file's pages would otherwise stay until the last frame.
+  const auto done = [&](size_t i, Status failure) {
+    rest.Drop(arrival.Done(i, std::move(failure)));
+  };
   std::mutex mu;
   std::deque<size_t> queued;  // guarded by mu, as is the count below
   size_t helping = 0;
@@ -378,7 +401,7 @@ void DecompressInTurn(Arrival& arrival, std::span<const uint8_t> in,
     queued.pop_front();
     return i;
   };
-  auto decompress = [&](size_t i) { arrival.Done(i, DecompressFrame(in, frames[i], body)); };
+  auto decompress = [&](size_t i) { done(i, DecompressFrame(in, frames[i], body)); };
   base::TaskGroup helpers;
   auto help = [&] {
     while (std::optional<size_t> i = take()) decompress(*i);
@@ -391,7 +414,7 @@ void DecompressInTurn(Arrival& arrival, std::span<const uint8_t> in,
     bool whole = false;
     while (next < frames.size() && arrival.TurnCame(next, &whole)) {
       if (!whole) {
-        arrival.Done(next++, std::nullopt);
+        done(next++, std::nullopt);
         continue;
       }
       bool another = false;
@@ -410,7 +433,7 @@ void DecompressInTurn(Arrival& arrival, std::span<const uint8_t> in,
       continue;
     }
     if (next == frames.size()) break;
-    if (!arrival.AwaitTurn(next)) arrival.Done(next++, std::nullopt);
+    if (!arrival.AwaitTurn(next)) done(next++, std::nullopt);
   }
   helpers.Wait();
 }
@@ -573,7 +596,7 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     // A stage of its own: its loop waits for the decoding below.
     base::TaskGroup decompress;
     decompress.RunLong([&] {
-      DecompressInTurn(arrival, in, *frames, (*body)->data());
+      DecompressInTurn(arrival, *rest, *frames, (*body)->data());
       // The compressed bytes are done with.
       lost = rest->Release();
     });

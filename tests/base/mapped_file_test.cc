@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,46 @@ TEST_F(MappedFileTest, PagesCutOffWhileMappedReadAsZerosAndMarkTheMapping) {
   EXPECT_EQ(bytes[page_ + page_ / 2 + 1], 0);
   EXPECT_FALSE((*other)->Damaged());
   EXPECT_EQ((*other)->Bytes()[0], 'a');
+}
+
+// The resident kB of the mapping that starts at `at`, from /proc/self/smaps.
+long ResidentKb(const void* at) {
+  std::ifstream smaps("/proc/self/smaps");
+  char head[32];
+  std::snprintf(head, sizeof head, "%lx-", reinterpret_cast<unsigned long>(at));
+  bool in = false;
+  for (std::string line; std::getline(smaps, line);) {
+    if (line.find('-') != std::string::npos && line.find(' ') > line.find('-')) {
+      in = line.rfind(head, 0) == 0;
+    } else if (in && line.rfind("Rss:", 0) == 0) {
+      return std::stol(line.substr(4));
+    }
+  }
+  return -1;
+}
+
+TEST_F(MappedFileTest, DroppedPagesLeaveMemoryAndReadTheFileAgain) {
+  const int fd = WriteFile(8);
+  auto mapped = MappedFile::Map(fd, 8 * page_ - 3);
+  ::close(fd);
+  ASSERT_TRUE(mapped) << mapped.error().message;
+  const std::span<const uint8_t> bytes = (*mapped)->Bytes();
+  const long kb = static_cast<long>(page_ / 1024);
+  long sum = 0;
+  for (size_t i = 0; i < bytes.size(); i += page_) sum += bytes[i];
+  EXPECT_EQ(sum, 8 * 'a' + 28);
+  ASSERT_EQ(ResidentKb(bytes.data()), 8 * kb);
+  // Only whole pages go: the third stays, as do those after it.
+  (*mapped)->Drop(2 * page_ + 5);
+  EXPECT_EQ(ResidentKb(bytes.data()), 6 * kb);
+  (*mapped)->Drop(page_);  // already gone
+  EXPECT_EQ(ResidentKb(bytes.data()), 6 * kb);
+  (*mapped)->Drop(100 * page_);  // all but the last, partly mapped page
+  EXPECT_EQ(ResidentKb(bytes.data()), 1 * kb);
+  EXPECT_EQ(bytes[0], 'a');
+  EXPECT_EQ(bytes[2 * page_ + 1], 'c');
+  EXPECT_EQ(bytes[7 * page_ - 1], 'g');
+  EXPECT_FALSE((*mapped)->Damaged());
 }
 
 TEST_F(MappedFileTest, AFaultOutsideEveryMappingStillEndsTheProcess) {
