@@ -6,15 +6,34 @@ namespace phpq::typecache {
 
 std::shared_ptr<CacheStore> NewCacheStore() { return std::make_shared<CacheStore>(); }
 
+std::shared_ptr<const void> CacheStore::Entry::Owner() const {
+  if (graph) return graph;
+  if (stored) return stored;
+  return mark;
+}
+
 TypeGraphPtr CacheStore::Get(const std::string& path) const {
-  std::shared_lock lock(mu_);
-  auto it = graphs_.find(path);
-  return it == graphs_.end() ? nullptr : it->second.graph;
+  std::shared_ptr<const StoredGraph> stored;
+  {
+    std::shared_lock lock(mu_);
+    auto it = graphs_.find(path);
+    if (it == graphs_.end()) return nullptr;
+    if (it->second.graph || !it->second.stored) return it->second.graph;
+    stored = it->second.stored;
+  }
+  // Built outside the lock: it takes a while the first time.
+  return stored->Graph();
 }
 
 bool CacheStore::Has(const std::string& path) const {
   std::shared_lock lock(mu_);
   return graphs_.contains(path);
+}
+
+bool CacheStore::HasGraph(const std::string& path) const {
+  std::shared_lock lock(mu_);
+  auto it = graphs_.find(path);
+  return it != graphs_.end() && (it->second.graph || it->second.stored);
 }
 
 size_t CacheStore::Len() const {
@@ -23,12 +42,40 @@ size_t CacheStore::Len() const {
 }
 
 TypeGraphMap CacheStore::Snapshot() const {
-  std::shared_lock lock(mu_);
+  std::vector<std::pair<std::string, std::shared_ptr<const StoredGraph>>> stored;
   TypeGraphMap out;
-  for (const auto& [path, entry] : graphs_) {
-    if (entry.graph) out.emplace_hint(out.end(), path, entry.graph);
+  {
+    std::shared_lock lock(mu_);
+    for (const auto& [path, entry] : graphs_) {
+      if (entry.graph) {
+        out.emplace_hint(out.end(), path, entry.graph);
+      } else if (entry.stored) {
+        stored.emplace_back(path, entry.stored);
+      }
+    }
+  }
+  // Built outside the lock.
+  for (auto& [path, graph] : stored) {
+    if (TypeGraphPtr built = graph->Graph()) out.emplace(std::move(path), std::move(built));
   }
   return out;
+}
+
+void CacheStore::CopyGraphsTo(CacheStore& into) const {
+  std::vector<std::pair<std::string, Entry>> entries;
+  {
+    std::shared_lock lock(mu_);
+    for (const auto& [path, entry] : graphs_) {
+      if (entry.graph || entry.stored) entries.emplace_back(path, entry);
+    }
+  }
+  for (auto& [path, entry] : entries) {
+    if (entry.graph) {
+      into.Put(path, std::move(entry.graph));
+    } else {
+      into.PutStored(path, std::move(entry.stored));
+    }
+  }
 }
 
 std::vector<std::string> CacheStore::Paths() const {
@@ -46,9 +93,7 @@ bool CacheStore::HoldsExactly(std::span<const HeldGraph> graphs) const {
   for (const HeldGraph& held : graphs) {
     // Owners compared: a graph gone since cannot pass for a new one at its
     // address.
-    const Entry& entry = it->second;
-    const std::shared_ptr<const void> own =
-        entry.graph ? std::shared_ptr<const void>(entry.graph) : entry.mark;
+    const std::shared_ptr<const void> own = it->second.Owner();
     if (it->first != held.path || own == nullptr || held.graph.owner_before(own) ||
         own.owner_before(held.graph)) {
       return false;
@@ -77,13 +122,19 @@ void CacheStore::PushedOutLocked(const std::string& out, std::vector<TypeGraphPt
 
 void CacheStore::Put(const std::string& path, TypeGraphPtr graph) {
   std::unique_lock lock(mu_);
-  graphs_[path] = Entry{std::move(graph), nullptr};
+  graphs_[path] = Entry{std::move(graph), nullptr, nullptr};
   if (std::optional<std::string> out = recent_.Put(path)) PushedOutLocked(*out);
 }
 
 void CacheStore::PutMark(const std::string& path, std::shared_ptr<const void> mark) {
   std::unique_lock lock(mu_);
-  graphs_[path] = Entry{nullptr, std::move(mark)};
+  graphs_[path] = Entry{nullptr, std::move(mark), nullptr};
+  if (std::optional<std::string> out = recent_.Put(path)) PushedOutLocked(*out);
+}
+
+void CacheStore::PutStored(const std::string& path, std::shared_ptr<const StoredGraph> stored) {
+  std::unique_lock lock(mu_);
+  graphs_[path] = Entry{nullptr, nullptr, std::move(stored)};
   if (std::optional<std::string> out = recent_.Put(path)) PushedOutLocked(*out);
 }
 

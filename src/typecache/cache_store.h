@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parsecache/lru_list.h"
+#include "typecache/stored_graph.h"
 
 namespace phpq::infer {
 class TypeGraph;  // stored and handed out by reference only
@@ -32,8 +33,10 @@ struct HeldGraph {
 // pinned paths (files open in the editor) keep their graphs. A path may
 // hold a mark instead of its graph: the graph was written elsewhere (the
 // next save encodes it ahead) and is not kept in memory; the path counts as
-// held, Get gives null, and the graph is built again when asked. Any thread
-// may call any operation.
+// held, Get gives null, and the graph is built again when asked. A path may
+// also hold its graph's stored record (PutStored): the graph is then built
+// from it the first time it is asked for, and holds as a graph in every
+// other way. Any thread may call any operation.
 class CacheStore {
  public:
   static constexpr size_t kPassCapacity = 100000;  // a whole first index pass
@@ -44,9 +47,15 @@ class CacheStore {
   TypeGraphPtr Get(const std::string& path) const;  // null when absent or marked
   // A graph or a mark.
   bool Has(const std::string& path) const;
+  // A graph, built or not yet: what Get would not give null for, short of a
+  // stored record that no longer builds one.
+  bool HasGraph(const std::string& path) const;
   size_t Len() const;  // graphs and marks
-  // The graphs, without the marks.
+  // The graphs, without the marks (the stored ones built).
   TypeGraphMap Snapshot() const;
+  // Puts the graphs into `into`, stored ones as they are, without the
+  // marks, in path order.
+  void CopyGraphsTo(CacheStore& into) const;
   // The paths of the graphs and the marks, in order.
   std::vector<std::string> Paths() const;
   // Whether the store holds these graphs (or marks) and no others: the same
@@ -59,6 +68,8 @@ class CacheStore {
   void Put(const std::string& path, TypeGraphPtr graph);
   // The same with a mark in place of the graph.
   void PutMark(const std::string& path, std::shared_ptr<const void> mark);
+  // The same with the graph's stored record.
+  void PutStored(const std::string& path, std::shared_ptr<const StoredGraph> stored);
   // Drops the graph; the recency list and the pins stay.
   void Remove(const std::string& path);
   void Pin(const std::string& path);
@@ -86,7 +97,10 @@ class CacheStore {
 
   struct Entry {
     TypeGraphPtr graph;
-    std::shared_ptr<const void> mark;  // without a graph
+    std::shared_ptr<const void> mark;           // without a graph
+    std::shared_ptr<const StoredGraph> stored;  // without a graph
+    // What a writer that held this entry holds.
+    std::shared_ptr<const void> Owner() const;
   };
 
   mutable std::shared_mutex mu_;

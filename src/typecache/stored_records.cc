@@ -21,7 +21,7 @@ IncludeRecordSet RecordSetOf(const IncludeRecordMap& deps) {
 
 void CacheSnapshot::CopyTypeGraphsTo(CacheStore& store) const {
   if (types == nullptr) return;
-  for (auto& [path, graph] : types->Snapshot()) store.Put(path, std::move(graph));
+  types->CopyGraphsTo(store);
 }
 
 binser::SharedTextTable SharedTextsOf(const SymbolList& symbols) {

@@ -9,6 +9,7 @@
 #include "typecache/cache_codecs.h"
 #include "typecache/codec_io.h"
 #include "typecache/flat_records.h"
+#include "typecache/stored_graph.h"
 #include "types/intern.h"
 #include "types/type_text.h"
 
@@ -165,11 +166,10 @@ std::shared_ptr<const infer::TypeGraph> ReadGraph(codec::Reader& r, TypeTexts* t
   return graph;
 }
 
-// Passes one graph record straight over the buffered bytes when it has the
-// form a save writes and is there whole; false, having moved nothing, for
-// anything else, which ReadGraph then passes or fails as ever.
-bool PassGraph(binser::Reader& reader) {
-  const std::span<const uint8_t> b = reader.Buffered();
+// The bytes of the graph record that `b` starts with, when it has the form
+// a save writes, passes every check ReadGraph makes and is there whole; 0
+// for anything else, which ReadGraph then passes or fails as ever.
+size_t SavedGraphBytes(std::span<const uint8_t> b) {
   size_t at = 0;
   const auto has = [&](uint64_t n) { return b.size() - at >= n; };
   const auto load = [&]<class T>(size_t from, T& v) { std::memcpy(&v, b.data() + from, sizeof v); };
@@ -209,19 +209,82 @@ bool PassGraph(binser::Reader& reader) {
     at += 8;
     return true;
   };
-  if (!has(3) || b[0] != binser::kTagStruct) return false;
+  if (!has(3) || b[0] != binser::kTagStruct) return 0;
   at = 3;
   uint32_t count = 0;
-  if (!array(count)) return false;
+  if (!array(count)) return 0;
   for (uint32_t j = 0; j < count; ++j) {
-    if (!offset() || !offset() || !text()) return false;
+    if (!offset() || !offset() || !text()) return 0;
   }
-  if (!array(count)) return false;
+  if (!array(count)) return 0;
   for (uint32_t j = 0; j < count; ++j) {
-    if (!text() || !offset() || !text() || !flag()) return false;
+    if (!text() || !offset() || !text() || !flag()) return 0;
   }
-  reader.Advance(at);
+  return at;
+}
+
+// Passes one graph record straight over the buffered bytes when
+// SavedGraphBytes finds it; false, having moved nothing, for anything else.
+bool PassGraph(binser::Reader& reader) {
+  const size_t bytes = SavedGraphBytes(reader.Buffered());
+  if (bytes == 0) return false;
+  reader.Advance(bytes);
   return true;
+}
+
+// One entry of a run decoded on several threads: its path and its graph,
+// built, or kept as its stored record to be built when first asked for.
+struct LoadedGraph {
+  std::string path;
+  TypeGraphPtr graph;
+  std::shared_ptr<const StoredGraph> stored;
+};
+
+// What a run of entries keeps from one to the next.
+struct RunState {
+  TypeTexts texts;
+  binser::Packer packer;
+};
+
+// Decodes the `count` graph entries that follow on several threads, into
+// `graphs`; false when that did not run (see binser::Reader::DecodeSplit).
+// With `keep_stored`, each record of the form a save writes is kept packed
+// instead of built: the store then builds it when first asked for.
+bool DecodeGraphsSplit(binser::Reader& reader, uint32_t count, uint32_t numbered_from,
+                       bool keep_stored, std::vector<LoadedGraph>& graphs) {
+  const auto where = [numbered_from](size_t i) { return codec::EntryWhere(numbered_from + i); };
+  return reader.DecodeSplit(
+      count, sizeof(LoadedGraph),
+      [&where](binser::Reader& r, uint32_t i) -> binser::Status {
+        binser::Status failed = r.SkipKey();
+        if (!failed) failed = r.SkipValue();
+        if (!failed) return std::nullopt;
+        return base::Wrap(std::move(*failed),
+                          std::string("typecache: ").append(kCodec).append(" ") + where(i));
+      },
+      [&] { graphs.resize(count); },
+      [&](binser::Reader& fork, size_t first, size_t last) -> binser::Status {
+        codec::Reader r(fork, kCodec);
+        RunState state;
+        for (size_t j = first; j < last && r.ok(); ++j) {
+          r.SetWhere(where(j));
+          std::string path = r.Key();
+          if (!r.ok()) break;
+          r.SetWhere(path);
+          if (const size_t bytes = keep_stored ? SavedGraphBytes(fork.Buffered()) : 0) {
+            if (std::optional<binser::PackedBytes> packed =
+                    state.packer.Pack(fork.Buffered().first(bytes))) {
+              fork.Advance(bytes);
+              graphs[j] = {std::move(path), nullptr,
+                           std::make_shared<const StoredGraph>(std::move(*packed))};
+              continue;
+            }
+          }
+          TypeGraphPtr graph = ReadGraph(r, &state.texts);
+          if (r.ok()) graphs[j] = {std::move(path), std::move(graph), nullptr};
+        }
+        return r.Error();
+      });
 }
 
 // Whether the next bytes are the map key `key`; none are read.
@@ -330,21 +393,18 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
     target.unbuilt.push_back(std::move(path));
   }
   if (!r.ok()) return r.Error();
-  std::vector<std::pair<std::string, TypeGraphPtr>> graphs;
-  if (codec::DecodeEntriesSplit<TypeTexts>(
-          pr, kCodec, *count - built_from, sizeof(graphs[0]),
-          [&] { graphs.resize(*count - built_from); },
-          [&](codec::Reader& er, TypeTexts& texts, size_t j) {
-            std::string path = er.Key();
-            if (!er.ok()) return;
-            er.SetWhere(path);
-            TypeGraphPtr graph = ReadGraph(er, &texts);
-            if (er.ok()) graphs[j] = {std::move(path), std::move(graph)};
-          },
-          built_from)) {
-    for (auto& [path, graph] : graphs) {
-      next_key(path, i++);
-      store->Put(path, std::move(graph));
+  // The graphs kept for later are most often not asked for at all: they
+  // are held as their records until they are.
+  std::vector<LoadedGraph> graphs;
+  if (fast != nullptr && DecodeGraphsSplit(*fast, *count - built_from, built_from,
+                                           target.build_last.has_value(), graphs)) {
+    for (LoadedGraph& loaded : graphs) {
+      next_key(loaded.path, i++);
+      if (loaded.stored) {
+        store->PutStored(loaded.path, std::move(loaded.stored));
+      } else {
+        store->Put(loaded.path, std::move(loaded.graph));
+      }
     }
     target.store = std::move(store);
     return std::nullopt;
@@ -363,6 +423,14 @@ binser::Status DecodeTypeGraphs(binser::PrimitiveReader& pr, uint8_t, TypeGraphS
   if (!r.ok()) return r.Error();
   target.store = std::move(store);
   return std::nullopt;
+}
+
+std::shared_ptr<const infer::TypeGraph> BuildStoredGraph(std::span<const uint8_t> record) {
+  binser::Reader reader(record, false);
+  codec::Reader r(reader, kCodec);
+  TypeTexts texts;
+  TypeGraphPtr graph = ReadGraph(r, &texts);
+  return r.ok() ? graph : nullptr;
 }
 
 }  // namespace phpq::typecache

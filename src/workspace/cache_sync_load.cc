@@ -359,7 +359,7 @@ base::Result<std::optional<CacheSync::Loaded>> CacheSync::Load() {
           listed = manifest.files->size();
           for (const auto& [path, time] : *manifest.files) {
             if (ws_.symbols.HasFile(path) || ws_.symbols.HasEdges(path) ||
-                ws_.type_graphs.Get(path) != nullptr ||
+                ws_.type_graphs.HasGraph(path) ||
                 std::binary_search(unbuilt_graphs.begin(), unbuilt_graphs.end(), path)) {
               ++covered;
             } else {

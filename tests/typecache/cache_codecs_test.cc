@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -266,6 +267,52 @@ TEST_F(CacheCodecsTest, BoundedGraphReadBuildsTheLastAndChecksTheRest) {
       }
     }
   }
+}
+
+// A read for the idle store keeps the graphs as their records: each is
+// built once, when first asked for, whichever threads ask at once, and then
+// holds as any graph does: the same object on every Get, in a copy of the
+// store, in Snapshot and for HoldsExactly.
+TEST_F(CacheCodecsTest, GraphsKeptAsRecordsAreBuiltOnceWhenFirstAskedFor) {
+  const std::shared_ptr<CacheStore> graphs = GraphsOf(400, 40);
+  Bytes sink;
+  ASSERT_FALSE(binser::WriteStream(sink, TypeGraphSet::Of(graphs.get()), 0, true));
+  binser::MemorySource source(sink.data);
+  TypeGraphSet set;
+  set.build_last = CacheStore::kIdleCapacity;
+  ASSERT_FALSE(binser::ReadStream(source, set, true));
+  CacheStore copy;
+  set.store->CopyGraphsTo(copy);
+  const std::vector<std::string> paths = set.store->Paths();
+  ASSERT_EQ(paths.size(), CacheStore::kIdleCapacity);
+  ASSERT_EQ(copy.Paths(), paths);
+  EXPECT_TRUE(set.store->HasGraph(paths.back()));
+  EXPECT_FALSE(set.store->HasGraph("/p/none.php"));
+
+  std::vector<std::vector<TypeGraphPtr>> got(4);
+  {
+    std::vector<std::thread> threads;
+    for (auto& mine : got) {
+      threads.emplace_back([&] {
+        for (const std::string& path : paths) mine.push_back(set.store->Get(path));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+  }
+  std::vector<HeldGraph> held;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const TypeGraphPtr& graph = got[0][i];
+    ASSERT_NE(graph, nullptr) << paths[i];
+    for (const auto& other : got) EXPECT_EQ(other[i], graph) << paths[i];
+    EXPECT_EQ(copy.Get(paths[i]), graph) << paths[i];
+    EXPECT_EQ(TypeGraphRecordOf(*graph), TypeGraphRecordOf(*graphs->Get(paths[i]))) << paths[i];
+    held.push_back({paths[i], graph});
+  }
+  EXPECT_TRUE(set.store->HoldsExactly(held));
+  EXPECT_TRUE(copy.HoldsExactly(held));
+  const TypeGraphMap snapshot = set.store->Snapshot();
+  ASSERT_EQ(snapshot.size(), paths.size());
+  EXPECT_EQ(snapshot.at(paths.front()), got[0].front());
 }
 
 TEST_F(CacheCodecsTest, GraphKeysOutOfPathOrderAreNoticed) {
