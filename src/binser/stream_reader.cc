@@ -349,30 +349,57 @@ class Arrival {
   bool failed_ = false;
 };
 
-// Decompresses frame f into the body.
-Status DecompressFrame(std::span<const uint8_t> in, const Frame& f, uint8_t* body) {
-  // One context per thread serves all the frames it takes.
-  struct FreeContext {
-    void operator()(ZSTD_DCtx* ctx) const { ZSTD_freeDCtx(ctx); }
-  };
-  thread_local std::unique_ptr<ZSTD_DCtx, FreeContext> context;
-  if (!context) {
-    context.reset(ZSTD_createDCtx());
-    if (!context) return base::Error("binser: cannot create a decompression context");
-    const size_t rc = ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kWindowLogMax);
-    if (ZSTD_isError(rc)) {
-      context.reset();
-      return ZstdFailure(rc);
-    }
+// Decompression contexts for the frames of one body, each taken by one
+// thread at a time and all freed with the pool: a body read once in a while
+// keeps none between reads.
+class Contexts {
+ public:
+  Contexts() = default;
+  ~Contexts() {
+    for (ZSTD_DCtx* ctx : free_) ZSTD_freeDCtx(ctx);
   }
-  ZSTD_DCtx* ctx = context.get();
+  Contexts(const Contexts&) = delete;
+  Contexts& operator=(const Contexts&) = delete;
+
+  // Null when there is no memory for one.
+  ZSTD_DCtx* Take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!free_.empty()) {
+        ZSTD_DCtx* ctx = free_.back();
+        free_.pop_back();
+        return ctx;
+      }
+    }
+    ZSTD_DCtx* ctx = ZSTD_createDCtx();
+    if (ctx != nullptr &&
+        ZSTD_isError(ZSTD_DCtx_setParameter(ctx, ZSTD_d_windowLogMax, kWindowLogMax))) {
+      ZSTD_freeDCtx(ctx);
+      return nullptr;
+    }
+    return ctx;
+  }
+  void Give(ZSTD_DCtx* ctx) {
+    std::lock_guard lock(mu_);
+    free_.push_back(ctx);
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<ZSTD_DCtx*> free_;  // guarded by mu_
+};
+
+// Decompresses frame f into the body.
+Status DecompressFrame(Contexts& contexts, std::span<const uint8_t> in, const Frame& f,
+                       uint8_t* body) {
+  ZSTD_DCtx* ctx = contexts.Take();
+  if (ctx == nullptr) return base::Error("binser: cannot create a decompression context");
   const size_t rc =
       ZSTD_decompressDCtx(ctx, body + f.content_at, f.content, in.data() + f.at, f.size);
-  if (ZSTD_isError(rc)) {
-    // A failed frame leaves nothing behind for the next one.
-    (void)ZSTD_DCtx_reset(ctx, ZSTD_reset_session_only);
-    return ZstdFailure(rc);
-  }
+  // A failed frame leaves nothing behind for the next one.
+  if (ZSTD_isError(rc)) (void)ZSTD_DCtx_reset(ctx, ZSTD_reset_session_only);
+  contexts.Give(ctx);
+  if (ZSTD_isError(rc)) return ZstdFailure(rc);
   if (rc != f.content) return Invalid("binser: the compressed body is shorter than declared");
   return std::nullopt;
 }
@@ -401,7 +428,8 @@ void DecompressInTurn(Arrival& arrival, Rest& rest, const std::vector<Frame>& fr
     queued.pop_front();
     return i;
   };
-  auto decompress = [&](size_t i) { done(i, DecompressFrame(in, frames[i], body)); };
+  Contexts contexts;
+  auto decompress = [&](size_t i) { done(i, DecompressFrame(contexts, in, frames[i], body)); };
   base::TaskGroup helpers;
   auto help = [&] {
     while (std::optional<size_t> i = take()) decompress(*i);
