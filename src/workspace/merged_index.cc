@@ -1,12 +1,10 @@
 #include "workspace/merged_index.h"
 
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <unordered_set>
 
 #include "base/text.h"
-#include "containers/pools.h"
 #include "infer/templates.h"
 #include "symbols/symbol_kind.h"
 #include "symbols/versions.h"
@@ -22,32 +20,39 @@ using symbols::SymbolKind;
 
 constexpr int kMaxAliasDepth = 8;
 
-// A de-duplication set borrowed from the shared pool for one call. Keys are
-// views of texts that the caller keeps alive until the set goes back.
-class BorrowedSet {
+// Two records of one declaration: the fields of their identity keys (file,
+// fqcn, kind, position) agree.
+bool SameIdentity(const symbols::Symbol& a, const symbols::Symbol& b) {
+  return &a == &b || (a.kind == b.kind && a.pos == b.pos && a.fqcn == b.fqcn && a.file == b.file);
+}
+
+// Appends symbols to a list, each declaration once. Most names have one or
+// two candidates: those are compared in place; past a handful the identity
+// keys go into a set, so that a long list stays linear.
+class DistinctAppender {
  public:
-  BorrowedSet() : set_(containers::LargeStringSets().Get()) {}
-  ~BorrowedSet() { containers::LargeStringSets().Put(std::move(set_)); }
-  BorrowedSet(const BorrowedSet&) = delete;
-  BorrowedSet& operator=(const BorrowedSet&) = delete;
-  bool Add(std::string_view key) { return set_->Set(key, containers::Empty{}, false); }
-  bool Contains(std::string_view key) const { return set_->Contains(key); }
+  explicit DistinctAppender(SymbolList& out) : out_(out), start_(out.size()) {}
+
+  void Add(SymbolPtr s) {
+    if (!s) return;
+    if (keys_.empty()) {
+      for (size_t i = start_; i < out_.size(); ++i) {
+        if (SameIdentity(*out_[i], *s)) return;
+      }
+      out_.push_back(std::move(s));
+      if (out_.size() - start_ > kCompared) {
+        for (size_t i = start_; i < out_.size(); ++i) keys_.insert(out_[i]->IdentityKey());
+      }
+      return;
+    }
+    if (keys_.insert(s->IdentityKey()).second) out_.push_back(std::move(s));
+  }
 
  private:
-  std::unique_ptr<containers::StringSet> set_;
-};
-
-// A scratch list from the shared pool of symbol lists.
-class BorrowedList {
- public:
-  BorrowedList() : list_(symbols::SmallSymbolLists().Get()) {}
-  ~BorrowedList() { symbols::SmallSymbolLists().Put(std::move(list_)); }
-  BorrowedList(const BorrowedList&) = delete;
-  BorrowedList& operator=(const BorrowedList&) = delete;
-  SymbolList& operator*() { return *list_; }
-
- private:
-  std::unique_ptr<SymbolList> list_;
+  static constexpr size_t kCompared = 8;
+  SymbolList& out_;
+  const size_t start_;
+  std::unordered_set<std::string> keys_;
 };
 
 bool IsSubtypeKind(SymbolKind kind) {
@@ -158,14 +163,11 @@ SymbolList MergedIndex::CandidatesIn(const Outside& o, std::string_view name,
                                      SymbolList buffer) const {
   name = base::TrimAsciiSpace(name);
   if (name.empty()) return {};
-  BorrowedSet seen;
-  std::deque<std::string> keys;  // the set views them; a deque never moves them
+  DistinctAppender distinct(buffer);
   for (const symbols::SymbolIndex* index :
        {project_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index == nullptr) continue;
-    for (SymbolPtr& s : index->LookupAll(name)) {
-      if (s && seen.Add(keys.emplace_back(s->IdentityKey()))) buffer.push_back(std::move(s));
-    }
+    for (SymbolPtr& s : index->LookupAll(name)) distinct.Add(std::move(s));
   }
   return buffer;
 }
@@ -176,19 +178,18 @@ SymbolList MergedIndex::ShortNameCandidates(std::string_view short_name, SymbolL
 
 SymbolList MergedIndex::ShortNameCandidatesIn(const Outside& o, std::string_view short_name,
                                               SymbolList buffer) const {
-  BorrowedSet seen;
-  std::deque<std::string> keys;  // the set views them; a deque never moves them
-  BorrowedList scratch;
+  // Per thread: each index sorts what it appends, so every index gets an
+  // empty list of its own.
+  thread_local SymbolList scratch;
+  DistinctAppender distinct(buffer);
   for (const symbols::SymbolIndex* index :
        {project_.get(), o.vendor.get(), o.stubs.get(), o.include_paths.get()}) {
     if (index == nullptr) continue;
-    (*scratch).clear();
-    *scratch = index->AppendByShortName(short_name, std::move(*scratch));
-    for (SymbolPtr& s : *scratch) {
-      if (s && seen.Add(keys.emplace_back(s->IdentityKey()))) buffer.push_back(std::move(s));
-    }
+    scratch.clear();
+    scratch = index->AppendByShortName(short_name, std::move(scratch));
+    for (SymbolPtr& s : scratch) distinct.Add(std::move(s));
   }
-  (*scratch).clear();
+  scratch.clear();
   return buffer;
 }
 

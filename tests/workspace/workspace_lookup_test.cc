@@ -83,6 +83,29 @@ TEST_F(LookupTest, CandidatesDeduplicatedInSourceOrder) {
   EXPECT_TRUE(ws_.LookupSymbolCandidates(" ").empty());
 }
 
+// A name declared in more files than the in-place comparison covers: each
+// declaration still once, in source order, by full and by short name.
+TEST(WorkspaceCandidatesTest, LongListsDeduplicatedInSourceOrder) {
+  Workspace ws("/p", "");
+  std::vector<Decl> project, again;
+  V want;
+  for (int i = 0; i < 12; ++i) {
+    const std::string file =
+        "/p/many" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".php";
+    project.push_back({kClass, "Many", file, 1});
+    again.push_back({kClass, "Many", file, 1});
+    want.push_back("Many@" + file);
+  }
+  again.push_back({kClass, "Many", "/i/many.php", 1});
+  again.push_back({kClass, "Many", "/p/many03.php", 2});  // another place in a known file
+  want.push_back("Many@/i/many.php");
+  want.push_back("Many@/p/many03.php");
+  Fill(ws.Symbols(), project);
+  ws.SetIncludePathSymbols(MakeIndex(again));
+  EXPECT_EQ(Fqcns(ws.LookupSymbolCandidates("Many")), want);
+  EXPECT_EQ(Fqcns(ws.LookupSymbolByShortNameCandidates("many")), want);
+}
+
 TEST(WorkspaceAliasTest, Chains) {
   const struct {
     std::vector<Decl> decls;
