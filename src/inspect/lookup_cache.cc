@@ -1,5 +1,7 @@
 #include "inspect/lookup_cache.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace phpq::inspect {
@@ -10,6 +12,9 @@ namespace {
 // fewer names.
 constexpr size_t kMaxKeptSlots = 2048;
 
+// Room of a block of kept candidates; a longer list gets a block of its own.
+constexpr size_t kBlockSymbols = 512;
+
 base::Pool<RunLookupCache::Store>& StorePool() {
   static auto* pool = new base::Pool<RunLookupCache::Store>(
       [] { return std::make_unique<RunLookupCache::Store>(); },
@@ -17,7 +22,7 @@ base::Pool<RunLookupCache::Store>& StorePool() {
         if (s.by_name.TableLength() > kMaxKeptSlots ||
             s.by_short_name.TableLength() > kMaxKeptSlots ||
             s.first.TableLength() > kMaxKeptSlots || s.first_short.TableLength() > kMaxKeptSlots ||
-            s.symbols.capacity() > 4 * kMaxKeptSlots) {
+            s.KeptCapacity() > 4 * kMaxKeptSlots) {
           return false;
         }
         s.Reset();
@@ -28,12 +33,33 @@ base::Pool<RunLookupCache::Store>& StorePool() {
 
 }  // namespace
 
+std::span<const symbols::SymbolPtr> RunLookupCache::Store::KeepGathered() {
+  if (gathered.empty()) return {};
+  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < gathered.size()) {
+    blocks.emplace_back().reserve(std::max(kBlockSymbols, gathered.size()));
+  }
+  std::vector<symbols::SymbolPtr>& block = blocks.back();
+  const size_t from = block.size();
+  std::move(gathered.begin(), gathered.end(), std::back_inserter(block));
+  gathered.clear();
+  return {block.data() + from, block.size() - from};
+}
+
+size_t RunLookupCache::Store::KeptCapacity() const {
+  size_t n = 0;
+  for (const auto& block : blocks) n += block.capacity();
+  return n;
+}
+
 void RunLookupCache::Store::Reset() {
   by_name.Reset();
   by_short_name.Reset();
   first.Reset();
   first_short.Reset();
-  symbols.clear();
+  // The first block is kept, empty, for the next run.
+  if (blocks.size() > 1) blocks.resize(1);
+  if (!blocks.empty()) blocks.front().clear();
+  gathered.clear();
   names.Reset();
 }
 
@@ -56,36 +82,35 @@ symbols::SymbolPtr RunLookupCache::LookupSymbolByShortName(std::string_view name
 
 void RunLookupCache::LookupSymbolCandidates(std::string_view name,
                                             std::vector<symbols::SymbolPtr>* out) const {
-  Candidates(false, name, out);
+  const std::span<const symbols::SymbolPtr> list = Candidates(false, name);
+  out->insert(out->end(), list.begin(), list.end());
 }
 
 void RunLookupCache::LookupSymbolByShortNameCandidates(std::string_view short_name,
                                                        std::vector<symbols::SymbolPtr>* out) const {
-  Candidates(true, short_name, out);
+  const std::span<const symbols::SymbolPtr> list = Candidates(true, short_name);
+  out->insert(out->end(), list.begin(), list.end());
 }
 
-void RunLookupCache::Candidates(bool short_name, std::string_view name,
-                                std::vector<symbols::SymbolPtr>* out) const {
+std::span<const symbols::SymbolPtr> RunLookupCache::Candidates(bool short_name,
+                                                               std::string_view name) const {
   auto& table = short_name ? store_->by_short_name : store_->by_name;
-  std::vector<symbols::SymbolPtr>& all = store_->symbols;
-  if (const auto* run = table.Get(name)) {
-    out->insert(out->end(), all.begin() + run->first, all.begin() + run->first + run->second);
-    return;
-  }
-  const size_t from = all.size();
+  if (const auto* list = table.Get(name)) return *list;
+  std::vector<symbols::SymbolPtr>& gathered = store_->gathered;
+  gathered.clear();
   if (const CandidateLookups* c = inner_->Candidates()) {
     if (short_name) {
-      c->LookupSymbolByShortNameCandidates(name, &all);
+      c->LookupSymbolByShortNameCandidates(name, &gathered);
     } else {
-      c->LookupSymbolCandidates(name, &all);
+      c->LookupSymbolCandidates(name, &gathered);
     }
   } else if (symbols::SymbolPtr s =
                  short_name ? inner_->LookupSymbolByShortName(name) : inner_->LookupSymbol(name)) {
-    all.push_back(std::move(s));
+    gathered.push_back(std::move(s));
   }
-  table.Set(store_->names.Keep(name),
-            {static_cast<uint32_t>(from), static_cast<uint32_t>(all.size() - from)}, true);
-  out->insert(out->end(), all.begin() + from, all.end());
+  const std::span<const symbols::SymbolPtr> list = store_->KeepGathered();
+  table.Set(store_->names.Keep(name), list, true);
+  return list;
 }
 
 }  // namespace phpq::inspect

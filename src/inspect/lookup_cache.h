@@ -6,6 +6,7 @@
 // invalidated within the run, as the run's member caches.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -56,22 +57,36 @@ class RunLookupCache final : public WorkspaceView, public CandidateLookups {
                               std::vector<symbols::SymbolPtr>* out) const override;
   void LookupSymbolByShortNameCandidates(std::string_view short_name,
                                          std::vector<symbols::SymbolPtr>* out) const override;
+  // Lent from the cache's blocks, which never move while the cache lives:
+  // the symbols stay alive through it even when their file is indexed
+  // again meanwhile.
+  bool LendsCandidates() const override { return true; }
+  std::span<const symbols::SymbolPtr> LendCandidates(std::string_view name,
+                                                     bool by_short_name) const override {
+    return Candidates(by_short_name, name);
+  }
 
   // The cache's storage, pooled.
   struct Store {
-    // Name (exact bytes) to a run of `symbols`.
-    containers::HashMap<std::string_view, std::pair<uint32_t, uint32_t>> by_name{8};
-    containers::HashMap<std::string_view, std::pair<uint32_t, uint32_t>> by_short_name{8};
+    // Name (exact bytes) to its list in `blocks`.
+    containers::HashMap<std::string_view, std::span<const symbols::SymbolPtr>> by_name{8};
+    containers::HashMap<std::string_view, std::span<const symbols::SymbolPtr>> by_short_name{8};
     containers::HashMap<std::string_view, symbols::SymbolPtr> first{8};
     containers::HashMap<std::string_view, symbols::SymbolPtr> first_short{8};
-    std::vector<symbols::SymbolPtr> symbols;
+    // The lists, each whole in one block. A block is filled only up to the
+    // room it was made with, so its elements never move.
+    std::vector<std::vector<symbols::SymbolPtr>> blocks;
+    // One miss's candidates, before they are kept.
+    std::vector<symbols::SymbolPtr> gathered;
     TextArena names;
+    // Moves the gathered candidates into a block; their list.
+    std::span<const symbols::SymbolPtr> KeepGathered();
+    size_t KeptCapacity() const;
     void Reset();
   };
 
  private:
-  void Candidates(bool short_name, std::string_view name,
-                  std::vector<symbols::SymbolPtr>* out) const;
+  std::span<const symbols::SymbolPtr> Candidates(bool short_name, std::string_view name) const;
 
   const WorkspaceView* inner_;
   base::Pool<Store>::Lease store_;

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <type_traits>
 
 #include "base/depth_guard.h"
 #include "base/paths.h"
@@ -36,20 +37,74 @@ bool SameDeclaration(const symbols::Symbol& a, const symbols::Symbol& b) {
   return &a == &b || (a.kind == b.kind && a.pos == b.pos && a.fqcn == b.fqcn && a.file == b.file);
 }
 
-void AddFunctions(const SymbolList& candidates, size_t from, bool global_only, SymbolList* out) {
-  for (size_t i = from; i < candidates.size(); ++i) {
-    const symbols::SymbolPtr& s = candidates[i];
+const symbols::Symbol& SymbolOf(const symbols::SymbolPtr& s) { return *s; }
+const symbols::Symbol& SymbolOf(const symbols::SymbolPtr* s) { return **s; }
+
+// Appends the functions of the candidates to out, each declaration once;
+// `Out` holds symbol pointers, or (for lent lists only) pointers to them.
+template <typename Out>
+void AddFunctions(std::span<const symbols::SymbolPtr> candidates, bool global_only, Out* out) {
+  for (const symbols::SymbolPtr& s : candidates) {
     if (s == nullptr || s->kind != symbols::SymbolKind::kFunction) continue;
     if (global_only && s->fqcn.find('\\') != std::string::npos) continue;
     bool taken = false;
-    for (const symbols::SymbolPtr& have : *out) {
-      if (SameDeclaration(*have, *s)) {
+    for (const auto& have : *out) {
+      if (SameDeclaration(SymbolOf(have), *s)) {
         taken = true;
         break;
       }
     }
-    if (!taken) out->push_back(s);
+    if (taken) continue;
+    if constexpr (std::is_same_v<Out, SymbolList>) {
+      out->push_back(s);
+    } else {
+      out->push_back(&s);
+    }
   }
+}
+
+// The candidates of a name: lent by a view that keeps them; else gathered
+// into the scratch list after its entries from `base` on, and valid until
+// the scratch changes.
+std::span<const symbols::SymbolPtr> CandidatesOf(const WorkspaceView* workspace,
+                                                 std::string_view name, bool by_short_name,
+                                                 SymbolList& scratch, size_t base) {
+  if (workspace == nullptr || name.empty()) return {};
+  if (const CandidateLookups* c = workspace->Candidates(); c != nullptr && c->LendsCandidates()) {
+    return c->LendCandidates(name, by_short_name);
+  }
+  if (by_short_name) {
+    LookupShortNameCandidates(workspace, name, &scratch);
+  } else {
+    LookupCandidates(workspace, name, &scratch);
+  }
+  return {scratch.data() + base, scratch.size() - base};
+}
+
+// FunctionCandidatesTo's lists in its order. With `Out` of pointers only
+// for a view that lends its lists: a gathered list goes with the scratch.
+template <typename Out>
+void CollectFunctions(const WorkspaceView* workspace, std::string_view resolved,
+                      std::string_view written, Out* out) {
+  if (workspace == nullptr) return;
+  thread_local SymbolList candidates;
+  const size_t base = candidates.size();
+  AddFunctions(CandidatesOf(workspace, resolved, false, candidates, base), false, out);
+  candidates.resize(base);
+  if (!written.empty() && written != resolved) {
+    AddFunctions(CandidatesOf(workspace, written, false, candidates, base), false, out);
+    candidates.resize(base);
+  }
+  if (!written.empty() && written.find('\\') == std::string_view::npos) {
+    AddFunctions(CandidatesOf(workspace, written, true, candidates, base), true, out);
+    candidates.resize(base);
+  }
+}
+
+// Whether the view lends its candidate lists (a run's lookup cache does).
+bool LendsCandidates(const WorkspaceView* workspace) {
+  const CandidateLookups* c = workspace == nullptr ? nullptr : workspace->Candidates();
+  return c != nullptr && c->LendsCandidates();
 }
 
 }  // namespace
@@ -88,14 +143,12 @@ bool HasClassLikeCandidate(const WorkspaceView* workspace, std::string_view name
                            bool by_short_name) {
   thread_local SymbolList scratch;
   const size_t base = scratch.size();
-  if (by_short_name) {
-    LookupShortNameCandidates(workspace, name, &scratch);
-  } else {
-    LookupCandidates(workspace, name, &scratch);
-  }
   bool found = false;
-  for (size_t i = base; i < scratch.size() && !found; ++i) {
-    found = scratch[i] != nullptr && IsClassLikeOrAlias(scratch[i]->kind);
+  for (const symbols::SymbolPtr& s : CandidatesOf(workspace, name, by_short_name, scratch, base)) {
+    if (s != nullptr && IsClassLikeOrAlias(s->kind)) {
+      found = true;
+      break;
+    }
   }
   scratch.resize(base);
   return found;
@@ -105,20 +158,19 @@ symbols::SymbolPtr LookupClassLike(const WorkspaceView* workspace, std::string_v
   if (workspace == nullptr || name.empty()) return nullptr;
   thread_local SymbolList scratch;
   const size_t base = scratch.size();  // nested lookups share the scratch
-  LookupCandidates(workspace, name, &scratch);
-  symbols::SymbolPtr alias;
-  symbols::SymbolPtr found;
-  for (size_t i = base; i < scratch.size(); ++i) {
-    const symbols::SymbolPtr& s = scratch[i];
+  const symbols::SymbolPtr* alias = nullptr;
+  const symbols::SymbolPtr* found = nullptr;
+  for (const symbols::SymbolPtr& s : CandidatesOf(workspace, name, false, scratch, base)) {
     if (s == nullptr) continue;
     if (IsClassLikeKind(s->kind)) {
-      found = s;
+      found = &s;
       break;
     }
-    if (alias == nullptr && s->kind == symbols::SymbolKind::kClassAlias) alias = s;
+    if (alias == nullptr && s->kind == symbols::SymbolKind::kClassAlias) alias = &s;
   }
+  symbols::SymbolPtr out = found != nullptr ? *found : alias != nullptr ? *alias : nullptr;
   scratch.resize(base);
-  return found != nullptr ? found : alias;
+  return out;
 }
 
 SymbolList FunctionCandidates(const WorkspaceView* workspace, std::string_view resolved,
@@ -130,48 +182,79 @@ SymbolList FunctionCandidates(const WorkspaceView* workspace, std::string_view r
 
 void FunctionCandidatesTo(const WorkspaceView* workspace, std::string_view resolved,
                           std::string_view written, SymbolList* out) {
-  if (workspace == nullptr) return;
-  thread_local SymbolList candidates;
-  const size_t base = candidates.size();
-  LookupCandidates(workspace, resolved, &candidates);
-  AddFunctions(candidates, base, false, out);
-  candidates.resize(base);
-  if (!written.empty() && written != resolved) {
-    LookupCandidates(workspace, written, &candidates);
-    AddFunctions(candidates, base, false, out);
-    candidates.resize(base);
-  }
-  if (!written.empty() && written.find('\\') == std::string_view::npos) {
-    LookupShortNameCandidates(workspace, written, &candidates);
-    AddFunctions(candidates, base, true, out);
-    candidates.resize(base);
-  }
+  CollectFunctions(workspace, resolved, written, out);
 }
 
-symbols::SymbolPtr FindFunction(const WorkspaceView* workspace, std::string_view file_path,
-                                std::string_view resolved, std::string_view written) {
+symbols::SymbolPtr FirstFunctionCandidate(const WorkspaceView* workspace, std::string_view resolved,
+                                          std::string_view written) {
+  if (LendsCandidates(workspace)) {
+    thread_local std::vector<const symbols::SymbolPtr*> found;
+    const size_t base = found.size();
+    CollectFunctions(workspace, resolved, written, &found);
+    symbols::SymbolPtr first = found.size() > base ? *found[base] : nullptr;
+    found.resize(base);
+    return first;
+  }
   thread_local SymbolList found;
   const size_t base = found.size();
-  FunctionCandidatesTo(workspace, resolved, written, &found);
-  const std::span<const symbols::SymbolPtr> candidates(found.data() + base, found.size() - base);
-  struct Restore {
-    SymbolList& list;
-    size_t size;
-    ~Restore() { list.resize(size); }
-  } restore{found, base};
+  CollectFunctions(workspace, resolved, written, &found);
+  symbols::SymbolPtr first = found.size() > base ? found[base] : nullptr;
+  found.resize(base);
+  return first;
+}
+
+namespace {
+
+// FindFunction's choice among the candidates.
+template <typename List>
+const symbols::SymbolPtr* ChooseFunction(const List& candidates, std::string_view file_path) {
+  auto at = [](const auto& entry) -> const symbols::SymbolPtr* {
+    if constexpr (std::is_pointer_v<std::decay_t<decltype(entry)>>) {
+      return entry;
+    } else {
+      return &entry;
+    }
+  };
   if (candidates.empty()) return nullptr;
   if (!file_path.empty()) {
-    symbols::SymbolPtr here;
+    const symbols::SymbolPtr* here = nullptr;
     int in_file = 0;
-    for (const symbols::SymbolPtr& s : candidates) {
-      if (!SameFilePath(s->file, file_path)) continue;
+    for (const auto& entry : candidates) {
+      const symbols::SymbolPtr* s = at(entry);
+      if (!SameFilePath((*s)->file, file_path)) continue;
       ++in_file;
       here = s;
     }
     if (in_file == 1) return here;
     if (in_file > 1) return nullptr;
   }
-  return candidates.size() == 1 ? candidates.front() : nullptr;
+  return candidates.size() == 1 ? at(candidates.front()) : nullptr;
+}
+
+}  // namespace
+
+symbols::SymbolPtr FindFunction(const WorkspaceView* workspace, std::string_view file_path,
+                                std::string_view resolved, std::string_view written) {
+  if (LendsCandidates(workspace)) {
+    // Pointers into the lent lists: the one answer is the only copy.
+    thread_local std::vector<const symbols::SymbolPtr*> found;
+    const size_t base = found.size();
+    CollectFunctions(workspace, resolved, written, &found);
+    const std::span<const symbols::SymbolPtr* const> candidates(found.data() + base,
+                                                                found.size() - base);
+    const symbols::SymbolPtr* chosen = ChooseFunction(candidates, file_path);
+    symbols::SymbolPtr out = chosen != nullptr ? *chosen : nullptr;
+    found.resize(base);
+    return out;
+  }
+  thread_local SymbolList found;
+  const size_t base = found.size();
+  CollectFunctions(workspace, resolved, written, &found);
+  const std::span<const symbols::SymbolPtr> candidates(found.data() + base, found.size() - base);
+  const symbols::SymbolPtr* chosen = ChooseFunction(candidates, file_path);
+  symbols::SymbolPtr out = chosen != nullptr ? *chosen : nullptr;
+  found.resize(base);
+  return out;
 }
 
 symbols::SymbolPtr FindConstant(const WorkspaceView* workspace, std::string_view name) {
@@ -179,10 +262,8 @@ symbols::SymbolPtr FindConstant(const WorkspaceView* workspace, std::string_view
   if (workspace == nullptr || name.empty()) return nullptr;
   thread_local SymbolList candidates;
   const size_t base = candidates.size();
-  LookupCandidates(workspace, name, &candidates);
   symbols::SymbolPtr found;
-  for (size_t i = base; i < candidates.size(); ++i) {
-    const symbols::SymbolPtr& s = candidates[i];
+  for (const symbols::SymbolPtr& s : CandidatesOf(workspace, name, false, candidates, base)) {
     if (s != nullptr && s->kind == symbols::SymbolKind::kConst && SameConstantName(s->fqcn, name)) {
       found = s;
       break;

@@ -44,6 +44,9 @@ SymbolList FunctionCandidates(const WorkspaceView* workspace, std::string_view r
 // The same, appended to out.
 void FunctionCandidatesTo(const WorkspaceView* workspace, std::string_view resolved,
                           std::string_view written, SymbolList* out);
+// Its first entry, null when none.
+symbols::SymbolPtr FirstFunctionCandidate(const WorkspaceView* workspace, std::string_view resolved,
+                                          std::string_view written);
 // The one function the call reaches: a declaration of the file itself
 // first; null when none or ambiguous.
 symbols::SymbolPtr FindFunction(const WorkspaceView* workspace, std::string_view file_path,

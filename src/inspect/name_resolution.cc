@@ -297,12 +297,7 @@ void InspectionWalker::CheckFunctionReference(const ast::Node* function) {
     if (const std::string_view* imported = functionImports->Get(written)) resolved = *imported;
   }
   symbols::SymbolPtr s = FindFunction(workspace, filePath, resolved, written);
-  if (s == nullptr) {
-    thread_local SymbolList candidates;
-    FunctionCandidatesTo(workspace, resolved, written, &candidates);
-    if (!candidates.empty()) s = candidates.front();
-    candidates.clear();
-  }
+  if (s == nullptr) s = FirstFunctionCandidate(workspace, resolved, written);
   if (s != nullptr) {
     CheckVersionRules(PositionOf(function), s.get());
     return;

@@ -278,12 +278,8 @@ bool FunctionCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {
   const std::string_view written = NameTextView(c->Function, walker->names.get());
   if (written.empty()) return false;
   const std::string_view resolved = walker->ResolveClassNameNode(c->Function);
-  thread_local SymbolList candidates;  // kept by the thread: a warm run allocates nothing
-  candidates.clear();
-  FunctionCandidatesTo(walker->workspace, resolved, written, &candidates);
-  const bool never = !candidates.empty() && ReturnsNeverType(candidates.front().get());
-  candidates.clear();
-  return never;
+  const symbols::SymbolPtr first = FirstFunctionCandidate(walker->workspace, resolved, written);
+  return first != nullptr && ReturnsNeverType(first.get());
 }
 
 bool StaticCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {

@@ -38,6 +38,18 @@ class CandidateLookups {
   // Every symbol whose unqualified name matches, appended to out.
   virtual void LookupSymbolByShortNameCandidates(std::string_view short_name,
                                                  std::vector<symbols::SymbolPtr>* out) const = 0;
+  // Whether LendCandidates answers: the lookup keeps its lists in a store
+  // of its own (a run's lookup cache does).
+  virtual bool LendsCandidates() const { return false; }
+  // The same lists (by_short_name: the second), lent out of that store
+  // without a copy, valid for as long as the lookup lives; empty where
+  // LendsCandidates is false. Each copy of a symbol pointer writes the
+  // symbol's shared count, which threads reading the same symbols fight
+  // over.
+  virtual std::span<const symbols::SymbolPtr> LendCandidates(std::string_view /*name*/,
+                                                             bool /*by_short_name*/) const {
+    return {};
+  }
 };
 
 class WorkspaceView {

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "inspect/lookup_cache.h"
 #include "inspect/walker.h"
 #include "inspect_fakes.h"
 
@@ -51,9 +54,80 @@ TEST(LookupsTest, FindFunctionCandidates) {
     test::FakeWorkspace ws;
     ws.OfferCandidates(true);
     for (const std::string& f : c.files) ws.AddFunction("App\\tool").File(f);
-    const symbols::SymbolPtr s = FindFunction(&ws, here, "App\\tool", "tool");
-    EXPECT_EQ(s != nullptr ? std::string(s->file) : "-", c.expected);
+    // Asked directly, and through a run's cache that lends its lists.
+    const RunLookupCache cache(&ws);
+    for (const WorkspaceView* view :
+         {static_cast<const WorkspaceView*>(&ws), static_cast<const WorkspaceView*>(&cache)}) {
+      const symbols::SymbolPtr s = FindFunction(view, here, "App\\tool", "tool");
+      EXPECT_EQ(s != nullptr ? std::string(s->file) : "-", c.expected);
+      const symbols::SymbolPtr first = FirstFunctionCandidate(view, "App\\tool", "tool");
+      EXPECT_EQ(first != nullptr ? std::string(first->file) : "-",
+                c.files.empty() ? "-" : c.files.front());
+    }
   }
+}
+
+// A project whose every ask hands out new records of two declarations:
+// only a list someone keeps holds its symbols, as when their file is
+// indexed again while a run reads.
+class FreshRecords final : public WorkspaceView, public CandidateLookups {
+ public:
+  std::string PHPVersion() const override { return "8.2"; }
+  symbols::SymbolPtr LookupSymbol(std::string_view) const override { return nullptr; }
+  symbols::SymbolPtr LookupSymbolByShortName(std::string_view) const override { return nullptr; }
+  void MembersByOwner(std::string_view, std::vector<symbols::SymbolPtr>*) const override {}
+  std::vector<symbols::SymbolPtr> All() const override { return {}; }
+  int64_t Len() const override { return 0; }
+  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view) const override {
+    return {};
+  }
+  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view) const override { return {}; }
+  UsageCounts UsageCountersOf(std::string_view) const override { return {}; }
+  const CandidateLookups* Candidates() const override { return this; }
+  void LookupSymbolCandidates(std::string_view name,
+                              std::vector<symbols::SymbolPtr>* out) const override {
+    ++asks;
+    for (const char* file : {"/p/a.php", "/p/b.php"}) {
+      symbols::Symbol s;
+      s.kind = symbols::SymbolKind::kFunction;
+      s.fqcn = std::string(name);
+      s.file = file;
+      out->push_back(symbols::Share(std::move(s)));
+    }
+  }
+  void LookupSymbolByShortNameCandidates(std::string_view name,
+                                         std::vector<symbols::SymbolPtr>* out) const override {
+    LookupSymbolCandidates(name, out);
+  }
+  mutable int asks = 0;
+};
+
+TEST(RunLookupCacheTest, LentListsStayPutAndAliveWhileTheCacheLives) {
+  FreshRecords project;
+  std::weak_ptr<const symbols::Symbol> watched;
+  {
+    const RunLookupCache cache(&project);
+    ASSERT_TRUE(cache.LendsCandidates());
+    const std::span<const symbols::SymbolPtr> first = cache.LendCandidates("f", false);
+    ASSERT_EQ(first.size(), 2u);
+    watched = first[0];
+    // Enough other names, by both kinds of ask, to fill many blocks.
+    for (int i = 0; i < 1000; ++i) cache.LendCandidates("g" + std::to_string(i), i % 2 == 1);
+    EXPECT_EQ(first[0]->fqcn, "f");
+    EXPECT_EQ(first[1]->file, "/p/b.php");
+    EXPECT_FALSE(watched.expired());
+    // Asked again: the same list, no new ask; a copy shares its records.
+    const int asks = project.asks;
+    EXPECT_EQ(cache.LendCandidates("f", false).data(), first.data());
+    std::vector<symbols::SymbolPtr> copy;
+    cache.LookupSymbolCandidates("f", &copy);
+    ASSERT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy[0].get(), first[0].get());
+    EXPECT_EQ(project.asks, asks);
+    // The short-name list of the same text is a list of its own.
+    EXPECT_NE(cache.LendCandidates("f", true).data(), first.data());
+  }
+  EXPECT_TRUE(watched.expired());
 }
 
 // An unqualified call in a namespace falls back to the global function;
