@@ -116,10 +116,7 @@ void MergedIndex::ChangeVendorIf(const IndexPtr& vendor,
   RaiseGenerationLocked();
 }
 
-uint64_t MergedIndex::Generation() const {
-  std::shared_lock lock(mu_);
-  return generation_;
-}
+uint64_t MergedIndex::Generation() const { return generation_.load(); }
 
 void MergedIndex::RaiseGeneration() {
   std::unique_lock lock(mu_);

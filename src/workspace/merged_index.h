@@ -5,12 +5,13 @@
 // lookups over all four (the earlier source wins) and the visible key sets
 // of one generation.
 //
-// Lock: `mu_` guards the three outside pointers, the generation and the key
-// set caches. Each lookup copies the pointers under it and asks the indexes
+// Lock: `mu_` guards the three outside pointers, the key set caches and the
+// changes of the generation. Each lookup copies the pointers under it and asks the indexes
 // after releasing it, so it works on the indexes installed when it started;
 // the indexes lock themselves. A caller may hold its own lock around these
 // calls; nothing here calls back into it.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,7 +69,7 @@ class MergedIndex {
                       const std::function<void(symbols::SymbolIndex&)>& change);
 
   // Raised on every change a cached lookup may have read; the key set caches
-  // of older generations are dropped.
+  // of older generations are dropped. Read without the lock.
   uint64_t Generation() const;
   void RaiseGeneration();
 
@@ -127,7 +128,8 @@ class MergedIndex {
   const IndexPtr project_;
   mutable std::shared_mutex mu_;
   IndexPtr stubs_, vendor_, include_paths_;
-  uint64_t generation_ = 0;
+  // Written under the write side of mu_.
+  std::atomic<uint64_t> generation_{0};
   std::unordered_map<std::string, KeySetEntry> key_sets_;
   // The outside part of every key set, once per generation.
   uint64_t outside_keys_generation_ = UINT64_MAX;

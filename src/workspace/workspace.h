@@ -239,6 +239,15 @@ class Workspace final : public infer::SymbolSource,
   bool ParserOption() const;
   void SetParserOption(bool flag);
   uint64_t Generation() const;
+  // Changes whenever a symbol lookup may answer otherwise: the merged
+  // indexes' generation and the project index's symbol version. Read
+  // without a lock.
+  struct LookupStamp {
+    uint64_t generation = 0;
+    uint64_t project_symbols = 0;
+    bool operator==(const LookupStamp&) const = default;
+  };
+  LookupStamp LookupStampNow() const;
 
   // Whether the files indexed from now on get the member edges type
   // inference finds (calls-method, reads-property, writes-property); on

@@ -9,6 +9,10 @@ namespace phpq::workspace {
 
 SymbolPtr Workspace::LookupSymbol(std::string_view name) const { return index_.Lookup(name); }
 
+Workspace::LookupStamp Workspace::LookupStampNow() const {
+  return {index_.Generation(), index_.Project().SymbolsGeneration()};
+}
+
 SymbolList Workspace::LookupSymbolCandidates(std::string_view name, SymbolList buffer) const {
   return index_.Candidates(name, std::move(buffer));
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lsp/diagnostics/job_lookup_memo.h"
 #include "lsp/lookups/symbol_views.h"
 
 namespace phpq::lsp::diagnostics {
@@ -15,15 +16,23 @@ std::string WorkspaceInspectView::PHPVersion() const {
 }
 
 symbols::SymbolPtr WorkspaceInspectView::LookupSymbol(std::string_view name) const {
+  if (JobLookupMemo* memo = JobLookupMemo::For(workspace_)) return memo->LookupSymbol(name);
   return workspace_->LookupSymbol(name);
 }
 
 symbols::SymbolPtr WorkspaceInspectView::LookupSymbolByShortName(std::string_view name) const {
+  if (JobLookupMemo* memo = JobLookupMemo::For(workspace_)) {
+    return memo->LookupSymbolByShortName(name);
+  }
   return workspace_->LookupSymbolByShortName(name);
 }
 
 void WorkspaceInspectView::MembersByOwner(std::string_view owner_fqcn,
                                           std::vector<symbols::SymbolPtr>* out) const {
+  if (JobLookupMemo* memo = JobLookupMemo::For(workspace_)) {
+    memo->MembersByOwner(owner_fqcn, out);
+    return;
+  }
   for (symbols::SymbolPtr& s : workspace_->MembersByOwner(owner_fqcn)) {
     out->push_back(std::move(s));
   }
@@ -60,6 +69,10 @@ std::string WorkspaceInspectView::ResolveNameAt(std::string_view file, int32_t o
 void WorkspaceInspectView::LookupSymbolCandidates(std::string_view name,
                                                   std::vector<symbols::SymbolPtr>* out) const {
   // Appended: the workspace answers an empty name with an empty list.
+  if (JobLookupMemo* memo = JobLookupMemo::For(workspace_)) {
+    memo->Candidates(name, false, out);
+    return;
+  }
   for (symbols::SymbolPtr& s : workspace_->LookupSymbolCandidates(name)) {
     out->push_back(std::move(s));
   }
@@ -67,6 +80,10 @@ void WorkspaceInspectView::LookupSymbolCandidates(std::string_view name,
 
 void WorkspaceInspectView::LookupSymbolByShortNameCandidates(
     std::string_view short_name, std::vector<symbols::SymbolPtr>* out) const {
+  if (JobLookupMemo* memo = JobLookupMemo::For(workspace_)) {
+    memo->Candidates(short_name, true, out);
+    return;
+  }
   for (symbols::SymbolPtr& s : workspace_->LookupSymbolByShortNameCandidates(short_name)) {
     out->push_back(std::move(s));
   }

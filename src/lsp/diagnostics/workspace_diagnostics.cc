@@ -418,7 +418,8 @@ void WorkspaceDiagnostics::AddFilesWithoutStoredList(const std::string& root,
 }
 
 void WorkspaceDiagnostics::ForEachPath(Job& job, const std::vector<std::string>& paths,
-                                       const std::function<void(const std::string&)>& fn) {
+                                       const std::function<void(const std::string&)>& fn,
+                                       const std::function<std::shared_ptr<void>()>& start_worker) {
   if (paths.empty()) return;
   auto next = std::make_shared<std::atomic<size_t>>(0);
   const size_t workers = std::min(workers_.load(), paths.size());
@@ -427,38 +428,40 @@ void WorkspaceDiagnostics::ForEachPath(Job& job, const std::vector<std::string>&
   const SpanClock phase;
   for (size_t w = 0; w < workers; ++w) {
     WorkerTiming* timing = traced ? &timings[w] : nullptr;
-    job.scope.Run([this, &job, &paths, &fn, next, timing, &phase](std::stop_token scope_stop) {
-      if (timing) timing->started = phase.Elapsed().wall;
-      std::optional<SpanClock> between;
-      if (timing) between.emplace();
-      struct Ended {
-        WorkerTiming* timing;
-        const SpanClock& phase;
-        ~Ended() {
-          if (timing) timing->ended = phase.Elapsed().wall;
-        }
-      } ended{timing, phase};
-      for (;;) {
-        const size_t i = next->fetch_add(1);
-        if (i >= paths.size()) break;
-        // Before each file: the job's scope, the server and the load.
-        if (scope_stop.stop_requested() || !Check(job)) break;
-        if (!timing) {
-          fn(paths[i]);
-          continue;
-        }
-        timing->between += between->Elapsed();
-        FileTiming file;
-        const SpanClock clock;
-        {
-          const ScopedFileTiming current(&file);
-          fn(paths[i]);
-        }
-        timing->Add(paths[i], file, clock.Elapsed());
-        between.emplace();
-      }
-      if (timing) timing->between += between->Elapsed();
-    });
+    job.scope.Run(
+        [this, &job, &paths, &fn, &start_worker, next, timing, &phase](std::stop_token scope_stop) {
+          if (timing) timing->started = phase.Elapsed().wall;
+          const std::shared_ptr<void> held = start_worker ? start_worker() : nullptr;
+          std::optional<SpanClock> between;
+          if (timing) between.emplace();
+          struct Ended {
+            WorkerTiming* timing;
+            const SpanClock& phase;
+            ~Ended() {
+              if (timing) timing->ended = phase.Elapsed().wall;
+            }
+          } ended{timing, phase};
+          for (;;) {
+            const size_t i = next->fetch_add(1);
+            if (i >= paths.size()) break;
+            // Before each file: the job's scope, the server and the load.
+            if (scope_stop.stop_requested() || !Check(job)) break;
+            if (!timing) {
+              fn(paths[i]);
+              continue;
+            }
+            timing->between += between->Elapsed();
+            FileTiming file;
+            const SpanClock clock;
+            {
+              const ScopedFileTiming current(&file);
+              fn(paths[i]);
+            }
+            timing->Add(paths[i], file, clock.Elapsed());
+            between.emplace();
+          }
+          if (timing) timing->between += between->Elapsed();
+        });
   }
   job.scope.Wait();
   if (traced) LogWorkerTimings(job.ws->Root(), timings, phase.Elapsed());
@@ -466,15 +469,18 @@ void WorkspaceDiagnostics::ForEachPath(Job& job, const std::vector<std::string>&
 
 void WorkspaceDiagnostics::DiagnosePhpFiles(Job& job, const std::vector<std::string>& files) {
   JobWorkspace& ws = *job.ws;
-  ForEachPath(job, files, [&](const std::string& path) {
-    const std::string cleaned = base::CleanPath(path);
-    if (job.Skipped(cleaned) || !discovery::IsPHPFile(path) || IsVendorPath(path) ||
-        ws.IsPinned(cleaned) || host_.IsDocumentOpen(cleaned) || !Current(job)) {
-      return;
-    }
-    host_.DiagnoseClosedFile(ws, PathToUri(cleaned), cleaned);
-    analysed_.fetch_add(1);
-  });
+  ForEachPath(
+      job, files,
+      [&](const std::string& path) {
+        const std::string cleaned = base::CleanPath(path);
+        if (job.Skipped(cleaned) || !discovery::IsPHPFile(path) || IsVendorPath(path) ||
+            ws.IsPinned(cleaned) || host_.IsDocumentOpen(cleaned) || !Current(job)) {
+          return;
+        }
+        host_.DiagnoseClosedFile(ws, PathToUri(cleaned), cleaned);
+        analysed_.fetch_add(1);
+      },
+      [&] { return host_.StartPhpWorker(ws); });
 }
 
 void WorkspaceDiagnostics::DiagnoseTemplateFiles(Job& job) {

@@ -90,6 +90,9 @@ class JobHost {
   // Analyses a closed file from disk, publishes and stores its list.
   virtual void DiagnoseClosedFile(JobWorkspace& ws, std::string_view uri,
                                   std::string_view path) = 0;
+  // What one worker of the PHP phase holds while it runs, on its thread
+  // (the host's lookups remembered across the worker's files); none here.
+  virtual std::shared_ptr<void> StartPhpWorker(JobWorkspace& /*ws*/) { return nullptr; }
   // The template front's publication of one template document; until it
   // exists, nothing is published (false).
   virtual bool PublishTemplateDiagnostics(JobWorkspace& ws, std::string_view uri,
@@ -173,9 +176,11 @@ class WorkspaceDiagnostics {
   // stored list joins `files`.
   void AddFilesWithoutStoredList(const std::string& root, const StoredDiagnostics& stored,
                                  std::vector<std::string>& files);
-  // One parallel loop over `paths` in the job's scope.
+  // One parallel loop over `paths` in the job's scope; each worker holds
+  // what `start_worker` gives (when given) until it ends.
   void ForEachPath(Job& job, const std::vector<std::string>& paths,
-                   const std::function<void(const std::string&)>& fn);
+                   const std::function<void(const std::string&)>& fn,
+                   const std::function<std::shared_ptr<void>()>& start_worker = nullptr);
   void DiagnosePhpFiles(Job& job, const std::vector<std::string>& files);
   void DiagnoseTemplateFiles(Job& job);
 

@@ -2,6 +2,7 @@
 
 #include "base/paths.h"
 #include "discovery/php_files.h"
+#include "lsp/diagnostics/job_lookup_memo.h"
 #include "lsp/log.h"
 
 namespace phpq::lsp::diagnostics {
@@ -102,6 +103,12 @@ bool ServerJobHost::FileBelongsToWorkspace(const JobWorkspace& ws, std::string_v
 void ServerJobHost::DiagnoseClosedFile(JobWorkspace& ws, std::string_view uri,
                                        std::string_view path) {
   steps_.RediagnoseFromDisk(ProjectOf(ws), uri, path);
+}
+
+std::shared_ptr<void> ServerJobHost::StartPhpWorker(JobWorkspace& ws) {
+  const projects::ProjectPtr& project = ProjectOf(ws);
+  if (!project) return nullptr;
+  return std::make_shared<JobLookupMemo::Installed>(project);
 }
 
 bool ServerJobHost::PublishTemplateDiagnostics(JobWorkspace& ws, std::string_view uri,

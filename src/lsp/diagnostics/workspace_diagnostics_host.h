@@ -66,6 +66,8 @@ class ServerJobHost final : public JobHost {
   bool IsDocumentOpen(std::string_view path) override;
   bool FileBelongsToWorkspace(const JobWorkspace& ws, std::string_view path) override;
   void DiagnoseClosedFile(JobWorkspace& ws, std::string_view uri, std::string_view path) override;
+  // A memo of the workspace's lookups on the worker's thread.
+  std::shared_ptr<void> StartPhpWorker(JobWorkspace& ws) override;
   bool PublishTemplateDiagnostics(JobWorkspace& ws, std::string_view uri, std::string_view path,
                                   std::string_view text) override;
   std::optional<std::string> ReadDocument(std::string_view path) override;
