@@ -9,7 +9,8 @@ thread_local JobLookupMemo* current = nullptr;
 
 JobLookupMemo::JobLookupMemo(std::shared_ptr<const workspace::Workspace> ws)
     : ws_(std::move(ws)), stamp_(ws_->LookupStampNow()) {
-  tables_.resize(kAsks);
+  tables_.reserve(kAsks);
+  for (int i = 0; i < kAsks; ++i) tables_.emplace_back(256);
 }
 
 JobLookupMemo* JobLookupMemo::For(const workspace::Workspace* ws) {
@@ -22,11 +23,12 @@ const std::vector<symbols::SymbolPtr>& JobLookupMemo::Answer(Ask ask, std::strin
   const workspace::Workspace::LookupStamp now = ws_->LookupStampNow();
   if (now != stamp_) {
     stamp_ = now;
-    for (Table& table : tables_) table.clear();
+    for (auto& table : tables_) table.Reset();
     answers_.clear();
+    names_.Reset();
   }
-  Table& table = tables_[ask];
-  if (auto at = table.find(name); at != table.end()) return answers_[at->second];
+  containers::HashMap<std::string_view, uint32_t>& table = tables_[ask];
+  if (const uint32_t* at = table.Get(name)) return answers_[*at];
   std::vector<symbols::SymbolPtr> answer;
   switch (ask) {
     case kFirst:
@@ -47,7 +49,7 @@ const std::vector<symbols::SymbolPtr>& JobLookupMemo::Answer(Ask ask, std::strin
     case kAsks:
       break;
   }
-  table.emplace(std::string(name), static_cast<uint32_t>(answers_.size()));
+  table.Set(names_.Keep(name), static_cast<uint32_t>(answers_.size()), true);
   return answers_.emplace_back(std::move(answer));
 }
 

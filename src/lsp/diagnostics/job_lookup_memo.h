@@ -17,12 +17,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "containers/hash_map.h"
+#include "inspect/text_arena.h"
 #include "symbols/symbol.h"
 #include "workspace/workspace.h"
 
@@ -64,16 +64,11 @@ class JobLookupMemo {
 
   const std::shared_ptr<const workspace::Workspace> ws_;
   workspace::Workspace::LookupStamp stamp_;
-  // Looked up by a view of the name.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  using Table = std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>>;
-  // Per ask: names (exact bytes) to their answer in `answers_`, which never
-  // moves an answer.
-  std::vector<Table> tables_;
+  // Per ask: names (exact bytes, kept in `names_`) to their answer in
+  // `answers_`, which never moves an answer.
+  std::vector<containers::HashMap<std::string_view, uint32_t>> tables_;
   std::deque<std::vector<symbols::SymbolPtr>> answers_;
+  inspect::TextArena names_;
 };
 
 }  // namespace phpq::lsp::diagnostics
