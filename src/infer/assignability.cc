@@ -50,7 +50,7 @@ bool IsSubclass(std::string_view source, std::string_view target, const SymbolSo
   if (depth > kMaxDepth || lookup == nullptr) return false;
   SymbolPtr s = lookup->Lookup(source);
   if (s == nullptr || !visited.Insert(*s)) return false;
-  for (const auto* list : {&s->extends, &s->implements, &s->used_traits}) {
+  for (const auto* list : {&s->extends(), &s->implements(), &s->used_traits()}) {
     for (const std::string& parent : *list)
       if (IsSubclass(parent, target, lookup, visited, depth + 1)) return true;
   }
@@ -67,7 +67,7 @@ bool HasInvoke(std::string_view name, const SymbolSource* lookup, ClassNameVisit
   if (SymbolPtr m = lookup->Lookup(key); m != nullptr) return true;
   SymbolPtr s = lookup->Lookup(name);
   if (s == nullptr || !visited.Insert(*s)) return false;
-  for (const auto* list : {&s->extends, &s->implements, &s->used_traits}) {
+  for (const auto* list : {&s->extends(), &s->implements(), &s->used_traits()}) {
     for (const std::string& parent : *list)
       if (HasInvoke(parent, lookup, visited, depth + 1)) return true;
   }

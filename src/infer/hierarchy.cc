@@ -100,22 +100,22 @@ struct MemberSearch {
           if (SymbolPtr found = Find(a.trait_fqcn, a.original_name, depth + 1)) return found;
           continue;
         }
-        for (const std::string& trait : cls->used_traits)
+        for (const std::string& trait : cls->used_traits())
           if (SymbolPtr found = Find(trait, a.original_name, depth + 1)) return found;
       }
     }
-    for (const std::string& trait : cls->used_traits) {
+    for (const std::string& trait : cls->used_traits()) {
       if (kind == MemberKind::kMethod && InsteadofExcludes(*cls, trait, member)) continue;
       if (SymbolPtr found = Find(trait, member, depth + 1)) return found;
     }
-    for (const std::string& parent : cls->extends)
+    for (const std::string& parent : cls->extends())
       if (SymbolPtr found = Find(parent, member, depth + 1)) return found;
     if (kind != MemberKind::kConstant) {
       for (const std::string& mixin : cls->mixins())
         if (SymbolPtr found = Find(mixin, member, depth + 1)) return found;
     }
     if (kind != MemberKind::kProperty) {
-      for (const std::string& iface : cls->implements)
+      for (const std::string& iface : cls->implements())
         if (SymbolPtr found = Find(iface, member, depth + 1)) return found;
     }
     return nullptr;
@@ -139,12 +139,12 @@ bool Descends(std::string_view name, std::string_view target, const SymbolSource
   SymbolPtr cls = source->Lookup(name);
   if (cls == nullptr) return false;
   if (!visited.Insert(*cls)) return false;
-  for (const auto* list : {&cls->extends, &cls->implements}) {
+  for (const auto* list : {&cls->extends(), &cls->implements()}) {
     for (const std::string& parent : *list)
       if (Descends(parent, target, source, visited, depth + 1, through_uses)) return true;
   }
   if (!through_uses) return false;
-  for (const std::string& trait : cls->used_traits)
+  for (const std::string& trait : cls->used_traits())
     if (Descends(trait, target, source, visited, depth + 1, through_uses)) return true;
   for (const std::string& mixin : cls->mixins())
     if (Descends(mixin, target, source, visited, depth + 1, through_uses)) return true;

@@ -101,8 +101,8 @@ bool FollowsReceiver(const Type& receiver, const symbols::Symbol& method,
 std::string ParentOf(std::string_view owner, const SymbolSource* source) {
   if (source == nullptr || owner.empty()) return {};
   SymbolPtr cls = source->Lookup(owner);
-  if (cls == nullptr || cls->extends.empty()) return {};
-  return cls->extends.front();
+  if (cls == nullptr || cls->extends().empty()) return {};
+  return cls->extends().front();
 }
 
 bool IsMixedOrUnknown(const Type& t) {
@@ -246,7 +246,7 @@ Type MethodReturnThroughReceiver(const Type& receiver, const symbols::Symbol& me
     HierarchyVisit visited;
     visited.Insert(owner_class, method.name);
     bool found = false;
-    for (const auto* names : {&owner_class->implements, &owner_class->extends}) {
+    for (const auto* names : {&owner_class->implements(), &owner_class->extends()}) {
       for (const std::string& parent : *names) {
         SymbolPtr inherited = FindMethodInHierarchy(parent, method.name, source, visited);
         if (inherited == nullptr) continue;

@@ -481,7 +481,7 @@ std::vector<Type> InheritedParamTypes(const symbols::Symbol& method, const Symbo
                                       const SymbolSource* source) {
   if (owner == nullptr || bindings.empty()) return {};
   SymbolPtr parent;
-  for (const auto* names : {&owner->extends, &owner->implements, &owner->used_traits}) {
+  for (const auto* names : {&owner->extends(), &owner->implements(), &owner->used_traits()}) {
     for (const std::string& name : *names) {
       if ((parent = FindMethodInHierarchy(name, method.name, source)) != nullptr) break;
     }

@@ -19,7 +19,7 @@ std::vector<SymbolPtr> SymbolSource::DirectSubtypes(std::string_view name) const
   for (SymbolPtr& s : all) {
     if (s == nullptr || !symbols::IsClassLike(s->kind)) continue;
     bool names = false;
-    for (const auto* list : {&s->extends, &s->implements, &s->used_traits}) {
+    for (const auto* list : {&s->extends(), &s->implements(), &s->used_traits()}) {
       for (std::string_view parent : *list) {
         while (parent.starts_with('\\')) parent.remove_prefix(1);
         if (base::EqualsAsciiFold(parent, name)) names = true;

@@ -335,7 +335,7 @@ void Collect(std::string_view class_name, std::span<const Type> args, const Symb
       Collect(ref.fqcn, parent_args, source, visited, result, depth + 1);
     }
   }
-  for (const auto* names : {&cls->extends, &cls->implements, &cls->used_traits}) {
+  for (const auto* names : {&cls->extends(), &cls->implements(), &cls->used_traits()}) {
     for (const std::string& name : *names) {
       SymbolPtr parent = source->Lookup(name);
       if (parent == nullptr) continue;

@@ -44,11 +44,11 @@ void CollectAbstractMethods(InspectionWalker& w, const symbols::Symbol* cls, Ent
       entries->erase(key);
     }
   }
-  for (const std::string& n : cls->extends) {
+  for (const std::string& n : cls->extends()) {
     CollectAbstractMethods(w, w.workspace->LookupSymbol(util::DropLeadingBackslash(n)).get(),
                            entries, visited, depth + 1);
   }
-  for (const std::string& n : cls->implements) {
+  for (const std::string& n : cls->implements()) {
     CollectAbstractMethods(w, w.workspace->LookupSymbol(util::DropLeadingBackslash(n)).get(),
                            entries, visited, depth + 1);
   }
@@ -75,7 +75,7 @@ symbols::SymbolPtr FindConcreteMethod(InspectionWalker& w, std::string_view clas
   // use T { original as method; } implements it too.
   for (const symbols::TraitAlias& a : cls->trait_aliases()) {
     if (a.alias_name.empty() || !util::EqualsFold(a.alias_name, method)) continue;
-    for (const std::string& t : cls->used_traits) {
+    for (const std::string& t : cls->used_traits()) {
       if (!a.trait_fqcn.empty() && !util::EqualsFold(a.trait_fqcn, t)) continue;
       Lease<NameSet> seen = TakeNameSet();
       if (symbols::SymbolPtr m = FindConcreteMethod(w, t, a.original_name, seen.get(), depth + 1)) {
@@ -83,10 +83,10 @@ symbols::SymbolPtr FindConcreteMethod(InspectionWalker& w, std::string_view clas
       }
     }
   }
-  for (const std::string& t : cls->used_traits) {
+  for (const std::string& t : cls->used_traits()) {
     if (symbols::SymbolPtr m = FindConcreteMethod(w, t, method, visited, depth + 1)) return m;
   }
-  for (const std::string& e : cls->extends) {
+  for (const std::string& e : cls->extends()) {
     if (symbols::SymbolPtr m = FindConcreteMethod(w, e, method, visited, depth + 1)) return m;
   }
   return nullptr;

@@ -38,13 +38,13 @@ bool AncestorDeclaresMethod(const WorkspaceView* ws, const symbols::Symbol* cls,
     }
     return AncestorDeclaresMethod(ws, a.get(), method, visited, depth + 1);
   };
-  for (const std::string& n : cls->extends) {
+  for (const std::string& n : cls->extends()) {
     if (declares(n)) return true;
   }
-  for (const std::string& n : cls->implements) {
+  for (const std::string& n : cls->implements()) {
     if (declares(n)) return true;
   }
-  for (const std::string& n : cls->used_traits) {
+  for (const std::string& n : cls->used_traits()) {
     if (declares(n)) return true;
   }
   return false;
@@ -138,9 +138,9 @@ void InspectionWalker::CollectParentMethods(const symbols::Symbol* cls, std::str
     }
     CollectParentMethods(ancestor.get(), method, parents, visited);
   };
-  for (const std::string& n : cls->extends) visit(n);
-  for (const std::string& n : cls->used_traits) visit(n);
-  for (const std::string& n : cls->implements) visit(n);
+  for (const std::string& n : cls->extends()) visit(n);
+  for (const std::string& n : cls->used_traits()) visit(n);
+  for (const std::string& n : cls->implements()) visit(n);
 }
 
 void InspectionWalker::CheckMethodOverride(const ast::Node* node) {

@@ -331,11 +331,11 @@ bool ClassUsesTrait(const WorkspaceView* workspace, std::string_view class_name,
   if (!visited->Set(std::string(class_name), {}, false)) return false;
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
   if (cls == nullptr) return false;
-  for (const std::string& used : cls->used_traits) {
+  for (const std::string& used : cls->used_traits()) {
     if (EqualsFold(TrimName(used), TrimName(trait))) return true;
     if (ClassUsesTrait(workspace, used, trait, visited)) return true;
   }
-  for (const std::string& parent : cls->extends) {
+  for (const std::string& parent : cls->extends()) {
     if (ClassUsesTrait(workspace, parent, trait, visited)) return true;
   }
   return false;
@@ -358,13 +358,13 @@ bool ReachesTrait(const WorkspaceView* workspace, const symbols::Symbol& cls,
     if (yes) reach->Set(name, true, true);
     return yes;
   };
-  for (const std::string& used : cls.used_traits) {
+  for (const std::string& used : cls.used_traits()) {
     if (EqualsFold(TrimName(used), TrimName(trait))) return true;
   }
-  for (const std::string& used : cls.used_traits) {
+  for (const std::string& used : cls.used_traits()) {
     if (via(used)) return true;
   }
-  for (const std::string& parent : cls.extends) {
+  for (const std::string& parent : cls.extends()) {
     if (via(parent)) return true;
   }
   return false;
@@ -452,14 +452,14 @@ symbols::SymbolPtr InspectionWalker::FindMember(std::string_view class_name,
   if (cls == nullptr) return done(nullptr);
   // Only a class the walk goes on from needs its mark: a class without
   // ancestors is answered from the cache when met again.
-  if (!cls->extends.empty() || !cls->used_traits.empty() || !cls->implements.empty() ||
+  if (!cls->extends().empty() || !cls->used_traits().empty() || !cls->implements().empty() ||
       cls->kind == symbols::SymbolKind::kClassAlias) {
     visited->Set(std::string(class_name), {}, false);
   }
   if (cls->kind == symbols::SymbolKind::kClassAlias && !cls->alias_target_fqcn().empty()) {
     return done(FindMember(cls->alias_target_fqcn(), member, visited));
   }
-  for (const std::string& parent : cls->extends) {
+  for (const std::string& parent : cls->extends()) {
     if (symbols::SymbolPtr s = FindMember(parent, member, visited)) return done(std::move(s));
   }
   for (const symbols::TraitAlias& a : cls->trait_aliases()) {
@@ -469,11 +469,11 @@ symbols::SymbolPtr InspectionWalker::FindMember(std::string_view class_name,
       return done(std::move(s));
     }
   }
-  for (const std::string& trait : cls->used_traits) {
+  for (const std::string& trait : cls->used_traits()) {
     if (IsExcludedByInsteadof(*cls, trait, member)) continue;
     if (symbols::SymbolPtr s = FindMember(trait, member, visited)) return done(std::move(s));
   }
-  for (const std::string& iface : cls->implements) {
+  for (const std::string& iface : cls->implements()) {
     if (symbols::SymbolPtr s = FindMember(iface, member, visited)) return done(std::move(s));
   }
   return done(nullptr);
@@ -484,7 +484,7 @@ symbols::SymbolPtr InspectionWalker::FindTraitAliasTarget(const symbols::Symbol&
                                                           std::string_view method, std::string_view,
                                                           NameSet* visited) {
   if (!trait.empty()) return FindMember(trait, method, visited);
-  for (const std::string& used : cls.used_traits) {
+  for (const std::string& used : cls.used_traits()) {
     if (symbols::SymbolPtr s = FindMember(used, method, visited)) return s;
   }
   return nullptr;
@@ -524,15 +524,15 @@ void InspectionWalker::CollectNamedMembers(std::string_view class_name, std::str
   }
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
   if (cls == nullptr) return;
-  for (const std::string& parent : cls->extends) {
+  for (const std::string& parent : cls->extends()) {
     CollectNamedMembers(parent, member, visited, out);
   }
-  for (const std::string& trait : cls->used_traits) {
+  for (const std::string& trait : cls->used_traits()) {
     if (!IsExcludedByInsteadof(*cls, trait, member)) {
       CollectNamedMembers(trait, member, visited, out);
     }
   }
-  for (const std::string& iface : cls->implements) {
+  for (const std::string& iface : cls->implements()) {
     CollectNamedMembers(iface, member, visited, out);
   }
 }
@@ -552,7 +552,7 @@ bool InspectionWalker::TraitUserHasMember(std::string_view trait, std::string_vi
   // The classes naming the trait themselves come first: they need no
   // ancestor walk, and mostly hold the member.
   for (const symbols::SymbolPtr& cls : projectClasses) {
-    for (const std::string& used : cls->used_traits) {
+    for (const std::string& used : cls->used_traits()) {
       if (!EqualsFold(TrimName(used), TrimName(trait))) continue;
       visited->Reset();
       if (FindMember(cls->fqcn, member, visited.get()) != nullptr) return true;
@@ -571,7 +571,7 @@ bool InspectionWalker::TraitUserHasMember(std::string_view trait, std::string_vi
     for (const symbols::SymbolPtr& cls : projectClasses) {
       // Read from the symbol at hand: a class without traits and parents
       // is passed over without a lookup.
-      if (cls->used_traits.empty() && cls->extends.empty()) continue;
+      if (cls->used_traits().empty() && cls->extends().empty()) continue;
       if (ReachesTrait(workspace, *cls, trait, reach.get(), 0)) found.push_back(cls);
     }
     traitUsers.Set(names->Keep(trait), std::move(found), true);
@@ -591,7 +591,7 @@ bool InspectionWalker::ExtendsDynamicObjectClass(std::string_view class_name, Na
   if (!visited->Set(std::string(TrimName(class_name)), {}, false)) return false;
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, TrimName(class_name));
   if (cls == nullptr) return false;
-  for (const std::string& parent : cls->extends) {
+  for (const std::string& parent : cls->extends()) {
     if (ExtendsDynamicObjectClass(parent, visited)) return true;
   }
   return false;
@@ -604,7 +604,7 @@ bool InspectionWalker::AllowsDynamicProperties(std::string_view class_name, Name
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, TrimName(class_name));
   if (cls == nullptr) return false;
   if (cls->allow_dynamic_properties) return true;
-  for (const std::string& parent : cls->extends) {
+  for (const std::string& parent : cls->extends()) {
     if (AllowsDynamicProperties(parent, visited)) return true;
   }
   return false;

@@ -58,13 +58,13 @@ bool InspectionWalker::HierarchyKnown(std::string_view class_name, NameViewSet* 
   if (!visited->Set(class_name, {}, false)) return true;
   const symbols::SymbolPtr cls = inspect::LookupClassLike(workspace, class_name);
   if (cls == nullptr) return false;
-  for (const std::string& parent : cls->extends) {
+  for (const std::string& parent : cls->extends()) {
     if (!HierarchyKnown(parent, visited)) return false;
   }
-  for (const std::string& trait : cls->used_traits) {
+  for (const std::string& trait : cls->used_traits()) {
     if (!HierarchyKnown(trait, visited)) return false;
   }
-  for (const std::string& iface : cls->implements) {
+  for (const std::string& iface : cls->implements()) {
     if (!HierarchyKnown(iface, visited)) return false;
   }
   return true;

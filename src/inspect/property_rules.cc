@@ -90,8 +90,8 @@ bool IsSameOrSubclass(const WorkspaceView* ws, std::string_view class_name,
     if (util::EqualsFold(current, util::DropLeadingBackslash(ancestor))) return true;
     if (!seen->Set(current, {}, false)) return false;
     const symbols::SymbolPtr cls = ws->LookupSymbol(current);
-    if (cls == nullptr || cls->extends.empty()) return false;
-    current = std::string(util::DropLeadingBackslash(cls->extends.front()));
+    if (cls == nullptr || cls->extends().empty()) return false;
+    current = std::string(util::DropLeadingBackslash(cls->extends().front()));
   }
   return false;
 }

@@ -294,8 +294,8 @@ bool StaticCallNeverReturns(InspectionWalker* walker, const ast::Node* call) {
     cls = walker->className;
   } else if (EqualsFold(written, "parent")) {
     const symbols::SymbolPtr self = LookupClassLike(walker->workspace, walker->className);
-    cls = self != nullptr && !self->extends.empty() ? walker->names->Keep(self->extends.front())
-                                                    : std::string_view();
+    cls = self != nullptr && !self->extends().empty() ? walker->names->Keep(self->extends().front())
+                                                      : std::string_view();
   }
   const std::string_view method = VariableNameView(c->Call);
   if (cls.empty() || method.empty()) return false;

@@ -263,8 +263,8 @@ std::string ParentReturnTypeText(const InspectionWalker& w, const symbols::Symbo
 
 std::string ParentClassName(const WorkspaceView* workspace, std::string_view class_name) {
   const symbols::SymbolPtr cls = LookupClassLike(workspace, DropLeadingBackslash(class_name));
-  if (cls == nullptr || cls->extends.empty()) return {};
-  return std::string(cls->extends.front());
+  if (cls == nullptr || cls->extends().empty()) return {};
+  return std::string(cls->extends().front());
 }
 
 std::string NormalizeTypeName(InspectionWalker& w, std::string_view text) {

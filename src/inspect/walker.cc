@@ -612,8 +612,8 @@ symbols::SymbolPtr InspectionWalker::ResolveClassReference(const ast::Node* clas
       return nullptr;
     }
     symbols::SymbolPtr cls = LookupClassLike(scope);
-    if (cls == nullptr || cls->extends.empty()) return nullptr;
-    return LookupClassLike(cls->extends.front());
+    if (cls == nullptr || cls->extends().empty()) return nullptr;
+    return LookupClassLike(cls->extends().front());
   }
   if (IsLowerWord(text, texts::kSelfKeyword) || IsLowerWord(text, texts::kStaticKeyword)) {
     if (!closureBoundClass.empty()) return LookupClassLike(closureBoundClass);

@@ -151,19 +151,20 @@ void DeclarationCollector::DeclareClassLike(const ast::Node* node) {
   ApplyModifiers(v.modifiers, s);
   if (v.parent != nullptr) {
     std::string parent = ResolveNameNode(v.parent, scope_);
-    if (!parent.empty()) s.extends.push_back(std::move(parent));
+    if (!parent.empty()) s.mutable_extends().push_back(std::move(parent));
   }
-  if (!v.extends.empty()) s.extends = ResolvedNames(v.extends, scope_);
-  s.implements = ResolvedNames(v.implements, scope_);
+  if (!v.extends.empty()) s.set_extends(ResolvedNames(v.extends, scope_));
+  s.set_implements(ResolvedNames(v.implements, scope_));
   if (rules.kind == SymbolKind::kEnum) {
-    s.implements.emplace_back(v.backing_type != nullptr ? kBackedEnumInterface
-                                                        : kUnitEnumInterface);
+    s.mutable_implements().emplace_back(v.backing_type != nullptr ? kBackedEnumInterface
+                                                                  : kUnitEnumInterface);
   }
   if (rules.trait_uses) {
     for (const ast::Node* st : v.statements) {
       const auto* use = ast::As<ast::StmtTraitUse>(st);
       if (use == nullptr) continue;
-      for (std::string& t : ResolvedNames(use->Traits, scope_)) s.used_traits.push_back(t);
+      for (std::string& t : ResolvedNames(use->Traits, scope_))
+        s.mutable_used_traits().push_back(t);
       CollectTraitAdaptations(use, s);
     }
   }

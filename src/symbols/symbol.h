@@ -124,9 +124,9 @@ SharedText ShareText(std::string_view text);
   X(owner_fqcn, "owner_fqcn")                                       \
   X(file, "file")                                                   \
   X(pos, "pos")                                                     \
-  X(extends, "extends")                                             \
-  X(implements, "implements")                                       \
-  X(used_traits, "used_traits")                                     \
+  R(extends, "extends")                                             \
+  R(implements, "implements")                                       \
+  R(used_traits, "used_traits")                                     \
   R(mixins, "mixins")                                               \
   R(trait_aliases, "trait_aliases")                                 \
   R(trait_precedences, "trait_precedences")                         \
@@ -182,12 +182,16 @@ SharedText ShareText(std::string_view text);
   X(name_lower, "name_lower")                                       \
   X(owner_fqcn_lower, "owner_fqcn_lower")
 
-// The fields of a Symbol that few declarations set: trait rules, mixins,
-// property hooks, doc-comment type aliases, asserts and taints, version
-// ranges and versioned types of stubs, attributes, templates and generic
-// references. A Symbol holds them in one block, absent while every one of
-// them is empty: about one Symbol in fifty of a project sets any.
+// The fields of a Symbol that few declarations set: parents, interfaces,
+// used traits and trait rules, mixins, property hooks, doc-comment type
+// aliases, asserts and taints, version ranges and versioned types of stubs,
+// attributes, templates and generic references. A Symbol holds them in one
+// block, absent while every one of them is empty: about one Symbol in
+// twenty of a project sets any.
 struct SymbolRare {
+  containers::CompactVector<std::string> extends;
+  containers::CompactVector<std::string> implements;
+  containers::CompactVector<std::string> used_traits;
   containers::CompactVector<std::string> mixins;
   containers::CompactVector<TraitAlias> trait_aliases;
   containers::CompactVector<TraitPrecedence> trait_precedences;
@@ -277,9 +281,6 @@ struct Symbol {
   containers::InternedText namespace_name;  // no leading or trailing backslash
   containers::InternedText owner_fqcn;      // members and used-trait entries
   containers::InternedText file;
-  containers::CompactVector<std::string> extends;
-  containers::CompactVector<std::string> implements;
-  containers::CompactVector<std::string> used_traits;
   containers::CompactVector<ParamInfo> params;
   containers::InternedText return_type;
   containers::Text returns_receiver_method;

@@ -193,7 +193,7 @@ void SymbolIndex::InsertIntoGroupLocked(size_t group, std::span<const IndexedSym
       for (const IndexedSymbol* r : records) {
         const Symbol& s = *r->symbol;
         if (!IsClassLike(s.kind)) continue;
-        for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
+        for (const auto* list : {&s.extends(), &s.implements(), &s.used_traits()}) {
           for (const std::string& parent : *list) {
             if (!parent.empty()) subtypes_[Lower(parent)].emplace(r);
           }
@@ -249,7 +249,7 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
       }
     }
     if (IsClassLike(s.kind)) {
-      for (const auto* list : {&s.extends, &s.implements, &s.used_traits}) {
+      for (const auto* list : {&s.extends(), &s.implements(), &s.used_traits()}) {
         for (const std::string& parent : *list) {
           if (!parent.empty()) EraseFrom(subtypes_, Lower(parent), seq);
         }
@@ -649,13 +649,13 @@ void SymbolIndex::MembersWithTraitsLocked(std::string_view owner,
   if (!visited.insert(Lower(owner)).second) return;
   out = MembersOfLocked(owner);
   SymbolPtr self = LookupLocked(owner);
-  if (self == nullptr || (self->used_traits.empty() && self->mixins().empty())) return;
+  if (self == nullptr || (self->used_traits().empty() && self->mixins().empty())) return;
   std::unordered_set<std::string> seen;
   for (const SymbolPtr& m : out) seen.insert(Lower(m->name));
   // Each used trait's members, kept for its `as` aliases.
   std::vector<std::pair<std::string_view, SymbolList>> traits;
-  for (const auto* sources : {&self->used_traits, &self->mixins()}) {
-    const bool are_traits = sources == &self->used_traits;
+  for (const auto* sources : {&self->used_traits(), &self->mixins()}) {
+    const bool are_traits = sources == &self->used_traits();
     for (const std::string& source : *sources) {
       SymbolList inner;
       MembersWithTraitsLocked(source, visited, inner);
@@ -695,8 +695,8 @@ SymbolList SymbolIndex::Ancestors(std::string_view name) const {
   std::unordered_set<std::string> seen{Lower(name)};
   SymbolsReadLock lock(symbols_mu_);
   SymbolPtr current = LookupLocked(name);
-  while (current != nullptr && !current->extends.empty()) {
-    const std::string& next = current->extends.front();
+  while (current != nullptr && !current->extends().empty()) {
+    const std::string& next = current->extends().front();
     if (!seen.insert(Lower(next)).second) break;
     current = LookupLocked(next);
     if (current == nullptr) break;
@@ -749,14 +749,14 @@ SymbolPtr SymbolIndex::InheritedSearchLocked(std::string_view owner, std::string
     }
     return nullptr;
   };
-  for (const auto* parents : {&cls->extends, &cls->implements}) {
+  for (const auto* parents : {&cls->extends(), &cls->implements()}) {
     for (const std::string& parent : *parents) {
       if (parent.empty()) continue;
       if (SymbolPtr m = method_of(parent)) return m;
       if (SymbolPtr m = InheritedSearchLocked(parent, method, visited)) return m;
     }
   }
-  for (const std::string& trait : cls->used_traits) {
+  for (const std::string& trait : cls->used_traits()) {
     if (trait.empty()) continue;
     if (SymbolPtr m = method_of(trait)) return m;
   }

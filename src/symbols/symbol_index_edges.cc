@@ -444,7 +444,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
         const SymbolPtr& s = bucket.primary->symbol;
         if (s->kind != SymbolKind::kClass) continue;
         bool uses = false;
-        for (const std::string& t : s->used_traits) {
+        for (const std::string& t : s->used_traits()) {
           if (types::LowerText(t) == types::LowerText(owner)) uses = true;
         }
         if (uses && !declared(s->fqcn)) {
@@ -454,7 +454,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
       std::sort(extra.begin(), extra.end());
     } else if (self != nullptr && self->kind == SymbolKind::kClass && !declared(self->fqcn)) {
       // A class that redeclares the member hides the traits' one.
-      for (const std::string& t : self->used_traits) {
+      for (const std::string& t : self->used_traits()) {
         extra.push_back(t + std::string(kMemberSeparator) + member);
       }
     }

@@ -222,7 +222,7 @@ std::vector<std::string> EngineClassNames(const TemplateWorkspace* workspace) {
   const std::string trait = types::LowerText(kRegistrationTrait);
   for (const symbols::SymbolPtr& symbol : workspace->AllSymbols()) {
     if (symbol == nullptr || symbol->kind != symbols::SymbolKind::kClass) continue;
-    for (const std::string& used : symbol->used_traits) {
+    for (const std::string& used : symbol->used_traits()) {
       std::string_view u = used;
       if (!u.empty() && u.front() == '\\') u.remove_prefix(1);
       if (types::LowerText(u) != trait) continue;

@@ -132,7 +132,7 @@ class MemberFinder {
     const SymbolPtr cls = LookupClassLike(ws_, class_name);
     if (cls == nullptr) return abstract_from_trait;
     if (abstract_from_trait != nullptr) {
-      for (const std::string& parent : cls->extends) {
+      for (const std::string& parent : cls->extends()) {
         SymbolPtr hit = Find(parent, member, kinds);
         if (hit != nullptr && !hit->is_abstract) return hit;
       }
@@ -144,15 +144,15 @@ class MemberFinder {
         if (SymbolPtr hit = Find(a.trait_fqcn, a.original_name, kinds)) return hit;
         continue;
       }
-      for (const std::string& trait : cls->used_traits)
+      for (const std::string& trait : cls->used_traits())
         if (SymbolPtr hit = Find(trait, a.original_name, kinds)) return hit;
     }
     if (cls->kind == SymbolKind::kClassAlias && !cls->alias_target_fqcn().empty()) {
       if (SymbolPtr hit = Find(cls->alias_target_fqcn(), member, kinds)) return hit;
     }
-    for (const std::string& parent : cls->extends)
+    for (const std::string& parent : cls->extends())
       if (SymbolPtr hit = Find(parent, member, kinds)) return hit;
-    for (const std::string& iface : cls->implements)
+    for (const std::string& iface : cls->implements())
       if (SymbolPtr hit = Find(iface, member, kinds)) return hit;
     if (cls->kind == SymbolKind::kTrait) {
       SymbolList users = TraitMemberInUsers(ws_, cls->fqcn, member, kinds, {}, depth_ + 1);
@@ -188,7 +188,7 @@ class MemberFinder {
     std::unordered_set<std::string> added;
     for (const SymbolPtr& user : ws.DirectSubtypes(t->fqcn)) {
       if (user == nullptr || user->kind != SymbolKind::kClass) continue;
-      const bool uses = std::any_of(user->used_traits.begin(), user->used_traits.end(),
+      const bool uses = std::any_of(user->used_traits().begin(), user->used_traits().end(),
                                     [&](const std::string& u) {
                                       std::string_view n = u;
                                       if (n.starts_with('\\')) n.remove_prefix(1);
@@ -382,9 +382,9 @@ SymbolList Workspace::MembersOf(std::string_view class_name) const {
       if (list.empty() && index != symbols_.get()) list = index->MembersWithTraits(name);
       break;
     }
-    if (owner != nullptr && !owner->used_traits.empty()) {
+    if (owner != nullptr && !owner->used_traits().empty()) {
       SymbolList out;
-      out.reserve(list.size() + 8 * owner->used_traits.size());
+      out.reserve(list.size() + 8 * owner->used_traits().size());
       // Key to position in `out`.
       std::unordered_map<std::string, size_t> seen;
       const auto add = [&](SymbolPtr s) {
@@ -409,7 +409,7 @@ SymbolList Workspace::MembersOf(std::string_view class_name) const {
           continue;
         add(std::move(s));
       }
-      for (const std::string& trait : owner->used_traits) {
+      for (const std::string& trait : owner->used_traits()) {
         for (SymbolPtr& s : self(self, trait, depth + 1)) {
           if (s == nullptr || s->kind == SymbolKind::kUsedTrait) continue;
           if (s->kind == SymbolKind::kMethod && infer::InsteadofExcludes(*owner, trait, s->name))
@@ -600,8 +600,8 @@ std::string Workspace::ResolveClassReference(const std::string& path, std::strin
     for (const symbols::Scope* s = scope.get(); s != nullptr; s = s->parent) {
       if (s->kind != symbols::ScopeKind::kClass && s->kind != symbols::ScopeKind::kTrait) continue;
       const SymbolPtr cls = MemberFinder::LookupClassLike(*this, ScopeClassName(*s));
-      if (cls == nullptr || cls->extends.empty()) return {};
-      std::string_view parent = cls->extends.front();
+      if (cls == nullptr || cls->extends().empty()) return {};
+      std::string_view parent = cls->extends().front();
       if (parent.starts_with('\\')) parent.remove_prefix(1);
       return std::string(parent);
     }
@@ -726,7 +726,7 @@ SymbolList Workspace::SiblingTraitImplementations(const SymbolPtr& member, Symbo
   const KindSet kinds = Kinds(member->kind);
   const std::string_view name = NoDollar(member->name);
   std::unordered_set<std::string> added;
-  for (const std::string& trait : owner->used_traits) {
+  for (const std::string& trait : owner->used_traits()) {
     if (MemberFinder(*this).Find(trait, name, kinds) != nullptr) continue;
     for (SymbolPtr& s : MemberFinder::TraitMemberInUsers(*this, trait, name, kinds, {}, 0)) {
       if (added.insert(base::AsciiLowerText(s->fqcn)).second) list.push_back(std::move(s));

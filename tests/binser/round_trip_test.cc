@@ -70,9 +70,9 @@ symbols::Symbol FullSymbol() {
   s.owner_fqcn = "App\\Http\\Kernel";
   s.file = "/srv/app/Kernel.php";
   s.pos = base::Position{3, 9, 40, 200};
-  s.extends = {"Base"};
-  s.implements = {"I1", "I2"};
-  s.used_traits = {"T1"};
+  s.set_extends(std::vector<std::string>{"Base"});
+  s.set_implements(std::vector<std::string>{"I1", "I2"});
+  s.set_used_traits(std::vector<std::string>{"T1"});
   s.mutable_mixins() = {"M"};
   s.mutable_trait_aliases() = {symbols::TraitAlias{"T1", "go", "run"}};
   s.mutable_trait_precedences() = {symbols::TraitPrecedence{"T1", "go", {"T2", "T3"}}};

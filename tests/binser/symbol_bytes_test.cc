@@ -51,9 +51,9 @@ symbols::Symbol FullSymbol() {
   s.owner_fqcn = "App\\Http\\Kernel";
   s.file = "/srv/app/src/Http/Kernel.php";
   s.pos = base::Position{3, 9, 40, 200};
-  s.extends = {"App\\Http\\BaseKernel"};
-  s.implements = {"I1", "App\\Contracts\\Kernel"};
-  s.used_traits = {"T1"};
+  s.set_extends(std::vector<std::string>{"App\\Http\\BaseKernel"});
+  s.set_implements(std::vector<std::string>{"I1", "App\\Contracts\\Kernel"});
+  s.set_used_traits(std::vector<std::string>{"T1"});
   s.mutable_mixins() = {"M"};
   s.mutable_trait_aliases() = {symbols::TraitAlias{"T1", "go", "run"}};
   s.mutable_trait_precedences() = {symbols::TraitPrecedence{"T1", "go", {"T2", "T3"}}};

@@ -353,7 +353,7 @@ TEST(RunTest, FakesAnswerAsTheirBuildersSay) {
   EXPECT_EQ(ws.PHPVersion(), "8.1");
   auto b = ws.LookupSymbol("a\\b");
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(b->extends, std::vector<std::string>{"C"});
+  EXPECT_EQ(b->extends(), std::vector<std::string>{"C"});
   std::vector<symbols::SymbolPtr> members;
   ws.MembersByOwner("A\\B", &members);
   EXPECT_EQ(members.size(), 2u);

@@ -94,8 +94,8 @@ TEST_F(GeneratedStubs, DeclarationsCarryWhatReflectionTold) {
 
   const symbols::Symbol* iterator = Find(spl, "ArrayIterator");
   ASSERT_NE(iterator, nullptr);
-  EXPECT_EQ(iterator->implements, (std::vector<std::string>{"ArrayAccess", "Countable",
-                                                            "SeekableIterator", "Serializable"}));
+  EXPECT_EQ(iterator->implements(), (std::vector<std::string>{"ArrayAccess", "Countable",
+                                                              "SeekableIterator", "Serializable"}));
 
   const symbols::Symbol* argv = Find(core, "$argv");
   ASSERT_NE(argv, nullptr);

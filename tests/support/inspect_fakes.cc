@@ -21,11 +21,11 @@ std::string_view ShortOf(std::string_view fqcn) {
 symbols::Symbol& FakeWorkspace::Builder::symbol() { return ws_->symbols_[index_]; }
 
 FakeWorkspace::Builder& FakeWorkspace::Builder::Extends(std::string fqcn) {
-  symbol().extends.push_back(std::move(fqcn));
+  symbol().mutable_extends().push_back(std::move(fqcn));
   return *this;
 }
 FakeWorkspace::Builder& FakeWorkspace::Builder::Implements(std::string fqcn) {
-  symbol().implements.push_back(std::move(fqcn));
+  symbol().mutable_implements().push_back(std::move(fqcn));
   return *this;
 }
 FakeWorkspace::Builder& FakeWorkspace::Builder::Abstract() {
@@ -46,7 +46,7 @@ FakeWorkspace::Builder& FakeWorkspace::Builder::Constant(std::string name) {
 }
 
 FakeWorkspace::Builder& FakeWorkspace::Builder::Uses(std::string trait) {
-  symbol().used_traits.push_back(std::move(trait));
+  symbol().mutable_used_traits().push_back(std::move(trait));
   return *this;
 }
 FakeWorkspace::Builder& FakeWorkspace::Builder::TraitAlias(std::string trait, std::string original,

@@ -97,7 +97,7 @@ TEST(CollectFileSymbolsTest, FunctionImportsDoNotResolveClassNames) {
       Collect("<?php\nnamespace N;\nuse function Lib\\format;\nclass C extends format {}\n");
   const Symbol* c = Find(got, "N\\C");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->extends, std::vector<std::string>{"N\\format"});
+  EXPECT_EQ(c->extends(), std::vector<std::string>{"N\\format"});
 }
 
 TEST(CollectFileSymbolsTest, GlobalsInBodiesNeedAGlobalStatement) {

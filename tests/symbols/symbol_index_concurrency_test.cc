@@ -24,7 +24,7 @@ std::vector<SymbolPtr> FileOf(int file, int round) {
     if (i == 0) {
       s.name = "C" + std::to_string(file);
       s.fqcn = "App\\" + s.name;
-      s.extends = {"App\\Base"};
+      s.set_extends(std::vector<std::string>{"App\\Base"});
     } else {
       s.owner_fqcn = "App\\C" + std::to_string(file);
       s.name = "m" + std::to_string(i);

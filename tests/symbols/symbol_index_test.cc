@@ -50,8 +50,8 @@ SymbolPtr Make(const Spec& spec) {
   }
   size_t ns = top.rfind('\\');
   if (ns != std::string::npos) s.namespace_name = top.substr(0, ns);
-  s.extends = spec.extends;
-  s.used_traits = spec.used_traits;
+  s.set_extends(spec.extends);
+  s.set_used_traits(spec.used_traits);
   s.visibility = spec.visibility;
   return Share(std::move(s));
 }
@@ -164,7 +164,7 @@ TEST(SymbolIndexTest, ARepeatedParentFilesTheSubtypeOnce) {
   s.kind = SymbolKind::kClass;
   s.fqcn = s.name = "C";
   s.file = "c.php";
-  s.implements = {"I", "i"};
+  s.set_implements(std::vector<std::string>{"I", "i"});
   index.ReplaceFileSymbols("c.php", {Share(std::move(s))});
   EXPECT_EQ(index.DirectSubtypes("I").size(), 1u);
   index.RemoveFileSymbols("c.php");

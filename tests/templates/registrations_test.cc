@@ -218,11 +218,11 @@ TEST(RegistrationsTest, EngineClassesIncludeTraitUsers) {
   auto user = std::make_shared<symbols::Symbol>();
   user->kind = symbols::SymbolKind::kClass;
   user->fqcn = "App\\View\\MyEngine";
-  user->used_traits.push_back("\\tessary\\TESSARYENGINETRAIT");
+  user->mutable_used_traits().push_back("\\tessary\\TESSARYENGINETRAIT");
   auto other = std::make_shared<symbols::Symbol>();
   other->kind = symbols::SymbolKind::kClass;
   other->fqcn = "App\\Plain";
-  other->used_traits.push_back("Other\\Trait");
+  other->mutable_used_traits().push_back("Other\\Trait");
   ws.symbols = {nullptr, user, other, user};
   const std::vector<std::string> names = EngineClassNames(&ws);
   ASSERT_EQ(names.size(), BuiltinEngineClasses().size() + 1);

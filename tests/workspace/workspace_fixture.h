@@ -55,8 +55,8 @@ inline symbols::SymbolPtr MakeSymbol(const Decl& d) {
   s.set_alias_target_fqcn(d.alias_target);
   s.since = d.since;
   s.set_removed_in(d.removed_in);
-  s.extends = d.extends;
-  s.used_traits = d.used_traits;
+  s.set_extends(d.extends);
+  s.set_used_traits(d.used_traits);
   return symbols::Share(std::move(s));
 }
 

@@ -134,7 +134,7 @@ bool IsSubclassIn(const workspace::Workspace* workspace, std::string_view name,
   if (visited == nullptr || !visited->insert(Lower(name)).second) return false;
   const symbols::SymbolPtr r = LookupClass(workspace, name);
   if (r == nullptr) return false;
-  for (const auto* list : {&r->extends, &r->implements, &r->used_traits}) {
+  for (const auto* list : {&r->extends(), &r->implements(), &r->used_traits()}) {
     for (const std::string& entry : *list) {
       if (EqualsFold(entry, target) || IsSubclassIn(workspace, entry, target, visited)) return true;
     }
@@ -155,7 +155,8 @@ std::string NormaliseClassName(std::string_view name, const symbols::Symbol* sym
   if (n == "parent") {
     if (workspace != nullptr && has_owner) {
       const symbols::SymbolPtr owner = LookupClass(workspace, symbol->owner_fqcn);
-      if (owner != nullptr && !owner->extends.empty()) return NormaliseTypeWord(owner->extends[0]);
+      if (owner != nullptr && !owner->extends().empty())
+        return NormaliseTypeWord(owner->extends()[0]);
     }
     return "parent";
   }

@@ -170,9 +170,9 @@ std::vector<std::string> InheritedTemplateLines(const symbols::Symbol& symbol,
       }
     }
   };
-  visit(symbol.extends);
-  visit(symbol.implements);
-  visit(symbol.used_traits);
+  visit(symbol.extends());
+  visit(symbol.implements());
+  visit(symbol.used_traits());
   return lines;
 }
 

@@ -111,13 +111,13 @@ std::string MemberDocInUserOf(const Project* project, const symbols::Symbol& use
 std::string FirstInParents(const Project* project, const symbols::Symbol& cls,
                            std::string_view member, bool property, VisitedMembers& visited,
                            std::string_view skip_trait = {}) {
-  for (const std::string& name : cls.extends)
+  for (const std::string& name : cls.extends())
     if (auto doc = MemberDocIn(project, name, member, property, visited); !doc.empty()) return doc;
-  for (const std::string& name : cls.used_traits) {
+  for (const std::string& name : cls.used_traits()) {
     if (!skip_trait.empty() && base::EqualsAsciiFold(name, skip_trait)) continue;
     if (auto doc = MemberDocIn(project, name, member, property, visited); !doc.empty()) return doc;
   }
-  for (const std::string& name : cls.implements)
+  for (const std::string& name : cls.implements())
     if (auto doc = MemberDocIn(project, name, member, property, visited); !doc.empty()) return doc;
   return {};
 }

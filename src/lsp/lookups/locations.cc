@@ -68,7 +68,7 @@ void MembersWalk(const Project& project, std::string_view class_name,
   }
   if (alias_missing) {
     const auto find = [&](std::string_view trait, std::string_view method) -> SymbolPtr {
-      for (const std::string& used : cls->used_traits) {
+      for (const std::string& used : cls->used_traits()) {
         if (!trait.empty() && !base::EqualsAsciiFold(NoBackslash(used), NoBackslash(trait)))
           continue;
         for (const SymbolPtr& m : project.MembersWithTraits(NoBackslash(used)))
@@ -85,8 +85,9 @@ void MembersWalk(const Project& project, std::string_view class_name,
     MembersWalk(project, cls->alias_target_fqcn(), visited, keys, out, depth + 1);
     return;
   }
-  for (const std::string& e : cls->extends) MembersWalk(project, e, visited, keys, out, depth + 1);
-  for (const std::string& i : cls->implements)
+  for (const std::string& e : cls->extends())
+    MembersWalk(project, e, visited, keys, out, depth + 1);
+  for (const std::string& i : cls->implements())
     MembersWalk(project, i, visited, keys, out, depth + 1);
 }
 
@@ -164,10 +165,10 @@ bool ClassExtends(const Project& project, std::string_view ancestor, std::string
   ancestor = NoBackslash(ancestor);
   while (!current.empty() && visited.insert(base::AsciiLowerText(current)).second) {
     const SymbolPtr cls = ClassOf(project, current);
-    if (cls == nullptr || cls->extends.empty()) return false;
-    for (const std::string& e : cls->extends)
+    if (cls == nullptr || cls->extends().empty()) return false;
+    for (const std::string& e : cls->extends())
       if (base::EqualsAsciiFold(NoBackslash(e), ancestor)) return true;
-    current = std::string(NoBackslash(cls->extends.front()));
+    current = std::string(NoBackslash(cls->extends().front()));
   }
   return false;
 }
@@ -175,7 +176,7 @@ bool ClassExtends(const Project& project, std::string_view ancestor, std::string
 bool UsesTrait(const Project& project, std::string_view class_name, std::string_view trait) {
   const SymbolPtr cls = ClassOf(project, class_name);
   if (cls == nullptr) return false;
-  for (const std::string& t : cls->used_traits)
+  for (const std::string& t : cls->used_traits())
     if (base::EqualsAsciiFold(NoBackslash(t), NoBackslash(trait))) return true;
   return false;
 }

@@ -94,8 +94,8 @@ std::string ParentClassAt(const Document& doc, int64_t offset) {
   const std::string self = ClassLikeNameAt(doc.project().get(), doc.path(), doc.text(), offset);
   if (self.empty() || doc.project() == nullptr) return {};
   const SymbolPtr s = doc.project()->LookupSymbol(self);
-  if (s == nullptr || s->extends.empty()) return {};
-  return std::string(NoBackslash(s->extends.front()));
+  if (s == nullptr || s->extends().empty()) return {};
+  return std::string(NoBackslash(s->extends().front()));
 }
 
 std::string StaticReceiverClass(const Document& doc, const MemberAccess& access) {

@@ -456,8 +456,8 @@ std::vector<MissingMethod> CollectMissingMethods(std::string_view class_name,
     }
     // Pre-order: the parents in list order, then the interfaces.
     std::vector<symbols::SymbolPtr> next;
-    for (const std::string& e : type->extends) next.push_back(lookup_class(e));
-    for (const std::string& i : type->implements) next.push_back(lookup_class(i));
+    for (const std::string& e : type->extends()) next.push_back(lookup_class(e));
+    for (const std::string& i : type->implements()) next.push_back(lookup_class(i));
     for (auto it = next.rbegin(); it != next.rend(); ++it) stack.push_back(std::move(*it));
   }
   for (MissingMethod& m : required)

@@ -201,7 +201,7 @@ bool OverriddenSearch(const SymbolFinder& finder, std::string_view owner, std::s
     }
     return false;
   };
-  return visit(cls->extends) || visit(cls->implements) || visit(cls->used_traits);
+  return visit(cls->extends()) || visit(cls->implements()) || visit(cls->used_traits());
 }
 
 // One build's counts of the uses of the document's declarations.
@@ -426,10 +426,10 @@ LensBuild BuildDocumentLenses(const LookupEnv& env, const ProjectPtr& project,
     }
 
     if (s->kind == SymbolKind::kClass || s->kind == SymbolKind::kInterface) {
-      if (std::string title = ListTitle(kExtendsLabel, s->extends); !title.empty())
+      if (std::string title = ListTitle(kExtendsLabel, s->extends()); !title.empty())
         out.push_back(MakeLens(*s, uri, kBadgeExtendsClass, std::move(title)));
       if (s->kind == SymbolKind::kClass) {
-        if (std::string title = ListTitle(kImplementsLabel, s->implements); !title.empty())
+        if (std::string title = ListTitle(kImplementsLabel, s->implements()); !title.empty())
           out.push_back(MakeLens(*s, uri, kBadgeImplementsIfaces, std::move(title)));
       }
     } else if (s->kind == SymbolKind::kMethod && s->visibility != symbols::Visibility::kPrivate) {

@@ -208,8 +208,8 @@ SymbolPtr Chain::SelfStaticParent(int64_t start, std::string_view word) {
     }
     SymbolPtr cls = project_->LookupSymbol(name);
     if (!parent) return cls;
-    if (cls == nullptr || cls->extends.empty()) return nullptr;
-    return project_->LookupSymbol(cls->extends.front());
+    if (cls == nullptr || cls->extends().empty()) return nullptr;
+    return project_->LookupSymbol(cls->extends().front());
   }
   return nullptr;
 }

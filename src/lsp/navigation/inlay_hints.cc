@@ -156,7 +156,7 @@ class DocReturnType {
 
   SymbolPtr SearchSupertypes(const symbols::Symbol& cls, std::string_view method,
                              std::unordered_set<std::string>& visited, int depth) {
-    for (const auto* names : {&cls.extends, &cls.implements, &cls.used_traits}) {
+    for (const auto* names : {&cls.extends(), &cls.implements(), &cls.used_traits()}) {
       for (const std::string& n : *names) {
         if (SymbolPtr s = FindMethodInHierarchy(n, method, visited, depth + 1)) return s;
       }
@@ -337,7 +337,7 @@ class HintWalk {
           // A trait has no parent of its own.
           if (s->kind == ScopeKind::kTrait) break;
           SymbolPtr own = project_->LookupSymbol(NoLeadingBackslash(s->fqcn));
-          if (own != nullptr && !own->extends.empty()) cls = own->extends.front();
+          if (own != nullptr && !own->extends().empty()) cls = own->extends().front();
           break;
         }
       }

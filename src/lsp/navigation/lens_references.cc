@@ -81,8 +81,8 @@ SymbolList RelationTargets(const Project* project, const symbols::Symbol& symbol
                            std::string_view badge, const std::string& path) {
   SymbolList out;
   const containers::CompactVector<std::string>* names = nullptr;
-  if (badge == kBadgeExtendsClass) names = &symbol.extends;
-  if (badge == kBadgeImplementsIfaces) names = &symbol.implements;
+  if (badge == kBadgeExtendsClass) names = &symbol.extends();
+  if (badge == kBadgeImplementsIfaces) names = &symbol.implements();
   if (names == nullptr) return out;
   std::unordered_set<std::string> seen;
   SymbolList file_symbols;

@@ -294,7 +294,7 @@ SymbolList RelatedDeclarations(const Project* project, const SymbolPtr& symbol) 
   if (owner == nullptr || owner->kind != SymbolKind::kClass) return out;
   std::unordered_set<std::string> keys = {DeclarationKey(*symbol)};
   std::unordered_set<std::string> visited;
-  std::vector<std::string> traits(owner->used_traits.begin(), owner->used_traits.end());
+  std::vector<std::string> traits(owner->used_traits().begin(), owner->used_traits().end());
   std::reverse(traits.begin(), traits.end());
   int steps = 0;
   while (!traits.empty() && ++steps <= kMaxChain) {
@@ -309,7 +309,7 @@ SymbolList RelatedDeclarations(const Project* project, const SymbolPtr& symbol) 
         continue;
       if (keys.insert(DeclarationKey(*m)).second) out.push_back(m);
     }
-    const std::vector<std::string> used(t->used_traits.begin(), t->used_traits.end());
+    const std::vector<std::string> used(t->used_traits().begin(), t->used_traits().end());
     for (auto it = used.rbegin(); it != used.rend(); ++it) traits.push_back(*it);
   }
   return out;
@@ -321,8 +321,8 @@ SymbolPtr FindOverriddenMethod(Project* project, const SymbolPtr& method) {
   SymbolPtr cls = own.Lookup(method->owner_fqcn);
   std::unordered_set<std::string> visited;
   for (int steps = 0; cls != nullptr && steps < kMaxChain; ++steps) {
-    if (cls->extends.empty() || !visited.insert(base::AsciiLowerText(cls->fqcn)).second) break;
-    const std::string parent = cls->extends[0];
+    if (cls->extends().empty() || !visited.insert(base::AsciiLowerText(cls->fqcn)).second) break;
+    const std::string parent = cls->extends()[0];
     const std::string key = parent + std::string(symbols::kMemberSeparator) + method->name;
     if (SymbolPtr hit = own.Lookup(key); hit != nullptr && hit->kind == SymbolKind::kMethod)
       return hit;

@@ -130,8 +130,8 @@ class Resolver {
 
   std::string ParentOf(const std::string& cls) const {
     const SymbolPtr c = project_->LookupSymbol(cls);
-    if (c == nullptr || c->extends.empty()) return {};
-    return std::string(NoBackslash(c->extends.front()));
+    if (c == nullptr || c->extends().empty()) return {};
+    return std::string(NoBackslash(c->extends().front()));
   }
 
   SymbolPtr Method(const std::string& cls, std::string_view method) {
@@ -181,8 +181,8 @@ class Resolver {
     const std::string cls = ScopeName(ClassOrTraitScope(scope.get()));
     if (cls.empty()) return {};
     SymbolPtr s = project_->LookupSymbol(cls);
-    if (s == nullptr || s->extends.empty()) return {};
-    return std::string(NoBackslash(s->extends.front()));
+    if (s == nullptr || s->extends().empty()) return {};
+    return std::string(NoBackslash(s->extends().front()));
   }
 
   std::string ReceiverTypeOfText(std::string_view receiver, int64_t receiver_end, int64_t paren) {

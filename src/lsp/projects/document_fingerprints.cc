@@ -93,11 +93,11 @@ std::string SymbolSignature(const symbols::Symbol* s) {
   out.push_back('|');
   out.append(std::string_view(s->value));
   out.push_back('|');
-  AppendSortedNames(out, s->extends);
+  AppendSortedNames(out, s->extends());
   out.push_back('|');
-  AppendSortedNames(out, s->implements);
+  AppendSortedNames(out, s->implements());
   out.push_back('|');
-  AppendSortedNames(out, s->used_traits);
+  AppendSortedNames(out, s->used_traits());
   out.push_back('|');
   AppendSortedNames(out, s->mixins());
   out.push_back('|');

@@ -212,8 +212,8 @@ struct Hierarchy {
     Symbol s;
     s.kind = kind;
     s.fqcn = s.name = name;
-    for (auto& e : extends) s.extends.push_back(e);
-    for (auto& i : implements) s.implements.push_back(i);
+    for (auto& e : extends) s.mutable_extends().push_back(e);
+    for (auto& i : implements) s.mutable_implements().push_back(i);
     classes[name] = symbols::Share(std::move(s));
   }
   void Method(const std::string& owner, const std::string& name, bool is_abstract,
