@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/position.h"
 #include "symbols/symbol_kind.h"
@@ -60,6 +62,63 @@ struct InternedEdge {
   std::optional<base::Position> pos;
   RefKind kind = RefKind::kTypeRef;
 };
+
+// An edge as a file's list in the index keeps it, in 16 bytes: its target
+// by number, its kind, and its position as start line and offset with the
+// lines and bytes it spans. A position that does not fit (a long or
+// many-line range, a negative value) is one of the list's wide positions,
+// by number.
+class CompactEdge {
+ public:
+  CompactEdge() = default;
+  CompactEdge(uint32_t target, RefKind kind, const std::optional<base::Position>& pos,
+              std::vector<base::Position>& wide)
+      : target(target), bits_(static_cast<uint32_t>(kind)) {
+    if (!pos) return;
+    bits_ |= kHasPos;
+    const int64_t lines = int64_t{pos->EndLine} - pos->StartLine;
+    const int64_t bytes = int64_t{pos->EndPos} - pos->StartPos;
+    if (pos->StartLine >= 0 && lines >= 0 && lines <= kMaxLines && bytes >= 0 &&
+        bytes <= kMaxBytes) {
+      start_line_ = pos->StartLine;
+      start_pos_ = pos->StartPos;
+      bits_ |= static_cast<uint32_t>(lines) << kLinesShift | static_cast<uint32_t>(bytes)
+                                                                 << kBytesShift;
+      return;
+    }
+    bits_ |= kWide;
+    start_pos_ = static_cast<int32_t>(wide.size());
+    wide.push_back(*pos);
+  }
+
+  RefKind kind() const { return static_cast<RefKind>(bits_ & 0xff); }
+  bool has_pos() const { return (bits_ & kHasPos) != 0; }
+  // The position; `wide` is the list's wide positions.
+  std::optional<base::Position> pos(std::span<const base::Position> wide) const {
+    if (!has_pos()) return std::nullopt;
+    if ((bits_ & kWide) != 0) return wide[static_cast<size_t>(start_pos_)];
+    const auto lines = static_cast<int32_t>(bits_ >> kLinesShift & kMaxLines);
+    const auto bytes = static_cast<int32_t>(bits_ >> kBytesShift);
+    return base::Position{start_line_, start_line_ + lines, start_pos_, start_pos_ + bytes};
+  }
+
+  uint32_t target = 0;
+
+ private:
+  static constexpr uint32_t kHasPos = 1u << 8;
+  static constexpr uint32_t kWide = 1u << 9;
+  static constexpr int kLinesShift = 10;
+  static constexpr int64_t kMaxLines = 31;
+  static constexpr int kBytesShift = 15;
+  static constexpr int64_t kMaxBytes = (int64_t{1} << 17) - 1;
+
+  int32_t start_line_ = 0;
+  // The start offset, or the number of the wide position.
+  int32_t start_pos_ = 0;
+  // The kind (8 bits), has-position, wide, lines spanned (5), bytes (17).
+  uint32_t bits_ = 0;
+};
+static_assert(sizeof(CompactEdge) == 16);
 
 // One edge of a file's edges, by its place among them, to point from one
 // target at another.

@@ -45,7 +45,7 @@ struct FileEdges {
   std::vector<RefEdge> edges;
 };
 
-// An edge as the index stores it: its target by number, its file apart.
+// An edge made ready for filing: its target by number, its file apart.
 struct PackedEdge {
   uint32_t target;
   RefKind kind;
@@ -255,12 +255,14 @@ class SymbolIndex {
     Bucket* namespace_list = nullptr;
   };
   // An edge as stored, its target into targets_; copied out as a RefEdge.
-  using StoredEdge = PackedEdge;
+  using StoredEdge = CompactEdge;
   // One file's edges in filing order, and their indexes ordered by target
-  // key, so the file's edges to one key are one run found by binary search.
+  // key, so the file's edges to one key are one run found by binary search;
+  // the positions its edges do not hold themselves.
   struct FileEdgeList {
     std::vector<StoredEdge> edges;
     std::vector<uint32_t> by_key;
+    std::vector<base::Position> wide;
   };
   // One target key: the files with edges to it (ascending numbers), their
   // counts by RefKind value, and the first of its targets, whose others

@@ -151,9 +151,9 @@ RefEdge SymbolIndex::CopyOut(const StoredEdge& e, uint32_t file_id) const {
   RefEdge out;
   out.target_fqcn = std::string(targets_[e.target]);
   out.target_fqcn_lower = std::string(keys_[target_key_[e.target]].key);
-  out.kind = e.kind;
+  out.kind = e.kind();
   out.file = std::string(files_[file_id]);
-  if (e.has_pos) out.pos = e.pos;
+  out.pos = e.pos(lists_[file_id].wide);
   return out;
 }
 
@@ -176,7 +176,7 @@ void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
   // edges, nor of the target's list beyond a binary search.
   ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
     KeyEdges& k = keys_[key];
-    for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind, -1);
+    for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind(), -1);
     auto it = std::lower_bound(k.files.begin(), k.files.end(), file_id);
     if (it != k.files.end() && *it == file_id) k.files.erase(it);
   });
@@ -199,7 +199,7 @@ void SymbolIndex::AddFileKeysLocked(uint32_t file_id, uint32_t first_key, uint32
     if (key >= end_key) break;
     KeyEdges& k = keys_[key];
     for (; i < list.by_key.size() && KeyOf(list.edges[list.by_key[i]]) == key; ++i) {
-      k.Count(list.edges[list.by_key[i]].kind, 1);
+      k.Count(list.edges[list.by_key[i]].kind(), 1);
     }
     k.files.insert(std::lower_bound(k.files.begin(), k.files.end(), file_id), file_id);
   }
@@ -244,9 +244,9 @@ void SymbolIndex::RetargetFileEdges(std::string_view file,
     StoredEdge& e = list.edges[changes[c].edge];
     if (targets_[e.target] != changes[c].from) continue;
     touched.push_back(KeyOf(e));
-    keys_[KeyOf(e)].Count(e.kind, -1);
+    keys_[KeyOf(e)].Count(e.kind(), -1);
     e.target = TargetId(to[c].first, to[c].second);
-    keys_[KeyOf(e)].Count(e.kind, 1);
+    keys_[KeyOf(e)].Count(e.kind(), 1);
     touched.push_back(KeyOf(e));
   }
   if (touched.empty()) return;
@@ -335,8 +335,14 @@ uint64_t SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& ru
   const auto fill = [&](size_t j) {
     const size_t i = filed[j];
     FileEdgeList& list = lists_[file_ids[i]];
-    list.edges = std::move(batch.files[i].edges);
-    for (StoredEdge& e : list.edges) e.target = ids[local[i][e.target]];
+    std::vector<PackedEdge>& edges = batch.files[i].edges;
+    list.edges.reserve(edges.size());
+    for (const PackedEdge& e : edges) {
+      list.edges.emplace_back(ids[local[i][e.target]], e.kind,
+                              e.has_pos ? std::optional(e.pos) : std::nullopt, list.wide);
+    }
+    list.wide.shrink_to_fit();
+    std::vector<PackedEdge>().swap(edges);
     SortByKeyLocked(list);
   };
   if (!run) {
@@ -475,7 +481,7 @@ void SymbolIndex::FilesCallingFunctions(const std::unordered_set<std::string>& n
     if (!names.contains(types::LowerText(ShortName(keys_[key_id].key)))) continue;
     for (uint32_t file_id : keys_[key_id].files) {
       for (const StoredEdge& e : lists_[file_id].edges) {
-        if (e.kind == RefKind::kFunctionCall && KeyOf(e) == key_id && !files_[file_id].empty()) {
+        if (e.kind() == RefKind::kFunctionCall && KeyOf(e) == key_id && !files_[file_id].empty()) {
           out.insert(std::string(files_[file_id]));
           break;
         }
@@ -526,14 +532,15 @@ std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFil
   }
   auto fill = [&](const Slot& slot) {
     std::vector<InternedEdge>& edges = *slot.edges;
-    edges.reserve(edges.size() + lists_[slot.file_id].edges.size());
-    for (const StoredEdge& e : lists_[slot.file_id].edges) {
+    const FileEdgeList& list = lists_[slot.file_id];
+    edges.reserve(edges.size() + list.edges.size());
+    for (const StoredEdge& e : list.edges) {
       InternedEdge& out_edge = edges.emplace_back();
       out_edge.target_fqcn = targets_[e.target];
       out_edge.target_fqcn_lower = keys_[target_key_[e.target]].key;
-      out_edge.kind = e.kind;
+      out_edge.kind = e.kind();
       out_edge.file = slot.file;
-      if (e.has_pos) out_edge.pos = e.pos;
+      out_edge.pos = e.pos(list.wide);
     }
   };
   constexpr size_t kBatch = 32;

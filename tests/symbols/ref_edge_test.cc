@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <optional>
+#include <vector>
+
 #include "symbols/names.h"
 
 namespace phpq::symbols {
@@ -91,6 +95,44 @@ TEST(UsageCountsTest, CountForKind) {
   UsageCounts only_reads;
   only_reads.Increment(RefKind::kConstRead, 2);
   EXPECT_EQ(only_reads.CountForKind(SymbolKind::kConst), 2);
+}
+
+// Every position comes back as it went in: those that fit in the edge and
+// those kept apart as wide ones, beside a kind the enum does not name.
+TEST(CompactEdgeTest, PositionsAndKindsComeBackAsGiven) {
+  const int32_t kMax = INT32_MAX, kMin = INT32_MIN;
+  const struct {
+    std::optional<base::Position> pos;
+    RefKind kind;
+    bool wide;
+  } cases[] = {
+      {std::nullopt, RefKind::kTypeRef, false},
+      {base::Position{0, 0, 0, 0}, RefKind::kExtends, false},
+      {base::Position{12, 12, 340, 351}, RefKind::kCallsMethod, false},
+      {base::Position{7, 38, 100, 100 + (1 << 17) - 1}, RefKind::kStaticPropInitWrite, false},
+      {base::Position{kMax, kMax, kMax, kMax}, RefKind::kGlobalVar, false},
+      {base::Position{7, 39, 100, 120}, RefKind::kInstantiates, true},  // 32 lines
+      {base::Position{7, 7, 100, 100 + (1 << 17)}, RefKind::kTypeRef, true},
+      {base::Position{-1, 0, 5, 9}, RefKind::kTypeRef, true},
+      {base::Position{9, 8, 5, 9}, RefKind::kTypeRef, true},  // ends before it starts
+      {base::Position{1, 1, 9, 5}, RefKind::kTypeRef, true},
+      {base::Position{0, kMax, kMin, kMax}, RefKind::kTypeRef, true},
+      {base::Position{1, 1, -4, 0}, static_cast<RefKind>(200), false},
+  };
+  std::vector<base::Position> wide;
+  std::vector<CompactEdge> edges;
+  uint32_t target = 0;
+  for (const auto& c : cases) {
+    const size_t before = wide.size();
+    edges.emplace_back(target++, c.kind, c.pos, wide);
+    EXPECT_EQ(wide.size() - before, c.wide ? 1u : 0u) << target;
+  }
+  for (size_t i = 0; i < edges.size(); ++i) {
+    EXPECT_EQ(edges[i].target, i);
+    EXPECT_EQ(edges[i].kind(), cases[i].kind) << i;
+    EXPECT_EQ(edges[i].has_pos(), cases[i].pos.has_value()) << i;
+    EXPECT_EQ(edges[i].pos(wide), cases[i].pos) << i;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "containers/compact_text.h"
 #include "containers/key_text.h"
 #include "symbols/address_map.h"
@@ -340,6 +341,38 @@ TEST(SymbolIndexEdgesTest, CountsFollowTheFiledEdges) {
   EXPECT_EQ(index.UsageCountsOf("App\\Foo").instantiations, 5);
   EXPECT_TRUE(index.SnapshotUsageCounts().empty());
   EXPECT_TRUE(index.EdgesTo("App\\Foo").empty());
+}
+
+// Positions an edge holds itself and those its file's list keeps apart
+// come back alike, through every way out, and after a retargeting.
+TEST(SymbolIndexEdgesTest, LongAndManyLinePositionsComeBackWhole) {
+  SymbolIndex index;
+  std::vector<RefEdge> edges = {
+      Edge("App\\Foo", RefKind::kInstantiates, 3), Edge("App\\Foo", RefKind::kTypeRef, 4),
+      Edge("bar", RefKind::kFunctionCall, 5), Edge("App\\Foo", RefKind::kTypeRef, 6)};
+  edges[1].pos = base::Position{4, 90, 40, 2000};        // many lines
+  edges[2].pos = base::Position{5, 5, 50, 50 + 300000};  // a long range
+  edges[3].pos.reset();
+  index.SetFileEdges("a.php", edges);
+  std::vector<RefEdge> want = edges;
+  for (RefEdge& e : want) {
+    e.file = "a.php";
+    e.target_fqcn_lower = base::AsciiLowerText(e.target_fqcn);
+  }
+  EXPECT_EQ(index.EdgesOfFile("a.php"), want);
+  EXPECT_EQ(index.SnapshotEdgesByFile().at("a.php"), want);
+  const auto interned = index.InternedEdgesByFile();
+  ASSERT_EQ(interned.at("a.php").size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(interned.at("a.php")[i].pos, want[i].pos) << i;
+    EXPECT_EQ(interned.at("a.php")[i].kind, want[i].kind) << i;
+  }
+  EXPECT_EQ(index.EdgesTo("bar"), std::vector<RefEdge>{want[2]});
+
+  index.RetargetFileEdges("a.php", {{1, "App\\Foo", "bar"}});
+  want[1].target_fqcn = want[1].target_fqcn_lower = "bar";
+  EXPECT_EQ(index.EdgesTo("bar"), (std::vector<RefEdge>{want[1], want[2]}));
+  EXPECT_EQ(index.UsageCountsOf("bar").type_refs, 1);
 }
 
 // "target@file:line" of each edge, in the order given.
