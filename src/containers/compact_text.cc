@@ -1,6 +1,5 @@
 #include "containers/compact_text.h"
 
-#include <array>
 #include <deque>
 
 #include "containers/intern_table.h"
@@ -38,19 +37,12 @@ const std::string& InternText(std::string_view text) {
   // This thread's recent texts by hash: a file's records repeat its path,
   // namespace and type texts, and a hit reads no cache line that the other
   // indexing threads write.
-  // Each keeps its hash, so a slot that holds another text is passed over
-  // without reading that text.
-  struct Recent {
-    const std::string* text = nullptr;
-    uint64_t hash = 0;
-  };
-  thread_local std::array<Recent, 1024> recent{};
-  Recent& last = recent[(h >> 20) % recent.size()];
-  if (last.hash == h && last.text != nullptr && *last.text == text) return *last.text;
-  last.hash = h;
-  last.text = Texts().FindOrInsert(
+  thread_local RecentEntries<std::string, 1024> recent;
+  if (const std::string* found = recent.Get(h); found != nullptr && *found == text) return *found;
+  const std::string* found = Texts().FindOrInsert(
       text, h, [&](std::deque<std::string>& store) { return &store.emplace_back(text); });
-  return *last.text;
+  recent.Put(h, found);
+  return *found;
 }
 
 size_t InternedTextCount() { return Texts().Count(); }

@@ -161,6 +161,31 @@ class InternTable {
   std::array<Shard, kShards> shards_;
 };
 
+// A thread's recent entries of a table, by their hash: one word each, the
+// entry's address under 16 bits of the hash, so a slot that holds another
+// entry is passed over without reading it. Every thread has one of each for
+// its life, so a word is all a slot takes.
+template <typename Entry, size_t kSize>
+class RecentEntries {
+ public:
+  // The entry last put under a hash like this one, or null; the caller
+  // compares its text.
+  const Entry* Get(uint64_t hash) const {
+    const uint64_t word = words_[Index(hash)];
+    if ((word & kTagMask) != (hash & kTagMask)) return nullptr;
+    return reinterpret_cast<const Entry*>(word & ~kTagMask);
+  }
+  // e must be an entry of an InternTable: its address fits below the tag.
+  void Put(uint64_t hash, const Entry* e) {
+    words_[Index(hash)] = (hash & kTagMask) | reinterpret_cast<uintptr_t>(e);
+  }
+
+ private:
+  static constexpr uint64_t kTagMask = uint64_t{0xffff} << 48;
+  static size_t Index(uint64_t hash) { return (hash >> 20) % kSize; }
+  std::array<uint64_t, kSize> words_{};
+};
+
 // Append-only bytes in chunks that are never freed, left uninitialised:
 // every byte handed out is copied in first.
 class TextArena {
@@ -193,6 +218,26 @@ class TextArena {
   std::vector<std::unique_ptr<char[]>> big_;
   char* cur_ = nullptr;
   size_t left_ = 0;
+};
+
+// Texts stored as their length (four bytes, unaligned) and their bytes in a
+// TextArena, an entry being the first byte: InternTable traits for texts
+// that need no record of their own.
+struct PrefixedTexts {
+  using Entry = char;
+  using Store = TextArena;
+  static std::string_view Key(const char& first) {
+    uint32_t n;
+    std::memcpy(&n, &first - sizeof n, sizeof n);
+    return {&first, n};
+  }
+  static const char* Add(TextArena& arena, std::string_view text) {
+    const auto n = static_cast<uint32_t>(text.size());
+    char* at = arena.Allocate(sizeof n + text.size());
+    std::memcpy(at, &n, sizeof n);
+    std::memcpy(at + sizeof n, text.data(), text.size());
+    return at + sizeof n;
+  }
 };
 
 }  // namespace phpq::containers

@@ -1,7 +1,6 @@
 #include "types/intern.h"
 
 #include <algorithm>
-#include <array>
 #include <deque>
 #include <string>
 
@@ -15,10 +14,6 @@ using base::DecodeRune;
 using base::LowerRune;
 namespace {
 
-// An interned copy of some bytes.
-struct Interned {
-  std::string_view text;
-};
 // A text and its stored lower form; both point into the shard's arena.
 struct Lowered {
   std::string_view text;
@@ -40,8 +35,10 @@ struct Entries {
 constexpr size_t kShards = 32;
 // A project's index and its type graphs intern some 30,000 to 50,000 texts:
 // the shards start at a size that holds them, not grown on the way.
-using InternedTable = containers::InternTable<Entries<Interned>, kShards, 2048>;
-using LoweredTable = containers::InternTable<Entries<Lowered>, kShards>;
+// Lowered texts are far fewer (some hundreds on WordPress): their shards
+// start small and grow fourfold.
+using InternedTable = containers::InternTable<containers::PrefixedTexts, kShards, 2048>;
+using LoweredTable = containers::InternTable<Entries<Lowered>, kShards, 128, 2>;
 
 // Leaked on purpose: interned views must outlive every static destructor.
 InternedTable& InternedTexts() {
@@ -143,14 +140,16 @@ std::string_view InternBytes(std::string_view bytes) {
   const uint64_t hash = containers::TextHash(bytes);
   // This thread's recent answers by hash: the same few names come again and
   // again, and a hit takes no lock shared with the other threads.
-  thread_local std::array<std::string_view, 512> recent{};
-  std::string_view& slot = recent[(hash >> 20) % recent.size()];
-  if (slot == bytes) return slot;
-  using Store = Entries<Interned>::Store;
-  const Interned* found = InternedTexts().FindOrInsert(bytes, hash, [&](Store& store) {
-    return &store.entries.emplace_back(Interned{store.arena.Copy(bytes)});
-  });
-  return slot = found->text;
+  thread_local containers::RecentEntries<char, 512> recent;
+  using containers::PrefixedTexts;
+  if (const char* found = recent.Get(hash); found != nullptr) {
+    const std::string_view text = PrefixedTexts::Key(*found);
+    if (text == bytes) return text;
+  }
+  const char* found = InternedTexts().FindOrInsert(
+      bytes, hash, [&](containers::TextArena& arena) { return PrefixedTexts::Add(arena, bytes); });
+  recent.Put(hash, found);
+  return PrefixedTexts::Key(*found);
 }
 
 std::string_view InternBytes(std::span<const uint8_t> bytes) {
