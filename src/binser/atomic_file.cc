@@ -90,6 +90,29 @@ base::Result<size_t> AtomicFile::WriteString(std::string_view text) {
                      "atomic file: write of a text after close");
 }
 
+Status AtomicFile::CopyFrom(int fd, uint64_t at, uint64_t size) {
+  {
+    std::lock_guard lock(mu_);
+    if (closed_) return base::Error("atomic file: copy after close");
+    while (size > 0) {
+      loff_t from = static_cast<loff_t>(at);
+      const ssize_t n = ::copy_file_range(fd, &from, fd_, nullptr, size, 0);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        // Across file systems, or where the kernel cannot: the bytes are
+        // read and written instead.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+        return SystemError("copy into", temp_path_, errno);
+      }
+      if (n == 0) return SystemError("copy into", temp_path_, EIO);
+      at += static_cast<uint64_t>(n);
+      size -= static_cast<uint64_t>(n);
+    }
+  }
+  if (size == 0) return std::nullopt;
+  return CopyByReading(*this, fd, at, size);
+}
+
 Status AtomicFile::Close() {
   if (!MarkClosed()) return std::nullopt;
   if (::close(fd_) != 0) {

@@ -27,6 +27,8 @@ class AtomicFile final : public ByteSink {
 
   base::Result<size_t> Write(std::span<const uint8_t> bytes) override;
   base::Result<size_t> WriteString(std::string_view text);
+  // In the kernel where the file systems let it, else read and written.
+  Status CopyFrom(int fd, uint64_t at, uint64_t size) override;
   // Commits: closes the temporary file and renames it onto the target.
   Status Close();
   // Discards: closes and removes the temporary file; the target is untouched.

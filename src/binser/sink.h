@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "binser/frames.h"
 
 namespace phpq::binser {
 
@@ -24,15 +25,14 @@ class ByteSink {
   // Takes compressed frames made apart, to follow the bytes written so far,
   // and returns true; false when this sink does not (then `frames` is
   // untouched).
-  virtual base::Result<bool> AdoptFrames(std::vector<std::vector<uint8_t>>& frames) {
+  virtual base::Result<bool> AdoptFrames(FrameList& frames) {
     (void)frames;
     return false;
   }
   // One frame holding `bytes`, made on the calling thread (any thread), for
   // AdoptFrames to take later; none when this sink takes no frames or would
   // rather have the bytes.
-  virtual base::Result<std::optional<std::vector<uint8_t>>> FrameOf(
-      std::span<const uint8_t> bytes) const {
+  virtual base::Result<std::optional<Frame>> FrameOf(std::span<const uint8_t> bytes) const {
     (void)bytes;
     return std::nullopt;
   }
@@ -40,6 +40,11 @@ class ByteSink {
   // counted from the first after the body's schema table; none when this
   // sink does not count them.
   virtual std::optional<uint64_t> BodyBytes() const { return std::nullopt; }
+  // Writes `size` bytes of the file `fd` from offset `at` (a spooled
+  // frame's); a file sink copies them in the kernel.
+  virtual Status CopyFrom(int fd, uint64_t at, uint64_t size) {
+    return CopyByReading(*this, fd, at, size);
+  }
 };
 
 // Where a stream's bytes come from. Read fills up to `into.size()` bytes and

@@ -20,9 +20,11 @@ inline constexpr unsigned kMaxLevel = 0x7F;
 // non-zero level, the schema table and the root value. Uncompressed,
 // `encode` runs twice: once to collect the schemas, once for real.
 // Compressed, it runs once: the body is cut into frames compressed side by
-// side and kept in memory until the schema table has gone before them.
+// side and kept until the schema table has gone before them, in `spool`
+// when given, else in memory.
 Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
-                       const std::function<Status(Writer&)>& encode);
+                       const std::function<Status(Writer&)>& encode,
+                       std::shared_ptr<FrameSpool> spool = nullptr);
 
 // A stretch of a compressed stream's body encoded apart, ahead of the
 // stream: its frames, the schemas it was encoded from and those it ends
@@ -32,7 +34,7 @@ struct StreamPart {
   bool strict = false;
   SchemaState from;
   SchemaState to;
-  std::vector<std::vector<uint8_t>> frames;
+  FrameList frames;
 };
 
 // The body bytes of a part's frames once decompressed.
@@ -40,17 +42,21 @@ uint64_t ContentBytes(const StreamPart& part);
 
 // Encodes a part with a non-zero level, in a writer holding `from` (none
 // for the body's first part). `threads` compress it, 0 for one per
-// processor; with 1 the encoding is on the caller's thread alone.
+// processor; with 1 the encoding is on the caller's thread alone. Its
+// frames go to `spool` when given, else they stay in memory.
 base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
                                           const std::function<Status(Writer&)>& encode,
-                                          size_t threads = 0);
+                                          size_t threads = 0,
+                                          std::shared_ptr<FrameSpool> spool = nullptr);
 
 // Writes a whole compressed stream: the header, then `head`, the body's
 // first part, and what `encode` writes after it, in a writer holding its
 // schemas; Writer::AppendFrames puts further parts in. The body's bytes are
-// those of one encoding of all.
+// those of one encoding of all. The frames made here go to `spool` when
+// given.
 Status WriteStreamAfter(ByteSink& sink, StreamPart head,
-                        const std::function<Status(Writer&)>& encode);
+                        const std::function<Status(Writer&)>& encode,
+                        std::shared_ptr<FrameSpool> spool = nullptr);
 
 // Ends a compressed stream written into `sink` with a trailer: bytes that
 // help a reader of this program read the body, in a zstd skippable frame

@@ -80,8 +80,9 @@ class FrameCompressor {
   int Level() const { return level_; }
 
   // One zstd frame holding `bytes`, with a checksum and the content size in
-  // its header, so a reader knows how much to expect; exactly its size.
-  base::Result<std::vector<uint8_t>> Compress(std::span<const uint8_t> bytes) {
+  // its header, so a reader knows how much to expect; exactly its size, in
+  // room of the compressor's own until its next frame.
+  base::Result<std::span<const uint8_t>> Compress(std::span<const uint8_t> bytes) {
     if (ctx_ == nullptr) {
       return base::Fail(base::Error("binser: cannot create a compression context"));
     }
@@ -100,7 +101,7 @@ class FrameCompressor {
     }
     rc = ZSTD_compress2(ctx_, room_.get(), bound, bytes.data(), bytes.size());
     if (ZSTD_isError(rc)) return base::Fail(ZstdError("compressing", rc));
-    return std::vector<uint8_t>(room_.get(), room_.get() + rc);
+    return std::span<const uint8_t>(room_.get(), rc);
   }
 
  private:
@@ -158,22 +159,12 @@ class CompressorPool {
   std::vector<std::unique_ptr<FrameCompressor>> free_;
 };
 
-// The bytes `frames` hold once decompressed.
-uint64_t ContentOf(const std::vector<std::vector<uint8_t>>& frames) {
-  uint64_t bytes = 0;
-  // Every frame is ours and declares its size.
-  for (const std::vector<uint8_t>& frame : frames) {
-    bytes += ZSTD_getFrameContentSize(frame.data(), frame.size());
-  }
-  return bytes;
-}
-
 // Cuts the body into chunks of equal size, each compressed into a frame of
 // its own (so reading can decompress them side by side), by worker threads
 // while the encoding goes on. At most a few chunks per worker wait, so the
 // uncompressed bytes held stay bounded; only the compressed frames are
 // kept, in order, until the schema table, which is known only at the end,
-// has gone before them.
+// has gone before them: in a spool when given one, else in memory.
 class FrameSink final : public ByteSink {
  public:
   static constexpr size_t kChunkSize = size_t{1} << 20;
@@ -182,8 +173,8 @@ class FrameSink final : public ByteSink {
 
   // `workers` compress; 0 for one per processor. The bytes go after
   // `body_at` bytes of the body (BodyBytes).
-  FrameSink(int level, size_t workers, uint64_t body_at = 0)
-      : taken_(body_at), compressors_(level) {
+  FrameSink(int level, size_t workers, uint64_t body_at, std::shared_ptr<FrameSpool> spool)
+      : taken_(body_at), spool_(std::move(spool)), compressors_(level) {
     if (workers == 0) workers = static_cast<size_t>(base::ProcessorCount());
     max_waiting_ = workers;
   }
@@ -220,24 +211,25 @@ class FrameSink final : public ByteSink {
 
   // A run's buffer large enough for a frame of its own is compressed by the
   // thread that encoded it, while its bytes are still in that core's cache.
-  base::Result<std::optional<std::vector<uint8_t>>> FrameOf(
-      std::span<const uint8_t> bytes) const override {
+  base::Result<std::optional<Frame>> FrameOf(std::span<const uint8_t> bytes) const override {
     if (bytes.size() < kMinAdopted) return std::nullopt;
     const CompressorPool::Lease compressor = compressors_.Take();
-    auto frame = compressor->Compress(bytes);
+    auto compressed = compressor->Compress(bytes);
+    if (!compressed) return base::Fail(std::move(compressed.error()));
+    auto frame = Frame::Of(*compressed, spool_);
     if (!frame) return base::Fail(std::move(frame.error()));
     return std::optional(std::move(*frame));
   }
 
   // Frames made apart follow the bytes so far, each as it is.
-  base::Result<bool> AdoptFrames(std::vector<std::vector<uint8_t>>& made) override {
+  base::Result<bool> AdoptFrames(FrameList& made) override {
     if (!chunk_.empty()) {
       if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
     }
     std::lock_guard lock(mu_);
     if (error_) return base::Fail(*error_);
     taken_ += ContentOf(made);
-    for (std::vector<uint8_t>& frame : made) frames_.push_back(std::move(frame));
+    for (Frame& frame : made) frames_.push_back(std::move(frame));
     made.clear();
     return true;
   }
@@ -245,7 +237,7 @@ class FrameSink final : public ByteSink {
   std::optional<uint64_t> BodyBytes() const override { return taken_; }
 
   // Compresses what is left and returns the frames in order.
-  base::Result<std::vector<std::vector<uint8_t>>> Finish() {
+  base::Result<FrameList> Finish() {
     if (!chunk_.empty()) {
       if (Status failed = Submit(std::move(chunk_))) return base::Fail(std::move(*failed));
     }
@@ -300,7 +292,11 @@ class FrameSink final : public ByteSink {
     Job job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    auto frame = compressor.Compress(job.chunk);
+    base::Result<Frame> frame = [&]() -> base::Result<Frame> {
+      auto compressed = compressor.Compress(job.chunk);
+      if (!compressed) return base::Fail(std::move(compressed.error()));
+      return Frame::Of(*compressed, spool_);
+    }();
     lock.lock();
     if (frame) {
       frames_[job.index] = std::move(*frame);
@@ -317,13 +313,14 @@ class FrameSink final : public ByteSink {
   // Lets the workers finish the chunks handed to them.
   void Stop() { workers_.Wait(); }
 
-  uint64_t taken_;  // BodyBytes; only the encoding's thread
+  uint64_t taken_;                           // BodyBytes; only the encoding's thread
+  const std::shared_ptr<FrameSpool> spool_;  // none keeps the frames in memory
   size_t max_waiting_;
   std::vector<uint8_t> chunk_;  // being filled; only the encoding's thread
   std::mutex mu_;
   std::deque<Job> queue_;
   std::vector<std::vector<uint8_t>> spare_;  // emptied chunks, for reuse
-  std::vector<std::vector<uint8_t>> frames_;
+  FrameList frames_;
   Status error_;
   mutable CompressorPool compressors_;
   base::TaskGroup workers_;  // last: joined before the rest goes
@@ -337,7 +334,7 @@ Status Emit(ByteSink& sink, std::span<const uint8_t> bytes) {
 
 // A compressed body's frames and the schemas it ended with.
 struct CompressedBody {
-  std::vector<std::vector<uint8_t>> frames;
+  FrameList frames;
   SchemaState schemas;
 };
 
@@ -345,8 +342,9 @@ struct CompressedBody {
 // when given, so that it goes on from an earlier part.
 base::Result<CompressedBody> CompressBody(unsigned level, bool strict, const SchemaState* from,
                                           const std::function<Status(Writer&)>& encode,
-                                          size_t threads = 0, uint64_t body_at = 0) {
-  FrameSink frames(ZstdLevel(level), threads, body_at);
+                                          size_t threads, uint64_t body_at,
+                                          std::shared_ptr<FrameSpool> spool) {
+  FrameSink frames(ZstdLevel(level), threads, body_at, std::move(spool));
   CompressedBody out;
   {
     Writer body(&frames, strict);
@@ -381,20 +379,19 @@ Status WriteHeader(ByteSink& sink, unsigned level) {
 // A compressed stream after its header: the schema table in a frame of its
 // own, then the body's frames, those of each part in turn.
 Status EmitCompressed(ByteSink& sink, unsigned level, bool strict, SchemaState schemas,
-                      std::initializer_list<const std::vector<std::vector<uint8_t>>*> parts) {
+                      std::initializer_list<const FrameList*> parts) {
   MemorySink table;
   {
     Writer w(&table, strict);
     w.InstallSchemas(std::move(schemas));
     if (Status failed = w.WriteSchemaTable()) return failed;
   }
-  auto table_frame = FrameCompressor(ZstdLevel(level)).Compress(table.bytes());
+  FrameCompressor compressor(ZstdLevel(level));
+  auto table_frame = compressor.Compress(table.bytes());
   if (!table_frame) return std::move(table_frame.error());
   if (Status failed = Emit(sink, *table_frame)) return failed;
-  for (const auto* frames : parts) {
-    for (const std::vector<uint8_t>& frame : *frames) {
-      if (Status failed = Emit(sink, frame)) return failed;
-    }
+  for (const FrameList* frames : parts) {
+    if (Status failed = WriteFrames(sink, *frames)) return failed;
   }
   return std::nullopt;
 }
@@ -419,38 +416,41 @@ uint64_t ContentBytes(const StreamPart& part) { return ContentOf(part.frames); }
 
 base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
                                           const std::function<Status(Writer&)>& encode,
-                                          size_t threads) {
+                                          size_t threads, std::shared_ptr<FrameSpool> spool) {
   if (level == 0 || level > kMaxLevel) {
     return base::Fail(base::Error(
         fmt::format("binser: a stream part needs a compression level from 1 to {}, not {}",
                     kMaxLevel, level),
         base::ErrorKind::kInvalidInput));
   }
-  auto body = CompressBody(level, strict, &from, encode, threads);
+  auto body = CompressBody(level, strict, &from, encode, threads, 0, std::move(spool));
   if (!body) return base::Fail(std::move(body.error()));
   return StreamPart{level, strict, std::move(from), std::move(body->schemas),
                     std::move(body->frames)};
 }
 
 Status WriteStreamAfter(ByteSink& sink, StreamPart head,
-                        const std::function<Status(Writer&)>& encode) {
+                        const std::function<Status(Writer&)>& encode,
+                        std::shared_ptr<FrameSpool> spool) {
   if (!SameSchemas(head.from, SchemaState{})) {
     return base::Error("binser: a stream's first part was encoded from other schemas",
                        base::ErrorKind::kInvalidInput);
   }
   if (Status failed = WriteHeader(sink, head.level)) return failed;
-  auto rest = CompressBody(head.level, head.strict, &head.to, encode, 0, ContentBytes(head));
+  auto rest = CompressBody(head.level, head.strict, &head.to, encode, 0, ContentBytes(head),
+                           std::move(spool));
   if (!rest) return std::move(rest.error());
   return EmitCompressed(sink, head.level, head.strict, std::move(rest->schemas),
                         {&head.frames, &rest->frames});
 }
 
 Status WriteStreamWith(ByteSink& sink, unsigned level, bool strict,
-                       const std::function<Status(Writer&)>& encode) {
+                       const std::function<Status(Writer&)>& encode,
+                       std::shared_ptr<FrameSpool> spool) {
   if (Status failed = WriteHeader(sink, level)) return failed;
 
   if (level != 0) {
-    auto body = CompressBody(level, strict, nullptr, encode);
+    auto body = CompressBody(level, strict, nullptr, encode, 0, 0, std::move(spool));
     if (!body) return std::move(body.error());
     return EmitCompressed(sink, level, strict, std::move(body->schemas), {&body->frames});
   }

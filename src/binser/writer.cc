@@ -126,7 +126,7 @@ size_t Writer::EncodeRuns(size_t next, size_t count,
     size_t last = 0;
     RunSink sink;
     // The run's bytes as a frame when the sink made one of them.
-    std::optional<std::vector<uint8_t>> frame;
+    std::optional<Frame> frame;
     SchemaState schemas;
     Status error;
     bool new_types = false;
@@ -265,11 +265,11 @@ void Writer::AppendRun(std::vector<uint8_t>& bytes) {
   if (!*adopted) WriteBytes(bytes);
 }
 
-void Writer::AppendFrame(std::vector<uint8_t> frame) {
+void Writer::AppendFrame(Frame frame) {
   if (error_) return;
   FlushBuffer();
   if (error_) return;
-  std::vector<std::vector<uint8_t>> frames;
+  FrameList frames;
   frames.push_back(std::move(frame));
   auto adopted = sink_->AdoptFrames(frames);
   if (!adopted) return Latch(std::move(adopted.error()));
@@ -326,8 +326,7 @@ bool SameSchemas(const SchemaState& a, const SchemaState& b) {
   return true;
 }
 
-bool Writer::AppendFrames(const SchemaState& from, SchemaState to,
-                          std::vector<std::vector<uint8_t>>& frames) {
+bool Writer::AppendFrames(const SchemaState& from, SchemaState to, FrameList& frames) {
   if (error_ || !SameSchemas(Schemas(), from)) return false;
   FlushBuffer();
   if (error_) return false;

@@ -87,8 +87,7 @@ class Writer final : public PrimitiveWriter {
   // Puts compressed frames encoded apart from the schemas `from` after the
   // bytes written so far, when this writer holds those schemas and its sink
   // takes frames; it then holds `to`. False, with nothing written, else.
-  bool AppendFrames(const SchemaState& from, SchemaState to,
-                    std::vector<std::vector<uint8_t>>& frames);
+  bool AppendFrames(const SchemaState& from, SchemaState to, FrameList& frames);
   // Hands the buffered bytes to the sink.
   Status Flush();
   // Where in the body the next byte goes, when the sink counts its bytes
@@ -169,7 +168,7 @@ class Writer final : public PrimitiveWriter {
   // takes them so.
   void AppendRun(std::vector<uint8_t>& bytes);
   // A run's frame, made by the sink, after the buffered bytes.
-  void AppendFrame(std::vector<uint8_t> frame);
+  void AppendFrame(Frame frame);
   void FlushBuffer();
   uint16_t AddSchema(size_t index, std::string_view name, std::span<const FieldName> fields);
   void PutType(const types::Type& type);

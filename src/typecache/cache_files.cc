@@ -64,15 +64,22 @@ base::Result<std::unique_ptr<binser::FileSource>> OpenCacheFile(const std::strin
 // A temporary younger than this may be a save under way in another process.
 constexpr std::chrono::minutes kTemporaryAge{1};
 
+using WriteFn =
+    std::function<Status(binser::ByteSink&, const std::shared_ptr<binser::FrameSpool>&)>;
+
 // Writes the stream `write` gives into the file at `path`, atomically.
 // What `trailer` then gives, when not empty, goes after the stream
-// (WriteStreamTrailer).
-Status WriteFileWith(const std::string& path, const std::function<Status(binser::ByteSink&)>& write,
+// (WriteStreamTrailer). With `spooled`, `write` is given a spool beside the
+// file for the frames of a compressed body (none when the directory takes
+// none), so that they need not stay in memory until the end.
+Status WriteFileWith(const std::string& path, const WriteFn& write, bool spooled,
                      const std::function<std::vector<uint8_t>()>& trailer = nullptr) {
   RegisterCacheCodecs();
   auto file = binser::CreateAtomicFile(path);
   if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
-  Status failed = write(**file);
+  const std::shared_ptr<binser::FrameSpool> spool =
+      spooled ? binser::FrameSpool::In(fs::path(path).parent_path().string()) : nullptr;
+  Status failed = write(**file, spool);
   if (!failed && trailer) {
     if (const std::vector<uint8_t> bytes = trailer(); !bytes.empty()) {
       failed = binser::WriteStreamTrailer(**file, bytes);
@@ -90,9 +97,14 @@ Status WriteFileWith(const std::string& path, const std::function<Status(binser:
 
 template <class T>
 Status WriteStoredFile(const std::string& path, const T& value, unsigned level) {
-  return WriteFileWith(path, [&](binser::ByteSink& sink) {
-    return binser::WriteStream(sink, value, level, /*strict=*/true);
-  });
+  return WriteFileWith(
+      path,
+      [&](binser::ByteSink& sink, const std::shared_ptr<binser::FrameSpool>& spool) {
+        return binser::WriteStreamWith(
+            sink, level, /*strict=*/true, [&value](binser::Writer& w) { return w.Encode(value); },
+            spool);
+      },
+      /*spooled=*/level != 0);
 }
 
 }  // namespace
@@ -336,49 +348,54 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
   if (Status failed = WriteFileWith(
           SnapshotPath(),
-          [&](binser::ByteSink& sink) {
-            return binser::WriteStreamAfter(sink, std::move(*parts->head), [&](binser::Writer& w) {
-              if (edges_ahead) {
-                // The map's head, then its entries as encoded.
-                w.WriteByte(binser::kTagMap);
-                w.WriteU32(edges_ahead->files);
-                binser::StreamPart& part = edges_ahead->part;
-                if (!w.AppendFrames(part.from, std::move(part.to), part.frames)) {
-                  return Status(
-                      base::Error("typecache: the edges encoded ahead do not fit the stream"));
-                }
-              } else if (Status failed =
-                             w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
-                return failed;
-              }
-              // The edge copy is freed beside the type graphs' encoding.
-              base::TaskGroup free_edges(base::Lane::kBackground);
-              free_edges.Run(
-                  [edges = std::move(rest.edges)]() mutable { InternedEdgeMap().swap(edges); });
-              if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
-                return failed;
-              }
-              gather.Wait();
-              rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
-              rest.deps = std::move(gathered.deps);
-              rest.todos = std::move(gathered.todos);
-              rest.diagnostics = std::move(gathered.diagnostics);
-              const bool appended = tail && early->HoldsTail(rest) &&
-                                    w.AppendFrames(tail->from, std::move(tail->to), tail->frames);
-              EarlySnapshot::Tail spent;
-              if (appended) {
-                spent = EarlySnapshot::Tail{std::move(rest.scopes.trees), std::move(rest.deps),
-                                            std::move(rest.todos), std::move(rest.diagnostics)};
-              }
-              release.Run([early, &symbols, spent = std::move(spent)]() mutable {
-                early->DropTail();
-                SymbolList().swap(symbols);
-                spent = {};
-              });
-              if (appended) return Status{};
-              return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
-            });
+          [&](binser::ByteSink& sink, const std::shared_ptr<binser::FrameSpool>& spool) {
+            return binser::WriteStreamAfter(
+                sink, std::move(*parts->head),
+                [&](binser::Writer& w) {
+                  if (edges_ahead) {
+                    // The map's head, then its entries as encoded.
+                    w.WriteByte(binser::kTagMap);
+                    w.WriteU32(edges_ahead->files);
+                    binser::StreamPart& part = edges_ahead->part;
+                    if (!w.AppendFrames(part.from, std::move(part.to), part.frames)) {
+                      return Status(
+                          base::Error("typecache: the edges encoded ahead do not fit the stream"));
+                    }
+                  } else if (Status failed =
+                                 w.EncodeRecordFields<kSnapshotHeadEnd, kTypesField>(rest)) {
+                    return failed;
+                  }
+                  // The edge copy is freed beside the type graphs' encoding.
+                  base::TaskGroup free_edges(base::Lane::kBackground);
+                  free_edges.Run(
+                      [edges = std::move(rest.edges)]() mutable { InternedEdgeMap().swap(edges); });
+                  if (Status failed = w.EncodeRecordFields<kTypesField, kSnapshotTailBegin>(rest)) {
+                    return failed;
+                  }
+                  gather.Wait();
+                  rest.scopes = ScopeTreeSet{std::move(gathered.scopes)};
+                  rest.deps = std::move(gathered.deps);
+                  rest.todos = std::move(gathered.todos);
+                  rest.diagnostics = std::move(gathered.diagnostics);
+                  const bool appended =
+                      tail && early->HoldsTail(rest) &&
+                      w.AppendFrames(tail->from, std::move(tail->to), tail->frames);
+                  EarlySnapshot::Tail spent;
+                  if (appended) {
+                    spent = EarlySnapshot::Tail{std::move(rest.scopes.trees), std::move(rest.deps),
+                                                std::move(rest.todos), std::move(rest.diagnostics)};
+                  }
+                  release.Run([early, &symbols, spent = std::move(spent)]() mutable {
+                    early->DropTail();
+                    SymbolList().swap(symbols);
+                    spent = {};
+                  });
+                  if (appended) return Status{};
+                  return w.EncodeRecordTail<kSnapshotTailBegin>(rest);
+                },
+                spool);
           },
+          /*spooled=*/true,
           [&]() -> std::vector<uint8_t> {
             if (!graphs_apart) return {};
             graphs_apart->at = graphs_written->passable_at;

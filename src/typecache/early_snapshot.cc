@@ -85,7 +85,8 @@ uint64_t NewSnapshotGeneration() {
   return g;
 }
 
-EarlySnapshot::EarlySnapshot(SymbolList symbols) {
+EarlySnapshot::EarlySnapshot(SymbolList symbols, const std::string& spool_dir)
+    : spool_(spool_dir.empty() ? nullptr : binser::FrameSpool::In(spool_dir)) {
   RegisterCacheCodecs();
   record_.generation = NewSnapshotGeneration();
   record_.symbols = std::move(symbols);
@@ -146,10 +147,11 @@ void EarlySnapshot::InPathOrder<T>::GiveUp() {
 
 void EarlySnapshot::Encode() {
   record_.shared_texts = SharedTextsOf(record_.symbols);
-  Parts parts{binser::EncodeStreamPart(
-                  kSnapshotLevel, /*strict=*/true, {},
-                  [this](binser::Writer& w) { return w.EncodeRecordHead<kHeadEnd>(record_); }),
-              std::nullopt};
+  Parts parts{
+      binser::EncodeStreamPart(
+          kSnapshotLevel, /*strict=*/true, {},
+          [this](binser::Writer& w) { return w.EncodeRecordHead<kHeadEnd>(record_); }, 0, spool_),
+      std::nullopt};
   // Only the symbols refer to the table.
   record_.shared_texts = {};
   std::function<Tail()> gather;
@@ -173,8 +175,8 @@ void EarlySnapshot::Encode() {
     parts.tail = binser::EncodeStreamPart(
         kSnapshotLevel, /*strict=*/true,
         SchemasAfterEdges(parts.head->to, PositionedEdges(), /*and_types=*/true),
-        [this](binser::Writer& w) { return w.EncodeRecordTail<kTailBegin>(record_); },
-        kTailThreads);
+        [this](binser::Writer& w) { return w.EncodeRecordTail<kTailBegin>(record_); }, kTailThreads,
+        spool_);
   }
   std::lock_guard lock(mu_);
   parts_ = std::move(parts);
@@ -248,14 +250,14 @@ void EarlySnapshot::EncodeGraphs() {
   base::Result<binser::StreamPart> passable =
       split == 0 ? binser::StreamPart{kSnapshotLevel, /*strict=*/true, from, from, {}}
                  : binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, from,
-                                            encode_paths(0, split), kGraphThreads);
+                                            encode_paths(0, split), kGraphThreads, spool_);
   std::optional<base::Result<GraphPart>> done;
   if (!passable) {
     done = base::Fail(std::move(passable.error()));
   } else {
     const size_t passable_count = held.size();
     auto part = binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, passable->to,
-                                         encode_paths(split, paths), kGraphThreads);
+                                         encode_paths(split, paths), kGraphThreads, spool_);
     if (part) {
       done = GraphPart{std::move(*passable), std::move(*part), std::move(held), passable_count};
     } else {
@@ -358,7 +360,7 @@ void EarlySnapshot::EncodeEdges() {
         }
         return std::nullopt;
       },
-      kEdgeThreads);
+      kEdgeThreads, spool_);
   std::optional<base::Result<EdgePart>> done;
   if (part) {
     done = EdgePart{std::move(*part), files};

@@ -61,7 +61,9 @@ class EarlySnapshot {
     DiagnosticMap diagnostics;
   };
 
-  explicit EarlySnapshot(SymbolList symbols);
+  // The parts' frames go to a spool in `spool_dir` as they are made (in
+  // memory with none, or when the directory takes no spool).
+  explicit EarlySnapshot(SymbolList symbols, const std::string& spool_dir = {});
   // Waits for the encoding.
   ~EarlySnapshot();
   EarlySnapshot(const EarlySnapshot&) = delete;
@@ -147,6 +149,7 @@ class EarlySnapshot {
   void DropTail();
 
   StoredSnapshotOfIndex record_;  // the generation, symbols and tail alone
+  const std::shared_ptr<binser::FrameSpool> spool_;
   std::mutex mu_;
   std::condition_variable wake_;
   std::function<Tail()> gather_;

@@ -108,7 +108,7 @@ void CacheSync::StartEarlySnapshot() {
   if (ws_.files == nullptr) return;
   SymbolList all;
   ws_.symbols.AllTo(all);
-  auto early = std::make_shared<typecache::EarlySnapshot>(std::move(all));
+  auto early = std::make_shared<typecache::EarlySnapshot>(std::move(all), ws_.files->dir());
   {
     std::lock_guard lock(mu_);
     std::swap(early_snapshot_, early);

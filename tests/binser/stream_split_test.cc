@@ -4,12 +4,16 @@
 // plain, in-order read gives, failures included.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zstd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "base/sched/executor.h"
+#include "binser/atomic_file.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
 #include "test_support.h"
@@ -654,31 +659,35 @@ SchemaState SchemasAfter(const Big& big) {
 // meets in the stream when none).
 template <size_t kSplit, size_t kTail = 0>
 std::vector<uint8_t> WriteInParts(const Big& big, std::optional<SchemaState> tail_from = {},
-                                  bool* tail_taken = nullptr) {
-  auto head =
-      EncodeStreamPart(2, true, {}, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); });
+                                  bool* tail_taken = nullptr,
+                                  const std::shared_ptr<FrameSpool>& spool = nullptr) {
+  auto head = EncodeStreamPart(
+      2, true, {}, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); }, 0, spool);
   EXPECT_TRUE(head) << head.error().message;
   std::optional<StreamPart> tail;
   if constexpr (kTail != 0) {
     tail = *EncodeStreamPart(
         2, true, tail_from ? *tail_from : SchemasAfter<kTail>(big),
-        [&](Writer& w) { return w.EncodeRecordTail<kTail>(big); }, 1);
+        [&](Writer& w) { return w.EncodeRecordTail<kTail>(big); }, 1, spool);
   }
   RecordingSink sink;
   const uint64_t tail_bytes = tail ? ContentBytes(*tail) : 0;
   std::optional<uint64_t> tail_at;
-  Status failed = WriteStreamAfter(sink, std::move(*head), [&](Writer& w) {
-    if constexpr (kTail == 0) {
-      return w.EncodeRecordTail<kSplit>(big);
-    } else {
-      if (Status failed = w.EncodeRecordFields<kSplit, kTail>(big)) return failed;
-      tail_at = w.BodyAt();
-      const bool taken = w.AppendFrames(tail->from, tail->to, tail->frames);
-      if (tail_taken != nullptr) *tail_taken = taken;
-      if (!taken) tail_at.reset();
-      return taken ? Status{} : w.EncodeRecordTail<kTail>(big);
-    }
-  });
+  Status failed = WriteStreamAfter(
+      sink, std::move(*head),
+      [&](Writer& w) {
+        if constexpr (kTail == 0) {
+          return w.EncodeRecordTail<kSplit>(big);
+        } else {
+          if (Status failed = w.EncodeRecordFields<kSplit, kTail>(big)) return failed;
+          tail_at = w.BodyAt();
+          const bool taken = w.AppendFrames(tail->from, tail->to, tail->frames);
+          if (tail_taken != nullptr) *tail_taken = taken;
+          if (!taken) tail_at.reset();
+          return taken ? Status{} : w.EncodeRecordTail<kTail>(big);
+        }
+      },
+      spool);
   EXPECT_FALSE(failed) << failed->message;
   if (tail_at) {
     // Where the writer said the tail went: after the schema table (the
@@ -721,6 +730,57 @@ TEST(StreamSplitTest, PartsEncodedAheadGiveTheBytesOfOneStream) {
   ASSERT_TRUE(late);
   RecordingSink sink;
   EXPECT_TRUE(WriteStreamAfter(sink, std::move(*late), [](Writer&) { return Status{}; }));
+}
+
+// Frames spooled to a file as they are made give the bytes of frames kept
+// in memory, whether the kernel copies them into the written file or they
+// are read back for another sink, and no file is left of the spool, also
+// when the write fails.
+TEST(StreamSplitTest, FramesSpooledToAFileGiveTheBytesOfFramesInMemory) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("binser_spool_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  EXPECT_FALSE(FrameSpool::In((dir / "missing").string()));
+  std::shared_ptr<FrameSpool> spool = FrameSpool::In(dir.string());
+  ASSERT_TRUE(spool);
+  EXPECT_TRUE(fs::is_empty(dir));
+
+  const Big big = MakeBig(40000, 3000);
+  const auto encode = [&big](Writer& w) { return w.Encode(big); };
+  const std::vector<uint8_t> whole = Write(big, 2);
+  RecordingSink sink;
+  ASSERT_FALSE(WriteStreamWith(sink, 2, true, encode, spool));
+  EXPECT_TRUE(sink.bytes == whole);
+  EXPECT_TRUE((WriteInParts<1, 2>(big, {}, nullptr, spool) == WriteInParts<1, 2>(big)));
+  EXPECT_TRUE((WriteInParts<2>(big, {}, nullptr, spool) == WriteInParts<2>(big)));
+
+  auto file = CreateAtomicFile((dir / "out.bin").string());
+  ASSERT_TRUE(file);
+  ASSERT_FALSE(WriteStreamWith(**file, 2, true, encode, spool));
+  ASSERT_FALSE((*file)->Close());
+  std::ifstream in(dir / "out.bin", std::ios::binary);
+  const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+  EXPECT_TRUE(written == whole);
+
+  auto failing = CreateAtomicFile((dir / "failed.bin").string());
+  ASSERT_TRUE(failing);
+  EXPECT_TRUE(WriteStreamWith(
+      **failing, 2, true,
+      [&big](Writer& w) {
+        if (Status failed = w.Encode(big)) return failed;
+        return Status(base::Error("stopped"));
+      },
+      spool));
+  EXPECT_FALSE((*failing)->Abort());
+  spool.reset();
+  std::vector<std::string> left;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    left.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"out.bin"});
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -334,7 +334,9 @@ void ExpectWrittenInOrder(const CacheFiles& files, const StoredSnapshot& saved,
 TEST(CacheSplitTest, SaveGoingOnFromEarlyPartsGivesTheBytesOfOneEncodingInOrder) {
   // The later fields, encoded ahead, are spliced in when the edges bring
   // the schemas they were encoded from, and encoded again in order when not
-  // (no edges: the edge record type is not in the stream).
+  // (no edges: the edge record type is not in the stream). The early parts'
+  // frames kept in a spool beside the cache give the same bytes, and no file
+  // but the snapshot is left.
   RegisterCacheCodecs();
   const StoredSnapshot saved = MakeSnapshot();
   auto store = NewCacheStore();
@@ -343,16 +345,24 @@ TEST(CacheSplitTest, SaveGoingOnFromEarlyPartsGivesTheBytesOfOneEncodingInOrder)
   const fs::path dir = fs::temp_directory_path() / ("phpq-early-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  for (bool with_edges : {true, false}) {
-    SCOPED_TRACE(with_edges);
+  for (const auto [with_edges, spooled] : {std::pair{true, false}, std::pair{false, false},
+                                           std::pair{true, true}, std::pair{false, true}}) {
+    SCOPED_TRACE(::testing::Message() << with_edges << spooled);
     symbols::SymbolIndex index;
     if (with_edges) FileEdges(saved, index);
     CacheFiles files(dir.string());
-    EarlySnapshot early(saved.symbols);
-    early.StartTail([&] { return tail; });
-    ASSERT_FALSE(files.SaveIndexSnapshotWith(
-        saved.symbols, index.InternedEdgesByFile(), store.get(), [&] { return tail; }, &early));
+    {
+      EarlySnapshot early(saved.symbols, spooled ? dir.string() : std::string());
+      early.StartTail([&] { return tail; });
+      ASSERT_FALSE(files.SaveIndexSnapshotWith(
+          saved.symbols, index.InternedEdgesByFile(), store.get(), [&] { return tail; }, &early));
+    }
     ExpectWrittenInOrder(files, saved, index, *store, tail);
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+      left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{kSnapshotFile});
   }
   fs::remove_all(dir);
 }
