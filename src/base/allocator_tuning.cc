@@ -37,11 +37,12 @@ constexpr int kMiB = 1 << 20;
 constexpr int kMmapThreshold = 1 * kMiB;
 // Each heap grows by this much beyond a request, in one memory-map change
 // instead of many that every faulting thread waits for. Untouched, it costs
-// no memory.
-constexpr int kTopPad = 4 * kMiB;
+// no memory; but a trim keeps this much of a heap's free top, touched or not.
+constexpr int kTopPad = 256 * 1024;
 // A heap gives back its free top once it is this large; malloc_trim after a
-// pass gives back the free memory inside the heaps.
-constexpr int kTrimThreshold = 16 * kMiB;
+// pass gives back the free memory inside the heaps. Kept low, the free tops
+// of the heaps whose threads are done go back during a pass too.
+constexpr int kTrimThreshold = 1 * kMiB;
 // Heaps per processor. glibc's default (eight) lets a pass with a few
 // thread groups at once (inference workers, the include stage, the save's
 // compressors) spread over dozens of heaps, each holding its own free
@@ -107,7 +108,7 @@ void MakeHeapsRoomy(int heaps) {
 
 // malloc_trim gives back the free pages inside every heap, but the free top
 // of a thread's heap only when a free in that heap finds it above
-// M_TRIM_THRESHOLD, and then down to M_TOP_PAD: up to 20 MiB a heap stay.
+// M_TRIM_THRESHOLD, and then down to M_TOP_PAD: up to 1.25 MiB a heap stay.
 // With both at zero for a moment, a block freed on each heap gives its top
 // back whole.
 void TrimThreadHeapTops() {

@@ -107,24 +107,29 @@ size_t ResidentBytes() {
   return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Memory a thread touched and freed at the top of its heap, below the size
-// at which a free gives it back, goes back with the trim after a pass.
+// Memory a thread touched and freed at the top of its heap is back with the
+// system once the pass's memory is returned: a large top as it is freed, one
+// below the size at which a free gives it back with the trim.
 TEST(AllocatorTuning, ReturnsTheFreeTopsOfThreadHeaps) {
   if (!TuneAllocator()) GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
-  constexpr size_t kBlock = 64 * 1024;
-  constexpr size_t kBlocks = 192;  // 12 MiB
-  std::thread([] {
-    std::vector<void*> blocks;
-    for (size_t i = 0; i < kBlocks; ++i) {
-      blocks.push_back(std::malloc(kBlock));
-      ASSERT_NE(blocks.back(), nullptr);
-      std::memset(blocks.back(), 1, kBlock);
-    }
-    for (void* b : blocks) std::free(b);
-  }).join();
-  const size_t before = ResidentBytes();
-  ReturnFreeMemory();
-  EXPECT_GE(before, ResidentBytes() + kBlocks * kBlock / 2);
+  struct Case {
+    size_t block, blocks;
+  };
+  for (const Case c : {Case{64 * 1024, 192} /* 12 MiB */, Case{4 * 1024, 200} /* 800 KiB */}) {
+    SCOPED_TRACE(c.block * c.blocks);
+    const size_t before = ResidentBytes();
+    std::thread([c] {
+      std::vector<void*> blocks;
+      for (size_t i = 0; i < c.blocks; ++i) {
+        blocks.push_back(std::malloc(c.block));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), 1, c.block);
+      }
+      for (void* b : blocks) std::free(b);
+    }).join();
+    ReturnFreeMemory();
+    EXPECT_LE(ResidentBytes(), before + c.block * c.blocks / 4);
+  }
 }
 
 TEST(AllocatorTuning, AdvisesOnlyWholeHugePages) {
