@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -124,25 +125,40 @@ Table& Names() {
   return *table;
 }
 
+// A few thousand names are met again and again, mostly as views of a tree's
+// text, each occurrence at an address of its own: a thread remembers the
+// names it met in slots picked by content, so that a name met before is not
+// searched for. The kept texts are interned, so they stay valid.
+struct Memo {
+  const char* data = nullptr;
+  uint32_t size = 0;
+  uint32_t id = 0;
+};
+constexpr size_t kMemoSlots = 4096;
+
+// Made on a thread's first name: static thread-local storage is zeroed and
+// resident in every thread the process starts, most of which make none.
+Memo* ThreadMemo() {
+  thread_local std::unique_ptr<Memo[]> memo;
+  if (memo == nullptr) [[unlikely]]
+    memo = std::make_unique<Memo[]>(kMemoSlots);
+  return memo.get();
+}
+
 }  // namespace
 
 uint32_t BindingName::IdOf(std::string_view text) {
   if (text.empty()) return 0;
-  // A few thousand names are met again and again, mostly as views of a
-  // tree's text, each occurrence at an address of its own: the slot is
-  // picked by content, so that a name met before on this thread is not
-  // searched for. The kept views are interned, so they stay valid.
-  struct Memo {
-    std::string_view kept;
-    uint32_t id = 0;
-  };
-  thread_local std::array<Memo, 4096> memo;
   const uint64_t hash = TextHash(text);
-  Memo& m = memo[hash % memo.size()];
-  if (SameText(m.kept, text)) return m.id;
+  // Longer names than a slot holds are searched each time.
+  if (text.size() > UINT32_MAX) [[unlikely]]
+    return Names().FindOrAdd(text, hash);
+  Memo& m = ThreadMemo()[hash % kMemoSlots];
+  if (SameText(std::string_view(m.data, m.size), text)) return m.id;
   Table& table = Names();
   const uint32_t id = table.FindOrAdd(text, hash);
-  m = {table.TextOf(id), id};
+  const std::string_view kept = table.TextOf(id);
+  m = {kept.data(), static_cast<uint32_t>(kept.size()), id};
   return id;
 }
 
