@@ -43,11 +43,15 @@ uint64_t ContentBytes(const StreamPart& part);
 // Encodes a part with a non-zero level, in a writer holding `from` (none
 // for the body's first part). `threads` compress it, 0 for one per
 // processor; with 1 the encoding is on the caller's thread alone. Its
-// frames go to `spool` when given, else they stay in memory.
+// frames go to `spool` when given, else they stay in memory. A part
+// encoded while other work keeps the pool busy, whose tasks would wait
+// for it, gives `own_threads`: that many stage threads of its own compress
+// it instead of the pool (the bytes are the same either way).
 base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
                                           const std::function<Status(Writer&)>& encode,
                                           size_t threads = 0,
-                                          std::shared_ptr<FrameSpool> spool = nullptr);
+                                          std::shared_ptr<FrameSpool> spool = nullptr,
+                                          size_t own_threads = 0);
 
 // Writes a whole compressed stream: the header, then `head`, the body's
 // first part, and what `encode` writes after it, in a writer holding its

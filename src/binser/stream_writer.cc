@@ -161,22 +161,25 @@ class CompressorPool {
 
 // Cuts the body into chunks of equal size, each compressed into a frame of
 // its own (so reading can decompress them side by side), by worker threads
-// while the encoding goes on. At most a few chunks per worker wait, so the
-// uncompressed bytes held stay bounded; only the compressed frames are
-// kept, in order, until the schema table, which is known only at the end,
-// has gone before them: in a spool when given one, else in memory.
+// (pool tasks, or stage threads of the sink's own) while the encoding goes
+// on. At most a few chunks per worker wait, so the uncompressed bytes held
+// stay bounded; only the compressed frames are kept, in order, until the
+// schema table, which is known only at the end, has gone before them: in a
+// spool when given one, else in memory.
 class FrameSink final : public ByteSink {
  public:
   static constexpr size_t kChunkSize = size_t{1} << 20;
   // Smaller frames would compress worse.
   static constexpr size_t kMinAdopted = kChunkSize / 4;
 
-  // `workers` compress; 0 for one per processor. The bytes go after
-  // `body_at` bytes of the body (BodyBytes).
-  FrameSink(int level, size_t workers, uint64_t body_at, std::shared_ptr<FrameSpool> spool)
-      : taken_(body_at), spool_(std::move(spool)), compressors_(level) {
+  // `workers` compress on the pool; 0 for one per processor. With
+  // `own_threads`, that many stage threads of the sink's own compress
+  // instead. The bytes go after `body_at` bytes of the body (BodyBytes).
+  FrameSink(int level, size_t workers, uint64_t body_at, std::shared_ptr<FrameSpool> spool,
+            size_t own_threads)
+      : taken_(body_at), spool_(std::move(spool)), own_threads_(own_threads), compressors_(level) {
     if (workers == 0) workers = static_cast<size_t>(base::ProcessorCount());
-    max_waiting_ = workers;
+    max_waiting_ = own_threads_ != 0 ? own_threads_ : workers;
   }
   ~FrameSink() override { Stop(); }
 
@@ -211,8 +214,10 @@ class FrameSink final : public ByteSink {
 
   // A run's buffer large enough for a frame of its own is compressed by the
   // thread that encoded it, while its bytes are still in that core's cache.
+  // With threads of the sink's own, the run's buffer is adopted and
+  // compressed by them instead: the same frame.
   base::Result<std::optional<Frame>> FrameOf(std::span<const uint8_t> bytes) const override {
-    if (bytes.size() < kMinAdopted) return std::nullopt;
+    if (bytes.size() < kMinAdopted || own_threads_ != 0) return std::nullopt;
     const CompressorPool::Lease compressor = compressors_.Take();
     auto compressed = compressor->Compress(bytes);
     if (!compressed) return base::Fail(std::move(compressed.error()));
@@ -274,6 +279,14 @@ class FrameSink final : public ByteSink {
       spare_.pop_back();
       chunk_.clear();
     }
+    if (own_threads_ != 0) {
+      const bool start = loops_ < own_threads_;
+      if (start) ++loops_;
+      lock.unlock();
+      queued_.notify_one();
+      if (start) workers_.RunLong([this] { CompressLoop(); });
+      return std::nullopt;
+    }
     lock.unlock();
     // One pool task per chunk, which takes whichever is first by then: no
     // worker waits for chunks to come.
@@ -285,6 +298,18 @@ class FrameSink final : public ByteSink {
     const CompressorPool::Lease compressor = compressors_.Take();
     std::unique_lock lock(mu_);
     if (!queue_.empty()) CompressFirst(lock, *compressor);
+  }
+
+  // One of the sink's own threads: compresses what comes until the sink
+  // stops.
+  void CompressLoop() {
+    const CompressorPool::Lease compressor = compressors_.Take();
+    std::unique_lock lock(mu_);
+    for (;;) {
+      queued_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      if (queue_.empty()) return;
+      CompressFirst(lock, *compressor);
+    }
   }
 
   // Compresses the first job queued; called and returning with mu_ held.
@@ -311,14 +336,25 @@ class FrameSink final : public ByteSink {
   }
 
   // Lets the workers finish the chunks handed to them.
-  void Stop() { workers_.Wait(); }
+  void Stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    queued_.notify_all();
+    workers_.Wait();
+  }
 
   uint64_t taken_;                           // BodyBytes; only the encoding's thread
   const std::shared_ptr<FrameSpool> spool_;  // none keeps the frames in memory
+  const size_t own_threads_;                 // 0: pool tasks compress
   size_t max_waiting_;
   std::vector<uint8_t> chunk_;  // being filled; only the encoding's thread
   std::mutex mu_;
+  std::condition_variable queued_;  // a job queued, or stopping_
   std::deque<Job> queue_;
+  size_t loops_ = 0;  // own threads started
+  bool stopping_ = false;
   std::vector<std::vector<uint8_t>> spare_;  // emptied chunks, for reuse
   FrameList frames_;
   Status error_;
@@ -343,8 +379,9 @@ struct CompressedBody {
 base::Result<CompressedBody> CompressBody(unsigned level, bool strict, const SchemaState* from,
                                           const std::function<Status(Writer&)>& encode,
                                           size_t threads, uint64_t body_at,
-                                          std::shared_ptr<FrameSpool> spool) {
-  FrameSink frames(ZstdLevel(level), threads, body_at, std::move(spool));
+                                          std::shared_ptr<FrameSpool> spool,
+                                          size_t own_threads = 0) {
+  FrameSink frames(ZstdLevel(level), threads, body_at, std::move(spool), own_threads);
   CompressedBody out;
   {
     Writer body(&frames, strict);
@@ -416,14 +453,15 @@ uint64_t ContentBytes(const StreamPart& part) { return ContentOf(part.frames); }
 
 base::Result<StreamPart> EncodeStreamPart(unsigned level, bool strict, SchemaState from,
                                           const std::function<Status(Writer&)>& encode,
-                                          size_t threads, std::shared_ptr<FrameSpool> spool) {
+                                          size_t threads, std::shared_ptr<FrameSpool> spool,
+                                          size_t own_threads) {
   if (level == 0 || level > kMaxLevel) {
     return base::Fail(base::Error(
         fmt::format("binser: a stream part needs a compression level from 1 to {}, not {}",
                     kMaxLevel, level),
         base::ErrorKind::kInvalidInput));
   }
-  auto body = CompressBody(level, strict, &from, encode, threads, 0, std::move(spool));
+  auto body = CompressBody(level, strict, &from, encode, threads, 0, std::move(spool), own_threads);
   if (!body) return base::Fail(std::move(body.error()));
   return StreamPart{level, strict, std::move(from), std::move(body->schemas),
                     std::move(body->frames)};

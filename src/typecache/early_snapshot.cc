@@ -16,13 +16,19 @@ constexpr size_t kTailBegin = kSnapshotTailBegin;
 // thread compresses beside the one encoding, and their buffers stay few (a
 // whole team's, freed among the stage's, would raise its peak memory).
 constexpr size_t kTailThreads = 1;
-// The type graphs are encoded while the inference stage files them, with
-// two threads compressing: with one the part may still be compressing when
-// the save wants it.
+// The type graphs and the edges are encoded as the inference stage files
+// them, while its workers keep the pool busy: pool tasks compressing their
+// frames would wait for the stage's end, and the encoding thread would
+// compress them all itself, so that the graphs' part, the last to end,
+// still had a stretch of work on one thread when the stage was done. Each
+// has threads of its own compressing beside its encoding: two for the
+// graphs (with one the part may still be compressing when the save wants
+// it), one for the edges, whose encoding is little beside their
+// compression (a second one's buffers would raise the stage's peak
+// memory). The symbols' part, encoded before, keeps the pool's: its
+// parallel runs, compressed by their own threads, leave few buffers
+// waiting, where threads of its own raised the peak.
 constexpr size_t kGraphThreads = 2;
-// The edges are encoded as the index files them, with one thread
-// compressing: it keeps up, and a second one's buffers would raise the
-// stage's peak memory.
 constexpr size_t kEdgeThreads = 1;
 using Fields = binser::BindingOf<StoredSnapshotOfIndex>;
 static_assert(Fields::kFields[1].member == "shared_texts" &&
@@ -248,16 +254,18 @@ void EarlySnapshot::EncodeGraphs() {
   const size_t paths = graphs_.order.size();
   const size_t split = paths > kLastPaths ? paths - kLastPaths : 0;
   base::Result<binser::StreamPart> passable =
-      split == 0 ? binser::StreamPart{kSnapshotLevel, /*strict=*/true, from, from, {}}
-                 : binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, from,
-                                            encode_paths(0, split), kGraphThreads, spool_);
+      split == 0
+          ? binser::StreamPart{kSnapshotLevel, /*strict=*/true, from, from, {}}
+          : binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, from, encode_paths(0, split),
+                                     kGraphThreads, spool_, kGraphThreads);
   std::optional<base::Result<GraphPart>> done;
   if (!passable) {
     done = base::Fail(std::move(passable.error()));
   } else {
     const size_t passable_count = held.size();
-    auto part = binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, passable->to,
-                                         encode_paths(split, paths), kGraphThreads, spool_);
+    auto part =
+        binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, passable->to,
+                                 encode_paths(split, paths), kGraphThreads, spool_, kGraphThreads);
     if (part) {
       done = GraphPart{std::move(*passable), std::move(*part), std::move(held), passable_count};
     } else {
@@ -360,7 +368,7 @@ void EarlySnapshot::EncodeEdges() {
         }
         return std::nullopt;
       },
-      kEdgeThreads, spool_);
+      kEdgeThreads, spool_, kEdgeThreads);
   std::optional<base::Result<EdgePart>> done;
   if (part) {
     done = EdgePart{std::move(*part), files};

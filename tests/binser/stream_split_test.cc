@@ -657,18 +657,21 @@ SchemaState SchemasAfter(const Big& big) {
 // encoded ahead, and the rest after it: with kTail, the fields from there
 // are a part encoded ahead too, from the schemas `tail_from` (those it
 // meets in the stream when none).
+// With `own_threads`, that many threads of each part's own compress it.
 template <size_t kSplit, size_t kTail = 0>
 std::vector<uint8_t> WriteInParts(const Big& big, std::optional<SchemaState> tail_from = {},
                                   bool* tail_taken = nullptr,
-                                  const std::shared_ptr<FrameSpool>& spool = nullptr) {
+                                  const std::shared_ptr<FrameSpool>& spool = nullptr,
+                                  size_t own_threads = 0) {
   auto head = EncodeStreamPart(
-      2, true, {}, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); }, 0, spool);
+      2, true, {}, [&](Writer& w) { return w.EncodeRecordHead<kSplit>(big); }, 0, spool,
+      own_threads);
   EXPECT_TRUE(head) << head.error().message;
   std::optional<StreamPart> tail;
   if constexpr (kTail != 0) {
     tail = *EncodeStreamPart(
         2, true, tail_from ? *tail_from : SchemasAfter<kTail>(big),
-        [&](Writer& w) { return w.EncodeRecordTail<kTail>(big); }, 1, spool);
+        [&](Writer& w) { return w.EncodeRecordTail<kTail>(big); }, 1, spool, own_threads);
   }
   RecordingSink sink;
   const uint64_t tail_bytes = tail ? ContentBytes(*tail) : 0;
@@ -730,6 +733,42 @@ TEST(StreamSplitTest, PartsEncodedAheadGiveTheBytesOfOneStream) {
   ASSERT_TRUE(late);
   RecordingSink sink;
   EXPECT_TRUE(WriteStreamAfter(sink, std::move(*late), [](Writer&) { return Status{}; }));
+}
+
+// Parts whose frames threads of their own compress, as those encoded while
+// other work keeps the pool busy, give the bytes of parts the pool
+// compressed: a head of runs large enough to be frames of their own and a
+// tail of chunks, each with one to three such threads, while every worker
+// of the pool is held.
+TEST(StreamSplitTest, PartsCompressedOnThreadsOfTheirOwnGiveTheBytesOfThePools) {
+  const Big big = MakeBig(40000, 3000, 800);
+  const std::vector<uint8_t> pooled = WriteInParts<1, 2>(big);
+  base::Executor& pool = base::Executor::Default();
+  std::mutex mu;
+  std::condition_variable changed;
+  int held = 0;  // guarded by mu, as is the one below
+  bool done = false;
+  for (int i = 0; i < pool.Workers(); ++i) {
+    pool.Post(base::Lane::kIndexing, [&] {
+      std::unique_lock lock(mu);
+      ++held;
+      changed.notify_all();
+      changed.wait(lock, [&] { return done; });
+    });
+  }
+  {
+    std::unique_lock lock(mu);
+    changed.wait(lock, [&] { return held == pool.Workers(); });
+  }
+  for (size_t own : {1, 2, 3}) {
+    EXPECT_TRUE((WriteInParts<1, 2>(big, {}, nullptr, nullptr, own) == pooled)) << own;
+  }
+  {
+    std::lock_guard lock(mu);
+    done = true;
+  }
+  changed.notify_all();
+  ExpectReadsBack(pooled, big);
 }
 
 // Frames spooled to a file as they are made give the bytes of frames kept
