@@ -130,6 +130,22 @@ SymbolPtr FindMember(std::string_view class_name, std::string_view member, Membe
   return found != nullptr ? found : std::move(search.fallback);
 }
 
+// A search of its own, through no class visited before: its answer depends
+// on the source's answers alone, so a source that keeps those keeps it too.
+SymbolPtr FindMemberAnew(std::string_view class_name, std::string_view member, MemberKind kind,
+                         const SymbolSource* source) {
+  if (source == nullptr) return nullptr;
+  KeptMembers* kept = source->Members();
+  const char tag = static_cast<char>('0' + static_cast<int>(kind));
+  if (kept != nullptr) {
+    if (const SymbolPtr* answer = kept->Find(tag, class_name, member)) return *answer;
+  }
+  HierarchyVisit visited;
+  SymbolPtr found = FindMember(class_name, member, kind, source, visited);
+  if (kept != nullptr) kept->Keep(tag, class_name, member, found);
+  return found;
+}
+
 // through_uses: used traits and @mixin classes count as ancestors too.
 bool Descends(std::string_view name, std::string_view target, const SymbolSource* source,
               ClassNameVisit& visited, int depth, bool through_uses) {
@@ -201,8 +217,7 @@ bool ClassNameVisit::Insert(const symbols::Symbol& class_symbol) {
 
 SymbolPtr FindMethodInHierarchy(std::string_view class_name, std::string_view method,
                                 const SymbolSource* source) {
-  HierarchyVisit visited;
-  return FindMethodInHierarchy(class_name, method, source, visited);
+  return FindMemberAnew(class_name, base::TrimAsciiSpace(method), MemberKind::kMethod, source);
 }
 
 SymbolPtr FindMethodInHierarchy(std::string_view class_name, std::string_view method,
@@ -214,15 +229,12 @@ SymbolPtr FindPropertyInHierarchy(std::string_view class_name, std::string_view 
                                   const SymbolSource* source) {
   property = base::TrimAsciiSpace(property);
   if (property.starts_with('$')) property.remove_prefix(1);
-  HierarchyVisit visited;
-  return FindMember(class_name, property, MemberKind::kProperty, source, visited);
+  return FindMemberAnew(class_name, property, MemberKind::kProperty, source);
 }
 
 SymbolPtr FindClassConstantInHierarchy(std::string_view class_name, std::string_view constant,
                                        const SymbolSource* source) {
-  HierarchyVisit visited;
-  return FindMember(class_name, base::TrimAsciiSpace(constant), MemberKind::kConstant, source,
-                    visited);
+  return FindMemberAnew(class_name, base::TrimAsciiSpace(constant), MemberKind::kConstant, source);
 }
 
 bool IsSameOrDescendant(std::string_view class_name, std::string_view target,

@@ -188,6 +188,15 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
                                                 const SymbolSource* source, bool lean,
                                                 const FlowScope& flow) {
   SymbolLookup lookup(source);
+  auto graph = BuildTypeGraph(path, root, lookup, lean, flow);
+  lookup.Release();
+  return graph;
+}
+
+std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
+                                                SymbolLookup& lookup, bool lean,
+                                                const FlowScope& flow) {
+  const bool with_source = lookup.Source() != nullptr;
   thread_local GraphRoom room;
   const bool own_room = !room.taken;
   size_t vertex_capacity = 256;
@@ -207,7 +216,7 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
   graph->SetFlow(flow);
   {
     TaggedTokensLease tagged;
-    InferContext ctx(path, source != nullptr ? &lookup : nullptr, graph.get(), lean);
+    InferContext ctx(path, with_source ? &lookup : nullptr, graph.get(), lean);
     ctx.TaggedTokens = tagged.For(root, flow);
     VarScope* scope = ctx.NewBuildScope(nullptr);
     if (const auto* r = ast::As<ast::Root>(root)) ctx.ProcessStatementList(r->Statements, scope);
@@ -219,7 +228,6 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
     TakeExactly(room.bindings, graph->MutableBindings(), kMaxKeptBindings);
     room.taken = false;
   }
-  lookup.Release();
   return graph;
 }
 

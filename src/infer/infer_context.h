@@ -36,6 +36,11 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
 std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
                                                 const SymbolSource* source, bool lean,
                                                 const FlowScope& flow);
+// As above, asking through the caller's `lookup`, which keeps what it was
+// told for the caller's next questions about the same file.
+std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast::Node* root,
+                                                SymbolLookup& lookup, bool lean,
+                                                const FlowScope& flow);
 
 // The range of a node; nullopt when the node or its position is absent.
 struct NodeRangeResult {

@@ -30,6 +30,27 @@ std::vector<SymbolPtr> SymbolSource::DirectSubtypes(std::string_view name) const
   return out;
 }
 
+std::string_view KeptMembers::KeyOf(char kind, std::string_view owner,
+                                    std::string_view member) const {
+  key_.clear();
+  key_ += kind;
+  key_ += owner;
+  key_ += '\0';
+  key_ += member;
+  return key_;
+}
+
+const SymbolPtr* KeptMembers::Find(char kind, std::string_view owner,
+                                   std::string_view member) const {
+  auto it = kept_.find(KeyOf(kind, owner, member));
+  return it != kept_.end() ? &it->second : nullptr;
+}
+
+void KeptMembers::Keep(char kind, std::string_view owner, std::string_view member,
+                       SymbolPtr found) {
+  if (kept_.size() < kMaxKept) kept_.emplace(KeyOf(kind, owner, member), std::move(found));
+}
+
 SymbolPtr SymbolLookup::Memo::Lookup(std::string_view name) const {
   if (auto it = by_name_.find(name); it != by_name_.end()) return it->second;
   SymbolPtr s = inner_->Lookup(name);

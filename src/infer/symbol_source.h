@@ -32,6 +32,29 @@ class MetaOverrideProvider {
   }
 };
 
+// Answers of member searches up class hierarchies (hierarchy.h), kept by a
+// source that keeps its lookups' answers: a search asks for the same
+// classes and members as the last one that started from the same class.
+class KeptMembers {
+ public:
+  // `kind` tells methods, properties and constants apart.
+  const SymbolPtr* Find(char kind, std::string_view owner, std::string_view member) const;
+  void Keep(char kind, std::string_view owner, std::string_view member, SymbolPtr found);
+  void Clear() { kept_.clear(); }
+
+ private:
+  // Past this many answers searches are not kept any more.
+  static constexpr size_t kMaxKept = 1 << 15;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::string_view KeyOf(char kind, std::string_view owner, std::string_view member) const;
+
+  mutable std::string key_;  // room for the key asked last
+  std::unordered_map<std::string, SymbolPtr, NameHash, std::equal_to<>> kept_;
+};
+
 // The declarations type inference may ask about. Implementations must be safe
 // for concurrent readers: one graph build asks from its own thread, and many
 // builds may run at once.
@@ -62,6 +85,9 @@ class SymbolSource {
   virtual std::vector<SymbolPtr> DirectSubtypes(std::string_view name) const;
   // The same object as a meta provider; null when it offers none.
   virtual const MetaOverrideProvider* AsMeta() const { return nullptr; }
+  // Where member searches keep their answers: only a source whose lookups
+  // give the same answer for as long as it keeps them has one.
+  virtual KeptMembers* Members() const { return nullptr; }
 
  private:
   static uint64_t NextSourceId();
@@ -109,9 +135,11 @@ class SymbolLookup {
       return inner_->DirectSubtypes(name);
     }
     const MetaOverrideProvider* AsMeta() const override { return inner_->AsMeta(); }
+    KeptMembers* Members() const override { return &members_; }
     void Clear() const {
       by_name_.clear();
       by_short_name_.clear();
+      members_.Clear();
     }
 
    private:
@@ -126,6 +154,7 @@ class SymbolLookup {
     const SymbolSource* inner_;
     mutable Kept by_name_;
     mutable Kept by_short_name_;
+    mutable KeptMembers members_;
   };
   Memo memo_;
   std::vector<SymbolPtr> all_;

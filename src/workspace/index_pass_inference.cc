@@ -46,7 +46,11 @@ std::shared_ptr<const infer::TypeGraph> IndexPass::InferEdges(
   edges = symbols::CollectReferences(filed_by_caller ? std::string_view() : std::string_view(path),
                                      root, ws_.symbols_.get(), checkers);
   const Workspace::PinnedSource source(ws_);
-  auto graph = infer::BuildTypeGraph(path, root, &source, /*lean=*/false, *flow);
+  // The member walk below asks for the same classes and members as the
+  // graph's build: both through one lookup, which keeps the answers, those
+  // of member searches up the hierarchies too.
+  infer::SymbolLookup lookup(&source);
+  auto graph = infer::BuildTypeGraph(path, root, lookup, /*lean=*/false, *flow);
   // The store keeps every graph of the pass until its save: with one record
   // per distinct type, and without spare room in its lists (a build hands
   // them over at their length; the shrink is for one that could not). Made
@@ -65,9 +69,6 @@ std::shared_ptr<const infer::TypeGraph> IndexPass::InferEdges(
     with_members = ws_.member_edges_;
   }
   if (with_members) {
-    // The member walk asks for the same classes and members again and
-    // again, as the graph's build does: through a lookup kept for the walk.
-    const infer::SymbolLookup lookup(&source);
     infer::CollectMemberRefs(root, *graph, lookup.Source(),
                              filed_by_caller ? std::string_view() : std::string_view(path), edges);
   }

@@ -99,6 +99,39 @@ TEST(HierarchyTest, MethodSearchOrder) {
     EXPECT_EQ(Fqcn(FindMethodInHierarchy(c.cls, c.method, &Classes())), c.want)
         << c.cls << "::" << c.method;
   EXPECT_EQ(FindMethodInHierarchy("User", "own", nullptr), nullptr);
+  // Through a lookup, which keeps the searches' answers: the same, asked
+  // anew and asked again.
+  SymbolLookup lookup(&Classes());
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases)
+      EXPECT_EQ(Fqcn(FindMethodInHierarchy(c.cls, c.method, lookup.Source())), c.want)
+          << c.cls << "::" << c.method << " round " << round;
+  }
+}
+
+TEST(HierarchyTest, ALookupKeepsEachKindsAnswerUntilReleased) {
+  FixtureSymbols source = testing::SymbolsOf(R"php(
+class Overloaded { const same = 1; public function same() {} public $same; }
+class Child extends Overloaded {}
+)php");
+  SymbolLookup lookup(&source);
+  for (int round = 0; round < 2; ++round) {
+    const SymbolPtr method = FindMethodInHierarchy("Child", "same", lookup.Source());
+    const SymbolPtr constant = FindClassConstantInHierarchy("Child", "same", lookup.Source());
+    const SymbolPtr property = FindPropertyInHierarchy("Child", "same", lookup.Source());
+    ASSERT_TRUE(method && constant && property) << round;
+    EXPECT_EQ(method->kind, symbols::SymbolKind::kMethod);
+    EXPECT_EQ(constant->kind, symbols::SymbolKind::kClassConst);
+    EXPECT_EQ(property->kind, symbols::SymbolKind::kProperty);
+  }
+  EXPECT_EQ(FindMethodInHierarchy("Child", "later", lookup.Source()), nullptr);
+  // A declaration the source gains is seen once the kept answers go, as
+  // with the kept lookups.
+  for (const SymbolPtr& s : testing::SymbolsOf("class Child { public function later() {} }").All())
+    source.Add(*s);
+  EXPECT_EQ(FindMethodInHierarchy("Child", "later", lookup.Source()), nullptr);
+  lookup.Release();
+  EXPECT_EQ(Fqcn(FindMethodInHierarchy("Child", "later", lookup.Source())), "Child::later");
 }
 
 TEST(HierarchyTest, PropertiesAndConstants) {
