@@ -550,6 +550,20 @@ class Reader final : public PrimitiveReader {
   // when the caller is to decode them in order.
   template <class T>
   bool DecodeListSplit(uint32_t count, T& target) {
+    if constexpr (kListInBlocks<T>) {
+      return DecodeSplit(
+          count, sizeof(typename VectorTraits<T>::Element),
+          [](Reader& r, uint32_t i) -> Status {
+            if (Status failed = r.SkipValue()) return WrapElement(std::move(*failed), "slice", i);
+            return std::nullopt;
+          },
+          [&] { target.resize(count); },
+          [&](Reader& r, size_t first, size_t last) -> Status {
+            size_t filled = 0;
+            return r.DecodeSharedRun(static_cast<uint32_t>(first), static_cast<uint32_t>(last),
+                                     target.data() + first, filled);
+          });
+    }
     return DecodeSplit(
         count, sizeof(typename VectorTraits<T>::Element),
         [](Reader& r, uint32_t i) -> Status {
@@ -573,6 +587,43 @@ class Reader final : public PrimitiveReader {
   static base::Error WrapKey(base::Error cause, std::string_view key);
   static base::Error WrapElement(base::Error cause, std::string_view what, uint32_t i);
 
+  // Elements [first, last) of a list of records shared in blocks
+  // (SharedInBlocks) into out[0, last - first): the records are decoded
+  // side by side, then shared a run at a time. `filled` counts the slots
+  // set, as many as an element-by-element read sets before a failure: the
+  // failing element's too, once its tag was read.
+  template <class E>
+  Status DecodeSharedRun(uint32_t first, uint32_t last, std::shared_ptr<const E>* out,
+                         size_t& filled) {
+    std::vector<E> decoded;
+    decoded.reserve(last - first);
+    uint32_t from = first;  // the element of decoded[0]
+    const auto share = [&](uint32_t end) {
+      if (!decoded.empty()) SharedInBlocks<E>::Share(std::span<E>(decoded), out + (from - first));
+      decoded.clear();
+      filled = end - first;
+    };
+    for (uint32_t i = first; i < last; ++i) {
+      auto tag = ReadByte();
+      if (!tag) {
+        share(i);
+        return WrapElement(std::move(tag.error()), "slice", i);
+      }
+      if (*tag == kTagNil) {
+        share(i);
+        out[i - first].reset();
+        from = i + 1;
+        continue;
+      }
+      if (Status failed = Decode(*tag, decoded.emplace_back())) {
+        share(i + 1);
+        return WrapElement(std::move(*failed), "slice", i);
+      }
+    }
+    share(last);
+    return std::nullopt;
+  }
+
   template <class T>
   Status DecodeList(T& target) {
     auto count = ReadU32();
@@ -590,6 +641,21 @@ class Reader final : public PrimitiveReader {
         target.clear();
       }
       target.reserve(ReserveFor(*count, sizeof(E)));
+      if constexpr (kListInBlocks<T>) {
+        // A few thousand records at a time, so that those decoded and not
+        // yet shared stay few.
+        constexpr uint32_t kRun = 2048;
+        for (uint32_t i = 0, end = 0; i < *count; i = end) {
+          end = i + std::min(kRun, *count - i);
+          const size_t at = target.size();
+          target.resize(at + (end - i));
+          size_t filled = 0;
+          Status failed = DecodeSharedRun(i, end, target.data() + at, filled);
+          target.resize(at + filled);
+          if (failed) return failed;
+        }
+        return std::nullopt;
+      }
       for (uint32_t i = 0; i < *count; ++i) {
         auto tag = ReadByte();
         if (!tag) return WrapElement(std::move(tag.error()), "slice", i);

@@ -40,6 +40,21 @@ struct SharedPtrTraits<std::shared_ptr<E>> : std::true_type {
   using Element = std::remove_const_t<E>;
 };
 
+// Records that a list of shared pointers to them reads into shared blocks,
+// a run of records to an allocation, instead of one allocation each. Such a
+// record specialises this with
+//   static void Share(std::span<E> decoded, std::shared_ptr<const E>* out);
+// which moves each decoded record into a block and sets out[i] to the i-th.
+template <class E>
+struct SharedInBlocks : std::false_type {};
+
+// Whether T is a list of shared records read into blocks.
+template <class T>
+inline constexpr bool kListInBlocks = false;
+template <class E>
+inline constexpr bool kListInBlocks<std::vector<std::shared_ptr<const E>>> =
+    SharedInBlocks<E>::value;
+
 template <class T>
 struct TextMapTraits : std::false_type {};
 template <class V, class C, class A>

@@ -156,17 +156,39 @@ SymbolPtr Share(Symbol&& symbol) {
   return std::make_shared<const Symbol>(std::move(symbol));
 }
 
+namespace {
+
+// Moves n Symbols into one block and points out[0..n) at them. Each is
+// made by moving, never made empty first.
+void ShareBlock(Symbol* from, size_t n, SymbolPtr* out) {
+  const auto block = std::make_shared<std::vector<Symbol>>();
+  block->reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    out[i] = SymbolPtr(block, &block->emplace_back(std::move(from[i])));
+  }
+}
+
+}  // namespace
+
 void ShareAll(std::vector<Symbol>&& symbols, std::vector<SymbolPtr>& out) {
   const size_t n = symbols.size();
   if (n == 0) return;
-  const std::shared_ptr<Symbol[]> block = std::make_shared<Symbol[]>(n);
-  out.reserve(out.size() + n);
-  for (size_t i = 0; i < n; ++i) {
-    symbols[i].NormalizeKeys();
-    block[i] = std::move(symbols[i]);
-    out.emplace_back(block, &block[i]);
-  }
+  for (Symbol& s : symbols) s.NormalizeKeys();
+  const size_t at = out.size();
+  out.reserve(at + n);
+  out.resize(at + n);
+  ShareBlock(symbols.data(), n, out.data() + at);
   symbols.clear();
+}
+
+void ShareByFile(std::span<Symbol> symbols, SymbolPtr* out) {
+  size_t first = 0;
+  while (first < symbols.size()) {
+    size_t last = first + 1;
+    while (last < symbols.size() && symbols[last].file == symbols[first].file) ++last;
+    ShareBlock(symbols.data() + first, last - first, out + first);
+    first = last;
+  }
 }
 
 std::string IdentityKey(const Symbol* symbol) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -332,6 +333,11 @@ inline SymbolPtr Share(const Symbol& symbol) { return Share(Symbol(symbol)); }
 // Symbol. Each pointer holds the whole block, so the block goes when the
 // last pointer into it does. Appends to `out`.
 void ShareAll(std::vector<Symbol>&& symbols, std::vector<SymbolPtr>& out);
+
+// Shares Symbols whose keys are set already (as read back from a store) in
+// one block per run of consecutive Symbols of one file, as ShareAll shares
+// a file's: moves each of `symbols` out and sets out[i] to the i-th.
+void ShareByFile(std::span<Symbol> symbols, SymbolPtr* out);
 
 // The identity key of a Symbol; empty for none.
 std::string IdentityKey(const Symbol* symbol);

@@ -4,9 +4,12 @@
 // line per record type, from the field list in the record's own header.
 // The specialisations live in binser's namespace, beside their templates.
 
+#include <span>
+
 #include "binser/compact_traits.h"
 #include "binser/record.h"
 #include "binser/type_records.h"
+#include "binser/value_kind.h"
 #include "includes/include_info.h"
 #include "lexer/token.h"
 #include "metafiles/meta_rules.h"
@@ -38,6 +41,15 @@ struct RecordLoaded<symbols::Symbol> {
     if (s.doc == nullptr) s.doc = symbols::ShareText({});
     // Reading made the block of rare fields; most Symbols set none.
     s.DropEmptyRare();
+  }
+};
+
+// A list of Symbols reads back a file's Symbols in one block, as the index
+// pass shares them.
+template <>
+struct SharedInBlocks<symbols::Symbol> : std::true_type {
+  static void Share(std::span<symbols::Symbol> decoded, symbols::SymbolPtr* out) {
+    symbols::ShareByFile(decoded, out);
   }
 };
 

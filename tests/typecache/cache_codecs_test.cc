@@ -552,6 +552,71 @@ TEST_F(CacheCodecsTest, DamageLateInASetReadOnSeveralThreadsNamesItsEntry) {
   }
 }
 
+// A list of Symbols reads back each file's Symbols in shared blocks, read in
+// order or on several threads: the same records, no block holding two
+// files' Symbols, a nil element still null, and a block alive while one
+// pointer into it is.
+TEST_F(CacheCodecsTest, SymbolListsReadBackAFilesSymbolsInBlocks) {
+  SymbolList list;
+  // A file of 3000 Symbols crosses the in-order read's runs of 2048.
+  const size_t sizes[] = {1, 5, 3000, 2, 40, 7, 1, 900};
+  for (size_t f = 0; f < std::size(sizes); ++f) {
+    for (size_t i = 0; i < sizes[f]; ++i) {
+      symbols::Symbol s;
+      s.kind = i % 2 ? symbols::SymbolKind::kFunction : symbols::SymbolKind::kConst;
+      s.name = "f" + std::to_string(i);
+      s.fqcn = "N\\f" + std::to_string(i);
+      s.namespace_name = "N";
+      s.file = "/p/" + std::to_string(f) + ".php";
+      s.pos = base::Position{static_cast<int>(i), static_cast<int>(i), 0, 10};
+      if (i % 3 == 0) s.doc = symbols::ShareText("/** Runs " + std::to_string(i) + ". */");
+      if (i % 5 == 0) s.mutable_extends().push_back("N\\Base");
+      list.push_back(symbols::Share(std::move(s)));
+    }
+    if (f == 3) list.push_back(nullptr);
+  }
+  Bytes stream;
+  ASSERT_FALSE(binser::WriteStream(stream, list, 0, true));
+  const std::string want = Encoded(list);
+  for (const bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "on several threads" : "in order");
+    SymbolList back;
+    if (parallel) {
+      ASSERT_FALSE(ReadGivingBack(stream.data, back));
+    } else {
+      binser::Reader r(std::span(stream.data).subspan(binser::kHeaderSize), true);
+      ASSERT_FALSE(r.ReadSchemaTable());
+      ASSERT_FALSE(r.ReadInto(back));
+    }
+    ASSERT_EQ(back.size(), list.size());
+    EXPECT_EQ(Encoded(back), want);
+    const auto same_block = [](const symbols::SymbolPtr& a, const symbols::SymbolPtr& b) {
+      return !a.owner_before(b) && !b.owner_before(a);
+    };
+    size_t blocks = 0;
+    for (size_t i = 0; i < back.size(); ++i) {
+      EXPECT_EQ(back[i] == nullptr, list[i] == nullptr) << i;
+      if (back[i] == nullptr) continue;
+      if (i == 0 || back[i - 1] == nullptr || !same_block(back[i - 1], back[i])) ++blocks;
+      if (i > 0 && back[i - 1] != nullptr && back[i - 1]->file != back[i]->file) {
+        EXPECT_FALSE(same_block(back[i - 1], back[i])) << i;
+      }
+    }
+    // One block a file, in order; on several threads one more where a
+    // run of the read cuts a file in two.
+    if (parallel) {
+      EXPECT_LT(blocks, std::size(sizes) + 128);
+    } else {
+      EXPECT_EQ(blocks, std::size(sizes) + 1);
+    }
+    const symbols::SymbolPtr kept = back[10];
+    const std::weak_ptr<const symbols::Symbol> beside = back[11];
+    back.clear();
+    EXPECT_FALSE(beside.expired());
+    EXPECT_EQ(kept->fqcn, "N\\f4");
+  }
+}
+
 // Every truncation and many single-byte changes of a snapshot stream either
 // fail cleanly or decode; none may crash or read out of bounds (run under
 // the sanitizers).
