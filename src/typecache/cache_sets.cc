@@ -94,13 +94,13 @@ std::optional<GraphsApart> GraphsApartFrom(std::span<const uint8_t> bytes) {
 
 TypeGraphSet TypeGraphSet::Of(const CacheStore* store) {
   TypeGraphSet set;
-  if (store != nullptr) set.written = store->Snapshot();
+  if (store != nullptr) set.written = store->SnapshotKeepingRecords(set.written_records);
   return set;
 }
 
 size_t TypeGraphSet::Len() const {
   if (encoded) return encoded->count;
-  if (written) return written->size();
+  if (written) return written->size() + written_records.size();
   return store ? store->Len() : 0;
 }
 

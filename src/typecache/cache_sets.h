@@ -65,8 +65,11 @@ struct EncodedTypeGraphs {
 // Type graphs by file path. A read fills `store`.
 struct TypeGraphSet {
   std::shared_ptr<CacheStore> store;  // none when null
-  // Written instead of the store's current graphs when set.
+  // Written instead of the store's current graphs when set, together with
+  // `written_records`: graphs a load kept as their records, unbuilt, and
+  // written out as they are, in path order among the others.
   std::optional<TypeGraphMap> written;
+  GraphRecordMap written_records;
   // Written instead of either when set: spliced in whole, taken by the
   // write, which fails when the writer does not hold the schemas the part
   // went on from.
@@ -81,7 +84,8 @@ struct TypeGraphSet {
   // Filled by a read: every key was greater than the one before.
   bool keys_ascending = true;
 
-  // A set for writing the store's graphs as they are now; none for null.
+  // A set for writing the store's graphs as they are now, the unbuilt ones
+  // as their records; none for null.
   static TypeGraphSet Of(const CacheStore* store);
   size_t Len() const;
 };

@@ -41,7 +41,13 @@ size_t CacheStore::Len() const {
   return graphs_.size();
 }
 
-TypeGraphMap CacheStore::Snapshot() const {
+TypeGraphMap CacheStore::Snapshot() const { return SnapshotOf(nullptr); }
+
+TypeGraphMap CacheStore::SnapshotKeepingRecords(GraphRecordMap& records) const {
+  return SnapshotOf(&records);
+}
+
+TypeGraphMap CacheStore::SnapshotOf(GraphRecordMap* records) const {
   std::vector<std::pair<std::string, std::shared_ptr<const StoredGraph>>> stored;
   TypeGraphMap out;
   {
@@ -49,7 +55,11 @@ TypeGraphMap CacheStore::Snapshot() const {
     for (const auto& [path, entry] : graphs_) {
       if (entry.graph) {
         out.emplace_hint(out.end(), path, entry.graph);
-      } else if (entry.stored) {
+      } else if (!entry.stored) {
+        continue;
+      } else if (auto record = records != nullptr ? entry.stored->Record() : nullptr) {
+        records->emplace_hint(records->end(), path, std::move(record));
+      } else {
         stored.emplace_back(path, entry.stored);
       }
     }

@@ -21,6 +21,8 @@ namespace phpq::typecache {
 using TypeGraphPtr = std::shared_ptr<const infer::TypeGraph>;
 using TypeGraphMap = std::map<std::string, TypeGraphPtr>;
 using RecentSet = parsecache::LruList<std::string>;
+// Graph records by path, packed as a store keeps them (StoredGraph).
+using GraphRecordMap = std::map<std::string, std::shared_ptr<const binser::PackedBytes>>;
 
 // A path's graph as held by a writer that does not keep it alive: the
 // graph, or the mark the store keeps in its place (PutMark).
@@ -53,6 +55,9 @@ class CacheStore {
   size_t Len() const;  // graphs and marks
   // The graphs, without the marks (the stored ones built).
   TypeGraphMap Snapshot() const;
+  // The same, but the stored graphs not built yet go to `records` as their
+  // packed records, unbuilt, instead.
+  TypeGraphMap SnapshotKeepingRecords(GraphRecordMap& records) const;
   // Puts the graphs into `into`, stored ones as they are, without the
   // marks, in path order.
   void CopyGraphsTo(CacheStore& into) const;
@@ -92,6 +97,9 @@ class CacheStore {
   size_t Capacity() const;
 
  private:
+  // Snapshot, with the records of unbuilt stored graphs in `records` when
+  // given.
+  TypeGraphMap SnapshotOf(GraphRecordMap* records) const;
   // Graphs dropped go to `dropped` when given, to be freed by the caller.
   void PushedOutLocked(const std::string& out, std::vector<TypeGraphPtr>* dropped = nullptr);
 

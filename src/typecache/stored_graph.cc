@@ -7,11 +7,11 @@ namespace phpq::typecache {
 std::shared_ptr<const infer::TypeGraph> StoredGraph::Graph() const {
   std::lock_guard lock(mu_);
   if (!built_) {
-    if (std::optional<std::vector<uint8_t>> bytes = record_.Unpack()) {
+    if (std::optional<std::vector<uint8_t>> bytes = record_->Unpack()) {
       graph_ = BuildStoredGraph(*bytes);
     }
     built_ = true;
-    record_ = {};
+    record_ = nullptr;
   }
   if (graph_ == nullptr) return nullptr;
   return {shared_from_this(), graph_.get()};
@@ -20,6 +20,11 @@ std::shared_ptr<const infer::TypeGraph> StoredGraph::Graph() const {
 bool StoredGraph::Built() const {
   std::lock_guard lock(mu_);
   return built_;
+}
+
+std::shared_ptr<const binser::PackedBytes> StoredGraph::Record() const {
+  std::lock_guard lock(mu_);
+  return record_;
 }
 
 }  // namespace phpq::typecache

@@ -17,18 +17,22 @@ namespace phpq::typecache {
 // object's ownership, so it is the same object on every call.
 class StoredGraph : public std::enable_shared_from_this<StoredGraph> {
  public:
-  explicit StoredGraph(binser::PackedBytes record) : record_(std::move(record)) {}
+  explicit StoredGraph(binser::PackedBytes record)
+      : record_(std::make_shared<const binser::PackedBytes>(std::move(record))) {}
 
   // Null when the record no longer builds a graph. Any thread may call it.
   std::shared_ptr<const infer::TypeGraph> Graph() const;
   // Whether the graph was built.
   bool Built() const;
+  // The packed record while the graph is not built, for writing it out as
+  // it is; null once built.
+  std::shared_ptr<const binser::PackedBytes> Record() const;
 
  private:
   mutable std::mutex mu_;
-  mutable bool built_ = false;                             // guarded by mu_
-  mutable binser::PackedBytes record_;                     // guarded by mu_, until built
-  mutable std::shared_ptr<const infer::TypeGraph> graph_;  // guarded by mu_
+  mutable bool built_ = false;                                 // guarded by mu_
+  mutable std::shared_ptr<const binser::PackedBytes> record_;  // guarded by mu_, until built
+  mutable std::shared_ptr<const infer::TypeGraph> graph_;      // guarded by mu_
 };
 
 // The graph of one stored graph record (the bytes EncodeTypeGraphEntry

@@ -166,16 +166,24 @@ std::shared_ptr<const infer::TypeGraph> ReadGraph(codec::Reader& r, TypeTexts* t
   return graph;
 }
 
+// Where a graph record holds what a writer of another stream writes
+// otherwise.
+struct GraphRecordLayout {
+  size_t vars_at = 0;  // the typed array of the variables
+  bool nil = false;    // a nil in place of a value: WriteGraph writes none
+};
+
 // The bytes of the graph record that `b` starts with, when it has the form
 // a save writes, passes every check ReadGraph makes and is there whole; 0
 // for anything else, which ReadGraph then passes or fails as ever.
-size_t SavedGraphBytes(std::span<const uint8_t> b) {
+size_t SavedGraphBytes(std::span<const uint8_t> b, GraphRecordLayout* layout = nullptr) {
   size_t at = 0;
+  bool nil = false;  // met in place of a value
   const auto has = [&](uint64_t n) { return b.size() - at >= n; };
   const auto load = [&]<class T>(size_t from, T& v) { std::memcpy(&v, b.data() + from, sizeof v); };
   const auto offset = [&] {
     if (!has(1)) return false;
-    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] == binser::kTagNil) return nil = true, ++at, true;
     if (b[at] != binser::kTagInt64 || !has(9)) return false;
     int64_t v;
     load(at + 1, v);
@@ -184,7 +192,7 @@ size_t SavedGraphBytes(std::span<const uint8_t> b) {
   };
   const auto text = [&] {
     if (!has(1)) return false;
-    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] == binser::kTagNil) return nil = true, ++at, true;
     if (b[at] != binser::kTagString || !has(5)) return false;
     uint32_t n;
     load(at + 1, n);
@@ -194,7 +202,7 @@ size_t SavedGraphBytes(std::span<const uint8_t> b) {
   };
   const auto flag = [&] {
     if (!has(1)) return false;
-    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] == binser::kTagNil) return nil = true, ++at, true;
     if (b[at] != binser::kTagBool || !has(2)) return false;
     at += 2;
     return true;
@@ -203,7 +211,7 @@ size_t SavedGraphBytes(std::span<const uint8_t> b) {
   const auto array = [&](uint32_t& count) {
     count = 0;
     if (!has(1)) return false;
-    if (b[at] == binser::kTagNil) return ++at, true;
+    if (b[at] == binser::kTagNil) return nil = true, ++at, true;
     if (b[at] != binser::kTagTypedArray || !has(8) || b[at + 1] != binser::kTagStruct) return false;
     load(at + 4, count);
     at += 8;
@@ -216,10 +224,12 @@ size_t SavedGraphBytes(std::span<const uint8_t> b) {
   for (uint32_t j = 0; j < count; ++j) {
     if (!offset() || !offset() || !text()) return 0;
   }
+  const size_t vars_at = at;
   if (!array(count)) return 0;
   for (uint32_t j = 0; j < count; ++j) {
     if (!text() || !offset() || !text() || !flag()) return 0;
   }
+  if (layout != nullptr) *layout = {vars_at, nil};
   return at;
 }
 
@@ -297,6 +307,27 @@ bool NextKeyIs(binser::Reader& reader, std::string_view key) {
   return n == key.size() && std::memcmp(b->data() + 2, key.data(), key.size()) == 0;
 }
 
+// A graph record a load kept packed, written as it is: the bytes WriteGraph
+// writes for the graph it builds, but for the schema IDs, which are this
+// stream's. A record not of the form a save writes is built and written
+// from its graph.
+binser::Status WriteGraphRecord(binser::Writer& w, const binser::PackedBytes& packed) {
+  std::optional<std::vector<uint8_t>> record = packed.Unpack();
+  if (!record) return base::Error("typecache: a type graph kept packed does not unpack");
+  GraphRecordLayout layout;
+  if (SavedGraphBytes(*record, &layout) != record->size() || layout.nil) {
+    return WriteGraph(w, BuildStoredGraph(*record).get());
+  }
+  // As WriteGraph asks for them.
+  const uint16_t ids[] = {w.SchemaID<TypeGraphRecord>(), w.SchemaID<ExprTypeRecord>(),
+                          w.SchemaID<VarTypeRecord>()};
+  // After the record's tag, and after each array's tag and element tag.
+  const size_t id_at[] = {1, 5, layout.vars_at + 2};
+  for (size_t i = 0; i < std::size(ids); ++i) std::memcpy(record->data() + id_at[i], &ids[i], 2);
+  w.WriteBytes(*record);
+  return std::nullopt;
+}
+
 }  // namespace
 
 binser::Status EncodeTypeGraphEntry(binser::Writer& w, std::string_view path,
@@ -323,28 +354,53 @@ binser::Status EncodeTypeGraphs(binser::PrimitiveWriter& pw, const TypeGraphSet&
     return std::nullopt;
   }
   TypeGraphMap current;
+  GraphRecordMap current_records;
   const TypeGraphMap* graphs = nullptr;
+  const GraphRecordMap* records = &set.written_records;
   if (set.written) {
     graphs = &*set.written;
   } else if (set.store) {
-    current = set.store->Snapshot();
+    current = set.store->SnapshotKeepingRecords(current_records);
     graphs = &current;
+    records = &current_records;
   }
   if (graphs == nullptr) {
     (*w)->WriteByte(binser::kTagNil);
     return std::nullopt;
   }
-  if (binser::Status failed = codec::CheckCount(graphs->size(), kCodec)) return failed;
+  const size_t count = graphs->size() + records->size();
+  if (binser::Status failed = codec::CheckCount(count, kCodec)) return failed;
   (*w)->WriteByte(binser::kTagMap);
-  (*w)->WriteU32(static_cast<uint32_t>(graphs->size()));
-  std::vector<const TypeGraphMap::value_type*> entries;
-  entries.reserve(graphs->size());
-  for (const auto& entry : *graphs) entries.push_back(&entry);
-  (*w)->EncodeSplit(entries.size(), [&entries](binser::Writer& out, size_t i) {
-    const auto& [path, graph] = *entries[i];
-    if (binser::Status failed = EncodeTypeGraphEntry(out, path, graph.get())) {
-      out.Latch(std::move(*failed));
+  (*w)->WriteU32(static_cast<uint32_t>(count));
+  // The graphs and the records, merged in path order.
+  struct Entry {
+    const std::string* path;
+    const infer::TypeGraph* graph;
+    const binser::PackedBytes* record;  // in place of the graph
+  };
+  std::vector<Entry> entries;
+  entries.reserve(count);
+  auto g = graphs->begin();
+  auto rec = records->begin();
+  while (g != graphs->end() || rec != records->end()) {
+    if (rec == records->end() || (g != graphs->end() && g->first < rec->first)) {
+      entries.push_back({&g->first, g->second.get(), nullptr});
+      ++g;
+    } else {
+      entries.push_back({&rec->first, nullptr, rec->second.get()});
+      ++rec;
     }
+  }
+  (*w)->EncodeSplit(entries.size(), [&entries](binser::Writer& out, size_t i) {
+    const Entry& e = entries[i];
+    binser::Status failed;
+    if (e.record == nullptr) {
+      failed = EncodeTypeGraphEntry(out, *e.path, e.graph);
+    } else {
+      failed = codec::WriteKey(out, *e.path);
+      if (!failed) failed = WriteGraphRecord(out, *e.record);
+    }
+    if (failed) out.Latch(std::move(*failed));
   });
   return std::nullopt;
 }

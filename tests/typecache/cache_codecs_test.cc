@@ -315,6 +315,57 @@ TEST_F(CacheCodecsTest, GraphsKeptAsRecordsAreBuiltOnceWhenFirstAskedFor) {
   EXPECT_EQ(snapshot.at(paths.front()), got[0].front());
 }
 
+// A save writes the graphs a load kept as their records as they are,
+// without building them, beside the built ones: the bytes of writing every
+// graph built, in a stream of their own and after other record types, where
+// the schema IDs of the graph records are others.
+TEST_F(CacheCodecsTest, GraphsKeptAsRecordsAreWrittenAsTheyAre) {
+  const std::shared_ptr<CacheStore> graphs = GraphsOf(400, 40);
+  Bytes alone;
+  ASSERT_FALSE(binser::WriteStream(alone, TypeGraphSet::Of(graphs.get()), 0, true));
+  binser::MemorySource source(alone.data);
+  TypeGraphSet read;
+  read.build_last = CacheStore::kIdleCapacity;
+  ASSERT_FALSE(binser::ReadStream(source, read, true));
+  const std::vector<std::string> paths = read.store->Paths();
+  ASSERT_EQ(paths.size(), CacheStore::kIdleCapacity);
+  ASSERT_NE(read.store->Get(paths[7]), nullptr);  // one built
+  CacheStore built;
+  for (const std::string& path : paths) built.Put(path, graphs->Get(path));
+
+  const auto bytes = [](const auto& value) {
+    Bytes sink;
+    binser::Status failed = binser::WriteStream(sink, value, 0, true);
+    return failed ? "error: " + failed->message : Hex(sink.data);
+  };
+  const TypeGraphSet kept = TypeGraphSet::Of(read.store.get());
+  ASSERT_TRUE(kept.written);
+  EXPECT_EQ(kept.written->size(), 1u);
+  EXPECT_EQ(kept.written_records.size(), paths.size() - 1);
+  EXPECT_EQ(kept.Len(), paths.size());
+  EXPECT_EQ(bytes(kept), bytes(TypeGraphSet::Of(&built)));
+  // Encoded from the store itself.
+  TypeGraphSet direct;
+  direct.store = read.store;
+  EXPECT_EQ(bytes(direct), bytes(TypeGraphSet::Of(&built)));
+  const auto after_symbols = [](TypeGraphSet types) {
+    StoredSnapshot snapshot;
+    snapshot.generation = 7;
+    symbols::Symbol s;
+    s.name = "C";
+    s.fqcn = "N\\C";
+    s.file = "/p/c.php";
+    s.pos = base::Position{1, 2, 3, 4};
+    snapshot.symbols.push_back(symbols::Share(std::move(s)));
+    snapshot.types = std::move(types);
+    return snapshot;
+  };
+  EXPECT_EQ(bytes(after_symbols(TypeGraphSet::Of(read.store.get()))),
+            bytes(after_symbols(TypeGraphSet::Of(&built))));
+  // Writing built none of them.
+  EXPECT_EQ(TypeGraphSet::Of(read.store.get()).written_records.size(), paths.size() - 1);
+}
+
 TEST_F(CacheCodecsTest, GraphKeysOutOfPathOrderAreNoticed) {
   // Two entries, "b" then "a", each a graph record without vertices.
   const std::vector<uint8_t> body = {0x20, 0x01, 2,    0, 0, 0,   1,    0, 'b', 0x0C, 1,
