@@ -218,13 +218,14 @@ Status ZstdFailure(size_t rc) {
 // Frames of a body decompressed on several threads, and how much of the
 // body is whole from its start: the reader waits for that to grow. A frame
 // is decompressed only once the reader has asked for bytes less than
-// kLookahead before its own, not counting frames it passes unread: the
+// the lookahead (LookaheadFor) before its own, not counting frames it passes unread: the
 // body then grows behind the reader instead of all at once, into pages the
 // reader has already given back.
 class Arrival {
  public:
   explicit Arrival(const std::vector<Frame>& frames)
-      : frames_(frames),
+      : lookahead_(LookaheadFor(frames)),
+        frames_(frames),
         done_(frames.size(), false),
         passed_(frames.size(), false),
         failures_(frames.size()) {}
@@ -233,14 +234,14 @@ class Arrival {
   // all its bytes unread, and then it need not be.
   bool AwaitTurn(size_t i) {
     std::unique_lock lock(mu_);
-    turn_.wait(lock, [&] { return passed_[i] || ReadBefore(i) < kLookahead; });
+    turn_.wait(lock, [&] { return passed_[i] || ReadBefore(i) < lookahead_; });
     return !passed_[i];
   }
   // Whether frame i's turn came, so that AwaitTurn would not block; it then
   // says in `decompress` what AwaitTurn would return.
   bool TurnCame(size_t i, bool* decompress) {
     std::lock_guard lock(mu_);
-    if (!passed_[i] && ReadBefore(i) >= kLookahead) return false;
+    if (!passed_[i] && ReadBefore(i) >= lookahead_) return false;
     *decompress = !passed_[i];
     return true;
   }
@@ -318,7 +319,7 @@ class Arrival {
   void Finish() {
     {
       std::lock_guard lock(mu_);
-      asked_ = std::numeric_limits<uint64_t>::max() - kLookahead;
+      asked_ = std::numeric_limits<uint64_t>::max() - lookahead_;
     }
     turn_.notify_all();
   }
@@ -334,8 +335,16 @@ class Arrival {
  private:
   // Enough frames for every thread to decompress several ahead of the
   // reader, which mostly waits for them while it finds where a large
-  // collection's entries start.
-  static constexpr uint64_t kLookahead = uint64_t{32} << 20;
+  // collection's entries start: a quarter of the body, but 16 MiB at least
+  // and 32 MiB at most. A smaller body has smaller collections, which the
+  // reader passes sooner; what is decompressed ahead of it sits in memory.
+  static uint64_t LookaheadFor(const std::vector<Frame>& frames) {
+    constexpr uint64_t kLeast = uint64_t{16} << 20;
+    constexpr uint64_t kMost = uint64_t{32} << 20;
+    const uint64_t total = frames.empty() ? 0 : frames.back().content_at + frames.back().content;
+    return std::clamp(total / 4, kLeast, kMost);
+  }
+  const uint64_t lookahead_;
   const std::vector<Frame>& frames_;
   std::mutex mu_;
   std::condition_variable arrived_;
