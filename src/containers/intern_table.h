@@ -186,9 +186,12 @@ class RecentEntries {
   std::array<uint64_t, kSize> words_{};
 };
 
-// Append-only bytes in chunks that are never freed, left uninitialised:
-// every byte handed out is copied in first.
-class TextArena {
+// Append-only bytes in chunks of kChunk bytes that are never freed, left
+// uninitialised: every byte handed out is copied in first. A chunk starts
+// on an allocation boundary, so a table whose blocks are all whole words
+// long gets word-aligned blocks.
+template <size_t kChunk>
+class BasicTextArena {
  public:
   char* Allocate(size_t n) {
     if (n > kChunk / 8) {
@@ -213,12 +216,13 @@ class TextArena {
   }
 
  private:
-  static constexpr size_t kChunk = 64 * 1024;
   std::vector<std::unique_ptr<char[]>> chunks_;
   std::vector<std::unique_ptr<char[]>> big_;
   char* cur_ = nullptr;
   size_t left_ = 0;
 };
+
+using TextArena = BasicTextArena<64 * 1024>;
 
 // Texts stored as their length (four bytes, unaligned) and their bytes in a
 // TextArena, an entry being the first byte: InternTable traits for texts

@@ -1,13 +1,13 @@
 #include "types/type_text.h"
 
-#include <array>
-#include <functional>
-#include <mutex>
-#include <shared_mutex>
+#include <cstdint>
+#include <cstring>
+#include <new>
 #include <string>
-#include <unordered_map>
 
 #include "base/utf8.h"
+#include "containers/intern_table.h"
+#include "containers/text_hash.h"
 #include "types/fixed_texts.h"
 #include "types/intern.h"
 #include "types/union.h"
@@ -24,64 +24,63 @@ constexpr int kMaxDepth = 200;
 // pinning their bytes (and those of every sub-text) in the cache for good.
 constexpr size_t kMaxCachedLength = 2048;
 
-struct TransparentHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+// A kept reading: the handle that keeps its record for the life of the
+// process, then the text's length and bytes, in one block of the cache's
+// arena.
+struct KeptType {
+  Type owner;
+  uint32_t size;
+  static constexpr size_t kTextAt = sizeof(Type) + sizeof(uint32_t);
+  std::string_view Text() const { return {reinterpret_cast<const char*>(this) + kTextAt, size}; }
+};
+
+// InternTable traits: a kept reading is found by its text. Blocks are
+// rounded up to whole words, so every block is aligned for its handle. A
+// cold pass over a large project keeps some 5,000 readings, 8 KiB or so a
+// shard: the chunks are no larger.
+struct KeptTypes {
+  using Entry = KeptType;
+  using Store = containers::BasicTextArena<8 * 1024>;
+  static std::string_view Key(const KeptType& kept) { return kept.Text(); }
+  static const KeptType* Add(Store& arena, std::string_view text, const Type& t) {
+    static_assert(alignof(KeptType) <= alignof(uint64_t));
+    const size_t bytes = (KeptType::kTextAt + text.size() + 7) & ~size_t{7};
+    char* at = arena.Allocate(bytes);
+    std::memcpy(at + KeptType::kTextAt, text.data(), text.size());
+    return new (at) KeptType{t, static_cast<uint32_t>(text.size())};
+  }
 };
 
 // Texts read once are kept for good, so a cached record never dies: the
 // cache holds its owning handle and hands out handles that own nothing,
 // which every thread copies without writing a count that all of them share.
-// Each thread also remembers its recent answers, so that a hit takes no lock.
+// A lookup takes no lock (the table's probe reads one word a slot); each
+// thread also remembers its recent answers, which spares it the probe.
 class TypeCache {
  public:
   bool Find(std::string_view text, Type* out) {
-    const size_t hash = std::hash<std::string_view>{}(text);
-    Recent& recent = RecentFor(hash);
-    if (recent.text.data() != nullptr && recent.text == text) {
-      *out = recent.type;
-      return true;
+    const uint64_t hash = containers::TextHash(text);
+    thread_local containers::RecentEntries<KeptType, 256> recent;
+    const KeptType* kept = recent.Get(hash);
+    if (kept == nullptr || kept->Text() != text) {
+      kept = table_.Find(text, hash);
+      if (kept == nullptr) return false;
+      recent.Put(hash, kept);
     }
-    Shard& s = shards_[hash % kShards];
-    std::shared_lock lock(s.mu);
-    auto it = s.map.find(text);
-    if (it == s.map.end()) return false;
-    recent = {it->first, it->second.shared};
-    *out = it->second.shared;
+    *out = Type::Unowned(kept->owner.Record());
     return true;
   }
   // The type kept for the text: t, unless another thread kept one first.
   Type Store(std::string_view text, const Type& t) {
-    Shard& s = shards_[std::hash<std::string_view>{}(text) % kShards];
-    std::unique_lock lock(s.mu);
-    auto it = s.map.find(text);
-    if (it == s.map.end()) {
-      const Type unowned = Type::Unowned(t.Record());
-      it = s.map.emplace(std::string(text), Entry{t, unowned}).first;
-    }
-    return it->second.shared;
+    const KeptType* kept =
+        table_.Insert(text, containers::TextHash(text),
+                      [&](KeptTypes::Store& arena) { return KeptTypes::Add(arena, text, t); });
+    return Type::Unowned(kept->owner.Record());
   }
 
  private:
-  static constexpr size_t kShards = 32;
-  struct Entry {
-    Type owner;
-    Type shared;  // the same record, owning nothing
-  };
-  struct Shard {
-    std::shared_mutex mu;
-    std::unordered_map<std::string, Entry, TransparentHash, std::equal_to<>> map;
-  };
-  // A key of the map (its nodes never move or go) and its shared handle.
-  struct Recent {
-    std::string_view text;
-    Type type;
-  };
-  static Recent& RecentFor(size_t hash) {
-    thread_local std::array<Recent, 256> recent{};
-    return recent[(hash >> 16) % recent.size()];
-  }
-  std::array<Shard, kShards> shards_;
+  // The shards start small and grow fourfold.
+  containers::InternTable<KeptTypes, 32, 64, 2> table_;
 };
 
 // Never destroyed: cached records may be handed out during shutdown.

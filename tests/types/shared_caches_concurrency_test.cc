@@ -67,6 +67,8 @@ TEST(SharedCachesConcurrencyTest, EveryThreadSeesTheSameValues) {
       EXPECT_EQ(seen[t].lower[k], seen[0].lower[k0]) << texts[i];
       EXPECT_EQ(seen[t].lower[k], LowerText(texts[i]));
       EXPECT_TRUE(TypeEqual(seen[t].types[k], seen[0].types[k0])) << texts[i];
+      // One reading is kept per text, whichever thread read it first.
+      EXPECT_TRUE(seen[t].types[k].SameRecord(seen[0].types[k0])) << texts[i];
       EXPECT_EQ(seen[t].types[k].Hash(), seen[0].types[k0].Hash()) << texts[i];
     }
   }
