@@ -23,6 +23,7 @@
 
 #include "ast/node.h"
 #include "containers/intern_table.h"
+#include "containers/sorted_ids.h"
 #include "symbols/key_numbers.h"
 #include "symbols/kind_counts.h"
 #include "symbols/pools.h"
@@ -264,14 +265,17 @@ class SymbolIndex {
     std::vector<uint32_t> by_key;
     std::vector<base::Position> wide;
   };
-  // One target key: the files with edges to it (ascending numbers), their
-  // counts by RefKind value, and the first of its targets, whose others
-  // follow through next_target_ (most keys have one).
+  // One target key (interned): the files with edges to it, their counts by
+  // RefKind value, and the first of its targets, whose others follow
+  // through next_target_ (most keys have one). 48 bytes: a project has one
+  // per name its code refers to.
   struct KeyEdges {
-    std::string_view key;
-    std::vector<uint32_t> files;
+    const char* key_data = nullptr;
     KindCounts by_kind;
+    containers::SortedIds files;
+    uint32_t key_size = 0;
     uint32_t first_target = kNoTarget;
+    std::string_view key() const { return {key_data, key_size}; }
     UsageCounts Counts() const;
     void Count(RefKind kind, int delta);
   };

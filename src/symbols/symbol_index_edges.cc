@@ -110,13 +110,13 @@ void SymbolIndex::KeyEdges::Count(RefKind kind, int delta) {
 }
 
 std::optional<uint32_t> SymbolIndex::KeyIdLocked(std::string_view key) const {
-  return key_ids_.Find(key, [this](uint32_t id) { return keys_[id].key; });
+  return key_ids_.Find(key, [this](uint32_t id) { return keys_[id].key(); });
 }
 
 uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
   const uint32_t hash = KeyNumbers::Hash(key);
   std::optional<uint32_t> key_id =
-      key_ids_.Find(key, hash, [this](uint32_t id) { return keys_[id].key; });
+      key_ids_.Find(key, hash, [this](uint32_t id) { return keys_[id].key(); });
   if (key_id) {
     // Interned texts are one copy each: the address names the text.
     for (uint32_t t = keys_[*key_id].first_target; t != kNoTarget; t = next_target_[t]) {
@@ -127,7 +127,9 @@ uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
     // A quarter more at a time, not twice as many: the keys stay for the
     // index's life.
     if (keys_.size() == keys_.capacity()) keys_.reserve(keys_.size() + keys_.size() / 4 + 16);
-    keys_.emplace_back().key = key;
+    KeyEdges& added = keys_.emplace_back();
+    added.key_data = key.data();
+    added.key_size = static_cast<uint32_t>(key.size());
     key_ids_.AddHashed(hash, *key_id);
   }
   const auto id = static_cast<uint32_t>(targets_.size());
@@ -150,7 +152,7 @@ uint32_t SymbolIndex::FileId(const std::string& file) {
 RefEdge SymbolIndex::CopyOut(const StoredEdge& e, uint32_t file_id) const {
   RefEdge out;
   out.target_fqcn = std::string(targets_[e.target]);
-  out.target_fqcn_lower = std::string(keys_[target_key_[e.target]].key);
+  out.target_fqcn_lower = std::string(keys_[target_key_[e.target]].key());
   out.kind = e.kind();
   out.file = std::string(files_[file_id]);
   out.pos = e.pos(lists_[file_id].wide);
@@ -177,8 +179,7 @@ void SymbolIndex::RemoveFileEdgesLocked(uint32_t file_id) {
   ForEachKeyRun(list, [&](uint32_t key, size_t first, size_t last) {
     KeyEdges& k = keys_[key];
     for (size_t i = first; i < last; ++i) k.Count(list.edges[list.by_key[i]].kind(), -1);
-    auto it = std::lower_bound(k.files.begin(), k.files.end(), file_id);
-    if (it != k.files.end() && *it == file_id) k.files.erase(it);
+    k.files.Erase(file_id);
   });
   edge_count_ -= list.edges.size();
   list = FileEdgeList{};
@@ -201,7 +202,7 @@ void SymbolIndex::AddFileKeysLocked(uint32_t file_id, uint32_t first_key, uint32
     for (; i < list.by_key.size() && KeyOf(list.edges[list.by_key[i]]) == key; ++i) {
       k.Count(list.edges[list.by_key[i]].kind(), 1);
     }
-    k.files.insert(std::lower_bound(k.files.begin(), k.files.end(), file_id), file_id);
+    k.files.Insert(file_id);
   }
 }
 
@@ -255,12 +256,12 @@ void SymbolIndex::RetargetFileEdges(std::string_view file,
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   for (uint32_t key : touched) {
-    std::vector<uint32_t>& files = keys_[key].files;
-    auto at = std::lower_bound(files.begin(), files.end(), file_id);
-    bool listed = at != files.end() && *at == file_id;
-    bool names = HasKeyLocked(list, key);
-    if (names && !listed) files.insert(at, file_id);
-    if (!names && listed) files.erase(at);
+    containers::SortedIds& files = keys_[key].files;
+    if (HasKeyLocked(list, key)) {
+      files.Insert(file_id);
+    } else {
+      files.Erase(file_id);
+    }
   }
 }
 
@@ -478,7 +479,7 @@ void SymbolIndex::FilesCallingFunctions(const std::unordered_set<std::string>& n
   if (names.empty()) return;
   ReadLock lock(edges_mu_);
   for (uint32_t key_id = 0; key_id < keys_.size(); ++key_id) {
-    if (!names.contains(types::LowerText(ShortName(keys_[key_id].key)))) continue;
+    if (!names.contains(types::LowerText(ShortName(keys_[key_id].key())))) continue;
     for (uint32_t file_id : keys_[key_id].files) {
       for (const StoredEdge& e : lists_[file_id].edges) {
         if (e.kind() == RefKind::kFunctionCall && KeyOf(e) == key_id && !files_[file_id].empty()) {
@@ -537,7 +538,7 @@ std::map<std::string, std::vector<InternedEdge>> SymbolIndex::InternedEdgesByFil
     for (const StoredEdge& e : list.edges) {
       InternedEdge& out_edge = edges.emplace_back();
       out_edge.target_fqcn = targets_[e.target];
-      out_edge.target_fqcn_lower = keys_[target_key_[e.target]].key;
+      out_edge.target_fqcn_lower = keys_[target_key_[e.target]].key();
       out_edge.kind = e.kind();
       out_edge.file = slot.file;
       out_edge.pos = e.pos(list.wide);
@@ -593,7 +594,7 @@ std::map<std::string, UsageCounts> SymbolIndex::SnapshotUsageCounts() const {
   std::map<std::string, UsageCounts> out;
   for (const KeyEdges& k : keys_) {
     // A key whose last reference went has no entry.
-    if (!k.files.empty()) out.emplace(std::string(k.key), k.Counts());
+    if (!k.files.empty()) out.emplace(std::string(k.key()), k.Counts());
   }
   return out;
 }
