@@ -57,6 +57,24 @@ SymbolList CopyBucket(const Map& map, const Key& key) {
   return out;
 }
 
+template <typename V>
+SymbolList CopyKeyBucket(const containers::KeyTextMap<V>& map, std::string_view key) {
+  SymbolList out;
+  const V* bucket = map.Find(key);
+  if (bucket == nullptr) return out;
+  out.reserve(bucket->size());
+  for (const auto& [seq, s] : *bucket) out.push_back(s);
+  return out;
+}
+
+template <typename V>
+void EraseFromKey(containers::KeyTextMap<V>& map, std::string_view key, uint64_t seq) {
+  V* bucket = map.Find(key);
+  if (bucket == nullptr) return;
+  bucket->erase(seq);
+  if (bucket->empty()) map.Erase(key);
+}
+
 // Erases the symbol from the bucket under the key; the key goes when its
 // bucket empties.
 template <typename Map, typename Key>
@@ -227,16 +245,16 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
     const Symbol& s = *r->symbol;
     const uint64_t seq = r->seq;
     all_.erase(seq);
-    if (!s.owner_fqcn.empty()) EraseFrom(by_owner_, s.owner_fqcn_lower, seq);
+    if (!s.owner_fqcn.empty()) EraseFromKey(by_owner_, s.owner_fqcn_lower, seq);
     if (!s.fqcn_key.empty() && s.kind == SymbolKind::kConst) {
-      EraseFrom(consts_by_key_, s.fqcn_key, seq);
+      EraseFromKey(consts_by_key_, s.fqcn_key, seq);
     } else if (!s.fqcn_key.empty() && s.kind != SymbolKind::kUse) {
-      if (auto kit = by_key_.find(s.fqcn_key); kit != by_key_.end()) {
-        kit->second.symbols.erase(seq);
+      if (KeyBucket* bucket = by_key_.Find(s.fqcn_key)) {
+        bucket->symbols.erase(seq);
         keys.insert(s.fqcn_key);
       }
     }
-    EraseFrom(by_namespace_, s.namespace_lower, seq);
+    EraseFromKey(by_namespace_, s.namespace_lower, seq);
     if (IsTopLevelSymbol(s)) {
       auto nit = by_namespace_name_.find(s.namespace_lower);
       if (nit != by_namespace_name_.end()) {
@@ -244,7 +262,7 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
         if (nit->second.empty()) by_namespace_name_.erase(nit);
       }
       if (IsTopLevel(s.kind)) {
-        EraseFrom(by_short_name_, s.name_lower, seq);
+        EraseFromKey(by_short_name_, s.name_lower, seq);
         by_initial_[Initial(s.name_lower)].erase(seq);
       }
     }
@@ -259,10 +277,9 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
   // A new primary for each key that lost Symbols: the first that is no
   // placeholder, else the first.
   for (std::string_view key : keys) {
-    auto bit = by_key_.find(key);
-    KeyBucket& bucket = bit->second;
+    KeyBucket& bucket = *by_key_.Find(key);
     if (bucket.symbols.empty()) {
-      by_key_.erase(bit);
+      by_key_.Erase(key);
       continue;
     }
     const IndexedSymbol* primary = &*bucket.symbols.begin();
@@ -357,10 +374,9 @@ void SymbolIndex::AddSymbols(const std::vector<SymbolPtr>& symbols, const RunTas
     version_.fetch_add(1);
     std::vector<const IndexedSymbol*> records;
     records.reserve(symbols.size());
-    // A table filled from nothing takes its size once. Only tables no
-    // answer walks: their order is not seen.
-    if (by_key_.empty()) by_key_.reserve(symbols.size());
-    if (by_owner_.empty()) by_owner_.reserve(symbols.size() / 4);
+    // The key tables grow as keys come (a growth places their 8-byte slots
+    // by the hashes kept in them): room sized by the Symbols would be a
+    // quarter too much for the keys and several times too much for owners.
     for (const SymbolPtr& s : symbols) {
       if (s == nullptr) continue;
       records.push_back(records_.New(next_seq_++, s));
@@ -415,25 +431,26 @@ void SymbolIndex::Clear() {
 SymbolPtr SymbolIndex::LookupLocked(std::string_view name) const {
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
-  auto it = by_key_.find(FqcnKeyOf(name, buf));
-  return it == by_key_.end() ? nullptr : it->second.primary->symbol;
+  const KeyBucket* bucket = by_key_.Find(FqcnKeyOf(name, buf));
+  return bucket == nullptr ? nullptr : bucket->primary->symbol;
 }
 
 SymbolPtr SymbolIndex::Lookup(std::string_view name) const {
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
-  const HashedKey key = Hashed(FqcnKeyOf(name, buf));
+  const std::string_view key = FqcnKeyOf(name, buf);
+  const uint32_t hash = KeyTable<Bucket>::Hash(key);
   SymbolsReadLock lock(symbols_mu_);
-  auto it = by_key_.find(key);
-  SymbolPtr found = it == by_key_.end() ? nullptr : it->second.primary->symbol;
-  auto cit = consts_by_key_.find(key);
-  if (cit == consts_by_key_.end()) return found;
+  const KeyBucket* bucket = by_key_.Find(key, hash);
+  SymbolPtr found = bucket == nullptr ? nullptr : bucket->primary->symbol;
+  const Bucket* consts = consts_by_key_.Find(key, hash);
+  if (consts == nullptr) return found;
   // A constant spelled exactly as asked beats a declaration that only
   // folds to the same key (function force_ssl_admin, FORCE_SSL_ADMIN).
   if (found != nullptr && !IsPlaceholder(found->kind) && Tail(found->fqcn) == Tail(name)) {
     return found;
   }
-  for (const auto& [seq, s] : cit->second) {
+  for (const auto& [seq, s] : *consts) {
     if (ConstSpelledAs(*s, name)) return s;
   }
   return found;
@@ -443,15 +460,16 @@ SymbolList SymbolIndex::LookupAll(std::string_view name) const {
   SymbolList list;
   // Reused: most keys are longer than a string holds in place.
   thread_local std::string buf;
-  const HashedKey key = Hashed(FqcnKeyOf(name, buf));
+  const std::string_view key = FqcnKeyOf(name, buf);
+  const uint32_t hash = KeyTable<Bucket>::Hash(key);
   {
     SymbolsReadLock lock(symbols_mu_);
-    if (auto it = by_key_.find(key); it != by_key_.end()) {
-      list.reserve(it->second.symbols.size());
-      for (const auto& [seq, s] : it->second.symbols) list.push_back(s);
+    if (const KeyBucket* bucket = by_key_.Find(key, hash)) {
+      list.reserve(bucket->symbols.size());
+      for (const auto& [seq, s] : bucket->symbols) list.push_back(s);
     }
-    if (auto cit = consts_by_key_.find(key); cit != consts_by_key_.end()) {
-      for (const auto& [seq, s] : cit->second) {
+    if (const Bucket* consts = consts_by_key_.Find(key, hash)) {
+      for (const auto& [seq, s] : *consts) {
         if (ConstSpelledAs(*s, name)) list.push_back(s);
       }
     }
@@ -463,9 +481,9 @@ SymbolList SymbolIndex::LookupAll(std::string_view name) const {
 
 SymbolPtr SymbolIndex::LookupByShortName(std::string_view name) const {
   SymbolsReadLock lock(symbols_mu_);
-  auto it = by_short_name_.find(Lower(name));
-  if (it == by_short_name_.end()) return nullptr;
-  for (const auto& [seq, s] : it->second) {
+  const Bucket* bucket = by_short_name_.Find(Lower(name));
+  if (bucket == nullptr) return nullptr;
+  for (const auto& [seq, s] : *bucket) {
     if (s->kind != SymbolKind::kEnum) return s;
   }
   return nullptr;
@@ -474,7 +492,7 @@ SymbolPtr SymbolIndex::LookupByShortName(std::string_view name) const {
 SymbolList SymbolIndex::AppendByShortName(std::string_view name, SymbolList list) const {
   {
     SymbolsReadLock lock(symbols_mu_);
-    for (const SymbolPtr& s : CopyBucket(by_short_name_, Lower(name))) list.push_back(s);
+    for (const SymbolPtr& s : CopyKeyBucket(by_short_name_, Lower(name))) list.push_back(s);
   }
   std::stable_sort(list.begin(), list.end(),
                    [](const SymbolPtr& a, const SymbolPtr& b) { return a->fqcn < b->fqcn; });
@@ -506,7 +524,7 @@ void SymbolIndex::DeclaringFilesTo(std::vector<std::string_view>& files) const {
 
 SymbolList SymbolIndex::SymbolsInNamespace(std::string_view namespace_name) const {
   SymbolsReadLock lock(symbols_mu_);
-  return CopyBucket(by_namespace_, Lower(namespace_name));
+  return CopyKeyBucket(by_namespace_, Lower(namespace_name));
 }
 
 SymbolList SymbolIndex::TopLevelByNamespaceAndName(std::string_view namespace_name,
@@ -610,7 +628,7 @@ size_t SymbolIndex::Len() const {
 }
 
 SymbolList SymbolIndex::MembersOfLocked(std::string_view owner) const {
-  return CopyBucket(by_owner_, Lower(owner));
+  return CopyKeyBucket(by_owner_, Lower(owner));
 }
 
 SymbolList SymbolIndex::MembersOf(std::string_view owner) const {

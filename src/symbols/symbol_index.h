@@ -23,6 +23,7 @@
 
 #include "ast/node.h"
 #include "containers/intern_table.h"
+#include "containers/key_text_map.h"
 #include "containers/sorted_ids.h"
 #include "symbols/key_numbers.h"
 #include "symbols/kind_counts.h"
@@ -219,27 +220,11 @@ class SymbolIndex {
 
  private:
   using Bucket = SymbolBucket;
-  // A key with its hash, so that a lookup hashes a key once for both key
+  // The tables by interned key: flat, some 45 to 70 bytes a key where a
+  // node map took about 80. A lookup hashes its key once for both key
   // tables.
-  struct HashedKey {
-    std::string_view text;
-    size_t hash;
-  };
-  struct KeyHash {
-    using is_transparent = void;
-    // Not noexcept, so the tables keep each key's hash beside it.
-    size_t operator()(std::string_view key) const { return containers::TextHash(key); }
-    size_t operator()(const HashedKey& key) const { return key.hash; }
-  };
-  struct KeyEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
-    bool operator()(const HashedKey& a, std::string_view b) const { return a.text == b; }
-    bool operator()(std::string_view a, const HashedKey& b) const { return a == b.text; }
-  };
   template <typename V>
-  using KeyTable = std::unordered_map<std::string_view, V, KeyHash, KeyEqual>;
-  static HashedKey Hashed(std::string_view key) { return {key, KeyHash()(key)}; }
+  using KeyTable = containers::KeyTextMap<V>;
   // Every Symbol of one key and the key's primary, one of them (its
   // record: no count of the Symbol's owners to move).
   struct KeyBucket {
@@ -338,13 +323,13 @@ class SymbolIndex {
   // Global constants by their folded key, apart from by_key_: a
   // constant's case matters.
   KeyTable<Bucket> consts_by_key_;
-  std::unordered_map<std::string_view, Bucket> by_namespace_;
+  KeyTable<Bucket> by_namespace_;
   std::unordered_map<std::string_view, std::unordered_map<std::string_view, Bucket>>
       by_namespace_name_;
   // Paths as keys are views of their interned copy, which Symbols share.
   std::unordered_map<std::string_view, std::vector<IndexedSymbol*>> by_file_;
-  std::unordered_map<std::string_view, Bucket> by_owner_;
-  std::unordered_map<std::string_view, Bucket> by_short_name_;
+  KeyTable<Bucket> by_owner_;
+  KeyTable<Bucket> by_short_name_;
   std::array<Bucket, 256> by_initial_;
   std::unordered_map<std::string, Bucket> subtypes_;
   std::unordered_map<std::string_view, uint64_t> file_hashes_;

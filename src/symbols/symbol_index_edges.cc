@@ -447,9 +447,10 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
       return by_key_.contains(FqcnKeyOf(cls + std::string(kMemberSeparator) + member, buf));
     };
     if (self != nullptr && self->kind == SymbolKind::kTrait) {
-      for (const auto& [k, bucket] : by_key_) {
+      // In no particular order: the list is sorted below.
+      by_key_.ForEach([&](containers::KeyText, const KeyBucket& bucket) {
         const SymbolPtr& s = bucket.primary->symbol;
-        if (s->kind != SymbolKind::kClass) continue;
+        if (s->kind != SymbolKind::kClass) return;
         bool uses = false;
         for (const std::string& t : s->used_traits()) {
           if (types::LowerText(t) == types::LowerText(owner)) uses = true;
@@ -457,7 +458,7 @@ std::vector<RefEdge> SymbolIndex::FindEdgesForMember(std::string_view key) const
         if (uses && !declared(s->fqcn)) {
           extra.push_back(s->fqcn + std::string(kMemberSeparator) + member);
         }
-      }
+      });
       std::sort(extra.begin(), extra.end());
     } else if (self != nullptr && self->kind == SymbolKind::kClass && !declared(self->fqcn)) {
       // A class that redeclares the member hides the traits' one.
