@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "containers/pointer_set.h"
-#include "lexer/block_cache.h"
 #include "types/union.h"
 
 namespace phpq::workspace {
@@ -77,24 +76,13 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
     known.table_id = id_;
   }
   const size_t size = size_t{1} << bits;
-  // A rare big graph's table is a block of the parse block pool, shared by
-  // all threads, rather than the heap of each worker that meets one: there
-  // a freed table stays resident between allocations that live on.
-  lexer::BlockPtr<Slot> big;
-  Slot* slots = nullptr;
-  uint32_t round = 1;  // a zeroed slot is of round 0: empty
-  if (size > kKeptSlots) {
-    big = lexer::TakeZeroedBlock<Slot>(size);
-    slots = big.get();
-  } else {
-    if (table.slots.size() < size) table.slots.assign(size, Slot{});
-    if (++table.round == 0) {
-      std::fill(table.slots.begin(), table.slots.end(), Slot{});
-      table.round = 1;
-    }
-    round = table.round;
-    slots = table.slots.data();
+  if (table.slots.size() < size) table.slots.assign(size, Slot{});
+  if (++table.round == 0) {
+    std::fill(table.slots.begin(), table.slots.end(), Slot{});
+    table.round = 1;
   }
+  const uint32_t round = table.round;
+  std::vector<Slot>& slots = table.slots;
   std::vector<std::pair<types::Type, const types::Type*>>& seen = table.seen;
   // The last record met and its canonical type: neighbouring entries often
   // hold one record, an expression's and the variable's it reads.
@@ -136,7 +124,10 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   // The originals go now; the room stays for the next graph, unless a rare
   // big one grew it: each worker would hold that until the pass's save.
   seen.clear();
-  if (big != nullptr) std::vector<std::pair<types::Type, const types::Type*>>().swap(seen);
+  if (slots.size() > kKeptSlots) {
+    std::vector<Slot>().swap(slots);
+    std::vector<std::pair<types::Type, const types::Type*>>().swap(seen);
+  }
 }
 
 }  // namespace phpq::workspace

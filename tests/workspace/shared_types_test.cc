@@ -85,9 +85,8 @@ TEST(SharedTypesTest, EachGraphStartsWithAnEmptyTable) {
   EXPECT_EQ(Texts(*next), texts);
 }
 
-// A graph too big for the table a worker keeps between graphs: it gets a
-// table of its own from the block pool, and the graphs before and after
-// still share as one.
+// A graph too big for the table a worker keeps between graphs: the table is
+// let go after it, and the graphs before and after still share as one.
 TEST(SharedTypesTest, ABigGraphBetweenSmallOnesSharesAlike) {
   auto big = std::make_shared<infer::TypeGraph>(20000, 0);
   for (int i = 0; i < 20000; ++i) big->MutableVertices().push_back({i, i + 1, Union("int", "Foo")});
