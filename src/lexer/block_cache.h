@@ -7,35 +7,30 @@
 
 namespace phpq::lexer {
 
-// Storage blocks of token and tree storage, kept out of the allocator's
-// heaps. Blocks come from one process-wide pool carved out of large mapped
-// regions, with a free list for each power-of-two size class shared by all
-// threads: a block dropped on any thread serves the next parse on any
-// thread. A pass's per-file blocks then cost the most it has out at once,
-// not room for its largest file in the heap of every thread that parsed
-// one (a freed block sits between allocations that live on, so the heap
-// keeps it). The pages of free blocks are given back only once the free
-// blocks far outnumber those out (kBlockTrimSlackBytes), so a block taken
-// again is nearly always mapped still; EmptyBlockCaches gives all the free
-// blocks' pages back once a pass is over. Blocks below kMinPooledBlockBytes
-// or above kMaxPooledBlockBytes go to the allocator.
-inline constexpr size_t kMinPooledBlockBytes = 2 * 1024;
-inline constexpr size_t kMaxPooledBlockBytes = size_t{4} << 20;
-// The free bytes kept resident beyond the bytes out (see block_cache.cc).
-inline constexpr size_t kBlockTrimSlackBytes = size_t{8} << 20;
+// Storage blocks of token and tree storage. A parse result that is dropped
+// gives its blocks back here, and the next parse on that thread takes them
+// again: warm in the cache and already mapped, where memory handed back to
+// the system would be faulted in anew (many parsing threads then queue on
+// the kernel's memory-map lock). Blocks whose size is a power of two from
+// 2 KiB to 64 KiB are kept, up to kMaxCachedBlockBytes per thread; any
+// other block goes straight to the allocator.
+
+// What one thread keeps at most: the storage of a typical file's parse.
+// Kept blocks serve only the next parse, never other allocations, so a
+// larger cache shows in the peak memory of a many-threaded pass.
+inline constexpr size_t kMaxCachedBlockBytes = 256 * 1024;
 
 // Uninitialised memory of `bytes` bytes, aligned like operator new.
 void* TakeBlock(size_t bytes);
-// Returns memory that TakeBlock(bytes) handed out, from any thread.
+// Returns memory that TakeBlock(bytes) handed out.
 void GiveBlock(void* block, size_t bytes);
 
-// Bytes of free blocks the pool keeps resident for reuse right now, in the
-// shared lists and the threads' fronts.
+// Bytes kept for reuse by the calling thread right now (for tests).
 size_t CachedBlockBytes();
 
-// Gives the pages of every free block back to the system, for when no parse
-// is expected soon (after an index pass); the blocks stay in the pool and
-// are faulted in again when taken.
+// Frees the blocks every thread keeps, for when no parse is expected soon
+// (after an index pass): the threads of a pass's pool stay, and each would
+// keep up to kMaxCachedBlockBytes for the life of the process.
 void EmptyBlockCaches();
 
 // Owns one block and gives it back when dropped.

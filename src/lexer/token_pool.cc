@@ -9,8 +9,9 @@ namespace {
 
 constexpr size_t kDefaultBlockSize = 4096;
 constexpr size_t kFreshBlockSize = 32;
-// Slabs start at 8 KiB and double up to 64 KiB; powers of two, so the block
-// pool's classes fit them exactly.
+// Slabs start at 8 KiB and double up to 64 KiB, below the size at which the
+// allocator maps memory of its own; powers of two, so the block cache keeps
+// them.
 constexpr size_t kFirstSlabBytes = 8 * 1024;
 constexpr size_t kMaxSlabBytes = 64 * 1024;
 

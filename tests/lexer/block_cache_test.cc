@@ -1,11 +1,10 @@
-// The block pool behind token and tree storage: what it keeps, that blocks
-// cross threads, and that a block outlives the thread that took it.
+// The block cache behind token and tree storage: what it keeps, and that a
+// block outlives the cache of the thread that took it.
 #include "lexer/block_cache.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,89 +15,58 @@
 namespace phpq::lexer {
 namespace {
 
-// Which sizes the pool keeps, and that a block given back on one thread is
-// the next one of its class taken on another.
-TEST(BlockCacheThreadTest, KeepsBlocksOfEveryClassForTheNextTakeOnAnyThread) {
-  struct Case {
-    size_t bytes;
-    size_t kept;  // bytes the pool holds once the block is back
-  };
-  const Case cases[] = {
-      {1024, 0},
-      {2048, 4096},
-      {4096, 4096},
-      {6000, 8192},
-      {65536, 65536},
-      {100000, 131072},
-      {size_t{1} << 20, size_t{1} << 20},
-      {kMaxPooledBlockBytes, kMaxPooledBlockBytes},
-      {kMaxPooledBlockBytes + 1, 0},
-  };
-  // What earlier tests left free would make the pool give back what a case
-  // gives (see the trim below).
-  EmptyBlockCaches();
-  for (const Case& c : cases) {
-    void* block = TakeBlock(c.bytes);
-    std::memset(block, 0x5a, c.bytes);
-    const size_t before = CachedBlockBytes();
-    std::thread([&] { GiveBlock(block, c.bytes); }).join();
-    EXPECT_EQ(CachedBlockBytes() - before, c.kept) << c.bytes;
-    void* again = nullptr;
-    std::thread([&] { again = TakeBlock(c.bytes); }).join();
-    if (c.kept != 0) {
-      EXPECT_EQ(again, block) << c.bytes;
+// On a thread of its own, whose cache starts empty.
+TEST(BlockCacheThreadTest, KeepsPowersOfTwoForTheNextTake) {
+  std::thread([] {
+    struct Case {
+      size_t bytes;
+      bool kept;
+    };
+    const Case cases[] = {
+        {1024, false}, {2048, true}, {8192, true}, {65536, true}, {131072, false}, {6000, false},
+    };
+    for (const Case& c : cases) {
+      const size_t before = CachedBlockBytes();
+      void* block = TakeBlock(c.bytes);
+      GiveBlock(block, c.bytes);
+      EXPECT_EQ(CachedBlockBytes() - before, c.kept ? c.bytes : 0) << c.bytes;
+      void* again = TakeBlock(c.bytes);
+      if (c.kept) {
+        EXPECT_EQ(again, block) << c.bytes;
+      }
+      EXPECT_EQ(CachedBlockBytes(), before) << c.bytes;
+      GiveBlock(again, c.bytes);
     }
-    EXPECT_EQ(CachedBlockBytes(), before) << c.bytes;
-    GiveBlock(again, c.bytes);
-  }
+    // The cache stops at its cap; the rest goes back to the allocator.
+    std::vector<void*> many;
+    for (int i = 0; i < 40; ++i) many.push_back(TakeBlock(65536));
+    for (void* b : many) GiveBlock(b, 65536);
+    EXPECT_LE(CachedBlockBytes(), kMaxCachedBlockBytes);
+    EXPECT_GT(CachedBlockBytes(), kMaxCachedBlockBytes - 65536);
+  }).join();
 }
 
-// Emptying gives the free blocks' pages back; the blocks stay in the pool and
-// serve the next takes, which find them mapped and usable.
-TEST(BlockCacheThreadTest, EmptyingKeepsTheBlocksButNotTheirPages) {
-  std::vector<void*> blocks;
-  for (int i = 0; i < 8; ++i) {
-    blocks.push_back(TakeBlock(65536));
-    std::memset(blocks.back(), 0x5a, 65536);
-  }
-  for (void* b : blocks) GiveBlock(b, 65536);
-  EXPECT_GE(CachedBlockBytes(), 8u * 65536);
-  std::thread([] { EmptyBlockCaches(); }).join();
-  EXPECT_EQ(CachedBlockBytes(), 0u);
-  std::vector<void*> again;
-  for (int i = 0; i < 8; ++i) {
-    again.push_back(TakeBlock(65536));
-    std::memset(again.back(), 0x33, 65536);
-  }
-  std::sort(blocks.begin(), blocks.end());
-  std::sort(again.begin(), again.end());
-  EXPECT_EQ(again, blocks);
-  for (void* b : again) GiveBlock(b, 65536);
-}
-
-// Once the free blocks far outnumber those out, the oldest give their pages
-// back; they still serve the next takes, so the pool maps nothing new.
-TEST(BlockCacheTest, KeepsOnlySomeSlackBeyondTheBlocksOut) {
-  constexpr size_t kBytes = size_t{1} << 20;  // past the threads' fronts
-  constexpr int kBlocks = 48;
+// What an idle thread keeps goes when the caches are emptied from another
+// thread; the thread's cache keeps working afterwards.
+TEST(BlockCacheThreadTest, EmptyingReachesTheCachesOfOtherThreads) {
+  std::latch kept(1), emptied(1);
+  size_t before = 0, after = 0, again = 0;
+  std::thread idle([&] {
+    for (size_t bytes : {2048, 65536}) GiveBlock(TakeBlock(bytes), bytes);
+    before = CachedBlockBytes();
+    kept.count_down();
+    emptied.wait();
+    after = CachedBlockBytes();
+    GiveBlock(TakeBlock(8192), 8192);
+    again = CachedBlockBytes();
+  });
+  kept.wait();
   EmptyBlockCaches();
-  std::vector<void*> blocks;
-  for (int i = 0; i < kBlocks; ++i) {
-    blocks.push_back(TakeBlock(kBytes));
-    std::memset(blocks.back(), 0x5a, kBytes);
-  }
-  for (void* b : blocks) GiveBlock(b, kBytes);
-  EXPECT_LE(CachedBlockBytes(), kBlockTrimSlackBytes + 4 * kBytes);
-  EXPECT_GE(CachedBlockBytes(), kBlockTrimSlackBytes - kBytes);
-  std::vector<void*> again;
-  for (int i = 0; i < kBlocks; ++i) {
-    again.push_back(TakeBlock(kBytes));
-    std::memset(again.back(), 0x33, kBytes);
-  }
-  std::sort(blocks.begin(), blocks.end());
-  std::sort(again.begin(), again.end());
-  EXPECT_EQ(again, blocks);
-  for (void* b : again) GiveBlock(b, kBytes);
+  emptied.count_down();
+  idle.join();
+  EXPECT_EQ(before, 2048u + 65536u);
+  EXPECT_EQ(after, 0u);
+  EXPECT_EQ(again, 8192u);
 }
 
 TEST(BlockCacheTest, RecycledBlocksComeBackZeroed) {
@@ -110,15 +78,15 @@ TEST(BlockCacheTest, RecycledBlocksComeBackZeroed) {
   for (size_t i = 0; i < 512; ++i) EXPECT_EQ(clean[i], nullptr) << i;
 }
 
-// Fresh-mode tokens taken on a thread that has ended are still intact, also
-// when dropped during that thread's exit (ASan checks both).
+// Fresh-mode tokens taken on a thread that has ended are still intact, and
+// dropping them afterwards frees rather than caches (ASan checks both).
 TEST(BlockCacheThreadTest, StorageOutlivesTheThreadThatMadeIt) {
   std::string text = "<?php ";
   for (int i = 0; i < 2000; ++i) text += "/* c */ $v" + std::to_string(i) + " = 1;\n";
   std::vector<Token*> tokens;
   TokenStorage kept;
   std::thread([&] {
-    // Dropped at thread exit.
+    // Made before the thread's cache, so destroyed after it at thread exit.
     thread_local TokenStorage late;
     Lexer lx;
     tokens = testing::LexAll(lx, text, 0, true);
