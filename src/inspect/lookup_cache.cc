@@ -27,7 +27,8 @@ base::Pool<RunLookupCache::Store>& StorePool() {
         }
         s.Reset();
         return true;
-      });
+      },
+      kNoIdleLimit, kPoolThreadFront);
   return *pool;
 }
 

@@ -346,7 +346,8 @@ Lease<NeverAnswers> TakeNeverAnswers() {
                                      if (m.TableLength() > 4096) return false;
                                      m.Reset();
                                      return true;
-                                   });
+                                   },
+                                   kNoIdleLimit, kPoolThreadFront);
   return pool->Take();
 }
 

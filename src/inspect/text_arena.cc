@@ -49,7 +49,8 @@ TextArenaLease TakeTextArena() {
                                                 [](TextArena& a) {
                                                   a.Reset();
                                                   return true;
-                                                });
+                                                },
+                                                kNoIdleLimit, kPoolThreadFront);
   return pool->Take();
 }
 

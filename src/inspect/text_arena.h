@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,12 @@ class TextArena {
   size_t block_ = 0;                            // index of the block in use
   size_t used_ = 0;                             // bytes used in it
 };
+
+// Idle objects that each of the inspection's pools keeps per thread in
+// front of its shared list: a file's walk takes and gives back maps by the
+// hundred, on every worker of a job at once.
+inline constexpr size_t kPoolThreadFront = 8;
+inline constexpr size_t kNoIdleLimit = std::numeric_limits<size_t>::max();
 
 // A cleared arena from the process-wide pool, given back on every way out.
 using TextArenaLease = base::Pool<TextArena>::Lease;

@@ -83,7 +83,8 @@ base::Pool<M>& MapPool(int64_t hint) {
         if (m.TableLength() > 4 * first) return false;
         m.Reset();
         return true;
-      });
+      },
+      kNoIdleLimit, kPoolThreadFront);
   return *pool;
 }
 
@@ -112,7 +113,8 @@ Lease<BreakableStack> TakeBreakableStack() {
                                        if (s.capacity() > 4096) return false;
                                        s.clear();
                                        return true;
-                                     });
+                                     },
+                                     kNoIdleLimit, kPoolThreadFront);
   return pool->Take();
 }
 Lease<GotoList> TakeGotoList() {
@@ -121,7 +123,8 @@ Lease<GotoList> TakeGotoList() {
                                                  if (l.capacity() > 65536) return false;
                                                  l.clear();
                                                  return true;
-                                               });
+                                               },
+                                               kNoIdleLimit, kPoolThreadFront);
   return pool->Take();
 }
 
