@@ -97,9 +97,16 @@ std::span<const symbols::SymbolPtr> RunLookupCache::Candidates(bool short_name,
                                                                std::string_view name) const {
   auto& table = short_name ? store_->by_short_name : store_->by_name;
   if (const auto* list = table.Get(name)) return *list;
+  const CandidateLookups* c = inner_->Candidates();
+  if (c != nullptr && c->LendsCandidates()) {
+    // The inner view's lists outlive the cache, as the view does.
+    const std::span<const symbols::SymbolPtr> lent = c->LendCandidates(name, short_name);
+    table.Set(store_->names.Keep(name), lent, true);
+    return lent;
+  }
   std::vector<symbols::SymbolPtr>& gathered = store_->gathered;
   gathered.clear();
-  if (const CandidateLookups* c = inner_->Candidates()) {
+  if (c != nullptr) {
     if (short_name) {
       c->LookupSymbolByShortNameCandidates(name, &gathered);
     } else {

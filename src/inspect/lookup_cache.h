@@ -59,7 +59,8 @@ class RunLookupCache final : public WorkspaceView, public CandidateLookups {
                                          std::vector<symbols::SymbolPtr>* out) const override;
   // Lent from the cache's blocks, which never move while the cache lives:
   // the symbols stay alive through it even when their file is indexed
-  // again meanwhile.
+  // again meanwhile. An inner view that lends its own lists (which outlive
+  // the cache, as the view does) has them passed on as they are.
   bool LendsCandidates() const override { return true; }
   std::span<const symbols::SymbolPtr> LendCandidates(std::string_view name,
                                                      bool by_short_name) const override {

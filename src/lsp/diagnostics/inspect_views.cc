@@ -89,6 +89,17 @@ void WorkspaceInspectView::LookupSymbolByShortNameCandidates(
   }
 }
 
+bool WorkspaceInspectView::LendsCandidates() const {
+  return JobLookupMemo::For(workspace_) != nullptr;
+}
+
+std::span<const symbols::SymbolPtr> WorkspaceInspectView::LendCandidates(std::string_view name,
+                                                                         bool by_short_name) const {
+  JobLookupMemo* memo = JobLookupMemo::For(workspace_);
+  if (memo == nullptr || name.empty()) return {};
+  return memo->LendCandidates(name, by_short_name);
+}
+
 types::Type TypeGraphView::TypeOfNode(const ast::Node* expr) const {
   return graph_ != nullptr ? graph_->LookupNodeTypeOrNil(expr) : types::Type();
 }

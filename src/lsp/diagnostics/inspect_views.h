@@ -45,6 +45,12 @@ class WorkspaceInspectView final : public inspect::WorkspaceView, public inspect
                               std::vector<symbols::SymbolPtr>* out) const override;
   void LookupSymbolByShortNameCandidates(std::string_view short_name,
                                          std::vector<symbols::SymbolPtr>* out) const override;
+  // While a job's lookup memo of the workspace is installed on the calling
+  // thread: its lists, valid until the job's worker moves on to its next
+  // file (a view lives within one file's analysis).
+  bool LendsCandidates() const override;
+  std::span<const symbols::SymbolPtr> LendCandidates(std::string_view name,
+                                                     bool by_short_name) const override;
 
  private:
   const workspace::Workspace* workspace_;

@@ -1,5 +1,7 @@
 #include "lsp/diagnostics/job_lookup_memo.h"
 
+#include <utility>
+
 namespace phpq::lsp::diagnostics {
 namespace {
 
@@ -24,7 +26,8 @@ const std::vector<symbols::SymbolPtr>& JobLookupMemo::Answer(Ask ask, std::strin
   if (now != stamp_) {
     stamp_ = now;
     for (auto& table : tables_) table.Reset();
-    answers_.clear();
+    // Lent lists may point into them until the worker's next file.
+    if (!answers_.empty()) retired_.push_back(std::exchange(answers_, {}));
     names_.Reset();
   }
   containers::HashMap<std::string_view, uint32_t>& table = tables_[ask];
@@ -68,6 +71,11 @@ void JobLookupMemo::Candidates(std::string_view name, bool by_short_name,
   const std::vector<symbols::SymbolPtr>& found =
       Answer(by_short_name ? kShortCandidates : kCandidates, name);
   out->insert(out->end(), found.begin(), found.end());
+}
+
+std::span<const symbols::SymbolPtr> JobLookupMemo::LendCandidates(std::string_view name,
+                                                                  bool by_short_name) {
+  return Answer(by_short_name ? kShortCandidates : kCandidates, name);
 }
 
 void JobLookupMemo::MembersByOwner(std::string_view owner, std::vector<symbols::SymbolPtr>* out) {

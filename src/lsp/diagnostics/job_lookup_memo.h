@@ -13,10 +13,15 @@
 // before it answers. The memo holds the symbols it remembers, so they live
 // until it forgets them or goes. One thread's: a worker installs it for the
 // phase, and only lookups of that workspace on that thread see it.
+//
+// Its candidate lists are lent out without a copy. A lent list stays valid
+// until the worker moves on to its next file (StartFile), even when the
+// memo forgets it meanwhile: the forgotten answers are kept until then.
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,7 +46,13 @@ class JobLookupMemo {
   symbols::SymbolPtr LookupSymbolByShortName(std::string_view name);
   // Appended to out, as the workspace's lookups give them.
   void Candidates(std::string_view name, bool by_short_name, std::vector<symbols::SymbolPtr>* out);
+  // The same list, lent: valid until the next StartFile.
+  std::span<const symbols::SymbolPtr> LendCandidates(std::string_view name, bool by_short_name);
   void MembersByOwner(std::string_view owner, std::vector<symbols::SymbolPtr>* out);
+
+  // Before the worker's next file: lets go of the answers forgotten since
+  // the last call, which lent lists may still have pointed into.
+  void StartFile() { retired_.clear(); }
 
   // Installs a memo of the workspace on this thread while it lives; the one
   // installed before comes back after.
@@ -68,6 +79,8 @@ class JobLookupMemo {
   // `answers_`, which never moves an answer.
   std::vector<containers::HashMap<std::string_view, uint32_t>> tables_;
   std::deque<std::vector<symbols::SymbolPtr>> answers_;
+  // Answers forgotten since the last StartFile.
+  std::vector<std::deque<std::vector<symbols::SymbolPtr>>> retired_;
   inspect::TextArena names_;
 };
 

@@ -102,7 +102,10 @@ bool ServerJobHost::FileBelongsToWorkspace(const JobWorkspace& ws, std::string_v
 
 void ServerJobHost::DiagnoseClosedFile(JobWorkspace& ws, std::string_view uri,
                                        std::string_view path) {
-  steps_.RediagnoseFromDisk(ProjectOf(ws), uri, path);
+  const projects::ProjectPtr& project = ProjectOf(ws);
+  // The lists the worker's memo lent for the last file are no longer read.
+  if (JobLookupMemo* memo = JobLookupMemo::For(project.get())) memo->StartFile();
+  steps_.RediagnoseFromDisk(project, uri, path);
 }
 
 std::shared_ptr<void> ServerJobHost::StartPhpWorker(JobWorkspace& ws) {

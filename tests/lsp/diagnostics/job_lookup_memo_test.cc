@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lsp/diagnostics/inspect_views.h"
 #include "tests/workspace/workspace_fixture.h"
 
 namespace phpq::lsp::diagnostics {
@@ -92,6 +94,8 @@ TEST(JobLookupMemoTest, AnswersFollowEveryChangeOfTheIndexes) {
        MakeMember(SymbolKind::kMethod, "App\\User", "save", "/p/user.php")});
   EXPECT_FALSE(user.expired());  // still remembered until the next ask
   EXPECT_EQ(Asks(memo), Asks(*ws));
+  EXPECT_FALSE(user.expired());  // forgotten, kept for lent lists until the next file
+  memo.StartFile();
   EXPECT_TRUE(user.expired());
   EXPECT_EQ(memo.LookupSymbol("App\\User")->pos->StartLine, 7);
 
@@ -131,6 +135,42 @@ TEST(JobLookupMemoTest, AsksBesideAnotherThreadIndexingAgain) {
   }
   writer.join();
   EXPECT_EQ(memo.LookupSymbol("App\\User")->pos->StartLine, 10 + kStates - 1);
+}
+
+// A lent list reads the same symbols until the worker's next file, though
+// the memo forgot it meanwhile; a lend after the change gives the new list.
+// Through the inspection view, lending is on only while a memo of its
+// workspace is installed on the thread.
+TEST(JobLookupMemoTest, LentListsLastUntilTheNextFile) {
+  const auto ws = Project();
+  const WorkspaceInspectView view(ws.get());
+  EXPECT_FALSE(view.LendsCandidates());
+  const JobLookupMemo::Installed installed(ws);
+  ASSERT_TRUE(view.LendsCandidates());
+  const std::span<const symbols::SymbolPtr> before = view.LendCandidates("App\\tool", false);
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(view.LendCandidates("App\\tool", false).data(), before.data());  // asked once
+  EXPECT_TRUE(view.LendCandidates("", false).empty());
+  std::weak_ptr<const symbols::Symbol> old_tool = before[0];
+
+  ws->Symbols().ReplaceFileSymbols(
+      "/p/tool.php",
+      {workspace::testing::MakeSymbol({SymbolKind::kFunction, "App\\tool", "/p/tool.php", 9})});
+  JobLookupMemo& memo = *JobLookupMemo::For(ws.get());
+  const std::span<const symbols::SymbolPtr> after = memo.LendCandidates("App\\tool", false);
+  std::vector<symbols::SymbolPtr> fresh;
+  memo.Candidates("App\\tool", false, &fresh);
+  EXPECT_EQ(Fqcns(fresh), Fqcns(ws->LookupSymbolCandidates("App\\tool")));
+  ASSERT_EQ(after.size(), fresh.size());
+  EXPECT_EQ(after[0], fresh[0]);
+  EXPECT_EQ(after[0]->pos->StartLine, 9);
+  // The old list is still whole, its symbols alive.
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0]->pos->StartLine, 1);
+  EXPECT_EQ(before[0]->file, "/p/tool.php");
+  memo.StartFile();
+  EXPECT_TRUE(old_tool.expired());
+  EXPECT_EQ(memo.LendCandidates("App\\tool", false).data(), after.data());  // not forgotten
 }
 
 }  // namespace
