@@ -295,7 +295,7 @@ void SymbolIndex::RemoveFileLocked(const std::string& file) {
   for (IndexedSymbol* r : removed) records_.Release(r);
 }
 
-void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols,
+bool SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols,
                                 uint64_t hash) {
   auto hit = file_hashes_.find(file);
   if (hit != file_hashes_.end()) {
@@ -303,11 +303,12 @@ void SymbolIndex::ReplaceLocked(const std::string& file, std::vector<SymbolPtr> 
     // filed: an index pass files nearly every file once and no more.
     if (hash == 0) hash = FileSymbolsHash(symbols);
     if (hit->second == 0) hit->second = FiledSymbolsHashLocked(file);
-    if (hit->second == hash) return;
+    if (hit->second == hash) return false;
   }
   RemoveFileLocked(file);
   file_hashes_[containers::InternText(file)] = hash;
   InsertLocked(symbols);
+  return true;
 }
 
 uint64_t SymbolIndex::FiledSymbolsHashLocked(const std::string& file) const {
@@ -329,8 +330,12 @@ void SymbolIndex::ReplaceFileSymbols(std::string_view file, std::vector<SymbolPt
   uint64_t hash = FileSymbolsHash(symbols);
   {
     SymbolsWriteLock lock(symbols_mu_);
+    // A file filed again with the symbols it has changes no answer: the
+    // version stays, and with it what readers keyed to it remember (the
+    // diagnostics job's lookup memos among them). Raised under the lock, as
+    // the change, which readers see together with it.
+    if (!ReplaceLocked(std::string(file), std::move(symbols), hash)) return;
     version_.fetch_add(1);
-    ReplaceLocked(std::string(file), std::move(symbols), hash);
   }
   EmptyMethodCaches();
 }

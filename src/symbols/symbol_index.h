@@ -274,7 +274,9 @@ class SymbolIndex {
                              InsertCache& cache);
   void RemoveFileLocked(const std::string& file);
   // `hash` 0 is one not taken yet.
-  void ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
+  // Whether anything changed: false when the file's symbols hash to what is
+  // filed for it.
+  bool ReplaceLocked(const std::string& file, std::vector<SymbolPtr> symbols, uint64_t hash);
   // FileSymbolsHash of the file's filed Symbols, for a file filed without
   // a hash.
   uint64_t FiledSymbolsHashLocked(const std::string& file) const;

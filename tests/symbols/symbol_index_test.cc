@@ -159,6 +159,30 @@ TEST(SymbolIndexTest, BucketKeepsOrderThroughHolesAndCompaction) {
   EXPECT_EQ(bucket.begin(), bucket.end());
 }
 
+// Filing a file again with equal symbols keeps the index's version (and the
+// symbols filed first); another symbol, a new file or a removal raises it.
+TEST(SymbolIndexTest, VersionMovesOnlyWhenAFilesSymbolsChange) {
+  SymbolIndex index;
+  index.ReplaceFileSymbols("a.php", {Make({SymbolKind::kClass, "A", "a.php", 2})});
+  const SymbolPtr first = index.Lookup("A");
+  const uint64_t filed = index.SymbolsGeneration();
+  index.ReplaceFileSymbols("a.php", {Make({SymbolKind::kClass, "A", "a.php", 2})});
+  EXPECT_EQ(index.SymbolsGeneration(), filed);
+  EXPECT_EQ(index.Lookup("A"), first);
+  index.ReplaceFileSymbols("a.php", {Make({SymbolKind::kClass, "A", "a.php", 3})});
+  EXPECT_GT(index.SymbolsGeneration(), filed);
+  EXPECT_EQ(index.Lookup("A")->pos->StartLine, 3);
+  uint64_t now = index.SymbolsGeneration();
+  index.ReplaceFileSymbols("b.php", {});
+  EXPECT_GT(index.SymbolsGeneration(), now);
+  now = index.SymbolsGeneration();
+  index.ReplaceFileSymbols("b.php", {});
+  EXPECT_EQ(index.SymbolsGeneration(), now);
+  index.RemoveFileSymbols("a.php");
+  EXPECT_GT(index.SymbolsGeneration(), now);
+  EXPECT_EQ(index.Lookup("A"), nullptr);
+}
+
 TEST(SymbolIndexTest, ARepeatedParentFilesTheSubtypeOnce) {
   SymbolIndex index;
   Symbol s;
