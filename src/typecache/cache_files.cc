@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <utility>
 
 #include "base/sched/task_group.h"
 #include "binser/atomic_file.h"
@@ -415,9 +416,15 @@ Status CacheFiles::SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
 
 Status CacheFiles::SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                                  const TodoMap& todos, const DiagnosticMap& diagnostics) const {
-  StoredAuxiliary aux{generation_->load(),
-                      ScopeTreeSet{scopes ? std::optional(*scopes) : std::nullopt},
-                      IncludeRecordSet::Of(deps), todos, diagnostics};
+  return SaveAuxiliaryTaking(scopes ? std::optional(*scopes) : std::nullopt, deps, todos,
+                             diagnostics);
+}
+
+Status CacheFiles::SaveAuxiliaryTaking(std::optional<ScopeTreeMap> scopes,
+                                       const includes::IncludeGraph& deps, TodoMap todos,
+                                       DiagnosticMap diagnostics) const {
+  StoredAuxiliary aux{generation_->load(), ScopeTreeSet{std::move(scopes)},
+                      IncludeRecordSet::Of(deps), std::move(todos), std::move(diagnostics)};
   return WriteCacheFile(AuxiliaryPath(), aux, 0);
 }
 

@@ -103,6 +103,10 @@ class CacheFiles {
                                const std::function<void()>& graphs_ahead = nullptr) const;
   Status SaveAuxiliary(const ScopeTreeMap* scopes, const includes::IncludeGraph& deps,
                        const TodoMap& todos, const DiagnosticMap& diagnostics) const;
+  // The same, taking the maps over instead of copying them (a save's own
+  // copies of the workspace's maps).
+  Status SaveAuxiliaryTaking(std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
+                             TodoMap todos, DiagnosticMap diagnostics) const;
   // Without type graphs and scope trees.
   Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
                       const includes::IncludeGraph& deps, const TodoMap& todos,

@@ -99,9 +99,11 @@ CacheSync::PerFileCopy CacheSync::CopyPerFileMaps() const {
 }
 
 std::optional<base::Error> CacheSync::WriteAuxiliaryLocked() {
-  const PerFileCopy copy = CopyPerFileMaps();
-  return ws_.files->SaveAuxiliary(copy.scopes.empty() ? nullptr : &copy.scopes, *copy.graph,
-                                  copy.todos, copy.diagnostics);
+  PerFileCopy copy = CopyPerFileMaps();
+  std::optional<typecache::ScopeTreeMap> scopes;
+  if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
+  return ws_.files->SaveAuxiliaryTaking(std::move(scopes), *copy.graph, std::move(copy.todos),
+                                        std::move(copy.diagnostics));
 }
 
 void CacheSync::StartEarlySnapshot() {
