@@ -1,5 +1,7 @@
 #include "base/line_table.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "base/utf8.h"
@@ -63,9 +65,22 @@ bool LineBreakBefore(std::string_view text, int64_t offset) {
 
 int64_t LineStartAt(std::string_view text, int64_t offset) {
   offset = Clamp(text, offset);
-  int64_t start = offset;
-  while (start > 0 && !LineBreakBefore(text, start)) --start;
-  return start;
+  // Diagnostics ask this of every finding, so the walk back looks for the
+  // nearest "\n" and the nearest "\r" with memrchr rather than byte by byte.
+  const char* data = text.data();
+  int64_t end = offset;  // the break, if any, ends at or before `end`
+  while (end > 0) {
+    const auto* lf = static_cast<const char*>(memrchr(data, '\n', static_cast<size_t>(end)));
+    const int64_t after_lf = lf == nullptr ? 0 : lf - data + 1;
+    const auto* cr = static_cast<const char*>(
+        memrchr(data + after_lf, '\r', static_cast<size_t>(end - after_lf)));
+    if (cr == nullptr) return after_lf;
+    const int64_t after_cr = cr - data + 1;
+    if (LineBreakBefore(text, after_cr)) return after_cr;
+    // A "\r" whose "\n" follows at `offset`: the pair's line starts before it.
+    end = after_cr - 1;
+  }
+  return 0;
 }
 
 int64_t LineIndexAt(std::string_view text, int64_t offset) {

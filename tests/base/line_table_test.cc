@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
+
 namespace phpq::base {
 namespace {
 
@@ -36,6 +39,25 @@ TEST(LineTableTest, EmptyTextHasOneLine) {
   EXPECT_EQ(t.LineCount(), 1);
   EXPECT_EQ(t.Locate("", 0), (LineColumn{1, 0, 0}));
   EXPECT_EQ(t.LineStart(5), 0);
+}
+
+// The one-off walk back to a line start, against a byte-by-byte walk, at
+// every offset of texts with every kind of break, a "\r\n" pair split by the
+// offset, and no break at all.
+TEST(LineTableTest, LineStartAtMatchesAByteWalkAtEveryOffset) {
+  const auto byte_walk = [](std::string_view text, int64_t offset) {
+    int64_t start = std::clamp<int64_t>(offset, 0, static_cast<int64_t>(text.size()));
+    while (start > 0 && !LineBreakBefore(text, start)) --start;
+    return start;
+  };
+  for (std::string_view text :
+       {"", "x", "\n", "\r", "\r\n", "\n\n", "\r\r", "\n\r", "ab\ncd", "ab\r\ncd\r\n", "a\rb\rc",
+        "a\r\n\r\nb", "\r\n\n\r\r\nx\r", "no break at all"}) {
+    for (int64_t offset = -1; offset <= static_cast<int64_t>(text.size()) + 1; ++offset) {
+      EXPECT_EQ(LineStartAt(text, offset), byte_walk(text, offset))
+          << "offset " << offset << " of \"" << text << "\"";
+    }
+  }
 }
 
 }  // namespace
