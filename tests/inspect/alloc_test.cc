@@ -8,6 +8,7 @@
 #include <string>
 
 #include "alloc_count.h"
+#include "empty_project_view.h"
 #include "inspect/run.h"
 #include "inspect/suppression.h"
 #include "parsecache/parse_text.h"
@@ -19,9 +20,8 @@ namespace {
 // records are made at the first lookup of a name and kept. Every function
 // takes any arguments, every class answers any method through __call and
 // __callStatic.
-class EveryName final : public WorkspaceView, public CandidateLookups {
+class EveryName final : public test::EmptyProjectView {
  public:
-  std::string PHPVersion() const override { return "8.2"; }
   // Only the magic methods of a class are found under their member key.
   symbols::SymbolPtr LookupSymbol(std::string_view name) const override {
     const size_t sep = name.find("::");
@@ -40,16 +40,6 @@ class EveryName final : public WorkspaceView, public CandidateLookups {
     }
     return it->second;
   }
-  symbols::SymbolPtr LookupSymbolByShortName(std::string_view) const override { return nullptr; }
-  void MembersByOwner(std::string_view, std::vector<symbols::SymbolPtr>*) const override {}
-  std::vector<symbols::SymbolPtr> All() const override { return {}; }
-  int64_t Len() const override { return 0; }
-  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view) const override {
-    return {};
-  }
-  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view) const override { return {}; }
-  UsageCounts UsageCountersOf(std::string_view) const override { return {}; }
-  const CandidateLookups* Candidates() const override { return this; }
   void LookupSymbolCandidates(std::string_view name,
                               std::vector<symbols::SymbolPtr>* out) const override {
     auto it = made_.find(name);

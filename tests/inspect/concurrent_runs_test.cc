@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "empty_project_view.h"
 #include "inspect/run.h"
 #include "inspect/suppression.h"
 #include "parsecache/parse_text.h"
@@ -18,7 +19,7 @@ namespace {
 
 // A project of a few classes, functions and constants; never written
 // after construction.
-class FixedProject final : public WorkspaceView, public CandidateLookups {
+class FixedProject final : public test::EmptyProjectView {
  public:
   FixedProject() {
     Add(symbols::SymbolKind::kClass, "Lib\\Known");
@@ -26,27 +27,15 @@ class FixedProject final : public WorkspaceView, public CandidateLookups {
     Add(symbols::SymbolKind::kFunction, "strlen");
     Add(symbols::SymbolKind::kConst, "PHP_EOL");
   }
-  std::string PHPVersion() const override { return "8.2"; }
   symbols::SymbolPtr LookupSymbol(std::string_view name) const override {
     auto it = by_name_.find(types::LowerText(name));
     return it != by_name_.end() ? it->second : nullptr;
   }
-  symbols::SymbolPtr LookupSymbolByShortName(std::string_view) const override { return nullptr; }
-  void MembersByOwner(std::string_view, std::vector<symbols::SymbolPtr>*) const override {}
-  std::vector<symbols::SymbolPtr> All() const override { return {}; }
   int64_t Len() const override { return static_cast<int64_t>(by_name_.size()); }
-  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view) const override {
-    return {};
-  }
-  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view) const override { return {}; }
-  UsageCounts UsageCountersOf(std::string_view) const override { return {}; }
-  const CandidateLookups* Candidates() const override { return this; }
   void LookupSymbolCandidates(std::string_view name,
                               std::vector<symbols::SymbolPtr>* out) const override {
     if (symbols::SymbolPtr s = LookupSymbol(name)) out->push_back(std::move(s));
   }
-  void LookupSymbolByShortNameCandidates(std::string_view,
-                                         std::vector<symbols::SymbolPtr>*) const override {}
 
  private:
   void Add(symbols::SymbolKind kind, std::string fqcn) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "empty_project_view.h"
 #include "inspect/lookup_cache.h"
 #include "inspect/walker.h"
 #include "inspect_fakes.h"
@@ -70,20 +71,8 @@ TEST(LookupsTest, FindFunctionCandidates) {
 // A project whose every ask hands out new records of two declarations:
 // only a list someone keeps holds its symbols, as when their file is
 // indexed again while a run reads.
-class FreshRecords final : public WorkspaceView, public CandidateLookups {
+class FreshRecords final : public test::EmptyProjectView {
  public:
-  std::string PHPVersion() const override { return "8.2"; }
-  symbols::SymbolPtr LookupSymbol(std::string_view) const override { return nullptr; }
-  symbols::SymbolPtr LookupSymbolByShortName(std::string_view) const override { return nullptr; }
-  void MembersByOwner(std::string_view, std::vector<symbols::SymbolPtr>*) const override {}
-  std::vector<symbols::SymbolPtr> All() const override { return {}; }
-  int64_t Len() const override { return 0; }
-  std::vector<symbols::SymbolPtr> LookupGlobalVariable(std::string_view) const override {
-    return {};
-  }
-  std::vector<symbols::SymbolPtr> SymbolsForFile(std::string_view) const override { return {}; }
-  UsageCounts UsageCountersOf(std::string_view) const override { return {}; }
-  const CandidateLookups* Candidates() const override { return this; }
   void LookupSymbolCandidates(std::string_view name,
                               std::vector<symbols::SymbolPtr>* out) const override {
     ++asks;
