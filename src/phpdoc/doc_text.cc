@@ -2,60 +2,11 @@
 
 #include <array>
 
+#include "base/bracket_depth.h"
 #include "base/text.h"
 
 namespace phpq::phpdoc {
 namespace {
-
-// Depths of "()", "<>", "[]", "{}" and the quoted part, as type texts are
-// scanned everywhere in this module.
-class TypeScanner {
- public:
-  // Feeds one byte; returns true when the byte stands outside quotes (the
-  // quote characters themselves count as inside).
-  bool Step(char c) {
-    if (quotes_.Inside(c)) return false;
-    switch (c) {
-      case '(':
-        ++depth_[0];
-        break;
-      case ')':
-        Lower(0);
-        break;
-      case '<':
-        ++depth_[1];
-        break;
-      case '>':
-        Lower(1);
-        break;
-      case '[':
-        ++depth_[2];
-        break;
-      case ']':
-        Lower(2);
-        break;
-      case '{':
-        ++depth_[3];
-        break;
-      case '}':
-        Lower(3);
-        break;
-      default:
-        break;
-    }
-    return true;
-  }
-  bool AtTop() const {
-    return !quotes_.Open() && depth_[0] == 0 && depth_[1] == 0 && depth_[2] == 0 && depth_[3] == 0;
-  }
-
- private:
-  void Lower(int i) {
-    if (depth_[i] > 0) --depth_[i];
-  }
-  long depth_[4] = {0, 0, 0, 0};
-  base::QuoteTracker quotes_;
-};
 
 bool IsIdentifierByte(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -121,7 +72,7 @@ void BracketBalance::Feed(std::string_view text) {
 // ("callable(): int", shape entries), so those stay whole.
 std::string_view TypeHead(std::string_view text) {
   text = base::TrimAsciiSpace(text);
-  TypeScanner scan;
+  base::TypeTextBrackets scan;
   char last_non_blank = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -151,7 +102,7 @@ std::string_view StripVariableMarks(std::string_view type) {
 }
 
 std::optional<TypeAndVariable> SplitTypeAndVariable(std::string_view text) {
-  TypeScanner scan;
+  base::TypeTextBrackets scan;
   size_t dollar = std::string_view::npos;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '$' && scan.AtTop()) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <tuple>
 
+#include "base/bracket_depth.h"
 #include "base/text.h"
 #include "templates/semantic_tokens.h"
 
@@ -127,65 +128,6 @@ size_t TrimBlanksBack(std::string_view text, size_t from, size_t end) {
   return end;
 }
 
-// The four bracket depths and the quoted run of the type scans.
-class TypeWalk {
- public:
-  // Feeds text[i]; returns the index of the next byte to feed (a backslash
-  // inside quotes consumes the byte after it).
-  size_t Step(std::string_view text, size_t i) {
-    const char c = text[i];
-    if (quote_ != 0) {
-      if (c == '\\') return i + 2;
-      if (c == quote_) quote_ = 0;
-      return i + 1;
-    }
-    switch (c) {
-      case '\'':
-      case '"':
-        quote_ = c;
-        break;
-      case '(':
-        ++depth_[0];
-        break;
-      case ')':
-        Lower(0);
-        break;
-      case '<':
-        ++depth_[1];
-        break;
-      case '>':
-        Lower(1);
-        break;
-      case '[':
-        ++depth_[2];
-        break;
-      case ']':
-        Lower(2);
-        break;
-      case '{':
-        ++depth_[3];
-        break;
-      case '}':
-        Lower(3);
-        break;
-      default:
-        break;
-    }
-    return i + 1;
-  }
-  bool AtTop() const {
-    return quote_ == 0 && depth_[0] == 0 && depth_[1] == 0 && depth_[2] == 0 && depth_[3] == 0;
-  }
-  bool InQuotes() const { return quote_ != 0; }
-
- private:
-  void Lower(int k) {
-    if (depth_[k] > 0) --depth_[k];
-  }
-  char quote_ = 0;
-  std::array<int, 4> depth_{};
-};
-
 bool JoinsType(char c) { return c == '&' || c == ':' || c == '|'; }
 
 void Append(std::vector<SemanticToken>* tokens, int64_t line, size_t start, size_t length,
@@ -253,7 +195,7 @@ bool SplitDocLinePrefix(std::string_view line_text, DocLineContent* out) {
 bool ScanTypeExtent(std::string_view text, TextRange* type) {
   const size_t start = SkipBlanks(text, 0);
   if (start >= text.size()) return false;
-  TypeWalk walk;
+  base::TypeTextBrackets walk;
   char last_non_blank = 0;
   size_t i = start;
   while (i < text.size()) {
@@ -269,7 +211,8 @@ bool ScanTypeExtent(std::string_view text, TextRange* type) {
       continue;
     }
     const bool quoted = walk.InQuotes();
-    i = walk.Step(text, i);
+    walk.Step(c);
+    ++i;
     if (!quoted && !IsBlank(c)) last_non_blank = c;
   }
   *type = {start, text.size()};
@@ -282,14 +225,15 @@ bool ScanTypeExtent(std::string_view text, TextRange* type) {
 bool ScanTypeAndVariable(std::string_view text, TextRange* type, TextRange* variable) {
   const size_t start = SkipBlanks(text, 0);
   if (start >= text.size()) return false;
-  TypeWalk walk;
+  base::TypeTextBrackets walk;
   for (size_t i = start; i < text.size();) {
     if (walk.AtTop() && text[i] == '$') {
       *type = {start, TrimBlanksBack(text, start, i)};
       *variable = {i, SkipIdent(text, i + 1)};
       return true;
     }
-    i = walk.Step(text, i);
+    walk.Step(text[i]);
+    ++i;
   }
   return false;
 }

@@ -76,6 +76,9 @@ TEST(TokenizeDocLineTest, TagForms) {
       {"@see {@link Foo} text", {{"{@link Foo}", kString}}},
       {"@link <https://example.org/a> text", {{"https://example.org/a", kString}}},
       {"@deprecated since 2.0", {}},
+      // An escaped quote keeps the quoted part, and the blank and "$" in it,
+      // inside the type.
+      {"@var 'it\\'s $a' $v", {{"'it\\'s $a'", kType}, {"$v", kVariable}}},
   };
   for (const Row& row : rows) {
     const std::string line = " * " + row.content;
