@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <stop_token>
 #include <string>
 
@@ -17,7 +18,9 @@ struct HttpResponse {
 
 // GET requests over libcurl, safe to use from many threads at once: each
 // request has its own easy handle over one share of connections, DNS answers
-// and TLS sessions. TLS is always verified; there are no retries.
+// and TLS sessions. TLS is always verified; there are no retries. libcurl is
+// loaded by the first request (composer/curl_library.h); when it cannot be,
+// every request fails with that cause.
 class HttpClient {
  public:
   HttpClient(std::string user_agent, std::chrono::milliseconds timeout);
@@ -33,9 +36,12 @@ class HttpClient {
 
  private:
   struct Share;
+  base::Result<Share*> SharedState() const;
+
   std::string user_agent_;
   std::chrono::milliseconds timeout_;
-  std::unique_ptr<Share> share_;
+  mutable std::once_flag share_once_;
+  mutable std::unique_ptr<Share> share_;
 };
 
 }  // namespace phpq::composer
