@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "containers/text_hash.h"
+#include "containers/number_slots.h"
 
 namespace phpq::symbols {
 
@@ -19,10 +19,7 @@ namespace phpq::symbols {
 // caller that finds a text and then numbers it hashes it once (Hash).
 class KeyNumbers {
  public:
-  static uint32_t Hash(std::string_view text) {
-    const uint64_t h = containers::TextHash(text);
-    return static_cast<uint32_t>(h ^ (h >> 32));
-  }
+  static uint32_t Hash(std::string_view text) { return containers::NumberSlots::Hash(text); }
 
   template <class TextOf>
   std::optional<uint32_t> Find(std::string_view text, const TextOf& text_of) const {
@@ -32,20 +29,18 @@ class KeyNumbers {
   template <class TextOf>
   std::optional<uint32_t> Find(std::string_view text, uint32_t hash, const TextOf& text_of) const {
     if (count_ == 0) return std::nullopt;
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask; slots_[i].number_plus_one != 0; i = (i + 1) & mask) {
-      const Slot& s = slots_[i];
-      if (s.hash == hash && text_of(s.number_plus_one - 1) == text) return s.number_plus_one - 1;
-    }
-    return std::nullopt;
+    const size_t slot = slots_.Find(hash, [&](uint32_t n) { return text_of(n) == text; });
+    if (slot == containers::NumberSlots::kMissing) return std::nullopt;
+    return slots_.NumberAt(slot);
   }
 
   // Adds a text not yet numbered.
   void Add(std::string_view text, uint32_t number) { AddHashed(Hash(text), number); }
   // The same with the text's Hash.
   void AddHashed(uint32_t hash, uint32_t number) {
-    if ((count_ + 1) * 2 > slots_.size()) Resize(std::max<size_t>(16, slots_.size() * 2));
-    Place(Slot{hash, number + 1});
+    if ((count_ + 1) * 2 > slots_.capacity())
+      slots_.Resize(std::max<size_t>(16, slots_.capacity() * 2));
+    slots_.Place(hash, number);
     ++count_;
   }
 
@@ -53,37 +48,17 @@ class KeyNumbers {
   void Reserve(size_t n) {
     size_t length = 16;
     while (length < n * 2) length *= 2;
-    if (length > slots_.size()) Resize(length);
+    if (length > slots_.capacity()) slots_.Resize(length);
   }
 
   void Clear() {
-    slots_.clear();
-    slots_.shrink_to_fit();
+    slots_.Release();
     count_ = 0;
   }
   size_t size() const { return count_; }
 
  private:
-  struct Slot {
-    uint32_t hash = 0;
-    uint32_t number_plus_one = 0;  // 0: empty
-  };
-
-  void Place(Slot slot) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = slot.hash & mask;
-    while (slots_[i].number_plus_one != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
-  void Resize(size_t length) {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(length, Slot{});
-    for (const Slot& s : old) {
-      if (s.number_plus_one != 0) Place(s);
-    }
-  }
-
-  std::vector<Slot> slots_;
+  containers::NumberSlots slots_;
   size_t count_ = 0;
 };
 
