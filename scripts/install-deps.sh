@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libre2-dev libutf8proc-dev libssl-dev libzstd-dev libfmt-dev libspdlog-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libcurl4
   clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   php-cli php-xdebug libpugixml-dev ccache clang-format
   neovim
