@@ -41,14 +41,18 @@ const types::Type* SharedTypes::Canonical(const types::Type& type) {
 void SharedTypes::Share(infer::TypeGraph& graph) {
   auto& vertices = graph.MutableVertices();
   auto& bindings = graph.MutableBindings();
-  // By record, in an open-addressed table of at least twice the entries:
-  // most records stand for many entries. The originals stay alive until
-  // the end, so no freed record's address can come back as a key. The
-  // table is this thread's, kept from graph to graph: a slot of an earlier
-  // graph's round counts as empty, so it is not cleared for every graph.
+  // By record, in an open-addressed table at most half full. Most records
+  // stand for many entries (on the corpora one record in twenty entries, at
+  // most one in five), so it starts at an eighth of the entries and doubles
+  // as it fills: a table by the entries would be twenty times too large,
+  // and for a large file's graph, up to 1 MiB, a block taken anew from the
+  // heap for each one. The originals stay alive until the end, so no freed
+  // record's address can come back as a key. The table is this thread's,
+  // kept from graph to graph: a slot of an earlier graph's round counts as
+  // empty, so it is not cleared for every graph.
   const size_t entries = vertices.size() + bindings.size();
   int bits = 4;
-  while ((size_t{1} << bits) < 2 * entries) ++bits;
+  while ((size_t{1} << bits) < entries / 8) ++bits;
   struct Slot {
     const types::TypeRecord* key = nullptr;
     uint32_t index = 0;
@@ -75,15 +79,34 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
     known.records.Reset();
     known.table_id = id_;
   }
-  const size_t size = size_t{1} << bits;
-  if (table.slots.size() < size) table.slots.assign(size, Slot{});
-  if (++table.round == 0) {
-    std::fill(table.slots.begin(), table.slots.end(), Slot{});
-    table.round = 1;
-  }
-  const uint32_t round = table.round;
+  size_t size = size_t{1} << bits;
   std::vector<Slot>& slots = table.slots;
   std::vector<std::pair<types::Type, const types::Type*>>& seen = table.seen;
+  // A new round empties every slot.
+  const auto start_round = [&] {
+    if (slots.size() < size) slots.assign(size, Slot{});
+    if (++table.round == 0) {
+      std::fill(slots.begin(), slots.end(), Slot{});
+      table.round = 1;
+    }
+    return table.round;
+  };
+  uint32_t round = start_round();
+  const auto slot_of = [&](const types::TypeRecord* key) {
+    size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    while (slots[at].round == round && slots[at].key != key) at = (at + 1) & (size - 1);
+    return at;
+  };
+  // Twice the room, and every record met so far in its new slot.
+  const auto grow = [&] {
+    ++bits;
+    size <<= 1;
+    round = start_round();
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const types::TypeRecord* key = seen[i].first.Record();
+      slots[slot_of(key)] = {key, static_cast<uint32_t>(i), round};
+    }
+  };
   // The last record met and its canonical type: neighbouring entries often
   // hold one record, an expression's and the variable's it reads.
   const types::TypeRecord* last_key = nullptr;
@@ -94,8 +117,7 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
       if (last_canonical != nullptr && !last_canonical->SameRecord(type)) type = *last_canonical;
       return;
     }
-    size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
-    while (slots[at].round == round && slots[at].key != key) at = (at + 1) & (size - 1);
+    size_t at = slot_of(key);
     if (slots[at].round != round) {
       slots[at] = {key, static_cast<uint32_t>(seen.size()), round};
       const types::Type* canonical = known.records.Contains(key) ? nullptr : Canonical(type);
@@ -104,6 +126,10 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
         canonical = nullptr;
       }
       seen.emplace_back(type, canonical);
+      if (2 * seen.size() > size) {
+        grow();
+        at = slot_of(key);
+      }
     }
     const types::Type* canonical = seen[slots[at].index].second;
     last_key = key;

@@ -85,19 +85,41 @@ TEST(SharedTypesTest, EachGraphStartsWithAnEmptyTable) {
   EXPECT_EQ(Texts(*next), texts);
 }
 
-// A graph too big for the table a worker keeps between graphs: the table is
-// let go after it, and the graphs before and after still share as one.
+// A graph too big for the table a worker keeps between graphs: the table
+// grows as the graph's distinct records come, every record met before
+// still found after each growth, and is let go after it; the graphs before
+// and after still share as one.
 TEST(SharedTypesTest, ABigGraphBetweenSmallOnesSharesAlike) {
-  auto big = std::make_shared<infer::TypeGraph>(20000, 0);
-  for (int i = 0; i < 20000; ++i) big->MutableVertices().push_back({i, i + 1, Union("int", "Foo")});
+  constexpr int kDistinct = 10000;
+  auto big = std::make_shared<infer::TypeGraph>(2 * kDistinct + 100, 0);
+  auto& vertices = big->MutableVertices();
+  // Each class twice, on fresh records, then one record again, then a type
+  // of the small graphs.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < kDistinct; ++i) {
+      vertices.push_back({i, i + 1, types::MakeClassType("Big" + std::to_string(i))});
+    }
+  }
+  const Type first = vertices[0].type;
+  vertices.push_back({0, 1, first});
+  for (int i = 0; i < 99; ++i) vertices.push_back({i, i + 1, Union("int", "Foo")});
+  const std::vector<std::string> texts = Texts(*big);
   auto before = Graph();
   auto after = Graph();
   SharedTypes shared;
   shared.Share(*before);
   shared.Share(*big);
   shared.Share(*after);
+  EXPECT_EQ(Texts(*big), texts);
+  for (int i = 0; i < kDistinct; ++i) {
+    ASSERT_TRUE(vertices[kDistinct + i].type.SameRecord(vertices[i].type)) << i;
+  }
+  EXPECT_TRUE(vertices[0].type.SameRecord(first));
+  EXPECT_TRUE(vertices[2 * kDistinct].type.SameRecord(first));
   const auto& vb = before->Vertices();
-  for (const infer::TypeVertex& v : big->Vertices()) ASSERT_TRUE(v.type.SameRecord(vb[0].type));
+  for (size_t i = 2 * kDistinct + 1; i < vertices.size(); ++i) {
+    ASSERT_TRUE(vertices[i].type.SameRecord(vb[0].type)) << i;
+  }
   for (size_t i = 0; i < vb.size(); ++i) {
     EXPECT_TRUE(after->Vertices()[i].type.SameRecord(vb[i].type)) << i;
   }
