@@ -176,13 +176,23 @@ Type TypeGraph::LookupNodeType(const ast::Node* node) const {
 
 VertexIndex::VertexIndex(const TypeGraph& graph) : graph_(graph) {
   const std::vector<TypeVertex>& v = graph.Vertices();
-  by_start_.resize(v.size());
-  for (uint32_t i = 0; i < by_start_.size(); ++i) by_start_[i] = i;
-  std::sort(by_start_.begin(), by_start_.end(), [&v](uint32_t a, uint32_t b) {
-    if (v[a].Start != v[b].Start) return v[a].Start < v[b].Start;
-    if (v[a].End != v[b].End) return v[a].End < v[b].End;
-    return a < b;
+  // Sorted by keys held by value, start and end in one integer that orders
+  // as the pair does: comparing through the vertices loaded two of them
+  // from all over the graph for every comparison.
+  struct Key {
+    uint64_t range;
+    uint32_t number;
+  };
+  const auto ordered = [](int32_t x) { return uint64_t{static_cast<uint32_t>(x) ^ 0x80000000u}; };
+  std::vector<Key> keys(v.size());
+  for (uint32_t i = 0; i < keys.size(); ++i) {
+    keys[i] = Key{ordered(v[i].Start) << 32 | ordered(v[i].End), i};
+  }
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.range != b.range ? a.range < b.range : a.number < b.number;
   });
+  by_start_.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) by_start_[i] = keys[i].number;
 }
 
 const TypeVertex* VertexIndex::Exact(int32_t start, int32_t end) const {

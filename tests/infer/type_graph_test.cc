@@ -335,5 +335,35 @@ TEST(TypeGraphTest, ShrinkToFitKeepsTheAnswers) {
   EXPECT_EQ(S(g->VarTypeAtEx("b", end).type), "string");
 }
 
+TEST(TypeGraphTest, VertexIndexAnswersAsTheGraphsOwnScans) {
+  // Ranges that nest, repeat (the first of an exact range wins, the later
+  // of an equal width covering wins), touch, and start below zero or near
+  // the end of the offsets, in no order.
+  TypeGraph g(0, 0);
+  const std::pair<int32_t, int32_t> ranges[] = {
+      {10, 40}, {12, 20}, {12, 20}, {30, 40}, {0, 100}, {12, 14},        {21, 29},
+      {-5, 3},  {40, 40}, {35, 38}, {12, 20}, {0, 100}, {90, 2147483647}};
+  for (size_t i = 0; i < std::size(ranges); ++i) {
+    g.MutableVertices().push_back(
+        {ranges[i].first, ranges[i].second, T(i % 2 == 0 ? "int" : "string")});
+  }
+  const VertexIndex index(g);
+  for (int32_t offset = -8; offset <= 104; ++offset) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(index.InnermostAt(offset), g.InnermostVertexAt(offset));
+  }
+  const auto first_exact = [&g](int32_t start, int32_t end) -> const TypeVertex* {
+    for (const TypeVertex& v : g.Vertices()) {
+      if (v.Start == start && v.End == end) return &v;
+    }
+    return nullptr;
+  };
+  for (const auto& [start, end] : ranges) {
+    EXPECT_EQ(index.Exact(start, end), first_exact(start, end));
+    EXPECT_EQ(index.Exact(start, end - 1), first_exact(start, end - 1));
+  }
+  EXPECT_EQ(index.InnermostAt(2147483647), g.InnermostVertexAt(2147483647));
+}
+
 }  // namespace
 }  // namespace phpq::infer
