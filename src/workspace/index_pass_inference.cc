@@ -4,9 +4,7 @@
 // graphs and flow scopes once the include stage beside it is done.
 
 #include <algorithm>
-#include <atomic>
 
-#include "base/allocator_tuning.h"
 #include "base/sched/parallel_stream.h"
 #include "infer/flow_queries.h"
 #include "infer/infer_context.h"
@@ -138,36 +136,18 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
   // the index has nearly its full size, and set the pass's peak memory. Made
   // first, what they leave free is taken by what the stage keeps. The
   // filing, in file order, waits for them and then catches up.
-  const auto has_large_text = [](const ParsedFileRecord& r) {
-    const std::string* text = r.held ? r.held->text.get() : r.text.get();
-    return text != nullptr && text->size() >= kLargeText;
-  };
   std::vector<size_t> large;
   for (size_t i = 0; i < n; ++i) {
-    if (has_large_text(records[i])) large.push_back(i);
+    const ParsedFileRecord& r = records[i];
+    const std::string* text = r.held ? r.held->text.get() : r.text.get();
+    if (text != nullptr && text->size() >= kLargeText) large.push_back(i);
   }
-  // Once the last large file is done, the room that the large files' trees
-  // and builds took in the workers' heaps lies mostly free, and the smaller
-  // files left need little of it: its pages go back to the system then, on
-  // a stage thread beside the workers (a pool task would wait for the
-  // stage's end), rather than after the save. Left in, that free room stays
-  // while the rest of the stage, the early snapshot's buffers and the save
-  // come on top (on WordPress, 8 cores, the cold peak falls by about 8 MB).
-  // Only a pass that holds no trees: a pass over a few files has little to
-  // give back.
-  base::TaskGroup large_room{base::Lane::kBackground};
-  std::atomic<size_t> large_left = n > IndexPass::kHeldTreeFiles ? large.size() : 0;
   base::ParallelStream<InferredFileRecord, PassParser> slots(
       n,
       [&](PassParser& own, size_t i) {
-        const bool large_file =
-            large_left.load(std::memory_order_relaxed) != 0 && has_large_text(records[i]);
         InferredFileRecord out = infer_one(own.parser, records[i]);
         // The record's tree and text go with the file.
         records[i] = ParsedFileRecord{};
-        if (large_file && large_left.fetch_sub(1) == 1) {
-          large_room.RunLong([] { base::ReturnFreeMemory(); });
-        }
         return out;
       },
       {.stop = workers_stop.get_token(), .first = std::move(large)});
