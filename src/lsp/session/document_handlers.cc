@@ -1,9 +1,12 @@
 #include "lsp/session/document_handlers.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <optional>
 
 #include "base/paths.h"
+#include "json/writer.h"
 #include "lsp/change_timing.h"
 #include "lsp/diagnostics/composer_diagnostics.h"
 #include "lsp/diagnostics/workspace_diagnostics_host.h"
@@ -35,16 +38,78 @@ Diagnostic ToProtocol(const diagnostics::DocumentDiagnostic& d) {
   return out;
 }
 
+namespace {
+
+void AppendInt(int64_t value, std::string* out) {
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out->append(buf, end);
+}
+
+void AppendPosition(const diagnostics::DocumentPosition& p, std::string* out) {
+  out->append(R"({"line":)");
+  AppendInt(p.line, out);
+  out->append(R"(,"character":)");
+  AppendInt(p.character, out);
+  out->push_back('}');
+}
+
+}  // namespace
+
+std::string PublishDiagnosticsMessage(std::string_view uri,
+                                      const std::vector<diagnostics::DocumentDiagnostic>& list) {
+  // The members in the records' order, and only those they write: code,
+  // source and tags when set.
+  std::string out;
+  size_t room = 128 + uri.size();
+  for (const diagnostics::DocumentDiagnostic& d : list) {
+    room += 128 + d.code.size() + d.source.size() + d.message.size() + 4 * d.tags.size();
+  }
+  out.reserve(room);
+  out.append(R"({"jsonrpc":"2.0","method":)");
+  json::AppendQuoted(kPublishDiagnosticsMethod, &out);
+  out.append(R"(,"params":{"uri":)");
+  json::AppendQuoted(uri, &out);
+  out.append(R"(,"diagnostics":[)");
+  bool first = true;
+  for (const diagnostics::DocumentDiagnostic& d : list) {
+    if (!first) out.push_back(',');
+    first = false;
+    out.append(R"({"range":{"start":)");
+    AppendPosition(d.start, &out);
+    out.append(R"(,"end":)");
+    AppendPosition(d.end, &out);
+    out.append(R"(},"severity":)");
+    AppendInt(d.severity, &out);
+    if (!d.code.empty()) {
+      out.append(R"(,"code":)");
+      json::AppendQuoted(d.code, &out);
+    }
+    if (!d.source.empty()) {
+      out.append(R"(,"source":)");
+      json::AppendQuoted(d.source, &out);
+    }
+    out.append(R"(,"message":)");
+    json::AppendQuoted(d.message, &out);
+    if (!d.tags.empty()) {
+      out.append(R"(,"tags":[)");
+      for (size_t i = 0; i < d.tags.size(); ++i) {
+        if (i > 0) out.push_back(',');
+        AppendInt(d.tags[i], &out);
+      }
+      out.push_back(']');
+    }
+    out.push_back('}');
+  }
+  out.append("]}}");
+  return out;
+}
+
 void PublishDiagnostics(Server& server, std::string_view uri,
                         const std::vector<diagnostics::DocumentDiagnostic>& list) {
-  PublishDiagnosticsParams params;
-  params.uri = std::string(uri);
-  std::vector<Diagnostic> converted;
-  converted.reserve(list.size());
-  for (const auto& d : list) converted.push_back(ToProtocol(d));
-  params.diagnostics = std::move(converted);
-  if (auto failed =
-          server.conn().SendNotification(std::string(kPublishDiagnosticsMethod), params)) {
+  // Written straight into the frame's body: the same bytes as the records'
+  // marshal of the params and then of the envelope around them.
+  if (auto failed = server.conn().WriteFrame(PublishDiagnosticsMessage(uri, list))) {
     Log().warn("publishing the diagnostics of {}: {}", uri, failed->message);
   }
 }

@@ -28,6 +28,10 @@ namespace phpq::lsp::session {
 inline constexpr std::string_view kPublishDiagnosticsMethod = "textDocument/publishDiagnostics";
 
 Diagnostic ToProtocol(const diagnostics::DocumentDiagnostic& d);
+// The whole publishDiagnostics notification (envelope and params) as one
+// JSON text, byte for byte what marshalling the protocol records writes.
+std::string PublishDiagnosticsMessage(std::string_view uri,
+                                      const std::vector<diagnostics::DocumentDiagnostic>& list);
 // Always a list, empty to clear.
 void PublishDiagnostics(Server& server, std::string_view uri,
                         const std::vector<diagnostics::DocumentDiagnostic>& list);
