@@ -113,6 +113,18 @@ Status AtomicFile::CopyFrom(int fd, uint64_t at, uint64_t size) {
   return CopyByReading(*this, fd, at, size);
 }
 
+Status AtomicFile::CutTo(uint64_t size) {
+  std::lock_guard lock(mu_);
+  if (closed_) return base::Error("atomic file: cut after close");
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    return SystemError("truncate", temp_path_, errno);
+  }
+  if (::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) {
+    return SystemError("seek in", temp_path_, errno);
+  }
+  return std::nullopt;
+}
+
 Status AtomicFile::Close() {
   if (!MarkClosed()) return std::nullopt;
   if (::close(fd_) != 0) {

@@ -29,6 +29,8 @@ class AtomicFile final : public ByteSink {
   base::Result<size_t> WriteString(std::string_view text);
   // In the kernel where the file systems let it, else read and written.
   Status CopyFrom(int fd, uint64_t at, uint64_t size) override;
+  // Drops every byte from `size` on: the next write goes there.
+  Status CutTo(uint64_t size);
   // Commits: closes the temporary file and renames it onto the target.
   Status Close();
   // Discards: closes and removes the temporary file; the target is untouched.

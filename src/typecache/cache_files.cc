@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -11,9 +12,14 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "base/sched/task_group.h"
+#include "binser/ahead_file.h"
 #include "binser/atomic_file.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
@@ -68,32 +74,102 @@ constexpr std::chrono::minutes kTemporaryAge{1};
 using WriteFn =
     std::function<Status(binser::ByteSink&, const std::shared_ptr<binser::FrameSpool>&)>;
 
+// Keeps what it is given.
+class MemorySink final : public binser::ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> in) override {
+    bytes.insert(bytes.end(), in.begin(), in.end());
+    return in.size();
+  }
+  std::vector<uint8_t> bytes;
+};
+
 // Writes the stream `write` gives into the file at `path`, atomically.
 // What `trailer` then gives, when not empty, goes after the stream
 // (WriteStreamTrailer). With `spooled`, `write` is given a spool beside the
 // file for the frames of a compressed body (none when the directory takes
-// none), so that they need not stay in memory until the end.
+// none), so that they need not stay in memory until the end. With `ahead`,
+// the file is the one written ahead, and its bytes are passed over where
+// they are the stream's.
 Status WriteFileWith(const std::string& path, const WriteFn& write, bool spooled,
-                     const std::function<std::vector<uint8_t>()>& trailer = nullptr) {
+                     const std::function<std::vector<uint8_t>()>& trailer = nullptr,
+                     std::optional<binser::WrittenAhead> ahead = std::nullopt) {
   RegisterCacheCodecs();
-  auto file = binser::CreateAtomicFile(path);
-  if (!file) return base::Wrap(std::move(file.error()), "writing cache file " + path);
+  std::unique_ptr<binser::AtomicFile> file;
+  std::optional<binser::AheadCheckingSink> checking;
+  if (ahead && ahead->file) {
+    file = std::move(ahead->file);
+    checking.emplace(*file, std::move(ahead->pieces));
+  } else {
+    auto created = binser::CreateAtomicFile(path);
+    if (!created) return base::Wrap(std::move(created.error()), "writing cache file " + path);
+    file = std::move(*created);
+  }
+  binser::ByteSink& sink = checking ? static_cast<binser::ByteSink&>(*checking) : *file;
   const std::shared_ptr<binser::FrameSpool> spool =
       spooled ? binser::FrameSpool::In(fs::path(path).parent_path().string()) : nullptr;
-  Status failed = write(**file, spool);
+  Status failed = write(sink, spool);
   if (!failed && trailer) {
     if (const std::vector<uint8_t> bytes = trailer(); !bytes.empty()) {
-      failed = binser::WriteStreamTrailer(**file, bytes);
+      failed = binser::WriteStreamTrailer(sink, bytes);
     }
   }
+  if (!failed && checking) failed = checking->Finish();
   if (failed) {
-    (void)(*file)->Abort();
+    (void)file->Abort();
     return base::Wrap(std::move(*failed), "encoding cache file " + path);
   }
-  if (Status failed = (*file)->Close()) {
+  if (Status failed = file->Close()) {
     return base::Wrap(std::move(*failed), "writing cache file " + path);
   }
   return std::nullopt;
+}
+
+// The start of a snapshot's file, written while its type graphs are still
+// being encoded: the header and the schema table the stream ends with
+// (`end_schemas`), the symbols' frames, then the edge map's head and its
+// entries' frames, as the save writes them when it splices those parts in.
+// None when the file cannot be made or written.
+std::optional<binser::WrittenAhead> WriteSnapshotStart(const std::string& path,
+                                                       const binser::StreamPart& head,
+                                                       const binser::SchemaState& end_schemas,
+                                                       const binser::StreamPart& edges,
+                                                       uint32_t edge_files) {
+  auto file = binser::CreateAtomicFile(path);
+  if (!file) return std::nullopt;
+  binser::WrittenAhead ahead{std::move(*file), {}};
+  binser::NotingSink sink(ahead);
+  // The header and the table, as a stream whose body ends with those
+  // schemas writes them.
+  MemorySink start;
+  Status failed = binser::WriteStreamWith(start, kSnapshotLevel, /*strict=*/true,
+                                          [&end_schemas](binser::Writer& w) -> Status {
+                                            w.InstallSchemas(end_schemas);
+                                            return std::nullopt;
+                                          });
+  if (!failed) {
+    if (auto written = sink.Write(start.bytes); !written) failed = std::move(written.error());
+  }
+  if (!failed) failed = binser::WriteFrames(sink, head.frames);
+  if (!failed) {
+    // The map's head is a frame of its own before the entries'.
+    auto map_head = binser::EncodeStreamPart(
+        kSnapshotLevel, /*strict=*/true, {},
+        [edge_files](binser::Writer& w) -> Status {
+          w.WriteByte(binser::kTagMap);
+          w.WriteU32(edge_files);
+          return std::nullopt;
+        },
+        1);
+    failed = map_head ? binser::WriteFrames(sink, map_head->frames)
+                      : Status(std::move(map_head.error()));
+  }
+  if (!failed) failed = binser::WriteFrames(sink, edges.frames);
+  if (failed) {
+    (void)ahead.file->Abort();
+    return std::nullopt;
+  }
+  return ahead;
 }
 
 template <class T>
@@ -308,6 +384,15 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   const binser::SchemaState after_edges =
       edges_ahead ? edges_ahead->part.to
                   : SchemasAfterEdges(parts->head->to, EdgeSample(rest.edges), false);
+  // While the type graphs' encoding ends, the file's start goes in place:
+  // the stream ends with the schemas the tail went on from when every part
+  // encoded ahead is spliced in, as after a cold pass. Where the write
+  // comes to other bytes, it writes over what was written ahead.
+  std::optional<binser::WrittenAhead> ahead;
+  if (edges_ahead && parts->tail && *parts->tail) {
+    ahead = WriteSnapshotStart(SnapshotPath(), *parts->head, (**parts->tail).to, edges_ahead->part,
+                               edges_ahead->files);
+  }
   // The type graphs encoded ahead are written when they are the store's and
   // the edges bring the schemas they went on from; else the store's.
   // The listing is written after the stream, once the write has placed
@@ -401,7 +486,8 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
             if (!graphs_apart) return {};
             graphs_apart->at = graphs_written->passable_at;
             return GraphsApartBytes(*graphs_apart);
-          })) {
+          },
+          std::move(ahead))) {
     return failed;
   }
   SnapshotWritten(generation);

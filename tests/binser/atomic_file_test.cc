@@ -1,5 +1,6 @@
 #include "binser/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -64,6 +65,28 @@ TEST_F(AtomicFileTest, CloseCommitsAndLaterCallsDoNothing) {
   EXPECT_FALSE(f.Write(std::vector<uint8_t>{'x'}));
   EXPECT_FALSE(f.WriteString("x"));
   EXPECT_EQ(EntriesIn(dir_), 1u);
+}
+
+TEST_F(AtomicFileTest, CutDropsTheBytesFromThereAndTheNextWriteGoesThere) {
+  // A write, then a kernel copy, cut back into the copied bytes and
+  // written on: the file holds what came before the cut and after it.
+  const fs::path target = dir_ / "out.bin";
+  const fs::path source = dir_ / "source.bin";
+  Put(source, "0123456789");
+  auto file = CreateAtomicFile(target.string());
+  ASSERT_TRUE(file) << file.error().message;
+  AtomicFile& f = **file;
+  ASSERT_TRUE(f.WriteString("head:"));
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(f.CopyFrom(fd, 2, 6));
+  EXPECT_FALSE(f.CutTo(8));
+  ASSERT_TRUE(f.WriteString("|tail"));
+  EXPECT_FALSE(f.CopyFrom(fd, 9, 1));
+  ::close(fd);
+  EXPECT_FALSE(f.Close());
+  EXPECT_EQ(Read(target), "head:234|tail9");
+  EXPECT_TRUE(f.CutTo(0));
 }
 
 TEST_F(AtomicFileTest, AbortDiscardsAndCloseAfterItRenamesNothing) {

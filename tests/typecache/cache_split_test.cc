@@ -536,10 +536,14 @@ TEST(CacheSplitTest, EdgesEncodedAheadAreWrittenOnlyAtTheGenerationTheyEndedWith
     bool out_of_turn = false;
     bool no_generation = false;
     bool changed_after = false;
+    // The tail encoded ahead had no to-do markers: the stream ends with
+    // other schemas than those the file's start was written ahead with.
+    bool tail_changed = false;
     bool ahead = false;
   };
   const Case cases[] = {
       {.name = "whole", .ahead = true},
+      {.name = "the tail gained a record type", .tail_changed = true, .ahead = true},
       {.name = "stopped before the last", .stop_before_last = true},
       {.name = "a path twice", .path_twice = true},
       {.name = "a file out of turn", .out_of_turn = true},
@@ -584,7 +588,9 @@ TEST(CacheSplitTest, EdgesEncodedAheadAreWrittenOnlyAtTheGenerationTheyEndedWith
     }
     early.EndEdges(c.no_generation ? std::nullopt : generation);
     if (c.changed_after) index.RemoveFileEdges(PathOf(3));
-    early.StartTail([&] { return tail; });
+    EarlySnapshot::Tail early_tail = tail;
+    if (c.tail_changed) early_tail.todos.clear();
+    early.StartTail([&] { return early_tail; });
     CacheFiles files(dir.string());
     bool copied = false;
     bool graphs_spliced = false;
