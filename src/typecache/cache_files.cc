@@ -514,6 +514,14 @@ Status CacheFiles::SaveAuxiliaryTaking(std::optional<ScopeTreeMap> scopes,
   return WriteCacheFile(AuxiliaryPath(), aux, 0);
 }
 
+Status CacheFiles::SaveAuxiliaryShared(std::optional<ScopeTreeMap> scopes,
+                                       const includes::IncludeGraph& deps, TodoMap todos,
+                                       SharedDiagnosticMap diagnostics) const {
+  StoredAuxiliaryOfStates aux{generation_->load(), ScopeTreeSet{std::move(scopes)},
+                              IncludeRecordSet::Of(deps), std::move(todos), std::move(diagnostics)};
+  return WriteStoredFile(AuxiliaryPath(), aux, 0);
+}
+
 Status CacheFiles::SaveAuxiliary(const includes::IncludeGraph& deps, const TodoMap& todos,
                                  const DiagnosticMap& diagnostics) const {
   return SaveAuxiliary(nullptr, deps, todos, diagnostics);

@@ -107,6 +107,10 @@ class CacheFiles {
   // copies of the workspace's maps).
   Status SaveAuxiliaryTaking(std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
                              TodoMap todos, DiagnosticMap diagnostics) const;
+  // The same bytes, from the stored diagnostics as the workspace's per-file
+  // states share them (no list is copied).
+  Status SaveAuxiliaryShared(std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
+                             TodoMap todos, SharedDiagnosticMap diagnostics) const;
   // Without type graphs and scope trees.
   Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
                       const includes::IncludeGraph& deps, const TodoMap& todos,

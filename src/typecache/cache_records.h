@@ -75,6 +75,10 @@ using EdgeMap = std::map<std::string, std::vector<std::shared_ptr<const symbols:
 using InternedEdgeMap = std::map<std::string, std::vector<symbols::InternedEdge>>;
 using TodoMap = std::map<std::string, std::vector<TodoMarker>>;
 using DiagnosticMap = std::map<std::string, std::vector<CachedDiagnostic>>;
+// The stored diagnostics as the workspace's per-file states share them;
+// never a null list.
+using SharedDiagnosticMap =
+    std::map<std::string, std::shared_ptr<const std::vector<CachedDiagnostic>>>;
 
 // The whole index of a project as a load gives it. `generation` ties an
 // auxiliary file to the snapshot it was written over. Absent maps read as

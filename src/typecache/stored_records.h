@@ -88,6 +88,17 @@ struct StoredAuxiliary {
   X(todos, "todos")                     \
   X(diagnostics, "diagnostics")
 
+// The auxiliary file as a save from the workspace's per-file states writes
+// it: the same bytes, the stored diagnostics viewed in the lists the states
+// share instead of copied out of them.
+struct StoredAuxiliaryOfStates {
+  uint64_t generation = 0;
+  ScopeTreeSet scopes;
+  IncludeRecordSet deps;
+  TodoMap todos;
+  SharedDiagnosticMap diagnostics;
+};
+
 // The table of the doc texts two Symbols or more of `symbols` share.
 binser::SharedTextTable SharedTextsOf(const SymbolList& symbols);
 
@@ -106,6 +117,8 @@ PHPQ_BINSER_RECORD(typecache::StoredSnapshotOfIndex, "CacheSnapshot", PHPQ_STORE
 PHPQ_BINSER_RECORD_WITH_UNSTORED(typecache::StoredSnapshotForIndex, "CacheSnapshot",
                                  PHPQ_STORED_SNAPSHOT_FIELDS, 1);
 PHPQ_BINSER_RECORD(typecache::StoredAuxiliary, "CacheAuxiliary", PHPQ_STORED_AUXILIARY_FIELDS);
+PHPQ_BINSER_RECORD(typecache::StoredAuxiliaryOfStates, "CacheAuxiliary",
+                   PHPQ_STORED_AUXILIARY_FIELDS);
 template <>
 struct FieldLoaded<typecache::StoredSnapshotForIndex> {
   static void Run(typecache::StoredSnapshotForIndex& snapshot, size_t index);

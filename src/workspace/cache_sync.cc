@@ -31,6 +31,12 @@ typecache::TodoMarker ToMarker(const TodoItem& item) {
                                item.position.EndPos};
 }
 
+const FileStates::DiagnosticList& NoDiagnostics() {
+  static const FileStates::DiagnosticList* none =
+      new FileStates::DiagnosticList(std::make_shared<std::vector<typecache::CachedDiagnostic>>());
+  return *none;
+}
+
 }  // namespace
 
 CacheSync::CacheSync(Inputs ws) : ws_(std::move(ws)) {}
@@ -99,11 +105,25 @@ CacheSync::PerFileCopy CacheSync::CopyPerFileMaps() const {
 }
 
 std::optional<base::Error> CacheSync::WriteAuxiliaryLocked() {
-  PerFileCopy copy = CopyPerFileMaps();
+  StatesCopy states = ws_.copy_states();
+  const FileStates::Maps& files = states.files;
+  // The lists are shared and never changed: written from where they are.
   std::optional<typecache::ScopeTreeMap> scopes;
-  if (!copy.scopes.empty()) scopes = std::move(copy.scopes);
-  return ws_.files->SaveAuxiliaryTaking(std::move(scopes), *copy.graph, std::move(copy.todos),
-                                        std::move(copy.diagnostics));
+  if (!files.scopes.empty()) scopes.emplace(files.scopes.begin(), files.scopes.end());
+  typecache::TodoMap todos;
+  for (const auto& [path, list] : files.todos) {
+    auto& out = todos[path];
+    out.reserve(list->size());
+    for (const TodoItem& item : *list) out.push_back(ToMarker(item));
+  }
+  typecache::SharedDiagnosticMap diagnostics;
+  for (const auto& [path, list] : files.diagnostics) {
+    diagnostics.emplace(path, list ? list : NoDiagnostics());
+  }
+  const std::shared_ptr<includes::IncludeGraph> graph =
+      states.graph ? std::move(states.graph) : std::make_shared<includes::IncludeGraph>();
+  return ws_.files->SaveAuxiliaryShared(std::move(scopes), *graph, std::move(todos),
+                                        std::move(diagnostics));
 }
 
 void CacheSync::StartEarlySnapshot() {

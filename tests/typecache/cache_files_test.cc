@@ -185,6 +185,47 @@ TEST_F(CacheFilesTest, SnapshotCarriesTypeGraphsAndScopeTrees) {
   EXPECT_EQ(untouched.Len(), 0u);
 }
 
+TEST_F(CacheFilesTest, AuxiliaryFromSharedListsHasTheBytesOfCopiedOnes) {
+  CacheFiles files(dir_.string());
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));
+  const ScopeTreeMap scopes{{"/p/a.php", std::make_shared<symbols::ScopeTree>("/p/a.php")}};
+  // Empty lists, lists of several, texts and tags; more files than one run
+  // of a split map.
+  DiagnosticMap copied;
+  SharedDiagnosticMap shared;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<CachedDiagnostic> list;
+    for (int d = 0; d < i % 3; ++d) {
+      CachedDiagnostic diagnostic;
+      diagnostic.start_line = i;
+      diagnostic.end_character = d + 1;
+      diagnostic.severity = 1 + d;
+      diagnostic.code = "code" + std::to_string(d);
+      diagnostic.source = "phpq";
+      diagnostic.message = "message " + std::to_string(i);
+      if (d == 1) diagnostic.tags = {1, 2};
+      list.push_back(std::move(diagnostic));
+    }
+    const std::string path = "/p/f" + std::to_string(i) + ".php";
+    copied.emplace(path, list);
+    shared.emplace(path, std::make_shared<const std::vector<CachedDiagnostic>>(std::move(list)));
+  }
+  auto bytes = [&] {
+    std::ifstream in(files.AuxiliaryPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_FALSE(files.SaveAuxiliary(&scopes, graph_, todos_, copied));
+  const std::string want = bytes();
+  ASSERT_FALSE(want.empty());
+  ASSERT_FALSE(files.SaveAuxiliaryShared(scopes, graph_, todos_, shared));
+  EXPECT_EQ(bytes(), want);
+  auto loaded = files.LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ((*loaded)->diagnostics, copied);
+  EXPECT_EQ((*loaded)->todos, todos_);
+  EXPECT_EQ((*loaded)->scopes.count("/p/a.php"), 1u);
+}
+
 TEST_F(CacheFilesTest, SnapshotGoesOnFromEarlyPartsThatHoldTheSameOnly) {
   CacheFiles files(dir_.string());
   auto bar = std::make_shared<symbols::Symbol>();
