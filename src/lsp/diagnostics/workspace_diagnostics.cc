@@ -88,11 +88,13 @@ std::string RealDirectory(const std::string& dir) {
   return resolved.empty() ? base::AbsoluteCleanPath(dir) : resolved;
 }
 
-void CollectTemplates(const std::string& dir, std::set<std::string>& visited,
-                      std::vector<std::string>& out, int depth) {
+// `real` is the resolved path of `dir`: a directory entry that is no link
+// resolves to it and the entry's name, so only links are resolved.
+void CollectTemplates(const std::string& dir, const std::string& real,
+                      std::set<std::string>& visited, std::vector<std::string>& out, int depth) {
   // Far below any real project; guards a pathological tree.
   if (depth > 1024) return;
-  if (!visited.insert(RealDirectory(dir)).second) return;
+  if (!visited.insert(real).second) return;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
   std::vector<std::pair<std::string, unsigned char>> entries;
@@ -107,7 +109,11 @@ void CollectTemplates(const std::string& dir, std::set<std::string>& visited,
     bool is_dir = false;
     if (!IsDirectoryEntry(full, type, &is_dir)) continue;
     if (is_dir) {
-      if (!IsExcludedTemplateDir(name)) CollectTemplates(full, visited, out, depth + 1);
+      if (IsExcludedTemplateDir(name)) continue;
+      const std::string inner_real = type == DT_DIR
+                                         ? (real.ends_with('/') ? real + name : real + "/" + name)
+                                         : RealDirectory(full);
+      CollectTemplates(full, inner_real, visited, out, depth + 1);
     } else if (templates::IsTemplateFile(full)) {
       out.push_back(full);
     }
@@ -212,7 +218,9 @@ std::vector<std::string> FindTemplateFiles(const std::vector<std::string>& roots
   if (roots.empty()) return out;
   out.reserve(64);
   std::set<std::string> visited;
-  for (const std::string& root : roots) CollectTemplates(root, visited, out, 0);
+  for (const std::string& root : roots) {
+    CollectTemplates(root, RealDirectory(root), visited, out, 0);
+  }
   return out;
 }
 

@@ -481,7 +481,14 @@ TEST(FindTemplateFilesTest, EachRealDirectoryOnceAndExcludedNamesInAnyCase) {
   std::ofstream(dir / ".Git" / "g.tpl") << "g";
   // A link back to an ancestor.
   fs::create_directory_symlink(dir, dir / "views" / "inner" / "up");
+  // A directory reached through a link and by its own path: listed once.
+  fs::create_directories(dir / "other");
+  std::ofstream(dir / "other" / "t.tpl") << "t";
+  fs::create_directory_symlink(dir / "other", dir / "views" / "alias");
   std::vector<std::string> found = FindTemplateFiles({dir.string()});
+  const auto linked = [](const std::string& path) { return path.ends_with("/t.tpl"); };
+  EXPECT_EQ(std::ranges::count_if(found, linked), 1);
+  std::erase_if(found, linked);
   std::ranges::sort(found);
   EXPECT_EQ(found, (Lines{(dir / "views" / "a.tpl").string(),
                           (dir / "views" / "inner" / "b.TPL").string()}));
