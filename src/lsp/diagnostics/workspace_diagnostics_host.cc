@@ -1,12 +1,19 @@
 #include "lsp/diagnostics/workspace_diagnostics_host.h"
 
+#include <algorithm>
+
 #include "base/paths.h"
+#include "base/sched/parallel.h"
 #include "discovery/php_files.h"
 #include "lsp/diagnostics/job_lookup_memo.h"
 #include "lsp/log.h"
 
 namespace phpq::lsp::diagnostics {
 namespace {
+
+// The threads that free the type graphs a trim drops: a few, for each free
+// takes the lock of the heap the graph was built in.
+constexpr size_t kTrimThreads = 4;
 
 std::vector<JobWorkspacePtr> Wrap(const std::vector<projects::ProjectPtr>& list) {
   std::vector<JobWorkspacePtr> out;
@@ -64,7 +71,13 @@ bool ProjectJobWorkspace::HasCacheFiles() const { return project_->CacheFiles().
 
 void ProjectJobWorkspace::TrimCaches() {
   (void)project_->FileCache().PruneClosed();
-  project_->TypeGraphs().Trim();
+  // The graphs of a whole pass take a while to free, a walk over each one's
+  // vertices and types: a few threads share it, once the phases are done.
+  std::vector<typecache::TypeGraphPtr> dropped = project_->TypeGraphs().TrimTaking();
+  const size_t parts = std::min(kTrimThreads, dropped.size());
+  base::ParallelFor(parts, [&dropped, parts](size_t part) {
+    for (size_t i = part; i < dropped.size(); i += parts) dropped[i].reset();
+  });
 }
 
 void ProjectJobWorkspace::SaveSnapshot(bool /*full*/) {
