@@ -69,8 +69,9 @@ std::atomic<int> thread_heaps{0};
 
 // On one new thread per heap, all at once, so that no thread takes another's
 // heap while a free one is left: takes `count` blocks of `bytes` each, waits
-// for the others, and frees them.
-void TakeAndFreeOnEveryHeap(int heaps, int count, size_t bytes) {
+// for the others, and frees them. The caller runs `meanwhile`, when given,
+// while the threads do.
+void TakeAndFreeOnEveryHeap(int heaps, int count, size_t bytes, void (*meanwhile)() = nullptr) {
   constexpr int kMaxBlocks = 2;
   if (heaps <= 0 || count > kMaxBlocks) return;
   std::barrier all(heaps);
@@ -94,6 +95,7 @@ void TakeAndFreeOnEveryHeap(int heaps, int count, size_t bytes) {
       break;
     }
   }
+  if (meanwhile != nullptr) meanwhile();
   for (HeapThread& t : threads) t.join();
 }
 
@@ -106,19 +108,24 @@ void MakeHeapsRoomy(int heaps) {
   mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
 }
 
+void TrimHeaps() { malloc_trim(0); }
+
 // malloc_trim gives back the free pages inside every heap, but the free top
 // of a thread's heap only when a free in that heap finds it above
 // M_TRIM_THRESHOLD, and then down to M_TOP_PAD: up to 1.25 MiB a heap stay.
 // With both at zero for a moment, a block freed on each heap gives its top
-// back whole.
-void TrimThreadHeapTops() {
+// back whole. malloc_trim runs on the caller's thread while the heaps'
+// threads start: each takes a heap's lock only for its own part.
+void TrimHeapsAndTheirTops() {
   // Untuned, the settings restored below would not be the ones in force.
   const int heaps = thread_heaps.load(std::memory_order_acquire);
-  if (heaps == 0) return;
+  if (heaps == 0) return TrimHeaps();
   static std::mutex mu;
   std::lock_guard lock(mu);
   if (mallopt(M_TOP_PAD, 0) == 1 && mallopt(M_TRIM_THRESHOLD, 0) == 1) {
-    TakeAndFreeOnEveryHeap(heaps, 1, kTopTrimBlock);
+    TakeAndFreeOnEveryHeap(heaps, 1, kTopTrimBlock, TrimHeaps);
+  } else {
+    TrimHeaps();
   }
   mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
   mallopt(M_TOP_PAD, kTopPad);
@@ -176,8 +183,7 @@ void ReturnFreeMemory() {
   }
   for (void (*hook)() : hooks) hook();
 #ifndef PHPQ_SANITIZED_MALLOC
-  malloc_trim(0);
-  TrimThreadHeapTops();
+  TrimHeapsAndTheirTops();
 #endif
 }
 

@@ -18,7 +18,8 @@ namespace phpq::base {
 bool TuneAllocator();
 
 // Gives the heaps' free pages back to the system (malloc_trim), and the free
-// tops of the threads' heaps, which malloc_trim leaves, on a thread per heap.
+// tops of the threads' heaps, which malloc_trim leaves, on a thread per heap
+// started while malloc_trim runs.
 // Nothing under a sanitizer: its allocator is its own, and a trim of glibc's
 // unused heaps on a thread of its own crashed there.
 void ReturnFreeMemory();

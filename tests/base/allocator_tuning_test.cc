@@ -107,29 +107,39 @@ size_t ResidentBytes() {
   return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Memory a thread touched and freed at the top of its heap is back with the
-// system once the pass's memory is returned: a large top as it is freed, one
-// below the size at which a free gives it back with the trim.
-TEST(AllocatorTuning, ReturnsTheFreeTopsOfThreadHeaps) {
+// Memory a thread touched and freed in its heap is back with the system once
+// the pass's memory is returned: a large top as it is freed, one below the
+// size at which a free gives it back with the trim, and free memory inside
+// the heap, below a block still held.
+TEST(AllocatorTuning, ReturnsTheFreeMemoryOfThreadHeaps) {
   if (!TuneAllocator()) GTEST_SKIP() << "the sanitizer's allocator is not glibc's";
   struct Case {
     size_t block, blocks;
+    bool keep_last;
   };
-  for (const Case c : {Case{64 * 1024, 192} /* 12 MiB */, Case{4 * 1024, 200} /* 800 KiB */}) {
+  void* kept = nullptr;
+  for (const Case c : {Case{64 * 1024, 192, false} /* 12 MiB */,
+                       Case{4 * 1024, 200, false} /* 800 KiB */, Case{64 * 1024, 192, true}}) {
     SCOPED_TRACE(c.block * c.blocks);
+    SCOPED_TRACE(c.keep_last);
     const size_t before = ResidentBytes();
-    std::thread([c] {
+    std::thread([c, &kept] {
       std::vector<void*> blocks;
       for (size_t i = 0; i < c.blocks; ++i) {
         blocks.push_back(std::malloc(c.block));
         ASSERT_NE(blocks.back(), nullptr);
         std::memset(blocks.back(), 1, c.block);
       }
+      if (c.keep_last) {
+        kept = blocks.back();
+        blocks.pop_back();
+      }
       for (void* b : blocks) std::free(b);
     }).join();
     ReturnFreeMemory();
     EXPECT_LE(ResidentBytes(), before + c.block * c.blocks / 4);
   }
+  std::free(kept);
 }
 
 TEST(AllocatorTuning, AdvisesOnlyWholeHugePages) {
