@@ -30,9 +30,7 @@ void CollectAbstractMethods(InspectionWalker& w, const symbols::Symbol* cls, Ent
                             NameSet* visited, int depth) {
   if (cls == nullptr || depth > kMaxHierarchyDepth || !visited->Set(cls->fqcn, {}, false)) return;
   const bool is_interface = cls->kind == symbols::SymbolKind::kInterface;
-  std::vector<symbols::SymbolPtr> members;
-  w.MembersOf(cls->fqcn, &members);
-  for (const symbols::SymbolPtr& m : members) {
+  for (const symbols::SymbolPtr& m : w.MembersOf(cls->fqcn)) {
     if (m == nullptr || m->kind != symbols::SymbolKind::kMethod || m->is_docblock ||
         !util::EqualsFold(m->owner_fqcn.view(), cls->fqcn)) {
       continue;

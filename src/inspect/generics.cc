@@ -68,11 +68,9 @@ void CheckGenericVariance(InspectionWalker& w, std::string_view class_name,
   if (w.workspace == nullptr || class_name.empty()) return;
   const symbols::SymbolPtr cls = w.workspace->LookupSymbol(class_name);
   if (cls == nullptr || cls->templates().empty()) return;
-  std::vector<symbols::SymbolPtr> members;
-  w.MembersOf(cls->fqcn, &members);
   std::vector<symbols::SymbolPtr> methods;
-  for (symbols::SymbolPtr& m : members) {
-    if (m != nullptr && m->kind == symbols::SymbolKind::kMethod) methods.push_back(std::move(m));
+  for (const symbols::SymbolPtr& m : w.MembersOf(cls->fqcn)) {
+    if (m != nullptr && m->kind == symbols::SymbolKind::kMethod) methods.push_back(m);
   }
   if (methods.empty()) return;
   const std::vector<types::TemplateParam> templates(cls->templates().begin(),

@@ -372,27 +372,25 @@ bool ReachesTrait(const WorkspaceView* workspace, const symbols::Symbol& cls,
 
 }  // namespace
 
-void InspectionWalker::MembersOf(std::string_view owner, SymbolList* out) {
-  if (const SymbolList* cached = membersCache->Get(owner)) {
-    out->insert(out->end(), cached->begin(), cached->end());
-    return;
-  }
+std::span<const symbols::SymbolPtr> InspectionWalker::MembersOf(std::string_view owner) {
+  if (const SymbolList* cached = membersCache->Get(owner)) return *cached;
   SymbolList members;
   if (workspace != nullptr) workspace->MembersByOwner(owner, &members);
-  out->insert(out->end(), members.begin(), members.end());
+  // A later Set moves the list, which keeps its elements where they are.
+  const std::span<const symbols::SymbolPtr> lent = members;
   membersCache->Set(names->Keep(owner), std::move(members), true);
+  return lent;
 }
 
 symbols::SymbolPtr InspectionWalker::FindOwnMember(std::string_view owner,
                                                    std::string_view member) {
   if (workspace == nullptr || owner.empty() || member.empty()) return nullptr;
-  thread_local SymbolList scratch;
-  const size_t base = scratch.size();
-  MembersOf(owner, &scratch);
-  symbols::SymbolPtr best;
+  // Each member's pointer is read where the run's cache keeps it: a copy
+  // would write the shared count of the class's file's symbols, which
+  // every thread reading the same class writes too.
+  const symbols::SymbolPtr* best = nullptr;
   int64_t best_score = -1;
-  for (size_t i = base; i < scratch.size(); ++i) {
-    const symbols::SymbolPtr& m = scratch[i];
+  for (const symbols::SymbolPtr& m : MembersOf(owner)) {
     // The name first, by its length first: most members differ there.
     if (m == nullptr || m->name.size() != member.size() || !EqualsFold(m->name, member) ||
         !EqualsFold(m->owner_fqcn, owner)) {
@@ -400,12 +398,11 @@ symbols::SymbolPtr InspectionWalker::FindOwnMember(std::string_view owner,
     }
     const int64_t score = MemberScore(m.get(), filePath);
     if (best == nullptr || score > best_score) {
-      best = m;
+      best = &m;
       best_score = score;
     }
   }
-  scratch.resize(base);
-  if (best != nullptr) return best;
+  if (best != nullptr) return *best;
   thread_local std::string key;
   key.assign(owner).append(symbols::kMemberSeparator).append(member);
   return workspace->LookupSymbol(key);
@@ -504,12 +501,8 @@ void InspectionWalker::CollectNamedMembers(std::string_view class_name, std::str
     return true;
   };
   bool appended = false;
-  {
-    SymbolList members;
-    MembersOf(class_name, &members);
-    for (const symbols::SymbolPtr& m : members) {
-      if (m != nullptr && EqualsFold(m->name, member) && append(m)) appended = true;
-    }
+  for (const symbols::SymbolPtr& m : MembersOf(class_name)) {
+    if (m != nullptr && EqualsFold(m->name, member) && append(m)) appended = true;
   }
   if (!appended) {
     std::string key(class_name);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -185,8 +186,9 @@ class InspectionWalker : public ast::DefaultVisitor<InspectionWalker> {
   void CheckConstantReference(const ast::Node* name);
   void CheckFunctionReference(const ast::Node* function);
 
-  // Symbol and member lookups, cached for the run.
-  void MembersOf(std::string_view owner, std::vector<symbols::SymbolPtr>* out);
+  // Symbol and member lookups, cached for the run. The members are lent
+  // from the run's cache, valid while the walker lives.
+  std::span<const symbols::SymbolPtr> MembersOf(std::string_view owner);
   symbols::SymbolPtr FindOwnMember(std::string_view owner, std::string_view member);
   symbols::SymbolPtr FindMember(std::string_view class_name, std::string_view member,
                                 NameSet* visited);
