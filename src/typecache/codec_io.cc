@@ -26,11 +26,22 @@ binser::Status CheckCount(size_t count, std::string_view what) {
                      base::ErrorKind::kInvalidInput);
 }
 
+namespace {
+
+base::Error KeyTooLong(size_t size) {
+  return base::Error(fmt::format("typecache: key of {} bytes is too long to store", size),
+                     base::ErrorKind::kInvalidInput);
+}
+
+void Append(std::vector<uint8_t>& out, const void* bytes, size_t size) {
+  const auto* from = static_cast<const uint8_t*>(bytes);
+  out.insert(out.end(), from, from + size);
+}
+
+}  // namespace
+
 binser::Status WriteKey(binser::Writer& w, std::string_view key) {
-  if (key.size() > UINT16_MAX) {
-    return base::Error(fmt::format("typecache: key of {} bytes is too long to store", key.size()),
-                       base::ErrorKind::kInvalidInput);
-  }
+  if (key.size() > UINT16_MAX) return KeyTooLong(key.size());
   w.WriteU16(static_cast<uint16_t>(key.size()));
   w.WriteBytes({reinterpret_cast<const uint8_t*>(key.data()), key.size()});
   return std::nullopt;
@@ -55,6 +66,29 @@ binser::Status WriteStringMap(binser::Writer& w, const StringMap& map) {
   for (const auto& [key, value] : map) {
     if (binser::Status failed = WriteKey(w, key)) return failed;
     WriteText(w, value);
+  }
+  return std::nullopt;
+}
+
+binser::Status AppendStringMapBytes(const StringMap& map, std::vector<uint8_t>& out) {
+  if (binser::Status failed = CheckCount(map.size(), "map")) return failed;
+  out.push_back(binser::kTagMap);
+  const auto count = static_cast<uint32_t>(map.size());
+  Append(out, &count, sizeof count);
+  for (const auto& [key, value] : map) {
+    if (key.size() > UINT16_MAX) return KeyTooLong(key.size());
+    if (value.size() > UINT32_MAX) {
+      return base::Error(
+          fmt::format("typecache: text of {} bytes is too long to store", value.size()),
+          base::ErrorKind::kInvalidInput);
+    }
+    const auto key_size = static_cast<uint16_t>(key.size());
+    Append(out, &key_size, sizeof key_size);
+    Append(out, key.data(), key.size());
+    out.push_back(binser::kTagString);
+    const auto value_size = static_cast<uint32_t>(value.size());
+    Append(out, &value_size, sizeof value_size);
+    Append(out, value.data(), value.size());
   }
   return std::nullopt;
 }

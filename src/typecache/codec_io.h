@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/position.h"
@@ -43,6 +44,8 @@ inline void WriteBool(binser::Writer& w, bool v) {
 // 0x0C, the Position schema and four integers; 0x0B for none.
 void WritePosition(binser::Writer& w, const std::optional<base::Position>& pos);
 binser::Status WriteStringMap(binser::Writer& w, const StringMap& map);
+// The bytes WriteStringMap writes for `map`, after those `out` holds.
+binser::Status AppendStringMapBytes(const StringMap& map, std::vector<uint8_t>& out);
 // 0x10 0x0C, the element schema and the count of a typed array of records.
 template <class Record>
 void WriteRecordArrayHead(binser::Writer& w, uint32_t count) {

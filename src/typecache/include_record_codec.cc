@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "typecache/cache_codecs.h"
@@ -19,8 +22,50 @@ struct SeenConstants {
   size_t next = 0;
 };
 
+// The bytes of the entry-constant maps a thread wrote last, by map: the
+// targets of a file, and of its neighbours, are mostly included with one
+// shared map, which then goes out as the bytes it gave before. Kept for one
+// encoding at a time, whose records outlive it: an address names one map.
+class WrittenConstants {
+ public:
+  static WrittenConstants& For(uint64_t encoding) {
+    thread_local WrittenConstants written;
+    if (written.encoding_ != encoding) {
+      written.encoding_ = encoding;
+      written.kept_.clear();
+      written.next_ = 0;
+    }
+    return written;
+  }
+
+  binser::Status Write(binser::Writer& w, const includes::ConstantMap& map) {
+    for (const auto& [at, bytes] : kept_) {
+      if (at == &map) {
+        w.WriteBytes(bytes);
+        return std::nullopt;
+      }
+    }
+    std::vector<uint8_t> bytes;
+    if (binser::Status failed = codec::AppendStringMapBytes(map, bytes)) return failed;
+    w.WriteBytes(bytes);
+    if (kept_.size() < kKept) {
+      kept_.emplace_back(&map, std::move(bytes));
+    } else {
+      kept_[next_++ % kKept] = {&map, std::move(bytes)};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  uint64_t encoding_ = 0;
+  std::vector<std::pair<const includes::ConstantMap*, std::vector<uint8_t>>> kept_;
+  size_t next_ = 0;
+};
+
 // Empty lists and maps of a record stand for absent ones.
-binser::Status WriteRecord(binser::Writer& w, const includes::IncludeInfo& info) {
+binser::Status WriteRecord(binser::Writer& w, const includes::IncludeInfo& info,
+                           WrittenConstants& written) {
   codec::WriteRecordHead<includes::IncludeInfo>(w);
   codec::WriteText(w, info.path);
   if (info.static_includes.empty()) {
@@ -53,7 +98,7 @@ binser::Status WriteRecord(binser::Writer& w, const includes::IncludeInfo& info)
       if (binser::Status failed = codec::WriteKey(w, target)) return failed;
       if (constants.empty()) {
         w.WriteByte(binser::kTagNil);
-      } else if (binser::Status failed = codec::WriteStringMap(w, constants)) {
+      } else if (binser::Status failed = written.Write(w, constants.get())) {
         return failed;
       }
     }
@@ -147,10 +192,12 @@ binser::Status EncodeIncludeRecords(binser::PrimitiveWriter& pw, const IncludeRe
   (*w)->WriteByte(binser::kTagMap);
   (*w)->WriteU32(static_cast<uint32_t>(set.graph->size()));
   const IncludeRecordList& records = *set.graph;
-  (*w)->EncodeSplit(records.size(), [&records](binser::Writer& out, size_t i) {
+  static std::atomic<uint64_t> encodings{0};
+  const uint64_t encoding = encodings.fetch_add(1, std::memory_order_relaxed) + 1;
+  (*w)->EncodeSplit(records.size(), [&records, encoding](binser::Writer& out, size_t i) {
     const auto& [path, info] = records[i];
     binser::Status failed = codec::WriteKey(out, path);
-    if (!failed) failed = WriteRecord(out, *info);
+    if (!failed) failed = WriteRecord(out, *info, WrittenConstants::For(encoding));
     if (failed) out.Latch(std::move(*failed));
   });
   return std::nullopt;

@@ -15,6 +15,7 @@
 #include "infer/type_graph.h"
 #include "parsecache/parse_text.h"
 #include "symbols/collect_file_symbols.h"
+#include "typecache/codec_io.h"
 #include "typecache/flat_records.h"
 #include "typecache/stored_records.h"
 #include "types/type_text.h"
@@ -507,6 +508,52 @@ TEST_F(CacheCodecsTest, IncludeRecordsRoundTrip) {
   EXPECT_EQ(back.records->at("/p/a.php"), full);
   EXPECT_EQ(back.records->at("/p/bare.php"), Bare("/p/bare.php"));
   EXPECT_EQ(back.Len(), 2u);
+}
+
+// Records whose targets share one entry-constant map give the bytes of
+// records that each hold a copy of it, on one thread and in runs on several;
+// a map's bytes are those WriteStringMap writes.
+TEST_F(CacheCodecsTest, SharedEntryConstantsGiveTheBytesOfCopies) {
+  const includes::SharedConstants wp{{"ABSPATH", "/p/"}, {"WPINC", "wp-includes"}};
+  const includes::SharedConstants other{{"ABSPATH", "/q/"}, {"", ""}};
+  includes::IncludeGraph shared;
+  includes::IncludeGraph copied;
+  for (int i = 0; i < 600; ++i) {
+    includes::IncludeInfo info;
+    info.path = "/p/f" + std::to_string(1000 + i) + ".php";
+    for (int t = 0; t < 3; ++t) {
+      const std::string target = "/p/t" + std::to_string((i + t) % 7) + ".php";
+      info.include_entry_constants.emplace(target, (i + t) % 5 == 0 ? other : wp);
+    }
+    shared.Update(info);
+    for (auto& [target, constants] : info.include_entry_constants) {
+      constants = includes::ConstantMap(constants.get());
+    }
+    copied.Update(info);
+  }
+  const std::string want = Encoded(IncludeRecordSet::Of(copied));
+  EXPECT_EQ(Encoded(IncludeRecordSet::Of(shared)), want);
+  for (const size_t run : {size_t{0}, size_t{7}}) {
+    Bytes sink;
+    binser::Writer w(&sink, /*strict=*/true);
+    w.SetParallel(true, run);
+    ASSERT_FALSE(w.Encode(IncludeRecordSet::Of(shared)));
+    ASSERT_FALSE(w.Flush());
+    EXPECT_EQ(Hex(sink.data), want) << run;
+  }
+  for (const codec::StringMap& map :
+       {codec::StringMap{}, codec::StringMap{{"a", ""}}, codec::StringMap(wp.get()),
+        codec::StringMap{{std::string(300, 'k'), std::string(70000, 'v')}}}) {
+    Bytes sink;
+    binser::Writer w(&sink, /*strict=*/true);
+    ASSERT_FALSE(codec::WriteStringMap(w, map));
+    ASSERT_FALSE(w.Flush());
+    std::vector<uint8_t> bytes;
+    ASSERT_FALSE(codec::AppendStringMapBytes(map, bytes));
+    EXPECT_EQ(Hex(bytes), Hex(sink.data)) << map.size();
+  }
+  std::vector<uint8_t> unused;
+  EXPECT_TRUE(codec::AppendStringMapBytes({{std::string(70000, 'k'), "v"}}, unused));
 }
 
 TEST_F(CacheCodecsTest, UnexpectedBytesFailNamingThem) {
