@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/processor_count.h"
@@ -161,14 +162,13 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, u
   prepare();
 
   std::mutex mu;
-  std::condition_variable ready;
   // Guarded by mu, as are the counts below.
   std::vector<Run> runs;
   std::vector<bool> decoded;  // per run
-  size_t next = 0;
+  std::deque<size_t> queued;  // runs found and not yet taken
+  size_t helping = 0;
   size_t given_back = 0;  // the runs before it all decoded, their bytes done with
-  bool done = false;
-  Status failure;  // the first, for a collection whose bytes partly went
+  Status failure;         // the first, for a collection whose bytes partly went
   std::atomic<bool> failed{false};
   // The bytes of the runs decoded from the start go while the rest are
   // still decoded, so a large collection's pages are used again for the
@@ -196,42 +196,62 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, u
     if (!failure) failure = std::move(why);
     failed.store(true);
   };
-  auto work = [&] {
-    for (;;) {
-      Run run;
-      size_t index = 0;
-      {
-        std::unique_lock lock(mu);
-        ready.wait(lock, [&] { return next < runs.size() || done; });
-        if (next == runs.size()) return;
-        index = next++;
-        run = runs[index];
-      }
-      if (failed.load(std::memory_order_relaxed)) continue;
-      Reader fork = Fork(run.begin, run.end, depth);
-      // A run must read exactly its own bytes.
-      if (Status why = decode(fork, run)) {
-        fail(std::move(why));
-      } else if (fork.pos_ != fork.end_) {
-        fail(Invalid("binser: an entry decodes to another length than it skips"));
-      } else if (on_consumed_) {
-        decoded_run(index);
-      }
-    }
+  auto take = [&]() -> std::optional<size_t> {
+    if (queued.empty()) return std::nullopt;
+    const size_t index = queued.front();
+    queued.pop_front();
+    return index;
   };
-  auto add = [&](const Run& run) {
+  auto decode_one = [&](size_t index) {
+    Run run;
     {
       std::lock_guard lock(mu);
-      runs.push_back(run);
-      decoded.push_back(false);
+      run = runs[index];
     }
-    ready.notify_one();
+    if (failed.load(std::memory_order_relaxed)) return;
+    Reader fork = Fork(run.begin, run.end, depth);
+    // A run must read exactly its own bytes.
+    if (Status why = decode(fork, run)) {
+      fail(std::move(why));
+    } else if (fork.pos_ != fork.end_) {
+      fail(Invalid("binser: an entry decodes to another length than it skips"));
+    } else if (on_consumed_) {
+      decoded_run(index);
+    }
   };
-
   {
-    // Pool helpers; the caller decodes beside them once every run is out.
+    // Pool helpers take runs while some are queued and then end, so none
+    // holds a worker while the scan waits for bytes; the caller decodes
+    // beside them once every run is out.
     base::TaskGroup helpers;
-    for (size_t t = 0; t + 1 < threads; ++t) helpers.Run(work);
+    auto help = [&] {
+      for (;;) {
+        std::optional<size_t> index;
+        {
+          std::lock_guard lock(mu);
+          index = take();
+          if (!index) {
+            --helping;
+            return;
+          }
+        }
+        decode_one(*index);
+      }
+    };
+    auto add = [&](const Run& run) {
+      bool another = false;
+      {
+        std::lock_guard lock(mu);
+        queued.push_back(runs.size());
+        runs.push_back(run);
+        decoded.push_back(false);
+        if (helping + 1 < threads) {
+          ++helping;
+          another = true;
+        }
+      }
+      if (another) helpers.Run(help);
+    };
     Run run{0, 0, start, start};
     auto passed = [&](size_t i, size_t end) {
       run.last = i + 1;
@@ -250,12 +270,15 @@ bool Reader::ScanAndDecode(uint32_t count, const std::function<Status(Reader&, u
       }
       passed(i, pos_);
     }
-    {
-      std::lock_guard lock(mu);
-      done = true;
+    for (;;) {
+      std::optional<size_t> index;
+      {
+        std::lock_guard lock(mu);
+        index = take();
+      }
+      if (!index) break;
+      decode_one(*index);
     }
-    ready.notify_all();
-    work();
   }
   if (!failed.load()) return true;
   // The entries cannot be read again in order once some of their bytes

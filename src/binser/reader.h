@@ -236,8 +236,9 @@ class Reader final : public PrimitiveReader {
   // failed.
   bool RunForks(const std::vector<Run>& runs,
                 const std::function<Status(Reader&, const Run&)>& decode) const;
-  // Finds the entries with skip on this thread while other threads decode
-  // the runs found so far; prepare() runs before the first decode. False,
+  // Finds the entries with skip on this thread while pool helpers decode
+  // the runs found so far, each helper ending when none is queued;
+  // prepare() runs before the first decode. False,
   // with the reader anywhere, when the entries are too few bytes to split,
   // a skip failed or a decode failed.
   bool ScanAndDecode(uint32_t count, const std::function<Status(Reader&, uint32_t)>& skip,

@@ -4,9 +4,9 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -218,32 +218,50 @@ Status ZstdFailure(size_t rc) {
 // Frames of a body decompressed on several threads, and how much of the
 // body is whole from its start: the reader waits for that to grow. A frame
 // is decompressed only once the reader has asked for bytes less than
-// the lookahead (LookaheadFor) before its own, not counting frames it passes unread: the
-// body then grows behind the reader instead of all at once, into pages the
+// kLookahead before its own, not counting frames it passes unread: the body
+// then grows behind the reader instead of all at once, into pages the
 // reader has already given back.
 class Arrival {
  public:
   explicit Arrival(const std::vector<Frame>& frames)
-      : lookahead_(LookaheadFor(frames)),
-        frames_(frames),
+      : frames_(frames),
         done_(frames.size(), false),
+        taken_(frames.size(), false),
         passed_(frames.size(), false),
         failures_(frames.size()) {}
 
-  // Blocks until frame i may be decompressed; false when the reader passed
-  // all its bytes unread, and then it need not be.
-  bool AwaitTurn(size_t i) {
-    std::unique_lock lock(mu_);
-    turn_.wait(lock, [&] { return passed_[i] || ReadBefore(i) < lookahead_; });
-    return !passed_[i];
+  // Threads worth decompressing on: as many as frames fit the lookahead,
+  // a few at most, one at least.
+  size_t Threads() const {
+    uint64_t largest = 1;
+    for (const Frame& f : frames_) largest = std::max(largest, f.content);
+    const uint64_t fit = kLookahead / largest;
+    return static_cast<size_t>(std::clamp<uint64_t>(
+        std::min<uint64_t>(fit, static_cast<uint64_t>(base::ProcessorCount()) - 1), 1,
+        kMostThreads));
   }
-  // Whether frame i's turn came, so that AwaitTurn would not block; it then
-  // says in `decompress` what AwaitTurn would return.
-  bool TurnCame(size_t i, bool* decompress) {
-    std::lock_guard lock(mu_);
-    if (!passed_[i] && ReadBefore(i) >= lookahead_) return false;
-    *decompress = !passed_[i];
+
+  // Takes the first frame no thread took yet once its turn came, or once
+  // the reader passed all its bytes unread; false when every frame is
+  // taken. `*whole` is then false: the frame need not be decompressed.
+  bool Take(size_t* i, bool* whole) {
+    std::unique_lock lock(mu_);
+    for (;;) {
+      while (cursor_ < frames_.size() && taken_[cursor_]) ++cursor_;
+      if (cursor_ == frames_.size()) return false;
+      if (passed_[cursor_] || ReadBefore(cursor_) < kLookahead) break;
+      turn_.wait(lock);
+    }
+    *i = cursor_;
+    *whole = !passed_[cursor_];
+    taken_[cursor_++] = true;
     return true;
+  }
+
+  // What decompresses frame i (or, when `whole` is false, only counts it
+  // done): the reader calls it for a frame it needs that no thread took.
+  void SetDecompress(const std::function<void(size_t i, bool whole)>* decompress) {
+    decompress_ = decompress;
   }
 
   // The reader passes body bytes [from, to) unread: the frames wholly
@@ -297,15 +315,43 @@ class Arrival {
   }
 
   // The whole bytes from the start once there are `want` of them, or all
-  // there will be.
+  // there will be. A frame among them that no thread took yet the reader
+  // decompresses itself rather than wait for one to come to it.
   size_t Await(size_t want) {
     std::unique_lock lock(mu_);
     if (want > asked_) {
       asked_ = want;
       turn_.notify_all();
     }
-    arrived_.wait(lock, [&] { return ready_ >= want || next_ == frames_.size() || failed_; });
-    return ready_;
+    for (;;) {
+      if (ready_ >= want || next_ == frames_.size() || failed_) return ready_;
+      size_t i = next_;
+      while (i < frames_.size() && frames_[i].content_at < want && taken_[i]) ++i;
+      if (decompress_ == nullptr || i == frames_.size() || frames_[i].content_at >= want) {
+        arrived_.wait(lock);
+        continue;
+      }
+      taken_[i] = true;
+      const bool whole = !passed_[i];
+      lock.unlock();
+      (*decompress_)(i, whole);
+      lock.lock();
+    }
+  }
+
+  // The thread that decompressed frame i (or counted it done) no longer
+  // touches what the read holds.
+  void Leave() {
+    {
+      std::lock_guard lock(mu_);
+      ++gone_;
+    }
+    arrived_.notify_all();
+  }
+  // Blocks until every frame's thread left.
+  void AwaitAll() {
+    std::unique_lock lock(mu_);
+    arrived_.wait(lock, [&] { return gone_ == frames_.size(); });
   }
 
   // The body bytes whole from the start: no frame before them is still
@@ -319,7 +365,7 @@ class Arrival {
   void Finish() {
     {
       std::lock_guard lock(mu_);
-      asked_ = std::numeric_limits<uint64_t>::max() - lookahead_;
+      asked_ = std::numeric_limits<uint64_t>::max() - kLookahead;
     }
     turn_.notify_all();
   }
@@ -333,25 +379,24 @@ class Arrival {
   }
 
  private:
-  // Enough frames for every thread to decompress several ahead of the
-  // reader, which mostly waits for them while it finds where a large
-  // collection's entries start: a quarter of the body, but 16 MiB at least
-  // and 32 MiB at most. A smaller body has smaller collections, which the
-  // reader passes sooner; what is decompressed ahead of it sits in memory.
-  static uint64_t LookaheadFor(const std::vector<Frame>& frames) {
-    constexpr uint64_t kLeast = uint64_t{16} << 20;
-    constexpr uint64_t kMost = uint64_t{32} << 20;
-    const uint64_t total = frames.empty() ? 0 : frames.back().content_at + frames.back().content;
-    return std::clamp(total / 4, kLeast, kMost);
-  }
-  const uint64_t lookahead_;
+  // Enough for each decompressing thread to work on a frame or two ahead
+  // of the reader: what is decompressed ahead of it sits in memory. The
+  // decompressing threads are not pool workers, and the reader decompresses
+  // a frame it needs that none took yet, so they keep up without a longer
+  // head start.
+  static constexpr uint64_t kLookahead = uint64_t{8} << 20;
+  static constexpr uint64_t kMostThreads = 4;
   const std::vector<Frame>& frames_;
   std::mutex mu_;
   std::condition_variable arrived_;
   std::condition_variable turn_;
   std::vector<bool> done_;
+  std::vector<bool> taken_;  // by a thread that decompresses it
   std::vector<bool> passed_;
   std::vector<Status> failures_;
+  const std::function<void(size_t, bool)>* decompress_ = nullptr;
+  size_t cursor_ = 0;   // no frame before it is left to take
+  size_t gone_ = 0;     // frames whose threads left (Leave)
   size_t next_ = 0;     // the first frame not yet whole
   size_t ready_ = 0;    // body bytes whole from the start
   uint64_t asked_ = 0;  // the most bytes the reader has waited for
@@ -413,66 +458,24 @@ Status DecompressFrame(Contexts& contexts, std::span<const uint8_t> in, const Fr
   return std::nullopt;
 }
 
-// Decompresses a body's frames as their turns come, on the calling stage
-// thread, and on pool workers while frames whose turn came are queued: a
-// worker takes frames only while there are some, so no worker waits for
-// the reader, and the workers stay free to decode beside it. The stage
-// thread alone would do all: it waits for a turn only with none queued.
-void DecompressInTurn(Arrival& arrival, Rest& rest, const std::vector<Frame>& frames,
-                      uint8_t* body) {
-  const std::span<const uint8_t> in = rest.Bytes();
-  // A frame's compressed bytes leave memory once it and all before it are
-  // done: a mapped file's pages would otherwise stay until the last frame.
-  const auto done = [&](size_t i, Status failure) {
-    rest.Drop(arrival.Done(i, std::move(failure)));
-  };
-  std::mutex mu;
-  std::deque<size_t> queued;  // guarded by mu, as is the count below
-  size_t helping = 0;
-  const size_t most = static_cast<size_t>(std::max(1, base::ProcessorCount() - 1));
-  auto take = [&]() -> std::optional<size_t> {
-    std::lock_guard lock(mu);
-    if (queued.empty()) return std::nullopt;
-    const size_t i = queued.front();
-    queued.pop_front();
-    return i;
-  };
-  Contexts contexts;
-  auto decompress = [&](size_t i) { done(i, DecompressFrame(contexts, in, frames[i], body)); };
-  base::TaskGroup helpers;
-  auto help = [&] {
-    while (std::optional<size_t> i = take()) decompress(*i);
-    // A frame queued after this stays the stage thread's.
-    std::lock_guard lock(mu);
-    --helping;
-  };
-  size_t next = 0;
-  for (;;) {
+// Decompresses a body's frames as their turns come, in order, on the
+// calling stage thread and a few stage threads beside it, until every frame
+// is done with. They are not pool workers: the pool is busy decoding what
+// they decompress, and a frame the reader waits for must not wait behind
+// that.
+void DecompressInTurn(Arrival& arrival, size_t threads,
+                      const std::function<void(size_t, bool)>& decompress) {
+  auto work = [&] {
+    size_t i = 0;
     bool whole = false;
-    while (next < frames.size() && arrival.TurnCame(next, &whole)) {
-      if (!whole) {
-        done(next++, std::nullopt);
-        continue;
-      }
-      bool another = false;
-      {
-        std::lock_guard lock(mu);
-        queued.push_back(next++);
-        if (helping < most) {
-          ++helping;
-          another = true;
-        }
-      }
-      if (another) helpers.Run(help);
-    }
-    if (std::optional<size_t> i = take()) {
-      decompress(*i);
-      continue;
-    }
-    if (next == frames.size()) break;
-    if (!arrival.AwaitTurn(next)) done(next++, std::nullopt);
-  }
+    while (arrival.Take(&i, &whole)) decompress(i, whole);
+  };
+  base::TaskGroup helpers;
+  for (size_t t = 1; t < threads; ++t) helpers.RunLong(work);
+  work();
   helpers.Wait();
+  // The reader may still be decompressing a frame it took.
+  arrival.AwaitAll();
 }
 
 // The decompressed body of a run of frames, read in passing, each frame
@@ -629,18 +632,30 @@ Status ReadStreamWith(ByteSource& source, bool strict, const std::function<Statu
     // Decoding starts on the first frames while the later ones are still
     // being decompressed; a frame that fails stops the reader at its start.
     Arrival arrival(*frames);
+    const std::span<const uint8_t> compressed = rest->Bytes();
+    uint8_t* const data = (*body)->data();
+    Contexts contexts;
+    // A frame's compressed bytes leave memory once it and all before it
+    // are done: a mapped file's pages would otherwise stay until the last.
+    const std::function<void(size_t, bool)> decompress = [&](size_t i, bool whole) {
+      Status failed =
+          whole ? DecompressFrame(contexts, compressed, (*frames)[i], data) : std::nullopt;
+      rest->Drop(arrival.Done(i, std::move(failed)));
+      arrival.Leave();
+    };
+    arrival.SetDecompress(&decompress);
     Status lost;
     // A stage of its own: its loop waits for the decoding below.
-    base::TaskGroup decompress;
-    decompress.RunLong([&] {
-      DecompressInTurn(arrival, *rest, *frames, (*body)->data());
+    base::TaskGroup decompressing;
+    decompressing.RunLong([&] {
+      DecompressInTurn(arrival, arrival.Threads(), decompress);
       // The compressed bytes are done with.
       lost = rest->Release();
     });
     Status decoded = DecodeInMemory({(*body)->data(), static_cast<size_t>(total)}, strict, decode,
                                     body->get(), &arrival);
     arrival.Finish();
-    decompress.Wait();
+    decompressing.Wait();
     if (lost) return lost;
     if (Status failed = arrival.Failure()) return failed;
     return decoded;

@@ -519,6 +519,37 @@ TEST(StreamSplitTest, EntriesDecodedOnSeveralThreadsAreDoneWithAsTheyGo) {
   }
 }
 
+TEST(StreamSplitTest, BodyReadWhileEveryPoolWorkerIsHeldReadsBackWhole) {
+  // The frames are decompressed on threads of the read's own, or by the
+  // reading thread, and the runs of its large list by the reading thread
+  // itself when no pool worker comes: a read does not wait for the pool.
+  Big big = MakeBig(200000, 3000, 60);
+  const std::vector<uint8_t> bytes = Write(big, 2);
+  base::Executor& pool = base::Executor::Default();
+  std::mutex mu;
+  std::condition_variable changed;
+  int held = 0;  // guarded by mu, as is the one below
+  bool done = false;
+  for (int i = 0; i < pool.Workers(); ++i) {
+    pool.Post(base::Lane::kIndexing, [&] {
+      std::unique_lock lock(mu);
+      ++held;
+      changed.notify_all();
+      changed.wait(lock, [&] { return done; });
+    });
+  }
+  {
+    std::unique_lock lock(mu);
+    changed.wait(lock, [&] { return held == pool.Workers(); });
+  }
+  ExpectReadsBack(bytes, big);
+  {
+    std::lock_guard lock(mu);
+    done = true;
+  }
+  changed.notify_all();
+}
+
 TEST(StreamSplitTest, CountsThatDisagreeWithTheEntriesReadAsInOrder) {
   // Runs of a split list or map are decoded while its later entries are
   // still being found: a count promising more or fewer entries than follow
