@@ -38,10 +38,13 @@ TEST(TemplateSessionTest, DiagnosticsOnOpenAndAfterAChangeAndTokens) {
 
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
          uri + R"(","version":2},"contentChanges":[{"text":"<p>fine</p>\n"}]}})");
-  std::optional<Message> changed = NextOf(h, "textDocument/publishDiagnostics", uri);
-  ASSERT_TRUE(changed);
-  EXPECT_NE(changed->params.bytes.find(R"("diagnostics":[])"), std::string::npos)
-      << changed->params.bytes;
+  // The project's load re-publishes the open template too, and that can come
+  // first: the change's answer is the first publication without the error.
+  std::optional<Message> changed;
+  do {
+    changed = NextOf(h, "textDocument/publishDiagnostics", uri);
+    ASSERT_TRUE(changed) << "no publication without the first text's error";
+  } while (changed->params.bytes.find(R"("diagnostics":[])") == std::string::npos);
 
   h.Call(R"({"jsonrpc":"2.0","method":"textDocument/didChange","params":{"textDocument":{"uri":")" +
          uri + R"(","version":3},"contentChanges":[{"text":"{{ name }}\n"}]}})");
