@@ -46,19 +46,25 @@ AheadCheckingSink::AheadCheckingSink(AtomicFile& file, std::vector<AheadPiece> p
 }
 
 base::Result<size_t> AheadCheckingSink::Write(std::span<const uint8_t> bytes) {
-  if (Passes(Source{bytes.data(), -1, 0}, bytes.size())) return bytes.size();
+  const uint64_t in_place = Passes(Source{bytes.data(), -1, 0}, bytes.size());
+  if (in_place == bytes.size()) return bytes.size();
   if (Status failed = Diverge()) return base::Fail(std::move(*failed));
-  return file_.Write(bytes);
+  auto written = file_.Write(bytes.subspan(in_place));
+  if (!written) return written;
+  return bytes.size();
 }
 
 Status AheadCheckingSink::CopyFrom(int fd, uint64_t at, uint64_t size) {
-  if (Passes(Source{nullptr, fd, at}, size)) return std::nullopt;
+  const uint64_t in_place = Passes(Source{nullptr, fd, at}, size);
+  if (in_place == size) return std::nullopt;
   if (Status failed = Diverge()) return failed;
-  return file_.CopyFrom(fd, at, size);
+  return file_.CopyFrom(fd, at + in_place, size - in_place);
 }
 
-bool AheadCheckingSink::Passes(Source next, uint64_t size) {
-  if (!matching_ || size > end_ - taken_) return false;
+uint64_t AheadCheckingSink::Passes(Source next, uint64_t whole) {
+  if (!matching_) return 0;
+  // Bytes going past those written ahead may still begin with their last.
+  const uint64_t size = std::min(whole, end_ - taken_);
   const auto same = [&next](uint64_t from, const AheadPiece& p, uint64_t into, uint64_t n) {
     if (next.fd >= 0 && next.fd == p.fd && next.at + from == p.at + into) return true;
     if (n > kComparedBytes) return false;
@@ -75,7 +81,7 @@ bool AheadCheckingSink::Passes(Source next, uint64_t size) {
   for (uint64_t done = 0; done < size;) {
     const AheadPiece& p = pieces_[piece];
     const uint64_t n = std::min(p.size - into, size - done);
-    if (!same(done, p, into, n)) return false;
+    if (!same(done, p, into, n)) return 0;
     done += n;
     into += n;
     if (into == p.size) {
@@ -86,7 +92,7 @@ bool AheadCheckingSink::Passes(Source next, uint64_t size) {
   piece_ = piece;
   into_ = into;
   taken_ += size;
-  return true;
+  return size;
 }
 
 Status AheadCheckingSink::Diverge() {

@@ -43,8 +43,9 @@ class NotingSink final : public ByteSink {
 
 // Writes a stream into a file that holds bytes written ahead of it: where
 // the stream's bytes are those in place it passes over them (a stretch of
-// the same file at the same offset, or equal bytes, read back when short),
-// and from its first other byte on it writes, over what was there. After
+// the same file at the same offset, or equal bytes, read back when short;
+// a write going past their end may begin with their last), and from its
+// first other byte on it writes, over what was there. After
 // Finish the file holds the stream's bytes alone, whatever was written
 // ahead.
 class AheadCheckingSink final : public ByteSink {
@@ -64,9 +65,10 @@ class AheadCheckingSink final : public ByteSink {
     int fd;
     uint64_t at;
   };
-  // Whether the next `size` bytes of the stream are those in place, and if
-  // so passes over them.
-  bool Passes(Source next, uint64_t size);
+  // Passes over the next bytes of the stream's `size` that are those in
+  // place, all up to the end of those written ahead or none, and returns
+  // how many.
+  uint64_t Passes(Source next, uint64_t size);
   // From here on the stream's bytes are written.
   Status Diverge();
 

@@ -172,6 +172,44 @@ std::optional<binser::WrittenAhead> WriteSnapshotStart(const std::string& path,
   return ahead;
 }
 
+constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
+static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
+
+// After WriteSnapshotStart, the type graphs' head, for `count` graphs
+// spliced in, and the frames of their first part, which go on from the
+// schemas `after_edges`; false, with the file given up, when they cannot
+// be written.
+bool WriteGraphsStart(binser::WrittenAhead& ahead, const binser::SchemaState& after_edges,
+                      uint32_t count, const binser::FrameList& frames) {
+  // The field's bytes before the graphs' frames, as the save's writer
+  // gives them, in a frame of their own.
+  MemorySink head;
+  {
+    binser::Writer w(&head, /*strict=*/true);
+    w.InstallSchemas(after_edges);
+    StoredSnapshotOfIndex sample;
+    sample.types.encoded =
+        std::make_shared<EncodedTypeGraphs>(EncodedTypeGraphs{count, {}, {}, {}});
+    if (w.EncodeRecordFields<kTypesField, kTypesField + 1>(sample) || w.Flush()) {
+      (void)ahead.file->Abort();
+      return false;
+    }
+  }
+  binser::NotingSink sink(ahead);
+  auto framed = binser::EncodeStreamPart(
+      kSnapshotLevel, /*strict=*/true, {},
+      [&head](binser::Writer& w) -> Status {
+        w.WriteBytes(head.bytes);
+        return std::nullopt;
+      },
+      1);
+  Status failed =
+      framed ? binser::WriteFrames(sink, framed->frames) : Status(std::move(framed.error()));
+  if (!failed) failed = binser::WriteFrames(sink, frames);
+  if (failed) (void)ahead.file->Abort();
+  return !failed;
+}
+
 template <class T>
 Status WriteStoredFile(const std::string& path, const T& value, unsigned level) {
   return WriteFileWith(
@@ -392,6 +430,13 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   if (edges_ahead && parts->tail && *parts->tail) {
     ahead = WriteSnapshotStart(SnapshotPath(), *parts->head, (**parts->tail).to, edges_ahead->part,
                                edges_ahead->files);
+    // Then the graphs' first part, once encoded: it ends before the rest.
+    std::optional<std::pair<binser::FrameList, uint32_t>> passable;
+    if (ahead) passable = early->PassableGraphs();
+    if (passable &&
+        !WriteGraphsStart(*ahead, edges_ahead->part.to, passable->second, passable->first)) {
+      ahead.reset();
+    }
   }
   // The type graphs encoded ahead are written when they are the store's and
   // the edges bring the schemas they went on from; else the store's.
@@ -430,8 +475,6 @@ Status CacheFiles::SaveIndexSnapshotFrom(SymbolList symbols,
   // (when the tail encoded ahead holds) the copies just gathered are freed
   // beside the rest of the write.
   base::TaskGroup release(base::Lane::kBackground);
-  constexpr size_t kTypesField = kSnapshotHeadEnd + 1;
-  static_assert(binser::BindingOf<StoredSnapshotOfIndex>::kFields[kTypesField].member == "types");
   if (Status failed = WriteFileWith(
           SnapshotPath(),
           [&](binser::ByteSink& sink, const std::shared_ptr<binser::FrameSpool>& spool) {

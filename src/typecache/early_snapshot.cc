@@ -198,6 +198,7 @@ void EarlySnapshot::AddGraph(TypeGraphPtr graph, std::shared_ptr<const void> mar
   {
     std::lock_guard lock(mu_);
     if (graphs_.given_up || graphs_.ended || !graphs_.started) return;
+    if (graph != nullptr) ++graphs_given_whole_;
     graphs_.Add(GivenGraph{std::move(graph), std::move(mark)});
   }
   wake_.notify_all();
@@ -258,6 +259,12 @@ void EarlySnapshot::EncodeGraphs() {
           ? binser::StreamPart{kSnapshotLevel, /*strict=*/true, from, from, {}}
           : binser::EncodeStreamPart(kSnapshotLevel, /*strict=*/true, from, encode_paths(0, split),
                                      kGraphThreads, spool_, kGraphThreads);
+  {
+    std::lock_guard lock(mu_);
+    if (passable && split > 0) passable_frames_ = passable->frames;
+    passable_done_ = true;
+  }
+  wake_.notify_all();
   std::optional<base::Result<GraphPart>> done;
   if (!passable) {
     done = base::Fail(std::move(passable.error()));
@@ -274,6 +281,14 @@ void EarlySnapshot::EncodeGraphs() {
   }
   std::lock_guard lock(mu_);
   graph_part_ = std::move(done);
+}
+
+std::optional<std::pair<binser::FrameList, uint32_t>> EarlySnapshot::PassableGraphs() {
+  std::unique_lock lock(mu_);
+  if (!graphs_.started || !graphs_.ended || graphs_.taken) return std::nullopt;
+  wake_.wait(lock, [this] { return passable_done_ || graphs_.given_up || graph_part_; });
+  if (graphs_.given_up || !passable_frames_) return std::nullopt;
+  return std::pair{*passable_frames_, graphs_given_whole_};
 }
 
 std::optional<EarlySnapshot::GraphPart> EarlySnapshot::TakeGraphs() {

@@ -139,6 +139,10 @@ class EarlySnapshot {
   // hands their part over, once; none else, and a part still being given
   // is given up.
   std::optional<GraphPart> TakeGraphs();
+  // Before TakeGraphs, when the graphs were given whole: the frames of
+  // their first part (GraphPart::passable), waited for, and the number of
+  // graphs given (a path's null not counted); none without such a part.
+  std::optional<std::pair<binser::FrameList, uint32_t>> PassableGraphs();
   // The same for the edges, when they were ended with this generation.
   std::optional<EdgePart> TakeEdges(uint64_t generation);
   // Waits for the encoding and hands it over, once.
@@ -163,6 +167,11 @@ class EarlySnapshot {
     std::shared_ptr<const void> mark;
   };
   InPathOrder<GivenGraph> graphs_;
+  uint32_t graphs_given_whole_ = 0;  // of those given, the ones not null
+  // A copy of the first part's frames once encoded; the flag is set once
+  // its encoding ended either way.
+  std::optional<binser::FrameList> passable_frames_;
+  bool passable_done_ = false;
   std::optional<base::Result<GraphPart>> graph_part_;
   InPathOrder<symbols::PreparedEdges::File> edges_;
   std::optional<uint64_t> edge_generation_;  // given with the end

@@ -65,6 +65,11 @@ TEST(AheadFileTest, AStreamPassesOverWhatIsInPlaceAndWritesOverTheRest) {
        {{"hd"}, {"", spool, 1, 6}, {"xy"}},
        "hdBCDEFGxy",
        2},
+      {"the same, then more in one write",
+       {{"hd"}, {"", spool, 0, 6}, {"xyz!"}},
+       "hdABCDEFxyz!",
+       10},
+      {"other bytes in a write going past the end", {{"hdABCDEFx!z"}}, "hdABCDEFx!z", 0},
       {"shorter than what was written ahead", {{"hdAB"}}, "hdAB", 4},
       {"other bytes first", {{"no"}}, "no", 0},
   };
