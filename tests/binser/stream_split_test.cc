@@ -80,6 +80,40 @@ PHPQ_BINSER_RECORD(testing::Big, "Big", PHPQ_BIG_FIELDS);
 namespace testing {
 namespace {
 
+// Holds every worker of the default pool until it is destroyed, which lets
+// them go and waits until each has left its task (the tasks use its
+// members).
+class EveryPoolWorkerHeld {
+ public:
+  EveryPoolWorkerHeld() {
+    base::Executor& pool = base::Executor::Default();
+    for (int i = 0; i < pool.Workers(); ++i) {
+      pool.Post(base::Lane::kIndexing, [this] {
+        std::unique_lock lock(mu_);
+        ++held_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return done_; });
+        --held_;
+        changed_.notify_all();
+      });
+    }
+    std::unique_lock lock(mu_);
+    changed_.wait(lock, [&] { return held_ == pool.Workers(); });
+  }
+  ~EveryPoolWorkerHeld() {
+    std::unique_lock lock(mu_);
+    done_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return held_ == 0; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable changed_;
+  int held_ = 0;  // guarded by mu_, as is done_
+  bool done_ = false;
+};
+
 // Distinct, uneven entries, so a lost, doubled or misplaced one shows;
 // `pad` makes the items' names longer.
 Big MakeBig(size_t items, size_t files, size_t pad = 0) {
@@ -525,29 +559,9 @@ TEST(StreamSplitTest, BodyReadWhileEveryPoolWorkerIsHeldReadsBackWhole) {
   // itself when no pool worker comes: a read does not wait for the pool.
   Big big = MakeBig(200000, 3000, 60);
   const std::vector<uint8_t> bytes = Write(big, 2);
-  base::Executor& pool = base::Executor::Default();
-  std::mutex mu;
-  std::condition_variable changed;
-  int held = 0;  // guarded by mu, as is the one below
-  bool done = false;
-  for (int i = 0; i < pool.Workers(); ++i) {
-    pool.Post(base::Lane::kIndexing, [&] {
-      std::unique_lock lock(mu);
-      ++held;
-      changed.notify_all();
-      changed.wait(lock, [&] { return done; });
-    });
-  }
-  {
-    std::unique_lock lock(mu);
-    changed.wait(lock, [&] { return held == pool.Workers(); });
-  }
+  std::optional<EveryPoolWorkerHeld> held{std::in_place};
   ExpectReadsBack(bytes, big);
-  {
-    std::lock_guard lock(mu);
-    done = true;
-  }
-  changed.notify_all();
+  held.reset();
 }
 
 TEST(StreamSplitTest, CountsThatDisagreeWithTheEntriesReadAsInOrder) {
@@ -774,31 +788,11 @@ TEST(StreamSplitTest, PartsEncodedAheadGiveTheBytesOfOneStream) {
 TEST(StreamSplitTest, PartsCompressedOnThreadsOfTheirOwnGiveTheBytesOfThePools) {
   const Big big = MakeBig(40000, 3000, 800);
   const std::vector<uint8_t> pooled = WriteInParts<1, 2>(big);
-  base::Executor& pool = base::Executor::Default();
-  std::mutex mu;
-  std::condition_variable changed;
-  int held = 0;  // guarded by mu, as is the one below
-  bool done = false;
-  for (int i = 0; i < pool.Workers(); ++i) {
-    pool.Post(base::Lane::kIndexing, [&] {
-      std::unique_lock lock(mu);
-      ++held;
-      changed.notify_all();
-      changed.wait(lock, [&] { return done; });
-    });
-  }
-  {
-    std::unique_lock lock(mu);
-    changed.wait(lock, [&] { return held == pool.Workers(); });
-  }
+  std::optional<EveryPoolWorkerHeld> held{std::in_place};
   for (size_t own : {1, 2, 3}) {
     EXPECT_TRUE((WriteInParts<1, 2>(big, {}, nullptr, nullptr, own) == pooled)) << own;
   }
-  {
-    std::lock_guard lock(mu);
-    done = true;
-  }
-  changed.notify_all();
+  held.reset();
   ExpectReadsBack(pooled, big);
 }
 
