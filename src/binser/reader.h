@@ -551,38 +551,36 @@ class Reader final : public PrimitiveReader {
   // when the caller is to decode them in order.
   template <class T>
   bool DecodeListSplit(uint32_t count, T& target) {
+    const size_t element_size = sizeof(typename VectorTraits<T>::Element);
+    const auto skip = [](Reader& r, uint32_t i) -> Status {
+      if (Status failed = r.SkipValue()) return WrapElement(std::move(*failed), "slice", i);
+      return std::nullopt;
+    };
+    const auto make_room = [&] { target.resize(count); };
     if constexpr (kListInBlocks<T>) {
+      return DecodeSplit(count, element_size, skip, make_room,
+                         [&](Reader& r, size_t first, size_t last) -> Status {
+                           size_t filled = 0;
+                           return r.DecodeSharedRun(static_cast<uint32_t>(first),
+                                                    static_cast<uint32_t>(last),
+                                                    target.data() + first, filled);
+                         });
+    } else {
       return DecodeSplit(
-          count, sizeof(typename VectorTraits<T>::Element),
-          [](Reader& r, uint32_t i) -> Status {
-            if (Status failed = r.SkipValue()) return WrapElement(std::move(*failed), "slice", i);
-            return std::nullopt;
-          },
-          [&] { target.resize(count); },
+          count, element_size, skip, make_room,
           [&](Reader& r, size_t first, size_t last) -> Status {
-            size_t filled = 0;
-            return r.DecodeSharedRun(static_cast<uint32_t>(first), static_cast<uint32_t>(last),
-                                     target.data() + first, filled);
+            // Failures name their element, as an in-order read's do.
+            for (size_t i = first; i < last; ++i) {
+              auto tag = r.ReadByte();
+              if (!tag)
+                return WrapElement(std::move(tag.error()), "slice", static_cast<uint32_t>(i));
+              if (Status failed = r.Decode(*tag, target[i])) {
+                return WrapElement(std::move(*failed), "slice", static_cast<uint32_t>(i));
+              }
+            }
+            return std::nullopt;
           });
     }
-    return DecodeSplit(
-        count, sizeof(typename VectorTraits<T>::Element),
-        [](Reader& r, uint32_t i) -> Status {
-          if (Status failed = r.SkipValue()) return WrapElement(std::move(*failed), "slice", i);
-          return std::nullopt;
-        },
-        [&] { target.resize(count); },
-        [&](Reader& r, size_t first, size_t last) -> Status {
-          // Failures name their element, as an in-order read's do.
-          for (size_t i = first; i < last; ++i) {
-            auto tag = r.ReadByte();
-            if (!tag) return WrapElement(std::move(tag.error()), "slice", static_cast<uint32_t>(i));
-            if (Status failed = r.Decode(*tag, target[i])) {
-              return WrapElement(std::move(*failed), "slice", static_cast<uint32_t>(i));
-            }
-          }
-          return std::nullopt;
-        });
   }
 
   static base::Error WrapKey(base::Error cause, std::string_view key);
