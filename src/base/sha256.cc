@@ -29,4 +29,15 @@ Sha256 Sha256Of(std::string_view bytes) {
   return out;
 }
 
+std::string Sha256Hex(const Sha256& digest, size_t bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * bytes);
+  for (size_t i = 0; i < bytes && i < digest.size(); ++i) {
+    out.push_back(kHex[digest[i] >> 4]);
+    out.push_back(kHex[digest[i] & 0xF]);
+  }
+  return out;
+}
+
 }  // namespace phpq::base

@@ -32,14 +32,7 @@ std::string BuildVersionStamp(const std::optional<BuildInfo>& info) {
     if (i > 0) joined.push_back('\0');
     joined += parts[i];
   }
-  const base::Sha256 digest = base::Sha256Of(joined);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string stamp;
-  for (int i = 0; i < 8; ++i) {
-    stamp.push_back(kHex[digest[i] >> 4]);
-    stamp.push_back(kHex[digest[i] & 0xF]);
-  }
-  return stamp;
+  return base::Sha256Hex(base::Sha256Of(joined), 8);
 }
 
 BuildInfo CompiledBuildInfo() {

@@ -69,14 +69,7 @@ std::string CanonicalRoot(std::string_view path) {
 }
 
 std::string ProjectCacheName(std::string_view canonical_root) {
-  const base::Sha256 digest = base::Sha256Of(canonical_root);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < 8; ++i) {
-    out.push_back(kHex[digest[i] >> 4]);
-    out.push_back(kHex[digest[i] & 0xF]);
-  }
-  return out;
+  return base::Sha256Hex(base::Sha256Of(canonical_root), 8);
 }
 
 bool IsProjectCacheName(std::string_view name) {

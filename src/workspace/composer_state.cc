@@ -61,13 +61,7 @@ std::string LockHash(std::string_view root) {
   if (!in) return {};
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : base::Sha256Of(bytes)) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 15]);
-  }
-  return out;
+  return base::Sha256Hex(base::Sha256Of(bytes));
 }
 
 int64_t FileMtime(std::string_view path) {

@@ -70,14 +70,7 @@ std::string IncludePathCacheKey(const std::vector<std::string>& normalized) {
     if (i > 0) joined.push_back('\0');
     joined += normalized[i];
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  const base::Sha256 digest = base::Sha256Of(joined);
-  std::string key;
-  for (size_t i = 0; i < 6; ++i) {
-    key.push_back(kHex[digest[i] >> 4]);
-    key.push_back(kHex[digest[i] & 15]);
-  }
-  return key;
+  return base::Sha256Hex(base::Sha256Of(joined), 6);
 }
 
 IncludePathFiles IncludePathCachePaths(const std::string& cache_dir, const std::string& key) {

@@ -9,16 +9,6 @@
 namespace phpq::base {
 namespace {
 
-std::string Hex(const Sha256& digest) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : digest) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
-  }
-  return out;
-}
-
 // FIPS 180-2's examples; the first call of each thread fetches the digest.
 TEST(Sha256Test, KnownDigestsOnSeveralThreadsAtOnce) {
   struct Case {
@@ -37,7 +27,7 @@ TEST(Sha256Test, KnownDigestsOnSeveralThreadsAtOnce) {
   std::vector<std::thread> threads;
   for (auto& out : got) {
     threads.emplace_back([&cases, &out] {
-      for (const Case& c : cases) out.push_back(Hex(Sha256Of(c.bytes)));
+      for (const Case& c : cases) out.push_back(Sha256Hex(Sha256Of(c.bytes)));
     });
   }
   for (auto& t : threads) t.join();

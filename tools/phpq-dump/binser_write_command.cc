@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sha256.h"
 #include "binser/atomic_file.h"
 #include "binser/json.h"
 #include "binser/stream.h"
@@ -88,14 +89,7 @@ int Usage(const char* why) {
 
 std::string RecordsDigest(const CorpusRecords& records) {
   const std::string json = boost::json::serialize(binser::ToJson(records));
-  const parsecache::Sha256 digest = parsecache::Sha256Of(json);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (uint8_t b : digest) {
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 0xF]);
-  }
-  return out;
+  return base::Sha256Hex(parsecache::Sha256Of(json));
 }
 
 int RunBinserWrite(int argc, char** argv) {

@@ -1,5 +1,6 @@
 #include "cache_summary.h"
 
+#include "base/sha256.h"
 #include "binser/json.h"
 #include "parsecache/parse_cache.h"
 #include "typecache/flat_records.h"
@@ -57,14 +58,7 @@ void AddSnapshotSummary(const typecache::CacheSnapshot& snapshot, boost::json::o
   json["deps"] = binser::ToJson(snapshot.deps);
   json["todos"] = binser::ToJson(snapshot.todos);
   json["diagnostics"] = binser::ToJson(snapshot.diagnostics);
-  const parsecache::Sha256 digest = parsecache::Sha256Of(boost::json::serialize(json));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t b : digest) {
-    hex.push_back(kHex[b >> 4]);
-    hex.push_back(kHex[b & 0xF]);
-  }
-  out["digest"] = hex;
+  out["digest"] = base::Sha256Hex(parsecache::Sha256Of(boost::json::serialize(json)));
 }
 
 }  // namespace phpq::tools
