@@ -103,6 +103,7 @@ class InternTable {
   static constexpr uint64_t kTagMask = uint64_t{0xffff} << 48;
   static_assert(sizeof(uintptr_t) == sizeof(uint64_t));
   static uint64_t Tag(uint64_t hash) { return hash & kTagMask; }
+  static constexpr size_t kLine = 64;  // bytes of a cache line
 
   class Shard {
    public:
@@ -146,8 +147,11 @@ class InternTable {
       return raw;
     }
 
-    mutable std::mutex mu_;
-    std::atomic<Table*> table_{nullptr};
+    // What every lookup reads, on a cache line of its own: the inserts of
+    // other threads write the lock word and the store, which would take the
+    // line from each reader.
+    alignas(kLine) std::atomic<Table*> table_{nullptr};
+    alignas(kLine) mutable std::mutex mu_;
     // Every table made, the current one last.
     std::vector<std::unique_ptr<Table>> tables_;
     size_t count_ = 0;
