@@ -31,6 +31,20 @@ class AddressMap {
 
   size_t size() const { return used_.size(); }
 
+  // Room for `n` keys without growing.
+  void Reserve(size_t n) {
+    int bits = bits_;
+    while ((size_t{1} << bits) < n * 2) ++bits;
+    if (bits == bits_ && !slots_.empty()) return;
+    if (used_.empty()) {
+      bits_ = bits;
+      slots_.assign(size_t{1} << bits_, Slot{});
+      used_.reserve(n);
+      return;
+    }
+    while (bits_ < bits) Grow();
+  }
+
   // Empties the map; it keeps its room.
   void Clear() {
     for (uint32_t i : used_) slots_[i] = Slot{};

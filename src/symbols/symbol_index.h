@@ -307,6 +307,8 @@ class SymbolIndex {
   bool HasKeyLocked(const FileEdgeList& list, uint32_t key) const;
   void ClearEdgesLocked();
   uint32_t TargetId(std::string_view target, std::string_view key);
+  // The same with the key's KeyNumbers::Hash.
+  uint32_t TargetId(std::string_view target, std::string_view key, uint32_t hash);
   std::optional<uint32_t> KeyIdLocked(std::string_view key) const;
   uint32_t FileId(const std::string& file);
   uint32_t KeyOf(const StoredEdge& e) const { return target_key_[e.target]; }

@@ -114,7 +114,10 @@ std::optional<uint32_t> SymbolIndex::KeyIdLocked(std::string_view key) const {
 }
 
 uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key) {
-  const uint32_t hash = KeyNumbers::Hash(key);
+  return TargetId(target, key, KeyNumbers::Hash(key));
+}
+
+uint32_t SymbolIndex::TargetId(std::string_view target, std::string_view key, uint32_t hash) {
   std::optional<uint32_t> key_id =
       key_ids_.Find(key, hash, [this](uint32_t id) { return keys_[id].key(); });
   if (key_id) {
@@ -285,26 +288,49 @@ uint64_t SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& ru
   if (batch.files.empty()) return EdgeGeneration();
   const size_t n = batch.files.size();
   // Outside the lock: the batch's distinct targets in the order filing file
-  // after file meets them, and each file's targets by their number there.
-  // Files without edges name none.
+  // after file meets them, and each file's targets by their number there
+  // (file i's from local_at[i] on). Files without edges name none.
   std::vector<const std::pair<std::string_view, std::string_view>*> distinct;
-  std::vector<std::vector<uint32_t>> local(n);
+  std::vector<uint32_t> local;
+  std::vector<size_t> local_at(n + 1, 0);
   {
+    for (size_t i = 0; i < n; ++i) {
+      const PreparedEdges::File& f = batch.files[i];
+      local_at[i + 1] = local_at[i] + (f.edges.empty() ? 0 : f.targets.size());
+    }
+    local.resize(local_at[n]);
     // Interned texts are one copy each: the address names the text.
     AddressMap<uint32_t> numbers;
+    // A large batch's files mostly name targets other files name too: a
+    // project has some third as many distinct targets as its files list,
+    // and room for a quarter grows once or not at all.
+    if (run) numbers.Reserve(local.size() / 4);
     for (size_t i = 0; i < n; ++i) {
       const PreparedEdges::File& f = batch.files[i];
       if (f.edges.empty()) continue;
-      local[i].reserve(f.targets.size());
+      uint32_t* numbered = local.data() + local_at[i];
       for (const auto& target : f.targets) {
         auto [number, fresh] = numbers.TryEmplace(target.first.data());
         if (fresh) {
           number = static_cast<uint32_t>(distinct.size());
           distinct.push_back(&target);
         }
-        local[i].push_back(number);
+        *numbered++ = number;
       }
     }
+  }
+  // The keys' hashes, on several threads for a large batch.
+  std::vector<uint32_t> hashes(distinct.size());
+  const auto hash_range = [&](size_t r, size_t ranges) {
+    for (size_t i = distinct.size() * r / ranges; i < distinct.size() * (r + 1) / ranges; ++i) {
+      hashes[i] = KeyNumbers::Hash(distinct[i]->second);
+    }
+  };
+  if (run) {
+    const size_t ranges = std::clamp<size_t>(distinct.size() / 4096, 1, kKeyRanges);
+    run(ranges, [&](size_t r) { hash_range(r, ranges); });
+  } else {
+    hash_range(0, 1);
   }
   WriteLock lock(edges_mu_);
   const uint64_t generation = ++edge_generation_;
@@ -318,7 +344,9 @@ uint64_t SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& ru
   }
   std::vector<uint32_t> ids;
   ids.reserve(distinct.size());
-  for (const auto* target : distinct) ids.push_back(TargetId(target->first, target->second));
+  for (size_t i = 0; i < distinct.size(); ++i) {
+    ids.push_back(TargetId(distinct[i]->first, distinct[i]->second, hashes[i]));
+  }
   // A file listed twice keeps its last edges.
   std::vector<uint32_t> file_ids(n);
   for (size_t i = 0; i < n; ++i) {
@@ -339,7 +367,7 @@ uint64_t SymbolIndex::SetPreparedEdges(PreparedEdges&& batch, const RunTasks& ru
     std::vector<PackedEdge>& edges = batch.files[i].edges;
     list.edges.reserve(edges.size());
     for (const PackedEdge& e : edges) {
-      list.edges.emplace_back(ids[local[i][e.target]], e.kind,
+      list.edges.emplace_back(ids[local[local_at[i] + e.target]], e.kind,
                               e.has_pos ? std::optional(e.pos) : std::nullopt, list.wide);
     }
     list.wide.shrink_to_fit();

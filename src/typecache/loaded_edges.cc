@@ -1,7 +1,12 @@
 #include "typecache/loaded_edges.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "base/processor_count.h"
 #include "base/sched/parallel.h"
@@ -13,6 +18,54 @@ namespace {
 // Ranges of files per processor: enough for the threads to even out.
 constexpr size_t kRangesPerProcessor = 4;
 
+// What a range of files keeps while it runs: the keys of targets met
+// lately, a slot by the target's address, taken over by the next target of
+// its slot, and the numbers of the current file's targets. Handed on from
+// range to range, so a thread makes the key of a target most files name
+// about once, not once per range.
+struct RangeMaps {
+  static constexpr size_t kKeySlots = size_t{1} << 12;
+  struct Made {
+    const char* target = nullptr;
+    std::string_view key;
+  };
+  std::unique_ptr<Made[]> keys = std::make_unique<Made[]>(kKeySlots);
+  symbols::AddressMap<uint32_t> local;
+
+  // The key of an interned target.
+  std::string_view KeyOf(std::string_view target) {
+    const uint64_t h =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(target.data())) * 0x9E3779B97F4A7C15ull;
+    Made& made = keys[h >> (64 - std::countr_zero(kKeySlots))];
+    if (made.target != target.data()) {
+      made.target = target.data();
+      made.key = symbols::SymbolIndex::InternedEdgeTarget(target).second;
+    }
+    return made.key;
+  }
+};
+
+// The maps of the ranges not running: as many as ranges ran at once, and
+// all freed with the call.
+class SpareMaps {
+ public:
+  std::unique_ptr<RangeMaps> Take() {
+    std::lock_guard lock(mu_);
+    if (spare_.empty()) return std::make_unique<RangeMaps>();
+    std::unique_ptr<RangeMaps> maps = std::move(spare_.back());
+    spare_.pop_back();
+    return maps;
+  }
+  void Give(std::unique_ptr<RangeMaps> maps) {
+    std::lock_guard lock(mu_);
+    spare_.push_back(std::move(maps));
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<std::unique_ptr<RangeMaps>> spare_;
+};
+
 }  // namespace
 
 symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
@@ -22,16 +75,16 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
   nodes.reserve(edges.size());
   while (!edges.empty()) nodes.push_back(edges.extract(edges.begin()));
   // Files are independent: ranges of them at once. Interned targets are one
-  // copy each, so the address names the text. Most targets are named by
-  // many files: each range makes the key of one once, in maps of its own
-  // that go with it rather than staying with the thread.
+  // copy each, so the address names the text, and the key made of one
+  // stands for every range.
   const size_t n = nodes.size();
   const size_t ranges =
       std::min(n, kRangesPerProcessor * static_cast<size_t>(std::max(1, base::ProcessorCount())));
+  SpareMaps spare;
   base::ParallelFor(ranges, [&](size_t r) {
-    symbols::AddressMap<std::string_view> made;
+    std::unique_ptr<RangeMaps> maps = spare.Take();
     // The file's targets by their number in it.
-    symbols::AddressMap<uint32_t> local;
+    symbols::AddressMap<uint32_t>& local = maps->local;
     for (size_t i = n * r / ranges; i < n * (r + 1) / ranges; ++i) {
       local.Clear();
       symbols::PreparedEdges::File& file = out.files[i];
@@ -43,15 +96,14 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
         auto [number, fresh] = local.TryEmplace(e->target_fqcn.data());
         if (fresh) {
           number = static_cast<uint32_t>(file.targets.size());
-          auto [key, first] = made.TryEmplace(e->target_fqcn.data());
-          if (first) key = symbols::SymbolIndex::InternedEdgeTarget(e->target_fqcn).second;
-          file.targets.emplace_back(e->target_fqcn, key);
+          file.targets.emplace_back(e->target_fqcn, maps->KeyOf(e->target_fqcn));
         }
         file.edges.push_back(symbols::PackedEdge{number, e->kind, e->pos.has_value(),
                                                  e->pos.value_or(base::Position{})});
       }
       nodes[i] = {};
     }
+    spare.Give(std::move(maps));
   });
   return out;
 }

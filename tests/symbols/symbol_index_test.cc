@@ -482,12 +482,19 @@ TEST(SymbolIndexEdgesTest, AnInternedTargetHasTheKeyOfEdgeTarget) {
   }
 }
 
-TEST(AddressMapTest, NumbersTextsByAddressThroughGrowthAndClear) {
+TEST(AddressMapTest, NumbersTextsByAddressThroughGrowthReserveAndClear) {
   std::vector<std::string> texts(500);
   for (size_t i = 0; i < texts.size(); ++i) texts[i] = "t" + std::to_string(i);
   AddressMap<uint32_t> map;
-  for (int round = 0; round < 2; ++round) {
+  for (int round = 0; round < 3; ++round) {
+    // Room made in a new map, none needed, and more room with keys in.
+    if (round == 1) {
+      map = AddressMap<uint32_t>();
+      map.Reserve(texts.size());
+    }
+    if (round == 2) map.Reserve(3);
     for (size_t i = 0; i < texts.size(); ++i) {
+      if (round == 2 && i == texts.size() / 2) map.Reserve(4 * texts.size());
       auto [number, fresh] = map.TryEmplace(texts[i].data());
       EXPECT_TRUE(fresh);
       number = static_cast<uint32_t>(i + round);
