@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -513,6 +514,11 @@ class Reader final : public PrimitiveReader {
     }
     return std::nullopt;
   }
+  template <class T>
+  struct IsPlainMap : std::false_type {};
+  template <class K, class V, class C, class A>
+  struct IsPlainMap<std::map<K, V, C, A>> : std::true_type {};
+
   // The entries of a large map on several threads (DecodeSplit); false
   // when the caller is to decode them in order. `target` changes only on
   // success, where later duplicates win as in order.
@@ -543,7 +549,15 @@ class Reader final : public PrimitiveReader {
           return std::nullopt;
         });
     if (!done) return false;
-    for (auto& [key, value] : entries) target.insert_or_assign(std::move(key), std::move(value));
+    for (auto& [key, value] : entries) {
+      if constexpr (IsPlainMap<T>::value) {
+        // A written map's keys come in order: each goes at the end, where
+        // the map then looks first.
+        target.insert_or_assign(target.end(), std::move(key), std::move(value));
+      } else {
+        target.insert_or_assign(std::move(key), std::move(value));
+      }
+    }
     return true;
   }
 

@@ -220,7 +220,10 @@ binser::Status DecodeIncludeRecords(binser::PrimitiveReader& pr, uint8_t,
             includes::IncludeInfo info = ReadRecord(er, seen);
             if (er.ok()) read[i] = {std::move(path), std::move(info)};
           })) {
-    for (auto& [path, info] : read) records.insert_or_assign(std::move(path), std::move(info));
+    // Written from a map, the paths come in order: each goes at the end.
+    for (auto& [path, info] : read) {
+      records.insert_or_assign(records.end(), std::move(path), std::move(info));
+    }
     target.records = std::move(records);
     return std::nullopt;
   }
