@@ -4,6 +4,8 @@
 // graphs and flow scopes once the include stage beside it is done.
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 #include "base/sched/parallel_stream.h"
 #include "infer/flow_queries.h"
@@ -175,11 +177,34 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
   } close_batches{*edge_batches};
 
   // The edges go to their writer as the files come, while `beside` runs;
-  // the graphs and flow scopes wait for it. Filed in record order, so that
-  // the index does not depend on timing; a skipped record ends the filing,
-  // as a cancelled pass files no more.
+  // the graphs and flow scopes wait for it, then go to the store as the
+  // files come too (on this thread the filing of a whole project's held
+  // back the stage's end). Filed in record order, so that the index does
+  // not depend on timing; a skipped record ends the filing, as a cancelled
+  // pass files no more. When `beside` fails, none is filed.
   std::vector<InferredFileRecord> filed;
   filed.reserve(n);
+  size_t stored = 0;  // of `filed`, those in the store
+  enum class Beside { kRunning, kDone, kFailed };
+  std::mutex beside_mu;
+  std::condition_variable beside_cv;
+  Beside beside_state = Beside::kRunning;
+  const auto store_filed = [&] {
+    for (; stored < filed.size(); ++stored) {
+      InferredFileRecord& r = filed[stored];
+      if (r.graph) {
+        ws_.type_graphs_->Put(r.path, std::move(r.graph));
+      } else if (r.mark) {
+        ws_.type_graphs_->PutMark(r.path, std::move(r.mark));
+      }
+      ws_.KeepFlowScope(r.path, std::move(r.flow));
+      r = InferredFileRecord{};
+    }
+  };
+  const auto beside_now = [&] {
+    std::lock_guard lock(beside_mu);
+    return beside_state;
+  };
   base::TaskGroup filer;
   filer.RunLong([&] {
     PreparedEdges batch;
@@ -212,23 +237,27 @@ std::optional<base::Error> IndexPass::RunInferenceStage(
         early->AddGraph(taken->graph);
       }
       filed.push_back(std::move(*taken));
+      if (beside_now() == Beside::kDone) store_filed();
     }
     if (early) early->EndGraphs();
     if (!batch.files.empty()) edge_batches->Push(std::move(batch));
+    bool store = false;
+    {
+      std::unique_lock lock(beside_mu);
+      beside_cv.wait(lock, [&] { return beside_state != Beside::kRunning; });
+      store = beside_state == Beside::kDone;
+    }
+    if (store) store_filed();
   });
   std::optional<base::Error> failed = beside();
   if (failed) workers_stop.request_stop();
-  filer.Wait();
-  if (failed) return failed;
-  for (InferredFileRecord& r : filed) {
-    if (r.graph) {
-      ws_.type_graphs_->Put(r.path, std::move(r.graph));
-    } else if (r.mark) {
-      ws_.type_graphs_->PutMark(r.path, std::move(r.mark));
-    }
-    ws_.KeepFlowScope(r.path, std::move(r.flow));
+  {
+    std::lock_guard lock(beside_mu);
+    beside_state = failed ? Beside::kFailed : Beside::kDone;
   }
-  return std::nullopt;
+  beside_cv.notify_all();
+  filer.Wait();
+  return failed;
 }
 
 }  // namespace phpq::workspace
