@@ -111,13 +111,21 @@ class FrameCompressor {
   size_t room_size_ = 0;
 };
 
-// The compressors of one body, each used by one thread at a time and kept
-// for the body's next frame. They go with the body: a context and its room
-// take megabytes, and kept by every thread that once compressed they
-// stayed for the life of the process.
+// The compressors of the bodies being written, shared by them: a body
+// takes one for each frame it compresses and gives it back after, so that
+// bodies written side by side (the parts of a snapshot encoded during an
+// index pass) hold as many as compress at once, not each as many as it
+// ever used. A few stay free between frames; all go once no body is being
+// written: a context and its room take most of a megabyte, and kept by
+// every thread that once compressed they stayed for the life of the
+// process.
 class CompressorPool {
  public:
-  explicit CompressorPool(int level) : level_(level) {}
+  // The process's; never destroyed.
+  static CompressorPool& Shared() {
+    static CompressorPool* const pool = new CompressorPool();
+    return *pool;
+  }
 
   // A compressor, back in the pool when the lease ends.
   class Lease {
@@ -135,27 +143,57 @@ class CompressorPool {
     std::unique_ptr<FrameCompressor> c_;
   };
 
-  Lease Take() {
+  // While one lives, a body is being written and the free compressors stay.
+  class Use {
+   public:
+    explicit Use(int level) : level_(level) { Shared().Enter(); }
+    ~Use() { Shared().Leave(); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    Lease Take() const { return Shared().Take(level_); }
+
+   private:
+    const int level_;
+  };
+
+  Lease Take(int level) {
     std::unique_ptr<FrameCompressor> c;
     {
       std::lock_guard lock(mu_);
-      if (!free_.empty()) {
-        c = std::move(free_.back());
-        free_.pop_back();
+      for (auto it = free_.begin(); it != free_.end(); ++it) {
+        if ((*it)->Level() == level) {
+          c = std::move(*it);
+          free_.erase(it);
+          break;
+        }
       }
     }
-    if (!c) c = std::make_unique<FrameCompressor>(level_);
+    if (!c) c = std::make_unique<FrameCompressor>(level);
     return Lease(this, std::move(c));
   }
 
  private:
+  // Free ones kept between frames, as many as the parts encoded during an
+  // index pass compress on at once; more are made while more compress.
+  static constexpr size_t kKeptFree = 4;
+
+  void Enter() {
+    std::lock_guard lock(mu_);
+    ++bodies_;
+  }
+  void Leave() {
+    std::vector<std::unique_ptr<FrameCompressor>> gone;
+    std::lock_guard lock(mu_);
+    if (--bodies_ == 0) gone.swap(free_);
+  }
   void Return(std::unique_ptr<FrameCompressor> c) {
     std::lock_guard lock(mu_);
-    free_.push_back(std::move(c));
+    if (bodies_ > 0 && free_.size() < kKeptFree) free_.push_back(std::move(c));
+    // else freed after the lock is left, with `c`
   }
 
-  const int level_;
   std::mutex mu_;
+  size_t bodies_ = 0;
   std::vector<std::unique_ptr<FrameCompressor>> free_;
 };
 
@@ -280,7 +318,7 @@ class FrameSink final : public ByteSink {
       chunk_.clear();
     }
     if (own_threads_ != 0) {
-      const bool start = loops_ < own_threads_;
+      const bool start = loops_ < own_threads_ && queue_.size() > idle_loops_;
       if (start) ++loops_;
       lock.unlock();
       queued_.notify_one();
@@ -301,13 +339,17 @@ class FrameSink final : public ByteSink {
   }
 
   // One of the sink's own threads: compresses what comes until the sink
-  // stops.
+  // stops, with a compressor of the pool's for each chunk: one waiting holds
+  // none.
   void CompressLoop() {
-    const CompressorPool::Lease compressor = compressors_.Take();
     std::unique_lock lock(mu_);
     for (;;) {
+      ++idle_loops_;
       queued_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+      --idle_loops_;
       if (queue_.empty()) return;
+      // The pool's lock is a leaf.
+      const CompressorPool::Lease compressor = compressors_.Take();
       CompressFirst(lock, *compressor);
     }
   }
@@ -328,8 +370,9 @@ class FrameSink final : public ByteSink {
     } else if (!error_) {
       error_ = std::move(frame.error());
     }
-    // Adopted buffers come back too; a few spare ones are enough.
-    if (spare_.size() < max_waiting_ + 1) {
+    // Adopted buffers come back too. One spare is enough: each chunk handed
+    // over takes it, and more would sit idle beside the index pass.
+    if (spare_.empty()) {
       job.chunk.clear();
       spare_.push_back(std::move(job.chunk));
     }
@@ -353,12 +396,13 @@ class FrameSink final : public ByteSink {
   std::mutex mu_;
   std::condition_variable queued_;  // a job queued, or stopping_
   std::deque<Job> queue_;
-  size_t loops_ = 0;  // own threads started
+  size_t loops_ = 0;       // own threads started
+  size_t idle_loops_ = 0;  // of them, those waiting for a chunk
   bool stopping_ = false;
   std::vector<std::vector<uint8_t>> spare_;  // emptied chunks, for reuse
   FrameList frames_;
   Status error_;
-  mutable CompressorPool compressors_;
+  const CompressorPool::Use compressors_;
   base::TaskGroup workers_;  // last: joined before the rest goes
 };
 

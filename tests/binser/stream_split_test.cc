@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/sched/executor.h"
+#include "base/sched/task_group.h"
 #include "binser/atomic_file.h"
 #include "binser/sources.h"
 #include "binser/stream.h"
@@ -794,6 +795,32 @@ TEST(StreamSplitTest, PartsCompressedOnThreadsOfTheirOwnGiveTheBytesOfThePools) 
   }
   held.reset();
   ExpectReadsBack(pooled, big);
+}
+
+// Bodies written side by side share their compressors: each stream, of
+// any level, whole or in parts on threads of their own, has the bytes it
+// has written alone, also when written on several stage threads at once.
+TEST(StreamSplitTest, BodiesWrittenSideBySideGiveTheBytesOfEachAlone) {
+  const Big big = MakeBig(20000, 2000, 400);
+  const std::vector<std::vector<uint8_t>> alone = {
+      Write(big, 1), Write(big, 2), Write(big, 3),
+      WriteInParts<1, 2>(big, {}, nullptr, nullptr, 2)};
+  constexpr size_t kWriters = 8;
+  std::vector<std::vector<uint8_t>> written(kWriters);
+  {
+    base::TaskGroup writers;
+    for (size_t i = 0; i < kWriters; ++i) {
+      writers.RunLong([&, i] {
+        const size_t kind = i % alone.size();
+        written[i] = kind < 3 ? Write(big, static_cast<unsigned>(kind + 1))
+                              : WriteInParts<1, 2>(big, {}, nullptr, nullptr, 2);
+      });
+    }
+    writers.Wait();
+  }
+  for (size_t i = 0; i < kWriters; ++i) {
+    EXPECT_TRUE(written[i] == alone[i % alone.size()]) << i;
+  }
 }
 
 // Frames spooled to a file as they are made give the bytes of frames kept
