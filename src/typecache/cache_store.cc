@@ -1,6 +1,8 @@
 #include "typecache/cache_store.h"
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace phpq::typecache {
 
@@ -187,6 +189,31 @@ std::vector<TypeGraphPtr> CacheStore::TrimTaking() {
     PushedOutLocked(out, &dropped);
   }
   return dropped;
+}
+
+size_t CacheStore::PackBuiltGraphs() {
+  std::vector<std::pair<std::string, TypeGraphPtr>> built;
+  {
+    std::shared_lock lock(mu_);
+    for (const auto& [path, entry] : graphs_) {
+      if (entry.graph && !pins_.contains(path)) built.emplace_back(path, entry.graph);
+    }
+  }
+  binser::Packer packer;
+  size_t packed = 0;
+  for (auto& [path, graph] : built) {
+    // Held by the store and this list alone, so that packing frees it.
+    if (graph.use_count() > 2) continue;
+    std::shared_ptr<const StoredGraph> stored = PackGraph(*graph, packer);
+    if (stored == nullptr) continue;
+    std::unique_lock lock(mu_);
+    auto it = graphs_.find(path);
+    if (it == graphs_.end() || it->second.graph != graph || pins_.contains(path)) continue;
+    it->second = Entry{nullptr, nullptr, std::move(stored)};
+    ++packed;
+  }
+  // The graphs go with `built`, outside the lock.
+  return packed;
 }
 
 void CacheStore::Clear() {

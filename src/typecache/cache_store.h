@@ -87,6 +87,11 @@ class CacheStore {
   // The same, handing back the graphs it dropped for the caller to free
   // where it likes.
   [[nodiscard]] std::vector<TypeGraphPtr> TrimTaking();
+  // Holds each built graph that nothing else holds and whose path is not
+  // pinned as its packed stored record instead (PutStored's form), built
+  // again when next asked for; the recency list stays, and a path given
+  // another graph meanwhile keeps that. The number packed.
+  size_t PackBuiltGraphs();
   // Empties the graphs and the recency list (bound kIdleCapacity); pins stay.
   void Clear();
   // Nothing stored, used or pinned yet.

@@ -1,8 +1,45 @@
 #include "typecache/stored_graph.h"
 
+#include <vector>
+
+#include "binser/writer.h"
 #include "infer/type_graph.h"
+#include "typecache/cache_codecs.h"
 
 namespace phpq::typecache {
+namespace {
+
+class RecordSink final : public binser::ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::shared_ptr<const StoredGraph> PackGraph(const infer::TypeGraph& graph,
+                                             binser::Packer& packer) {
+  // The entry of an empty path: its key is the length's two bytes, and the
+  // record follows (the schema IDs are this writer's, which building the
+  // graph and writing the record out again do not read).
+  constexpr size_t kEmptyKey = 2;
+  RecordSink sink;
+  {
+    binser::Writer w(&sink, /*strict=*/true);
+    if (EncodeTypeGraphEntry(w, {}, &graph) || w.Flush()) return nullptr;
+  }
+  const std::vector<uint8_t>& entry = sink.bytes();
+  if (entry.size() <= kEmptyKey) return nullptr;
+  std::optional<binser::PackedBytes> packed = packer.Pack(std::span(entry).subspan(kEmptyKey));
+  if (!packed) return nullptr;
+  return std::make_shared<const StoredGraph>(std::move(*packed));
+}
 
 std::shared_ptr<const infer::TypeGraph> StoredGraph::Graph() const {
   std::lock_guard lock(mu_);

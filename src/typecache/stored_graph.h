@@ -35,6 +35,10 @@ class StoredGraph : public std::enable_shared_from_this<StoredGraph> {
   mutable std::shared_ptr<const infer::TypeGraph> graph_;      // guarded by mu_
 };
 
+// `graph` held as its stored record, packed with `packer`, as a load holds
+// the records it does not build; null when it is not written or packed.
+std::shared_ptr<const StoredGraph> PackGraph(const infer::TypeGraph& graph, binser::Packer& packer);
+
 // The graph of one stored graph record (the bytes EncodeTypeGraphEntry
 // writes after the path); null when they are not one.
 std::shared_ptr<const infer::TypeGraph> BuildStoredGraph(std::span<const uint8_t> record);

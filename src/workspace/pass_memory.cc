@@ -12,7 +12,8 @@ void PassMemory::Leave(std::shared_ptr<const void> leftover) {
 }
 
 void PassMemory::Release() {
-  if (!graphs_kept_.load()) type_graphs_.Trim();
+  const bool trim = !graphs_kept_.load();
+  if (trim) type_graphs_.Trim();
   std::vector<std::shared_ptr<const void>> leftovers;
   {
     std::lock_guard lock(mu_);
@@ -21,8 +22,10 @@ void PassMemory::Release() {
   // Beside whatever comes next: the frees and the trim walk every heap, and
   // the index is ready without them. Joins the last release first.
   trim_.Wait();
-  trim_.Run([leftovers = std::move(leftovers)]() mutable {
+  trim_.Run([this, trim, leftovers = std::move(leftovers)]() mutable {
     leftovers.clear();
+    // The graphs the trimmed store keeps, as a warm start keeps them.
+    if (trim) type_graphs_.PackBuiltGraphs();
     base::ReturnFreeMemory();
   });
 }

@@ -46,9 +46,10 @@ class PassMemory {
 
   // Keeps `leftover` until the next release frees it.
   void Leave(std::shared_ptr<const void> leftover);
-  // The store back to its idle bound unless its graphs are kept, then the
-  // leftovers and the parsing threads' spare blocks freed and the freed
-  // pages returned on a background task.
+  // The store back to its idle bound unless its graphs are kept, then, on a
+  // background task, the leftovers and the parsing threads' spare blocks
+  // freed, the graphs the trimmed store keeps packed as their stored
+  // records (CacheStore::PackBuiltGraphs), and the freed pages returned.
   void Release();
   // Waits for the last release's frees and return.
   void WaitForRelease() { trim_.Wait(); }

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "binser/stream.h"
 #include "infer/type_graph.h"
+#include "typecache/cache_codecs.h"
+#include "typecache/cache_sets.h"
+#include "typecache/flat_records.h"
+#include "types/type_text.h"
 
 namespace phpq::typecache {
 namespace {
@@ -147,6 +153,76 @@ TEST(CacheStoreTest, AMarkHoldsAPathsPlaceWithoutItsGraph) {
   store->Put(P(256), Graph());
   EXPECT_FALSE(store->Has("/p/b.php"));
   EXPECT_EQ(store->Len(), 256u);
+}
+
+class StreamBytes final : public binser::ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  std::vector<uint8_t> data;
+};
+
+// The bytes a save writes for the store's graphs.
+std::vector<uint8_t> SavedBytes(CacheStore& store) {
+  StreamBytes sink;
+  EXPECT_FALSE(binser::WriteStream(sink, TypeGraphSet::Of(&store), 2, true));
+  return sink.data;
+}
+
+TEST(CacheStoreTest, PackedGraphsAnswerAsBuiltOnesAndSaveTheSameBytes) {
+  // Built graphs nothing else holds become packed records, built again
+  // when asked for: the same records and answers, the same saved bytes, the
+  // recency list as it was. A graph held elsewhere, a pinned path's, a mark
+  // and a record not built yet stay as they are.
+  RegisterCacheCodecs();
+  const auto graph_of = [](int n) {
+    auto graph = std::make_shared<infer::TypeGraph>(n, 1);
+    for (int v = 0; v < n; ++v) {
+      graph->MutableVertices().push_back(
+          {4 * v, 4 * v + 3, types::ParseTypeText(v % 2 ? "int|string" : "array<int, Foo\\Bar>")});
+    }
+    graph->MutableBindings().push_back({"$x", 4, types::ParseTypeText("?Foo"), true});
+    return graph;
+  };
+  auto store = NewCacheStore();
+  store->Trim();
+  store->Put("/p/a.php", graph_of(3));
+  store->Put("/p/b.php", graph_of(40));
+  store->Put("/p/empty.php", std::make_shared<infer::TypeGraph>(0, 0));
+  const TypeGraphPtr held = graph_of(2);
+  store->Put("/p/held.php", held);
+  store->Put("/p/pinned.php", graph_of(5));
+  store->Pin("/p/pinned.php");
+  store->PutMark("/p/marked.php", std::make_shared<const char>('m'));
+  binser::Packer packer;
+  store->PutStored("/p/stored.php", PackGraph(*graph_of(7), packer));
+  const std::vector<std::string> recent = store->RecentPaths();
+  const std::vector<uint8_t> saved = SavedBytes(*store);
+  std::map<std::string, TypeGraphRecord> records;
+  for (const auto& [path, graph] : store->Snapshot()) records[path] = TypeGraphRecordOf(*graph);
+  const TypeGraphPtr pinned = store->Get("/p/pinned.php");
+
+  EXPECT_EQ(store->PackBuiltGraphs(), 3u);  // a, b and empty
+  EXPECT_EQ(store->RecentPaths(), recent);
+  EXPECT_EQ(store->Len(), 7u);
+  EXPECT_EQ(SavedBytes(*store), saved);
+  GraphRecordMap unbuilt;
+  (void)store->SnapshotKeepingRecords(unbuilt);
+  EXPECT_EQ(unbuilt.size(), 3u);  // a, b and empty; stored was built by Snapshot
+  EXPECT_EQ(store->Get("/p/held.php"), held);
+  EXPECT_EQ(store->Get("/p/pinned.php"), pinned);
+  EXPECT_EQ(store->Get("/p/marked.php"), nullptr);
+  EXPECT_TRUE(store->Has("/p/marked.php"));
+  for (const auto& [path, graph] : store->Snapshot()) {
+    EXPECT_EQ(TypeGraphRecordOf(*graph), records.at(path)) << path;
+  }
+  EXPECT_EQ(store->Get("/p/b.php")->VarTypeAt("x", 5).type.TypeString(), "?Foo");
+  EXPECT_EQ(store->Get("/p/b.php"), store->Get("/p/b.php"));
+  EXPECT_EQ(SavedBytes(*store), saved);
+  // Built again, they are not packed a second time.
+  EXPECT_EQ(store->PackBuiltGraphs(), 0u);
 }
 
 }  // namespace
