@@ -13,6 +13,7 @@
 #include "infer/branch_analysis.h"
 #include "infer/doc_var_tags.h"
 #include "infer/flow_scope.h"
+#include "infer/kept_scratch.h"
 #include "infer/subtree_walk.h"
 #include "types/intern.h"
 
@@ -89,7 +90,8 @@ class ItemStack {
 };
 
 // The walk's scratch stays with the thread (no walk starts another), cleared
-// and not freed between walks, so a warm walk allocates nothing.
+// and not freed between walks, so a warm walk allocates nothing, until the
+// kept scratch is released (ReleaseKeptScratch).
 struct WalkScratch {
   containers::HashMap<const ast::Node*, const ast::Token*> tagged{16};
   ItemStack stack;
@@ -105,13 +107,10 @@ struct WalkScratch {
 constexpr size_t kMaxKeptTaggedTable = 4096;
 constexpr size_t kMaxKeptStack = 1 << 16;
 
-WalkScratch& WalkScratchOfThread() {
-  thread_local WalkScratch scratch;
-  return scratch;
-}
+using WalkScratchLease = KeptScratch<WalkScratch>::Lease;
 
-WalkScratch& TakeWalkScratch() {
-  WalkScratch& scratch = WalkScratchOfThread();
+// The scratch of a walk, cleared.
+WalkScratch& Cleared(WalkScratch& scratch) {
   if (scratch.tagged.TableLength() > kMaxKeptTaggedTable) {
     scratch.tagged = containers::HashMap<const ast::Node*, const ast::Token*>(16);
   } else if (scratch.tagged.Len() > 0) {
@@ -132,7 +131,7 @@ class Walker {
  public:
   explicit Walker(FlowScope& scope)
       : scope_(scope),
-        scratch_(TakeWalkScratch()),
+        scratch_(Cleared(*lease_)),
         tagged_(scratch_.tagged),
         stack_(scratch_.stack),
         texts_(scratch_.texts),
@@ -542,6 +541,7 @@ class Walker {
   }
 
   FlowScope& scope_;
+  const WalkScratchLease lease_ = KeptScratch<WalkScratch>::Take();
   WalkScratch& scratch_;
   containers::HashMap<const ast::Node*, const ast::Token*>& tagged_;
   ItemStack& stack_;
@@ -563,7 +563,8 @@ namespace internal {
 
 bool TakeWalkTaggedTokens(const FlowScope& flow,
                           containers::HashMap<const ast::Node*, const ast::Token*>* out) {
-  WalkScratch& scratch = WalkScratchOfThread();
+  const WalkScratchLease lease = KeptScratch<WalkScratch>::Take();
+  WalkScratch& scratch = *lease;
   if (flow.WalkSerial == 0 || scratch.tagged_serial != flow.WalkSerial) return false;
   std::swap(scratch.tagged, *out);
   scratch.tagged_serial = 0;

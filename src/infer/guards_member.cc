@@ -10,6 +10,7 @@
 #include "ast/walk.h"
 #include "base/depth_guard.h"
 #include "infer/guards_common.h"
+#include "infer/kept_scratch.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -217,8 +218,8 @@ struct WalkScratch {
   std::string key;  // filled and probed, never held across a call
   std::vector<int32_t> word_starts;
 };
-WalkScratch& TakeWalkScratch() {
-  thread_local WalkScratch scratch;
+// The scratch of a walk, cleared.
+WalkScratch& Cleared(WalkScratch& scratch) {
   scratch.operands.clear();
   scratch.unwarned.clear();
   scratch.scopes.clear();
@@ -231,7 +232,7 @@ class MemberGuardWalk {
   MemberGuardWalk(GuardedNodes* methods, GuardedNodes* properties, std::string_view text)
       : methods_(methods),
         properties_(properties),
-        scratch_(TakeWalkScratch()),
+        scratch_(Cleared(*lease_)),
         operands_(scratch_.operands),
         unwarned_(scratch_.unwarned),
         scopes_(scratch_.scopes),
@@ -554,6 +555,7 @@ class MemberGuardWalk {
 
   GuardedNodes* methods_;
   GuardedNodes* properties_;
+  const KeptScratch<WalkScratch>::Lease lease_ = KeptScratch<WalkScratch>::Take();
   WalkScratch& scratch_;
   std::vector<const ast::Node*>& operands_;
   std::vector<const ast::Node*>& unwarned_;

@@ -8,6 +8,7 @@
 #include "ast/nodes.h"
 #include "base/text.h"
 #include "infer/doc_var_tags.h"
+#include "infer/kept_scratch.h"
 #include "types/intern.h"
 
 namespace phpq::infer {
@@ -159,14 +160,15 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
 namespace {
 
 // The room a build's lists grow in, this thread's, kept from build to
-// build: the graph then gets copies of just their length, instead of
-// fresh room by its text's length that the lists leave a third unused.
-// A build begun inside another (none is) would find it taken.
+// build (until the kept scratch is released): the graph then gets copies of
+// just their length, instead of fresh room by its text's length that the
+// lists leave a third unused. A build begun inside another (none is) would
+// find it taken.
 struct GraphRoom {
   std::vector<TypeVertex> vertices;
   std::vector<VarBinding> bindings;
-  bool taken = false;
 };
+thread_local bool graph_room_taken = false;
 // Past these a large file's room is dropped rather than kept: every thread
 // that ever built a graph keeps its room for the life of the process, and
 // the pass's large files, which go first, would leave a megabyte on each.
@@ -197,8 +199,7 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
                                                 SymbolLookup& lookup, bool lean,
                                                 const FlowScope& flow) {
   const bool with_source = lookup.Source() != nullptr;
-  thread_local GraphRoom room;
-  const bool own_room = !room.taken;
+  const bool own_room = !graph_room_taken;
   size_t vertex_capacity = 256;
   size_t binding_capacity = 64;
   if (const ast::Position* p = root != nullptr ? root->GetPosition() : nullptr;
@@ -209,9 +210,10 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
   auto graph = own_room ? std::make_shared<TypeGraph>(0, 0)
                         : std::make_shared<TypeGraph>(vertex_capacity, binding_capacity);
   if (own_room) {
-    room.taken = true;
-    graph->MutableVertices().swap(room.vertices);
-    graph->MutableBindings().swap(room.bindings);
+    graph_room_taken = true;
+    const KeptScratch<GraphRoom>::Lease room = KeptScratch<GraphRoom>::Take();
+    graph->MutableVertices().swap(room->vertices);
+    graph->MutableBindings().swap(room->bindings);
   }
   graph->SetFlow(flow);
   {
@@ -222,11 +224,12 @@ std::shared_ptr<const TypeGraph> BuildTypeGraph(std::string_view path, const ast
     if (const auto* r = ast::As<ast::Root>(root)) ctx.ProcessStatementList(r->Statements, scope);
   }
   if (own_room) {
-    room.vertices.swap(graph->MutableVertices());
-    room.bindings.swap(graph->MutableBindings());
-    TakeExactly(room.vertices, graph->MutableVertices(), kMaxKeptVertices);
-    TakeExactly(room.bindings, graph->MutableBindings(), kMaxKeptBindings);
-    room.taken = false;
+    const KeptScratch<GraphRoom>::Lease room = KeptScratch<GraphRoom>::Take();
+    room->vertices.swap(graph->MutableVertices());
+    room->bindings.swap(graph->MutableBindings());
+    TakeExactly(room->vertices, graph->MutableVertices(), kMaxKeptVertices);
+    TakeExactly(room->bindings, graph->MutableBindings(), kMaxKeptBindings);
+    graph_room_taken = false;
   }
   return graph;
 }

@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "containers/fold_map.h"
+#include "infer/kept_scratch.h"
 #include "infer/same_text.h"
 #include "types/union.h"
 
@@ -47,7 +48,8 @@ std::string_view NoDollar(std::string_view name) {
 
 // Each thread keeps the scopes it released: a build forks and drops scopes at
 // every branch, and a lock shared by all indexing threads would be taken twice
-// per fork. A scope released on another thread joins that thread's list.
+// per fork. A scope released on another thread joins that thread's list. The
+// kept scopes go when the kept scratch is released.
 class ScopePool {
  public:
   std::unique_ptr<VarScope> Take() {
@@ -63,10 +65,7 @@ class ScopePool {
   std::vector<std::unique_ptr<VarScope>> free_;
 };
 
-ScopePool& Pool() {
-  thread_local ScopePool pool;
-  return pool;
-}
+KeptScratch<ScopePool>::Lease Pool() { return KeptScratch<ScopePool>::Take(); }
 
 // Lazy maps come and go with their scope; a cleared map keeps its room.
 void Copy(const std::unique_ptr<TypeMap>& from, std::unique_ptr<TypeMap>& to) {
@@ -212,7 +211,7 @@ void TypeMap::Clear() {
 void VarScopeReleaser::operator()(VarScope* scope) const { ReleaseVarScope(scope); }
 
 VarScopeLease NewVarScope(VarScope* parent) {
-  std::unique_ptr<VarScope> s = Pool().Take();
+  std::unique_ptr<VarScope> s = Pool()->Take();
   if (s == nullptr) s = std::make_unique<VarScope>();
   s->parent_ = parent;
   return VarScopeLease(s.release());
@@ -229,10 +228,10 @@ void ReleaseVarScope(VarScope* scope) {
     return;
   }
   owned->Reset();
-  Pool().Keep(std::move(owned));
+  Pool()->Keep(std::move(owned));
 }
 
-size_t PooledVarScopes() { return Pool().Size(); }
+size_t PooledVarScopes() { return Pool()->Size(); }
 
 void VarScope::Reset() {
   parent_ = nullptr;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/allocator_tuning.h"
+#include "infer/kept_scratch.h"
 
 namespace phpq::workspace {
 
@@ -26,6 +27,8 @@ void PassMemory::Release() {
     leftovers.clear();
     // The graphs the trimmed store keeps, as a warm start keeps them.
     if (trim) type_graphs_.PackBuiltGraphs();
+    // What the pass's workers kept from one file to the next.
+    infer::ReleaseKeptScratch();
     base::ReturnFreeMemory();
   });
 }

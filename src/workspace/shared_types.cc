@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "containers/pointer_set.h"
+#include "infer/kept_scratch.h"
 #include "types/union.h"
 
 namespace phpq::workspace {
@@ -19,6 +20,34 @@ std::atomic<uint64_t> next_table_id{1};
 // The most slots a worker keeps between graphs (128 KiB): enough for all
 // but the largest files.
 constexpr size_t kKeptSlots = size_t{1} << 13;
+
+struct ShareSlot {
+  const types::TypeRecord* key = nullptr;
+  uint32_t index = 0;
+  uint32_t round = 0;
+};
+// A worker's table of the records met in a graph, kept from graph to graph
+// (until the kept scratch is released): a slot of an earlier graph's round
+// counts as empty, so it is not cleared for every graph.
+struct ShareTable {
+  std::vector<ShareSlot> slots;
+  uint32_t round = 0;
+  // The original, and its canonical type or null to keep it. Pointing at
+  // the shared entry spares a count on its record, which every worker
+  // would otherwise raise and drop for every graph.
+  std::vector<std::pair<types::Type, const types::Type*>> seen;
+};
+// The records a worker found to be the table's own: a type that already
+// has one is kept without making its text. They live as long as the
+// table, which never drops an entry.
+struct KnownRecords {
+  uint64_t table_id = 0;
+  containers::PointerSet<const types::TypeRecord> records{1024};
+};
+struct ShareScratch {
+  ShareTable table;
+  KnownRecords known;
+};
 
 }  // namespace
 
@@ -53,33 +82,15 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   const size_t entries = vertices.size() + bindings.size();
   int bits = 4;
   while ((size_t{1} << bits) < entries / 8) ++bits;
-  struct Slot {
-    const types::TypeRecord* key = nullptr;
-    uint32_t index = 0;
-    uint32_t round = 0;
-  };
-  struct Table {
-    std::vector<Slot> slots;
-    uint32_t round = 0;
-    // The original, and its canonical type or null to keep it. Pointing at
-    // the shared entry spares a count on its record, which every worker
-    // would otherwise raise and drop for every graph.
-    std::vector<std::pair<types::Type, const types::Type*>> seen;
-  };
-  thread_local Table table;
-  // The records this thread found to be the table's own: a type that
-  // already has one is kept without making its text. They live as long as
-  // the table, which never drops an entry.
-  struct Known {
-    uint64_t table_id = 0;
-    containers::PointerSet<const types::TypeRecord> records{1024};
-  };
-  thread_local Known known;
+  const infer::KeptScratch<ShareScratch>::Lease scratch = infer::KeptScratch<ShareScratch>::Take();
+  ShareTable& table = scratch->table;
+  KnownRecords& known = scratch->known;
   if (known.table_id != id_) {
     known.records.Reset();
     known.table_id = id_;
   }
   size_t size = size_t{1} << bits;
+  using Slot = ShareSlot;
   std::vector<Slot>& slots = table.slots;
   std::vector<std::pair<types::Type, const types::Type*>>& seen = table.seen;
   // A new round empties every slot.
