@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "containers/text_hash.h"
+#include "infer/kept_scratch.h"
 #include "infer/same_text.h"
 #include "types/intern.h"
 
@@ -136,14 +137,12 @@ struct Memo {
 };
 constexpr size_t kMemoSlots = 4096;
 
-// Made on a thread's first name: static thread-local storage is zeroed and
-// resident in every thread the process starts, most of which make none.
-Memo* ThreadMemo() {
-  thread_local std::unique_ptr<Memo[]> memo;
-  if (memo == nullptr) [[unlikely]]
-    memo = std::make_unique<Memo[]>(kMemoSlots);
-  return memo.get();
-}
+// Made on a thread's first name (static thread-local storage is zeroed and
+// resident in every thread the process starts, most of which make none),
+// and freed with the rest of the kept scratch.
+struct ThreadMemo {
+  std::array<Memo, kMemoSlots> slots{};
+};
 
 }  // namespace
 
@@ -153,7 +152,8 @@ uint32_t BindingName::IdOf(std::string_view text) {
   // Longer names than a slot holds are searched each time.
   if (text.size() > UINT32_MAX) [[unlikely]]
     return Names().FindOrAdd(text, hash);
-  Memo& m = ThreadMemo()[hash % kMemoSlots];
+  const KeptScratch<ThreadMemo>::Lease memo = KeptScratch<ThreadMemo>::Take();
+  Memo& m = memo->slots[hash % kMemoSlots];
   if (SameText(std::string_view(m.data, m.size), text)) return m.id;
   Table& table = Names();
   const uint32_t id = table.FindOrAdd(text, hash);
