@@ -578,8 +578,15 @@ void CacheFiles::DeleteDamaged() const {
 
 namespace {
 
-bool Absent(const std::shared_ptr<const symbols::RefEdge>& e) { return e == nullptr; }
-bool Absent(const std::optional<LoadedEdge>& e) { return !e.has_value(); }
+// The first edge of a file's list that was read absent, if any.
+std::optional<size_t> FirstAbsent(
+    const std::vector<std::shared_ptr<const symbols::RefEdge>>& list) {
+  for (size_t j = 0; j < list.size(); ++j) {
+    if (list[j] == nullptr) return j;
+  }
+  return std::nullopt;
+}
+std::optional<size_t> FirstAbsent(const LoadedEdgeList& list) { return list.FirstAbsent(); }
 
 }  // namespace
 
@@ -653,15 +660,13 @@ base::Result<std::optional<CacheSnapshot>> CacheFiles::LoadSnapshotAs(
     }
   }
   for (const auto& [key, list] : snapshot.edges) {
-    for (size_t j = 0; j < list.size(); ++j) {
-      if (Absent(list[j])) {
-        std::fprintf(
-            stderr,
-            "typecache: project cache corrupt (nil edge at %s[%d]), deleting %s for rebuild\n",
-            key.c_str(), static_cast<int>(j), path.c_str());
-        DeleteDamaged();
-        return std::nullopt;
-      }
+    if (const std::optional<size_t> j = FirstAbsent(list)) {
+      std::fprintf(
+          stderr,
+          "typecache: project cache corrupt (nil edge at %s[%d]), deleting %s for rebuild\n",
+          key.c_str(), static_cast<int>(*j), path.c_str());
+      DeleteDamaged();
+      return std::nullopt;
     }
   }
   generation_->store(snapshot.generation);

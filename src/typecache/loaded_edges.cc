@@ -1,6 +1,7 @@
 #include "typecache/loaded_edges.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -18,11 +19,31 @@ namespace {
 // Ranges of files per processor: enough for the threads to even out.
 constexpr size_t kRangesPerProcessor = 4;
 
+// A slot of 2^bits by an address: the high bits of the product, as texts
+// lie at addresses with common low bits.
+size_t AddressSlot(const char* at, int bits) {
+  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(at)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> (64 - bits));
+}
+
+// The numbers of the targets of the list a thread reads, by their address
+// (interned: one copy each), and which list that is.
+struct Numbering {
+  uint64_t list = 0;
+  symbols::AddressMap<uint32_t> numbers;
+};
+thread_local Numbering numbering;
+
+// A name for each list's numbering, never 0.
+uint64_t NextNumbering() {
+  static std::atomic<uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // What a range of files keeps while it runs: the keys of targets met
 // lately, a slot by the target's address, taken over by the next target of
-// its slot, and the numbers of the current file's targets. Handed on from
-// range to range, so a thread makes the key of a target most files name
-// about once, not once per range.
+// its slot. Handed on from range to range, so a thread makes the key of a
+// target most files name about once, not once per range.
 struct RangeMaps {
   static constexpr size_t kKeySlots = size_t{1} << 12;
   struct Made {
@@ -30,13 +51,10 @@ struct RangeMaps {
     std::string_view key;
   };
   std::unique_ptr<Made[]> keys = std::make_unique<Made[]>(kKeySlots);
-  symbols::AddressMap<uint32_t> local;
 
   // The key of an interned target.
   std::string_view KeyOf(std::string_view target) {
-    const uint64_t h =
-        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(target.data())) * 0x9E3779B97F4A7C15ull;
-    Made& made = keys[h >> (64 - std::countr_zero(kKeySlots))];
+    Made& made = keys[AddressSlot(target.data(), std::countr_zero(kKeySlots))];
     if (made.target != target.data()) {
       made.target = target.data();
       made.key = symbols::SymbolIndex::InternedEdgeTarget(target).second;
@@ -68,6 +86,108 @@ class SpareMaps {
 
 }  // namespace
 
+LoadedEdgeList::LoadedEdgeList(const LoadedEdgeList& other)
+    : targets_(other.targets_),
+      edges_(other.edges_),
+      pending_(other.pending_),
+      has_pending_(other.has_pending_),
+      size_(other.size_),
+      first_absent_(other.first_absent_) {}
+
+LoadedEdgeList& LoadedEdgeList::operator=(const LoadedEdgeList& other) {
+  if (this != &other) *this = LoadedEdgeList(other);
+  return *this;
+}
+
+LoadedEdgeList::LoadedEdgeList(LoadedEdgeList&& other) noexcept
+    : targets_(std::move(other.targets_)),
+      edges_(std::move(other.edges_)),
+      pending_(std::move(other.pending_)),
+      has_pending_(other.has_pending_),
+      size_(other.size_),
+      first_absent_(other.first_absent_),
+      numbering_(std::exchange(other.numbering_, 0)) {
+  other.clear();
+}
+
+LoadedEdgeList& LoadedEdgeList::operator=(LoadedEdgeList&& other) noexcept {
+  if (this != &other) {
+    targets_ = std::move(other.targets_);
+    edges_ = std::move(other.edges_);
+    pending_ = std::move(other.pending_);
+    has_pending_ = other.has_pending_;
+    size_ = other.size_;
+    first_absent_ = other.first_absent_;
+    numbering_ = std::exchange(other.numbering_, 0);
+    other.clear();
+  }
+  return *this;
+}
+
+void LoadedEdgeList::clear() {
+  targets_.clear();
+  edges_.clear();
+  pending_.reset();
+  has_pending_ = false;
+  size_ = 0;
+  first_absent_.reset();
+  numbering_ = 0;
+}
+
+std::optional<LoadedEdge>& LoadedEdgeList::emplace_back() {
+  if (has_pending_) FilePending(false);
+  pending_.reset();
+  has_pending_ = true;
+  ++size_;
+  return pending_;
+}
+
+void LoadedEdgeList::FilePending(bool search) {
+  has_pending_ = false;
+  if (!pending_) {
+    if (!first_absent_) first_absent_ = size_ - 1;
+    return;
+  }
+  const LoadedEdge& e = *pending_;
+  if (e.target_fqcn.empty()) return;
+  edges_.push_back(symbols::PackedEdge{NumberOf(e.target_fqcn, search), e.kind, e.pos.has_value(),
+                                       e.pos.value_or(base::Position{})});
+}
+
+uint32_t LoadedEdgeList::NumberOf(std::string_view target, bool search) {
+  if (search) {
+    // Interned texts are one copy each: the address names the text.
+    for (size_t i = 0; i < targets_.size(); ++i) {
+      if (targets_[i].first.data() == target.data()) return static_cast<uint32_t>(i);
+    }
+  } else {
+    // The thread's numbering is this list's once the list has numbered a
+    // target on this thread since it was last emptied; else it is made
+    // again from the targets.
+    if (numbering_ == 0 || numbering.list != numbering_) {
+      if (numbering_ == 0) numbering_ = NextNumbering();
+      numbering.list = numbering_;
+      numbering.numbers.Clear();
+      for (size_t i = 0; i < targets_.size(); ++i) {
+        numbering.numbers.TryEmplace(targets_[i].first.data()).first = static_cast<uint32_t>(i);
+      }
+    }
+    auto [number, fresh] = numbering.numbers.TryEmplace(target.data());
+    if (!fresh) return number;
+    number = static_cast<uint32_t>(targets_.size());
+  }
+  targets_.emplace_back(target, std::string_view{});
+  return static_cast<uint32_t>(targets_.size() - 1);
+}
+
+void LoadedEdgeList::TakeInto(std::vector<Target>& targets,
+                              std::vector<symbols::PackedEdge>& edges) {
+  if (has_pending_) FilePending(true);
+  targets = std::move(targets_);
+  edges = std::move(edges_);
+  clear();
+}
+
 symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
   symbols::PreparedEdges out;
   out.files.resize(edges.size());
@@ -83,24 +203,11 @@ symbols::PreparedEdges PreparedEdgesOf(LoadedEdgeMap edges) {
   SpareMaps spare;
   base::ParallelFor(ranges, [&](size_t r) {
     std::unique_ptr<RangeMaps> maps = spare.Take();
-    // The file's targets by their number in it.
-    symbols::AddressMap<uint32_t>& local = maps->local;
     for (size_t i = n * r / ranges; i < n * (r + 1) / ranges; ++i) {
-      local.Clear();
       symbols::PreparedEdges::File& file = out.files[i];
       file.path = std::move(nodes[i].key());
-      const auto& list = nodes[i].mapped();
-      file.edges.reserve(list.size());
-      for (const std::optional<LoadedEdge>& e : list) {
-        if (!e || e->target_fqcn.empty()) continue;
-        auto [number, fresh] = local.TryEmplace(e->target_fqcn.data());
-        if (fresh) {
-          number = static_cast<uint32_t>(file.targets.size());
-          file.targets.emplace_back(e->target_fqcn, maps->KeyOf(e->target_fqcn));
-        }
-        file.edges.push_back(symbols::PackedEdge{number, e->kind, e->pos.has_value(),
-                                                 e->pos.value_or(base::Position{})});
-      }
+      nodes[i].mapped().TakeInto(file.targets, file.edges);
+      for (LoadedEdgeList::Target& target : file.targets) target.second = maps->KeyOf(target.first);
       nodes[i] = {};
     }
     spare.Give(std::move(maps));

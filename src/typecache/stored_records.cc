@@ -97,9 +97,7 @@ void FieldLoaded<typecache::StoredSnapshotForIndex>::Run(
     hooks->symbols(std::exchange(snapshot.symbols, {}));
   } else if (index == typecache::kSnapshotEdgesField && hooks->edges) {
     for (const auto& [path, list] : snapshot.edges) {
-      for (const std::optional<typecache::LoadedEdge>& e : list) {
-        if (!e) return;
-      }
+      if (list.FirstAbsent()) return;
     }
     hooks->edges(std::exchange(snapshot.edges, {}));
   } else if (index == typecache::kSnapshotScopesField && hooks->scopes && snapshot.scopes.trees) {

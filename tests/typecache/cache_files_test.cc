@@ -9,6 +9,7 @@
 
 #include "binser/type_names.h"
 #include "infer/type_graph.h"
+#include "types/intern.h"
 #include "types/type_text.h"
 
 namespace phpq::typecache {
@@ -394,6 +395,69 @@ TEST_F(CacheFilesTest, HooksTakeTheSymbolsAndEdgesTheLoadWouldGive) {
       EXPECT_EQ(got[f].edges[i].pos, want[f].edges[i].pos);
     }
   }
+}
+
+// A loaded list files each element when the next is asked for or the list
+// is taken, numbering the targets in the order the edges first name them,
+// through a move and with another list read on the thread in between.
+TEST(LoadedEdgeListTest, NumbersTargetsAsReadAndRemembersTheFirstAbsentElement) {
+  const std::string_view foo = types::InternBytes("A\\Foo");
+  const std::string_view bar = types::InternBytes("A\\Bar");
+  const std::string_view baz = types::InternBytes("A\\Baz");
+  const base::Position p1{1, 2, 3, 4};
+  const base::Position p2{5, 6, 7, 8};
+  const auto add = [](LoadedEdgeList& list, std::string_view target,
+                      std::optional<base::Position> pos) {
+    std::optional<LoadedEdge>& e = list.emplace_back();
+    e.emplace();
+    e->target_fqcn = target;
+    e->kind = symbols::RefKind::kFunctionCall;
+    e->pos = pos;
+  };
+  LoadedEdgeList list;
+  list.reserve(8);
+  add(list, foo, p1);
+  add(list, bar, std::nullopt);
+  list.emplace_back();  // absent
+  add(list, "", p1);    // no target: left out
+  LoadedEdgeList moved = std::move(list);
+  EXPECT_TRUE(list.empty());
+  LoadedEdgeList other;
+  add(other, baz, p2);
+  add(other, bar, p2);
+  add(moved, foo, p2);
+  add(moved, baz, std::nullopt);
+  EXPECT_EQ(moved.size(), 6u);
+  EXPECT_EQ(moved.FirstAbsent(), 2u);
+  LoadedEdgeList copy = moved;
+
+  for (LoadedEdgeList* taken : {&moved, &copy}) {
+    std::vector<LoadedEdgeList::Target> targets;
+    std::vector<symbols::PackedEdge> edges;
+    taken->TakeInto(targets, edges);
+    EXPECT_TRUE(taken->empty());
+    EXPECT_EQ(targets, (std::vector<LoadedEdgeList::Target>{{foo, ""}, {bar, ""}, {baz, ""}}));
+    ASSERT_EQ(edges.size(), 4u);
+    const uint32_t want_targets[] = {0, 1, 0, 2};
+    const bool want_pos[] = {true, false, true, false};
+    for (size_t i = 0; i < edges.size(); ++i) {
+      EXPECT_EQ(edges[i].target, want_targets[i]) << i;
+      EXPECT_EQ(edges[i].has_pos, want_pos[i]) << i;
+      EXPECT_EQ(edges[i].kind, symbols::RefKind::kFunctionCall);
+    }
+    EXPECT_EQ(edges[0].pos, p1);
+    EXPECT_EQ(edges[2].pos, p2);
+  }
+  // The other list's own numbering, and an absent last element.
+  add(other, baz, p1);
+  other.emplace_back();
+  EXPECT_EQ(other.FirstAbsent(), 3u);
+  std::vector<LoadedEdgeList::Target> targets;
+  std::vector<symbols::PackedEdge> edges;
+  other.TakeInto(targets, edges);
+  EXPECT_EQ(targets, (std::vector<LoadedEdgeList::Target>{{baz, ""}, {bar, ""}}));
+  ASSERT_EQ(edges.size(), 3u);
+  EXPECT_EQ(edges[2].target, 0u);
 }
 
 TEST_F(CacheFilesTest, HookedScopeTreesYieldToTheAuxiliaryFiles) {
