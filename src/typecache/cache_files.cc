@@ -565,6 +565,86 @@ Status CacheFiles::SaveAuxiliaryShared(std::optional<ScopeTreeMap> scopes,
   return WriteStoredFile(AuxiliaryPath(), aux, 0);
 }
 
+namespace {
+
+constexpr size_t kAuxiliaryDiagnosticsField = 4;
+static_assert(binser::BindingOf<StoredAuxiliaryOfStates>::kFields[kAuxiliaryDiagnosticsField]
+                  .member == "diagnostics");
+static_assert(binser::BindingOf<StoredAuxiliaryOfStates>::kFieldCount ==
+              kAuxiliaryDiagnosticsField + 1);
+
+}  // namespace
+
+base::Result<CacheFiles::AuxiliaryHead> CacheFiles::WriteAuxiliaryHead(
+    std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps, TodoMap todos) const {
+  RegisterCacheCodecs();
+  const std::string path = AuxiliaryPath();
+  AuxiliaryHead head;
+  head.generation = generation_->load();
+  const StoredAuxiliaryOfStates aux{head.generation,
+                                    ScopeTreeSet{std::move(scopes)},
+                                    IncludeRecordSet::Of(deps),
+                                    std::move(todos),
+                                    {}};
+  auto created = binser::CreateAtomicFile(path);
+  if (!created)
+    return base::Fail(base::Wrap(std::move(created.error()), "writing cache file " + path));
+  head.file = std::move(*created);
+  Status failed = binser::WriteStreamWith(
+      *head.file, 0, /*strict=*/true, [&aux, &head](binser::Writer& w) -> Status {
+        if (Status failed = w.EncodeRecordHead<kAuxiliaryDiagnosticsField>(aux)) return failed;
+        head.head_schemas = w.Schemas();
+        // The types one stored diagnostic brings, which every file's list
+        // names, empty or not.
+        MemorySink discarded;
+        binser::Writer tail(&discarded, /*strict=*/true);
+        tail.InstallSchemas(head.head_schemas);
+        StoredAuxiliaryOfStates one;
+        one.diagnostics.emplace("", std::make_shared<const std::vector<CachedDiagnostic>>());
+        if (Status failed = tail.EncodeRecordTail<kAuxiliaryDiagnosticsField>(one)) return failed;
+        head.end_schemas = tail.Schemas();
+        // The table the stream's body ends with.
+        w.InstallSchemas(head.end_schemas);
+        return std::nullopt;
+      });
+  if (failed) {
+    (void)head.file->Abort();
+    return base::Fail(base::Wrap(std::move(*failed), "encoding cache file " + path));
+  }
+  return head;
+}
+
+base::Result<bool> CacheFiles::SaveAuxiliaryAfter(AuxiliaryHead& head,
+                                                  SharedDiagnosticMap diagnostics) const {
+  if (!head.file) return false;
+  const std::string path = AuxiliaryPath();
+  if (head.generation != generation_->load()) {
+    (void)head.file->Abort();
+    return false;
+  }
+  StoredAuxiliaryOfStates aux;
+  aux.diagnostics = std::move(diagnostics);
+  Status failed;
+  {
+    binser::Writer w(head.file.get(), /*strict=*/true);
+    w.InstallSchemas(head.head_schemas);
+    failed = w.EncodeRecordTail<kAuxiliaryDiagnosticsField>(aux);
+    if (!failed) failed = w.Flush();
+    if (!failed && !binser::SameSchemas(w.Schemas(), head.end_schemas)) {
+      (void)head.file->Abort();
+      return false;
+    }
+  }
+  if (failed) {
+    (void)head.file->Abort();
+    return base::Fail(base::Wrap(std::move(*failed), "encoding cache file " + path));
+  }
+  if (Status closed = head.file->Close()) {
+    return base::Fail(base::Wrap(std::move(*closed), "writing cache file " + path));
+  }
+  return true;
+}
+
 Status CacheFiles::SaveAuxiliary(const includes::IncludeGraph& deps, const TodoMap& todos,
                                  const DiagnosticMap& diagnostics) const {
   return SaveAuxiliary(nullptr, deps, todos, diagnostics);

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "binser/atomic_file.h"
+#include "binser/writer.h"
 #include "includes/include_graph.h"
 #include "typecache/cache_records.h"
 #include "typecache/early_snapshot.h"
@@ -111,6 +113,25 @@ class CacheFiles {
   // states share them (no list is copied).
   Status SaveAuxiliaryShared(std::optional<ScopeTreeMap> scopes, const includes::IncludeGraph& deps,
                              TodoMap todos, SharedDiagnosticMap diagnostics) const;
+  // The auxiliary file up to its stored diagnostics, written ahead under a
+  // temporary name with the schema table a non-empty diagnostics map ends
+  // with; SaveAuxiliaryAfter adds the diagnostics and puts it in place.
+  struct AuxiliaryHead {
+    // The snapshot's the file goes with.
+    uint64_t generation = 0;
+    // Those the head ends with, and those the table holds.
+    binser::SchemaState head_schemas;
+    binser::SchemaState end_schemas;
+    std::unique_ptr<binser::AtomicFile> file;
+  };
+  base::Result<AuxiliaryHead> WriteAuxiliaryHead(std::optional<ScopeTreeMap> scopes,
+                                                 const includes::IncludeGraph& deps,
+                                                 TodoMap todos) const;
+  // SaveAuxiliaryShared's bytes from a head written of the same scope trees,
+  // include records and TODO lists. False, with the head given up and the
+  // file as it was, when a snapshot written since gave the file another
+  // generation or the diagnostics end with other schemas than the table's.
+  base::Result<bool> SaveAuxiliaryAfter(AuxiliaryHead& head, SharedDiagnosticMap diagnostics) const;
   // Without type graphs and scope trees.
   Status SaveSnapshot(const SymbolList& symbols, const EdgeMap& edges,
                       const includes::IncludeGraph& deps, const TodoMap& todos,

@@ -37,13 +37,90 @@ const FileStates::DiagnosticList& NoDiagnostics() {
   return *none;
 }
 
+// What an auxiliary save writes besides the stored diagnostics.
+struct AuxiliaryInputs {
+  std::optional<typecache::ScopeTreeMap> scopes;
+  typecache::TodoMap todos;
+};
+
+AuxiliaryInputs AuxiliaryInputsOf(const FileStates::ScopeTreeMap& scopes,
+                                  const FileStates::TodoMap& todos) {
+  AuxiliaryInputs in;
+  // The lists are shared and never changed: written from where they are.
+  if (!scopes.empty()) in.scopes.emplace(scopes.begin(), scopes.end());
+  for (const auto& [path, list] : todos) {
+    auto& out = in.todos[path];
+    out.reserve(list->size());
+    for (const TodoItem& item : *list) out.push_back(ToMarker(item));
+  }
+  return in;
+}
+
 }  // namespace
+
+// The auxiliary file's head, written ahead of the maps it keeps (their
+// lists are never changed, so the same pointers are the same contents) and
+// of the include graph at one generation.
+struct CacheSync::AuxiliaryAhead {
+  FileStates::ScopeTreeMap scopes;
+  FileStates::TodoMap todos;
+  std::shared_ptr<includes::IncludeGraph> graph;
+  uint64_t graph_generation = 0;
+  std::optional<typecache::CacheFiles::AuxiliaryHead> head;
+  // Last: destroyed first, waiting for the encoding.
+  base::TaskGroup encoding{base::Lane::kBackground};
+
+  // Whether a save of `states` writes the head's bytes first.
+  bool Fits(const StatesCopy& states) const {
+    return head && states.graph == graph && graph->Generation() == graph_generation &&
+           states.files.scopes == scopes && states.files.todos == todos;
+  }
+};
 
 CacheSync::CacheSync(Inputs ws) : ws_(std::move(ws)) {}
 
 CacheSync::~CacheSync() {
+  DropAuxiliaryAhead();
   std::lock_guard lock(timer_mu_);
   if (save_timers_ && save_timer_ != 0) save_timers_->Cancel(save_timer_);
+}
+
+void CacheSync::StartAuxiliaryAhead() {
+  if (ws_.files == nullptr) return;
+  auto ahead = std::make_shared<AuxiliaryAhead>();
+  AuxiliaryAhead* a = ahead.get();
+  a->encoding.RunLong([this, a] {
+    // After a save that is running, which may write a snapshot of another
+    // generation.
+    std::lock_guard lock(save_mu_);
+    StatesCopy states = ws_.copy_states();
+    if (!states.graph) return;
+    a->graph = std::move(states.graph);
+    a->graph_generation = a->graph->Generation();
+    a->scopes = std::move(states.files.scopes);
+    a->todos = std::move(states.files.todos);
+    AuxiliaryInputs in = AuxiliaryInputsOf(a->scopes, a->todos);
+    auto head = ws_.files->WriteAuxiliaryHead(std::move(in.scopes), *a->graph, std::move(in.todos));
+    // A graph revised while it was read gives no head.
+    if (head && a->graph->Generation() == a->graph_generation) a->head = std::move(*head);
+  });
+  std::shared_ptr<AuxiliaryAhead> older;
+  {
+    std::lock_guard lock(mu_);
+    older = std::exchange(auxiliary_ahead_, std::move(ahead));
+  }
+}
+
+void CacheSync::DropAuxiliaryAhead() { TakeFinishedAuxiliaryAhead().reset(); }
+
+std::shared_ptr<CacheSync::AuxiliaryAhead> CacheSync::TakeFinishedAuxiliaryAhead() {
+  std::shared_ptr<AuxiliaryAhead> ahead;
+  {
+    std::lock_guard lock(mu_);
+    ahead = std::exchange(auxiliary_ahead_, nullptr);
+  }
+  if (ahead) ahead->encoding.Wait();
+  return ahead;
 }
 
 std::optional<KeptManifest> CacheSync::TakeLoadedManifest() {
@@ -104,25 +181,22 @@ CacheSync::PerFileCopy CacheSync::CopyPerFileMaps() const {
   return copy;
 }
 
-std::optional<base::Error> CacheSync::WriteAuxiliaryLocked() {
+std::optional<base::Error> CacheSync::WriteAuxiliaryLocked(AuxiliaryAhead* ahead) {
   StatesCopy states = ws_.copy_states();
   const FileStates::Maps& files = states.files;
-  // The lists are shared and never changed: written from where they are.
-  std::optional<typecache::ScopeTreeMap> scopes;
-  if (!files.scopes.empty()) scopes.emplace(files.scopes.begin(), files.scopes.end());
-  typecache::TodoMap todos;
-  for (const auto& [path, list] : files.todos) {
-    auto& out = todos[path];
-    out.reserve(list->size());
-    for (const TodoItem& item : *list) out.push_back(ToMarker(item));
-  }
   typecache::SharedDiagnosticMap diagnostics;
   for (const auto& [path, list] : files.diagnostics) {
     diagnostics.emplace(path, list ? list : NoDiagnostics());
   }
+  if (ahead != nullptr && ahead->Fits(states)) {
+    auto written = ws_.files->SaveAuxiliaryAfter(*ahead->head, diagnostics);
+    if (!written) return std::move(written.error());
+    if (*written) return std::nullopt;
+  }
+  AuxiliaryInputs in = AuxiliaryInputsOf(files.scopes, files.todos);
   const std::shared_ptr<includes::IncludeGraph> graph =
       states.graph ? std::move(states.graph) : std::make_shared<includes::IncludeGraph>();
-  return ws_.files->SaveAuxiliaryShared(std::move(scopes), *graph, std::move(todos),
+  return ws_.files->SaveAuxiliaryShared(std::move(in.scopes), *graph, std::move(in.todos),
                                         std::move(diagnostics));
 }
 
@@ -155,11 +229,12 @@ typecache::EarlySnapshot::Tail CacheSync::CopySnapshotTail() const {
   return tail;
 }
 
-std::optional<base::Error> CacheSync::SaveLocked(bool full, const discovery::ScanResult* scan) {
+std::optional<base::Error> CacheSync::SaveLocked(bool full, const discovery::ScanResult* scan,
+                                                 AuxiliaryAhead* ahead) {
   if (ws_.files == nullptr) return std::nullopt;
   // Without a scan nothing was re-indexed since the last full save: its
   // manifest still describes the snapshot.
-  if (!full && scan == nullptr) return WriteAuxiliaryLocked();
+  if (!full && scan == nullptr) return WriteAuxiliaryLocked(ahead);
   typecache::CacheManifest manifest;
   manifest.php_level = ws_.level();
   manifest.updated_at =
@@ -213,7 +288,7 @@ std::optional<base::Error> CacheSync::SaveLocked(bool full, const discovery::Sca
     return saved;
   }
   ManifestTimes(scan, indexed, manifest);
-  if (auto failed = WriteAuxiliaryLocked()) {
+  if (auto failed = WriteAuxiliaryLocked(ahead)) {
     return failed;
   }
   // Last: a failure before this leaves the old manifest, whose older times
@@ -222,14 +297,17 @@ std::optional<base::Error> CacheSync::SaveLocked(bool full, const discovery::Sca
 }
 
 std::optional<base::Error> CacheSync::Save(bool full, const discovery::ScanResult* scan) {
+  // Before the lock, which its encoding takes.
+  const std::shared_ptr<AuxiliaryAhead> ahead = TakeFinishedAuxiliaryAhead();
   std::lock_guard lock(save_mu_);
-  return SaveLocked(full, scan);
+  return SaveLocked(full, scan, ahead.get());
 }
 
 std::optional<base::Error> CacheSync::SaveAuxiliary() {
   if (ws_.files == nullptr) return std::nullopt;
+  const std::shared_ptr<AuxiliaryAhead> ahead = TakeFinishedAuxiliaryAhead();
   std::lock_guard lock(save_mu_);
-  return WriteAuxiliaryLocked();
+  return WriteAuxiliaryLocked(ahead.get());
 }
 
 void CacheSync::SetSaveTimers(std::shared_ptr<base::Timers> timers) {

@@ -10,8 +10,9 @@
 // level, the indexed times, the per-file copy, which take the workspace's
 // lock) and the indexes and stores, which lock themselves; nothing takes
 // `save_mu_` while holding one of those locks. `mu_` guards the early
-// snapshot and the loaded manifest and is a leaf. `timer_mu_` guards the
-// debounce timer and is held only around the timers' own calls.
+// snapshot, the auxiliary file's head encoded ahead and the loaded manifest
+// and is a leaf. `timer_mu_` guards the debounce timer and is held only
+// around the timers' own calls.
 
 #include <atomic>
 #include <chrono>
@@ -108,6 +109,14 @@ class CacheSync {
   // debounced save that is running.
   std::optional<base::Error> Close();
 
+  // Starts encoding the auxiliary file up to its stored diagnostics in the
+  // background, for the next auxiliary save: it writes those bytes when the
+  // scope trees, include records and TODO lists are still the ones they
+  // were encoded of, and encodes only the stored diagnostics then. Drop
+  // forgets it (waiting for its encoding).
+  void StartAuxiliaryAhead();
+  void DropAuxiliaryAhead();
+
   // Start encoding the parts of the next full save that are final, while
   // the pass goes on: the symbols, then the per-file maps.
   void StartEarlySnapshot();
@@ -116,8 +125,15 @@ class CacheSync {
   std::shared_ptr<typecache::EarlySnapshot> EarlySnapshot() const;
 
  private:
-  std::optional<base::Error> SaveLocked(bool full, const discovery::ScanResult* scan);
-  std::optional<base::Error> WriteAuxiliaryLocked();
+  struct AuxiliaryAhead;
+  // `ahead`, when not null, is a finished head encoding the auxiliary file
+  // may go on from.
+  std::optional<base::Error> SaveLocked(bool full, const discovery::ScanResult* scan,
+                                        AuxiliaryAhead* ahead);
+  std::optional<base::Error> WriteAuxiliaryLocked(AuxiliaryAhead* ahead);
+  // The head encoded ahead, once its encoding has ended; never under
+  // `save_mu_`, which the encoding takes.
+  std::shared_ptr<AuxiliaryAhead> TakeFinishedAuxiliaryAhead();
   // The manifest's file and directory times for a save, from the indexed
   // times copied before the maps the save writes.
   bool ManifestTimes(const discovery::ScanResult* scan,
@@ -140,6 +156,7 @@ class CacheSync {
   // Never destroyed under mu_, for its tail copies the per-file maps.
   std::shared_ptr<typecache::EarlySnapshot> early_snapshot_;
   std::optional<KeptManifest> loaded_manifest_;
+  std::shared_ptr<AuxiliaryAhead> auxiliary_ahead_;
   std::mutex timer_mu_;
   std::shared_ptr<base::Timers> save_timers_;
   base::Timers::Id save_timer_ = 0;

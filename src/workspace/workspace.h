@@ -124,6 +124,11 @@ class Workspace final : public infer::SymbolSource,
   std::optional<base::Error> LoadFromCache();
   std::optional<base::Error> Save(bool full, const discovery::ScanResult* scan);
   std::optional<base::Error> SaveAuxiliary();
+  // Encodes the auxiliary file up to its stored diagnostics in the
+  // background, for the next auxiliary save to write those bytes when the
+  // maps they hold are unchanged then; Drop forgets it.
+  void StartAuxiliarySaveAhead() { cache_sync_.StartAuxiliaryAhead(); }
+  void DropAuxiliarySaveAhead() { cache_sync_.DropAuxiliaryAhead(); }
   // (Re)starts the debounce: one auxiliary save kAuxiliarySaveDelay after
   // the last call. Needs a shared workspace.
   void ScheduleAuxiliarySave();

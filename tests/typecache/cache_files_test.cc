@@ -227,6 +227,81 @@ TEST_F(CacheFilesTest, AuxiliaryFromSharedListsHasTheBytesOfCopiedOnes) {
   EXPECT_EQ((*loaded)->scopes.count("/p/a.php"), 1u);
 }
 
+TEST_F(CacheFilesTest, AuxiliaryAfterAHeadWrittenAheadHasTheBytesOfOneEncoding) {
+  CacheFiles files(dir_.string());
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));
+  const ScopeTreeMap scopes{{"/p/a.php", std::make_shared<symbols::ScopeTree>("/p/a.php")}};
+  auto bytes = [&] {
+    std::ifstream in(files.AuxiliaryPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto list = [](int n) {
+    std::vector<CachedDiagnostic> out(n);
+    for (int i = 0; i < n; ++i) {
+      out[i].start_line = i;
+      out[i].message = "m" + std::to_string(i);
+      if (i == 1) out[i].tags = {1};
+    }
+    return std::make_shared<const std::vector<CachedDiagnostic>>(std::move(out));
+  };
+  // Empty lists only, several lists; with and without scope trees, and a
+  // head larger than the writer's buffer.
+  std::string long_message(3 * binser::Writer::kBufferCapacity, 'x');
+  TodoMap many = todos_;
+  many["/p/long.php"].push_back(Todo(long_message.c_str()));
+  struct Case {
+    bool scopes;
+    const TodoMap* todos;
+    SharedDiagnosticMap diagnostics;
+  } cases[] = {
+      {true, &todos_, {{"/p/a.php", list(0)}, {"/p/b.php", list(0)}}},
+      {false, &todos_, {{"/p/a.php", list(2)}, {"/p/b.php", list(0)}, {"/p/c.php", list(3)}}},
+      {true, &many, {{"/p/a.php", list(1)}}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<ScopeTreeMap> kept = c.scopes ? std::optional(scopes) : std::nullopt;
+    ASSERT_FALSE(files.SaveAuxiliaryShared(kept, graph_, *c.todos, c.diagnostics));
+    const std::string want = bytes();
+    ASSERT_TRUE(fs::remove(files.AuxiliaryPath()));
+    auto head = files.WriteAuxiliaryHead(kept, graph_, *c.todos);
+    ASSERT_TRUE(head) << head.error().message;
+    // Nothing in place before the save.
+    EXPECT_FALSE(fs::exists(files.AuxiliaryPath()));
+    auto written = files.SaveAuxiliaryAfter(*head, c.diagnostics);
+    ASSERT_TRUE(written) << written.error().message;
+    EXPECT_TRUE(*written);
+    EXPECT_EQ(bytes(), want);
+  }
+  auto loaded = files.LoadSnapshot();
+  ASSERT_TRUE(loaded && *loaded);
+  EXPECT_EQ((*loaded)->diagnostics.at("/p/a.php").size(), 1u);
+
+  // No stored diagnostics: the table holds a type the file does not name.
+  // A snapshot written after the head gave the file another generation.
+  // Either way nothing is written and the file stays as it was.
+  const std::string before = bytes();
+  auto head = files.WriteAuxiliaryHead(std::nullopt, graph_, todos_);
+  ASSERT_TRUE(head);
+  auto written = files.SaveAuxiliaryAfter(*head, {});
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(*written);
+  EXPECT_EQ(bytes(), before);
+  head = files.WriteAuxiliaryHead(std::nullopt, graph_, todos_);
+  ASSERT_TRUE(head);
+  ASSERT_FALSE(files.SaveSnapshot(symbols_, edges_, graph_, todos_, {}));
+  written = files.SaveAuxiliaryAfter(*head, {{"/p/a.php", list(1)}});
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(*written);
+  EXPECT_FALSE(fs::exists(files.AuxiliaryPath()));
+  // No temporary file is left behind.
+  size_t entries = 0;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+    ++entries;
+  }
+  EXPECT_GT(entries, 0u);
+}
+
 TEST_F(CacheFilesTest, SnapshotGoesOnFromEarlyPartsThatHoldTheSameOnly) {
   CacheFiles files(dir_.string());
   auto bar = std::make_shared<symbols::Symbol>();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <stop_token>
@@ -457,6 +458,59 @@ TEST_F(IndexPassTest, DiagnosticsStoredByAnotherBuildAreNotLoaded) {
   EXPECT_FALSE(ws->DiagnosticsOf(a).second);
   EXPECT_GT(ws->LastPassCounts().from_cache, 0u);
   EXPECT_NE(ws->LookupSymbol("A"), nullptr);
+}
+
+// An auxiliary save after its head was written ahead gives the bytes of one
+// written whole, whether or not the TODO lists or scope trees changed
+// meanwhile (the save then writes the whole file itself); a save that
+// comes after a full one, or none at all, leaves no temporary file.
+TEST_F(IndexPassTest, AuxiliarySaveAfterAHeadWrittenAheadHasTheWholeSavesBytes) {
+  const std::string a = Path("a.php");
+  auto ws = Indexed();
+  const typecache::CacheFiles files = *ws->CacheFiles();
+  auto bytes = [&] {
+    std::ifstream in(files.AuxiliaryPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto temporaries = [&] {
+    size_t n = 0;
+    for (const auto& entry :
+         fs::directory_iterator(fs::path(files.AuxiliaryPath()).parent_path())) {
+      if (entry.path().filename().string().find(".tmp") != std::string::npos) ++n;
+    }
+    return n;
+  };
+  typecache::CachedDiagnostic found;
+  found.message = "found";
+  TodoItem todo;
+  todo.key = "k";
+  todo.marker = "TODO";
+  todo.message = "newer";
+  const std::function<void()> changes[] = {
+      [] {},
+      [&] { ws->SetTodoMarkers(a, {todo}); },
+      [&] { ws->SetScopeTree(a, nullptr); },
+  };
+  int round = 0;
+  for (const auto& change : changes) {
+    SCOPED_TRACE(round);
+    ws->StartAuxiliarySaveAhead();
+    found.start_line = ++round;
+    ws->SetDiagnostics(a, {found});
+    change();
+    ASSERT_FALSE(ws->Save(false, nullptr));
+    const std::string ahead = bytes();
+    ASSERT_FALSE(ws->Save(false, nullptr));
+    EXPECT_EQ(ahead, bytes());
+    EXPECT_EQ(temporaries(), 0u);
+  }
+  EXPECT_EQ(Open()->DiagnosticsOf(a).first.at(0).start_line, round);
+  ws->StartAuxiliarySaveAhead();
+  ASSERT_FALSE(ws->Save(true, nullptr));
+  EXPECT_EQ(temporaries(), 0u);
+  ws->StartAuxiliarySaveAhead();
+  ws->DropAuxiliarySaveAhead();
+  EXPECT_EQ(temporaries(), 0u);
 }
 
 // The snapshot's trees get their Symbols, and its include records go into

@@ -328,6 +328,8 @@ void WorkspaceDiagnostics::Run(Job& job) {
     ~Finish() {
       job.scope.Cancel();
       job.scope.Wait();
+      // Nothing once the save has taken it.
+      job.ws->DropSaveAhead();
       self.host_.SendIndexingState(job.session_id, kDiagnosticsMode, kJobFinishPhase);
       job.done->Fire();
     }
@@ -393,6 +395,7 @@ void WorkspaceDiagnostics::Run(Job& job) {
   trace.Step("replay");
 
   if (!Check(job)) return;
+  if (ws.HasCacheFiles()) ws.StartSaveAhead();
   DiagnosePhpFiles(job, files);
   trace.Step("PHP files");
   if (!Check(job)) return;

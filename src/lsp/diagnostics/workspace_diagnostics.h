@@ -73,6 +73,10 @@ class JobWorkspace {
   virtual bool HasCacheFiles() const = 0;
   virtual void TrimCaches() = 0;
   virtual void SaveSnapshot(bool full) = 0;
+  // Prepares the save while the phases run (what it writes of the maps the
+  // phases leave alone), or forgets that when the job does not save.
+  virtual void StartSaveAhead() {}
+  virtual void DropSaveAhead() {}
 };
 using JobWorkspacePtr = std::shared_ptr<JobWorkspace>;
 

@@ -91,6 +91,14 @@ void ProjectJobWorkspace::SaveSnapshot(bool /*full*/) {
   }
 }
 
+void ProjectJobWorkspace::StartSaveAhead() {
+  // The save writes the auxiliary file, whose parts before the stored
+  // diagnostics the phases do not change.
+  project_->StartAuxiliarySaveAhead();
+}
+
+void ProjectJobWorkspace::DropSaveAhead() { project_->DropAuxiliarySaveAhead(); }
+
 // ServerJobHost.
 
 bool ServerJobHost::IsCurrentLoad(std::string_view root_key, uint64_t token) {

@@ -38,6 +38,8 @@ class ProjectJobWorkspace final : public JobWorkspace {
   void TrimCaches() override;
   // Always the auxiliary file: the load's pass saved the full snapshot.
   void SaveSnapshot(bool full) override;
+  void StartSaveAhead() override;
+  void DropSaveAhead() override;
 
  private:
   const projects::ProjectPtr project_;

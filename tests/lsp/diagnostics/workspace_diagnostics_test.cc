@@ -63,6 +63,15 @@ class FakeWorkspace final : public JobWorkspace {
   void SaveSnapshot(bool full) override {
     std::lock_guard lock(mu);
     saves.push_back(full);
+    save_steps.push_back("save");
+  }
+  void StartSaveAhead() override {
+    std::lock_guard lock(mu);
+    save_steps.push_back("ahead");
+  }
+  void DropSaveAhead() override {
+    std::lock_guard lock(mu);
+    save_steps.push_back("drop");
   }
 
   std::string root_;
@@ -78,6 +87,8 @@ class FakeWorkspace final : public JobWorkspace {
   std::atomic<int> trims{0};
   std::mutex mu;
   std::vector<bool> saves;
+  // The save prepared ahead, the save, and forgetting what was prepared.
+  std::vector<std::string> save_steps;
 };
 
 class RecordingHost final : public JobHost {
@@ -211,6 +222,7 @@ TEST_F(WorkspaceDiagnosticsTest, ChangedFilesAnalysedTheOthersReplayedWithoutGua
                                 "analyse /r/a.php", "state diagnostics-1 diagnostics finish"}));
   EXPECT_EQ(ws->trims.load(), 1);
   EXPECT_EQ(ws->saves, std::vector<bool>{true});
+  EXPECT_EQ(ws->save_steps, (Lines{"ahead", "save", "drop"}));
   // The open document is never read or analysed.
   for (const std::string& e : host.All()) {
     EXPECT_FALSE(e.find("open.php") != std::string::npos && !e.starts_with("open? ")) << e;
@@ -313,6 +325,8 @@ TEST_F(WorkspaceDiagnosticsTest, NewerRefreshDuringThePhpPhaseStopsTheJob) {
                                 "state diagnostics-1 diagnostics finish"}));
   EXPECT_EQ(ws->trims.load(), 0);
   EXPECT_TRUE(ws->saves.empty());
+  // What was prepared for the save is forgotten.
+  EXPECT_EQ(ws->save_steps, (Lines{"ahead", "drop"}));
   fs::remove_all(dir);
 }
 
