@@ -1,5 +1,6 @@
 #include "lsp/rpc_conn.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <sys/uio.h>
@@ -243,6 +244,12 @@ ReadOutcome RpcConn::DecodeBody(std::string body) {
   }
   out.status = ReadOutcome::kMessage;
   return out;
+}
+
+RpcConn::RpcConn(int in_fd, int out_fd, int signal_fd)
+    : in_fd_(in_fd), out_fd_(out_fd), signal_fd_(signal_fd) {
+  // Fails, changing nothing, on what is no pipe or above the system's limit.
+  if (out_fd_ >= 0) (void)::fcntl(out_fd_, F_SETPIPE_SZ, kOutputPipeBytes);
 }
 
 std::optional<base::Error> RpcConn::WriteFrame(std::string_view body) {

@@ -21,6 +21,9 @@ inline constexpr std::string_view kContentLengthPrefix = "Content-Length: ";
 // Larger announced bodies are a framing error; nothing is allocated for them.
 inline constexpr int64_t kMaxBodyBytes = int64_t{256} << 20;
 inline constexpr size_t kMaxHeaderLine = size_t{64} << 10;
+// What an output pipe holds: the workers that publish side by side write
+// into it without waiting for an editor that reads in bursts.
+inline constexpr int kOutputPipeBytes = 1 << 20;
 
 inline constexpr int64_t kParseError = -32700;
 inline constexpr int64_t kInvalidRequest = -32600;
@@ -46,9 +49,9 @@ struct ReadOutcome {
 
 class RpcConn {
  public:
-  // `signal_fd`, when not -1, is a signalfd polled beside `in_fd`.
-  RpcConn(int in_fd, int out_fd, int signal_fd = -1)
-      : in_fd_(in_fd), out_fd_(out_fd), signal_fd_(signal_fd) {}
+  // `signal_fd`, when not -1, is a signalfd polled beside `in_fd`. An
+  // output pipe is widened to kOutputPipeBytes where the system lets it.
+  RpcConn(int in_fd, int out_fd, int signal_fd = -1);
   RpcConn(const RpcConn&) = delete;
   RpcConn& operator=(const RpcConn&) = delete;
 
