@@ -526,15 +526,23 @@ TEST(StreamSplitTest, EntriesDecodedOnSeveralThreadsAreDoneWithAsTheyGo) {
   const size_t list_end = body_at("item-39999");
   // The bytes of a split list's first entries are done with while later
   // ones are still decoded, and never read again: the values are whole.
+  // Which thread ends which run first is up to the scheduler: on a loaded
+  // machine the first run can end last, and then all bytes go at once. So
+  // every read must give whole values and positions in order, and one of a
+  // few reads must give bytes back before the list's end.
   {
-    Big back;
-    std::vector<size_t> consumed;
-    Status failed = ReadGivingBack(good, back, consumed);
-    ASSERT_FALSE(failed) << failed->message;
-    ExpectSame(back, big);
-    ASSERT_FALSE(consumed.empty());
-    EXPECT_LT(consumed.front(), list_end);
-    EXPECT_TRUE(std::is_sorted(consumed.begin(), consumed.end()));
+    bool early = false;
+    for (int attempt = 0; attempt < 8 && !early; ++attempt) {
+      Big back;
+      std::vector<size_t> consumed;
+      Status failed = ReadGivingBack(good, back, consumed);
+      ASSERT_FALSE(failed) << failed->message;
+      ExpectSame(back, big);
+      ASSERT_FALSE(consumed.empty());
+      EXPECT_TRUE(std::is_sorted(consumed.begin(), consumed.end()));
+      early = consumed.front() < list_end;
+    }
+    EXPECT_TRUE(early) << "no read gave bytes back before the list's end";
   }
   // Damage late in the list, once earlier entries may be gone, fails the
   // read with what the damage is and where, not with what is left of the
