@@ -47,6 +47,19 @@ class ByteSink {
   }
 };
 
+// Keeps the bytes it is given, in memory.
+class MemorySink final : public ByteSink {
+ public:
+  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    return bytes.size();
+  }
+  std::vector<uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
 // Where a stream's bytes come from. Read fills up to `into.size()` bytes and
 // returns how many; 0 means the end of input.
 class ByteSource {

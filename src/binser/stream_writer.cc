@@ -56,19 +56,6 @@ class BlockSink final : public ByteSink {
   std::vector<std::vector<uint8_t>> blocks_;
 };
 
-// Sinks that keep bytes in memory.
-class MemorySink final : public ByteSink {
- public:
-  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return bytes.size();
-  }
-  std::vector<uint8_t>& bytes() { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
-
 // A compression context and its output room, made once per compressing
 // thread: a fresh context per frame costs more than compressing it.
 class FrameCompressor {

@@ -74,16 +74,6 @@ constexpr std::chrono::minutes kTemporaryAge{1};
 using WriteFn =
     std::function<Status(binser::ByteSink&, const std::shared_ptr<binser::FrameSpool>&)>;
 
-// Keeps what it is given.
-class MemorySink final : public binser::ByteSink {
- public:
-  base::Result<size_t> Write(std::span<const uint8_t> in) override {
-    bytes.insert(bytes.end(), in.begin(), in.end());
-    return in.size();
-  }
-  std::vector<uint8_t> bytes;
-};
-
 // Writes the stream `write` gives into the file at `path`, atomically.
 // What `trailer` then gives, when not empty, goes after the stream
 // (WriteStreamTrailer). With `spooled`, `write` is given a spool beside the
@@ -141,14 +131,14 @@ std::optional<binser::WrittenAhead> WriteSnapshotStart(const std::string& path,
   binser::NotingSink sink(ahead);
   // The header and the table, as a stream whose body ends with those
   // schemas writes them.
-  MemorySink start;
+  binser::MemorySink start;
   Status failed = binser::WriteStreamWith(start, kSnapshotLevel, /*strict=*/true,
                                           [&end_schemas](binser::Writer& w) -> Status {
                                             w.InstallSchemas(end_schemas);
                                             return std::nullopt;
                                           });
   if (!failed) {
-    if (auto written = sink.Write(start.bytes); !written) failed = std::move(written.error());
+    if (auto written = sink.Write(start.bytes()); !written) failed = std::move(written.error());
   }
   if (!failed) failed = binser::WriteFrames(sink, head.frames);
   if (!failed) {
@@ -183,7 +173,7 @@ bool WriteGraphsStart(binser::WrittenAhead& ahead, const binser::SchemaState& af
                       uint32_t count, const binser::FrameList& frames) {
   // The field's bytes before the graphs' frames, as the save's writer
   // gives them, in a frame of their own.
-  MemorySink head;
+  binser::MemorySink head;
   {
     binser::Writer w(&head, /*strict=*/true);
     w.InstallSchemas(after_edges);
@@ -199,7 +189,7 @@ bool WriteGraphsStart(binser::WrittenAhead& ahead, const binser::SchemaState& af
   auto framed = binser::EncodeStreamPart(
       kSnapshotLevel, /*strict=*/true, {},
       [&head](binser::Writer& w) -> Status {
-        w.WriteBytes(head.bytes);
+        w.WriteBytes(head.bytes());
         return std::nullopt;
       },
       1);
@@ -596,7 +586,7 @@ base::Result<CacheFiles::AuxiliaryHead> CacheFiles::WriteAuxiliaryHead(
         head.head_schemas = w.Schemas();
         // The types one stored diagnostic brings, which every file's list
         // names, empty or not.
-        MemorySink discarded;
+        binser::MemorySink discarded;
         binser::Writer tail(&discarded, /*strict=*/true);
         tail.InstallSchemas(head.head_schemas);
         StoredAuxiliaryOfStates one;

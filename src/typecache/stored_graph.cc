@@ -2,34 +2,19 @@
 
 #include <vector>
 
+#include "binser/sink.h"
 #include "binser/writer.h"
 #include "infer/type_graph.h"
 #include "typecache/cache_codecs.h"
 
 namespace phpq::typecache {
-namespace {
-
-class RecordSink final : public binser::ByteSink {
- public:
-  base::Result<size_t> Write(std::span<const uint8_t> bytes) override {
-    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
-    return bytes.size();
-  }
-  std::vector<uint8_t>& bytes() { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
-
-}  // namespace
-
 std::shared_ptr<const StoredGraph> PackGraph(const infer::TypeGraph& graph,
                                              binser::Packer& packer) {
   // The entry of an empty path: its key is the length's two bytes, and the
   // record follows (the schema IDs are this writer's, which building the
   // graph and writing the record out again do not read).
   constexpr size_t kEmptyKey = 2;
-  RecordSink sink;
+  binser::MemorySink sink;
   {
     binser::Writer w(&sink, /*strict=*/true);
     if (EncodeTypeGraphEntry(w, {}, &graph) || w.Flush()) return nullptr;
