@@ -1,7 +1,5 @@
 #include "infer/kept_scratch.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,10 +38,6 @@ ScratchSlot::~ScratchSlot() {
 }
 
 void ScratchSlot::Acquire() {
-  if (held_) {
-    std::fputs("infer: a thread took its kept scratch twice\n", stderr);
-    std::abort();
-  }
   while (busy_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
   held_ = true;
 }

@@ -6,6 +6,7 @@
 // and what each kept after an index pass would stay with it.
 
 #include <atomic>
+#include <memory>
 
 namespace phpq::infer {
 
@@ -22,8 +23,9 @@ class ScratchSlot {
   ScratchSlot& operator=(const ScratchSlot&) = delete;
 
   // Waits, rarely and briefly, for a release that frees it at the moment.
-  // A second lease on the thread would wait for ever: it ends the process.
+  // Only when the thread holds no lease of it (Held).
   void Acquire();
+  bool Held() const { return held_; }
   void Drop() {
     held_ = false;
     busy_.store(false, std::memory_order_release);
@@ -43,25 +45,33 @@ class ScratchSlot {
 }  // namespace internal
 
 // The calling thread's T, made on its first use and after a release, and
-// held until the lease ends. A thread holds one lease of a kind at a time.
+// held until the lease ends. A lease taken while the thread holds one of
+// the same kind gets a T of its own, freed with it.
 template <class T>
 class KeptScratch {
  public:
   class Lease {
    public:
-    explicit Lease(internal::ScratchSlot& slot) : slot_(slot) {}
-    ~Lease() { slot_.Drop(); }
+    explicit Lease(internal::ScratchSlot& slot)
+        : slot_(&slot), object_(static_cast<T*>(slot.object())) {}
+    explicit Lease(std::unique_ptr<T> own) : own_(std::move(own)), object_(own_.get()) {}
+    ~Lease() {
+      if (slot_ != nullptr) slot_->Drop();
+    }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    T& operator*() const { return *static_cast<T*>(slot_.object()); }
-    T* operator->() const { return static_cast<T*>(slot_.object()); }
+    T& operator*() const { return *object_; }
+    T* operator->() const { return object_; }
 
    private:
-    internal::ScratchSlot& slot_;
+    internal::ScratchSlot* slot_ = nullptr;  // none for a T of its own
+    std::unique_ptr<T> own_;
+    T* object_;
   };
 
   static Lease Take() {
     thread_local internal::ScratchSlot slot([](void* object) { delete static_cast<T*>(object); });
+    if (slot.Held()) return Lease(std::make_unique<T>());
     slot.Acquire();
     if (slot.object() == nullptr) slot.set_object(new T());
     return Lease(slot);

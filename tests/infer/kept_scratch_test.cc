@@ -24,6 +24,29 @@ struct Counted {
   std::vector<int> room;
 };
 
+// A lease taken inside another of the same kind on one thread gets scratch
+// of its own, freed with it; the outer one's kept scratch is untouched.
+TEST(KeptScratchTest, ALeaseInsideAnotherGetsScratchOfItsOwn) {
+  ReleaseKeptScratch();
+  const int before = live.load();
+  {
+    const KeptScratch<Counted>::Lease outer = KeptScratch<Counted>::Take();
+    outer->value = 3;
+    {
+      const KeptScratch<Counted>::Lease inner = KeptScratch<Counted>::Take();
+      EXPECT_NE(&*inner, &*outer);
+      EXPECT_EQ(inner->value, 0);
+      inner->value = 9;
+      EXPECT_EQ(live.load(), before + 2);
+    }
+    EXPECT_EQ(live.load(), before + 1);
+    EXPECT_EQ(outer->value, 3);
+  }
+  EXPECT_EQ(KeptScratch<Counted>::Take()->value, 3);
+  ReleaseKeptScratch();
+  EXPECT_EQ(live.load(), before);
+}
+
 // A thread keeps its scratch from lease to lease; a release frees it unless
 // the thread uses it at the moment, and the next lease makes it anew; a
 // thread's end frees what it kept.
