@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "containers/address_slot.h"
+
 namespace phpq::symbols {
 
 // Values by the address of an interned text, which names the text (one copy
@@ -57,13 +59,7 @@ class AddressMap {
     V value{};
   };
 
-  size_t Home(const char* key) const {
-    // The high bits of the product: texts lie at addresses with common low
-    // bits.
-    const uint64_t h =
-        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> (64 - bits_));
-  }
+  size_t Home(const char* key) const { return containers::AddressSlot(key, bits_); }
 
   void Grow() {
     std::vector<Slot> old = std::move(slots_);

@@ -11,6 +11,7 @@
 
 #include "base/processor_count.h"
 #include "base/sched/parallel.h"
+#include "containers/address_slot.h"
 #include "symbols/address_map.h"
 
 namespace phpq::typecache {
@@ -18,13 +19,6 @@ namespace {
 
 // Ranges of files per processor: enough for the threads to even out.
 constexpr size_t kRangesPerProcessor = 4;
-
-// A slot of 2^bits by an address: the high bits of the product, as texts
-// lie at addresses with common low bits.
-size_t AddressSlot(const char* at, int bits) {
-  const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(at)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<size_t>(h >> (64 - bits));
-}
 
 // The numbers of the targets of the list a thread reads, by their address
 // (interned: one copy each), and which list that is.
@@ -54,7 +48,7 @@ struct RangeMaps {
 
   // The key of an interned target.
   std::string_view KeyOf(std::string_view target) {
-    Made& made = keys[AddressSlot(target.data(), std::countr_zero(kKeySlots))];
+    Made& made = keys[containers::AddressSlot(target.data(), std::countr_zero(kKeySlots))];
     if (made.target != target.data()) {
       made.target = target.data();
       made.key = symbols::SymbolIndex::InternedEdgeTarget(target).second;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/address_slot.h"
 #include "containers/pointer_set.h"
 #include "infer/kept_scratch.h"
 #include "types/union.h"
@@ -104,7 +105,7 @@ void SharedTypes::Share(infer::TypeGraph& graph) {
   };
   uint32_t round = start_round();
   const auto slot_of = [&](const types::TypeRecord* key) {
-    size_t at = (reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+    size_t at = containers::AddressSlot(key, bits);
     while (slots[at].round == round && slots[at].key != key) at = (at + 1) & (size - 1);
     return at;
   };
